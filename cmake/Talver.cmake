@@ -1,0 +1,34 @@
+# Helpers shared by every folder.
+
+# talver_library(<name> SOURCES ... [LIBS ...])
+# A static library whose headers are included by their path from the repository root.
+function(talver_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# talver_tests(<name> SOURCES ... [LIBS ...])
+# A GoogleTest program; each test case becomes a CTest test. Tests run in the
+# folder's tests/ directory so fixtures in tests/data are found by relative path.
+function(talver_tests name)
+  if(NOT TALVER_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    TALVER_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TALVER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TALVER_SHIPPED_DATA="${PROJECT_SOURCE_DIR}/data")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,62 @@
+#pragma once
+// Windows-style paths on a case-sensitive file system. Paths are stored as the system writes them
+// (backslashes, mixed case, relative to the working folder) and converted only here.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Maps a Windows path ("HELI\\Trainer.mod", "c:\\x" is not supported: drive letters are dropped)
+// to the real path: each component matched case-insensitively against the folder's entries,
+// an exact-case match first. Components that don't exist keep their spelling, so the result
+// is where a new file would be created (beside an entry that differs only in case, that entry is reused).
+std::filesystem::path ResolvePath(std::string_view windowsPath);
+
+// FindFirstFile/FindNextFile: the names (not paths) of the entries matching the pattern's last
+// component (Windows wildcards * and ?; "*.*" matches names without a dot too), in the folder the
+// rest of the pattern names; case-insensitive, sorted case-insensitively, without "." and "..".
+struct FoundFile {
+    std::string name;
+    bool isFolder = false;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0; // whole seconds since the epoch
+};
+std::vector<FoundFile> FindFiles(std::string_view windowsPattern);
+bool WildcardMatch(std::string_view pattern, std::string_view name); // case-insensitive
+
+// _splitpath: drive ("" here unless "X:"), dir (with trailing backslash), file title, extension (with dot).
+struct SplitPathParts {
+    std::string drive, dir, fname, ext;
+};
+SplitPathParts SplitPath(std::string_view windowsPath);
+std::string MakePath(const SplitPathParts& parts);
+// "a\\b" + "c" -> "a\\b\\c"
+std::string JoinPath(std::string_view folder, std::string_view name);
+// Forward slashes to backslashes (for paths that came from the file system or a dialog).
+std::string ToWindowsSeparators(std::string_view path);
+
+bool FileExists(std::string_view windowsPath);         // a file (not a folder)
+bool FileExistsNotEmpty(std::string_view windowsPath); // exists and size > 0
+bool FolderExists(std::string_view windowsPath);
+std::optional<std::uint64_t> FileSize(std::string_view windowsPath);
+std::optional<std::int64_t> FileTimeSeconds(std::string_view windowsPath);
+bool SetFileTimeSeconds(std::string_view windowsPath, std::int64_t seconds);
+
+bool ReadFileBytes(std::string_view windowsPath, std::string& out);
+// Writes through a temporary file in the same folder renamed over the target. On failure the
+// target is unchanged, the temporary file removed and `error` (if given) says why.
+bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
+// CopyFile: keeps the source's modification time; with failIfExists an existing target is an error.
+bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExists);
+bool DeleteFileAt(std::string_view windowsPath);
+bool CreateFolder(std::string_view windowsPath); // true when it exists afterwards
+// The user's temporary folder (TMPDIR or /tmp), with a trailing separator.
+std::string TempFolder();
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// Images in memory and the file formats the programs read and write:
+// BMP (read all depths, write 8/24/32), JPEG and PNG (read), uncompressed DDS (read and write).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class ImageFileType { Unknown, Bmp, Jpeg, Png, Dds };
+
+// 32-bit pixels, top row first, bytes B, G, R, A in memory (D3DCOLOR / A8R8G8B8 order).
+// A palettised source also keeps its palette and indices, so callers can look at the palette.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgra;       // width * height * 4
+    bool hasAlpha = false;                // the source carried an alpha channel (32-bit BMP with alpha, PNG, DDS)
+    std::vector<std::uint32_t> palette;   // 0x00RRGGBB entries of a palettised source, else empty
+    std::vector<std::uint8_t> indices;    // width * height palette indices, top row first, else empty
+    int sourceBitsPerPixel = 0;
+
+    bool Empty() const { return width <= 0 || height <= 0; }
+    std::uint8_t* Pixel(int x, int y) { return bgra.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+    const std::uint8_t* Pixel(int x, int y) const { return bgra.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+};
+
+// Largest width or height accepted from a file (a hostile header must not allocate gigabytes).
+constexpr int kMaxImageDimension = 16384;
+
+ImageFileType DetectImageType(std::span<const std::uint8_t> bytes);
+// Decodes any supported type, detected by content. On failure `error` says why and `out` is empty.
+bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
+// Reads a file by its Windows path (ResolvePath) and decodes it.
+bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error = nullptr);
+
+bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
+bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
+bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
+
+// BMP writing: 8 bits uses `palette`/`indices` of the image (at most 256 entries), 24 and 32 the pixels.
+bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error = nullptr);
+// Uncompressed DDS, 24 or 32 bits, top row first, the header as Direct3D writes it.
+bool EncodeDds(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error = nullptr);
+// JPEG and PNG writing exist for tools and tests (fixtures, screenshots).
+bool EncodePng(const Image& image, std::vector<std::uint8_t>& out, std::string* error = nullptr);
+bool EncodeJpeg(const Image& image, int quality, std::vector<std::uint8_t>& out, std::string* error = nullptr);
+bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileType type, int bitsPerPixel = 32,
+                   std::string* error = nullptr); // atomic write
+
+// Every pixel whose RGB equals keyRgb (0x00RRGGBB) becomes transparent black (0,0,0,0); others get alpha 255
+// unless the image already has alpha. Exact, before any filtering.
+void ApplyColourKey(Image& image, std::uint32_t keyRgb);
+// Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1.
+std::vector<Image> BuildMipChain(const Image& image);
+
+} // namespace platform

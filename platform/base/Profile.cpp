@@ -102,6 +102,9 @@ std::string ValueOf(const std::string& text, const Line& l) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// True when the file's code page holds the text exactly (no character would become '?').
+bool Fits1252(std::string_view s) { return Cp1252ToUtf8(Utf8ToCp1252(s)) == s; }
+
 bool Store(const std::string& path, const std::string& text) { return WriteFileAtomic(path, text); }
 
 } // namespace
@@ -136,6 +139,8 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
     if (path_.empty() || section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         HasLineBreak(value) || key.find('=') != std::string_view::npos || section.find(']') != std::string_view::npos)
         return false;
+    // A character the file cannot hold would come back as '?': refuse rather than store a wrong value.
+    if (!Fits1252(section) || !Fits1252(key) || !Fits1252(value)) return false;
     std::string text;
     if (!ReadFileBytes(path_, text) && FileExists(path_)) return false; // exists but unreadable: keep it
     const std::string entry = Utf8ToCp1252(key) + "=" + Utf8ToCp1252(value);

@@ -119,6 +119,8 @@ TEST(Profile, RefusedWritesChangeNothing) {
     EXPECT_FALSE(rw.WriteString("A", "a=b", "x"));
     EXPECT_FALSE(rw.WriteString("A]", "k", "x"));
     EXPECT_FALSE(rw.WriteString("A", "", "x"));
+    EXPECT_FALSE(rw.WriteString("A", "k", "Heli\\\u65E5\u672C.mod")); // would be stored as "??"
+    EXPECT_FALSE(rw.WriteString("A", "k", "bad\xC3"));                   // malformed UTF-8
     EXPECT_EQ(dir.Read("rw.ini"), "[A]\r\nk=v\r\n");
     EXPECT_FALSE(Profile("missing\\x.ini").WriteString("A", "k", "v"));
     EXPECT_FALSE(Profile().WriteString("A", "k", "v"));

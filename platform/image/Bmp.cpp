@@ -1,4 +1,5 @@
-// BMP reading (1, 4, 8 bits with palette; 16 bits 555/565 and other bit fields; 24; 32) and writing (8, 24, 32).
+// BMP reading (1, 4, 8 bits with palette; 16 bits 555/565 and other bit fields; 24; 32) and writing (8, 24,
+// 32).
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -52,7 +53,8 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     const std::uint32_t fileSize = Le32(p + 2);
     const std::uint32_t offBits = Le32(p + 10);
     const std::uint32_t infoSize = Le32(p + 14);
-    if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124)
+    if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
+        infoSize != 124)
         return Fail(error, "BMP header size " + std::to_string(infoSize) + " is not supported");
     if (n < kFileHeaderSize + infoSize) return Fail(error, "BMP file is truncated in its header");
 
@@ -143,14 +145,15 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     const std::size_t paletteEnd = headersEnd + paletteCount * paletteEntrySize;
     if (paletteEnd > n) return Fail(error, "BMP file is truncated in its palette");
     if (offBits < paletteEnd || offBits > n)
-        return Fail(error, "BMP pixel offset " + std::to_string(offBits) + " is outside the file's pixel area");
+        return Fail(error,
+                    "BMP pixel offset " + std::to_string(offBits) + " is outside the file's pixel area");
 
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
     const std::uint64_t dataSize = stride * static_cast<std::uint64_t>(rows);
     if (dataSize > n - offBits)
-        return Fail(error, "BMP file is truncated: " + std::to_string(dataSize) + " bytes of pixels expected, " +
-                               std::to_string(n - offBits) + " present (header says the file has " +
-                               std::to_string(fileSize) + " bytes)");
+        return Fail(error, "BMP file is truncated: " + std::to_string(dataSize) +
+                               " bytes of pixels expected, " + std::to_string(n - offBits) +
+                               " present (header says the file has " + std::to_string(fileSize) + " bytes)");
 
     const int w = static_cast<int>(width);
     const int hgt = static_cast<int>(rows);
@@ -217,7 +220,8 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     }
     img.hasAlpha = byteAlpha ? anyAlpha : aMask != 0;
     if (byteAlpha && !anyAlpha)
-        for (std::size_t i = 3; i < img.bgra.size(); i += 4) img.bgra[i] = 255;
+        for (std::size_t i = 3; i < img.bgra.size(); i += 4)
+            img.bgra[i] = 255;
     return true;
 }
 
@@ -233,14 +237,16 @@ bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* err
 
 bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error) {
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
-        return Fail(error, "BMP files are written with 8, 24 or 32 bits, not " + std::to_string(bitsPerPixel));
+        return Fail(error,
+                    "BMP files are written with 8, 24 or 32 bits, not " + std::to_string(bitsPerPixel));
     if (!CheckImageForWriting(image, error)) return false;
     const std::size_t w = static_cast<std::size_t>(image.width);
     const std::size_t h = static_cast<std::size_t>(image.height);
     if (bitsPerPixel == 8) {
         if (image.palette.empty() || image.palette.size() > 256)
             return Fail(error, "an 8-bit BMP needs a palette of 1 to 256 entries");
-        if (image.indices.size() != w * h) return Fail(error, "an 8-bit BMP needs one palette index per pixel");
+        if (image.indices.size() != w * h)
+            return Fail(error, "an 8-bit BMP needs one palette index per pixel");
         for (std::uint8_t i : image.indices)
             if (i >= image.palette.size()) return Fail(error, "a palette index is outside the palette");
     }
@@ -248,7 +254,8 @@ bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& 
     const std::size_t stride = (w * bitsPerPixel + 31) / 32 * 4;
     const std::size_t offBits = kFileHeaderSize + 40 + paletteBytes;
     const std::uint64_t fileSize = offBits + static_cast<std::uint64_t>(stride) * h;
-    if (fileSize > std::numeric_limits<std::uint32_t>::max()) return Fail(error, "the image is too big for a BMP file");
+    if (fileSize > std::numeric_limits<std::uint32_t>::max())
+        return Fail(error, "the image is too big for a BMP file");
 
     std::vector<std::uint8_t> b;
     b.reserve(static_cast<std::size_t>(fileSize));
@@ -268,7 +275,8 @@ bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& 
     Put32(b, bitsPerPixel == 8 ? static_cast<std::uint32_t>(image.palette.size()) : 0);
     Put32(b, 0);
     if (bitsPerPixel == 8)
-        for (std::uint32_t c : image.palette) Put32(b, c & 0xFFFFFF);
+        for (std::uint32_t c : image.palette)
+            Put32(b, c & 0xFFFFFF);
     for (std::size_t y = h; y-- > 0;) {
         const std::size_t rowStart = b.size();
         for (std::size_t x = 0; x < w; ++x) {

@@ -14,7 +14,8 @@ constexpr std::uint32_t kDescSize = 124;
 constexpr std::uint32_t kFlagCaps = 0x1, kFlagHeight = 0x2, kFlagWidth = 0x4, kFlagPitch = 0x8;
 constexpr std::uint32_t kFlagPixelFormat = 0x1000, kFlagLinearSize = 0x80000;
 constexpr std::uint32_t kFlagDepth = 0x800000;
-constexpr std::uint32_t kRequiredFlags = kFlagCaps | kFlagHeight | kFlagWidth | kFlagPitch | kFlagPixelFormat; // 0x100F
+constexpr std::uint32_t kRequiredFlags =
+    kFlagCaps | kFlagHeight | kFlagWidth | kFlagPitch | kFlagPixelFormat; // 0x100F
 constexpr std::uint32_t kPixelFormatSize = 32;
 constexpr std::uint32_t kPfAlphaPixels = 0x1, kPfFourCC = 0x4, kPfRgb = 0x40;
 constexpr std::uint32_t kCapsTexture = 0x1000;
@@ -27,30 +28,36 @@ std::size_t PitchFor(int width, int bitsPerPixel) {
 bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
     const std::uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
-    if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ') return Fail(error, "not a DDS file");
+    if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ')
+        return Fail(error, "not a DDS file");
     if (n < kHeaderSize) return Fail(error, "DDS file is truncated in its header");
     if (Le32(p + 4) != kDescSize) return Fail(error, "DDS header size is not 124");
     const std::uint32_t flags = Le32(p + 8);
     const std::uint32_t height = Le32(p + 12), width = Le32(p + 16), pitch = Le32(p + 20);
     const std::uint32_t pfSize = Le32(p + 76), pfFlags = Le32(p + 80), bitCount = Le32(p + 88);
-    const std::uint32_t rMask = Le32(p + 92), gMask = Le32(p + 96), bMask = Le32(p + 100), aMask = Le32(p + 104);
+    const std::uint32_t rMask = Le32(p + 92), gMask = Le32(p + 96), bMask = Le32(p + 100),
+                        aMask = Le32(p + 104);
     const std::uint32_t caps = Le32(p + 108), caps2 = Le32(p + 112);
 
     if ((flags & (kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat)) !=
         (kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat))
         return Fail(error, "DDS header flags lack size, pixel format or caps");
-    if (flags & (kFlagLinearSize | kFlagDepth)) return Fail(error, "compressed or volume DDS files are not supported");
+    if (flags & (kFlagLinearSize | kFlagDepth))
+        return Fail(error, "compressed or volume DDS files are not supported");
     if (pfSize != kPixelFormatSize) return Fail(error, "DDS pixel format size is not 32");
     if (pfFlags & kPfFourCC) return Fail(error, "compressed DDS files are not supported");
     if (!(caps & kCapsTexture)) return Fail(error, "DDS caps lack the texture bit");
-    if (caps2 & (kCaps2CubeMap | kCaps2Volume)) return Fail(error, "cube-map and volume DDS files are not supported");
+    if (caps2 & (kCaps2CubeMap | kCaps2Volume))
+        return Fail(error, "cube-map and volume DDS files are not supported");
     if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(kMaxImageDimension) ||
         height > static_cast<std::uint32_t>(kMaxImageDimension))
-        return Fail(error, "DDS size " + SizeText(width, height) + " is outside 1.." + std::to_string(kMaxImageDimension));
+        return Fail(error, "DDS size " + SizeText(width, height) + " is outside 1.." +
+                               std::to_string(kMaxImageDimension));
 
     const bool rgbMasks = rMask == 0xFF0000 && gMask == 0xFF00 && bMask == 0xFF;
     const bool opaque = (bitCount == 24 || bitCount == 32) && pfFlags == kPfRgb && rgbMasks && aMask == 0;
-    const bool alpha = bitCount == 32 && pfFlags == (kPfRgb | kPfAlphaPixels) && rgbMasks && aMask == 0xFF000000;
+    const bool alpha =
+        bitCount == 32 && pfFlags == (kPfRgb | kPfAlphaPixels) && rgbMasks && aMask == 0xFF000000;
     if (!opaque && !alpha) {
         return Fail(error, "DDS pixel format (" + std::to_string(bitCount) +
                                " bits) is not 24-bit R8G8B8, 32-bit X8R8G8B8 or A8R8G8B8");
@@ -61,7 +68,8 @@ bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bytesPerPixel;
     // Without the pitch flag rows are taken as written here (padded to 4 bytes).
     const std::size_t stride = (flags & kFlagPitch) ? pitch : PitchFor(w, static_cast<int>(bitCount));
-    if (stride < rowBytes) return Fail(error, "DDS pitch " + std::to_string(pitch) + " is shorter than a row");
+    if (stride < rowBytes)
+        return Fail(error, "DDS pitch " + std::to_string(pitch) + " is shorter than a row");
     if (stride * static_cast<std::size_t>(h) > n - kHeaderSize)
         return Fail(error, "DDS file is truncated in its pixels");
 

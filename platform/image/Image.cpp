@@ -38,8 +38,9 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* e
 void ApplyColourKey(Image& image, std::uint32_t keyRgb) {
     const std::uint8_t kb = static_cast<std::uint8_t>(keyRgb), kg = static_cast<std::uint8_t>(keyRgb >> 8),
                        kr = static_cast<std::uint8_t>(keyRgb >> 16);
-    const std::size_t n = std::min(image.bgra.size(), static_cast<std::size_t>(std::max(image.width, 0)) *
-                                                          static_cast<std::size_t>(std::max(image.height, 0)) * 4);
+    const std::size_t n =
+        std::min(image.bgra.size(), static_cast<std::size_t>(std::max(image.width, 0)) *
+                                        static_cast<std::size_t>(std::max(image.height, 0)) * 4);
     for (std::size_t i = 0; i < n; i += 4) {
         std::uint8_t* p = image.bgra.data() + i;
         if (p[0] == kb && p[1] == kg && p[2] == kr)
@@ -78,11 +79,13 @@ Image HalveImage(const Image& src) {
             for (int j = 0; j < sy.count; ++j)
                 for (int i = 0; i < sx.count; ++i) {
                     const std::uint8_t* p = src.Pixel(sx.first + i, sy.first + j);
-                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += p[c];
                 }
             const unsigned n = static_cast<unsigned>(sx.count * sy.count);
             std::uint8_t* d = dst.Pixel(x, y);
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+            for (int c = 0; c < 4; ++c)
+                d[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
         }
     }
     return dst;
@@ -92,9 +95,11 @@ Image HalveImage(const Image& src) {
 
 std::vector<Image> BuildMipChain(const Image& image) {
     std::vector<Image> chain;
-    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4) return chain;
+    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+        return chain;
     chain.push_back(image);
-    while (chain.back().width > 1 || chain.back().height > 1) chain.push_back(HalveImage(chain.back()));
+    while (chain.back().width > 1 || chain.back().height > 1)
+        chain.push_back(HalveImage(chain.back()));
     return chain;
 }
 

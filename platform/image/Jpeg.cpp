@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
@@ -26,7 +26,9 @@ struct JpegErrorState {
     bool truncated;
 };
 
-JpegErrorState* StateOf(j_common_ptr cinfo) { return reinterpret_cast<JpegErrorState*>(cinfo->err); }
+JpegErrorState* StateOf(j_common_ptr cinfo) {
+    return reinterpret_cast<JpegErrorState*>(cinfo->err);
+}
 
 void JpegErrorExit(j_common_ptr cinfo) {
     JpegErrorState* state = StateOf(cinfo);
@@ -56,8 +58,8 @@ void InitErrors(JpegErrorState* state) {
 
 // Reads the header, checks the size, sizes the image; the caller allocates the pixels between the two steps
 // so an allocation failure never unwinds through the codec.
-bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const std::uint8_t* data, std::size_t size,
-                    Image* img) {
+bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const std::uint8_t* data,
+                    std::size_t size, Image* img) {
     cinfo->err = &state->mgr;
     if (setjmp(state->jump)) return false;
     jpeg_create_decompress(cinfo);
@@ -80,14 +82,15 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const 
 bool ReadJpegPixels(jpeg_decompress_struct* cinfo, JpegErrorState* state, Image* img) {
     if (setjmp(state->jump)) return false;
     jpeg_start_decompress(cinfo);
-    if (static_cast<int>(cinfo->output_width) != img->width || static_cast<int>(cinfo->output_height) != img->height) {
+    if (static_cast<int>(cinfo->output_width) != img->width ||
+        static_cast<int>(cinfo->output_height) != img->height) {
         std::snprintf(state->message, sizeof state->message, "JPEG output size differs from its header");
         return false;
     }
     const int comps = cinfo->output_components;
     const bool adobeInverted = cinfo->saw_Adobe_marker;
-    JSAMPARRAY row =
-        (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, cinfo->output_width * comps, 1);
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                 cinfo->output_width * comps, 1);
     while (cinfo->output_scanline < cinfo->output_height) {
         const int y = static_cast<int>(cinfo->output_scanline);
         if (jpeg_read_scanlines(cinfo, row, 1) != 1) break;
@@ -144,8 +147,8 @@ void SinkTerm(j_compress_ptr cinfo) {
     if (!SinkFlush(sink, sizeof sink->buffer - sink->mgr.free_in_buffer)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
 }
 
-bool WriteJpeg(jpeg_compress_struct* cinfo, JpegErrorState* state, JpegSink* sink, const Image* image, int quality,
-               std::uint8_t* row) {
+bool WriteJpeg(jpeg_compress_struct* cinfo, JpegErrorState* state, JpegSink* sink, const Image* image,
+               int quality, std::uint8_t* row) {
     cinfo->err = &state->mgr;
     if (setjmp(state->jump)) return false;
     jpeg_create_compress(cinfo);
@@ -163,7 +166,8 @@ bool WriteJpeg(jpeg_compress_struct* cinfo, JpegErrorState* state, JpegSink* sin
     JSAMPROW rows[1] = {row};
     while (cinfo->next_scanline < cinfo->image_height) {
         const std::uint8_t* s = image->Pixel(0, static_cast<int>(cinfo->next_scanline));
-        for (int x = 0; x < image->width; ++x, s += 4) row[x * 3] = s[2], row[x * 3 + 1] = s[1], row[x * 3 + 2] = s[0];
+        for (int x = 0; x < image->width; ++x, s += 4)
+            row[x * 3] = s[2], row[x * 3 + 1] = s[1], row[x * 3 + 2] = s[0];
         jpeg_write_scanlines(cinfo, rows, 1);
     }
     jpeg_finish_compress(cinfo);
@@ -192,7 +196,8 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* er
     }
     ok = ok && ReadJpegPixels(&cinfo, &state, &img);
     jpeg_destroy_decompress(&cinfo);
-    if (!ok) return Fail(error, std::string("JPEG: ") + (state.message[0] ? state.message : "decoding failed"));
+    if (!ok)
+        return Fail(error, std::string("JPEG: ") + (state.message[0] ? state.message : "decoding failed"));
     out = std::move(img);
     return true;
 }
@@ -208,7 +213,8 @@ bool EncodeJpeg(const Image& image, int quality, std::vector<std::uint8_t>& out,
     sink.out = &bytes;
     const bool ok = WriteJpeg(&cinfo, &state, &sink, &image, std::clamp(quality, 1, 100), row.data());
     jpeg_destroy_compress(&cinfo);
-    if (!ok) return Fail(error, std::string("JPEG: ") + (state.message[0] ? state.message : "encoding failed"));
+    if (!ok)
+        return Fail(error, std::string("JPEG: ") + (state.message[0] ? state.message : "encoding failed"));
     out = std::move(bytes);
     return true;
 }

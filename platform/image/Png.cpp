@@ -74,10 +74,12 @@ bool ReadPngHeader(png_structp png, png_infop info, PngContext* ctx, Image* img)
         // Keep the indices; the pixels are looked up afterwards.
         png_colorp plte = nullptr;
         int count = 0;
-        if (!png_get_PLTE(png, info, &plte, &count) || count <= 0) png_error(png, "palette image without a palette");
+        if (!png_get_PLTE(png, info, &plte, &count) || count <= 0)
+            png_error(png, "palette image without a palette");
         img->palette.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            img->palette[i] = (std::uint32_t{plte[i].red} << 16) | (std::uint32_t{plte[i].green} << 8) | plte[i].blue;
+            img->palette[i] =
+                (std::uint32_t{plte[i].red} << 16) | (std::uint32_t{plte[i].green} << 8) | plte[i].blue;
         if (depth < 8) png_set_packing(png);
     } else {
         if (depth == 16) png_set_strip_16(png);
@@ -104,8 +106,8 @@ bool ReadPngPixels(png_structp png, png_infop info, PngContext* ctx) {
 bool WritePng(png_structp png, png_infop info, PngContext* ctx, const Image* image) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, ctx, PngWrite, PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height), 8,
-                 image->hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height),
+                 8, image->hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_bgr(png);
@@ -134,7 +136,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
     const bool palettised = !img.palette.empty();
     if (ok) {
         try {
-            const std::size_t w = static_cast<std::size_t>(img.width), h = static_cast<std::size_t>(img.height);
+            const std::size_t w = static_cast<std::size_t>(img.width),
+                              h = static_cast<std::size_t>(img.height);
             img.bgra.resize(w * h * 4);
             std::uint8_t* target = img.bgra.data();
             std::size_t rowBytes = w * 4;
@@ -144,7 +147,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
                 rowBytes = w;
             }
             ctx.rows.resize(h);
-            for (std::size_t y = 0; y < h; ++y) ctx.rows[y] = target + y * rowBytes;
+            for (std::size_t y = 0; y < h; ++y)
+                ctx.rows[y] = target + y * rowBytes;
         } catch (const std::bad_alloc&) {
             std::snprintf(ctx.message, sizeof ctx.message, "not enough memory for a %s image",
                           SizeText(img.width, img.height).c_str());
@@ -157,7 +161,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
         int transCount = 0;
         if (!png_get_tRNS(png, info, &trans, &transCount, nullptr)) transCount = 0;
         std::uint8_t maxIndex = 0;
-        for (std::uint8_t i : img.indices) maxIndex = std::max(maxIndex, i);
+        for (std::uint8_t i : img.indices)
+            maxIndex = std::max(maxIndex, i);
         // Indices past a short palette show black; pad so every index names an entry.
         if (maxIndex >= img.palette.size()) img.palette.resize(maxIndex + 1u, 0);
         for (std::size_t i = 0; i < img.indices.size(); ++i) {
@@ -181,7 +186,8 @@ bool EncodePng(const Image& image, std::vector<std::uint8_t>& out, std::string* 
     PngContext ctx;
     ctx.out = &bytes;
     ctx.rows.resize(static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) ctx.rows[y] = const_cast<png_bytep>(image.Pixel(0, y));
+    for (int y = 0; y < image.height; ++y)
+        ctx.rows[y] = const_cast<png_bytep>(image.Pixel(0, y));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool ok = info && WritePng(png, info, &ctx, &image);

@@ -36,7 +36,8 @@ class ScratchFolder {
 Image Sample() {
     Image img;
     img.width = 3, img.height = 2, img.hasAlpha = true;
-    for (int i = 0; i < 6; ++i) img.bgra.insert(img.bgra.end(), {std::uint8_t(i * 40), 0x22, 0x33, std::uint8_t(255 - i)});
+    for (int i = 0; i < 6; ++i)
+        img.bgra.insert(img.bgra.end(), {std::uint8_t(i * 40), 0x22, 0x33, std::uint8_t(255 - i)});
     return img;
 }
 
@@ -64,7 +65,8 @@ TEST(ImageFile, SavesAtomicallyAndLoadsByWindowsPath) {
     }
     // Written beside the existing folder's spelling, no temporary files left behind.
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.Path() / "TEX")) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.Path() / "TEX"))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Bild.bmp", "Shot.png", "tmp0.dds"}));
 }

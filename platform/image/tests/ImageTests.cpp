@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -21,13 +25,15 @@ void Put16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 void Put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 std::uint32_t Get32(const Bytes& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
 void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::uint32_t Bgra(const Image& img, int x, int y) {
@@ -65,25 +71,34 @@ Bytes BuildBmp(const BmpSpec& s) {
     const int rows = s.height < 0 ? -s.height : s.height;
     const std::size_t stride = (static_cast<std::size_t>(s.width) * s.bpp + 31) / 32 * 4;
     const bool masksAfter = s.compression == 3 && s.infoSize == 40;
-    const std::size_t off = 14 + s.infoSize + (masksAfter ? 12 : 0) + s.palette.size() * 4;
+    const std::size_t entry = s.infoSize == 12 ? 3 : 4; // OS/2 core header: 3-byte palette entries
+    const std::size_t off = 14 + s.infoSize + (masksAfter ? 12 : 0) + s.palette.size() * entry;
     Bytes b{'B', 'M'};
     Put32(b, static_cast<std::uint32_t>(off + stride * rows));
     Put32(b, 0);
     Put32(b, static_cast<std::uint32_t>(off));
     Put32(b, s.infoSize);
-    Put32(b, static_cast<std::uint32_t>(s.width));
-    Put32(b, static_cast<std::uint32_t>(s.height));
-    Put16(b, 1);
-    Put16(b, static_cast<std::uint32_t>(s.bpp));
-    Put32(b, s.compression);
-    Put32(b, static_cast<std::uint32_t>(stride * rows));
-    Put32(b, 0), Put32(b, 0);
-    Put32(b, s.clrUsed);
-    Put32(b, 0);
-    if (s.infoSize > 40 || masksAfter)
-        for (int i = 0; i < (masksAfter ? 3 : 4); ++i) Put32(b, s.masks[i]);
+    if (s.infoSize == 12) {
+        Put16(b, s.width), Put16(b, s.height), Put16(b, 1), Put16(b, s.bpp);
+    } else {
+        Put32(b, static_cast<std::uint32_t>(s.width));
+        Put32(b, static_cast<std::uint32_t>(s.height));
+        Put16(b, 1);
+        Put16(b, static_cast<std::uint32_t>(s.bpp));
+        Put32(b, s.compression);
+        Put32(b, static_cast<std::uint32_t>(stride * rows));
+        Put32(b, 0), Put32(b, 0);
+        Put32(b, s.clrUsed);
+        Put32(b, 0);
+        if (s.infoSize > 40 || masksAfter)
+            for (int i = 0; i < (masksAfter ? 3 : 4); ++i)
+                Put32(b, s.masks[i]);
+    }
     b.resize(14 + s.infoSize + (masksAfter ? 12 : 0), 0);
-    for (std::uint32_t c : s.palette) Put32(b, c);
+    for (std::uint32_t c : s.palette) {
+        Put32(b, c);
+        b.resize(b.size() - (4 - entry));
+    }
     for (int r = 0; r < rows; ++r) {
         const int y = s.height < 0 ? r : rows - 1 - r;
         Bytes row(stride, 0);
@@ -93,7 +108,8 @@ Bytes BuildBmp(const BmpSpec& s) {
                 const int perByte = 8 / s.bpp;
                 row[x / perByte] |= static_cast<std::uint8_t>(v << (8 - s.bpp * (1 + x % perByte)));
             } else {
-                for (int i = 0; i < s.bpp / 8; ++i) row[x * (s.bpp / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+                for (int i = 0; i < s.bpp / 8; ++i)
+                    row[x * (s.bpp / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
             }
         }
         b.insert(b.end(), row.begin(), row.end());
@@ -101,18 +117,29 @@ Bytes BuildBmp(const BmpSpec& s) {
     return b;
 }
 
-std::uint8_t Scale(std::uint32_t v, std::uint32_t max) { return static_cast<std::uint8_t>((v * 255 + max / 2) / max); }
+std::uint8_t Scale(std::uint32_t v, std::uint32_t max) {
+    return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+}
 
 Bytes Encode(const Image& img, ImageFileType type, int bpp = 32) {
     Bytes out;
     std::string error;
     bool ok = false;
     switch (type) {
-    case ImageFileType::Bmp: ok = EncodeBmp(img, bpp, out, &error); break;
-    case ImageFileType::Dds: ok = EncodeDds(img, bpp, out, &error); break;
-    case ImageFileType::Png: ok = EncodePng(img, out, &error); break;
-    case ImageFileType::Jpeg: ok = EncodeJpeg(img, 95, out, &error); break;
-    default: break;
+    case ImageFileType::Bmp:
+        ok = EncodeBmp(img, bpp, out, &error);
+        break;
+    case ImageFileType::Dds:
+        ok = EncodeDds(img, bpp, out, &error);
+        break;
+    case ImageFileType::Png:
+        ok = EncodePng(img, out, &error);
+        break;
+    case ImageFileType::Jpeg:
+        ok = EncodeJpeg(img, 95, out, &error);
+        break;
+    default:
+        break;
     }
     EXPECT_TRUE(ok) << error;
     return out;
@@ -130,7 +157,8 @@ void ExpectPixels(const Image& img, int w, int h, const std::function<std::uint3
     ASSERT_EQ(img.height, h);
     ASSERT_EQ(img.bgra.size(), static_cast<std::size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) ASSERT_EQ(Bgra(img, x, y), argb(x, y)) << "pixel " << x << "," << y;
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(Bgra(img, x, y), argb(x, y)) << "pixel " << x << "," << y;
 }
 
 // Writes a PNG with libpng directly, for the colour types our encoder never produces.
@@ -146,12 +174,14 @@ Bytes WritePngRaw(int w, int h, int colorType, int depth, int interlace, const s
             o->insert(o->end(), d, d + n);
         },
         nullptr);
-    png_set_IHDR(png, info, w, h, depth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, depth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> ptrs;
-    for (const Bytes& r : rows) ptrs.push_back(const_cast<png_bytep>(r.data()));
+    for (const Bytes& r : rows)
+        ptrs.push_back(const_cast<png_bytep>(r.data()));
     png_write_image(png, ptrs.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -163,8 +193,10 @@ Bytes WritePngRaw(int w, int h, int colorType, int depth, int interlace, const s
 // Every depth in both row orders; odd width so row padding and sub-byte packing matter.
 TEST(BmpRead, EveryDepthAndOrientation) {
     std::vector<std::uint32_t> pal16, pal256;
-    for (std::uint32_t i = 0; i < 16; ++i) pal16.push_back(i * 0x0F0E0D + 0x010203);
-    for (std::uint32_t i = 0; i < 256; ++i) pal256.push_back((i << 16) | ((255 - i) << 8) | (i * 7 & 0xFF));
+    for (std::uint32_t i = 0; i < 16; ++i)
+        pal16.push_back(i * 0x0F0E0D + 0x010203);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        pal256.push_back((i << 16) | ((255 - i) << 8) | (i * 7 & 0xFF));
     const std::vector<std::uint32_t> pal2 = {0x102030, 0xA0B0C0};
 
     struct Case {
@@ -176,40 +208,74 @@ TEST(BmpRead, EveryDepthAndOrientation) {
     auto idx1 = [](int x, int y) { return std::uint32_t((x + y) % 2); };
     auto idx4 = [](int x, int y) { return std::uint32_t((x * 3 + y * 5) % 16); };
     auto idx8 = [](int x, int y) { return std::uint32_t((x * 37 + y * 101) % 256); };
-    auto c555 = [](int x, int y) { return std::uint32_t(((x * 7) % 32) << 10 | ((y * 9 + 3) % 32) << 5 | (x + y * 11) % 32); };
-    auto c565 = [](int x, int y) { return std::uint32_t(((x * 7) % 32) << 11 | ((y * 19 + 5) % 64) << 5 | (x + y * 11) % 32); };
+    auto c555 = [](int x, int y) {
+        return std::uint32_t(((x * 7) % 32) << 10 | ((y * 9 + 3) % 32) << 5 | (x + y * 11) % 32);
+    };
+    auto c565 = [](int x, int y) {
+        return std::uint32_t(((x * 7) % 32) << 11 | ((y * 19 + 5) % 64) << 5 | (x + y * 11) % 32);
+    };
     auto c24 = [](int x, int y) { return std::uint32_t((x * 40) << 16 | (y * 70) << 8 | (x * 10 + y)); };
-    auto c32a = [](int x, int y) { return std::uint32_t((x * 50 + 5) << 24 | (x * 40) << 16 | (y * 70) << 8 | (x + y)); };
+    auto c32a = [](int x, int y) {
+        return std::uint32_t((x * 50 + 5) << 24 | (x * 40) << 16 | (y * 70) << 8 | (x + y));
+    };
 
     std::vector<Case> cases;
-    cases.push_back({"1 bit", {.width = 11, .bpp = 1, .clrUsed = 2, .palette = pal2, .raw = idx1},
-                     [&](int x, int y) { return 0xFF000000 | pal2[idx1(x, y)]; }, false});
-    cases.push_back({"4 bit", {.bpp = 4, .palette = pal16, .raw = idx4},
-                     [&](int x, int y) { return 0xFF000000 | pal16[idx4(x, y)]; }, false});
-    cases.push_back({"8 bit", {.bpp = 8, .palette = pal256, .raw = idx8},
-                     [&](int x, int y) { return 0xFF000000 | pal256[idx8(x, y)]; }, false});
-    cases.push_back({"16 bit 555", {.bpp = 16, .raw = c555},
+    cases.push_back({"1 bit",
+                     {.width = 11, .bpp = 1, .clrUsed = 2, .palette = pal2, .raw = idx1},
+                     [&](int x, int y) { return 0xFF000000 | pal2[idx1(x, y)]; },
+                     false});
+    cases.push_back({"4 bit",
+                     {.bpp = 4, .palette = pal16, .raw = idx4},
+                     [&](int x, int y) { return 0xFF000000 | pal16[idx4(x, y)]; },
+                     false});
+    cases.push_back({"8 bit",
+                     {.bpp = 8, .palette = pal256, .raw = idx8},
+                     [&](int x, int y) { return 0xFF000000 | pal256[idx8(x, y)]; },
+                     false});
+    cases.push_back({"16 bit 555",
+                     {.bpp = 16, .raw = c555},
                      [&](int x, int y) {
                          const std::uint32_t v = c555(x, y);
-                         return 0xFF000000u | Scale(v >> 10 & 31, 31) << 16 | Scale(v >> 5 & 31, 31) << 8 | Scale(v & 31, 31);
+                         return 0xFF000000u | Scale(v >> 10 & 31, 31) << 16 | Scale(v >> 5 & 31, 31) << 8 |
+                                Scale(v & 31, 31);
                      },
                      false});
-    cases.push_back({"16 bit 565", {.bpp = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .raw = c565},
+    cases.push_back({"16 bit 565",
+                     {.bpp = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .raw = c565},
                      [&](int x, int y) {
                          const std::uint32_t v = c565(x, y);
-                         return 0xFF000000u | Scale(v >> 11 & 31, 31) << 16 | Scale(v >> 5 & 63, 63) << 8 | Scale(v & 31, 31);
+                         return 0xFF000000u | Scale(v >> 11 & 31, 31) << 16 | Scale(v >> 5 & 63, 63) << 8 |
+                                Scale(v & 31, 31);
                      },
                      false});
-    cases.push_back({"24 bit", {.bpp = 24, .raw = c24}, [&](int x, int y) { return 0xFF000000 | c24(x, y); }, false});
-    cases.push_back({"32 bit, fourth byte unused", {.bpp = 32, .raw = c24},
-                     [&](int x, int y) { return 0xFF000000 | c24(x, y); }, false});
+    cases.push_back(
+        {"24 bit", {.bpp = 24, .raw = c24}, [&](int x, int y) { return 0xFF000000 | c24(x, y); }, false});
+    cases.push_back({"32 bit, fourth byte unused",
+                     {.bpp = 32, .raw = c24},
+                     [&](int x, int y) { return 0xFF000000 | c24(x, y); },
+                     false});
     cases.push_back({"32 bit with alpha", {.bpp = 32, .raw = c32a}, c32a, true});
     cases.push_back({"32 bit v5 bit fields with alpha",
-                     {.bpp = 32, .compression = 3, .infoSize = 124, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .raw = c32a},
-                     c32a, true});
+                     {.bpp = 32,
+                      .compression = 3,
+                      .infoSize = 124,
+                      .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                      .raw = c32a},
+                     c32a,
+                     true});
+
+    cases.push_back({"8 bit, OS/2 core header",
+                     {.bpp = 8, .infoSize = 12, .palette = pal256, .raw = idx8},
+                     [&](int x, int y) { return 0xFF000000 | pal256[idx8(x, y)]; },
+                     false});
+    cases.push_back({"24 bit, OS/2 core header",
+                     {.bpp = 24, .infoSize = 12, .raw = c24},
+                     [&](int x, int y) { return 0xFF000000 | c24(x, y); },
+                     false});
 
     for (const Case& c : cases)
         for (bool topDown : {false, true}) {
+            if (topDown && c.spec.infoSize == 12) continue; // its height is unsigned
             SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
             BmpSpec spec = c.spec;
             if (topDown) spec.height = -spec.height;
@@ -231,7 +297,9 @@ TEST(BmpRead, EveryDepthAndOrientation) {
 
 TEST(BmpRead, ShortPaletteIsPaddedSoEveryIndexNamesAnEntry) {
     // Two palette entries, but pixels use index 200: shown black, never read past the palette.
-    BmpSpec spec{.bpp = 8, .clrUsed = 2, .palette = {0x112233, 0x445566}, .raw = [](int x, int) { return x == 4 ? 200u : 1u; }};
+    BmpSpec spec{.bpp = 8, .clrUsed = 2, .palette = {0x112233, 0x445566}, .raw = [](int x, int) {
+                     return x == 4 ? 200u : 1u;
+                 }};
     Image img;
     ASSERT_TRUE(DecodeBmp(BuildBmp(spec), img));
     EXPECT_EQ(img.palette.size(), 201u);
@@ -240,7 +308,8 @@ TEST(BmpRead, ShortPaletteIsPaddedSoEveryIndexNamesAnEntry) {
 }
 
 TEST(BmpWrite, RoundTripsEachDepth) {
-    Image pal = MakeImage(7, 3, [](int x, int y) { return 0xFF000000u | (x * 30) << 16 | y * 80; }, false);
+    Image pal = MakeImage(
+        7, 3, [](int x, int y) { return 0xFF000000u | (x * 30) << 16 | y * 80; }, false);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x) {
             pal.palette.push_back((x * 30) << 16 | y * 80);
@@ -249,8 +318,8 @@ TEST(BmpWrite, RoundTripsEachDepth) {
     for (int bpp : {8, 24}) {
         SCOPED_TRACE(bpp);
         const Bytes b = Encode(pal, ImageFileType::Bmp, bpp);
-        EXPECT_EQ(Get32(b, 2), b.size());                 // file size
-        EXPECT_EQ(Get32(b, 10), 54u + (bpp == 8 ? 21 * 4 : 0)); // pixel offset after the palette
+        EXPECT_EQ(Get32(b, 2), b.size());                              // file size
+        EXPECT_EQ(Get32(b, 10), 54u + (bpp == 8 ? 21 * 4 : 0));        // pixel offset after the palette
         EXPECT_EQ(b.size() - Get32(b, 10), (bpp == 8 ? 8u : 24u) * 3); // rows padded to 4 bytes
         const Image back = Decode(b);
         EXPECT_EQ(back.bgra, pal.bgra);
@@ -259,16 +328,19 @@ TEST(BmpWrite, RoundTripsEachDepth) {
             EXPECT_EQ(back.indices, pal.indices);
         }
     }
-    const Image alpha = MakeImage(3, 2, [](int x, int y) { return std::uint32_t(x * 80) << 24 | 0x123456u * (y + 1); }, true);
+    const Image alpha = MakeImage(
+        3, 2, [](int x, int y) { return std::uint32_t(x * 80) << 24 | 0x123456u * (y + 1); }, true);
     const Image back = Decode(Encode(alpha, ImageFileType::Bmp, 32));
     EXPECT_EQ(back.bgra, alpha.bgra);
     EXPECT_TRUE(back.hasAlpha);
-    const Image opaque = MakeImage(3, 2, [](int x, int) { return 0xFF000000u | x; }, false);
+    const Image opaque = MakeImage(
+        3, 2, [](int x, int) { return 0xFF000000u | x; }, false);
     EXPECT_FALSE(Decode(Encode(opaque, ImageFileType::Bmp, 32)).hasAlpha);
 }
 
 TEST(BmpWrite, RefusesWhatItCannotStore) {
-    Image img = MakeImage(2, 2, [](int, int) { return 0xFF000000u; }, false);
+    Image img = MakeImage(
+        2, 2, [](int, int) { return 0xFF000000u; }, false);
     Bytes out{1, 2, 3};
     std::string error;
     EXPECT_FALSE(EncodeBmp(img, 16, out, &error));
@@ -288,8 +360,11 @@ TEST(Dds, HeaderFieldsAsDirect3DWritesThem) {
         bool alpha;
         std::uint32_t pitch, pfFlags, aMask;
     };
-    const Image base = MakeImage(3, 2, [](int x, int y) { return std::uint32_t(0x40 * x) << 24 | 0x010203u * (x + 3 * y + 1); }, false);
-    for (const Case& c : {Case{24, false, 12, 0x40, 0}, Case{32, false, 12, 0x40, 0}, Case{32, true, 12, 0x41, 0xFF000000}}) {
+    const Image base = MakeImage(
+        3, 2, [](int x, int y) { return std::uint32_t(0x40 * x) << 24 | 0x010203u * (x + 3 * y + 1); },
+        false);
+    for (const Case& c :
+         {Case{24, false, 12, 0x40, 0}, Case{32, false, 12, 0x40, 0}, Case{32, true, 12, 0x41, 0xFF000000}}) {
         SCOPED_TRACE(c.bpp * 10 + c.alpha);
         Image img = base;
         img.hasAlpha = c.alpha;
@@ -303,7 +378,8 @@ TEST(Dds, HeaderFieldsAsDirect3DWritesThem) {
         EXPECT_EQ(Get32(b, 20), c.pitch);
         EXPECT_EQ(Get32(b, 24), 0u);
         EXPECT_EQ(Get32(b, 28), 0u);
-        for (int at = 32; at < 76; at += 4) EXPECT_EQ(Get32(b, at), 0u) << at;
+        for (int at = 32; at < 76; at += 4)
+            EXPECT_EQ(Get32(b, at), 0u) << at;
         EXPECT_EQ(Get32(b, 76), 32u);
         EXPECT_EQ(Get32(b, 80), c.pfFlags);
         EXPECT_EQ(Get32(b, 84), 0u);
@@ -313,14 +389,17 @@ TEST(Dds, HeaderFieldsAsDirect3DWritesThem) {
         EXPECT_EQ(Get32(b, 100), 0xFFu);
         EXPECT_EQ(Get32(b, 104), c.aMask);
         EXPECT_EQ(Get32(b, 108), 0x1000u);
-        for (int at = 112; at < 128; at += 4) EXPECT_EQ(Get32(b, at), 0u) << at;
+        for (int at = 112; at < 128; at += 4)
+            EXPECT_EQ(Get32(b, at), 0u) << at;
         // Top row first at 128: the top-left pixel, then the bottom row one pitch later.
         EXPECT_EQ(b[128], base.Pixel(0, 0)[0]);
         EXPECT_EQ(b[130], base.Pixel(0, 0)[2]);
         EXPECT_EQ(b[128 + c.pitch], base.Pixel(0, 1)[0]);
         const Image back = Decode(b);
         EXPECT_EQ(back.hasAlpha, c.alpha);
-        ExpectPixels(back, 3, 2, [&](int x, int y) { return c.alpha ? Bgra(base, x, y) : Bgra(base, x, y) | 0xFF000000; });
+        ExpectPixels(back, 3, 2, [&](int x, int y) {
+            return c.alpha ? Bgra(base, x, y) : Bgra(base, x, y) | 0xFF000000;
+        });
     }
     Bytes out;
     std::string error;
@@ -329,9 +408,13 @@ TEST(Dds, HeaderFieldsAsDirect3DWritesThem) {
 
 TEST(Png, OurEncoderRoundTripsWithAndWithoutAlpha) {
     for (bool alpha : {false, true}) {
-        const Image img = MakeImage(5, 4, [&](int x, int y) {
-            return (alpha ? std::uint32_t(x * 60) << 24 : 0xFF000000u) | std::uint32_t(x * 50) << 16 | (y * 60) << 8 | (x ^ y);
-        }, alpha);
+        const Image img = MakeImage(
+            5, 4,
+            [&](int x, int y) {
+                return (alpha ? std::uint32_t(x * 60) << 24 : 0xFF000000u) | std::uint32_t(x * 50) << 16 |
+                       (y * 60) << 8 | (x ^ y);
+            },
+            alpha);
         const Bytes b = Encode(img, ImageFileType::Png);
         EXPECT_EQ(b[25], alpha ? 6 : 2); // IHDR colour type
         const Image back = Decode(b);
@@ -351,7 +434,8 @@ TEST(Png, OtherColourTypesBecomeBgra) {
     const int w = 9, h = 5;
     auto rowsOf = [&](std::size_t rowBytes, const std::function<void(Bytes&, int)>& fill) {
         std::vector<Bytes> rows(h, Bytes(rowBytes, 0));
-        for (int y = 0; y < h; ++y) fill(rows[y], y);
+        for (int y = 0; y < h; ++y)
+            fill(rows[y], y);
         return rows;
     };
     auto idx = [](int x, int y) { return (x + 2 * y) % 4; };
@@ -360,35 +444,51 @@ TEST(Png, OtherColourTypesBecomeBgra) {
     std::vector<Case> cases;
     cases.push_back({"palette 2 bit with tRNS",
                      WritePngRaw(w, h, PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE,
-                                 rowsOf((w * 2 + 7) / 8, [&](Bytes& r, int y) {
-                                     for (int x = 0; x < w; ++x) r[x / 4] |= idx(x, y) << (6 - 2 * (x % 4));
-                                 }),
+                                 rowsOf((w * 2 + 7) / 8,
+                                        [&](Bytes& r, int y) {
+                                            for (int x = 0; x < w; ++x)
+                                                r[x / 4] |= idx(x, y) << (6 - 2 * (x % 4));
+                                        }),
                                  plte, trns),
                      [&](int x, int y) {
                          const png_color c = plte[idx(x, y)];
                          const std::uint32_t a = idx(x, y) < 2 ? trns[idx(x, y)] : 255;
                          return a << 24 | c.red << 16 | c.green << 8 | c.blue;
                      },
-                     true, {0x0A141E, 0x28323C, 0x46505A, 0xC8D2DC}});
+                     true,
+                     {0x0A141E, 0x28323C, 0x46505A, 0xC8D2DC}});
     cases.push_back({"gray 1 bit",
                      WritePngRaw(w, h, PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE,
-                                 rowsOf((w + 7) / 8, [&](Bytes& r, int y) {
-                                     for (int x = 0; x < w; ++x) r[x / 8] |= ((x + y) & 1) << (7 - x % 8);
-                                 })),
-                     [](int x, int y) { return (x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u; }, false, {}});
+                                 rowsOf((w + 7) / 8,
+                                        [&](Bytes& r, int y) {
+                                            for (int x = 0; x < w; ++x)
+                                                r[x / 8] |= ((x + y) & 1) << (7 - x % 8);
+                                        })),
+                     [](int x, int y) { return (x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u; },
+                     false,
+                     {}});
     cases.push_back({"gray with alpha",
                      WritePngRaw(w, h, PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE,
-                                 rowsOf(w * 2, [&](Bytes& r, int y) {
-                                     for (int x = 0; x < w; ++x) r[2 * x] = x * 20, r[2 * x + 1] = y * 50;
-                                 })),
-                     [](int x, int y) { return std::uint32_t(y * 50) << 24 | 0x010101u * (x * 20); }, true, {}});
-    cases.push_back({"RGB 16 bit, interlaced",
-                     WritePngRaw(w, h, PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_ADAM7,
-                                 rowsOf(w * 6, [&](Bytes& r, int y) {
-                                     for (int x = 0; x < w; ++x)
-                                         r[6 * x] = x * 25, r[6 * x + 1] = 0xFF, r[6 * x + 2] = y * 40, r[6 * x + 4] = 7;
-                                 })),
-                     [](int x, int y) { return 0xFF000000u | std::uint32_t(x * 25) << 16 | (y * 40) << 8 | 7; }, false, {}});
+                                 rowsOf(w * 2,
+                                        [&](Bytes& r, int y) {
+                                            for (int x = 0; x < w; ++x)
+                                                r[2 * x] = x * 20, r[2 * x + 1] = y * 50;
+                                        })),
+                     [](int x, int y) { return std::uint32_t(y * 50) << 24 | 0x010101u * (x * 20); },
+                     true,
+                     {}});
+    cases.push_back(
+        {"RGB 16 bit, interlaced",
+         WritePngRaw(w, h, PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_ADAM7,
+                     rowsOf(w * 6,
+                            [&](Bytes& r, int y) {
+                                for (int x = 0; x < w; ++x)
+                                    r[6 * x] = x * 25, r[6 * x + 1] = 0xFF, r[6 * x + 2] = y * 40,
+                                          r[6 * x + 4] = 7;
+                            })),
+         [](int x, int y) { return 0xFF000000u | std::uint32_t(x * 25) << 16 | (y * 40) << 8 | 7; },
+         false,
+         {}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Image img = Decode(c.file);
@@ -403,10 +503,14 @@ TEST(Png, OtherColourTypesBecomeBgra) {
 
 TEST(Jpeg, OurEncoderRoundTripsWithinCompressionLoss) {
     // Flat colour per 16x16 block survives JPEG almost exactly; swapped rows or channels would not.
-    const Image img = MakeImage(48, 32, [](int x, int y) {
-        static const std::uint32_t colours[6] = {0xC03020, 0x20C040, 0x3040C0, 0xE0E0E0, 0x202020, 0x808000};
-        return 0xFF000000u | colours[(x / 16 + 3 * (y / 16)) % 6];
-    }, false);
+    const Image img = MakeImage(
+        48, 32,
+        [](int x, int y) {
+            static const std::uint32_t colours[6] = {0xC03020, 0x20C040, 0x3040C0,
+                                                     0xE0E0E0, 0x202020, 0x808000};
+            return 0xFF000000u | colours[(x / 16 + 3 * (y / 16)) % 6];
+        },
+        false);
     const Bytes b = Encode(img, ImageFileType::Jpeg);
     EXPECT_EQ(DetectImageType(b), ImageFileType::Jpeg);
     const Image back = Decode(b);
@@ -417,12 +521,62 @@ TEST(Jpeg, OurEncoderRoundTripsWithinCompressionLoss) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 48; ++x) {
             if (x % 16 < 2 || x % 16 > 13 || y % 16 < 2 || y % 16 > 13) continue;
-            for (int c = 0; c < 4; ++c) ASSERT_NEAR(back.Pixel(x, y)[c], img.Pixel(x, y)[c], 12) << x << "," << y;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(back.Pixel(x, y)[c], img.Pixel(x, y)[c], 12) << x << "," << y;
         }
 }
 
+// Grey and CMYK files (libjpeg-written) come out as BGRA; CMYK as Adobe stores it, inverted.
+TEST(Jpeg, GreyAndCmykBecomeBgra) {
+    struct Case {
+        const char* name;
+        J_COLOR_SPACE space;
+        int components;
+        Bytes sample;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"grey", JCS_GRAYSCALE, 1, {90}, 0xFF5A5A5A},
+        {"cmyk", JCS_CMYK, 4, {200, 100, 50, 255}, 0xFFC86432},
+        {"cmyk with black", JCS_CMYK, 4, {255, 255, 255, 128}, 0xFF808080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr err{};
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        unsigned char* mem = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &mem, &size);
+        cinfo.image_width = 16, cinfo.image_height = 16;
+        cinfo.input_components = c.components;
+        cinfo.in_color_space = c.space;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 100, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        Bytes row;
+        for (int x = 0; x < 16; ++x)
+            row.insert(row.end(), c.sample.begin(), c.sample.end());
+        JSAMPROW rows[1] = {row.data()};
+        while (cinfo.next_scanline < 16)
+            jpeg_write_scanlines(&cinfo, rows, 1);
+        jpeg_finish_compress(&cinfo);
+        const Bytes file(mem, mem + size);
+        jpeg_destroy_compress(&cinfo);
+        std::free(mem);
+
+        const Image img = Decode(file);
+        ASSERT_EQ(img.width, 16);
+        EXPECT_EQ(img.sourceBitsPerPixel, 8 * c.components);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(img.Pixel(7, 9)[i], (c.expected >> (8 * i)) & 0xFF, 2) << i;
+    }
+}
+
 TEST(Detect, ByContentNotByName) {
-    const Image img = MakeImage(2, 2, [](int, int) { return 0xFF336699u; }, false);
+    const Image img = MakeImage(
+        2, 2, [](int, int) { return 0xFF336699u; }, false);
     EXPECT_EQ(DetectImageType(Encode(img, ImageFileType::Bmp, 24)), ImageFileType::Bmp);
     EXPECT_EQ(DetectImageType(Encode(img, ImageFileType::Png)), ImageFileType::Png);
     EXPECT_EQ(DetectImageType(Encode(img, ImageFileType::Dds, 32)), ImageFileType::Dds);
@@ -439,9 +593,11 @@ TEST(Detect, ByContentNotByName) {
 
 // Every proper prefix of a valid file is refused: the header, palette, pixels and trailer are all checked.
 TEST(Hostile, EveryTruncationIsRefused) {
-    BmpSpec bmp8{.bpp = 8, .palette = {0, 0xFFFFFF, 0x808080}, .raw = [](int x, int) { return std::uint32_t(x % 3); }};
+    BmpSpec bmp8{
+        .bpp = 8, .palette = {0, 0xFFFFFF, 0x808080}, .raw = [](int x, int) { return std::uint32_t(x % 3); }};
     bmp8.clrUsed = 3;
-    const Image img = MakeImage(9, 9, [](int x, int y) { return 0x80000000u | (x * 20) << 8 | y * 20; }, true);
+    const Image img = MakeImage(
+        9, 9, [](int x, int y) { return 0x80000000u | (x * 20) << 8 | y * 20; }, true);
     const std::pair<const char*, Bytes> files[] = {
         {"bmp 8", BuildBmp(bmp8)},
         {"bmp 24", Encode(img, ImageFileType::Bmp, 24)},
@@ -464,16 +620,25 @@ TEST(Hostile, EveryTruncationIsRefused) {
 }
 
 TEST(Hostile, BadHeaderFieldsAreRefused) {
-    const BmpSpec base8{.bpp = 8, .palette = std::vector<std::uint32_t>(256, 0x123456), .raw = [](int, int) { return 1u; }};
+    const BmpSpec base8{
+        .bpp = 8, .palette = std::vector<std::uint32_t>(256, 0x123456), .raw = [](int, int) { return 1u; }};
     const Bytes bmp = BuildBmp(base8);
-    const Bytes bmp32 = BuildBmp({.bpp = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}, .raw = [](int, int) { return 1u; }});
-    const Image img = MakeImage(4, 4, [](int, int) { return 0xFF102030u; }, false);
+    const Bytes bmp32 = BuildBmp(
+        {.bpp = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}, .raw = [](int, int) { return 1u; }});
+    const Image img = MakeImage(
+        4, 4, [](int, int) { return 0xFF102030u; }, false);
     const Bytes dds = Encode(img, ImageFileType::Dds, 32);
     const Bytes jpeg = Encode(img, ImageFileType::Jpeg);
     const Bytes png = Encode(img, ImageFileType::Png);
 
-    auto patch32 = [](Bytes b, std::size_t at, std::uint32_t v) { Set32(b, at, v); return b; };
-    auto patch16 = [](Bytes b, std::size_t at, std::uint16_t v) { b[at] = v & 0xFF, b[at + 1] = v >> 8; return b; };
+    auto patch32 = [](Bytes b, std::size_t at, std::uint32_t v) {
+        Set32(b, at, v);
+        return b;
+    };
+    auto patch16 = [](Bytes b, std::size_t at, std::uint16_t v) {
+        b[at] = v & 0xFF, b[at + 1] = v >> 8;
+        return b;
+    };
     auto sofSize = [&](std::uint16_t width) {
         Bytes b = jpeg;
         for (std::size_t i = 2; i + 9 < b.size(); ++i)
@@ -485,9 +650,11 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
     };
     auto pngWidth = [&](std::uint32_t width) {
         Bytes b = png;
-        for (int i = 0; i < 4; ++i) b[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
         const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17));
-        for (int i = 0; i < 4; ++i) b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         return b;
     };
     Bytes pngBadCrc = png;
@@ -531,7 +698,13 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
         {"jpeg zero width", sofSize(0)},
         {"png width beyond the limit", pngWidth(kMaxImageDimension + 1)},
         {"png damaged data", pngBadCrc},
-        {"jpeg body is noise", [&] { Bytes b = jpeg; for (std::size_t i = 4; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 151); return b; }()},
+        {"jpeg body is noise",
+         [&] {
+             Bytes b = jpeg;
+             for (std::size_t i = 4; i < b.size(); ++i)
+                 b[i] = static_cast<std::uint8_t>(i * 151);
+             return b;
+         }()},
     };
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
@@ -555,19 +728,24 @@ TEST(ColourKey, KeyedPixelsBecomeTransparentBlackExactly) {
     const std::uint32_t colours[] = {key, 0xFE00FF, 0xFF01FF, 0xFF00FE, 0x000000, 0x123456};
     for (bool alpha : {false, true}) {
         SCOPED_TRACE(alpha);
-        Image img = MakeImage(6, 1, [&](int x, int) { return 0x40000000u | colours[x]; }, alpha);
+        Image img = MakeImage(
+            6, 1, [&](int x, int) { return 0x40000000u | colours[x]; }, alpha);
         ApplyColourKey(img, key);
         EXPECT_EQ(Bgra(img, 0, 0), 0u);
-        for (int x = 1; x < 6; ++x) EXPECT_EQ(Bgra(img, x, 0), (alpha ? 0x40000000u : 0xFF000000u) | colours[x]);
+        for (int x = 1; x < 6; ++x)
+            EXPECT_EQ(Bgra(img, x, 0), (alpha ? 0x40000000u : 0xFF000000u) | colours[x]);
         EXPECT_TRUE(img.hasAlpha);
     }
 }
 
 TEST(MipChain, BoxFilterDownToOneTexel) {
     // 4x4 of four 2x2 blocks: level 1 is the block colours, level 2 their average.
-    const Image img = MakeImage(4, 4, [](int x, int y) {
-        return (x / 2 + 2 * (y / 2)) * 0x40404040u + (x % 2) * 2; // blue varies inside a block
-    }, true);
+    const Image img = MakeImage(
+        4, 4,
+        [](int x, int y) {
+            return (x / 2 + 2 * (y / 2)) * 0x40404040u + (x % 2) * 2; // blue varies inside a block
+        },
+        true);
     const std::vector<Image> chain = BuildMipChain(img);
     ASSERT_EQ(chain.size(), 3u);
     EXPECT_EQ(chain[0].bgra, img.bgra);
@@ -577,12 +755,15 @@ TEST(MipChain, BoxFilterDownToOneTexel) {
 
 TEST(MipChain, OddAndThinSizesKeepTheirEdges) {
     // 5x1: the last output texel averages the last three columns, so the edge texel is not dropped.
-    const Image row = MakeImage(5, 1, [](int x, int) { return 0xFF000000u | (x == 4 ? 90u : 30u * x); }, false);
+    const Image row = MakeImage(
+        5, 1, [](int x, int) { return 0xFF000000u | (x == 4 ? 90u : 30u * x); }, false);
     const std::vector<Image> chain = BuildMipChain(row);
     ASSERT_EQ(chain.size(), 3u);
-    ExpectPixels(chain[1], 2, 1, [](int x, int) { return 0xFF000000u | (x == 0 ? 15u : 80u); }); // (60+90+90)/3
+    ExpectPixels(chain[1], 2, 1,
+                 [](int x, int) { return 0xFF000000u | (x == 0 ? 15u : 80u); }); // (60+90+90)/3
     ASSERT_EQ(chain[2].width, 1);
-    const Image tall = MakeImage(1, 3, [](int, int y) { return 0xFF000000u | y * 3; }, false);
+    const Image tall = MakeImage(
+        1, 3, [](int, int y) { return 0xFF000000u | y * 3; }, false);
     const std::vector<Image> t = BuildMipChain(tall);
     ASSERT_EQ(t.size(), 2u);
     ExpectPixels(t[1], 1, 1, [](int, int) { return 0xFF000003u; });

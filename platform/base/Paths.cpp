@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,21 +271,27 @@ bool ReadFileBytes(std::string_view windowsPath, std::string& out) {
         return false;
     }
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
+    bool ok = true;
+    try {
+        // A file too big for memory is a failed read, not the end of the program.
+        data.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            data.append(buf, static_cast<std::size_t>(n));
         }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
+    } catch (const std::exception&) {
+        ok = false;
     }
     ::close(fd);
-    out = std::move(data);
-    return true;
+    if (ok) out = std::move(data);
+    return ok;
 }
 
 namespace {

@@ -122,6 +122,8 @@ bool Store(const std::string& path, const std::string& text) {
 } // namespace
 
 std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
+    // Windows drops trailing blanks of the default too.
+    while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
     std::string text;
     if (path_.empty() || !ReadFileBytes(path_, text)) return std::string(def);
     const Located loc = Locate(text, section, key);

@@ -64,7 +64,7 @@ TEST(Profile, ReadSemantics) {
 
     EXPECT_EQ(p.Keys("SIM"), (std::vector<std::string>{"Name", "Quoted", "Single", "Half", "Neg", "Trail",
                                                        "Alpha", "Blank", "Plus", "Empty", "Umlaut"}));
-    EXPECT_EQ(Profile("none.ini").GetString("a", "b", "d"), "d");
+    EXPECT_EQ(Profile("none.ini").GetString("a", "b", "d  "), "d");
     EXPECT_EQ(Profile("none.ini").GetInt("a", "b", 5), 5);
 }
 

@@ -47,6 +47,11 @@ TEST(WorkingFolder, LocationFromTheEnvironment) {
         EXPECT_EQ(WorkingFolderPath(), fs::path("/x/user/.local/share/talver"));
     }
     {
+        TempDir dir;
+        EnvVar a("TALVER_HOME", "rel");
+        EXPECT_EQ(WorkingFolderPath(), dir.Path() / "rel");
+    }
+    {
         EnvVar a("TALVER_SHARE", "/x/share");
         EXPECT_EQ(ShippedDataPath(), fs::path("/x/share"));
     }

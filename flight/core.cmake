@@ -17,13 +17,9 @@ talver_library(flight
     ${CMAKE_CURRENT_SOURCE_DIR}/Pacing.cpp
   LIBS ${_flight_core_libs})
 
-if(TARGET platform_base)
+file(GLOB _flight_core_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
+if(TARGET platform_base AND _flight_core_tests)
   talver_tests(flight_core_tests
-    SOURCES
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_ParamTableTest.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_ControlTest.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_TimingTest.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_TransmitterTest.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_KalibrierungTest.cpp
+    SOURCES ${_flight_core_tests}
     LIBS flight)
 endif()

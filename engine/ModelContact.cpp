@@ -3,6 +3,7 @@
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
 #include "engine/DXMesh.h"
+#include "engine/ModelParams.h"
 #include "engine/VecOps.h"
 
 #include <cmath>

@@ -9,6 +9,8 @@
 #include "engine/VecOps.h"
 #include "flight/Trans.h"
 #include "modeldata/ModText.h"
+#include "modeldata/ModelLimits.h"
+#include "platform/gfx/Device.h"
 #include "platform/base/Paths.h"
 #include "platform/image/Image.h"
 

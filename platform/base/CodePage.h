@@ -24,5 +24,7 @@ std::string ToLower1252(std::string_view text);
 // Case-insensitive comparison of UTF-8 texts (folds ASCII and Latin-1 letters); <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+// The code points of a UTF-8 text folded as CompareNoCase folds them (a malformed byte b becomes 0x110000 + b).
+std::u32string FoldNoCase(std::string_view text);
 
 } // namespace platform

@@ -1,0 +1,428 @@
+#include "platform/base/Paths.h"
+
+#include "platform/base/CodePage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+bool IsSep(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string_view DropDrive(std::string_view p) {
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+        p.remove_prefix(2);
+    return p;
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view p) {
+    std::vector<std::string_view> parts;
+    std::size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && IsSep(p[i]))
+            ++i;
+        std::size_t j = i;
+        while (j < p.size() && !IsSep(p[j]))
+            ++j;
+        if (j > i) parts.push_back(p.substr(i, j - i));
+        i = j;
+    }
+    return parts;
+}
+
+// Names in a folder, without "." and "..".
+std::vector<std::string> ListFolder(const fs::path& folder) {
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return names;
+    while (const dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    return names;
+}
+
+// Deterministic order among names equal but for case: case-insensitive first, then bytes.
+bool NameLess(const std::string& a, const std::string& b) {
+    const int c = CompareNoCase(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+bool StatPath(const fs::path& p, struct stat& st) {
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+} // namespace
+
+fs::path ResolvePath(std::string_view windowsPath) {
+    std::string_view p = DropDrive(windowsPath);
+    const bool absolute = !p.empty() && IsSep(p[0]);
+    fs::path result = absolute ? fs::path("/") : fs::path();
+    bool lookup = true; // false once a component is missing: nothing below it exists
+    for (std::string_view comp : SplitComponents(p)) {
+        const std::string name(comp);
+        if (name == "." || name == "..") {
+            result /= name;
+            continue;
+        }
+        if (lookup) {
+            struct stat st;
+            const fs::path exact = result / name;
+            if (::lstat(exact.c_str(), &st) == 0) {
+                result = exact;
+                continue;
+            }
+            std::vector<std::string> names = ListFolder(result);
+            std::sort(names.begin(), names.end(), NameLess);
+            auto it = std::find_if(names.begin(), names.end(),
+                                   [&](const std::string& n) { return EqualsNoCase(n, name); });
+            if (it != names.end()) {
+                result /= *it;
+                continue;
+            }
+            lookup = false;
+        }
+        result /= name;
+    }
+    if (result.empty()) result = ".";
+    return result;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    const std::u32string p = FoldNoCase(pattern), n = FoldNoCase(name);
+    // Iterative match with backtracking to the last '*'.
+    std::size_t pi = 0, ni = 0, star = std::u32string::npos, mark = 0;
+    auto plain = [&]() {
+        while (ni < n.size()) {
+            if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
+                ++pi;
+                ++ni;
+            } else if (pi < p.size() && p[pi] == U'*') {
+                star = pi++;
+                mark = ni;
+            } else if (star != std::u32string::npos) {
+                pi = star + 1;
+                ni = ++mark;
+            } else {
+                return false;
+            }
+        }
+        while (pi < p.size() && p[pi] == U'*')
+            ++pi;
+        return pi == p.size();
+    };
+    if (plain()) return true;
+    // Windows: "name.*" also matches "name", and "name." matches a name without a dot.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+        return WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+    if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string_view::npos)
+        return WildcardMatch(pattern.substr(0, pattern.size() - 1), name);
+    return false;
+}
+
+std::vector<FoundFile> FindFiles(std::string_view windowsPattern) {
+    std::vector<FoundFile> found;
+    std::string_view p = DropDrive(windowsPattern);
+    std::size_t cut = p.size();
+    while (cut > 0 && !IsSep(p[cut - 1]))
+        --cut;
+    const std::string_view last = p.substr(cut);
+    if (last.empty()) return found;
+    const std::string_view folderPart = p.substr(0, cut);
+    fs::path folder;
+    if (folderPart.empty())
+        folder = ".";
+    else if (SplitComponents(folderPart).empty())
+        folder = "/";
+    else
+        folder = ResolvePath(folderPart);
+
+    for (const std::string& name : ListFolder(folder)) {
+        if (!WildcardMatch(last, name)) continue;
+        const fs::path full = folder / name;
+        struct stat lst, st;
+        if (::lstat(full.c_str(), &lst) != 0) continue;
+        if (S_ISLNK(lst.st_mode)) {
+            // Symlinked folders are never followed; links to files count as the file.
+            if (!StatPath(full, st) || S_ISDIR(st.st_mode)) continue;
+        } else {
+            st = lst;
+        }
+        FoundFile f;
+        f.name = name;
+        f.isFolder = S_ISDIR(st.st_mode);
+        f.size = f.isFolder ? 0 : static_cast<std::uint64_t>(st.st_size);
+        f.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+        found.push_back(std::move(f));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FoundFile& a, const FoundFile& b) { return NameLess(a.name, b.name); });
+    return found;
+}
+
+SplitPathParts SplitPath(std::string_view windowsPath) {
+    SplitPathParts parts;
+    std::string_view p = windowsPath;
+    if (p.size() >= 2 && p[1] == ':') {
+        parts.drive = std::string(p.substr(0, 2));
+        p.remove_prefix(2);
+    }
+    std::size_t cut = p.size();
+    while (cut > 0 && !IsSep(p[cut - 1]))
+        --cut;
+    parts.dir = std::string(p.substr(0, cut));
+    const std::string_view file = p.substr(cut);
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos) {
+        parts.fname = std::string(file);
+    } else {
+        parts.fname = std::string(file.substr(0, dot));
+        parts.ext = std::string(file.substr(dot));
+    }
+    return parts;
+}
+
+std::string MakePath(const SplitPathParts& parts) {
+    std::string out;
+    if (!parts.drive.empty()) {
+        out += parts.drive.substr(0, 1);
+        out += ':';
+    }
+    out += parts.dir;
+    if (!parts.dir.empty() && !IsSep(parts.dir.back())) out += '\\';
+    out += parts.fname;
+    if (!parts.ext.empty() && parts.ext[0] != '.') out += '.';
+    out += parts.ext;
+    return out;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (!out.empty() && !IsSep(out.back())) out += '\\';
+    out += name;
+    return out;
+}
+
+std::string ToWindowsSeparators(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
+
+bool FileExists(std::string_view windowsPath) {
+    struct stat st;
+    return StatPath(ResolvePath(windowsPath), st) && S_ISREG(st.st_mode);
+}
+
+bool FileExistsNotEmpty(std::string_view windowsPath) {
+    struct stat st;
+    return StatPath(ResolvePath(windowsPath), st) && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool FolderExists(std::string_view windowsPath) {
+    struct stat st;
+    return StatPath(ResolvePath(windowsPath), st) && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::uint64_t> FileSize(std::string_view windowsPath) {
+    struct stat st;
+    if (!StatPath(ResolvePath(windowsPath), st) || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::int64_t> FileTimeSeconds(std::string_view windowsPath) {
+    struct stat st;
+    if (!StatPath(ResolvePath(windowsPath), st)) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+bool SetFileTimeSeconds(std::string_view windowsPath, std::int64_t seconds) {
+    const fs::path p = ResolvePath(windowsPath);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+}
+
+bool ReadFileBytes(std::string_view windowsPath, std::string& out) {
+    out.clear();
+    const fs::path p = ResolvePath(windowsPath);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string data;
+    bool ok = true;
+    try {
+        // A file too big for memory is a failed read, not the end of the program.
+        data.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            data.append(buf, static_cast<std::size_t>(n));
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    ::close(fd);
+    if (ok) out = std::move(data);
+    return ok;
+}
+
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+} // namespace
+
+bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error) {
+    fs::path target = ResolvePath(windowsPath);
+    struct stat st;
+    bool exists = false;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Write where the link points, so the link stays a link.
+        std::error_code ec;
+        fs::path real = fs::weakly_canonical(target, ec);
+        if (!ec) target = real;
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        exists = true;
+        if (!S_ISREG(st.st_mode)) {
+            SetError(error, "\"" + target.string() + "\" is not a file");
+            return false;
+        }
+        // A read-only file stays as it is (checked on the mode too, since root may write anything).
+        if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            SetError(error, "\"" + target.string() + "\" is read-only");
+            return false;
+        }
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string base = target.filename().string();
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder /
+               ("." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tempCounter++));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        SetError(error, "cannot create a file in \"" + folder.string() + "\": " + std::strerror(errno));
+        return false;
+    }
+    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    int err = errno;
+    if (ok && ::fdatasync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        SetError(error, "cannot write \"" + target.string() + "\": " + std::strerror(err));
+    }
+    return ok;
+}
+
+bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error) {
+    return WriteFileAtomic(
+        windowsPath,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        error);
+}
+
+bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExists) {
+    const fs::path src = ResolvePath(from);
+    struct stat st;
+    if (!StatPath(src, st) || !S_ISREG(st.st_mode)) return false;
+    const fs::path dst = ResolvePath(to);
+    struct stat dst_st;
+    if (StatPath(dst, dst_st)) {
+        if (failIfExists) return false;
+        if (dst_st.st_dev == st.st_dev && dst_st.st_ino == st.st_ino) return false; // onto itself
+    }
+    std::string data;
+    if (!ReadFileBytes(src.string(), data)) return false;
+    if (!WriteFileAtomic(dst.string(), data)) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = st.st_mtim;
+    ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
+    return true;
+}
+
+bool DeleteFileAt(std::string_view windowsPath) {
+    const fs::path p = ResolvePath(windowsPath);
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(p.c_str()) == 0;
+}
+
+bool CreateFolder(std::string_view windowsPath) {
+    const fs::path p = ResolvePath(windowsPath);
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    return fs::is_directory(p, ec);
+}
+
+std::string TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    std::string out = (t && *t) ? t : "/tmp";
+    if (!IsSep(out.back())) out += '/';
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,205 @@
+#include "platform/base/Paths.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::string> Names(const std::vector<FoundFile>& found) {
+    std::vector<std::string> names;
+    for (const auto& f : found)
+        names.push_back(f.name);
+    return names;
+}
+} // namespace
+
+TEST(Paths, ResolveOnAMixedCaseTree) {
+    TempDir dir;
+    dir.Write("HELI/Trainer.mod", "x");
+    dir.Write("HELI/trainer.MOD.bak", "x");
+    dir.Write("Szenerie/Wiese/BODEN.bmp", "x");
+    dir.Write("exact/File.txt", "x");
+    dir.Write("exact/FILE.TXT", "x");
+    struct Case {
+        const char* windows;
+        const char* real;
+    };
+    const Case cases[] = {
+        {"heli\\trainer.mod", "HELI/Trainer.mod"},
+        {"C:HELI\\TRAINER.MOD", "HELI/Trainer.mod"}, // drive dropped
+        {"Heli/trainer.Mod", "HELI/Trainer.mod"},    // either separator
+        {"szenerie\\\\WIESE\\boden.BMP", "Szenerie/Wiese/BODEN.bmp"},
+        {"exact\\FILE.TXT", "exact/FILE.TXT"}, // an exact match wins
+        {"exact\\File.txt", "exact/File.txt"},
+        {"heli\\Neu\\Datei.txt", "HELI/Neu/Datei.txt"}, // missing parts keep their spelling
+        {"HELI\\", "HELI"},
+        {"heli\\..\\SZENERIE", "HELI/../Szenerie"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolvePath(c.windows), fs::path(c.real)) << c.windows;
+
+    const fs::path abs = ResolvePath((dir.Path() / "heli" / "TRAINER.mod").string());
+    EXPECT_EQ(abs, dir.Path() / "HELI" / "Trainer.mod");
+}
+
+TEST(Paths, CreatingBesideAnEntryThatDiffersInCaseReusesIt) {
+    TempDir dir;
+    dir.Write("Undo/Step.mop", "old");
+    ASSERT_TRUE(CreateFolder("UNDO\\Neu"));
+    EXPECT_TRUE(fs::is_directory("Undo/Neu"));
+    EXPECT_FALSE(fs::exists("UNDO"));
+    ASSERT_TRUE(WriteFileAtomic("undo\\STEP.MOP", std::string_view("new")));
+    EXPECT_EQ(dir.Read("Undo/Step.mop"), "new");
+    EXPECT_FALSE(fs::exists("undo"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("Undo"), fs::directory_iterator()), 2);
+}
+
+TEST(Paths, FindFilesWildcardsAndOrder) {
+    TempDir dir;
+    for (const char* f : {"b.DLL", "A.dll", "c.dllx", "readme", "Zeta.Dll", "a.txt"})
+        dir.Write(f, "12345");
+    dir.Write("Undo/1.mop", "");
+    dir.Write("Undo/2.MOP", "");
+    dir.Write("Undo/2.mopx", "");
+    fs::create_directory("Sub.dll");
+    fs::create_directory_symlink(dir.Path() / "Undo", "Link.dll");
+    fs::create_symlink(dir.Path() / "A.dll", "Alias.dll");
+    fs::create_symlink(dir.Path() / "missing", "Broken.dll");
+
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"*.DLL", {"A.dll", "Alias.dll", "b.DLL", "Sub.dll", "Zeta.Dll"}},
+        {"*.*", {"A.dll", "a.txt", "Alias.dll", "b.DLL", "c.dllx", "readme", "Sub.dll", "Undo", "Zeta.Dll"}},
+        {"undo\\*.mop", {"1.mop", "2.MOP"}},
+        {"?.dll", {"A.dll", "b.DLL"}},
+        {"readme.*", {"readme"}},
+        {"*.", {"readme", "Undo"}},
+        {"README", {"readme"}},
+        {"nothere\\*.*", {}},
+        {"*z*", {"Zeta.Dll"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(FindFiles(c.pattern)), c.names) << c.pattern;
+
+    const auto found = FindFiles("*.dll");
+    EXPECT_FALSE(found[0].isFolder);
+    EXPECT_EQ(found[0].size, 5u);
+    EXPECT_GT(found[0].mtime, 0);
+    EXPECT_TRUE(found[3].isFolder);
+}
+
+TEST(Paths, WildcardMatchEdgeCases) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "", true},           {"*.*", "noext", true},
+        {"a*b*c", "aXbYbc", true}, {"a*b*c", "aXbYbd", false},
+        {"*.mop", ".mop", true},   {"?", "", false},
+        {"Ä*", "äpfel", true},     {"*.mod", "x.mod.bak", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+}
+
+TEST(Paths, SplitAndMakePath) {
+    struct Case {
+        const char* path;
+        SplitPathParts parts;
+    };
+    const Case cases[] = {
+        {"C:\\Modelle\\Heli.mod", {"C:", "\\Modelle\\", "Heli", ".mod"}},
+        {"Heli\\Trainer.v2.mod", {"", "Heli\\", "Trainer.v2", ".mod"}},
+        {"name", {"", "", "name", ""}},
+        {"a/b/", {"", "a/b/", "", ""}},
+        {"file.", {"", "", "file", "."}},
+    };
+    for (const Case& c : cases) {
+        const SplitPathParts p = SplitPath(c.path);
+        EXPECT_EQ(p.drive, c.parts.drive) << c.path;
+        EXPECT_EQ(p.dir, c.parts.dir) << c.path;
+        EXPECT_EQ(p.fname, c.parts.fname) << c.path;
+        EXPECT_EQ(p.ext, c.parts.ext) << c.path;
+        EXPECT_EQ(MakePath(p), c.path);
+    }
+    EXPECT_EQ(MakePath({"D", "Heli", "x", "mod"}), "D:Heli\\x.mod");
+    EXPECT_EQ(JoinPath("a\\b", "c"), "a\\b\\c");
+    EXPECT_EQ(JoinPath("a\\b\\", "c"), "a\\b\\c");
+    EXPECT_EQ(JoinPath("", "c"), "c");
+    EXPECT_EQ(ToWindowsSeparators("/tmp/x/y"), "\\tmp\\x\\y");
+}
+
+TEST(Paths, FileQueriesAndTimes) {
+    TempDir dir;
+    dir.Write("Data/Full.bin", "abc");
+    dir.Write("Data/Empty.bin", "");
+    EXPECT_TRUE(FileExists("data\\full.BIN"));
+    EXPECT_FALSE(FileExists("data"));
+    EXPECT_TRUE(FolderExists("DATA"));
+    EXPECT_TRUE(FileExistsNotEmpty("data\\full.bin"));
+    EXPECT_FALSE(FileExistsNotEmpty("data\\empty.bin"));
+    EXPECT_FALSE(FileExistsNotEmpty("data\\none.bin"));
+    EXPECT_EQ(FileSize("data\\full.bin"), 3u);
+    EXPECT_EQ(FileSize("data\\none.bin"), std::nullopt);
+
+    ASSERT_TRUE(SetFileTimeSeconds("data\\full.bin", 1000000000));
+    EXPECT_EQ(FileTimeSeconds("DATA\\FULL.BIN"), 1000000000);
+    ASSERT_TRUE(CopyFileKeepTime("data\\full.bin", "Data\\Copy.bin", true));
+    EXPECT_EQ(FileTimeSeconds("data\\copy.bin"), 1000000000);
+    EXPECT_EQ(dir.Read("Data/Copy.bin"), "abc");
+    EXPECT_FALSE(CopyFileKeepTime("data\\empty.bin", "data\\COPY.bin", true)); // exists
+    EXPECT_EQ(dir.Read("Data/Copy.bin"), "abc");
+    EXPECT_TRUE(CopyFileKeepTime("data\\empty.bin", "data\\COPY.bin", false));
+    EXPECT_EQ(dir.Read("Data/Copy.bin"), "");
+    EXPECT_FALSE(CopyFileKeepTime("data\\none.bin", "data\\x.bin", false));
+
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes("data\\full.bin", bytes));
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_FALSE(ReadFileBytes("data", bytes));
+    EXPECT_TRUE(DeleteFileAt("DATA\\COPY.BIN"));
+    EXPECT_FALSE(FileExists("data\\copy.bin"));
+    EXPECT_FALSE(DeleteFileAt("data"));
+    EXPECT_EQ(TempFolder().back(), '/');
+}
+
+TEST(Paths, FailedAtomicWriteLeavesTheTargetUnchanged) {
+    TempDir dir;
+    dir.Write("keep.txt", "original");
+    ::chmod("keep.txt", 0444);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic("KEEP.TXT", std::string_view("replaced"), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(dir.Read("keep.txt"), "original");
+
+    fs::create_directory("folder");
+    EXPECT_FALSE(WriteFileAtomic("folder", std::string_view("x"), &error));
+    EXPECT_TRUE(fs::is_directory("folder"));
+    EXPECT_FALSE(WriteFileAtomic("missing\\file.txt", std::string_view("x"), &error));
+
+    // No temporary file is left behind by any of the failures.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("."))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder", "keep.txt"}));
+
+    // A successful write keeps the file's permissions.
+    dir.Write("mode.txt", "a");
+    ::chmod("mode.txt", 0640);
+    ASSERT_TRUE(WriteFileAtomic("mode.txt", std::string_view("b")));
+    struct stat st;
+    ASSERT_EQ(::stat("mode.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.Read("mode.txt"), "b");
+}

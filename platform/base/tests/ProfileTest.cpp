@@ -1,0 +1,128 @@
+#include "platform/base/Profile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+using testing_support::TempDir;
+
+namespace {
+const char* kIni = "; comment\r\n"
+                   "Orphan=before any section\r\n"
+                   "[Sim]\r\n"
+                   "Name =  Trainer \r\n"
+                   "Quoted=\"  spaced  \"\r\n"
+                   "Single='x'\r\n"
+                   "Half=\"open\r\n"
+                   "Neg=-1\r\n"
+                   "Trail=12abc\r\n"
+                   "Alpha=abc\r\n"
+                   "Blank=\t  12\r\n"
+                   "Plus=+7\r\n"
+                   "Empty=\r\n"
+                   "name=second\r\n"
+                   "Umlaut=Gr\xF6\xDF"
+                   "e\r\n"
+                   "\r\n"
+                   "[Other]\r\n"
+                   "Name=other\r\n"
+                   "[sim]\r\n"
+                   "Late=ignored\r\n";
+} // namespace
+
+TEST(Profile, ReadSemantics) {
+    TempDir dir;
+    dir.Write("Talver.ini", kIni);
+    const Profile p("TALVER.INI");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    };
+    const Case strings[] = {
+        {"SIM", "name", "Trainer"},      // case-insensitive, trimmed, first duplicate wins
+        {"sim", "Quoted", "  spaced  "}, // one pair of quotes stripped, inside kept
+        {"Sim", "Single", "x"},          {"Sim", "Half", "\"open"},  {"Sim", "Empty", ""},
+        {"Sim", "Umlaut", "Größe"},                              // 1252 on disk, UTF-8 here
+        {"Sim", "Missing", "def"},       {"Sim", "Late", "def"}, // a second [sim] section is not looked at
+        {"Nope", "Name", "def"},         {"Other", "NAME", "other"},
+        {"", "Orphan", "def"},
+    };
+    for (const Case& c : strings)
+        EXPECT_EQ(p.GetString(c.section, c.key, "def"), c.want) << c.key;
+
+    struct IntCase {
+        const char* key;
+        int want;
+    };
+    const IntCase ints[] = {{"Neg", -1}, {"Trail", 12}, {"Alpha", 0},   {"Blank", 12},
+                            {"Plus", 7}, {"Empty", 99}, {"Missing", 99}};
+    for (const IntCase& c : ints)
+        EXPECT_EQ(p.GetInt("Sim", c.key, 99), c.want) << c.key;
+
+    EXPECT_EQ(p.Keys("SIM"), (std::vector<std::string>{"Name", "Quoted", "Single", "Half", "Neg", "Trail",
+                                                       "Alpha", "Blank", "Plus", "Empty", "Umlaut"}));
+    EXPECT_EQ(Profile("none.ini").GetString("a", "b", "d  "), "d");
+    EXPECT_EQ(Profile("none.ini").GetInt("a", "b", 5), 5);
+}
+
+TEST(Profile, WritesKeepEverythingElseByteForByte) {
+    TempDir dir;
+    dir.Write("Talver.ini", kIni);
+    Profile p("talver.ini");
+    ASSERT_TRUE(p.WriteString("sim", "NAME", "Neu"));  // rewritten in place
+    ASSERT_TRUE(p.WriteString("Other", "Added", "1")); // appended to its section
+    ASSERT_TRUE(p.WriteInt("Fresh", "Count", -5));     // new section at the end
+    ASSERT_TRUE(p.WriteString("Sim", "Text", "Maß"));
+    std::string want = kIni;
+    want.replace(want.find("Name =  Trainer "), 16, "NAME=Neu");
+    want.replace(want.find("\r\n\r\n[Other]") + 2, 0, "Text=Ma\xDF\r\n");
+    want.replace(want.find("Name=other\r\n") + 12, 0, "Added=1\r\n");
+    want += "[Fresh]\r\nCount=-5\r\n";
+    EXPECT_EQ(dir.Read("Talver.ini"), want);
+    EXPECT_EQ(p.GetInt("FRESH", "count", 0), -5);
+    EXPECT_EQ(p.GetString("Sim", "Name", ""), "Neu");
+
+    ASSERT_TRUE(p.DeleteKey("SIM", "text"));
+    ASSERT_TRUE(p.DeleteKey("Sim", "NotThere"));
+    want.erase(want.find("Text=Ma\xDF\r\n"), 10);
+    EXPECT_EQ(dir.Read("Talver.ini"), want);
+}
+
+TEST(Profile, NewFileAndFilesWithoutFinalLineEnd) {
+    TempDir dir;
+    Profile p("new.ini");
+    ASSERT_TRUE(p.WriteString("A", "k", "v"));
+    EXPECT_EQ(dir.Read("new.ini"), "[A]\r\nk=v\r\n");
+
+    dir.Write("unix.ini", "[A]\nx=1");
+    Profile u("unix.ini");
+    ASSERT_TRUE(u.WriteString("a", "y", "2"));
+    ASSERT_TRUE(u.WriteString("B", "z", "3"));
+    EXPECT_EQ(dir.Read("unix.ini"), "[A]\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
+}
+
+TEST(Profile, RefusedWritesChangeNothing) {
+    TempDir dir;
+    dir.Write("ro.ini", "[A]\r\nk=v\r\n");
+    ::chmod("ro.ini", 0444);
+    Profile ro("ro.ini");
+    EXPECT_FALSE(ro.WriteString("A", "k", "new"));
+    EXPECT_FALSE(ro.DeleteKey("A", "k"));
+    EXPECT_EQ(dir.Read("ro.ini"), "[A]\r\nk=v\r\n");
+
+    dir.Write("rw.ini", "[A]\r\nk=v\r\n");
+    Profile rw("rw.ini");
+    // Line breaks or a '=' in a key would make the file say something else when read back.
+    EXPECT_FALSE(rw.WriteString("A", "k", "line\r\n[Evil]"));
+    EXPECT_FALSE(rw.WriteString("A", "a=b", "x"));
+    EXPECT_FALSE(rw.WriteString("A]", "k", "x"));
+    EXPECT_FALSE(rw.WriteString("A", "", "x"));
+    EXPECT_FALSE(rw.WriteString("A", "k", "Heli\\\u65E5\u672C.mod")); // would be stored as "??"
+    EXPECT_FALSE(rw.WriteString("A", "k", "bad\xC3"));                // malformed UTF-8
+    EXPECT_EQ(dir.Read("rw.ini"), "[A]\r\nk=v\r\n");
+    EXPECT_FALSE(Profile("missing\\x.ini").WriteString("A", "k", "v"));
+    EXPECT_FALSE(Profile().WriteString("A", "k", "v"));
+}

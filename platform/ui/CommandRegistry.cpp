@@ -3,6 +3,7 @@
 #include "platform/ui/Resources.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -146,6 +147,35 @@ void CommandRegistry::AddAccelerators(QWidget* window, std::span<const Accelerat
         connect(shortcut, &QShortcut::activated, this, [this, id] { Execute(id); });
         connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, id] { Execute(id); });
     }
+}
+
+void CommandRegistry::AddDialogAccelerators(QWidget* dialog, std::span<const Accelerator> table) {
+    auto& mine = dialogTables_[dialog];
+    mine.insert(mine.end(), table.begin(), table.end());
+    dialog->installEventFilter(this);
+    connect(dialog, &QObject::destroyed, this, [this](QObject* gone) { dialogTables_.erase(gone); });
+}
+
+bool CommandRegistry::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto it = dialogTables_.find(watched);
+    if (it == dialogTables_.end()) return false;
+    // Key events reach the dialog itself only after its focused control left them unhandled.
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return false;
+    default: break;
+    }
+    const QKeySequence pressed(key->keyCombination());
+    for (const Accelerator& acc : it->second) {
+        if (acc.key == pressed) {
+            Execute(acc.id);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace platform

@@ -74,6 +74,9 @@ class CommandRegistry : public QObject {
 
     // Shortcuts on `window` (its own and its children's keys); each checks Query before Execute.
     void AddAccelerators(QWidget* window, std::span<const Accelerator> table);
+    // For a modeless dialog: keys its controls and the dialog itself leave unhandled (Enter and
+    // Escape belong to the dialog) run the main frame's commands, with the same check.
+    void AddDialogAccelerators(QWidget* dialog, std::span<const Accelerator> table);
 
     static int CommandId(const QAction* action); // 0 for an action that is no command
 
@@ -92,6 +95,7 @@ class CommandRegistry : public QObject {
     const Handler* FindHandler(int id) const;
     const UpdateHandler* FindUpdate(int id) const;
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void ApplyState(QAction* action, const CommandState& state) const;
 
     std::map<int, Handler> handlers_;
@@ -99,6 +103,7 @@ class CommandRegistry : public QObject {
     std::map<int, UpdateHandler> updates_;
     std::vector<RangeUpdate> rangeUpdates_;
     const ResourceRegistry* resources_ = nullptr;
+    std::map<QObject*, std::vector<Accelerator>> dialogTables_;
 };
 
 } // namespace platform

@@ -278,12 +278,13 @@ ResourceRegistry& AppResources() {
     return registry;
 }
 
-std::vector<LanguagePackFile> ListLanguagePacks(std::string_view windowsFolder, std::size_t maxCount) {
+std::vector<LanguagePackFile> ListLanguagePacks(std::string_view windowsFolder, std::size_t maxCount,
+                                                PackNameCut cut) {
     std::vector<LanguagePackFile> packs;
     for (const FoundFile& f : FindFiles(JoinPath(windowsFolder, "*.lng"))) {
         if (packs.size() >= maxCount) break;
         if (f.isFolder) continue;
-        std::string name = f.name.substr(0, f.name.find('.'));
+        std::string name = f.name.substr(0, cut == PackNameCut::FirstDot ? f.name.find('.') : f.name.rfind('.'));
         if (name.empty()) continue; // ".lng" names no language
         packs.push_back({std::move(name), f.name});
     }

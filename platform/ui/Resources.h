@@ -67,10 +67,12 @@ class ResourceRegistry {
 ResourceRegistry& AppResources();
 
 struct LanguagePackFile {
-    std::string name;     // the file name up to its first '.', case as found
-    std::string fileName; // the file name itself
+    std::string name;     // the file name cut at a '.', case as found
+    std::string fileName; // the file name itself: the pack is loaded by this
 };
+enum class PackNameCut { FirstDot, LastDot }; // the simulator cuts at the first, the editor at the last
 // The packs "<folder>\*.lng", sorted case-insensitively, at most `maxCount`.
-std::vector<LanguagePackFile> ListLanguagePacks(std::string_view windowsFolder, std::size_t maxCount = 10);
+std::vector<LanguagePackFile> ListLanguagePacks(std::string_view windowsFolder, std::size_t maxCount = 10,
+                                                PackNameCut cut = PackNameCut::FirstDot);
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace platform {
 
 std::array<std::int32_t, 11> WindowPlacement::ToInts() const {
@@ -16,6 +18,13 @@ std::optional<WindowPlacement> WindowPlacement::FromInts(std::span<const std::in
     if (v.size() != 11 || v[0] != kLength) return std::nullopt;
     return WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
 }
+
+namespace {
+QPoint WorkspaceOrigin() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry().topLeft() : QPoint();
+}
+} // namespace
 
 WindowPlacement GetWindowPlacement(const QWidget* window) {
     WindowPlacement wp;
@@ -34,10 +43,11 @@ WindowPlacement GetWindowPlacement(const QWidget* window) {
     const QRect normal = (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
                              ? window->normalGeometry()
                              : client;
-    wp.left = normal.left() - l;
-    wp.top = normal.top() - t;
-    wp.right = normal.left() + normal.width() + r;
-    wp.bottom = normal.top() + normal.height() + b;
+    const QPoint origin = WorkspaceOrigin();
+    wp.left = normal.left() - l - origin.x();
+    wp.top = normal.top() - t - origin.y();
+    wp.right = normal.left() + normal.width() + r - origin.x();
+    wp.bottom = normal.top() + normal.height() + b - origin.y();
     return wp;
 }
 
@@ -80,7 +90,9 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& wp) {
     if (wp.length != WindowPlacement::kLength) return false;
     const qint64 w = qint64(wp.right) - wp.left, h = qint64(wp.bottom) - wp.top;
     if (w <= 0 || h <= 0 || w > 100000 || h > 100000) return false;
-    QRect rect(wp.left, wp.top, int(w), int(h));
+    const QPoint origin = WorkspaceOrigin();
+    QRect rect(int(std::clamp<qint64>(qint64(wp.left) + origin.x(), -1000000, 1000000)),
+               int(std::clamp<qint64>(qint64(wp.top) + origin.y(), -1000000, 1000000)), int(w), int(h));
     bool visible = false;
     for (const QScreen* screen : QGuiApplication::screens())
         if (screen->availableGeometry().intersects(rect)) visible = true;
@@ -105,6 +117,7 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& wp) {
         state |= Qt::WindowMaximized;
     }
     window->setWindowState(state);
+    if (wp.showCmd == WindowPlacement::Hide) window->hide();
     return true;
 }
 

@@ -95,10 +95,9 @@ Bytes BuildBmp(const BmpSpec& s) {
                 Put32(b, s.masks[i]);
     }
     b.resize(14 + s.infoSize + (masksAfter ? 12 : 0), 0);
-    for (std::uint32_t c : s.palette) {
-        Put32(b, c);
-        b.resize(b.size() - (4 - entry));
-    }
+    for (std::uint32_t c : s.palette)
+        for (std::size_t i = 0; i < entry; ++i)
+            b.push_back(static_cast<std::uint8_t>(c >> (8 * i)));
     for (int r = 0; r < rows; ++r) {
         const int y = s.height < 0 ? r : rows - 1 - r;
         Bytes row(stride, 0);

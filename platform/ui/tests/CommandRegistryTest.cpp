@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +83,36 @@ TEST(CommandRegistry, ShortcutRunsOnlyWhileEnabled) {
 
     QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier); // no handler for 32787: nothing happens
     EXPECT_EQ(runs, 1);
+}
+
+TEST(CommandRegistry, ModelessDialogGetsTheFrameKeysAfterItsOwn) {
+    CommandRegistry commands;
+    bool enabled = true;
+    int runs = 0, stops = 0;
+    commands.On(32780, [&] { ++runs; });
+    commands.OnUpdate(32780, [&](CommandState& s) { s.Enable(enabled); });
+    commands.On(32784, [&] { ++stops; });
+    const Accelerator table[] = {{QKeySequence(Qt::Key_F2), 32780}, {QKeySequence(Qt::Key_Escape), 32784},
+                                 {QKeySequence(Qt::Key_A), 32780}};
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    commands.AddDialogAccelerators(&dialog, table);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+
+    QTest::keyClick(edit, Qt::Key_A); // the edit takes its own key
+    EXPECT_EQ(edit->text(), "a");
+    EXPECT_EQ(runs, 0);
+    QTest::keyClick(edit, Qt::Key_F2); // the edit leaves it: the frame's command runs
+    EXPECT_EQ(runs, 1);
+    enabled = false;
+    QTest::keyClick(edit, Qt::Key_F2);
+    EXPECT_EQ(runs, 1);
+    QTest::keyClick(edit, Qt::Key_Escape); // Escape cancels the dialog, it is no Stop
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(CommandRegistry, MenuFromResourcesUpdatesWhenOpened) {

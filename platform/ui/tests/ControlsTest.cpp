@@ -68,13 +68,14 @@ TEST(WindowPlacement, AppliesToAWindowAndReadsBack) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
     WindowPlacement wp;
-    wp.left = screen.left() + 30;
-    wp.top = screen.top() + 40;
+    wp.left = 30; // workspace coordinates
+    wp.top = 40;
     wp.right = wp.left + 300;
     wp.bottom = wp.top + 200;
     ASSERT_TRUE(SetWindowPlacement(&window, wp));
     window.show();
     ui_test::RunLoop(10);
+    EXPECT_EQ(window.frameGeometry(), QRect(screen.topLeft() + QPoint(30, 40), QSize(300, 200)));
     WindowPlacement got = GetWindowPlacement(&window);
     EXPECT_EQ(got.ToInts(), wp.ToInts());
 

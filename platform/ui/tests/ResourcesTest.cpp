@@ -127,5 +127,9 @@ TEST(LanguagePack, ListingSortsCutsNamesAndStopsAtTen) {
     EXPECT_EQ(files[4], "Deutsch.lng");
     EXPECT_EQ(files[9], "italian.v2.lng"); // the pack is loaded by its file name, not the cut name
 
+    const auto editorNames = ListLanguagePacks(dir.Path().string() + "\\SPRACHEN", 20, PackNameCut::LastDot);
+    ASSERT_EQ(editorNames.size(), 11u); // ".lng" names nothing
+    EXPECT_EQ(editorNames[9].name, "italian.v2");
+
     EXPECT_TRUE(ListLanguagePacks(dir.Path().string() + "\\missing").empty());
 }

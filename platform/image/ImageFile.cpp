@@ -6,15 +6,27 @@
 #include "platform/image/ImageInternal.h"
 
 namespace platform {
+namespace {
+
+std::string Quoted(std::string_view path) {
+    std::string s;
+    s.reserve(path.size() + 2);
+    s.push_back('"');
+    s.append(path);
+    s.push_back('"');
+    return s;
+}
+
+} // namespace
 
 bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error) {
     out = Image{};
     std::string bytes;
     if (!ReadFileBytes(windowsPath, bytes))
-        return imagecodec::Fail(error, "cannot read \"" + std::string(windowsPath) + "\"");
+        return imagecodec::Fail(error, Quoted(windowsPath).insert(0, "cannot read "));
     std::string why;
     if (!DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out, &why))
-        return imagecodec::Fail(error, "\"" + std::string(windowsPath) + "\": " + why);
+        return imagecodec::Fail(error, Quoted(windowsPath).append(": ").append(why));
     return true;
 }
 

@@ -67,6 +67,10 @@ bool ReadPngHeader(png_structp png, png_infop info, PngContext* ctx, Image* img)
     img->width = static_cast<int>(w);
     img->height = static_cast<int>(h);
     img->sourceBitsPerPixel = depth * png_get_channels(png, info);
+    // Deflate packs at most about 1032:1, so a file far shorter than that bound is cut off; refuse it
+    // before allocating pixels for a size it cannot hold.
+    const std::uint64_t rawBytes = (static_cast<std::uint64_t>(w) * img->sourceBitsPerPixel + 7) / 8 * h;
+    if (rawBytes / 1032 > ctx->size) png_error(png, "the file is too short for its image size (truncated)");
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     img->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || trns;
 

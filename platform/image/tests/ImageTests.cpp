@@ -95,10 +95,9 @@ Bytes BuildBmp(const BmpSpec& s) {
                 Put32(b, s.masks[i]);
     }
     b.resize(14 + s.infoSize + (masksAfter ? 12 : 0), 0);
-    for (std::uint32_t c : s.palette) {
-        Put32(b, c);
-        b.resize(b.size() - (4 - entry));
-    }
+    for (std::uint32_t c : s.palette)
+        for (std::size_t i = 0; i < entry; ++i)
+            b.push_back(static_cast<std::uint8_t>(c >> (8 * i)));
     for (int r = 0; r < rows; ++r) {
         const int y = s.height < 0 ? r : rows - 1 - r;
         Bytes row(stride, 0);
@@ -697,6 +696,7 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
         {"jpeg width beyond the limit", sofSize(20000)},
         {"jpeg zero width", sofSize(0)},
         {"png width beyond the limit", pngWidth(kMaxImageDimension + 1)},
+        {"png size far beyond its data", pngWidth(kMaxImageDimension)},
         {"png damaged data", pngBadCrc},
         {"jpeg body is noise",
          [&] {
@@ -720,6 +720,8 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
     EXPECT_NE(error.find("compressed"), std::string::npos) << error;
     DecodeImage(patch32(bmp, 22, 0x7FFFFFFF), out, &error);
     EXPECT_NE(error.find("exceeds"), std::string::npos) << error;
+    DecodeImage(pngWidth(kMaxImageDimension), out, &error);
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 
 TEST(ColourKey, KeyedPixelsBecomeTransparentBlackExactly) {
@@ -768,4 +770,38 @@ TEST(MipChain, OddAndThinSizesKeepTheirEdges) {
     ASSERT_EQ(t.size(), 2u);
     ExpectPixels(t[1], 1, 1, [](int, int) { return 0xFF000003u; });
     EXPECT_TRUE(BuildMipChain(Image{}).empty());
+}
+
+// Damaged files (a few bytes overwritten, deterministic) decode or are refused, never read out of bounds.
+TEST(Hostile, DamagedFilesNeverCrash) {
+    BmpSpec bmp4{.bpp = 4, .palette = std::vector<std::uint32_t>(16, 0x445566), .raw = [](int x, int) {
+                     return x % 16u;
+                 }};
+    BmpSpec bmp16{.bpp = 16,
+                  .compression = 3,
+                  .infoSize = 56,
+                  .masks = {0xF800, 0x7E0, 0x1F, 0},
+                  .raw = [](int x, int) { return 0x1234u * x; }};
+    const Image img = MakeImage(
+        13, 7, [](int x, int y) { return 0x80000000u | (x * 20) << 8 | y * 20; }, true);
+    const Bytes files[] = {BuildBmp(bmp4), BuildBmp(bmp16), Encode(img, ImageFileType::Png),
+                           Encode(img, ImageFileType::Jpeg), Encode(img, ImageFileType::Dds, 32)};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (const Bytes& file : files)
+        for (int round = 0; round < 300; ++round) {
+            Bytes b = file;
+            for (int k = 1 + next() % 4; k > 0; --k)
+                b[next() % b.size()] = static_cast<std::uint8_t>(next());
+            Image out;
+            std::string error;
+            if (DecodeImage(b, out, &error)) {
+                ASSERT_EQ(out.bgra.size(), static_cast<std::size_t>(out.width) * out.height * 4);
+                for (std::uint8_t i : out.indices)
+                    ASSERT_LT(i, out.palette.size());
+            } else {
+                ASSERT_TRUE(out.Empty());
+                ASSERT_FALSE(error.empty());
+            }
+        }
 }

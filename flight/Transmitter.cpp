@@ -78,6 +78,7 @@ class UsbReader {
         Stop();
         device_ = std::move(device);
         stop_ = false;
+        finished_ = false;
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
@@ -94,7 +95,7 @@ class UsbReader {
         device_.reset();
     }
 
-    bool Running() const { return thread_.joinable() && running_; }
+    bool Running() const { return thread_.joinable() && !finished_; }
 
   private:
     void Fail() {
@@ -105,7 +106,6 @@ class UsbReader {
     }
 
     void Run() {
-        running_ = true;
         std::uint8_t buf[64];
         while (!stop_ && InterfaceError.load() == 0) {
             const int n = device_->Read(buf, sizeof buf, 100);
@@ -124,13 +124,13 @@ class UsbReader {
             UsbChannels.lastReportMs = platform::TimeGetTime();
             DecodeUsbReport(report, UsbChannels);
         }
-        running_ = false;
+        finished_ = true;
     }
 
     std::unique_ptr<platform::HidDevice> device_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> running_{false};
+    std::atomic<bool> finished_{true};
 };
 
 UsbReader& Reader() {

@@ -113,7 +113,9 @@ std::optional<FileDialogResult> QtFileDialogService::Run(const FileDialogRequest
                            QLatin1Char(')');
     }
     QString folder = InitialFolder(request.initialFolder);
+    // A pattern as the initial name ("*.SIM") only repeats the filter; it is not a name to offer.
     QString name = QString::fromStdString(request.fileName);
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) name.clear();
     int filterIndex = request.filterIndex;
     for (;;) {
         QFileDialog dialog(parent_ ? parent_ : QApplication::activeWindow());

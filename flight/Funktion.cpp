@@ -9,7 +9,6 @@
 #include <map>
 
 FunktionEntry FunktionTable[FUNKTION_COUNT];
-TrainingHoldFlags TrainingHolds;
 
 namespace {
 
@@ -135,22 +134,23 @@ void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vec
         first = function;
 }
 
-void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first) {
+void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
+                             const HoverHoldView& holds) {
     first = -1;
     std::vector<std::string> items;
     const ParamSlot* t = PhysikParamTable;
     if (modelType == 0) {
-        if (!TrainingHolds.hoverTail)
+        if (!holds.tail)
             AppendUnassignedFunction(table, FN_HECKROTOR, items, first);
-        if (!TrainingHolds.hoverPitch)
+        if (!holds.pitch)
             AppendUnassignedFunction(table, FN_NICK, items, first);
-        if (!TrainingHolds.hoverRoll)
+        if (!holds.roll)
             AppendUnassignedFunction(table, FN_ROLL, items, first);
         if (std::fabs(t[HelSlot::MAX_PITCH].value - t[HelSlot::MIN_PITCH].value) > 0.0001f &&
-            !TrainingHolds.hoverCollective)
+            !holds.collective)
             AppendUnassignedFunction(table, FN_PITCH, items, first);
         if (t[HelSlot::DREHZAHLREGELUNG].intValue == 0 && t[HelSlot::RC_GAS].intValue != 0 &&
-            !TrainingHolds.hoverCollective)
+            !holds.collective)
             AppendUnassignedFunction(table, FN_MOTORDROSSEL, items, first);
     } else if (modelType == 1) {
         if (Above(t[FluSlot::QUERRUDER_W]) && Above(t[FluSlot::W_ROLL]))

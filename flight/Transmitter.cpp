@@ -224,23 +224,26 @@ bool UsbReaderRunning() {
     return Reader().Running();
 }
 
-bool FindUsbInterface() {
+bool FindUsbInterface(bool startReader) {
     StopUsbReader();
     platform::HidBackend& backend = hidBackend ? *hidBackend : platform::SystemHidBackend();
     if (!backend.Available())
         return false;
-    ShowFlightStatus(FlightString(61321));
+    if (startReader)
+        ShowFlightStatus(FlightString(61321));
     for (const platform::HidDeviceInfo& info : backend.Enumerate(USB_VENDOR_ID, USB_PRODUCT_ID)) {
         if (info.vendorId != USB_VENDOR_ID || info.productId != USB_PRODUCT_ID)
             continue;
         std::unique_ptr<platform::HidDevice> dev = backend.Open(info.path);
         if (!dev)
             continue;
-        ShowFlightStatus(FlightString(61322));
         InterfaceError = 0;
         UsbChannels.lastReportMs = platform::TimeGetTime();
-        if (!Reader().Start(std::move(dev)))
-            return false;
+        if (startReader) {
+            ShowFlightStatus(FlightString(61322));
+            if (!Reader().Start(std::move(dev)))
+                return false;
+        }
         InterfaceType = INTERFACE_USB;
         InterfacePort = 1;
         ChannelCount = 8;

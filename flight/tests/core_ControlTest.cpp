@@ -74,7 +74,6 @@ class FunctionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         InitFunktionTable();
-        TrainingHolds = {};
         InterfaceType = INTERFACE_USB;
         InterfacePort = 1;
         ChannelCount = 8;
@@ -109,7 +108,7 @@ TEST_F(FunctionTest, UnassignedListFollowsModelHoldsAndParameters) {
     PhysikParamTable[HelSlot::MIN_PITCH].value = -3.0f;
     PhysikParamTable[HelSlot::RC_GAS].intValue = 1;
     struct Case {
-        TrainingHoldFlags holds;
+        HoverHoldView holds;
         float maxPitch;
         const char* text;
         int first;
@@ -117,20 +116,18 @@ TEST_F(FunctionTest, UnassignedListFollowsModelHoldsAndParameters) {
     const Case cases[] = {
         {{}, 10.0f, "Heckrotor, Nick, Roll, Pitch und Motordrossel", FN_HECKROTOR},
         {{}, -3.0f, "Heckrotor, Nick, Roll und Motordrossel", FN_HECKROTOR}, // no collective range
-        {{1, 1, 0, 1}, 10.0f, "Roll", FN_ROLL},                                   // hover phase 0
-        {{1, 1, 0, 0}, 10.0f, "Roll, Pitch und Motordrossel", FN_ROLL},           // hover phase 1
+        {{true, true, false, true}, 10.0f, "Roll", FN_ROLL},                  // hover phase 0
+        {{true, true, false, false}, 10.0f, "Roll, Pitch und Motordrossel", FN_ROLL}, // hover phase 1
     };
     for (const Case& c : cases) {
-        TrainingHolds = c.holds;
         PhysikParamTable[HelSlot::MAX_PITCH].value = c.maxPitch;
         std::string text;
         int first = 99;
-        ListUnassignedFunctions(0, FunktionTable, text, first);
+        ListUnassignedFunctions(0, FunktionTable, text, first, c.holds);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(first, c.first);
     }
 
-    TrainingHolds = {};
     for (int f = 0; f < FUNKTION_COUNT; ++f)
         FunktionTable[f].channel = static_cast<std::uint8_t>(f % 8);
     std::string text;

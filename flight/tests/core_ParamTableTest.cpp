@@ -167,6 +167,12 @@ TEST(ParFile, ReadsValuesNamesAndKeysUnderAGermanLocale) {
     EXPECT_FLOAT_EQ(t[ParSlot::J_RPM_INC].value, 40.5f);
     EXPECT_FLOAT_EQ(t[ParSlot::CG_FW_Y].value, 1001.0f); // not given: stays above 1000
     EXPECT_FLOAT_EQ(t[ParSlot::CG_FW_Y].base, 0.0f);
+
+    // A word longer than 71 characters is skipped whole, not cut into a key of its own.
+    auto u = HeliTable();
+    ReadParFile("1 1 1 1 1\nn\ns\n" + std::string(70, 'x') + "EXP_GIER=9 EXP_ROLL=3\n", u);
+    EXPECT_FLOAT_EQ(u[ParSlot::EXP_GIER].value, 0.0f);
+    EXPECT_FLOAT_EQ(u[ParSlot::EXP_ROLL].value, 3.0f);
 }
 
 TEST(ParFile, EndingAfterTheValuesGivesTheDefaultNamesAndExtras) {
@@ -270,8 +276,9 @@ TEST(ShippedDescriptors, AreCompleteAndSafe) {
                 EXPECT_LE(p.min, p.max);
                 EXPECT_GE(p.value, p.min);
                 EXPECT_LE(p.value, p.max);
-                if (p.link != 0)
+                if (p.link != 0) {
                     EXPECT_EQ(t[static_cast<std::size_t>(p.link)].link, s);
+                }
             } else {
                 EXPECT_GE(p.intValue, p.intMin);
                 EXPECT_LE(p.intValue, p.intMax);

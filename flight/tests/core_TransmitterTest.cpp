@@ -147,6 +147,12 @@ TEST_F(UsbBox, SearchSkipsOtherDevicesAndUnopenableOnes) {
     EXPECT_FALSE(FindUsbInterface());
 
     hid.available = true;
+    EXPECT_TRUE(FindUsbInterface(false)); // the installer's search: found, no reader
+    EXPECT_EQ(InterfaceType, INTERFACE_USB);
+    EXPECT_FALSE(UsbReaderRunning());
+
+    InterfaceType = 0;
+    InterfacePort = 0;
     EXPECT_EQ(FindInterface(), 1);
     EXPECT_EQ(InterfaceType, INTERFACE_USB);
     EXPECT_EQ(ChannelCount, 8);

@@ -165,8 +165,11 @@ std::string SlotName(const ParamSlot& slot) {
 
 void SetSlotName(ParamSlot& slot, std::string_view utf8) {
     std::u16string w = platform::Utf8ToUtf16(utf8);
-    if (w.size() > PARAM_NAME_CHARS - 1)
+    if (w.size() > PARAM_NAME_CHARS - 1) {
         w.resize(PARAM_NAME_CHARS - 1);
+        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
+            w.pop_back(); // never half a character
+    }
     std::memset(slot.name, 0, sizeof slot.name);
     std::memcpy(slot.name, w.data(), w.size() * sizeof(char16_t));
 }

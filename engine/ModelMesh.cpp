@@ -101,7 +101,9 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
         FaceWork& fw = work[g];
         for (int k = 0; k < gr.count; ++k)
             for (int h : facesOfPoint[m.pool[gr.list + k]])
-                if (EdgeIsSmooth(g, h, m)) {
+                // The own normal is already in (count 1): counted once, so faces that are smooth with
+                // each other get equal corner normals and share their vertices.
+                if (h != g && EdgeIsSmooth(g, h, m)) {
                     fw.cornerNormal[k] = fw.cornerNormal[k] + work[h].normal;
                     ++fw.cornerCount[k];
                 }

@@ -62,8 +62,20 @@ std::size_t FloatExtent(const char* p, const char* end) {
             digits = true;
         }
     }
-    if (!digits)
+    if (!digits) {
+        // "inf", "infinity" and "nan" are numbers to fscanf; they are consumed and then refused.
+        for (const char* word : {"infinity", "inf", "nan"}) {
+            const char* w = word;
+            const char* r = q;
+            while (*w && r < end && (*r | 0x20) == *w) {
+                ++r;
+                ++w;
+            }
+            if (!*w)
+                return static_cast<std::size_t>(r - p);
+        }
         return 0;
+    }
     if (q < end && (*q == 'e' || *q == 'E')) {
         const char* e = q + 1;
         if (e < end && (*e == '+' || *e == '-'))
@@ -108,10 +120,10 @@ bool CScan::Float(float& out) {
     while (q < end_ && IsSpace(*q))
         ++q;
     std::size_t n = FloatExtent(q, end_);
-    if (n == 0 || !ParseFloat(q, n, out))
+    if (n == 0)
         return false;
-    p_ = q + n;
-    return true;
+    p_ = q + n; // a number that is not finite is read past and refused
+    return ParseFloat(q, n, out);
 }
 
 bool CScan::Lit(char c) {
@@ -144,10 +156,9 @@ bool CStream::Int(int& out) {
 
 bool CStream::Float(float& out) {
     CScan s(text_.data() + pos_, text_.data() + text_.size());
-    if (!s.Float(out))
-        return false;
-    pos_ = static_cast<std::size_t>(s.Pos() - text_.data());
-    return true;
+    const bool ok = s.Float(out);
+    pos_ = static_cast<std::size_t>(s.Pos() - text_.data()); // also past a refused number
+    return ok;
 }
 
 bool CStream::Fgets(std::string& out, int size) {

@@ -9,7 +9,6 @@
 #include <map>
 
 FunktionEntry FunktionTable[FUNKTION_COUNT];
-TrainingHoldFlags TrainingHolds;
 
 namespace {
 
@@ -50,8 +49,11 @@ const std::map<int, const char*>& BuiltInStrings() {
 
 void SetEntryName(FunktionEntry& e, const std::string& utf8) {
     std::u16string w = platform::Utf8ToUtf16(utf8);
-    if (w.size() > FUNKTION_NAME_CHARS - 1)
+    if (w.size() > FUNKTION_NAME_CHARS - 1) {
         w.resize(FUNKTION_NAME_CHARS - 1);
+        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
+            w.pop_back(); // never half a character
+    }
     std::memset(e.name, 0, sizeof e.name);
     std::memcpy(e.name, w.data(), w.size() * sizeof(char16_t));
 }
@@ -135,22 +137,23 @@ void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vec
         first = function;
 }
 
-void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first) {
+void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
+                             const HoverHoldView& holds) {
     first = -1;
     std::vector<std::string> items;
     const ParamSlot* t = PhysikParamTable;
     if (modelType == 0) {
-        if (!TrainingHolds.hoverTail)
+        if (!holds.tail)
             AppendUnassignedFunction(table, FN_HECKROTOR, items, first);
-        if (!TrainingHolds.hoverPitch)
+        if (!holds.pitch)
             AppendUnassignedFunction(table, FN_NICK, items, first);
-        if (!TrainingHolds.hoverRoll)
+        if (!holds.roll)
             AppendUnassignedFunction(table, FN_ROLL, items, first);
         if (std::fabs(t[HelSlot::MAX_PITCH].value - t[HelSlot::MIN_PITCH].value) > 0.0001f &&
-            !TrainingHolds.hoverCollective)
+            !holds.collective)
             AppendUnassignedFunction(table, FN_PITCH, items, first);
         if (t[HelSlot::DREHZAHLREGELUNG].intValue == 0 && t[HelSlot::RC_GAS].intValue != 0 &&
-            !TrainingHolds.hoverCollective)
+            !holds.collective)
             AppendUnassignedFunction(table, FN_MOTORDROSSEL, items, first);
     } else if (modelType == 1) {
         if (Above(t[FluSlot::QUERRUDER_W]) && Above(t[FluSlot::W_ROLL]))

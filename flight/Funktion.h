@@ -23,13 +23,11 @@ enum : int {
 
 extern FunktionEntry FunktionTable[FUNKTION_COUNT];
 
-// Training holds (1 = the trainer holds that control); written by the training commands,
-// read here by the function checks and by the flight models.
-struct TrainingHoldFlags {
-    std::uint8_t hoverTail = 0, hoverPitch = 0, hoverRoll = 0, hoverCollective = 0;
-    std::uint8_t torqueActive = 0, torqueAileron = 0, torqueElevator = 0, torqueRudder = 0;
+// The hover-training holds the function check skips (the training's own record lives with the
+// simulation; the caller copies its four hover holds in here).
+struct HoverHoldView {
+    bool tail = false, pitch = false, roll = false, collective = false;
 };
-extern TrainingHoldFlags TrainingHolds;
 
 // Texts of the string table that the flight core uses (function names 61262..61273, " und " 30,
 // status texts of the interface search). The shell installs its resource lookup; without one
@@ -51,7 +49,8 @@ inline float GetFunctionValue(int function) { return GetFunctionValue(FunktionTa
 
 // Appends the names of the functions the model type needs that have no channel; first = the lowest
 // such function in check order, -1 when none.
-void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first);
+void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
+                             const HoverHoldView& holds = {});
 // One check step: a function without channel adds its name to `items`; first takes the function if still -1.
 void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items, int& first);
 // Appends the channels (1-based) that two or more of the model type's functions share.

@@ -2,22 +2,8 @@
 // Frame pacing: a frame-rate limit by sleeping, and with V-Sync a whole number of display refresh
 // periods per frame counted on the raster position. Written against small interfaces so that the
 // render view drives it and tests run it on fakes.
+#include "flight/DisplaySync.h"
 #include "platform/base/Clock.h"
-
-// What the display tells about its refresh.
-class DisplaySync {
-  public:
-    virtual ~DisplaySync() = default;
-    virtual int RefreshRate() const = 0;       // Hz; 0 when unknown
-    virtual int DisplayHeight() const = 0;     // lines
-    virtual bool CanReadScanLine() const = 0;  // false: no raster status (V-Sync is switched off)
-    struct RasterStatus {
-        bool inVBlank = false;
-        int scanLine = 0;
-    };
-    // false when the status cannot be read now.
-    virtual bool GetRasterStatus(RasterStatus& status) = 0;
-};
 
 // The render view's side of a visual frame.
 class FrameSink {

@@ -28,6 +28,7 @@ namespace {
 
 platform::PortIO* portIO = nullptr;
 platform::HidBackend* hidBackend = nullptr;
+bool usbWithoutAccess = false;
 
 // Registers of the parallel port before it was taken over.
 std::uint8_t savedStatus = 0, savedControl = 0, savedEcr = 0;
@@ -78,6 +79,7 @@ class UsbReader {
         Stop();
         device_ = std::move(device);
         stop_ = false;
+        finished_ = false;
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
@@ -94,7 +96,7 @@ class UsbReader {
         device_.reset();
     }
 
-    bool Running() const { return thread_.joinable() && running_; }
+    bool Running() const { return thread_.joinable() && !finished_; }
 
   private:
     void Fail() {
@@ -105,7 +107,6 @@ class UsbReader {
     }
 
     void Run() {
-        running_ = true;
         std::uint8_t buf[64];
         while (!stop_ && InterfaceError.load() == 0) {
             const int n = device_->Read(buf, sizeof buf, 100);
@@ -124,13 +125,13 @@ class UsbReader {
             UsbChannels.lastReportMs = platform::TimeGetTime();
             DecodeUsbReport(report, UsbChannels);
         }
-        running_ = false;
+        finished_ = true;
     }
 
     std::unique_ptr<platform::HidDevice> device_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> running_{false};
+    std::atomic<bool> finished_{true};
 };
 
 UsbReader& Reader() {
@@ -224,23 +225,34 @@ bool UsbReaderRunning() {
     return Reader().Running();
 }
 
-bool FindUsbInterface() {
+bool UsbBoxWithoutAccess() {
+    return usbWithoutAccess;
+}
+
+bool FindUsbInterface(bool startReader) {
     StopUsbReader();
+    usbWithoutAccess = false;
     platform::HidBackend& backend = hidBackend ? *hidBackend : platform::SystemHidBackend();
     if (!backend.Available())
         return false;
-    ShowFlightStatus(FlightString(61321));
+    if (startReader)
+        ShowFlightStatus(FlightString(61321));
     for (const platform::HidDeviceInfo& info : backend.Enumerate(USB_VENDOR_ID, USB_PRODUCT_ID)) {
         if (info.vendorId != USB_VENDOR_ID || info.productId != USB_PRODUCT_ID)
             continue;
         std::unique_ptr<platform::HidDevice> dev = backend.Open(info.path);
-        if (!dev)
+        if (!dev) {
+            usbWithoutAccess = true;
             continue;
-        ShowFlightStatus(FlightString(61322));
+        }
+        usbWithoutAccess = false;
         InterfaceError = 0;
         UsbChannels.lastReportMs = platform::TimeGetTime();
-        if (!Reader().Start(std::move(dev)))
-            return false;
+        if (startReader) {
+            ShowFlightStatus(FlightString(61322));
+            if (!Reader().Start(std::move(dev)))
+                return false;
+        }
         InterfaceType = INTERFACE_USB;
         InterfacePort = 1;
         ChannelCount = 8;

@@ -57,7 +57,12 @@ bool PortInterfacesAvailable();
 // Search: TALVER_ADR, the USB box, then (where permitted) the port interfaces.
 // Returns the port found, 0 for none, -1 for a TALVER_ADR that names no interface address.
 int FindInterface();
-bool FindUsbInterface();
+// With `startReader` false (the installer's search) the box is only looked for: no reader thread,
+// no status text, the interface state is set all the same.
+bool FindUsbInterface(bool startReader = true);
+// True when the last search saw the box but could not open it (on Linux: no access to its hidraw
+// node, a missing udev rule), so the shell can say why no interface was found.
+bool UsbBoxWithoutAccess();
 // Stops and joins the USB reader thread and closes the device (before a new search and at exit).
 void StopUsbReader();
 bool UsbReaderRunning();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace eng;
@@ -245,9 +246,174 @@ bool BuildRotorVisuals(SimModel& m, int slot) {
     return true;
 }
 
+namespace {
+
+std::string DiscFileName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tmp%d.dds", number);
+    return name;
+}
+
+void SetDiscTexture(CDXMesh* mesh, int firstGroup, Texture* texture) {
+    if (!mesh) return;
+    mesh->SetGroupTexture(firstGroup, texture, 0);
+    mesh->SetGroupTexture(firstGroup + 1, texture, 0);
+}
+
+// Copies the rendered target into a managed, mip-mapped texture (read back from the render target, so
+// no file is needed); the cache file is written best-effort for a later device that cannot render.
+Texture* CopyTarget(Surface* target, int number) {
+    D3DLOCKED_RECT lr{};
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    if (FAILED(target->LockRect(&lr, nullptr, D3DLOCK_READONLY)) || !lr.pBits) return nullptr;
+    Image image;
+    image.width = static_cast<int>(desc.Width);
+    image.height = static_cast<int>(desc.Height);
+    image.hasAlpha = true;
+    image.bgra.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(image.bgra.data() + static_cast<std::size_t>(y) * image.width * 4,
+                    static_cast<const std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch,
+                    static_cast<std::size_t>(image.width) * 4);
+    target->UnlockRect();
+    SaveImageFile(DiscFileName(number), image, ImageFileType::Dds, 32);
+    return CreateTextureFromImage(image, 0);
+}
+
+void DrawRotorMeshes(CDXMesh* b, CDXMesh* a, CDXMesh* d, float alphaB, float alphaAD, float colour) {
+    if (b) b->DrawAllGroupsWithAlpha(alphaB, colour);
+    if (a) a->DrawAllGroupsWithAlpha(alphaAD, colour);
+    if (d) d->DrawAllGroupsWithAlpha(alphaAD, colour);
+}
+
+} // namespace
+
+Texture* RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, float radius, CDXMesh* b, CDXMesh* a,
+                                CDXMesh* d, Surface* target, int number) {
+    Device* dev = Renderer.Device();
+    if (!dev || !target) return nullptr;
+    const bool mask = (Renderer.caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE) != 0;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    D3DXMATRIX proj, view;
+    D3DXMatrixOrthoLH(&proj, 2 * radius, 2 * radius, nearZ, farZ);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->LightEnable(0, FALSE);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFFFFFF);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    dev->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    if (mask) dev->SetRenderState(D3DRS_COLORWRITEENABLE, 7);
+    dev->BeginScene();
+    D3DXVECTOR3 eye, at, up;
+    eye.x = 0, eye.y = 0, eye.z = eyeSide;
+    at.x = at.y = at.z = 0;
+    float angle = 0;
+    for (int pass = 0; pass < 4000; ++pass) {
+        angle += 0.20067663628314106f;
+        up.x = std::cos(angle), up.y = std::sin(angle), up.z = 0;
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        dev->SetTransform(D3DTS_VIEW, &view);
+        DrawRotorMeshes(b, a, d, 0.025f, 0.025f, 1.3f);
+    }
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    if (mask) dev->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_ALPHA);
+    angle = 0;
+    for (int pass = 0; pass < 700; ++pass) {
+        angle += 0.056452699748653606f;
+        up.x = std::cos(angle), up.y = std::sin(angle), up.z = 0;
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        dev->SetTransform(D3DTS_VIEW, &view);
+        float s = 1 + std::sin(2 * angle);
+        if (b) b->DrawAllGroupsWithAlpha(0.6f + 0.2f * s * s, 1.0f);
+        if (a) a->DrawAllGroupsWithAlpha(0.08f, 1.0f);
+        if (d) d->DrawAllGroupsWithAlpha(0.08f, 1.0f);
+    }
+    dev->EndScene();
+    dev->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
+    if (mask) dev->SetRenderState(D3DRS_COLORWRITEENABLE, 7);
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_ANISOTROPIC);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_ANISOTROPIC);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+    return CopyTarget(target, number);
+}
+
 void CreateRotorDiscTextures(SimModel& m) {
-    // Disc textures need a render target on a hardware device; elsewhere the discs stay untextured.
-    (void)m;
+    Device* dev = Renderer.Device();
+    if (!dev) return;
+    const bool hal = ModelHooks().deviceIsHal ? ModelHooks().deviceIsHal() : Renderer.caps.DeviceType == D3DDEVTYPE_HAL;
+    if (!hal) return;
+    struct Job {
+        SimRotor* rotor;
+        int number;
+        bool inner;
+    };
+    std::vector<Job> jobs;
+    int number = 0;
+    for (SimRotor& r : m.rotors) {
+        if (r.inUse == 0 || r.outerTexture || !r.meshC) continue;
+        jobs.push_back({&r, number++, false});
+        if (r.innerRadius > 0.0001f && r.innerGroupFirst >= 0) jobs.push_back({&r, number++, true});
+    }
+    if (jobs.empty()) return;
+    if (SUCCEEDED(dev->TestCooperativeLevel())) {
+        Texture* rt = nullptr;
+        Surface* surface = nullptr;
+        if (FAILED(dev->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt)) || !rt)
+            return;
+        if (FAILED(rt->GetSurfaceLevel(0, &surface)) || !surface) {
+            rt->Release();
+            return;
+        }
+        for (const Job& job : jobs) {
+            SimRotor& r = *job.rotor;
+            Surface *oldTarget = nullptr, *oldDepth = nullptr;
+            dev->GetRenderTarget(&oldTarget);
+            dev->GetDepthStencilSurface(&oldDepth);
+            dev->SetRenderTarget(surface, nullptr);
+            dev->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
+            const float m3 = 0.3f * r.discBaseHeight + 0.7f * r.innerHeight;
+            const bool withInner = r.innerRadius > 0.0001f && r.innerGroupFirst >= 0;
+            float side = 1, farZ = 2.0f;
+            if (withInner) {
+                const bool baseAbove = r.discBaseHeight > r.innerHeight;
+                if (!job.inner) side = baseAbove ? 1.0f : -1.0f, farZ = baseAbove ? 1 - m3 : 1 + m3;
+                else side = baseAbove ? -1.0f : 1.0f, farZ = baseAbove ? 1 + m3 : 1 - m3;
+            }
+            Texture* tex = RenderRotorDiscTexture(side, 0, farZ, job.inner ? r.innerRadius : r.radius, r.meshB, r.meshA,
+                                                  r.meshD, surface, job.number);
+            (job.inner ? r.innerTexture : r.outerTexture) = tex;
+            SetDiscTexture(r.meshC, job.inner ? r.innerGroupFirst : 0, tex);
+            dev->SetRenderTarget(oldTarget, oldDepth);
+            SafeRelease(oldTarget);
+            SafeRelease(oldDepth);
+        }
+        surface->Release();
+        rt->Release();
+        Renderer.SetDefaultRenderStates();
+        return;
+    }
+    for (const Job& job : jobs) {
+        std::string name = DiscFileName(job.number);
+        if (!FileExists(name)) continue;
+        Image image;
+        if (!LoadImageFile(name, image)) continue;
+        Texture* tex = CreateTextureFromImage(image, 0);
+        (job.inner ? job.rotor->innerTexture : job.rotor->outerTexture) = tex;
+        SetDiscTexture(job.rotor->meshC, job.inner ? job.rotor->innerGroupFirst : 0, tex);
+    }
 }
 
 void UpdateRotorVisibility(SimModel& m, float, float dt) {

@@ -200,6 +200,34 @@ TEST_F(ModelTest, FailingLinesAreReportedByNumber) {
     EXPECT_EQ(CurrentModel->pointCount, 0); // nothing of a failed read is kept
 }
 
+TEST_F(ModelTest, WorldFileAndSimulatorKeywords) {
+    WorldModel->modelType = kModelWorld;
+    Write("WELT.WLT", "START 1,10,0,5,90,61341\nBODEN 1,2,3,4,5,6,7,8,9,10\n");
+    EXPECT_EQ(ReadModelText(*WorldModel, "WELT.WLT"), 0); // a world without points or groups reads
+    EXPECT_EQ(WorldModel->startCount, 1);
+    EXPECT_FLOAT_EQ(WorldModel->starts[0].x, -10.0f);
+    EXPECT_FLOAT_EQ(WorldModel->groundSurface[9], 10.0f);
+    // A ground face: corners rotated until the first lies at or below the third in x and z.
+    Write("WELT.WLT", "P 1,0,1,0\nP 0,0,1,0\nP 0,0.5,0,0\nP 1,0,0,0\n"
+                      "FBODEN 4,0,1,2,3,1,-1,1,2,3,4,5,6,7,8,9,10\n");
+    ASSERT_EQ(ReadModelText(*WorldModel, "WELT.WLT"), 0);
+    ASSERT_EQ(WorldModel->groundFaces.size(), 1u);
+    const WorldGroundFace& f = WorldModel->groundFaces[0];
+    EXPECT_LE(f.corner0.x, f.corner2.x);
+    EXPECT_LE(f.corner0.z, f.corner2.z);
+    EXPECT_FLOAT_EQ(WorldModel->heightBound, 0.6f);
+    EXPECT_FLOAT_EQ(f.surface[0], 1.0f);
+    // CREASE, WURFSTART, FAHRWERK: a fourth leg is ignored.
+    ASSERT_EQ(Read(Cube("CREASE 100\nWURFSTART\nFAHRWERK 0,90,0,0,2.5,0\nFAHRWERK 1,0,0,0,2,0\n"
+                        "FAHRWERK 2,0,0,0,2,0\nFAHRWERK 3,0,0,0,2,0\n")),
+              0);
+    EXPECT_NEAR(CurrentModel->crease, -0.1736f, 1e-4);
+    EXPECT_EQ(CurrentModel->handLaunch, 1);
+    EXPECT_EQ(CurrentModel->gearLegCount, 3);
+    EXPECT_EQ(CurrentModel->gearLegs[2].point, 2);
+    EXPECT_NEAR(CurrentModel->gearLegs[0].rx, 1.5707963f, 1e-5);
+}
+
 TEST_F(ModelTest, FileFoundInAModelSubfolder) {
     fs::create_directories("HELI/Trainer");
     Write("HELI/Trainer/T.MOD", Cube(""));
@@ -298,6 +326,14 @@ TEST_F(ModelTest, HelicopterRotorDiscsAndCone) {
     EXPECT_EQ(m.points[10].ref, 0);
     ASSERT_NE(m.rotors[0].meshC, nullptr);
     ASSERT_NE(m.rotors[0].meshA, nullptr);
+    // The disc textures are copied straight from the render target; the cache files are a by-product.
+    EXPECT_NE(m.rotors[0].outerTexture, nullptr);
+    EXPECT_NE(m.rotors[1].outerTexture, nullptr);
+    EXPECT_EQ(m.rotors[0].meshC->Group(0)->texture, m.rotors[0].outerTexture);
+    EXPECT_TRUE(FileExists("tmp0.dds"));
+    EXPECT_TRUE(FileExists("tmp1.dds"));
+    DeleteRotorDiscFiles();
+    EXPECT_FALSE(FileExists("tmp0.dds"));
     // Fast rotor with no cone yet: disc shown, heights finite.
     m.rotors[0].speed = 200;
     m.rotors[0].coneValue = 0;

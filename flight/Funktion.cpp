@@ -49,8 +49,11 @@ const std::map<int, const char*>& BuiltInStrings() {
 
 void SetEntryName(FunktionEntry& e, const std::string& utf8) {
     std::u16string w = platform::Utf8ToUtf16(utf8);
-    if (w.size() > FUNKTION_NAME_CHARS - 1)
+    if (w.size() > FUNKTION_NAME_CHARS - 1) {
         w.resize(FUNKTION_NAME_CHARS - 1);
+        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
+            w.pop_back(); // never half a character
+    }
     std::memset(e.name, 0, sizeof e.name);
     std::memcpy(e.name, w.data(), w.size() * sizeof(char16_t));
 }

@@ -165,8 +165,11 @@ std::string SlotName(const ParamSlot& slot) {
 
 void SetSlotName(ParamSlot& slot, std::string_view utf8) {
     std::u16string w = platform::Utf8ToUtf16(utf8);
-    if (w.size() > PARAM_NAME_CHARS - 1)
+    if (w.size() > PARAM_NAME_CHARS - 1) {
         w.resize(PARAM_NAME_CHARS - 1);
+        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
+            w.pop_back(); // never half a character
+    }
     std::memset(slot.name, 0, sizeof slot.name);
     std::memcpy(slot.name, w.data(), w.size() * sizeof(char16_t));
 }
@@ -219,11 +222,21 @@ ParamReadResult ReadParameterIniText(std::string_view content, std::span<ParamSl
                 break;
         }
     }
+    // The slot ranges the header names must lie inside the table, or every later use of them
+    // (the .PAR reader, the settings, the sheets) would index outside it.
+    const int size = static_cast<int>(table.size());
+    const bool headerOk = got == 5 && v[1] >= 0 && v[1] < size && v[2] >= 0 && v[3] >= 0 &&
+                          v[2] + v[3] <= size && v[4] >= 0 && v[4] < size;
+    if (!headerOk) {
+        r.error = "the header line does not describe this table";
+        return r;
+    }
     ParamInfo& info = table[0].info;
-    int* fields[5] = {&info.modelType, &info.settingCount, &info.firstPhysicsSlot, &info.physicsCount,
-                      &info.lastSlot};
-    for (int i = 0; i < got; ++i)
-        *fields[i] = v[i];
+    info.modelType = v[0];
+    info.settingCount = v[1];
+    info.firstPhysicsSlot = v[2];
+    info.physicsCount = v[3];
+    info.lastSlot = v[4];
 
     while (in.Fgets(line, DESCRIPTOR_READ)) {
         if (line.find("//") == std::string::npos)

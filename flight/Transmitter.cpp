@@ -28,6 +28,7 @@ namespace {
 
 platform::PortIO* portIO = nullptr;
 platform::HidBackend* hidBackend = nullptr;
+bool usbWithoutAccess = false;
 
 // Registers of the parallel port before it was taken over.
 std::uint8_t savedStatus = 0, savedControl = 0, savedEcr = 0;
@@ -224,8 +225,13 @@ bool UsbReaderRunning() {
     return Reader().Running();
 }
 
+bool UsbBoxWithoutAccess() {
+    return usbWithoutAccess;
+}
+
 bool FindUsbInterface(bool startReader) {
     StopUsbReader();
+    usbWithoutAccess = false;
     platform::HidBackend& backend = hidBackend ? *hidBackend : platform::SystemHidBackend();
     if (!backend.Available())
         return false;
@@ -235,8 +241,11 @@ bool FindUsbInterface(bool startReader) {
         if (info.vendorId != USB_VENDOR_ID || info.productId != USB_PRODUCT_ID)
             continue;
         std::unique_ptr<platform::HidDevice> dev = backend.Open(info.path);
-        if (!dev)
+        if (!dev) {
+            usbWithoutAccess = true;
             continue;
+        }
+        usbWithoutAccess = false;
         InterfaceError = 0;
         UsbChannels.lastReportMs = platform::TimeGetTime();
         if (startReader) {

@@ -60,6 +60,9 @@ int FindInterface();
 // With `startReader` false (the installer's search) the box is only looked for: no reader thread,
 // no status text, the interface state is set all the same.
 bool FindUsbInterface(bool startReader = true);
+// True when the last search saw the box but could not open it (on Linux: no access to its hidraw
+// node, a missing udev rule), so the shell can say why no interface was found.
+bool UsbBoxWithoutAccess();
 // Stops and joins the USB reader thread and closes the device (before a new search and at exit).
 void StopUsbReader();
 bool UsbReaderRunning();

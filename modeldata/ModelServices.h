@@ -62,6 +62,14 @@ class ModelServices {
     virtual void CollectWindows(ProjectWindows& /*out*/) {}
     virtual void ApplyWindows(const ProjectWindows& /*in*/, bool /*undoFile*/) {}
     virtual void SetMainWindowTitle(const std::string& /*title*/) {}
+    // The main frame's client area, to fit stored window positions (0 x 0: no fitting).
+    virtual void MainClientSize(int& width, int& height) { width = height = 0; }
+    // Shows point j selected on the points page with point k scrolled into view (export checks).
+    virtual void ShowPointPair(int /*j*/, int /*k*/) {}
+    // The Save As command of the application; false when cancelled or failed.
+    virtual bool RunSaveAs() { return false; }
+    // A text of the string table (German built in); empty when unknown.
+    virtual std::string LoadString(int /*id*/) { return {}; }
 
     // The editor's settings file.
     virtual void WriteProfileString(const std::string& /*section*/, const std::string& /*key*/,

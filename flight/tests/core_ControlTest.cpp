@@ -101,6 +101,16 @@ TEST_F(FunctionTest, ReverseNegatesAndUnassignedReadsZero) {
     FunktionTable[FN_PITCH].channel = NO_CHANNEL;
     EXPECT_EQ(GetFunctionValue(FN_PITCH), 0.0f);
     EXPECT_EQ(FunktionName(FunktionTable[FN_KREISEL]), "Kreiselsensibilität");
+
+    // A language pack's long name is cut to 23 characters, never inside a character.
+    SetFlightStringSource([](int id) {
+        return id == 61262 ? std::string(22, 'a') + "\U0001F681x" : std::string();
+    });
+    LoadFunktionNames();
+    EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), std::string(22, 'a'));
+    SetFlightStringSource(nullptr);
+    LoadFunktionNames();
+    EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), "Heckrotor");
 }
 
 TEST_F(FunctionTest, UnassignedListFollowsModelHoldsAndParameters) {

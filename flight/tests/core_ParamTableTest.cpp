@@ -120,6 +120,12 @@ TEST(Descriptor, MissingFileOrHeaderLeavesTheTableAndSaysWhy) {
     EXPECT_FALSE(noHeader.ok);
     EXPECT_FLOAT_EQ(t[3].value, 42.0f);
 
+    // A header whose slot ranges leave the table is refused as well.
+    for (const char* header : {"// 0,10,11,66", "// 0,10,11,66,115", "// 0,10,100,20,76", "// 0,-1,11,66,76"}) {
+        EXPECT_FALSE(ReadParameterIniText(std::string(header) + "\n   3// 1,0   0,100,0  X=7\n", t).ok) << header;
+        EXPECT_FLOAT_EQ(t[3].value, 42.0f);
+    }
+
     ParamReadResult defaults = LoadDefaultParameters(t, 0);
     EXPECT_FALSE(defaults.ok);
     EXPECT_FALSE(LoadDefaultParameters(t, 7).ok);
@@ -144,7 +150,8 @@ TEST(ParFile, ReadsValuesNamesAndKeysUnderAGermanLocale) {
         GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
     auto t = HeliTable();
     ReadParFile("80.5 0\r\n2.25\t3.5e-1\r\n  7 trailing text\r\n"
-                "Trainer\\Alpha\r\n"
+                "Trainer\\Alpha\xE4\r\n" // Windows-1252
+
                 "zweitakt_laut\r\n"
                 "VORSPUR=1.5 EXP_NICK=25 EXP_ROLL = 30 VERSION=5 J_RPM_INC=40.5\r\n",
                 t);
@@ -156,7 +163,7 @@ TEST(ParFile, ReadsValuesNamesAndKeysUnderAGermanLocale) {
     EXPECT_FLOAT_EQ(t[4].value, 0.35f);
     EXPECT_EQ(t[5].intValue, 7);
     EXPECT_FLOAT_EQ(t[5].base, 7.0f);
-    EXPECT_EQ(SlotName(t[6]), "Trainer\\Alpha");
+    EXPECT_EQ(SlotName(t[6]), "Trainer\\Alpha\u00e4");
     EXPECT_EQ(SlotName(t[7]), "zweitakt_laut");
 
     EXPECT_FLOAT_EQ(t[ParSlot::VORSPUR].value, 1.5f);

@@ -142,12 +142,14 @@ TEST_F(UsbBox, SearchSkipsOtherDevicesAndUnopenableOnes) {
     hid.devices = {{"other", 0x1234, 0x2A9D}, {"locked", USB_VENDOR_ID, USB_PRODUCT_ID}};
     EXPECT_FALSE(FindUsbInterface());
     EXPECT_EQ(InterfacePort, 0);
+    EXPECT_TRUE(UsbBoxWithoutAccess()); // seen but not opened: the shell can say why
     hid.available = false;
     hid.devices = {{"box", USB_VENDOR_ID, USB_PRODUCT_ID}};
     EXPECT_FALSE(FindUsbInterface());
 
     hid.available = true;
     EXPECT_TRUE(FindUsbInterface(false)); // the installer's search: found, no reader
+    EXPECT_FALSE(UsbBoxWithoutAccess());
     EXPECT_EQ(InterfaceType, INTERFACE_USB);
     EXPECT_FALSE(UsbReaderRunning());
 

@@ -13,3 +13,9 @@ Direct3D* CreateGLDirect3D(std::string* error = nullptr);
 Direct3D* Direct3DCreate8(UINT sdkVersion);
 
 } // namespace platform
+
+namespace platform {
+// Tests: drops the device's GL context and makes a new one of the same kind, as after a lost context.
+// Managed resources come back from their system copies; render-target contents are lost.
+bool RecreateGLDeviceContext(Device* device);
+} // namespace platform

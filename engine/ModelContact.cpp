@@ -7,7 +7,9 @@
 #include "engine/VecOps.h"
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 using namespace eng;
 
@@ -280,13 +282,47 @@ void SelectSilhouetteEdges(const SimModel& m, const Vector3& direction, const Ve
         if (i == 0 || v > hi) hi = v;
     }
     Vector3 d = Normalized(direction);
-    Plane reference{d.x, d.y, d.z, 0};
-    Vector3 s = Pos(m.points[start]);
-    for (int j = 0; j <= 100; ++j) {
+    const Plane reference{d.x, d.y, d.z, 0};
+    const Vector3 s = Pos(m.points[start]);
+    constexpr int kSlices = 101;
+    Plane slices[kSlices];
+    float sliceD[kSlices];
+    float best[kSlices];
+    int winner[kSlices];
+    for (int j = 0; j < kSlices; ++j) {
         Vector3 through = s + (j * 0.01f * (hi - lo)) * n;
-        Plane slice{n.x, n.y, n.z, Dot(n, through)};
-        MarkLowestCrossingEdge(m, slice, reference, c);
+        slices[j] = Plane{n.x, n.y, n.z, Dot(n, through)};
+        sliceD[j] = slices[j].d;
+        best[j] = 1000000.0f;
+        winner[j] = -1;
     }
+    // Per candidate, only the slices between its two ends can be crossed: the same choice as testing
+    // every candidate against every slice (MarkLowestCrossingEdge), without the slices x candidates cost.
+    for (int k = 0; k < c.count; ++k) {
+        Vector3 a = Pos(m.points[c.first[k]]), b = Pos(m.points[c.second[k]]);
+        const float na = Dot(n, a), nb = Dot(n, b);
+        if (std::fabs(Dot(n, Normalized(b - a))) <= 0.1f) continue;
+        const float mn = std::min(na, nb), mx = std::max(na, nb);
+        // The slices ascend; start a little below the lower end (rounding of the slice distances).
+        const float margin = 0.001f * std::max(1.0f, std::fabs(mn)) + 1e-6f;
+        int first = static_cast<int>(std::lower_bound(sliceD, sliceD + kSlices, mn - margin) - sliceD);
+        for (int j = first; j < kSlices; ++j) {
+            const float sd = sliceD[j];
+            if (sd - mx > 0.001f * std::max(1.0f, std::fabs(mx)) + 1e-6f) break;
+            float da = na - sd, db = nb - sd;
+            bool crosses = (da < 0 && db >= 0) || (db < 0 && da >= 0);
+            if (!crosses) continue;
+            Vector3 x;
+            IntersectSegmentPlane(&x, &a, &slices[j], &b);
+            float value = PlaneDistance(&x, &reference);
+            if (value < best[j]) {
+                best[j] = value;
+                winner[j] = k;
+            }
+        }
+    }
+    for (int j = 0; j < kSlices; ++j)
+        if (winner[j] >= 0) c.selected[winner[j]] = 1;
 }
 
 namespace {
@@ -324,11 +360,18 @@ bool MergeContactEdges(SimModel& m, int i, int j) {
 void BuildContactData(SimModel& m) {
     auto cand = std::make_unique<EdgeCandidates>();
     EdgeCandidates& c = *cand;
+    std::unordered_set<std::uint64_t> known; // AddEdgeCandidate's duplicate test without its linear search
     auto rotorPoint = [&](int i) { return (m.points[i].special & kRotorBits) != 0; };
     auto add = [&](int a, int b) {
         if (!ValidPoint(m, a) || !ValidPoint(m, b) || a == b) return;
         if (rotorPoint(a) || rotorPoint(b)) return;
-        AddEdgeCandidate(a, b, c);
+        if (a > b) std::swap(a, b);
+        if (c.count >= SIM_MAX_EDGE_CANDIDATES) return;
+        if (!known.insert((static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b)).second) return;
+        c.first[c.count] = a;
+        c.second[c.count] = b;
+        c.selected[c.count] = 0;
+        ++c.count;
     };
     // 1. candidates
     for (int g = 0; g < m.groupCount; ++g) {

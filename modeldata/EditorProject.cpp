@@ -158,6 +158,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out)
 void EditorProject::Apply(Loaded& loaded, bool undoFile)
 {
     ModelServices& s = Services();
+    ModelReady = 0;
     s.SetProjectLoaded(false);
     ReleaseObjectTextures(m_);
     for (ModelTexture& t : loaded.record->textures) t.texture = nullptr;
@@ -187,6 +188,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile)
     s.ApplyWindows(data.windows, undoFile);
     s.UpdateAllPages();
     s.SetProjectLoaded(true);
+    ModelReady = 1;
 }
 
 bool EditorProject::ReadProject(const std::string& path)
@@ -392,4 +394,43 @@ bool EditorProject::ExportMod(const std::string& path)
     if (ReloadProject(tmp)) platform::DeleteFileAt(tmp); // else the restore point stays for recovery
     s.WaitCursor(false);
     return ok;
+}
+
+bool EditorProject::CheckSaveAsFolder(const std::string& chosen)
+{
+    if (data.bitmapName.empty()) return true;
+    std::string bitmapFolder = Folder(GetBitmapPath());
+    if (bitmapFolder.empty() || strcasecmp(bitmapFolder.c_str(), Folder(chosen).c_str()) == 0) return true;
+    Services().Message(61420,
+                       "Das Konstruktionsprojekt muß im gleichen\r\nVerzeichnis wie die Mehrseitenansicht\r\n"
+                       "gespeichert werden.",
+                       MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+bool EditorProject::SaveAs(const std::string& chosen)
+{
+    std::string previousName = data.bitmapName, previousPath = projectPath;
+    if (!data.bitmapName.empty()) data.bitmapName = FileNameOf(data.bitmapName);
+    projectPath = chosen;
+    if (!SaveProject(chosen)) {
+        data.bitmapName = previousName;
+        projectPath = previousPath;
+        return false;
+    }
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    return true;
+}
+
+bool EditorProject::OpenChosen(const std::string& chosen)
+{
+    std::string previous = projectPath;
+    projectPath = chosen;
+    if (!OpenProject(chosen)) {
+        projectPath = previous; // the model was not replaced
+        return false;
+    }
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    if (!projectPath.empty()) undo.Reset();
+    return true;
 }

@@ -416,6 +416,26 @@ TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 92)), "views.bmp");
 }
 
+TEST_F(ProjectFileTest, SaveAsBesideTheBitmapOnly)
+{
+    EditorProject app;
+    WriteText("pics/views.bmp", MakeBmp(2, 2));
+    app.data.bitmapName = "pics\\views.bmp";
+    EXPECT_FALSE(app.CheckSaveAsFolder("other\\p.mop"));
+    EXPECT_EQ(services_.ids.back(), 61420);
+    ASSERT_TRUE(app.CheckSaveAsFolder("PICS\\p.mop"));
+    ASSERT_TRUE(app.SaveAs("pics\\p.mop"));
+    EXPECT_EQ(app.data.bitmapName, "views.bmp");
+    EXPECT_EQ(app.GetBitmapPath(), "pics\\views.bmp");
+    EXPECT_EQ(app.GetProjectDir(), "pics\\");
+    EditorProject other;
+    ASSERT_TRUE(other.OpenChosen("pics\\p.mop"));
+    EXPECT_EQ(other.data.bitmapName, "views.bmp");
+    EXPECT_EQ(other.undo.current, 0);
+    EXPECT_FALSE(other.OpenChosen("pics\\missing.mop"));
+    EXPECT_EQ(other.projectPath, "pics\\p.mop");
+}
+
 TEST(FitWindowPlacement, ShrinksMovesAndSurvivesZeroHeight)
 {
     WindowPlacement p;

@@ -9,6 +9,7 @@
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTools.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -74,16 +75,17 @@ std::string EditorProject::MainWindowTitle(const std::string& appTitle, const st
 // held path does not fit its 80-byte field; never cut.
 std::string EditorProject::StoredBitmapName(std::string* error) const
 {
+    auto fits = [](const std::string& n) { return platform::Utf8ToCp1252(n).size() < BITMAP_NAME_FIELD; };
     const std::string& name = data.bitmapName;
-    if (name.size() < BITMAP_NAME_FIELD) return name;
+    if (fits(name)) return name;
     if (!projectPath.empty()) {
         std::string file = FileNameOf(name);
-        if (file.size() < BITMAP_NAME_FIELD) return file;
+        if (fits(file)) return file;
     } else {
         std::error_code ec;
         std::string cwd = platform::ToWindowsSeparators(std::filesystem::current_path(ec).string());
         if (!cwd.empty() && cwd.back() != '\\') cwd += '\\';
-        if (StartsWithNoCase(name, cwd) && name.size() - cwd.size() < BITMAP_NAME_FIELD) return name.substr(cwd.size());
+        if (StartsWithNoCase(name, cwd) && fits(name.substr(cwd.size()))) return name.substr(cwd.size());
     }
     if (error) *error = name;
     return {};

@@ -414,6 +414,16 @@ TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused)
     ASSERT_TRUE(app.WriteProject("p.mop")); // beside the project only its name counts
     b = Bytes("p.mop");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 92)), "views.bmp");
+    // The field holds Windows-1252: an umlaut is one byte there and comes back as it was.
+    app.data.bitmapName = "Fl\xc3\xbcgel.bmp";
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    b = Bytes("p.mop");
+    EXPECT_EQ(b[92 + 2], 0xFC);
+    auto back = NewModel();
+    ProjectData d;
+    std::vector<std::string> tex;
+    ASSERT_TRUE(ParseProject(b, *back, d, tex, nullptr));
+    EXPECT_EQ(d.bitmapName, "Fl\xc3\xbcgel.bmp");
 }
 
 TEST_F(ProjectFileTest, SaveAsBesideTheBitmapOnly)

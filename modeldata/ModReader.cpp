@@ -16,6 +16,8 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
+using namespace ModelBox;
+
 std::string TexFileName(int slot) { return platform::FormatC("TEX\\TEX%d.BMP", slot); }
 
 namespace {

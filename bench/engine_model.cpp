@@ -122,30 +122,56 @@ void BM_ReadAndBuildMaximalModel(benchmark::State& state) {
 BENCHMARK(BM_ReadAndBuildMaximalModel)->Unit(benchmark::kMillisecond);
 
 #ifdef TALVER_HAVE_GL
+struct GLDevice {
+    Direct3D* d3d = nullptr;
+    Device* device = nullptr;
+    std::string error;
+    GLDevice() {
+        d3d = CreateGLDirect3D(&error);
+        if (!d3d) return;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 1280;
+        pp.BackBufferHeight = 720;
+        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device))) device = nullptr;
+        if (device) {
+            Renderer.SetDevice(device);
+            Renderer.SetDefaultRenderStates();
+        }
+    }
+    ~GLDevice() {
+        Renderer.SetDevice(nullptr);
+        SafeRelease(device);
+        SafeRelease(d3d);
+    }
+};
+
+// The same on a GL device: includes rendering the rotor-disc textures (4700 passes a disc).
+void BM_ReadAndBuildMaximalModelOnGL(benchmark::State& state) {
+    Scene scene;
+    GLDevice gl;
+    if (!gl.device) {
+        state.SkipWithError(("no GL device: " + gl.error).c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (ReadModelText(*CurrentModel, "HELI\\MAX.MOD") != 0) state.SkipWithError("read failed");
+    ReleaseModelObjects(*CurrentModel);
+}
+BENCHMARK(BM_ReadAndBuildMaximalModelOnGL)->Unit(benchmark::kMillisecond);
+
 void BM_DrawMaximalModel1280x720(benchmark::State& state) {
     Scene scene;
-    std::string error;
-    Direct3D* d3d = CreateGLDirect3D(&error);
-    if (!d3d) {
-        state.SkipWithError(("no GL: " + error).c_str());
+    GLDevice gl;
+    if (!gl.device) {
+        state.SkipWithError(("no GL device: " + gl.error).c_str());
         return;
     }
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 1280;
-    pp.BackBufferHeight = 720;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    Device* device = nullptr;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device)) || !device) {
-        state.SkipWithError("no device");
-        d3d->Release();
-        return;
-    }
-    Renderer.SetDevice(device);
+    Device* device = gl.device;
     RenderViewRect = {0, 0, 1280, 720, 1280, 720};
-    Renderer.SetDefaultRenderStates();
     Renderer.SetAmbientLight(0.4f, 0.4f, 0.4f);
     Renderer.SetDirectionalLight(0.3f, 1, 0.2f, 0.8f, 0.8f, 0.8f);
     Renderer.SetFov(1.0f);
@@ -157,15 +183,12 @@ void BM_DrawMaximalModel1280x720(benchmark::State& state) {
         Renderer.RenderFrame(1);
         D3DLOCKED_RECT lr{};
         Surface* bb = nullptr;
-        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb); // reading back finishes the frame
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb); // reading back waits for the frame
         if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) bb->UnlockRect();
         SafeRelease(bb);
     }
     DeviceReady = 0;
     ReleaseModelObjects(*CurrentModel);
-    Renderer.SetDevice(nullptr);
-    device->Release();
-    d3d->Release();
 }
 BENCHMARK(BM_DrawMaximalModel1280x720)->Unit(benchmark::kMillisecond);
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 // The flown model's file: path, time, reading when changed, and the texture loaders of the reader.
 #include "engine/SimModel.h"
+#include "platform/gfx/D3DTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -35,3 +36,8 @@ int FindColourKey(const std::vector<std::uint32_t>& palette, int r, int g, int b
 void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, int b, int mipLevels);
 // A managed A8R8G8B8 texture with a box-filtered mip chain (mipLevels 0: the whole chain); null without a device.
 GfxTexture* CreateTextureFromImage(const platform::Image& image, int mipLevels);
+
+// Program resources of type "DDS_RESSOURCE" (the shell registers the bytes it ships, by name).
+void RegisterDdsResource(const std::string& name, std::vector<std::uint8_t> bytes);
+// A texture from such a resource: its creation result, else S_OK when *texture is set and E_FAIL when null.
+platform::HRESULT LoadDdsResourceTexture(platform::Device* device, const std::string& name, GfxTexture** texture);

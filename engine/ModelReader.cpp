@@ -555,6 +555,7 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
         int id = ParseInt(c, SEP_B, err_);
         if (!Ok()) return false;
         if (m_.startCount < SIM_MAX_STARTS) {
+            s.textId = id;
             s.name = ModelParams().LoadText(id);
             m_.starts[m_.startCount++] = s;
         }

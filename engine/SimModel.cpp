@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 using namespace platform;
@@ -295,4 +296,31 @@ void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, 
     else key = static_cast<std::uint32_t>(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
     ApplyColourKey(image, key);
     *texture = CreateTextureFromImage(image, mipLevels);
+}
+
+namespace {
+std::map<std::string, std::vector<std::uint8_t>>& DdsResources() {
+    static std::map<std::string, std::vector<std::uint8_t>> resources;
+    return resources;
+}
+} // namespace
+
+void RegisterDdsResource(const std::string& name, std::vector<std::uint8_t> bytes) {
+    DdsResources()[name] = std::move(bytes);
+}
+
+HRESULT LoadDdsResourceTexture(Device* device, const std::string& name, GfxTexture** texture) {
+    auto it = DdsResources().find(name);
+    if (device && it != DdsResources().end() && !it->second.empty()) {
+        Image image;
+        if (!DecodeDds(it->second, image)) return E_FAIL;
+        Device* keep = Renderer.Device();
+        Renderer.SetDevice(device);
+        GfxTexture* t = CreateTextureFromImage(image, 0);
+        Renderer.SetDevice(keep);
+        if (!t) return E_FAIL;
+        if (*texture) (*texture)->Release();
+        *texture = t;
+    }
+    return *texture ? S_OK : E_FAIL;
 }

@@ -198,6 +198,7 @@ struct ContactEdge {
 
 struct WorldStartRecord {
     int kind = 0;
+    int textId = 0; // string-table id of the display name
     float x = 0, y = 0, z = 0, heading = 0;
     std::u16string name;
 };

@@ -4,6 +4,7 @@
 #include "engine/DXMesh.h"
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
+#include "engine/ModelGeometry.h"
 #include "engine/ModelParams.h"
 #include "engine/RotorDiscs.h"
 #include "platform/base/Paths.h"
@@ -206,6 +207,7 @@ TEST_F(ModelTest, WorldFileAndSimulatorKeywords) {
     EXPECT_EQ(ReadModelText(*WorldModel, "WELT.WLT"), 0); // a world without points or groups reads
     EXPECT_EQ(WorldModel->startCount, 1);
     EXPECT_FLOAT_EQ(WorldModel->starts[0].x, -10.0f);
+    EXPECT_EQ(WorldModel->starts[0].textId, 61341);
     EXPECT_FLOAT_EQ(WorldModel->groundSurface[9], 10.0f);
     // A ground face: corners rotated until the first lies at or below the third in x and z.
     Write("WELT.WLT", "P 1,0,1,0\nP 0,0,1,0\nP 0,0.5,0,0\nP 1,0,0,0\n"
@@ -286,6 +288,22 @@ TEST_F(ModelTest, ColourKeyOnlySearchesARealPalette) {
     EXPECT_EQ(px[7], 255); // near colour kept
     tex->UnlockRect(0);
     tex->Release();
+}
+
+TEST_F(ModelTest, DdsResourceTexture) {
+    Image im;
+    im.width = im.height = 8;
+    im.bgra.assign(8 * 8 * 4, 90);
+    std::vector<std::uint8_t> dds;
+    ASSERT_TRUE(EncodeDds(im, 32, dds));
+    RegisterDdsResource("SMOKE", dds);
+    GfxTexture* tex = nullptr;
+    EXPECT_EQ(LoadDdsResourceTexture(device_, "SMOKE", &tex), S_OK);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(LoadDdsResourceTexture(device_, "NONE", &tex), S_OK); // kept: the pointer is set
+    tex->Release();
+    tex = nullptr;
+    EXPECT_EQ(LoadDdsResourceTexture(device_, "NONE", &tex), E_FAIL);
 }
 
 TEST_F(ModelTest, LoadModelIfChangedReadsOnceAndRetriesAfterFailure) {
@@ -410,4 +428,94 @@ TEST(Contact, ModelWithoutGroupsHasNoEdgesAndObstacleTests) {
     EXPECT_TRUE(HitsTree(*world, {3, 5, 2}, 2.0f));
     EXPECT_FALSE(HitsTree(*world, {3, 9, 2}, 2.0f)); // above the top
     EXPECT_FALSE(HitsTree(*world, {3, 5, 3}, 2.0f)); // R = 2.65
+}
+
+TEST_F(ModelTest, MovingAPointMovesItsVertices) {
+    ASSERT_EQ(Read(Cube("EDEF 0\n")), 0);
+    SimModel& m = *CurrentModel;
+    const CDXMeshGroup* g = m.meshes[0]->Group(0);
+    auto positionsOf = [&](int point) {
+        std::vector<Vector3> out;
+        for (int l = m.points[point].firstLink; l >= 0; l = m.links[l].next) {
+            const GroupInfo& gi = m.groupInfos[m.links[l].groupInfo];
+            out.push_back(g->Position(gi.firstUpload + m.links[l].vertex));
+        }
+        return out;
+    };
+    ASSERT_EQ(positionsOf(0).size(), 3u); // a cube corner: three sharp faces, three vertices
+    m.points[0].x = -2;
+    SetPointPosition(0, m);
+    for (const Vector3& p : positionsOf(0)) EXPECT_FLOAT_EQ(p.x, 2.0f); // engine form: x negated
+    for (const Vector3& p : positionsOf(1)) EXPECT_FLOAT_EQ(p.x, -1.0f);
+}
+
+TEST(Contact, SelectionMatchesTheSliceBySliceTest) {
+    // The selection visits only the slices an edge spans; it must choose what testing every candidate
+    // against every slice chooses.
+    auto model = std::make_unique<SimModel>();
+    SimModel& m = *model;
+    m.pointCount = 300;
+    for (int i = 0; i < m.pointCount; ++i) {
+        float a = i * 0.7f, b = i * 0.31f;
+        m.points[i].x = std::cos(a) * std::cos(b) * (1 + 0.3f * std::sin(5.0f * a));
+        m.points[i].y = std::sin(b) * 0.6f;
+        m.points[i].z = std::sin(a) * std::cos(b) * 1.7f;
+    }
+    auto fast = std::make_unique<EdgeCandidates>();
+    for (int i = 0; i + 7 < m.pointCount; i += 2) AddEdgeCandidate(i, i + 7, *fast);
+    auto slow = std::make_unique<EdgeCandidates>(*fast);
+    const Vector3 directions[] = {{0.01f, 0.7f, 0.7f}, {1, 0.1f, -1}, {-1, -0.3f, -1}, {0.3f, 0.9f, 0.01f}};
+    const Vector3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const Vector3& d : directions)
+        for (const Vector3& ax : axes) {
+            SelectSilhouetteEdges(m, d, ax, *fast);
+            // reference: every slice against every candidate
+            Vector3 n;
+            Vector3 c;
+            VecCross(&c, &d, &ax);
+            VecNormalize(&n, &c);
+            float lo = 0, hi = 0;
+            int start = 0;
+            for (int i = 0; i < m.pointCount; ++i) {
+                float v = n.x * m.points[i].x + n.y * m.points[i].y + n.z * m.points[i].z;
+                if (i == 0 || v < lo) start = i, lo = v;
+                if (i == 0 || v > hi) hi = v;
+            }
+            Vector3 u;
+            VecNormalize(&u, &d);
+            const Plane reference{u.x, u.y, u.z, 0};
+            for (int j = 0; j <= 100; ++j) {
+                float k = j * 0.01f * (hi - lo);
+                Vector3 through{m.points[start].x + k * n.x, m.points[start].y + k * n.y, m.points[start].z + k * n.z};
+                MarkLowestCrossingEdge(m, {n.x, n.y, n.z, VecDot(&n, &through)}, reference, *slow);
+            }
+        }
+    int marked = 0;
+    for (int k = 0; k < fast->count; ++k) {
+        EXPECT_EQ(fast->selected[k], slow->selected[k]) << k;
+        marked += fast->selected[k];
+    }
+    EXPECT_GT(marked, 10);
+}
+
+TEST(Contact, GeneratedEdgePointsFitTheRoomLeft) {
+    auto model = std::make_unique<SimModel>();
+    SimModel& m = *model;
+    m.modelType = kModelHeli;
+    m.pointCount = SIM_POINT_ROOM - 40; // room for the points of 10 edges
+    for (int i = 0; i < m.pointCount; ++i) {
+        float a = i * 2.399963f, z = 1 - 2.0f * i / m.pointCount, r = std::sqrt(1 - z * z);
+        m.points[i].x = r * std::cos(a), m.points[i].y = z, m.points[i].z = r * std::sin(a);
+    }
+    for (int g = 0; g < 300; ++g) {
+        SimGroup& gr = m.groups[m.groupCount++];
+        gr.type = kGroupCylinder;
+        gr.radius = 0.01f;
+        gr.p1 = g * 11, gr.p2 = g * 11 + 5;
+    }
+    BuildContactData(m);
+    EXPECT_LE(m.contactEdgeCount, 10);
+    EXPECT_GT(m.contactEdgeCount, 0);
+    for (int e = 0; e < m.contactEdgeCount; ++e)
+        for (int p : m.contactEdges[e].edgePoints) EXPECT_LT(p, SIM_POINT_ROOM);
 }

@@ -9,8 +9,11 @@
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTools.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
+
+using namespace ModelBox;
 
 namespace {
 
@@ -74,16 +77,17 @@ std::string EditorProject::MainWindowTitle(const std::string& appTitle, const st
 // held path does not fit its 80-byte field; never cut.
 std::string EditorProject::StoredBitmapName(std::string* error) const
 {
+    auto fits = [](const std::string& n) { return platform::Utf8ToCp1252(n).size() < BITMAP_NAME_FIELD; };
     const std::string& name = data.bitmapName;
-    if (name.size() < BITMAP_NAME_FIELD) return name;
+    if (fits(name)) return name;
     if (!projectPath.empty()) {
         std::string file = FileNameOf(name);
-        if (file.size() < BITMAP_NAME_FIELD) return file;
+        if (fits(file)) return file;
     } else {
         std::error_code ec;
         std::string cwd = platform::ToWindowsSeparators(std::filesystem::current_path(ec).string());
         if (!cwd.empty() && cwd.back() != '\\') cwd += '\\';
-        if (StartsWithNoCase(name, cwd) && name.size() - cwd.size() < BITMAP_NAME_FIELD) return name.substr(cwd.size());
+        if (StartsWithNoCase(name, cwd) && fits(name.substr(cwd.size()))) return name.substr(cwd.size());
     }
     if (error) *error = name;
     return {};
@@ -158,6 +162,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out)
 void EditorProject::Apply(Loaded& loaded, bool undoFile)
 {
     ModelServices& s = Services();
+    ModelReady = 0;
     s.SetProjectLoaded(false);
     ReleaseObjectTextures(m_);
     for (ModelTexture& t : loaded.record->textures) t.texture = nullptr;
@@ -187,6 +192,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile)
     s.ApplyWindows(data.windows, undoFile);
     s.UpdateAllPages();
     s.SetProjectLoaded(true);
+    ModelReady = 1;
 }
 
 bool EditorProject::ReadProject(const std::string& path)
@@ -392,4 +398,43 @@ bool EditorProject::ExportMod(const std::string& path)
     if (ReloadProject(tmp)) platform::DeleteFileAt(tmp); // else the restore point stays for recovery
     s.WaitCursor(false);
     return ok;
+}
+
+bool EditorProject::CheckSaveAsFolder(const std::string& chosen)
+{
+    if (data.bitmapName.empty()) return true;
+    std::string bitmapFolder = Folder(GetBitmapPath());
+    if (bitmapFolder.empty() || strcasecmp(bitmapFolder.c_str(), Folder(chosen).c_str()) == 0) return true;
+    Services().Message(61420,
+                       "Das Konstruktionsprojekt muß im gleichen\r\nVerzeichnis wie die Mehrseitenansicht\r\n"
+                       "gespeichert werden.",
+                       MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+bool EditorProject::SaveAs(const std::string& chosen)
+{
+    std::string previousName = data.bitmapName, previousPath = projectPath;
+    if (!data.bitmapName.empty()) data.bitmapName = FileNameOf(data.bitmapName);
+    projectPath = chosen;
+    if (!SaveProject(chosen)) {
+        data.bitmapName = previousName;
+        projectPath = previousPath;
+        return false;
+    }
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    return true;
+}
+
+bool EditorProject::OpenChosen(const std::string& chosen)
+{
+    std::string previous = projectPath;
+    projectPath = chosen;
+    if (!OpenProject(chosen)) {
+        projectPath = previous; // the model was not replaced
+        return false;
+    }
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    if (!projectPath.empty()) undo.Reset();
+    return true;
 }

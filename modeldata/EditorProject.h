@@ -20,7 +20,7 @@ class EditorProject {
     bool SaveProject(const std::string& path); // the project counts as unmodified only on success
     bool ReadProject(const std::string& path); // checks everything first; on failure nothing changes
     bool OpenProject(const std::string& path);
-    int SaveModified();                          // IDYES, IDNO or IDCANCEL
+    int SaveModified();                          // ModelBox::IDYES, IDNO or IDCANCEL
     bool CloseProject();                         // false when cancelled
     void ResetModel();
     bool ReloadProject(const std::string& path); // in place, keeping selections, view flags and basis
@@ -28,6 +28,11 @@ class EditorProject {
     std::string GetBitmapPath() const;
     std::string GetBitmapPath(const std::string& bitmapName) const;
     static std::string MainWindowTitle(const std::string& appTitle, const std::string& path);
+    // Save As after its dialog: false (message 61420) when the chosen folder is not the bitmap's.
+    bool CheckSaveAsFolder(const std::string& chosen);
+    bool SaveAs(const std::string& chosen);
+    // Open after its dialog: reads the chosen project and starts its undo history.
+    bool OpenChosen(const std::string& chosen);
 
     // Model export.
     bool CheckModelForExport();

@@ -12,8 +12,11 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
+
+using namespace ModelBox;
 
 std::string TexFileName(int slot) { return platform::FormatC("TEX\\TEX%d.BMP", slot); }
 
@@ -604,7 +607,7 @@ bool ModReader::ReadTexture(bool embedded)
         if (*open != '"') return false;
         const char* close = std::strchr(open + 1, '"');
         if (!close) return false;
-        std::string name(open + 1, close);
+        std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
         platform::SplitPathParts parts = platform::SplitPath(path_);
         std::string full = parts.drive + parts.dir + name;
         if (!platform::ReadFileBytes(full, bytes))

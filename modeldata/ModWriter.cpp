@@ -4,6 +4,7 @@
 
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -80,7 +81,7 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
     mainOffset_ = main ? 1 : 0;
     if (groups) {
         Add("; TALVER TOQ V2.20.0 Export.\n");
-        F("; %s\n", fileName.c_str());
+        F("; %s\n", platform::Utf8ToCp1252(fileName).c_str()); // the file is Windows-1252
         Add(m_.modelType == 0 ? "HELI\n" : "FLUGZEUG\n");
         if (m_.handLaunch) Add("WURFSTART\n");
         Add("MAXCOLOR 255\n");

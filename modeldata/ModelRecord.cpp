@@ -5,8 +5,13 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelServices.h"
 
+using namespace ModelBox;
+
 ModelRecord model;
 ModelRecord modelSnapshot;
+int ModelReady = 0;
+std::string scratchText;
+std::string languageNames[10];
 
 namespace {
 ModelServices nullServices;
@@ -132,4 +137,37 @@ void ReleaseModel3D(ModelRecord& m)
     ms.buildFlag = 1;
     for (ModelColour& c : m.colours) c.textureSlot = -1;
     m.nxt_vertices_indx = m.nxt_find_vertex_indx = m.nxt_group_info_indx = 0;
+}
+
+namespace {
+
+template <class T> bool Differ(const T* a, const T* b, int n)
+{
+    return n > 0 && std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(n)) != 0;
+}
+
+} // namespace
+
+bool ModelDiffersFromSnapshot(const ModelRecord& a, const ModelRecord& b)
+{
+    if (b.pointCount <= 0) return true;
+    if (a.pointCount != b.pointCount || a.groupCount != b.groupCount || a.colourCount != b.colourCount ||
+        a.objectCount != b.objectCount || a.textureCount != b.textureCount || a.pool.count != b.pool.count ||
+        a.roundingCount != b.roundingCount || a.modelType != b.modelType || a.smokePoint != b.smokePoint ||
+        a.transparentColour != b.transparentColour || a.gearPosition != b.gearPosition)
+        return true;
+    if (Differ(a.points, b.points, a.pointCount) || Differ(a.colours, b.colours, MODEL_COLOUR_SLOTS) ||
+        Differ(a.groups, b.groups, a.groupCount) || Differ(a.rudders, b.rudders, MODEL_RUDDERS) ||
+        Differ(a.pool.data, b.pool.data, a.pool.count) || Differ(a.objects, b.objects, a.objectCount) ||
+        Differ(a.rounding, b.rounding, a.roundingCount) || Differ(a.gears, b.gears, MODEL_GEARS))
+        return true;
+    constexpr std::size_t rotorData = offsetof(ModelRotor, centre);
+    for (int r = 0; r < MODEL_ROTORS; ++r)
+        if (std::memcmp(reinterpret_cast<const char*>(&a.rotors[r]) + rotorData,
+                        reinterpret_cast<const char*>(&b.rotors[r]) + rotorData, sizeof(ModelRotor) - rotorData) != 0)
+            return true;
+    constexpr std::size_t textureData = offsetof(ModelTexture, texture);
+    for (int t = 0; t < a.textureCount; ++t)
+        if (std::memcmp(&a.textures[t], &b.textures[t], textureData) != 0) return true;
+    return std::strcmp(a.bitmapName, b.bitmapName) != 0 || a.bitmapTexture != b.bitmapTexture;
 }

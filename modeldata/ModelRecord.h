@@ -4,6 +4,7 @@
 // field by field can be copied and compared as a whole (the 3D refresh does exactly that).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "flight/Trans.h"
@@ -261,6 +262,17 @@ static_assert(sizeof(ModelPoint) == 80 && sizeof(ModelTexture) == 48 && sizeof(M
 // The two records of the editor.
 extern ModelRecord model;
 extern ModelRecord modelSnapshot;
+// 0 while the record is set up or a project is read: the 3D refresh and drawing then do nothing.
+extern int ModelReady;
+// Program-wide texts kept with the model record: the scratch text string-table texts are loaded
+// into, and the names of the editor's language menu.
+extern std::string scratchText;
+extern std::string languageNames[10];
+
+// Whether the 3D scene must be rebuilt: compares the parts the scene is built from (points,
+// colours, groups, control surfaces, pool, objects, rotors, gear, counts, textures). A snapshot
+// whose point count is 0 or less always differs. The display switches belong to the caller.
+bool ModelDiffersFromSnapshot(const ModelRecord& current, const ModelRecord& snapshot);
 
 // Sets a record cleared to zero to a new model.
 void InitModel(ModelRecord& record);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/base/BinaryIO.h"
+#include "platform/base/CodePage.h"
 
 using platform::BinaryReader;
 using platform::BinaryWriter;
@@ -181,9 +182,8 @@ void PutObject(BinaryWriter& w, const ModelObject& o)
     PutVec(w, o.rotation);
     for (std::int32_t v : {o.firstPoint, o.pointCount, o.firstGroup, o.groupCount, o.firstColour, o.colourCount})
         w.I32(v);
-    char name[316] = {};
-    std::memcpy(name, o.fileName, sizeof name - 1);
-    w.FixedString(std::string_view(name, strnlen(name, sizeof name)), sizeof name);
+    w.FixedString(platform::Utf8ToCp1252(std::string_view(o.fileName, strnlen(o.fileName, sizeof o.fileName))),
+                  sizeof o.fileName);
     w.I32(o.defaultEdge);
 }
 
@@ -200,7 +200,8 @@ void PutTexture(BinaryWriter& w, const ModelTexture& t, std::int32_t actualSize)
 bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
                       std::vector<std::uint8_t>& out, std::string* error)
 {
-    if (d.bitmapName.size() >= BITMAP_NAME_FIELD) {
+    const std::string bitmapName = platform::Utf8ToCp1252(d.bitmapName); // "ANSI" in the file
+    if (bitmapName.size() >= BITMAP_NAME_FIELD) {
         if (error) *error = d.bitmapName;
         return false;
     }
@@ -210,7 +211,7 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     w.I32(PROJECT_VERSION);
     PutPlacement(w, win.mainFrame);
     PutPlacement(w, win.hasSheet ? win.sheet : win.mainFrame);
-    w.FixedString(d.bitmapName, BITMAP_NAME_FIELD);
+    w.FixedString(bitmapName, BITMAP_NAME_FIELD);
     const WindowPlacement* previous = win.hasSheet ? &win.sheet : &win.mainFrame;
     for (const StoredWindow* s : {&win.bitmapWindow, &win.view3D}) {
         PutPlacement(w, s->exists ? s->placement : *previous);
@@ -453,7 +454,7 @@ bool ProjectParser::Run()
     win.mainFrame = GetPlacement(r_);
     win.sheet = GetPlacement(r_);
     win.hasSheet = true;
-    d_.bitmapName = r_.FixedString(BITMAP_NAME_FIELD);
+    d_.bitmapName = platform::Cp1252ToUtf8(r_.FixedString(BITMAP_NAME_FIELD));
     for (StoredWindow* s : {&win.bitmapWindow, &win.view3D}) {
         s->placement = GetPlacement(r_);
         s->stacking = r_.I32();
@@ -608,8 +609,9 @@ bool ProjectParser::Run()
         for (std::int32_t* v : {&o.firstPoint, &o.pointCount, &o.firstGroup, &o.groupCount, &o.firstColour,
                                 &o.colourCount})
             *v = r_.I32();
-        r_.Bytes(o.fileName, sizeof o.fileName);
-        o.fileName[sizeof o.fileName - 1] = '\0';
+        std::string name = platform::Cp1252ToUtf8(r_.FixedString(sizeof o.fileName));
+        if (name.size() >= sizeof o.fileName) return Bad("object file name"); // would not fit as UTF-8
+        std::memcpy(o.fileName, name.c_str(), name.size() + 1);
         o.defaultEdge = r_.I32();
     }
     std::int32_t textures = r_.I32();

@@ -77,6 +77,24 @@ TEST(ModelRecord, ReleaseModel3DKeepsRootFrameAndStopsAtFirstUnusedRotor)
     EXPECT_FALSE(log.released.count(Obj(400)));
 }
 
+TEST(ModelRecord, SnapshotComparison)
+{
+    auto m = NewModel();
+    auto snap = NewModel();
+    AddPoint(*m, 1, 2, 3);
+    EXPECT_TRUE(ModelDiffersFromSnapshot(*m, *snap)); // point count 0 always differs
+    std::memcpy(static_cast<void*>(snap.get()), m.get(), sizeof(ModelRecord));
+    EXPECT_FALSE(ModelDiffersFromSnapshot(*m, *snap));
+    m->rotors[2].frame = reinterpret_cast<void*>(8); // engine objects are no model change
+    m->viewBasis.axis[0].x = 9;
+    EXPECT_FALSE(ModelDiffersFromSnapshot(*m, *snap));
+    m->colours[200].material = 3;
+    EXPECT_TRUE(ModelDiffersFromSnapshot(*m, *snap));
+    m->colours[200].material = -1;
+    m->points[0].y = 0;
+    EXPECT_TRUE(ModelDiffersFromSnapshot(*m, *snap));
+}
+
 TEST(ModelGeometry, EditorHelpers)
 {
     Vector3 out, zero{0, 0, 0}, tiny{0.00005f, 0, 0};

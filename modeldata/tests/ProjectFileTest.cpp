@@ -414,6 +414,36 @@ TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused)
     ASSERT_TRUE(app.WriteProject("p.mop")); // beside the project only its name counts
     b = Bytes("p.mop");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 92)), "views.bmp");
+    // The field holds Windows-1252: an umlaut is one byte there and comes back as it was.
+    app.data.bitmapName = "Fl\xc3\xbcgel.bmp";
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    b = Bytes("p.mop");
+    EXPECT_EQ(b[92 + 2], 0xFC);
+    auto back = NewModel();
+    ProjectData d;
+    std::vector<std::string> tex;
+    ASSERT_TRUE(ParseProject(b, *back, d, tex, nullptr));
+    EXPECT_EQ(d.bitmapName, "Fl\xc3\xbcgel.bmp");
+}
+
+TEST_F(ProjectFileTest, SaveAsBesideTheBitmapOnly)
+{
+    EditorProject app;
+    WriteText("pics/views.bmp", MakeBmp(2, 2));
+    app.data.bitmapName = "pics\\views.bmp";
+    EXPECT_FALSE(app.CheckSaveAsFolder("other\\p.mop"));
+    EXPECT_EQ(services_.ids.back(), 61420);
+    ASSERT_TRUE(app.CheckSaveAsFolder("PICS\\p.mop"));
+    ASSERT_TRUE(app.SaveAs("pics\\p.mop"));
+    EXPECT_EQ(app.data.bitmapName, "views.bmp");
+    EXPECT_EQ(app.GetBitmapPath(), "pics\\views.bmp");
+    EXPECT_EQ(app.GetProjectDir(), "pics\\");
+    EditorProject other;
+    ASSERT_TRUE(other.OpenChosen("pics\\p.mop"));
+    EXPECT_EQ(other.data.bitmapName, "views.bmp");
+    EXPECT_EQ(other.undo.current, 0);
+    EXPECT_FALSE(other.OpenChosen("pics\\missing.mop"));
+    EXPECT_EQ(other.projectPath, "pics\\p.mop");
 }
 
 TEST(FitWindowPlacement, ShrinksMovesAndSurvivesZeroHeight)

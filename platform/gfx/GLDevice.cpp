@@ -31,6 +31,7 @@ public:
     virtual void DeleteGL() = 0; // context current
     virtual void ForgetGL() = 0; // context gone: names are invalid
     virtual void Orphan() = 0;   // the device is gone
+    virtual bool Managed() const { return false; }
 };
 
 GLenum CompareFunc(DWORD f) {
@@ -120,6 +121,7 @@ public:
         dirtyHi = std::max(dirtyHi, offset + size);
     }
     GLuint Bind(); // uploads what changed
+    bool Managed() const override { return pool == D3DPOOL_MANAGED; }
     void DeleteGL() override;
     void ForgetGL() override { name = 0; }
     void Orphan() override { owner = nullptr, device_ = nullptr; }
@@ -138,6 +140,7 @@ public:
         maxIndexValid = false;
     }
     GLuint Bind();
+    bool Managed() const override { return pool == D3DPOOL_MANAGED; }
     void DeleteGL() override;
     void ForgetGL() override { name = 0; }
     void Orphan() override { owner = nullptr, device_ = nullptr; }
@@ -160,6 +163,7 @@ public:
         dirtyLevels |= 1u << level;
     }
     GLuint Name(); // created and uploaded as needed
+    bool Managed() const override { return pool == D3DPOOL_MANAGED && !IsRenderTarget(); }
     void DeleteGL() override;
     void ForgetGL() override { name = 0; }
     void Orphan() override { owner = nullptr, device_ = nullptr; }
@@ -203,10 +207,8 @@ public:
 
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     UINT GetAvailableTextureMem() override;
-    HRESULT ResourceManagerDiscardBytes(DWORD bytes) override {
-        Log("ResourceManagerDiscardBytes", {double(bytes)});
-        return D3D_OK;
-    }
+    // Evicts the GL copies of managed resources; they come back from their system copies when used.
+    HRESULT ResourceManagerDiscardBytes(DWORD bytes) override;
     HRESULT GetDirect3D(Direct3D** out) override {
         if (!out) return D3DERR_INVALIDCALL;
         *out = d3d_;
@@ -668,6 +670,14 @@ void GLDevice::ReadColor(bool isTexture, GLuint name, UINT level, UINT w, UINT h
     glDeleteFramebuffers(1, &fbo);
 }
 
+HRESULT GLDevice::ResourceManagerDiscardBytes(DWORD bytes) {
+    Log("ResourceManagerDiscardBytes", {double(bytes)});
+    if (!MakeCurrent()) return D3DERR_INVALIDDEVICE;
+    for (GLOwned* r : owned_)
+        if (r->Managed()) r->DeleteGL();
+    return D3D_OK;
+}
+
 UINT GLDevice::GetAvailableTextureMem() { return info_.textureMemory ? info_.textureMemory : kDefaultTextureMemory; }
 
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
@@ -716,20 +726,19 @@ HRESULT GLDevice::Present(const RECT* src, const RECT* dst, HWND, const void*) {
     int ww = 0, wh = 0;
     context_->WindowPixelSize(ww, wh);
     if (ww <= 0 || wh <= 0) return D3D_OK;
-    RECT s{0, 0, static_cast<LONG>(backColor_->width), static_cast<LONG>(backColor_->height)};
-    if (src) s = *src;
-    RECT d{0, 0, ww, wh};
-    if (dst) d = *dst;
+    const BlitRects r = PresentBlit(src, dst, backColor_->width, backColor_->height, ww, wh);
     bool hasDepth = false;
     GLuint fbo = FramebufferFor(backColor_, nullptr, &hasDepth);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->DefaultFramebuffer());
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-    // Our row 0 is the top; the window's GL row 0 is the bottom: the blit flips.
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
+    if (dst) { // outside the destination the window keeps black, not stale pictures
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(r.sx0, r.sy0, r.sx1, r.sy1, r.dx0, r.dy0, r.dx1, r.dy1, GL_COLOR_BUFFER_BIT,
+                      r.stretched ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     context_->SwapBuffers();
     currentContext = nullptr; // Qt may switch contexts while swapping

@@ -71,6 +71,16 @@ void FillGLCaps(const GLInfo& info, bool canReadScanLine, D3DCAPS8* c) {
     c->MaxSimultaneousTextures = units;
 }
 
+BlitRects PresentBlit(const RECT* src, const RECT* dst, UINT bw, UINT bh, int ww, int wh) {
+    RECT s{0, 0, static_cast<LONG>(bw), static_cast<LONG>(bh)};
+    if (src) s = *src;
+    RECT d{0, 0, ww, wh};
+    if (dst) d = *dst;
+    BlitRects r{s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom, false};
+    r.stretched = (s.right - s.left) != (d.right - d.left) || (s.bottom - s.top) != (d.bottom - d.top);
+    return r;
+}
+
 bool EstimateRasterStatus(double now, double lastVblank, double period, unsigned visible, unsigned total,
                           D3DRASTER_STATUS* status) {
     if (!(period > 0) || visible == 0 || total <= visible || now < lastVblank || now - lastVblank > 10.0) return false;

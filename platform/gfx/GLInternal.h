@@ -30,6 +30,16 @@ constexpr unsigned kDefaultTextureMemory = 256u * 1024u * 1024u;
 bool EstimateRasterStatus(double nowSeconds, double lastVblankSeconds, double periodSeconds, unsigned visibleLines,
                           unsigned totalLines, D3DRASTER_STATUS* status);
 
+// Present's blit from the back buffer (our row 0 at the top) to the window (GL row 0 at the bottom):
+// the whole back buffer, or the source rectangle, stretched over the whole window or the destination
+// rectangle, flipped vertically.
+struct BlitRects {
+    int sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1;
+    bool stretched;
+};
+BlitRects PresentBlit(const RECT* source, const RECT* dest, UINT backWidth, UINT backHeight, int windowWidth,
+                      int windowHeight);
+
 class GLDirect3D;
 
 // Creates the GL device on a new context (window or surfaceless).

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "GLTestHelper.h"
 #include "platform/gfx/GLShaders.h"
+#include "platform/gfx/NullDevice.h"
 
 using namespace gfxtest;
 
@@ -515,7 +517,7 @@ TEST_F(GLDeviceTest, ColourKeyedTextureIsTransparentWhereKeyed) {
     tex->Release();
 }
 
-TEST_F(GLDeviceTest, BaseVertexPartialUpdatesAndANewContextKeepManagedResources) {
+TEST_F(GLDeviceTest, BaseVertexPartialUpdatesEvictionAndANewContextKeepManagedResources) {
     VertexBuffer* vb = nullptr;
     IndexBuffer* ib = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
@@ -557,6 +559,9 @@ TEST_F(GLDeviceTest, BaseVertexPartialUpdatesAndANewContextKeepManagedResources)
     for (int i = 0; i < 4; ++i) reinterpret_cast<TLVertex*>(p)[i].color = 0xFF00FF00;
     vb->Unlock();
     ExpectColor(At(drawBoth(), 50, 10), 0, 255, 0, "partial update");
+    // Evicting managed resources loses nothing either.
+    ASSERT_EQ(dev->ResourceManagerDiscardBytes(0), D3D_OK);
+    ExpectColor(At(drawBoth(), 50, 10), 0, 255, 0, "after eviction");
 
     // A new context: buffers come back from their system copies.
     ASSERT_TRUE(RecreateGLDeviceContext(dev));
@@ -566,4 +571,74 @@ TEST_F(GLDeviceTest, BaseVertexPartialUpdatesAndANewContextKeepManagedResources)
     ExpectColor(At(again, 50, 10), 0, 255, 0, "after a new context, updated part");
     vb->Release();
     ib->Release();
+}
+
+namespace {
+
+// Serial numbers differ between devices; number objects by first appearance instead.
+std::vector<std::string> Normalised(const std::vector<RecordedCall>& calls) {
+    std::map<double, int> ids;
+    std::vector<std::string> out;
+    for (RecordedCall c : calls) {
+        std::vector<int> objectArgs;
+        if (c.name == "SetTexture") objectArgs = {1};
+        if (c.name == "SetStreamSource") objectArgs = {1};
+        if (c.name == "SetIndices" || c.name == "SetRenderTarget") objectArgs = {0};
+        if (c.name == "SetRenderTarget") objectArgs.push_back(1);
+        for (int i : objectArgs)
+            if (c.args[i] != 0) c.args[i] = ids.emplace(c.args[i], int(ids.size()) + 1).first->second;
+        out.push_back(c.Text());
+    }
+    return out;
+}
+
+// A small frame the way the engine issues it.
+void EngineLikeFrame(Device* dev) {
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    Texture* tex = nullptr;
+    dev->CreateVertexBuffer(4 * sizeof(NVertex), D3DUSAGE_WRITEONLY, kNFvf, D3DPOOL_MANAGED, &vb);
+    dev->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
+    dev->CreateTexture(4, 4, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex);
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFF4F4F4F, 1.0f, 0);
+    dev->BeginScene();
+    D3DXMATRIX id;
+    D3DXMatrixIdentity(&id);
+    dev->SetTransform(D3DTS_WORLD, &id);
+    D3DMATERIAL8 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    dev->SetMaterial(&m);
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev->SetTextureStageState(0, D3DTSS_MIPMAPLODBIAS, FloatToDword(-0.7f));
+    dev->SetTexture(0, tex);
+    dev->SetVertexShader(kNFvf);
+    dev->SetStreamSource(0, vb, sizeof(NVertex));
+    dev->SetIndices(ib, 0);
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+    dev->SetIndices(ib, 1); // out of range: refused by both
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
+    dev->SetTexture(0, nullptr);
+    dev->SetStreamSource(0, nullptr, 0);
+    dev->SetIndices(nullptr, 0);
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    vb->Release();
+    ib->Release();
+    tex->Release();
+}
+
+} // namespace
+
+TEST_F(GLDeviceTest, NullDeviceRecordsWhatTheGLDeviceIsAsked) {
+    auto* gl = dynamic_cast<DeviceBase*>(dev);
+    ASSERT_NE(gl, nullptr);
+    gl->SetCallLogging(true);
+    gl->ClearCalls();
+    EngineLikeFrame(dev);
+    DeviceBase* null = CreateNullDevice(kW, kH, true);
+    null->ClearCalls();
+    EngineLikeFrame(null);
+    EXPECT_EQ(Normalised(gl->Calls()), Normalised(null->Calls()));
+    EXPECT_EQ(null->CountCalls("DrawIndexedPrimitive"), 2u);
+    null->Release();
 }

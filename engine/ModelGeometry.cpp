@@ -175,11 +175,18 @@ bool AddInfoGroup(SimModel& m, int gi, const std::vector<int>& faces, int faceCo
 
 namespace {
 
-// Model-space position of a group-info vertex (undoing the engine form, ignoring frame-local moves,
-// which keep winding).
+// Model-space position of a group-info vertex: frame-local coordinates taken back to model space.
 Vector3 VertexModelPos(const SimModel& m, int gi, int v) {
     const MeshVertex& mv = m.vertexPool[m.groupInfos[gi].firstVertex + v];
-    return {-mv.x, mv.y, mv.z};
+    Vector3 p{mv.x, mv.y, mv.z};
+    int s = SlotOf(m.groupInfos[gi].mesh, m);
+    if (s > 0 && m.frames[s]) {
+        const CDXFrame* f = m.frames[s];
+        Vector3 fp;
+        f->GetPosition(m.frames[0], &fp);
+        p = fp + mv.x * Cross(f->up, f->direction) + mv.y * f->up + mv.z * f->direction;
+    }
+    return {-p.x, p.y, p.z};
 }
 
 // Appends polygon `ring` so that it is seen from the side `outward` points to.
@@ -356,8 +363,9 @@ bool BuildWheel(int g, CDXMesh* mesh, SimModel& m) {
         float ang = (15.0f + 30.0f * i) * 0.017453292f;
         for (int j = 0; j < 6; ++j) {
             float x = profile[j][0], rad = profile[j][1];
-            Vector3 pos = C + Vector3{x - w, std::sin(ang) * rad, std::cos(ang) * rad};
-            Vector3 pc = C + Vector3{0, std::sin(ang) * mid, std::cos(ang) * mid};
+            // The tyre sits beside the centre point, its middle at w along the axle.
+            Vector3 pos = C + Vector3{x, std::sin(ang) * rad, std::cos(ang) * rad};
+            Vector3 pc = C + Vector3{w, std::sin(ang) * mid, std::cos(ang) * mid};
             float u, v;
             texCoord(ang, rad, u, v);
             if (AppendLinkedVertex(m, gi, pos, Normalized(pos - pc), u, v, centre) < 0) return false;
@@ -370,7 +378,7 @@ bool BuildWheel(int g, CDXMesh* mesh, SimModel& m) {
             Vector3 centreOfQuad = 0.25f * (VertexModelPos(m, gi, q0) + VertexModelPos(m, gi, q1) +
                                             VertexModelPos(m, gi, q2) + VertexModelPos(m, gi, q3));
             float ang = (15.0f + 30.0f * (i + 0.5f)) * 0.017453292f;
-            Vector3 pc = C + Vector3{0, std::sin(ang) * mid, std::cos(ang) * mid};
+            Vector3 pc = C + Vector3{w, std::sin(ang) * mid, std::cos(ang) * mid};
             AddPolygonFacing(m, gi, {q0, q1, q2, q3}, centreOfQuad - pc, faces);
         }
     if (!AddInfoGroup(m, gi, faces, 60, gr.hidden, gr.colour, tex)) return false;
@@ -381,17 +389,19 @@ bool BuildWheel(int g, CDXMesh* mesh, SimModel& m) {
         float ang = 30.0f * i * 0.017453292f;
         for (int side = 0; side < 2; ++side) {
             float x = side == 0 ? w + 0.6f * a : w - 0.6f * a;
-            Vector3 pos = C + Vector3{x - w, std::sin(ang) * r, std::cos(ang) * r};
+            Vector3 pos = C + Vector3{x, std::sin(ang) * r, std::cos(ang) * r};
             float u, v;
             texCoord(ang, r, u, v);
-            if (AppendLinkedVertex(m, gi, pos, Vector3{side == 0 ? 1.0f : -1.0f, 0, 0}, u, v, centre) < 0) return false;
+            const float outward = (side == 0) == (w >= 0) ? 1.0f : -1.0f;
+            if (AppendLinkedVertex(m, gi, pos, Vector3{outward, 0, 0}, u, v, centre) < 0) return false;
         }
     }
     faces.clear();
     std::vector<int> outer, inner;
     for (int i = 0; i < 12; ++i) outer.push_back(2 * i), inner.push_back(23 - 2 * i);
-    AddPolygonFacing(m, gi, outer, {1, 0, 0}, faces);
-    AddPolygonFacing(m, gi, inner, {-1, 0, 0}, faces);
+    const float out = w >= 0 ? 1.0f : -1.0f;
+    AddPolygonFacing(m, gi, outer, {out, 0, 0}, faces);
+    AddPolygonFacing(m, gi, inner, {-out, 0, 0}, faces);
     return AddInfoGroup(m, gi, faces, 2, gr.hidden, gr.rimColour, tex);
 }
 

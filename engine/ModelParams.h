@@ -51,5 +51,6 @@ struct SimModelHooks {
     std::function<void(SimModel&)> modelLoaded;              // internet shortcut and link menu
     std::function<void()> smokePuffsReset;                   // the mesh build resets the smoke puffs
     std::function<bool()> deviceIsHal;                       // disc textures only on a hardware device
+    std::function<void()> releasePanorama;                   // ReleaseWorldObjects: the active panorama
 };
 SimModelHooks& ModelHooks();

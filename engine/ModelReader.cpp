@@ -182,8 +182,10 @@ bool Reader::ReadWheel(const char*& c) {
     SimPoint& cp = m_.points[centre];
     cp.special = sf & kGearBits;
     const Vector3 C{cp.x, cp.y, cp.z};
+    // Generated points: outer side centre, lowest, front, (centre), inner side, second outer side
+    // centre, rear. The tyre's middle lies at W/2 along the axle from the centre point.
     const float w = W / 2;
-    const Vector3 offsets[7] = {{w, 0, 0}, {0, -R, 0}, {0, 0, R}, {0, 0, 0}, {-w, 0, 0}, {w, 0, 0}, {0, 0, -R}};
+    const Vector3 offsets[7] = {{W, 0, 0}, {w, -R, 0}, {w, 0, R}, {0, 0, 0}, {0, 0, 0}, {W, 0, 0}, {w, 0, -R}};
     g->type = kGroupWheel;
     g->list = m_.poolCount;
     g->radius = R;

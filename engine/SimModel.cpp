@@ -179,6 +179,8 @@ void ReleaseModelObjects(SimModel& m) {
 }
 
 void ReleaseWorldObjects() {
+    if (hooks.releasePanorama) hooks.releasePanorama();
+    ActivePanoPass = nullptr;
     if (!WorldModel) return;
     SimModel& w = *WorldModel;
     if (w.sceneryRoot) {

@@ -5,6 +5,8 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 
+using namespace ModelBox;
+
 namespace {
 
 bool ValidGroup(const ModelRecord& m, int g) { return g >= 0 && g < m.groupCount; }

@@ -13,6 +13,8 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
+using namespace ModelBox;
+
 namespace {
 
 const char* const kCannotWrite =

@@ -5,6 +5,8 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelServices.h"
 
+using namespace ModelBox;
+
 ModelRecord model;
 ModelRecord modelSnapshot;
 int ModelReady = 0;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// Message box flags and answers, with the Windows values.
+// Message box flags and answers, with the Windows values. In a namespace of their own so that
+// they never meet the user interface's names of the same values.
+namespace ModelBox {
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_YESNOCANCEL = 0x3;
 inline constexpr unsigned MB_YESNO = 0x4;
@@ -16,6 +18,7 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+} // namespace ModelBox
 
 // The selected row of each model page, kept across a project reload.
 struct PageSelections {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -162,6 +163,52 @@ TEST_F(ModelTest, TubeRingsStayAligned) {
             EXPECT_LE(shift, 1) << "segment " << gi << " step " << i;
         }
     }
+}
+
+// Every triangle of a mesh group is seen from outside: its visible side (-n in model coordinates, n
+// from the corners' order) points away from `inside(centroid)`.
+void ExpectFacingOutward(const SimModel& m, const CDXMeshGroup& g, int slot,
+                         const std::function<Vector3(const Vector3&)>& inside, const char* what) {
+    Vector3 fp{0, 0, 0};
+    if (slot > 0) m.frames[slot]->GetPosition(m.frames[0], &fp);
+    auto modelPos = [&](unsigned v) {
+        Vector3 p = g.Position(v);
+        return Vector3{-(p.x + fp.x), p.y + fp.y, p.z + fp.z}; // frames here keep the parent's axes
+    };
+    int wrong = 0;
+    for (unsigned t = 0; t < g.triangleCount; ++t) {
+        Vector3 a = modelPos(g.indexData[3 * t]), b = modelPos(g.indexData[3 * t + 1]), c = modelPos(g.indexData[3 * t + 2]);
+        Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - b.x, c.y - b.y, c.z - b.z}, n;
+        VecCross(&n, &e1, &e2);
+        Vector3 centroid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+        Vector3 in = inside(centroid);
+        Vector3 out{centroid.x - in.x, centroid.y - in.y, centroid.z - in.z};
+        if (-(n.x * out.x + n.y * out.y + n.z * out.z) <= 0) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << what;
+}
+
+TEST_F(ModelTest, ProceduralShapesFaceOutward) {
+    std::string text = "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\nRGBAM 2,0,63,0,1,-1\nRGBAM 3,0,0,63,1,-1\n"
+                       "P 0,1,0,0\nP 0,1,2,0\nSTEPS 8\nL 0,1,0.5,1,2,3\nP 3,1,1,0\nREIFEN 2,0.4,0.3,0.2,1,2,32,0\n";
+    ASSERT_EQ(Read(text), 0);
+    const SimModel& m = *CurrentModel;
+    const CDXMesh* body = m.meshes[0];
+    ASSERT_EQ(body->GroupCount(), 3); // side and two lids in three colours
+    auto axisPoint = [](const Vector3& c) {
+        if (c.z < 0.001f || c.z > 1.999f) return Vector3{c.x, c.y, 1.0f}; // a lid: inside is the middle
+        return Vector3{0, 1, c.z}; // (above the ground: no skid offset)
+    };
+    for (int g = 0; g < 3; ++g) ExpectFacingOutward(m, *body->Group(g), 0, axisPoint, "cylinder");
+    // The tyre: inside is its core circle (radius between rim and tread, at W/2 beside the centre).
+    const CDXMesh* wheel = m.meshes[1];
+    ASSERT_NE(wheel, nullptr);
+    const SimPoint& c = m.points[2];
+    auto core = [&](const Vector3& p) {
+        float dy = p.y - c.y, dz = p.z - c.z, l = std::sqrt(dy * dy + dz * dz), mid = (0.2f + 0.4f) / 2;
+        return Vector3{c.x + 0.15f, c.y + mid * dy / l, c.z + mid * dz / l};
+    };
+    ExpectFacingOutward(m, *wheel->Group(0), 1, core, "tyre");
 }
 
 TEST_F(ModelTest, WheelsTakeAFrameEach) {

@@ -5,6 +5,8 @@
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelTools.h"
 
+using namespace ModelBox;
+
 namespace {
 
 class ExportTest : public ModelFolderTest {

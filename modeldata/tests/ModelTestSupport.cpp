@@ -7,6 +7,8 @@
 
 #include "modeldata/ModelQueries.h"
 
+using namespace ModelBox;
+
 std::unique_ptr<ModelRecord> NewModel()
 {
     auto m = std::make_unique<ModelRecord>();

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<QOpenGLContext> context;
     int interval = -1;
     bool MakeCurrent() override { return context->makeCurrent(window); }
+    bool IsCurrent() const override { return QOpenGLContext::currentContext() == context.get(); }
     void SwapBuffers() override {
         if (window->isExposed()) context->swapBuffers(window);
     }
@@ -40,6 +41,7 @@ public:
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<QOpenGLContext> context;
     bool MakeCurrent() override { return context->makeCurrent(surface.get()); }
+    bool IsCurrent() const override { return QOpenGLContext::currentContext() == context.get(); }
     void SwapBuffers() override {}
     bool HasWindow() const override { return false; }
     unsigned DefaultFramebuffer() override { return 0; }

@@ -37,8 +37,12 @@ std::uint64_t BinaryReader::U64() {
     return static_cast<std::uint64_t>(LoadU32(p)) | (static_cast<std::uint64_t>(LoadU32(p + 4)) << 32);
 }
 
-float BinaryReader::F32() { return std::bit_cast<float>(U32()); }
-double BinaryReader::F64() { return std::bit_cast<double>(U64()); }
+float BinaryReader::F32() {
+    return std::bit_cast<float>(U32());
+}
+double BinaryReader::F64() {
+    return std::bit_cast<double>(U64());
+}
 
 bool BinaryReader::Bytes(void* out, std::size_t n) {
     const std::uint8_t* p = nullptr;
@@ -98,15 +102,21 @@ void BinaryWriter::U16(std::uint16_t v) {
 }
 
 void BinaryWriter::U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 void BinaryWriter::U64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void BinaryWriter::F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-void BinaryWriter::F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
+void BinaryWriter::F32(float v) {
+    U32(std::bit_cast<std::uint32_t>(v));
+}
+void BinaryWriter::F64(double v) {
+    U64(std::bit_cast<std::uint64_t>(v));
+}
 
 void BinaryWriter::Bytes(const void* p, std::size_t n) {
     if (n == 0) return;
@@ -124,7 +134,8 @@ void BinaryWriter::FixedString(std::string_view text, std::size_t n) {
 void BinaryWriter::FixedString16(std::u16string_view text, std::size_t nChars) {
     if (nChars == 0) return;
     const std::size_t len = std::min(text.size(), nChars - 1);
-    for (std::size_t i = 0; i < len; ++i) U16(text[i]);
+    for (std::size_t i = 0; i < len; ++i)
+        U16(text[i]);
     Zeros(2 * (nChars - len));
 }
 
@@ -133,14 +144,18 @@ void BinaryWriter::PatchU32(std::size_t pos, std::uint32_t v) {
     StoreU32(bytes_.data() + pos, v);
 }
 
-std::uint16_t LoadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t LoadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::uint32_t LoadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-float LoadF32(const std::uint8_t* p) { return std::bit_cast<float>(LoadU32(p)); }
+float LoadF32(const std::uint8_t* p) {
+    return std::bit_cast<float>(LoadU32(p));
+}
 
 void StoreU16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -148,9 +163,12 @@ void StoreU16(std::uint8_t* p, std::uint16_t v) {
 }
 
 void StoreU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void StoreF32(std::uint8_t* p, float v) { StoreU32(p, std::bit_cast<std::uint32_t>(v)); }
+void StoreF32(std::uint8_t* p, float v) {
+    StoreU32(p, std::bit_cast<std::uint32_t>(v));
+}
 
 } // namespace platform

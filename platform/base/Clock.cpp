@@ -20,8 +20,12 @@ SteadyClock g_steady;
 Clock* g_current = &g_steady;
 } // namespace
 
-Clock& CurrentClock() { return *g_current; }
-void SetCurrentClock(Clock* clock) { g_current = clock ? clock : &g_steady; }
+Clock& CurrentClock() {
+    return *g_current;
+}
+void SetCurrentClock(Clock* clock) {
+    g_current = clock ? clock : &g_steady;
+}
 
 std::uint32_t TimeGetTime() {
     const double ms = std::floor(CurrentClock().Seconds() * 1000.0);

@@ -7,8 +7,9 @@ namespace {
 
 // 0x80..0x9F of Windows-1252; the five undefined bytes map to the C1 control of the same value.
 constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char16_t ByteToUnit(unsigned char b) {
@@ -47,22 +48,43 @@ constexpr char32_t kBad = 0xFFFFFFFF;
 // Decodes one UTF-8 sequence at i (advancing i); kBad for a malformed one (one byte consumed).
 char32_t NextUtf8(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) { ++i; return b0; }
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
     int len = 0;
     char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
-    else { ++i; return kBad; }
-    if (i + len > s.size()) { ++i; return kBad; }
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return kBad;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return kBad;
+    }
     for (int k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) { ++i; return kBad; }
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return kBad;
+        }
         cp = (cp << 6) | (b & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are malformed.
     static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return kBad; }
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kBad;
+    }
     i += len;
     return cp;
 }
@@ -101,7 +123,8 @@ char32_t FoldUpper(char32_t cp) {
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) AppendUtf8(out, ByteToUnit(static_cast<unsigned char>(c)));
+    for (char c : text)
+        AppendUtf8(out, ByteToUnit(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -119,7 +142,8 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
 std::u16string Cp1252ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    for (char c : text) out += ByteToUnit(static_cast<unsigned char>(c));
+    for (char c : text)
+        out += ByteToUnit(static_cast<unsigned char>(c));
     return out;
 }
 
@@ -158,9 +182,12 @@ std::string ToUpper1252(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) c = static_cast<char>(b - 32);
-        else if (b == 0x9A || b == 0x9C || b == 0x9E) c = static_cast<char>(b - 0x10); // š œ ž
-        else if (b == 0xFF) c = static_cast<char>(0x9F);                                 // ÿ
+        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+            c = static_cast<char>(b - 32);
+        else if (b == 0x9A || b == 0x9C || b == 0x9E)
+            c = static_cast<char>(b - 0x10); // š œ ž
+        else if (b == 0xFF)
+            c = static_cast<char>(0x9F); // ÿ
     }
     return out;
 }
@@ -169,9 +196,12 @@ std::string ToLower1252(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) c = static_cast<char>(b + 32);
-        else if (b == 0x8A || b == 0x8C || b == 0x8E) c = static_cast<char>(b + 0x10);
-        else if (b == 0x9F) c = static_cast<char>(0xFF);
+        if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
+            c = static_cast<char>(b + 32);
+        else if (b == 0x8A || b == 0x8C || b == 0x8E)
+            c = static_cast<char>(b + 0x10);
+        else if (b == 0x9F)
+            c = static_cast<char>(0xFF);
     }
     return out;
 }

@@ -62,9 +62,13 @@ int ScanC(const char* text, const char* format, ...) {
     return n;
 }
 
-double StrToDoubleC(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
+double StrToDoubleC(const char* text, char** end) {
+    return strtod_l(text, end, CLocale());
+}
 
-double AtofC(const char* text) { return strtod_l(text, nullptr, CLocale()); }
+double AtofC(const char* text) {
+    return strtod_l(text, nullptr, CLocale());
+}
 
 int AtoiC(const char* text) {
     // atoi's result for values beyond int is undefined; clamp as strtol does.
@@ -74,6 +78,8 @@ int AtoiC(const char* text) {
     return static_cast<int>(v);
 }
 
-void SetNumericLocaleC() { std::setlocale(LC_NUMERIC, "C"); }
+void SetNumericLocaleC() {
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 } // namespace platform

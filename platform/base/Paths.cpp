@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +18,13 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-bool IsSep(char c) { return c == '\\' || c == '/'; }
+bool IsSep(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string_view DropDrive(std::string_view p) {
-    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) p.remove_prefix(2);
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+        p.remove_prefix(2);
     return p;
 }
 
@@ -28,9 +32,11 @@ std::vector<std::string_view> SplitComponents(std::string_view p) {
     std::vector<std::string_view> parts;
     std::size_t i = 0;
     while (i < p.size()) {
-        while (i < p.size() && IsSep(p[i])) ++i;
+        while (i < p.size() && IsSep(p[i]))
+            ++i;
         std::size_t j = i;
-        while (j < p.size() && !IsSep(p[j])) ++j;
+        while (j < p.size() && !IsSep(p[j]))
+            ++j;
         if (j > i) parts.push_back(p.substr(i, j - i));
         i = j;
     }
@@ -56,7 +62,9 @@ bool NameLess(const std::string& a, const std::string& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-bool StatPath(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+bool StatPath(const fs::path& p, struct stat& st) {
+    return ::stat(p.c_str(), &st) == 0;
+}
 
 } // namespace
 
@@ -80,7 +88,8 @@ fs::path ResolvePath(std::string_view windowsPath) {
             }
             std::vector<std::string> names = ListFolder(result);
             std::sort(names.begin(), names.end(), NameLess);
-            auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, name); });
+            auto it = std::find_if(names.begin(), names.end(),
+                                   [&](const std::string& n) { return EqualsNoCase(n, name); });
             if (it != names.end()) {
                 result /= *it;
                 continue;
@@ -112,7 +121,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
                 return false;
             }
         }
-        while (pi < p.size() && p[pi] == U'*') ++pi;
+        while (pi < p.size() && p[pi] == U'*')
+            ++pi;
         return pi == p.size();
     };
     if (plain()) return true;
@@ -128,14 +138,18 @@ std::vector<FoundFile> FindFiles(std::string_view windowsPattern) {
     std::vector<FoundFile> found;
     std::string_view p = DropDrive(windowsPattern);
     std::size_t cut = p.size();
-    while (cut > 0 && !IsSep(p[cut - 1])) --cut;
+    while (cut > 0 && !IsSep(p[cut - 1]))
+        --cut;
     const std::string_view last = p.substr(cut);
     if (last.empty()) return found;
     const std::string_view folderPart = p.substr(0, cut);
     fs::path folder;
-    if (folderPart.empty()) folder = ".";
-    else if (SplitComponents(folderPart).empty()) folder = "/";
-    else folder = ResolvePath(folderPart);
+    if (folderPart.empty())
+        folder = ".";
+    else if (SplitComponents(folderPart).empty())
+        folder = "/";
+    else
+        folder = ResolvePath(folderPart);
 
     for (const std::string& name : ListFolder(folder)) {
         if (!WildcardMatch(last, name)) continue;
@@ -155,7 +169,8 @@ std::vector<FoundFile> FindFiles(std::string_view windowsPattern) {
         f.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
         found.push_back(std::move(f));
     }
-    std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return NameLess(a.name, b.name); });
+    std::sort(found.begin(), found.end(),
+              [](const FoundFile& a, const FoundFile& b) { return NameLess(a.name, b.name); });
     return found;
 }
 
@@ -167,7 +182,8 @@ SplitPathParts SplitPath(std::string_view windowsPath) {
         p.remove_prefix(2);
     }
     std::size_t cut = p.size();
-    while (cut > 0 && !IsSep(p[cut - 1])) --cut;
+    while (cut > 0 && !IsSep(p[cut - 1]))
+        --cut;
     parts.dir = std::string(p.substr(0, cut));
     const std::string_view file = p.substr(cut);
     const std::size_t dot = file.rfind('.');
@@ -255,21 +271,27 @@ bool ReadFileBytes(std::string_view windowsPath, std::string& out) {
         return false;
     }
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
+    bool ok = true;
+    try {
+        // A file too big for memory is a failed read, not the end of the program.
+        data.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            data.append(buf, static_cast<std::size_t>(n));
         }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
+    } catch (const std::exception&) {
+        ok = false;
     }
     ::close(fd);
-    out = std::move(data);
-    return true;
+    if (ok) out = std::move(data);
+    return ok;
 }
 
 namespace {
@@ -323,7 +345,8 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tempCounter++));
+        temp = folder /
+               ("." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tempCounter++));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -354,7 +377,10 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
 }
 
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error) {
-    return WriteFileAtomic(windowsPath, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+    return WriteFileAtomic(
+        windowsPath,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        error);
 }
 
 bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExists) {

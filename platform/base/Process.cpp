@@ -22,7 +22,8 @@ Launcher g_launcher;
 bool Spawn(const std::string& executable, const std::vector<std::string>& arguments, std::string* error) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     posix_spawnattr_t attr;
@@ -66,7 +67,8 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 
 } // namespace
 
-bool StartProgram(const std::string& executable, const std::vector<std::string>& arguments, std::string* error) {
+bool StartProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                  std::string* error) {
     if (executable.empty()) {
         if (error) *error = "no program given";
         return false;

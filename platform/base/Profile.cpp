@@ -9,19 +9,23 @@
 namespace platform {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
 // One line of the file as stored (1252 bytes), without its line end.
 struct Line {
-    std::size_t begin = 0;   // offset of the line in the file
-    std::size_t length = 0;  // without the line end
-    std::size_t next = 0;    // offset of the following line
+    std::size_t begin = 0;  // offset of the line in the file
+    std::size_t length = 0; // without the line end
+    std::size_t next = 0;   // offset of the following line
 };
 
 std::vector<Line> SplitLines(const std::string& text) {
@@ -86,7 +90,8 @@ Located Locate(const std::string& text, std::string_view section, std::string_vi
             continue;
         }
         if (loc.section && !loc.key && !key.empty()) {
-            if (auto k = KeyName(line); k && (EqualsNoCase(Cp1252ToUtf8(*k), key) || *k == key1252)) loc.key = i;
+            if (auto k = KeyName(line); k && (EqualsNoCase(Cp1252ToUtf8(*k), key) || *k == key1252))
+                loc.key = i;
         }
     }
     loc.sectionEnd = loc.lines.size();
@@ -96,17 +101,29 @@ Located Locate(const std::string& text, std::string_view section, std::string_vi
 std::string ValueOf(const std::string& text, const Line& l) {
     const std::string_view line(text.data() + l.begin, l.length);
     std::string_view v = Trim(line.substr(line.find('=') + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     return Cp1252ToUtf8(v);
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
-bool Store(const std::string& path, const std::string& text) { return WriteFileAtomic(path, text); }
+// True when the file's code page holds the text exactly (no character would become '?').
+bool Fits1252(std::string_view s) {
+    return Cp1252ToUtf8(Utf8ToCp1252(s)) == s;
+}
+
+bool Store(const std::string& path, const std::string& text) {
+    return WriteFileAtomic(path, text);
+}
 
 } // namespace
 
 std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
+    // Windows drops trailing blanks of the default too.
+    while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
     std::string text;
     if (path_.empty() || !ReadFileBytes(path_, text)) return std::string(def);
     const Located loc = Locate(text, section, key);
@@ -122,11 +139,13 @@ int Profile::GetInt(std::string_view section, std::string_view key, int def) con
     const std::string v = ValueOf(text, loc.lines[*loc.key]);
     if (v.empty()) return def;
     std::size_t i = 0;
-    while (i < v.size() && IsBlank(v[i])) ++i;
+    while (i < v.size() && IsBlank(v[i]))
+        ++i;
     bool negative = false;
     if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
     std::uint32_t n = 0; // wraps as the 32-bit original does on overflow
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10u + static_cast<std::uint32_t>(v[i] - '0');
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+        n = n * 10u + static_cast<std::uint32_t>(v[i] - '0');
     if (negative) n = 0u - n;
     return static_cast<int>(n);
 }
@@ -134,8 +153,11 @@ int Profile::GetInt(std::string_view section, std::string_view key, int def) con
 bool Profile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // A line break, or a '=' in a key, would make the file say something else on reading.
     if (path_.empty() || section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || key.find('=') != std::string_view::npos || section.find(']') != std::string_view::npos)
+        HasLineBreak(value) || key.find('=') != std::string_view::npos ||
+        section.find(']') != std::string_view::npos)
         return false;
+    // A character the file cannot hold would come back as '?': refuse rather than store a wrong value.
+    if (!Fits1252(section) || !Fits1252(key) || !Fits1252(value)) return false;
     std::string text;
     if (!ReadFileBytes(path_, text) && FileExists(path_)) return false; // exists but unreadable: keep it
     const std::string entry = Utf8ToCp1252(key) + "=" + Utf8ToCp1252(value);
@@ -153,8 +175,10 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
         }
         const Line& l = loc.lines[last];
         const bool hasEnd = l.next > l.begin + l.length;
-        if (hasEnd) out = text.substr(0, l.next) + entry + "\r\n" + text.substr(l.next);
-        else out = text + "\r\n" + entry + "\r\n";
+        if (hasEnd)
+            out = text.substr(0, l.next) + entry + "\r\n" + text.substr(l.next);
+        else
+            out = text + "\r\n" + entry + "\r\n";
     } else {
         out = text;
         if (!out.empty() && out.back() != '\n') out += "\r\n";
@@ -189,7 +213,8 @@ std::vector<std::string> Profile::Keys(std::string_view section) const {
         if (!k) continue;
         std::string name = Cp1252ToUtf8(*k);
         bool seen = false;
-        for (const auto& have : keys) seen = seen || EqualsNoCase(have, name);
+        for (const auto& have : keys)
+            seen = seen || EqualsNoCase(have, name);
         if (!seen) keys.push_back(std::move(name));
     }
     return keys;

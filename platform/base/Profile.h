@@ -20,6 +20,8 @@ class Profile {
     // Leading blanks, an optional sign and decimal digits; the rest ignored ("12abc" -> 12, "abc" -> 0);
     // a missing key or an empty value gives `def`.
     int GetInt(std::string_view section, std::string_view key, int def) const;
+    // false (and the file unchanged) when it cannot be written, or when the text cannot be stored
+    // faithfully: a line break, '=' in the key, ']' in the section, a character outside Windows-1252.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
     bool DeleteKey(std::string_view section, std::string_view key);

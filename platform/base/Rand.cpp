@@ -7,7 +7,9 @@ namespace {
 std::uint32_t g_seed = 1;
 }
 
-void Srand(unsigned seed) { g_seed = seed; }
+void Srand(unsigned seed) {
+    g_seed = seed;
+}
 
 int Rand() {
     g_seed = g_seed * 214013u + 2531011u;

@@ -27,7 +27,12 @@ fs::path HomeFolder() {
 } // namespace
 
 fs::path WorkingFolderPath() {
-    if (std::string v = Env("TALVER_HOME"); !v.empty()) return fs::path(v);
+    // Absolute, so that it names the same folder after the program changed into it.
+    if (std::string v = Env("TALVER_HOME"); !v.empty()) {
+        std::error_code ec;
+        fs::path p = fs::absolute(v, ec);
+        return ec ? fs::path(v) : p;
+    }
     // XDG says a relative XDG_DATA_HOME is to be ignored.
     if (std::string v = Env("XDG_DATA_HOME"); !v.empty() && v.front() == '/') return fs::path(v) / "talver";
     return HomeFolder() / ".local" / "share" / "talver";

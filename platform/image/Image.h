@@ -17,8 +17,12 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> bgra;       // width * height * 4
-    bool hasAlpha = false;                // the source carried an alpha channel (32-bit BMP with alpha, PNG, DDS)
-    std::vector<std::uint32_t> palette;   // 0x00RRGGBB entries of a palettised source, else empty
+    // The source carried alpha: a 32-bit BMP whose fourth byte is used (or with an alpha mask), a PNG with an
+    // alpha channel or tRNS, an A8R8G8B8 DDS. Without it every alpha byte is 255.
+    bool hasAlpha = false;
+    // 0x00RRGGBB entries of a palettised source (BMP up to 8 bits, palette PNG), else empty. A file whose
+    // pixels use indices past its palette gets black entries appended, so every index names an entry.
+    std::vector<std::uint32_t> palette;
     std::vector<std::uint8_t> indices;    // width * height palette indices, top row first, else empty
     int sourceBitsPerPixel = 0;
 
@@ -41,9 +45,12 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* er
 bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
 bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
 
-// BMP writing: 8 bits uses `palette`/`indices` of the image (at most 256 entries), 24 and 32 the pixels.
+// BMP writing: 8 bits uses `palette`/`indices` of the image (at most 256 entries), 24 and 32 the pixels;
+// 32 bits keeps alpha in the fourth byte when the image has alpha, else leaves it zero. Bottom-up rows.
+// On failure `out` is unchanged (all encoders).
 bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error = nullptr);
-// Uncompressed DDS, 24 or 32 bits, top row first, the header as Direct3D writes it.
+// Uncompressed DDS, 24 or 32 bits, top row first, the header as Direct3D writes it. 32 bits is A8R8G8B8
+// (pixel-format flags 0x41) when the image has alpha, else X8R8G8B8 (0x40).
 bool EncodeDds(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 // JPEG and PNG writing exist for tools and tests (fixtures, screenshots).
 bool EncodePng(const Image& image, std::vector<std::uint8_t>& out, std::string* error = nullptr);
@@ -52,9 +59,10 @@ bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileTy
                    std::string* error = nullptr); // atomic write
 
 // Every pixel whose RGB equals keyRgb (0x00RRGGBB) becomes transparent black (0,0,0,0); others get alpha 255
-// unless the image already has alpha. Exact, before any filtering.
+// unless the image already has alpha. Exact, before any filtering. Afterwards the image has alpha.
 void ApplyColourKey(Image& image, std::uint32_t keyRgb);
-// Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1.
+// Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1. An odd
+// size folds its last row or column into the last texel of the next level, so edges are never dropped.
 std::vector<Image> BuildMipChain(const Image& image);
 
 } // namespace platform

@@ -51,11 +51,20 @@ TEST(BinaryIO, ShortReadsFailAndStayFailed) {
         bool (*read)(BinaryReader&);
     };
     const Case cases[] = {
-        {"Bytes", [](BinaryReader& b) { std::uint8_t out[4] = {9, 9, 9, 9}; b.Bytes(out, 4); return out[0] == 0 && out[3] == 0; }},
+        {"Bytes",
+         [](BinaryReader& b) {
+             std::uint8_t out[4] = {9, 9, 9, 9};
+             b.Bytes(out, 4);
+             return out[0] == 0 && out[3] == 0;
+         }},
         {"Span", [](BinaryReader& b) { return b.Span(4).empty(); }},
         {"FixedString", [](BinaryReader& b) { return b.FixedString(4).empty(); }},
         {"FixedString16 huge", [](BinaryReader& b) { return b.FixedString16(SIZE_MAX / 2 + 2).empty(); }},
-        {"Skip", [](BinaryReader& b) { b.Skip(SIZE_MAX); return true; }},
+        {"Skip",
+         [](BinaryReader& b) {
+             b.Skip(SIZE_MAX);
+             return true;
+         }},
         {"Seek", [](BinaryReader& b) { return !b.Seek(4); }},
         {"U64", [](BinaryReader& b) { return b.U64() == 0; }},
     };

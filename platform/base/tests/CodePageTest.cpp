@@ -6,7 +6,8 @@ using namespace platform;
 
 TEST(CodePage, Every1252ByteRoundTripsThroughUtf8AndUtf16) {
     std::string all;
-    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
     EXPECT_EQ(Utf16ToCp1252(Cp1252ToUtf16(all)), all);
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(Cp1252ToUtf8(all))), Cp1252ToUtf8(all));
@@ -18,10 +19,9 @@ TEST(CodePage, KnownCharacters) {
         std::string utf8;
     };
     const Case cases[] = {
-        {"\x80", "\u20AC"},          // euro sign
-        {"\x9F", "\u0178"},          // Y with diaeresis
-        {"\xE4\xF6\xFC\xDF", "äöüß"},
-        {"\x81", "\u0081"},          // undefined in 1252: the C1 control
+        {"\x80", "\u20AC"},                               // euro sign
+        {"\x9F", "\u0178"},                               // Y with diaeresis
+        {"\xE4\xF6\xFC\xDF", "äöüß"}, {"\x81", "\u0081"}, // undefined in 1252: the C1 control
         {"\x8A\x9A", "\u0160\u0161"},
     };
     for (const Case& c : cases) {
@@ -33,7 +33,7 @@ TEST(CodePage, KnownCharacters) {
 TEST(CodePage, UnrepresentableAndMalformedBecomeReplacement) {
     EXPECT_EQ(Utf8ToCp1252("a\u4E2Db"), "a?b");
     EXPECT_EQ(Utf8ToCp1252("a\U0001F600b", '_'), "a_b");
-    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");          // truncated sequence
+    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");           // truncated sequence
     EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");        // overlong
     EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80x"), "???x"); // encoded surrogate
     EXPECT_EQ(Utf16ToCp1252(u"\u4E2D\u00e9"), "?\xE9");
@@ -44,7 +44,7 @@ TEST(CodePage, UnrepresentableAndMalformedBecomeReplacement) {
 
 TEST(CodePage, CaseFolding) {
     EXPECT_EQ(ToUpper1252("abz\xE4\xFF\x9A\xF7"), "ABZ\xC4\x9F\x8A\xF7"); // ÷ has no case
-    EXPECT_EQ(ToLower1252("ABZ\xC4\x9F\x8A\xD7"), "abz\xE4\xFF\x9A\xD7");  // × has no case
+    EXPECT_EQ(ToLower1252("ABZ\xC4\x9F\x8A\xD7"), "abz\xE4\xFF\x9A\xD7"); // × has no case
     EXPECT_TRUE(EqualsNoCase("Heli\\Trainer.MOD", "HELI\\trainer.mod"));
     EXPECT_TRUE(EqualsNoCase("Über", "üBER"));
     EXPECT_FALSE(EqualsNoCase("abc", "abcd"));

@@ -13,24 +13,30 @@ TEST(TextFile, FgetsReturnsLongLinesInPieces) {
     LineReader r("abcdefg\r\nhi\r\n\r\nlast", LineReader::Mode::Text);
     std::vector<std::string> pieces;
     std::string piece;
-    while (r.Fgets(piece, 4)) pieces.push_back(piece);
+    while (r.Fgets(piece, 4))
+        pieces.push_back(piece);
     EXPECT_EQ(pieces, (std::vector<std::string>{"abc", "def", "g\n", "hi\n", "\n", "las", "t"}));
     EXPECT_FALSE(r.Fgets(piece, 4));
     EXPECT_TRUE(piece.empty());
 }
 
 TEST(TextFile, TextAndBinaryModes) {
-    const std::string text = "a\r\nb\rc\n\x1A" "after";
+    const std::string text = "a\r\nb\rc\n\x1A"
+                             "after";
     std::string piece;
     LineReader t(text, LineReader::Mode::Text);
     std::vector<std::string> got;
-    while (t.Fgets(piece, 100)) got.push_back(piece);
+    while (t.Fgets(piece, 100))
+        got.push_back(piece);
     EXPECT_EQ(got, (std::vector<std::string>{"a\n", "b\rc\n"})); // lone CR kept, Ctrl-Z ends the text
 
     LineReader b(text, LineReader::Mode::Binary);
     got.clear();
-    while (b.Fgets(piece, 100)) got.push_back(piece);
-    EXPECT_EQ(got, (std::vector<std::string>{"a\r\n", "b\rc\n", "\x1A" "after"}));
+    while (b.Fgets(piece, 100))
+        got.push_back(piece);
+    EXPECT_EQ(got, (std::vector<std::string>{"a\r\n", "b\rc\n",
+                                             "\x1A"
+                                             "after"}));
 
     LineReader raw("head\n\x01\x02\x03", LineReader::Mode::Binary);
     ASSERT_TRUE(raw.Fgets(piece, 100));
@@ -58,7 +64,8 @@ TEST(Rand, MatchesTheCRuntimeSequence) {
     EXPECT_EQ(Rand(), 6334);
     Srand(12345);
     int maxSeen = 0;
-    for (int i = 0; i < 10000; ++i) maxSeen = std::max(maxSeen, Rand());
+    for (int i = 0; i < 10000; ++i)
+        maxSeen = std::max(maxSeen, Rand());
     EXPECT_LE(maxSeen, RAND_MAX_15);
     EXPECT_GT(maxSeen, 32000);
 }
@@ -93,10 +100,17 @@ TEST(Process, LinksOtherThanHttpHttpsMailtoAreRefused) {
         bool allowed;
     };
     const Case cases[] = {
-        {"http://example.org/a b", false}, {"https://example.org/?q=1;rm", true}, {"HTTP://EXAMPLE.ORG", true},
-        {"mailto:info@example.org", true}, {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
-        {"--help", false},                 {"ftp://x", false},                     {"", false},
-        {"http://", false},                {"https://x\n--y", false},
+        {"http://example.org/a b", false},
+        {"https://example.org/?q=1;rm", true},
+        {"HTTP://EXAMPLE.ORG", true},
+        {"mailto:info@example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"--help", false},
+        {"ftp://x", false},
+        {"", false},
+        {"http://", false},
+        {"https://x\n--y", false},
     };
     for (const Case& c : cases) {
         calls.clear();

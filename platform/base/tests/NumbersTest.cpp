@@ -38,7 +38,8 @@ TEST_F(GermanLocale, FormattingUsesTheDecimalPoint) {
         {FormatC("%X", 0xBEEFu), "BEEF"},
         {FormatC("%s", std::string(1000, 'x').c_str()), std::string(1000, 'x')}, // beyond the small buffer
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST_F(GermanLocale, ParsingUsesTheDecimalPoint) {

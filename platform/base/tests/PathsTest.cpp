@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 std::vector<std::string> Names(const std::vector<FoundFile>& found) {
     std::vector<std::string> names;
-    for (const auto& f : found) names.push_back(f.name);
+    for (const auto& f : found)
+        names.push_back(f.name);
     return names;
 }
 } // namespace
@@ -30,16 +31,17 @@ TEST(Paths, ResolveOnAMixedCaseTree) {
     };
     const Case cases[] = {
         {"heli\\trainer.mod", "HELI/Trainer.mod"},
-        {"C:HELI\\TRAINER.MOD", "HELI/Trainer.mod"},       // drive dropped
-        {"Heli/trainer.Mod", "HELI/Trainer.mod"},          // either separator
+        {"C:HELI\\TRAINER.MOD", "HELI/Trainer.mod"}, // drive dropped
+        {"Heli/trainer.Mod", "HELI/Trainer.mod"},    // either separator
         {"szenerie\\\\WIESE\\boden.BMP", "Szenerie/Wiese/BODEN.bmp"},
-        {"exact\\FILE.TXT", "exact/FILE.TXT"},             // an exact match wins
+        {"exact\\FILE.TXT", "exact/FILE.TXT"}, // an exact match wins
         {"exact\\File.txt", "exact/File.txt"},
-        {"heli\\Neu\\Datei.txt", "HELI/Neu/Datei.txt"},    // missing parts keep their spelling
+        {"heli\\Neu\\Datei.txt", "HELI/Neu/Datei.txt"}, // missing parts keep their spelling
         {"HELI\\", "HELI"},
         {"heli\\..\\SZENERIE", "HELI/../Szenerie"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.windows), fs::path(c.real)) << c.windows;
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolvePath(c.windows), fs::path(c.real)) << c.windows;
 
     const fs::path abs = ResolvePath((dir.Path() / "heli" / "TRAINER.mod").string());
     EXPECT_EQ(abs, dir.Path() / "HELI" / "Trainer.mod");
@@ -59,7 +61,8 @@ TEST(Paths, CreatingBesideAnEntryThatDiffersInCaseReusesIt) {
 
 TEST(Paths, FindFilesWildcardsAndOrder) {
     TempDir dir;
-    for (const char* f : {"b.DLL", "A.dll", "c.dllx", "readme", "Zeta.Dll", "a.txt"}) dir.Write(f, "12345");
+    for (const char* f : {"b.DLL", "A.dll", "c.dllx", "readme", "Zeta.Dll", "a.txt"})
+        dir.Write(f, "12345");
     dir.Write("Undo/1.mop", "");
     dir.Write("Undo/2.MOP", "");
     dir.Write("Undo/2.mopx", "");
@@ -83,7 +86,8 @@ TEST(Paths, FindFilesWildcardsAndOrder) {
         {"nothere\\*.*", {}},
         {"*z*", {"Zeta.Dll"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Names(FindFiles(c.pattern)), c.names) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(FindFiles(c.pattern)), c.names) << c.pattern;
 
     const auto found = FindFiles("*.dll");
     EXPECT_FALSE(found[0].isFolder);
@@ -99,10 +103,13 @@ TEST(Paths, WildcardMatchEdgeCases) {
         bool match;
     };
     const Case cases[] = {
-        {"*", "", true},       {"*.*", "noext", true}, {"a*b*c", "aXbYbc", true}, {"a*b*c", "aXbYbd", false},
-        {"*.mop", ".mop", true}, {"?", "", false},       {"Ä*", "äpfel", true},    {"*.mod", "x.mod.bak", false},
+        {"*", "", true},           {"*.*", "noext", true},
+        {"a*b*c", "aXbYbc", true}, {"a*b*c", "aXbYbd", false},
+        {"*.mop", ".mop", true},   {"?", "", false},
+        {"Ä*", "äpfel", true},     {"*.mod", "x.mod.bak", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
 }
 
 TEST(Paths, SplitAndMakePath) {
@@ -182,7 +189,8 @@ TEST(Paths, FailedAtomicWriteLeavesTheTargetUnchanged) {
 
     // No temporary file is left behind by any of the failures.
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator("."))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"folder", "keep.txt"}));
 

@@ -9,26 +9,27 @@ using namespace platform;
 using testing_support::TempDir;
 
 namespace {
-const char* kIni =
-    "; comment\r\n"
-    "[Sim]\r\n"
-    "Name =  Trainer \r\n"
-    "Quoted=\"  spaced  \"\r\n"
-    "Single='x'\r\n"
-    "Half=\"open\r\n"
-    "Neg=-1\r\n"
-    "Trail=12abc\r\n"
-    "Alpha=abc\r\n"
-    "Blank=\t  12\r\n"
-    "Plus=+7\r\n"
-    "Empty=\r\n"
-    "name=second\r\n"
-    "Umlaut=Gr\xF6\xDF" "e\r\n"
-    "\r\n"
-    "[Other]\r\n"
-    "Name=other\r\n"
-    "[sim]\r\n"
-    "Late=ignored\r\n";
+const char* kIni = "; comment\r\n"
+                   "Orphan=before any section\r\n"
+                   "[Sim]\r\n"
+                   "Name =  Trainer \r\n"
+                   "Quoted=\"  spaced  \"\r\n"
+                   "Single='x'\r\n"
+                   "Half=\"open\r\n"
+                   "Neg=-1\r\n"
+                   "Trail=12abc\r\n"
+                   "Alpha=abc\r\n"
+                   "Blank=\t  12\r\n"
+                   "Plus=+7\r\n"
+                   "Empty=\r\n"
+                   "name=second\r\n"
+                   "Umlaut=Gr\xF6\xDF"
+                   "e\r\n"
+                   "\r\n"
+                   "[Other]\r\n"
+                   "Name=other\r\n"
+                   "[sim]\r\n"
+                   "Late=ignored\r\n";
 } // namespace
 
 TEST(Profile, ReadSemantics) {
@@ -41,29 +42,29 @@ TEST(Profile, ReadSemantics) {
         const char* want;
     };
     const Case strings[] = {
-        {"SIM", "name", "Trainer"},         // case-insensitive, trimmed, first duplicate wins
-        {"sim", "Quoted", "  spaced  "},    // one pair of quotes stripped, inside kept
-        {"Sim", "Single", "x"},
-        {"Sim", "Half", "\"open"},
-        {"Sim", "Empty", ""},
-        {"Sim", "Umlaut", "Größe"},         // 1252 on disk, UTF-8 here
-        {"Sim", "Missing", "def"},
-        {"Sim", "Late", "def"},             // a second [sim] section is not looked at
-        {"Nope", "Name", "def"},
-        {"Other", "NAME", "other"},
+        {"SIM", "name", "Trainer"},      // case-insensitive, trimmed, first duplicate wins
+        {"sim", "Quoted", "  spaced  "}, // one pair of quotes stripped, inside kept
+        {"Sim", "Single", "x"},          {"Sim", "Half", "\"open"},  {"Sim", "Empty", ""},
+        {"Sim", "Umlaut", "Größe"},                              // 1252 on disk, UTF-8 here
+        {"Sim", "Missing", "def"},       {"Sim", "Late", "def"}, // a second [sim] section is not looked at
+        {"Nope", "Name", "def"},         {"Other", "NAME", "other"},
+        {"", "Orphan", "def"},
     };
-    for (const Case& c : strings) EXPECT_EQ(p.GetString(c.section, c.key, "def"), c.want) << c.key;
+    for (const Case& c : strings)
+        EXPECT_EQ(p.GetString(c.section, c.key, "def"), c.want) << c.key;
 
     struct IntCase {
         const char* key;
         int want;
     };
-    const IntCase ints[] = {{"Neg", -1}, {"Trail", 12}, {"Alpha", 0}, {"Blank", 12}, {"Plus", 7}, {"Empty", 99}, {"Missing", 99}};
-    for (const IntCase& c : ints) EXPECT_EQ(p.GetInt("Sim", c.key, 99), c.want) << c.key;
+    const IntCase ints[] = {{"Neg", -1}, {"Trail", 12}, {"Alpha", 0},   {"Blank", 12},
+                            {"Plus", 7}, {"Empty", 99}, {"Missing", 99}};
+    for (const IntCase& c : ints)
+        EXPECT_EQ(p.GetInt("Sim", c.key, 99), c.want) << c.key;
 
-    EXPECT_EQ(p.Keys("SIM"), (std::vector<std::string>{"Name", "Quoted", "Single", "Half", "Neg", "Trail", "Alpha",
-                                                        "Blank", "Plus", "Empty", "Umlaut"}));
-    EXPECT_EQ(Profile("none.ini").GetString("a", "b", "d"), "d");
+    EXPECT_EQ(p.Keys("SIM"), (std::vector<std::string>{"Name", "Quoted", "Single", "Half", "Neg", "Trail",
+                                                       "Alpha", "Blank", "Plus", "Empty", "Umlaut"}));
+    EXPECT_EQ(Profile("none.ini").GetString("a", "b", "d  "), "d");
     EXPECT_EQ(Profile("none.ini").GetInt("a", "b", 5), 5);
 }
 
@@ -71,9 +72,9 @@ TEST(Profile, WritesKeepEverythingElseByteForByte) {
     TempDir dir;
     dir.Write("Talver.ini", kIni);
     Profile p("talver.ini");
-    ASSERT_TRUE(p.WriteString("sim", "NAME", "Neu"));    // rewritten in place
-    ASSERT_TRUE(p.WriteString("Other", "Added", "1"));  // appended to its section
-    ASSERT_TRUE(p.WriteInt("Fresh", "Count", -5));      // new section at the end
+    ASSERT_TRUE(p.WriteString("sim", "NAME", "Neu"));  // rewritten in place
+    ASSERT_TRUE(p.WriteString("Other", "Added", "1")); // appended to its section
+    ASSERT_TRUE(p.WriteInt("Fresh", "Count", -5));     // new section at the end
     ASSERT_TRUE(p.WriteString("Sim", "Text", "Maß"));
     std::string want = kIni;
     want.replace(want.find("Name =  Trainer "), 16, "NAME=Neu");
@@ -119,6 +120,8 @@ TEST(Profile, RefusedWritesChangeNothing) {
     EXPECT_FALSE(rw.WriteString("A", "a=b", "x"));
     EXPECT_FALSE(rw.WriteString("A]", "k", "x"));
     EXPECT_FALSE(rw.WriteString("A", "", "x"));
+    EXPECT_FALSE(rw.WriteString("A", "k", "Heli\\\u65E5\u672C.mod")); // would be stored as "??"
+    EXPECT_FALSE(rw.WriteString("A", "k", "bad\xC3"));                // malformed UTF-8
     EXPECT_EQ(dir.Read("rw.ini"), "[A]\r\nk=v\r\n");
     EXPECT_FALSE(Profile("missing\\x.ini").WriteString("A", "k", "v"));
     EXPECT_FALSE(Profile().WriteString("A", "k", "v"));

@@ -20,7 +20,8 @@ class TempDir {
         std::filesystem::current_path(old_, ec);
         // Read-only leftovers must not stop the clean-up.
         for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;

@@ -15,12 +15,16 @@ class EnvVar {
   public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
   private:
@@ -43,6 +47,11 @@ TEST(WorkingFolder, LocationFromTheEnvironment) {
         EXPECT_EQ(WorkingFolderPath(), fs::path("/x/user/.local/share/talver"));
     }
     {
+        TempDir dir;
+        EnvVar a("TALVER_HOME", "rel");
+        EXPECT_EQ(WorkingFolderPath(), dir.Path() / "rel");
+    }
+    {
         EnvVar a("TALVER_SHARE", "/x/share");
         EXPECT_EQ(ShippedDataPath(), fs::path("/x/share"));
     }
@@ -57,9 +66,10 @@ TEST(WorkingFolder, CopiesMissingFilesAndNeverOverwrites) {
     dir.Write("share/HELI/Trainer.mod", "shipped model");
     dir.Write("share/HELI/New.mod", "new model");
     dir.Write("share/Szenerie/Wiese.sce", "scenery");
-    dir.Write("home/talver.ini", "[Mine]\r\n");        // the user's, differs only in case
+    dir.Write("home/talver.ini", "[Mine]\r\n");         // the user's, differs only in case
     dir.Write("home/heli/Trainer.mod", "edited model"); // the user's, in a folder of other case
-    fs::last_write_time(dir.Path() / "share/Szenerie/Wiese.sce", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(dir.Path() / "share/Szenerie/Wiese.sce",
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
 
     std::string error;
     ASSERT_TRUE(CopyMissingFiles(dir.Path() / "share", dir.Path() / "home", &error)) << error;

@@ -1,0 +1,6 @@
+#pragma once
+#include "engine/SimModel.h"
+
+// Builds the engine meshes of a freshly read model. 0 on success; 1 when the model needs more
+// vertices, links, group infos or frame slots than the record holds (nothing is written past them).
+int BuildModelMesh(SimModel& model);

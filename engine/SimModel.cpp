@@ -1,0 +1,328 @@
+#include "engine/SimModel.h"
+
+#include "engine/DX.h"
+#include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
+#include "engine/DXShadow.h"
+#include "engine/ModelFiles.h"
+#include "engine/ModelParams.h"
+#include "platform/base/Paths.h"
+#include "platform/image/Image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+using namespace platform;
+
+SimModel* CurrentModel = nullptr;
+SimModel* WorldModel = nullptr;
+std::string LoadedModelPath;
+
+namespace {
+std::unique_ptr<SimModel> currentStorage, worldStorage;
+DefaultModelParamSource defaultParams;
+ModelParamSource* paramSource = &defaultParams;
+SimModelHooks hooks;
+} // namespace
+
+ModelParamSource& ModelParams() { return *paramSource; }
+void SetModelParamSource(ModelParamSource* source) { paramSource = source ? source : &defaultParams; }
+SimModelHooks& ModelHooks() { return hooks; }
+
+void CreateModelRecords() {
+    if (!currentStorage) currentStorage = std::make_unique<SimModel>();
+    if (!worldStorage) {
+        worldStorage = std::make_unique<SimModel>();
+        worldStorage->modelType = kModelWorld;
+    }
+    CurrentModel = currentStorage.get();
+    WorldModel = worldStorage.get();
+}
+
+void DestroyModelRecords() {
+    if (CurrentModel) ReleaseModelObjects(*CurrentModel);
+    if (WorldModel) {
+        ReleaseWorldObjects();
+        SimModel& w = *WorldModel;
+        if (w.placementFrame) {
+            w.placementFrame->Release();
+            w.placementFrame = nullptr;
+        }
+        if (w.sceneryRoot) {
+            w.sceneryRoot->Release();
+            w.sceneryRoot = nullptr;
+        }
+        delete w.shadowTarget;
+        w.shadowTarget = nullptr;
+    }
+    if (CurrentModel) {
+        delete CurrentModel->shadow;
+        CurrentModel->shadow = nullptr;
+    }
+    currentStorage.reset();
+    worldStorage.reset();
+    CurrentModel = WorldModel = nullptr;
+}
+
+void ResetModel(SimModel& m) {
+    m.lowestY = 0;
+    m.poolCount = 0;
+    m.texelOffset = 0.5f;
+    if (m.modelType == kModelWorld) {
+        float w = std::min(ModelParams().Get().grassHeight, 0.22f);
+        const float ground[14] = {2.0f, 0.015f, 0.45f, 0.035f, 0.3f + 2.857142857142857f * w, 0.8f, 20.0f, 3500.0f,
+                                  w,    0.26f,  0,     1.0f,   0,                             0};
+        std::memcpy(m.groundSurface, ground, sizeof ground);
+        m.heightBound = 0.1f;
+        m.startCount = 0;
+        m.groundFaces.clear();
+        m.rememberedGroundFace = 0;
+        m.pointCount = m.groupCount = m.textureCount = 0;
+        return;
+    }
+    ReleaseModelObjects(m);
+    m.smokePoint = {0, -0.04f, -0.233f};
+    for (SimRotor& r : m.rotors) {
+        r.radius = 0;
+        r.inUse = 0;
+        r.spare1 = r.spare2 = 0;
+        r.frame = nullptr;
+        r.meshA = r.meshB = r.meshC = r.meshD = nullptr;
+        r.attachedA = r.attachedB = r.attachedC = 0;
+        r.innerGroupFirst = -1;
+    }
+    std::fill(std::begin(m.gearBlock), std::end(m.gearBlock), 0.0f);
+    for (SimGearLeg& g : m.gearLegs) g.point = 0;
+    m.gearLegCount = 0;
+    m.gearFlag = 1;
+    m.noseGearRef = -1;
+    m.modelType = 0;
+    if (hooks.placeModelOnGround) hooks.placeModelOnGround(m);
+    for (SimColour& c : m.colours) {
+        c.material = -1.0f;
+        c.defined = 0;
+    }
+    m.EDEF = 0;
+    m.roundingCount = 0;
+    m.handLaunch = 0;
+    for (SimRudder& r : m.rudders) r.inUse = 0;
+    m.pointCount = m.groupCount = m.textureCount = 0;
+    m.crease = -0.173648f;
+    m.colourScale = 63.0f;
+    m.lastWheelGroup = -1;
+    for (SimTexture& t : m.textures) t = SimTexture{};
+    m.mainGearContactZ = m.mainGearContactY = 1001.0f;
+    m.fileCgY = m.fileCgZ = 1000.0f;
+    m.contactEdgeCount = 0;
+    m.contactRadius = 0;
+    if (m.shadow) m.shadow->CreateDeviceObjects();
+}
+
+void ReleaseModelObjects(SimModel& m) {
+    auto isRotorFrame = [&](CDXFrame* f) {
+        for (int r = 0; r < SIM_MAX_ROTORS; ++r)
+            if (m.rotors[r].inUse != 0 && m.rotors[r].frame == f) return true;
+        return false;
+    };
+    for (int s = SIM_FRAME_SLOTS - 1; s >= 0; --s) {
+        CDXFrame* f = m.frames[s];
+        CDXMesh* mesh = m.meshes[s];
+        if (mesh) {
+            bool rotorFrame = f && isRotorFrame(f);
+            if (f && !rotorFrame) f->DeleteMesh(mesh);
+            mesh->Release();
+            m.meshes[s] = nullptr;
+        }
+        if (s >= 1 && f) {
+            if (!isRotorFrame(f)) {
+                CDXFrame* parent = nullptr;
+                f->GetParent(&parent);
+                if (parent) parent->DeleteChild(f);
+            }
+            f->Release();
+            m.frames[s] = nullptr;
+        }
+    }
+    // A rotor in use is one whose value is not 0: struck rotors (-1) are released too.
+    for (SimRotor& r : m.rotors) {
+        if (r.inUse == 0 && !r.frame && !r.meshA && !r.meshB && !r.meshC && !r.meshD) continue;
+        if (r.frame) {
+            if (r.attachedA && r.meshA) r.frame->DeleteMesh(r.meshA);
+            if (r.attachedC && r.meshC) r.frame->DeleteMesh(r.meshC);
+            if (r.attachedB && r.meshB) r.frame->DeleteMesh(r.meshB);
+        }
+        r.attachedA = r.attachedB = r.attachedC = 0;
+        for (CDXMesh** p : {&r.meshC, &r.meshB, &r.meshA, &r.meshD})
+            if (*p) {
+                (*p)->Release();
+                *p = nullptr;
+            }
+        if (r.frame) {
+            CDXFrame* parent = nullptr;
+            r.frame->GetParent(&parent);
+            if (parent) parent->DeleteChild(r.frame);
+            r.frame->Release();
+            r.frame = nullptr;
+        }
+        SafeRelease(r.outerTexture);
+        SafeRelease(r.innerTexture);
+    }
+    m.nextFreeFrame = 1;
+    SafeRelease(SmokeIndexBuffer);
+    SafeRelease(SmokeVertexBuffer);
+    SmokeReady = 0;
+    // Every non-null texture, not only the counted ones: a failed read leaves its textures uncounted.
+    for (SimTexture& t : m.textures) SafeRelease(t.texture);
+    if (m.shadow) m.shadow->ReleaseDeviceObjects();
+}
+
+void ReleaseWorldObjects() {
+    if (hooks.releasePanorama) hooks.releasePanorama();
+    ActivePanoPass = nullptr;
+    if (!WorldModel) return;
+    SimModel& w = *WorldModel;
+    if (w.sceneryRoot) {
+        if (w.airfieldMesh) w.sceneryRoot->DeleteMesh(w.airfieldMesh);
+        if (w.skyMesh) w.sceneryRoot->DeleteMesh(w.skyMesh);
+        if (w.treeMesh) w.sceneryRoot->DeleteMesh(w.treeMesh);
+    }
+    for (CDXMesh** p : {&w.airfieldMesh, &w.skyMesh, &w.treeMesh})
+        if (*p) {
+            (*p)->Release();
+            *p = nullptr;
+        }
+    w.trees.clear();
+    if (w.windsockFrame) {
+        if (w.windsockMesh) w.windsockFrame->DeleteMesh(w.windsockMesh);
+        if (w.sceneryRoot) w.sceneryRoot->DeleteChild(w.windsockFrame);
+        w.windsockFrame->Release();
+        w.windsockFrame = nullptr;
+    }
+    if (w.windsockMesh) {
+        w.windsockMesh->Release();
+        w.windsockMesh = nullptr;
+    }
+    for (GfxTexture*& t : w.worldTextures) SafeRelease(t);
+    for (SimTexture& t : w.textures) SafeRelease(t.texture);
+    if (w.shadowTarget) w.shadowTarget->Clear();
+}
+
+bool ModelFilePath(std::string& out) {
+    ModelBuildParams p = ModelParams().Get();
+    std::string path;
+    if (p.modelType == 0) {
+        if (CurrentModel) CurrentModel->modelType = 0;
+        path = "HELI\\" + p.heliName;
+    } else {
+        if (CurrentModel) CurrentModel->modelType = 1;
+        path = "FLUGZEUG\\" + p.planeName;
+    }
+    path += ".MOD";
+    // The path travels as a 256-character text elsewhere (settings, command line of the editor).
+    if (path.size() > kMaxModelPath) {
+        out.clear();
+        return false;
+    }
+    out = path;
+    return true;
+}
+
+long long ModelFileTime() {
+    std::string path;
+    if (!ModelFilePath(path) || !FileExistsNotEmpty(path)) return 0;
+    return FileTimeSeconds(path).value_or(0);
+}
+
+int LoadModelIfChanged() {
+    if (!CurrentModel) CreateModelRecords();
+    std::string path;
+    if (!ModelFilePath(path)) {
+        LoadedModelPath.clear();
+        return -1;
+    }
+    SimModel& m = *CurrentModel;
+    if (!m.reloadFlags[0] && !m.reloadFlags[1] && !m.reloadFlags[2] && path == LoadedModelPath) return 0;
+    int r = ReadModelText(m, path);
+    LoadedModelPath = r == 0 ? path : std::string();
+    if (r == 0 && hooks.modelLoaded) hooks.modelLoaded(m);
+    return r;
+}
+
+int FindColourKey(const std::vector<std::uint32_t>& palette, int r, int g, int b, std::uint32_t* keyRgb) {
+    r &= 0xFF, g &= 0xFF, b &= 0xFF;
+    int best = -1;
+    float bestDistance = 50.0f;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        int pr = (palette[i] >> 16) & 0xFF, pg = (palette[i] >> 8) & 0xFF, pb = palette[i] & 0xFF;
+        float d = std::sqrt(static_cast<float>((pr - r) * (pr - r) + (pg - g) * (pg - g) + (pb - b) * (pb - b)));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    *keyRgb = best >= 0 ? (palette[best] & 0xFFFFFF) : static_cast<std::uint32_t>((r << 16) | (g << 8) | b);
+    return best;
+}
+
+Texture* CreateTextureFromImage(const Image& image, int mipLevels) {
+    Device* dev = Renderer.Device();
+    if (!dev || image.Empty()) return nullptr;
+    std::vector<Image> chain = BuildMipChain(image);
+    if (mipLevels > 0 && static_cast<std::size_t>(mipLevels) < chain.size()) chain.resize(mipLevels);
+    Texture* tex = nullptr;
+    if (FAILED(dev->CreateTexture(image.width, image.height, static_cast<UINT>(chain.size()), 0, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_MANAGED, &tex)) ||
+        !tex)
+        return nullptr;
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+        const Image& im = chain[level];
+        D3DLOCKED_RECT lr{};
+        if (FAILED(tex->LockRect(static_cast<UINT>(level), &lr, nullptr, 0)) || !lr.pBits) continue;
+        for (int y = 0; y < im.height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch,
+                        im.bgra.data() + static_cast<std::size_t>(y) * im.width * 4, static_cast<std::size_t>(im.width) * 4);
+        tex->UnlockRect(static_cast<UINT>(level));
+    }
+    return tex;
+}
+
+void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, int b, int mipLevels) {
+    *texture = nullptr;
+    Image image;
+    if (!LoadImageFile(path, image)) return;
+    std::uint32_t key = 0;
+    // Only a real palette is searched; a true-colour file keys the exact colour.
+    if (!image.palette.empty()) FindColourKey(image.palette, r, g, b, &key);
+    else key = static_cast<std::uint32_t>(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
+    ApplyColourKey(image, key);
+    *texture = CreateTextureFromImage(image, mipLevels);
+}
+
+namespace {
+std::map<std::string, std::vector<std::uint8_t>>& DdsResources() {
+    static std::map<std::string, std::vector<std::uint8_t>> resources;
+    return resources;
+}
+} // namespace
+
+void RegisterDdsResource(const std::string& name, std::vector<std::uint8_t> bytes) {
+    DdsResources()[name] = std::move(bytes);
+}
+
+HRESULT LoadDdsResourceTexture(Device* device, const std::string& name, GfxTexture** texture) {
+    auto it = DdsResources().find(name);
+    if (device && it != DdsResources().end() && !it->second.empty()) {
+        Image image;
+        if (!DecodeDds(it->second, image)) return E_FAIL;
+        Device* keep = Renderer.Device();
+        Renderer.SetDevice(device);
+        GfxTexture* t = CreateTextureFromImage(image, 0);
+        Renderer.SetDevice(keep);
+        if (!t) return E_FAIL;
+        if (*texture) (*texture)->Release();
+        *texture = t;
+    }
+    return *texture ? S_OK : E_FAIL;
+}

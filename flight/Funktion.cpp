@@ -1,0 +1,183 @@
+#include "flight/Funktion.h"
+
+#include "flight/ParamTable.h"
+#include "flight/Transmitter.h"
+#include "platform/base/CodePage.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+FunktionEntry FunktionTable[FUNKTION_COUNT];
+
+namespace {
+
+FlightStringSource& StringSource() {
+    static FlightStringSource source;
+    return source;
+}
+FlightStatusSink& StatusSink() {
+    static FlightStatusSink sink;
+    return sink;
+}
+
+const std::map<int, const char*>& BuiltInStrings() {
+    static const std::map<int, const char*> strings = {
+        {11, "Das TALVER-Interface antwortet nicht !\r\nBitte überprüfen Sie die korrekte Installation.  "},
+        {30, " und "},
+        {61242, "Suche externes Interface an %X..."},
+        {61243, "Externes Interface an %X gefunden."},
+        {61244, "Suche internes Interface an %X..."},
+        {61245, "Internes Interface an %X gefunden."},
+        {61262, "Heckrotor"},
+        {61263, "Nick"},
+        {61264, "Roll"},
+        {61265, "Pitch"},
+        {61266, "Autorotation"},
+        {61267, "Kreiselsensibilität"},
+        {61268, "Querruder"},
+        {61269, "Höhenruder"},
+        {61270, "Seitenruder"},
+        {61271, "Motordrossel"},
+        {61272, "Landeklappen"},
+        {61273, "Farhrwerk"},
+        {61321, "Suche USB-Interface ..."},
+        {61322, "USB-Interface gefunden."},
+    };
+    return strings;
+}
+
+void SetEntryName(FunktionEntry& e, const std::string& utf8) {
+    std::u16string w = platform::Utf8ToUtf16(utf8);
+    if (w.size() > FUNKTION_NAME_CHARS - 1) {
+        w.resize(FUNKTION_NAME_CHARS - 1);
+        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
+            w.pop_back(); // never half a character
+    }
+    std::memset(e.name, 0, sizeof e.name);
+    std::memcpy(e.name, w.data(), w.size() * sizeof(char16_t));
+}
+
+// "a", "a und b", "a, b und c"
+std::string JoinList(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += (i + 1 == items.size()) ? FlightString(30) : std::string(", ");
+        text += items[i];
+    }
+    return text;
+}
+
+bool Above(const ParamSlot& s) {
+    return SlotNumber(s) > 0.0001f;
+}
+
+} // namespace
+
+void SetFlightStringSource(FlightStringSource source) {
+    StringSource() = std::move(source);
+}
+
+std::string FlightString(int id) {
+    if (StringSource()) {
+        std::string s = StringSource()(id);
+        if (!s.empty())
+            return s;
+    }
+    auto it = BuiltInStrings().find(id);
+    return it != BuiltInStrings().end() ? std::string(it->second) : std::string();
+}
+
+void SetFlightStatusSink(FlightStatusSink sink) {
+    StatusSink() = std::move(sink);
+}
+
+void ShowFlightStatus(const std::string& text) {
+    if (StatusSink())
+        StatusSink()(text);
+}
+
+void InitFunktionTable() {
+    for (int i = 0; i < FUNKTION_COUNT; ++i) {
+        SetEntryName(FunktionTable[i], FlightString(61262 + i));
+        FunktionTable[i].channel = NO_CHANNEL;
+        FunktionTable[i].reverse = 0;
+    }
+}
+
+void LoadFunktionNames() {
+    for (int i = 0; i < FUNKTION_COUNT; ++i)
+        SetEntryName(FunktionTable[i], FlightString(61262 + i));
+}
+
+std::string FunktionName(const FunktionEntry& entry) {
+    std::size_t n = 0;
+    while (n < FUNKTION_NAME_CHARS && entry.name[n] != 0)
+        ++n;
+    return platform::Utf16ToUtf8(std::u16string_view(entry.name, n));
+}
+
+float GetFunctionValue(const FunktionEntry& entry) {
+    if (entry.channel == NO_CHANNEL || entry.channel > 7)
+        return 0.0f;
+    const float v = GetChannelValue(entry.channel);
+    return entry.reverse ? -v : v;
+}
+
+void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items,
+                              int& first) {
+    if (table[function].channel != NO_CHANNEL)
+        return;
+    std::string name = FunktionName(table[function]);
+    if (name.size() > 29)
+        name.resize(29);
+    items.push_back(name);
+    if (first == -1)
+        first = function;
+}
+
+void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
+                             const HoverHoldView& holds) {
+    first = -1;
+    std::vector<std::string> items;
+    const ParamSlot* t = PhysikParamTable;
+    if (modelType == 0) {
+        if (!holds.tail)
+            AppendUnassignedFunction(table, FN_HECKROTOR, items, first);
+        if (!holds.pitch)
+            AppendUnassignedFunction(table, FN_NICK, items, first);
+        if (!holds.roll)
+            AppendUnassignedFunction(table, FN_ROLL, items, first);
+        if (std::fabs(t[HelSlot::MAX_PITCH].value - t[HelSlot::MIN_PITCH].value) > 0.0001f &&
+            !holds.collective)
+            AppendUnassignedFunction(table, FN_PITCH, items, first);
+        if (t[HelSlot::DREHZAHLREGELUNG].intValue == 0 && t[HelSlot::RC_GAS].intValue != 0 &&
+            !holds.collective)
+            AppendUnassignedFunction(table, FN_MOTORDROSSEL, items, first);
+    } else if (modelType == 1) {
+        if (Above(t[FluSlot::QUERRUDER_W]) && Above(t[FluSlot::W_ROLL]))
+            AppendUnassignedFunction(table, FN_QUERRUDER, items, first);
+        if (Above(t[FluSlot::HOEHENRUDER_W]) && Above(t[FluSlot::W_NICK]))
+            AppendUnassignedFunction(table, FN_HOEHENRUDER, items, first);
+        if (Above(t[FluSlot::SEITENRUDER_W]) && Above(t[FluSlot::W_GIER]))
+            AppendUnassignedFunction(table, FN_SEITENRUDER, items, first);
+        if (Above(t[FluSlot::POWER]) && Above(t[FluSlot::SCHUB_MASSE]))
+            AppendUnassignedFunction(table, FN_MOTORDROSSEL, items, first);
+    }
+    text += JoinList(items);
+}
+
+void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& text, int& first) {
+    const int from = modelType == 0 ? 0 : 6;
+    first = from;
+    int count[8] = {};
+    for (int f = from; f < from + 6; ++f)
+        if (table[f].channel < 8)
+            ++count[table[f].channel];
+    std::vector<std::string> items;
+    for (int ch = 0; ch < 8; ++ch)
+        if (count[ch] > 1)
+            items.push_back(std::to_string(ch + 1));
+    text += JoinList(items);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The twelve control functions: which transmitter channel drives each, reversed or not.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr int FUNKTION_COUNT = 12;
+constexpr int FUNKTION_NAME_CHARS = 24;
+constexpr std::uint8_t NO_CHANNEL = 255;
+
+struct FunktionEntry {
+    char16_t name[FUNKTION_NAME_CHARS] = {}; // at most 23 characters, zero-terminated
+    std::uint8_t channel = NO_CHANNEL;       // 0 to 7, 255 = not assigned
+    std::uint8_t reverse = 0;
+};
+
+// Function numbers.
+enum : int {
+    FN_HECKROTOR = 0, FN_NICK, FN_ROLL, FN_PITCH, FN_AUTOROTATION, FN_KREISEL,
+    FN_QUERRUDER, FN_HOEHENRUDER, FN_SEITENRUDER, FN_MOTORDROSSEL, FN_LANDEKLAPPEN, FN_FAHRWERK
+};
+
+extern FunktionEntry FunktionTable[FUNKTION_COUNT];
+
+// The hover-training holds the function check skips (the training's own record lives with the
+// simulation; the caller copies its four hover holds in here).
+struct HoverHoldView {
+    bool tail = false, pitch = false, roll = false, collective = false;
+};
+
+// Texts of the string table that the flight core uses (function names 61262..61273, " und " 30,
+// status texts of the interface search). The shell installs its resource lookup; without one
+// the built-in German texts are used. Texts are UTF-8.
+using FlightStringSource = std::function<std::string(int id)>;
+void SetFlightStringSource(FlightStringSource source);
+std::string FlightString(int id);
+// Status-bar texts of the interface search go here (the shell installs its status bar).
+using FlightStatusSink = std::function<void(const std::string& text)>;
+void SetFlightStatusSink(FlightStatusSink sink);
+void ShowFlightStatus(const std::string& text);
+
+void InitFunktionTable();
+void LoadFunktionNames();
+std::string FunktionName(const FunktionEntry& entry); // UTF-8
+
+float GetFunctionValue(const FunktionEntry& entry);
+inline float GetFunctionValue(int function) { return GetFunctionValue(FunktionTable[function]); }
+
+// Appends the names of the functions the model type needs that have no channel; first = the lowest
+// such function in check order, -1 when none.
+void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
+                             const HoverHoldView& holds = {});
+// One check step: a function without channel adds its name to `items`; first takes the function if still -1.
+void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items, int& first);
+// Appends the channels (1-based) that two or more of the model type's functions share.
+void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& text, int& first);

@@ -1,0 +1,187 @@
+#include "flight/Funktion.h"
+#include "flight/Kalibrierung.h"
+#include "flight/ParamTable.h"
+#include "flight/Shaping.h"
+#include "flight/Transmitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(Expo, StraightAtZeroFixedAtTheEndsAndShapedBetween) {
+    for (float expo : {-100.0f, -40.0f, 0.0f, 30.0f, 100.0f}) {
+        EXPECT_NEAR(ApplyExpo(1.0f, expo), 1.0f, 1e-5f) << expo;
+        EXPECT_NEAR(ApplyExpo(-1.0f, expo), -1.0f, 1e-5f) << expo;
+        EXPECT_EQ(ApplyExpo(0.0f, expo), 0.0f) << expo;
+    }
+    for (float x : {-0.7f, -0.2f, 0.3f, 0.9f})
+        EXPECT_FLOAT_EQ(ApplyExpo(x, 0.0f), x);
+    // Positive expo is more sensitive about the centre, negative less; the sign of x is kept.
+    EXPECT_GT(ApplyExpo(0.2f, 50.0f), 0.2f);
+    EXPECT_LT(ApplyExpo(0.2f, -50.0f), 0.2f);
+    EXPECT_FLOAT_EQ(ApplyExpo(-0.2f, -50.0f), -ApplyExpo(0.2f, -50.0f));
+    // Full negative expo is the pure exponential branch: (65^0.5 - 1) / 64.
+    EXPECT_NEAR(ApplyExpo(0.5f, -100.0f), (std::sqrt(65.0f) - 1.0f) / 64.0f, 1e-6f);
+}
+
+TEST(Backlash, LagsByThePlayOnReversalAndPassesThroughWithoutPlay) {
+    Backlash none;
+    none.Init(0.0f);
+    for (float x : {0.3f, -0.5f, 0.1f, 0.1f, 1.0f}) {
+        none.Step(x);
+        EXPECT_FLOAT_EQ(none.output, x);
+    }
+
+    Backlash b;
+    b.Init(0.1f);
+    EXPECT_FLOAT_EQ(b.output, -0.1f);
+    b.Step(0.5f);
+    EXPECT_FLOAT_EQ(b.output, 0.4f);
+    EXPECT_FLOAT_EQ(b.direction, 1.0f);
+    b.Step(0.35f); // inside the band: the output stays
+    EXPECT_FLOAT_EQ(b.output, 0.4f);
+    b.Step(0.2f);
+    EXPECT_FLOAT_EQ(b.output, 0.3f);
+    EXPECT_FLOAT_EQ(b.direction, -1.0f);
+}
+
+TEST(DelayLine, ReturnsThePastInputAndExtrapolatesBeyondTheRing) {
+    DelayLine d;
+    d.Init();
+    EXPECT_FLOAT_EQ(d.Step(0.7f, 0.001f, 0.0f), 0.7f); // offset 0: the value just stored
+
+    // A ramp of slope 1 per second, 1 ms sub-steps: the delayed value is the ramp 10 ms ago.
+    d.Init();
+    float t = 0.0f, out = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        t += 0.001f;
+        out = d.Step(t, 0.001f, -0.010f);
+    }
+    EXPECT_NEAR(out, t - 0.010f, 0.0015f);
+
+    // An offset beyond what 15 slots of about 2 ms hold follows the oldest pair's line.
+    d.Init();
+    for (int i = 0; i < 200; ++i) {
+        t += 0.001f;
+        out = d.Step(t, 0.001f, -0.100f);
+    }
+    EXPECT_NEAR(out, t - 0.100f, 0.01f);
+}
+
+class FunctionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitFunktionTable();
+        InterfaceType = INTERFACE_USB;
+        InterfacePort = 1;
+        ChannelCount = 8;
+        SetDefaultCalibration();
+        UsbChannels.transmitterOn = 1;
+        for (auto& r : UsbChannels.raw)
+            r = 1500;
+        for (auto& s : PhysikParamTable)
+            s = ParamSlot{};
+    }
+    void TearDown() override {
+        InterfaceType = 0;
+        InterfacePort = 0;
+        ChannelCount = 0;
+        InitFunktionTable();
+    }
+};
+
+TEST_F(FunctionTest, ReverseNegatesAndUnassignedReadsZero) {
+    UsbChannels.raw[3] = 1720; // +0.5 with the default range 440
+    FunktionTable[FN_PITCH].channel = 3;
+    EXPECT_FLOAT_EQ(GetFunctionValue(FN_PITCH), 0.5f);
+    FunktionTable[FN_PITCH].reverse = 1;
+    EXPECT_FLOAT_EQ(GetFunctionValue(FN_PITCH), -0.5f);
+    FunktionTable[FN_PITCH].channel = NO_CHANNEL;
+    EXPECT_EQ(GetFunctionValue(FN_PITCH), 0.0f);
+    EXPECT_EQ(FunktionName(FunktionTable[FN_KREISEL]), "Kreiselsensibilität");
+
+    // A language pack's long name is cut to 23 characters, never inside a character.
+    SetFlightStringSource([](int id) {
+        return id == 61262 ? std::string(22, 'a') + "\U0001F681x" : std::string();
+    });
+    LoadFunktionNames();
+    EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), std::string(22, 'a'));
+    SetFlightStringSource(nullptr);
+    LoadFunktionNames();
+    EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), "Heckrotor");
+}
+
+TEST_F(FunctionTest, UnassignedListFollowsModelHoldsAndParameters) {
+    PhysikParamTable[HelSlot::MAX_PITCH].value = 10.0f;
+    PhysikParamTable[HelSlot::MIN_PITCH].value = -3.0f;
+    PhysikParamTable[HelSlot::RC_GAS].intValue = 1;
+    struct Case {
+        HoverHoldView holds;
+        float maxPitch;
+        const char* text;
+        int first;
+    };
+    const Case cases[] = {
+        {{}, 10.0f, "Heckrotor, Nick, Roll, Pitch und Motordrossel", FN_HECKROTOR},
+        {{}, -3.0f, "Heckrotor, Nick, Roll und Motordrossel", FN_HECKROTOR}, // no collective range
+        {{true, true, false, true}, 10.0f, "Roll", FN_ROLL},                  // hover phase 0
+        {{true, true, false, false}, 10.0f, "Roll, Pitch und Motordrossel", FN_ROLL}, // hover phase 1
+    };
+    for (const Case& c : cases) {
+        PhysikParamTable[HelSlot::MAX_PITCH].value = c.maxPitch;
+        std::string text;
+        int first = 99;
+        ListUnassignedFunctions(0, FunktionTable, text, first, c.holds);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(first, c.first);
+    }
+
+    for (int f = 0; f < FUNKTION_COUNT; ++f)
+        FunktionTable[f].channel = static_cast<std::uint8_t>(f % 8);
+    std::string text;
+    int first = 99;
+    ListUnassignedFunctions(0, FunktionTable, text, first);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(first, -1);
+}
+
+TEST_F(FunctionTest, AeroplaneNeedsOnlyTheSurfacesItHas) {
+    PhysikParamTable[FluSlot::QUERRUDER_W].isFloat = 1;
+    PhysikParamTable[FluSlot::QUERRUDER_W].value = 100.0f;
+    PhysikParamTable[FluSlot::W_ROLL].isFloat = 1;
+    PhysikParamTable[FluSlot::W_ROLL].value = 15.0f;
+    PhysikParamTable[FluSlot::POWER].isFloat = 1;
+    PhysikParamTable[FluSlot::POWER].value = 100.0f;
+    PhysikParamTable[FluSlot::SCHUB_MASSE].isFloat = 1;
+    PhysikParamTable[FluSlot::SCHUB_MASSE].value = 0.0f; // a glider
+    std::string text;
+    int first = 99;
+    ListUnassignedFunctions(1, FunktionTable, text, first);
+    EXPECT_EQ(text, "Querruder");
+    EXPECT_EQ(first, FN_QUERRUDER);
+}
+
+TEST_F(FunctionTest, SharedChannelsAreListedOneBased) {
+    FunktionTable[FN_QUERRUDER].channel = 3;
+    FunktionTable[FN_HOEHENRUDER].channel = 3;
+    FunktionTable[FN_SEITENRUDER].channel = 5;
+    FunktionTable[FN_LANDEKLAPPEN].channel = 5;
+    FunktionTable[FN_FAHRWERK].channel = 1;
+    std::string text;
+    int first = -1;
+    ListSharedChannels(1, FunktionTable, text, first);
+    EXPECT_EQ(text, "4 und 6");
+    EXPECT_EQ(first, FN_QUERRUDER);
+
+    // The helicopter's throttle (function 9) is not part of its check.
+    FunktionTable[FN_HECKROTOR].channel = 2;
+    FunktionTable[FN_MOTORDROSSEL].channel = 2;
+    text.clear();
+    ListSharedChannels(0, FunktionTable, text, first);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(first, FN_HECKROTOR);
+}
+
+} // namespace

@@ -1,0 +1,440 @@
+#include "modeldata/EditorProject.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <strings.h>
+
+#include "modeldata/ModFile.h"
+#include "modeldata/ModelServices.h"
+#include "modeldata/ModelTools.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
+
+using namespace ModelBox;
+
+namespace {
+
+const char* const kCannotWrite =
+    "Die Datei konnte nicht zum Schreiben geöffnet werden.\r\nEntfernen Sie zunächst den Schreibschutz.";
+
+bool StartsWithNoCase(const std::string& s, const std::string& prefix)
+{
+    return s.size() >= prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+bool IsUndoPath(const std::string& path) { return StartsWithNoCase(path, "Undo\\"); }
+
+std::string Folder(const std::string& path)
+{
+    platform::SplitPathParts p = platform::SplitPath(path);
+    return p.drive + p.dir;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    platform::SplitPathParts p = platform::SplitPath(path);
+    return p.fname + p.ext;
+}
+
+void ReleaseObjectTextures(ModelRecord& m)
+{
+    for (ModelTexture& t : m.textures) {
+        if (t.texture) Services().RmRelease(t.texture);
+        t.texture = nullptr;
+    }
+}
+
+} // namespace
+
+struct EditorProject::Loaded {
+    std::unique_ptr<ModelRecord> record = std::make_unique<ModelRecord>();
+    ProjectData data;
+    std::vector<std::string> tex;
+};
+
+std::string EditorProject::GetProjectDir() const
+{
+    return Folder(projectPath.empty() ? data.bitmapName : projectPath);
+}
+
+std::string EditorProject::GetBitmapPath(const std::string& bitmapName) const
+{
+    if (projectPath.empty()) return bitmapName;
+    return Folder(projectPath) + FileNameOf(bitmapName);
+}
+
+std::string EditorProject::GetBitmapPath() const { return GetBitmapPath(data.bitmapName); }
+
+std::string EditorProject::MainWindowTitle(const std::string& appTitle, const std::string& path)
+{
+    return path.empty() ? appTitle : appTitle + " - " + FileNameOf(path);
+}
+
+// The bitmap name as the project stores it: shortened to what GetBitmapPath needs when the
+// held path does not fit its 80-byte field; never cut.
+std::string EditorProject::StoredBitmapName(std::string* error) const
+{
+    auto fits = [](const std::string& n) { return platform::Utf8ToCp1252(n).size() < BITMAP_NAME_FIELD; };
+    const std::string& name = data.bitmapName;
+    if (fits(name)) return name;
+    if (!projectPath.empty()) {
+        std::string file = FileNameOf(name);
+        if (fits(file)) return file;
+    } else {
+        std::error_code ec;
+        std::string cwd = platform::ToWindowsSeparators(std::filesystem::current_path(ec).string());
+        if (!cwd.empty() && cwd.back() != '\\') cwd += '\\';
+        if (StartsWithNoCase(name, cwd) && fits(name.substr(cwd.size()))) return name.substr(cwd.size());
+    }
+    if (error) *error = name;
+    return {};
+}
+
+bool EditorProject::WriteProject(const std::string& path)
+{
+    ModelServices& s = Services();
+    s.CollectWindows(data.windows);
+    std::string error;
+    std::string stored = StoredBitmapName(&error);
+    if (!error.empty()) {
+        s.Message(0,
+                  "Der Pfad der Mehrseitenansicht\r\n" + error +
+                      "\r\nist zu lang, um im Konstruktionsprojekt gespeichert zu werden.",
+                  MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    std::vector<std::string> tex(m_.textureCount);
+    for (int k = 0; k < m_.textureCount; ++k) platform::ReadFileBytes(TexFileName(k), tex[k]);
+    std::vector<std::uint8_t> bytes;
+    std::string held = data.bitmapName;
+    data.bitmapName = stored;
+    bool ok = SerializeProject(m_, data, tex, bytes, nullptr);
+    data.bitmapName = held;
+    if (!ok || !platform::WriteFileAtomic(path, bytes)) {
+        s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
+
+bool EditorProject::SaveProject(const std::string& path)
+{
+    Services().WaitCursor(true);
+    bool ok = WriteProject(path);
+    Services().WaitCursor(false);
+    if (ok) modified = 0;
+    return ok;
+}
+
+bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out)
+{
+    ModelServices& s = Services();
+    std::string bytes;
+    const std::string unreadable =
+        "Das Konstruktionsprojekt " + path + " \r\nkann nicht gelesen werden.";
+    if (!platform::ReadFileBytes(path, bytes)) {
+        s.Message(0, unreadable, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (fromReset) ClearModel(*out.record);
+    else std::memcpy(static_cast<void*>(out.record.get()), &m_, sizeof(ModelRecord));
+    out.data = data;
+    std::string error;
+    if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *out.record,
+                      out.data, out.tex, &error)) {
+        s.Message(0, unreadable, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (!out.data.bitmapName.empty()) {
+        std::string bitmap = GetBitmapPath(out.data.bitmapName);
+        if (!platform::FileExists(bitmap)) {
+            s.Message(61423, "Die Mehrseitenansicht " + bitmap + " \r\nkann nicht geöffnet werden.",
+                      MB_OK | MB_ICONSTOP);
+            return false;
+        }
+    }
+    return true;
+}
+
+void EditorProject::Apply(Loaded& loaded, bool undoFile)
+{
+    ModelServices& s = Services();
+    ModelReady = 0;
+    s.SetProjectLoaded(false);
+    ReleaseObjectTextures(m_);
+    for (ModelTexture& t : loaded.record->textures) t.texture = nullptr;
+    std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
+    data = std::move(loaded.data);
+    if (m_.textureCount > 0) platform::CreateFolder("TEX");
+    for (int k = 0; k < m_.textureCount; ++k) {
+        const std::string file = TexFileName(k);
+        // Undo and redo read the same textures again and again: an identical file stays.
+        std::string present;
+        bool same = platform::FileSize(file) == loaded.tex[k].size() && platform::ReadFileBytes(file, present) &&
+                    present == loaded.tex[k];
+        if (same || platform::WriteFileAtomic(file, std::string_view(loaded.tex[k]))) LoadObjectTexture(m_, file, k);
+        else s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+    }
+    if (!undoFile) {
+        int w = 0, h = 0;
+        s.MainClientSize(w, h);
+        if (w > 0 && h > 0) {
+            ProjectWindows& win = data.windows;
+            if (win.bitmapWindow.exists) FitWindowPlacement(win.bitmapWindow.placement, w, h);
+            if (win.view3D.exists) FitWindowPlacement(win.view3D.placement, w, h);
+            for (StoredWindow& v : win.views)
+                if (v.exists) FitWindowPlacement(v.placement, w, h);
+        }
+    }
+    s.ApplyWindows(data.windows, undoFile);
+    s.UpdateAllPages();
+    s.SetProjectLoaded(true);
+    ModelReady = 1;
+}
+
+bool EditorProject::ReadProject(const std::string& path)
+{
+    Loaded loaded;
+    if (!Load(path, false, loaded)) return false;
+    Services().WaitCursor(true);
+    Apply(loaded, IsUndoPath(path));
+    Services().WaitCursor(false);
+    return true;
+}
+
+bool EditorProject::OpenProject(const std::string& path)
+{
+    ModelServices& s = Services();
+    s.LockWindowUpdates(true);
+    bool ok = ReadProject(path);
+    s.LockWindowUpdates(false);
+    if (!ok) return false;
+    modified = 0;
+    modelSnapshot.pointCount = 0; // forces a rebuild
+    s.RefreshModel3D();
+    return true;
+}
+
+int EditorProject::SaveModified()
+{
+    if (!modified) return IDNO;
+    int answer = Services().Message(61421, "Möchten Sie die Änderungen speichern ?", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return IDCANCEL;
+    if (answer == IDNO) return IDNO;
+    bool saved = projectPath.empty() ? Services().RunSaveAs() : SaveProject(projectPath);
+    return saved ? IDYES : IDCANCEL; // a failed save must not let the changes go
+}
+
+bool EditorProject::CloseProject()
+{
+    if (SaveModified() == IDCANCEL) return false;
+    ModelServices& s = Services();
+    ResetModel();
+    projectPath.clear();
+    s.SetMainWindowTitle(MainWindowTitle(s.LoadString(57344), ""));
+    modified = 0;
+    data.ViewFlags = 287;
+    InitModel(m_);
+    s.UpdateAllPages();
+    s.RefreshModel3D();
+    return true;
+}
+
+void EditorProject::ResetModel()
+{
+    ModelServices& s = Services();
+    ReleaseObjectTextures(m_);
+    ReleaseModel3D(m_);
+    ClearModel(m_);
+    s.DeleteAllViews();
+    std::fill(data.views.begin(), data.views.end(), 0);
+    for (StoredWindow& v : data.windows.views) v = StoredWindow{};
+    s.CloseBitmapWindow();
+    data.windows.bitmapWindow = StoredWindow{};
+    data.bitmapName.clear();
+    s.ClearPointList();
+    s.RefreshModel3D();
+}
+
+bool EditorProject::ReloadProject(const std::string& path)
+{
+    ModelServices& s = Services();
+    s.WaitCursor(true);
+    Loaded loaded;
+    if (!Load(path, true, loaded)) {
+        s.WaitCursor(false);
+        return false; // the model stays as it is
+    }
+    PageSelections selections;
+    s.GetPageSelections(selections);
+    const int viewFlags = data.ViewFlags;
+    const Basis basis = m_.viewBasis;
+    const float gearPosition = m_.gearPosition;
+    s.LockWindowUpdates(true);
+    ResetModel();
+    Apply(loaded, IsUndoPath(path));
+    s.RestorePageSelections(selections);
+    s.LockWindowUpdates(false);
+    data.ViewFlags = viewFlags;
+    m_.viewBasis = basis;
+    m_.gearPosition = gearPosition;
+    s.RefreshModel3D();
+    s.WaitCursor(false);
+    return true;
+}
+
+bool EditorProject::CheckModelForExport()
+{
+    ModelServices& s = Services();
+    const ModelRecord& m = m_;
+    for (int j = 0; j < m.pointCount; ++j) {
+        if (!(m.points[j].SpecialFunction & 32)) continue;
+        for (int k = 0; k < m.pointCount; ++k) {
+            if (k == j) continue;
+            float dx = m.points[k].x - m.points[j].x, dy = m.points[k].y - m.points[j].y,
+                  dz = m.points[k].z - m.points[j].z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) > 0.01f) continue;
+            int sf = m.points[k].SpecialFunction;
+            if (!((sf & 32) || !(sf & 96))) continue;
+            s.ShowPointPair(j, k);
+            std::string text = platform::FormatC(
+                "Die Entfernug des Punktes .%d zu .%d ist sehr gering,       \r\nobwohl .%d nicht zu dem gleichen "
+                "Fahrwerk gehört.              \r\n\r\nMöchten Sie den Export trotzdem ausführen ?\r\n",
+                k, j, k);
+            if (s.Message(61474, text, MB_YESNO | MB_ICONQUESTION) == IDNO) return false;
+        }
+    }
+    auto inRange = [](int sf) { return sf >= 256 && sf <= 61440; };
+    for (int j = 0; j < m.pointCount; ++j) {
+        int sf = m.points[j].SpecialFunction;
+        if (!inRange(sf)) continue;
+        for (int k = j + 1; k < m.pointCount; ++k) {
+            if (m.points[k].SpecialFunction != sf || m.points[k].reference == m.points[j].reference) continue;
+            s.ShowPointPair(j, k);
+            s.Message(61475,
+                      platform::FormatC("Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
+                                        "gleicher Sonderfunktion   \r\nunterschiedliche Bezugspunkte haben.   "
+                                        "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
+                                        j, k),
+                      MB_OK | MB_ICONSTOP);
+            return false;
+        }
+    }
+    for (int j = 0; j < m.pointCount; ++j) {
+        int sf = m.points[j].SpecialFunction, r = m.points[j].reference;
+        if (!inRange(sf) || !(r > 0 && r < m.pointCount)) continue;
+        for (int k = j + 1; k < m.pointCount; ++k) {
+            if (m.points[k].reference != r || m.points[k].SpecialFunction == sf) continue;
+            s.ShowPointPair(j, k);
+            s.Message(61476,
+                      platform::FormatC("Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
+                                        "gleichem Bezugspunkt   \r\nunterschiedliche Sonderfunktionen haben.   "
+                                        "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
+                                        j, k),
+                      MB_OK | MB_ICONSTOP);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EditorProject::ConfirmUnusedForExport()
+{
+    int c = CountUnusedColours(m_), p = CountUnusedPoints(m_);
+    if (c == 0 && p == 0) return true;
+    const char* ask = "Möchten Sie den Export trotzdem ausführen ?   ";
+    int id;
+    std::string text;
+    if (c > 1 && p > 1) {
+        id = 61455;
+        text = platform::FormatC("Es wurden %d überflüssige Farben   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", c, p);
+    } else if (c == 1 && p == 1) {
+        id = 61456;
+        text = "Es wurden eine überflüssige Farbe   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n";
+    } else if (c == 1 && p > 1) {
+        id = 61457;
+        text = platform::FormatC("Es wurden eine überflüssige Farbe   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", p);
+    } else if (c > 1 && p == 1) {
+        id = 61458;
+        text = platform::FormatC("Es wurden %d überflüssige Farben   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n", c);
+    } else if (c == 0 && p > 1) {
+        id = 61459;
+        text = platform::FormatC("Es wurden %d überflüssige Punkte gefunden.   \r\n", p);
+    } else if (c > 1 && p == 0) {
+        id = 61460;
+        text = platform::FormatC("Es wurden %d überflüssige Farben gefunden.   \r\n", c);
+    } else if (c == 0 && p == 1) {
+        id = 61461;
+        text = "Es wurde ein überflüssiger Punkt gefunden.   \r\n";
+    } else {
+        id = 61462;
+        text = "Es wurde eine überflüssige Farbe gefunden.   \r\n";
+    }
+    return Services().Message(id, text + ask, MB_YESNO | MB_ICONQUESTION) != IDNO;
+}
+
+bool EditorProject::ExportMod(const std::string& path)
+{
+    ModelServices& s = Services();
+    const std::string tmp = "Undo\\tmp.mop";
+    platform::CreateFolder("Undo");
+    if (!WriteProject(tmp)) return false; // without the restore point nothing may be cleaned up
+    s.WaitCursor(true);
+    if (m_.colourCount > 1 && !ModelIsColourUsed(m_, 1)) ModelDeleteColour(m_, 1);
+    if (m_.colourCount > 0 && !ModelIsColourUsed(m_, 0)) ModelDeleteColour(m_, 0);
+    if (m_.objectCount == 1 && m_.pointCount > 1 && ModelPointIsFree(m_, 1)) ModelDeletePoint(m_, 1);
+    MergeDuplicateTextures(m_);
+    std::string text, missing;
+    bool ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing);
+    if (!ok) {
+        s.Message(0, "Die Textur " + missing + " \r\nkann nicht gelesen werden.", MB_OK | MB_ICONSTOP);
+    } else if (!platform::WriteFileAtomic(path, std::string_view(text))) {
+        s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+        ok = false;
+    }
+    if (ReloadProject(tmp)) platform::DeleteFileAt(tmp); // else the restore point stays for recovery
+    s.WaitCursor(false);
+    return ok;
+}
+
+bool EditorProject::CheckSaveAsFolder(const std::string& chosen)
+{
+    if (data.bitmapName.empty()) return true;
+    std::string bitmapFolder = Folder(GetBitmapPath());
+    if (bitmapFolder.empty() || strcasecmp(bitmapFolder.c_str(), Folder(chosen).c_str()) == 0) return true;
+    Services().Message(61420,
+                       "Das Konstruktionsprojekt muß im gleichen\r\nVerzeichnis wie die Mehrseitenansicht\r\n"
+                       "gespeichert werden.",
+                       MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+bool EditorProject::SaveAs(const std::string& chosen)
+{
+    std::string previousName = data.bitmapName, previousPath = projectPath;
+    if (!data.bitmapName.empty()) data.bitmapName = FileNameOf(data.bitmapName);
+    projectPath = chosen;
+    if (!SaveProject(chosen)) {
+        data.bitmapName = previousName;
+        projectPath = previousPath;
+        return false;
+    }
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    return true;
+}
+
+bool EditorProject::OpenChosen(const std::string& chosen)
+{
+    std::string previous = projectPath;
+    projectPath = chosen;
+    if (!OpenProject(chosen)) {
+        projectPath = previous; // the model was not replaced
+        return false;
+    }
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    if (!projectPath.empty()) undo.Reset();
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The model side of the editor's application object: the project path and modified flag, the
+// stored application data, the undo manager, and the project and export operations over the
+// global model record. The editor's application class holds one and provides ModelServices.
+#include <string>
+
+#include "modeldata/ModelRecord.h"
+#include "modeldata/ProjectFile.h"
+#include "modeldata/Undo.h"
+
+class EditorProject {
+  public:
+    explicit EditorProject(ModelRecord& record = model) : undo(*this), m_(record) {}
+    virtual ~EditorProject() = default;
+
+    ModelRecord& Model() { return m_; }
+
+    // Project file.
+    bool WriteProject(const std::string& path);
+    bool SaveProject(const std::string& path); // the project counts as unmodified only on success
+    bool ReadProject(const std::string& path); // checks everything first; on failure nothing changes
+    bool OpenProject(const std::string& path);
+    int SaveModified();                          // ModelBox::IDYES, IDNO or IDCANCEL
+    bool CloseProject();                         // false when cancelled
+    void ResetModel();
+    bool ReloadProject(const std::string& path); // in place, keeping selections, view flags and basis
+    std::string GetProjectDir() const;
+    std::string GetBitmapPath() const;
+    std::string GetBitmapPath(const std::string& bitmapName) const;
+    static std::string MainWindowTitle(const std::string& appTitle, const std::string& path);
+    // Save As after its dialog: false (message 61420) when the chosen folder is not the bitmap's.
+    bool CheckSaveAsFolder(const std::string& chosen);
+    bool SaveAs(const std::string& chosen);
+    // Open after its dialog: reads the chosen project and starts its undo history.
+    bool OpenChosen(const std::string& chosen);
+
+    // Model export.
+    bool CheckModelForExport();
+    // The question about unused colours and points; false when the user says No.
+    bool ConfirmUnusedForExport();
+    // Writes the model file after the dialog: temporary save, clean-up, file, restore.
+    bool ExportMod(const std::string& path);
+
+    std::string projectPath;
+    int modified = 0;
+    ProjectData data;
+    CUndo undo;
+
+  private:
+    struct Loaded;
+    bool Load(const std::string& path, bool fromReset, Loaded& out);
+    void Apply(Loaded& loaded, bool undoFile);
+    std::string StoredBitmapName(std::string* error) const;
+
+    ModelRecord& m_;
+};

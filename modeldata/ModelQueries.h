@@ -1,0 +1,27 @@
+#pragma once
+// The index pool and the small queries over the model that reader, writer, pages and 3D build share.
+#include "modeldata/ModelRecord.h"
+
+int FindPointBySpecialFunction(const ModelRecord& m, int code);
+bool IsPointUsed(const ModelRecord& m, int point);
+// Uses by drawn groups (types 0, 1, 2, 3, 6) and by groups the 3D build skips (9 to 13).
+void CountPointUses(const ModelRecord& m, int point, int* drawn, int* skipped);
+int FindPickedPoint(const ModelRecord& m, int pick);
+int GroupIndexOf(const ModelRecord& m, const ModelGroup* group);
+// Moves the group's pool blocks to the end of the used pool (the fill count stays).
+void RemoveGroupFromPool(ModelRecord& m, ModelGroup& group);
+inline void MoveGroupToPoolEnd(ModelRecord& m, ModelGroup& group) { RemoveGroupFromPool(m, group); }
+// Every group pointer above `position` moves down by n ints.
+void ShiftPoolPointers(ModelRecord& m, int position, int n);
+// Widens the main-texture region to hold (u, v) given in 1/50 pixel.
+void TrackTexelBounds(ModelRecord& m, int u, int v);
+
+// Small model questions of the pages that the model files need.
+int CountUsedRotors(const ModelRecord& m);
+int FindFreeRotor(const ModelRecord& m);
+int FindObjectOfGroup(const ModelRecord& m, int group);
+// The unit normal of a face from its first three corners.
+Vector3 GetFaceNormal(const ModelRecord& m, const ModelGroup& face);
+// The corner (or tube point) k of a group as the file lists it; the pool stores the list last first.
+int GroupCorner(const ModelRecord& m, const ModelGroup& g, int k);
+int GroupCornerCount(const ModelGroup& g);

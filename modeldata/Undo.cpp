@@ -1,0 +1,117 @@
+#include "modeldata/Undo.h"
+
+#include <cstdlib>
+
+#include "modeldata/EditorProject.h"
+#include "modeldata/ModelServices.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
+
+std::string UndoFileName(int step) { return platform::FormatC("Undo\\Undo%d.mop", step); }
+
+bool UndoFileExists(int step) { return step >= 0 && platform::FileExists(UndoFileName(step)); }
+
+void DeleteUndoFile(int step)
+{
+    if (UndoFileExists(step)) platform::DeleteFileAt(UndoFileName(step));
+}
+
+void DeleteUndoFiles()
+{
+    for (const platform::FoundFile& f : platform::FindFiles("Undo\\*.mop"))
+        if (!f.isFolder) platform::DeleteFileAt("Undo\\" + f.name);
+}
+
+std::string FindNewestUndoFile()
+{
+    int best = -1;
+    for (const platform::FoundFile& f : platform::FindFiles("Undo\\*.mop")) {
+        if (f.isFolder || f.name.size() < 5) continue;
+        const char* digits = f.name.c_str() + 4;
+        if (*digits < '0' || *digits > '9') continue;
+        long n = std::strtol(digits, nullptr, 10);
+        if (n > best && n < 1000000000) best = static_cast<int>(n);
+    }
+    return best < 0 ? std::string() : UndoFileName(best);
+}
+
+void CUndo::Reset()
+{
+    platform::CreateFolder("Undo");
+    DeleteUndoFiles();
+    current = newest = 0;
+    SaveStep(0);
+    pendingMerge = -1;
+}
+
+bool CUndo::SaveStep(int step) { return app_.WriteProject(UndoFileName(step)); }
+
+void CUndo::Push(const std::string& description)
+{
+    descriptions[current % kRing] = description;
+    // The redo branch is given up: its files must not come back through crash recovery.
+    for (int step = current + 1; step <= newest; ++step) DeleteUndoFile(step);
+    ++current;
+    DeleteUndoFile(current - kRing);
+    SaveStep(current);
+    newest = current;
+    pendingMerge = -1;
+    Services().WriteProfileString("Allgemein", "Texturpfad", app_.GetProjectDir());
+}
+
+void CUndo::PushId(int stringId) { Push(Services().LoadString(stringId)); }
+
+void CUndo::PushMerged(const std::string& description)
+{
+    // Only the newest step may absorb a change: after an Undo the series starts a new step.
+    if (current == 0 || current != newest || descriptions[(current - 1) % kRing] != description) {
+        Push(description);
+        return;
+    }
+    pendingMerge = current;
+}
+
+void CUndo::PushMergedId(int stringId) { PushMerged(Services().LoadString(stringId)); }
+
+bool CUndo::CanUndo() const { return current > 0 && UndoFileExists(current - 1); }
+bool CUndo::CanRedo() const { return current < newest && UndoFileExists(current + 1); }
+
+bool CUndo::Undo()
+{
+    if (!CanUndo()) return false;
+    OnIdle(); // a pending merged step belongs to the state being left
+    if (!app_.ReloadProject(UndoFileName(current - 1))) return false;
+    --current;
+    return true;
+}
+
+bool CUndo::Redo()
+{
+    if (!CanRedo()) return false;
+    if (!app_.ReloadProject(UndoFileName(current + 1))) return false;
+    ++current;
+    return true;
+}
+
+void CUndo::OnIdle()
+{
+    if (pendingMerge == -1) return;
+    SaveStep(pendingMerge);
+    pendingMerge = -1;
+}
+
+std::string CUndo::UndoMenuText() const
+{
+    std::string label = Services().LoadString(61426);
+    if (label.empty()) label = "Rückgängig";
+    if (CanUndo()) label += ": " + descriptions[(current - 1) % kRing];
+    return label + "\tStrg+Z";
+}
+
+std::string CUndo::RedoMenuText() const
+{
+    std::string label = Services().LoadString(61427);
+    if (label.empty()) label = "Wiederherstellen";
+    if (CanRedo()) label += ": " + descriptions[current % kRing];
+    return label + "\tStrg+Y";
+}

@@ -1,0 +1,128 @@
+#include <cstring>
+
+#include "ModelTestSupport.h"
+#include "modeldata/EditorProject.h"
+#include "modeldata/ModFile.h"
+#include "modeldata/ModelTools.h"
+
+using namespace ModelBox;
+
+namespace {
+
+class ExportTest : public ModelFolderTest {
+  protected:
+    void SetUp() override
+    {
+        ModelFolderTest::SetUp();
+        ClearModel(model);
+    }
+    EditorProject app_;
+};
+
+TEST_F(ExportTest, UnusedColourOneIsLeftOutAndTheModelComesBack)
+{
+    model.colourCount = 4;
+    model.colours[2].r = 2;
+    model.colours[3].r = 3;
+    for (int i = 0; i < 3; ++i) AddPoint(model, float(i), float(i * i), 0);
+    AddFace(model, {0, 1, 2}, 0);
+    AddFace(model, {2, 1, 0}, 3);
+    model.groups[1].hidden = 1;
+    auto before = std::make_unique<ModelRecord>(model);
+    ASSERT_TRUE(app_.ExportMod("out.mod"));
+    std::string text = ReadText("out.mod");
+    EXPECT_NE(text.find("RGBAM  0,   0,   0,   0"), std::string::npos);
+    EXPECT_EQ(text.find("RGBAM  1, 255"), std::string::npos);
+    EXPECT_NE(text.find("RGBAM  1,   2,"), std::string::npos); // colour 2 moved down
+    EXPECT_NE(text.find("F 3, 2,1,0, -2,-1 "), std::string::npos);
+    EXPECT_EQ(text.find("RGBAM  3"), std::string::npos);
+    EXPECT_EQ(model.colourCount, 4); // restored from the temporary project
+    EXPECT_EQ(model.colours[1].r, 255);
+    EXPECT_EQ(std::memcmp(model.groups, before->groups, sizeof(ModelGroup) * 2), 0);
+    EXPECT_FALSE(std::filesystem::exists("Undo/tmp.mop"));
+}
+
+TEST_F(ExportTest, DuplicateTexturesAreWrittenOnce)
+{
+    for (int i = 0; i < 3; ++i) AddPoint(model, float(i), 1, 0);
+    int a = AddFace(model, {0, 1, 2});
+    SetFaceTexture(model, a, 1, {0, 50, 100}, {0, 50, 100});
+    int b = AddFace(model, {2, 1, 0});
+    SetFaceTexture(model, b, 2, {0, 50, 100}, {0, 50, 100});
+    model.textureCount = 2;
+    for (int k = 0; k < 2; ++k) model.textures[k] = {1, 0, 0, 0, 0, 2, 2, 2, 2, 0, nullptr};
+    WriteText("TEX/TEX0.BMP", MakeBmp(2, 2));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
+    ASSERT_TRUE(app_.ExportMod("out.mod"));
+    std::string text = ReadText("out.mod");
+    EXPECT_EQ(text.find("TEXDATA"), text.rfind("TEXDATA")); // one embedded texture
+    EXPECT_EQ(text.find("TEX   0,  0,   1"), std::string::npos);
+    EXPECT_EQ(model.textureCount, 2); // restored
+    EXPECT_EQ(model.groups[b].g.f.texture, 2);
+    EXPECT_EQ(ReadText("TEX/TEX1.BMP"), MakeBmp(2, 2));
+}
+
+TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp)
+{
+    AddPoint(model, 0, 0, 0);
+    model.colourCount = 3;
+    WriteText("Undo", "a file where the folder should be");
+    EXPECT_FALSE(app_.ExportMod("out.mod"));
+    EXPECT_EQ(services_.ids.back(), 61422);
+    EXPECT_EQ(model.colourCount, 3);
+    EXPECT_FALSE(std::filesystem::exists("out.mod"));
+}
+
+TEST_F(ExportTest, ChecksAndQuestions)
+{
+    AddPoint(model, 0, 0, 0, 32, 3);
+    AddPoint(model, 0.005f, 0, 0); // close to a lowest gear point, not a gear part
+    AddPoint(model, 1, 0, 0);
+    AddPoint(model, 2, 0, 0);
+    services_.answers = {IDNO};
+    EXPECT_FALSE(app_.CheckModelForExport());
+    EXPECT_EQ(services_.ids.back(), 61474);
+    model.points[1].SpecialFunction = 64; // a gear part may be close
+    model.points[2].SpecialFunction = 512;
+    model.points[2].reference = 0;
+    model.points[3].SpecialFunction = 512;
+    model.points[3].reference = 1;
+    EXPECT_FALSE(app_.CheckModelForExport());
+    EXPECT_EQ(services_.ids.back(), 61475);
+    model.points[3].reference = 0;
+    EXPECT_TRUE(app_.CheckModelForExport());
+
+    // One unused colour, three unused points.
+    model.colourCount = 3;
+    for (int i = 0; i < 4; ++i) model.points[i].SpecialFunction = 0;
+    services_.answers = {IDNO};
+    EXPECT_EQ(CountUnusedColours(model), 1);
+    EXPECT_EQ(CountUnusedPoints(model), 4);
+    EXPECT_FALSE(app_.ConfirmUnusedForExport());
+    EXPECT_EQ(services_.ids.back(), 61457);
+}
+
+TEST_F(ExportTest, DeletePointRenumbersEveryIndex)
+{
+    for (int i = 0; i < 5; ++i) AddPoint(model, float(i), 0, 0);
+    model.points[4].reference = 3;
+    AddFace(model, {0, 2, 3});
+    AddWheel(model, 4);
+    AddCylinder(model, 2, 4);
+    model.smokePoint = 3;
+    model.gears[0].point = 4;
+    model.rudders[0] = {1, 2, 3, 4, {}, {}, {}};
+    ASSERT_TRUE(ModelPointIsFree(model, 1));
+    ModelDeletePoint(model, 1);
+    EXPECT_EQ(model.pointCount, 4);
+    EXPECT_EQ(model.points[3].reference, 2);
+    EXPECT_EQ(model.pool.data[model.groups[0].g.f.corners.Index()], 2); // stored last first
+    EXPECT_EQ(model.pool.data[model.groups[1].g.w.block.Index() + 3], 3);
+    EXPECT_EQ(model.groups[2].g.c.end1, 1);
+    EXPECT_EQ(model.smokePoint, 2);
+    EXPECT_EQ(model.gears[0].point, 3);
+    EXPECT_EQ(model.rudders[0].trailing, 3);
+    EXPECT_FALSE(ModelPointIsFree(model, 1));
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include <cstring>
+
+#include "ModelTestSupport.h"
+#include "modeldata/EdgeRounding.h"
+#include "modeldata/ModFile.h"
+#include "modeldata/ModelQueries.h"
+
+namespace {
+
+class ModReaderTest : public ModelFolderTest {
+  protected:
+    int Read(const std::string& text)
+    {
+        WriteText("obj.mod", text);
+        return ReadModFile(*m_, "obj.mod");
+    }
+    std::unique_ptr<ModelRecord> m_ = NewModel();
+};
+
+const std::string kColours = "RGBAM 2, 63, 0, 0, 1, 50\nRGBAM 4, 0, 63, 0, 0.5, 20\n"; // lines 1, 2
+const std::string kTriangle = "P 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n";                      // lines 3 to 5
+
+TEST_F(ModReaderTest, MissingFile) { EXPECT_EQ(ReadModFile(*m_, "nothing.mod"), -1); }
+
+// The line grammar's edge cases: (text, result).
+TEST_F(ModReaderTest, LineGrammarCases)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"blank before keyword ignores the line", " P 1,2,3, 0\n", 0},
+        {"lower case keyword", "p 1,2,3, 0\n", 0},
+        {"comment after special function", "P 1, 2, 3, 0 ;p0 comment\n", 0},
+        {"semicolon after x", "; c\n\nP 1;2,3, 0\n", 3},
+        {"bare keyword without values", "P\n", 1},
+        {"second colour -1 ending the line", kColours + kTriangle + "F 3, 0,1,2, 2,-1\n", 0},
+        {"second colour followed by a semicolon", kColours + kTriangle + "F 3, 0,1,2, 2,4;\n", 6},
+        {"ratio 1.5", kColours + kTriangle + "F 3, 0,1,2, 2,4, 1.5\n", 6},
+        {"negative lid other than -1", kColours + kTriangle + "L 0,1, 0.1, 2, -2,-1\n", 6},
+        {"end check of L", kColours + kTriangle + "L 0,1, 0.1, 2, -1,-1 x\n", 6},
+        {"comment block", "{\nP garbage\n}\nP 1,2,3, 0\n", 0},
+        {"STEPS out of range", "STEPS 16\n", 1},
+        {"RUDER kind 0", "RUDER 255, 0,0,0\n", 1},
+        {"EDEF 2", "EDEF 2\n", 1},
+        {"RGBAM red above MAXCOLOR", "RGBAM 2, 64, 0, 0, 1, 50\n", 1},
+        {"RGBAM alpha above 1", "RGBAM 2, 6, 0, 0, 1.1, 50\n", 1},
+        {"MAXCOLOR 0 would divide by zero", "MAXCOLOR 0\nRGBAM 2, 0, 0, 0, 1, 50\n", 1},
+        {"face with 16 corners", kTriangle + "F 16, 0,1,2,0,1,2,0,1,2,0,1,2,0,1,2,0, 1,-1\n", 4},
+        {"TEX line beyond the corners", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 1,1\nTEX 1,1\nTEX 1,1\nTEX 1,1\n", 8},
+    };
+    for (const Case& c : cases) {
+        auto fresh = NewModel();
+        m_.swap(fresh);
+        EXPECT_EQ(Read(c.text), c.result) << c.what;
+    }
+}
+
+TEST_F(ModReaderTest, PointsAndFacesLandWithOffsets)
+{
+    AddPoint(*m_, 9, 9, 9);
+    m_->objects[0].reference = 0;
+    ASSERT_EQ(Read(kColours + "MOVE 1, 0, 0\nSCALE 2\n" + kTriangle + "P 0.0004, 0, 0, -1\nF 3, 0,1,2, -4, 2, 0.25\n"
+                   "B 3, 2,1,0, 0.01, 2\nSTEPS 7\nY 3, 0,1,2, 0.5, 2, -1, 4\nL 1,2, 0.1, -2, 4,-1\n"),
+              0);
+    EXPECT_EQ(m_->pointCount, 5);
+    EXPECT_EQ(m_->colourCount, 4);
+    EXPECT_FLOAT_EQ(m_->points[2].localX, 4.0f); // (1 + 1) * 2
+    EXPECT_FLOAT_EQ(m_->points[4].x, 2.001f);    // rounded to 1/1000 after the transform
+    EXPECT_EQ(m_->points[4].hidden, 1);
+    EXPECT_EQ(m_->points[4].SpecialFunction, 0);
+    ASSERT_EQ(m_->groupCount, 4);
+    const ModelGroup& f = m_->groups[0];
+    EXPECT_EQ(f.GroupType, GROUP_FACE);
+    EXPECT_EQ(f.hidden, 1);
+    EXPECT_EQ(f.colour, 3); // file colour 4 is the second colour read
+    EXPECT_EQ(f.g.f.secondColour, 2);
+    EXPECT_FLOAT_EQ(f.g.f.ratio, 0.25f);
+    EXPECT_EQ(GroupCorner(*m_, f, 0), 1);
+    EXPECT_EQ(m_->pool.data[f.g.f.corners.Index()], 3); // stored last first
+    EXPECT_FLOAT_EQ(m_->groups[1].g.b.thickness, 0.02f);
+    const ModelGroup& y = m_->groups[2];
+    EXPECT_EQ(y.g.y.segments, 7);
+    EXPECT_EQ(y.g.y.lid2, COLOUR_NONE);
+    EXPECT_EQ(y.g.y.lid1, 3);
+    EXPECT_FLOAT_EQ(y.g.y.radius, 1.0f);
+    EXPECT_EQ(m_->groups[3].hidden, 1);
+    EXPECT_EQ(m_->colours[2].r, 255);
+    EXPECT_EQ(m_->colours[3].g, 255);
+    EXPECT_EQ(m_->colours[3].imported, 1);
+}
+
+TEST_F(ModReaderTest, GearLegsAndTheStickyErrorFlag)
+{
+    std::string legs = "FAHRWERK 0, 90, 0, 0, 2.5, 0\nFAHRWERK 1, 0, 0, 0, 1, 0\nFAHRWERK 2, 0, 0, 0, 1, 0\n";
+    ASSERT_EQ(Read(kTriangle + legs + "FAHRWERK 1, 5, 5, 5, 9, 5\n"), 0);
+    EXPECT_EQ(m_->gears[0].retractFunction, 99);
+    EXPECT_NEAR(m_->gears[0].rotX, kPi / 2, 1e-5f);
+    EXPECT_FLOAT_EQ(m_->retractDuration, 1.0f); // the fourth line was ignored
+    EXPECT_EQ(m_->gears[2].point, 2);
+
+    auto fresh = NewModel();
+    m_.swap(fresh);
+    // Ends after its third angle: the error shows at the next element line (line 5).
+    EXPECT_EQ(Read(kTriangle + "FAHRWERK 0, 1, 2, 3\nP 1,1,1, 0\n"), 5);
+}
+
+TEST_F(ModReaderTest, SmokePoint)
+{
+    ASSERT_EQ(Read("RAUCH 0,0,1\n" + kTriangle), 0); // y, z, x: the point (1, 0, 0)
+    EXPECT_EQ(m_->smokePoint, 1);
+    EXPECT_EQ(m_->pointCount, 3);
+    auto fresh = NewModel();
+    m_.swap(fresh);
+    ASSERT_EQ(Read("RAUCH 0.5,0.25,2\n" + kTriangle), 0);
+    EXPECT_EQ(m_->pointCount, 4);
+    EXPECT_EQ(m_->smokePoint, 3);
+    EXPECT_FLOAT_EQ(m_->points[3].x, 2.0f);
+    EXPECT_FLOAT_EQ(m_->points[3].z, 0.25f);
+}
+
+TEST_F(ModReaderTest, TexAfterCylinderAppliesToTheLastFace)
+{
+    std::string bmp = MakeBmp(2, 2);
+    ASSERT_EQ(Read(kTriangle + "F 3, 0,1,2, 1,-1\nL 0,1, 0.1, 1, -1,-1\nTEX 1,2\nTEX 3,4, 0\nTEX 5,6\nTEXDATA " +
+                   std::to_string(bmp.size()) + ", 2, 2, 0\n" + bmp + ";\n"),
+              0);
+    const ModelGroup& f = m_->groups[0];
+    ASSERT_TRUE(f.g.f.tu.IsSet());
+    EXPECT_EQ(f.g.f.texture, 1);
+    EXPECT_EQ(m_->pool.data[f.g.f.tu.Index() + 2], 50); // corner 1 in file order is stored last
+    EXPECT_EQ(m_->pool.data[f.g.f.tv.Index()], 300);
+}
+
+TEST_F(ModReaderTest, RoundingPairsAreOffsetAndBounded)
+{
+    for (int i = 0; i < 3; ++i) AddPoint(*m_, float(i), 0, 0);
+    for (int i = 0; i < 100; ++i) AddFace(*m_, {0, 1, 2});
+    std::string faces = kTriangle + "F 3, 0,1,2, 1,-1\nF 3, 0,2,1, 1,-1\n";
+    ASSERT_EQ(Read(faces + "E 1,0, 1\n"), 0);
+    ASSERT_EQ(m_->roundingCount, 1);
+    EXPECT_EQ(m_->rounding[0].first, 101);
+    EXPECT_EQ(m_->rounding[0].second, 100);
+    EXPECT_EQ(Read(faces + "E 1,2150, 1\n"), 6); // 2250 lies beyond the table
+    EXPECT_EQ(Read(faces + "E 1,5, 0\n"), 6);    // group 105 is never read
+}
+
+TEST_F(ModReaderTest, RotorsBeyondFourAreSkippedWithAMessage)
+{
+    std::string rotors;
+    for (int i = 0; i < 5; ++i) rotors += "ROTOR 0, 0.3, 1,0,0, 0,1,0, 1\n";
+    ASSERT_EQ(Read(kTriangle + rotors + "P 5,5,5, 0\n"), 0);
+    EXPECT_EQ(CountUsedRotors(*m_), 4);
+    ASSERT_EQ(services_.ids.size(), 1u);
+    EXPECT_EQ(services_.ids[0], 61399);
+    EXPECT_EQ(m_->pointCount, 4);
+    EXPECT_EQ(m_->rotors[3].type, 3);
+    EXPECT_FLOAT_EQ(m_->rotors[3].baseAxes[2].z, 1.0f);
+}
+
+TEST_F(ModReaderTest, HelicopterRotorsNeedAHelicopter)
+{
+    m_->modelType = 1;
+    ASSERT_EQ(Read(kTriangle + "HAUPTROTOR 0, 1, 1\nHECKROTOR 1, 1, 1\n"), 0);
+    EXPECT_EQ(services_.ids, (std::vector<int>{61400, 61402}));
+    m_->modelType = 0;
+    services_.ids.clear();
+    ASSERT_EQ(Read(kTriangle + "HAUPTROTOR 0, 1, 1\nHAUPTROTOR 1, 1, 1\n"), 0);
+    EXPECT_EQ(services_.ids, (std::vector<int>{61401}));
+    EXPECT_FLOAT_EQ(m_->rotors[0].radius, 0.5f);
+}
+
+// References must name elements that exist by the end of the file; the failing line is the one
+// that gave the reference.
+TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"face corner beyond the points", kTriangle + "F 3, 0,1,3, 1,-1\n", 4},
+        {"corner beyond the point table", kTriangle + "F 3, 0,1,5000, 1,-1\n", 4},
+        {"negative corner", kTriangle + "F 3, 0,1,-1, 1,-1\n", 4},
+        {"point reference beyond the points", "P 0,0,0, 32, 7\n", 1},
+        {"cylinder end", kTriangle + "L 0,3, 0.1, 1, -1,-1\n", 4},
+        {"wheel centre far beyond", kTriangle + "REIFEN 9, 0.1,0.1,0.1, 1,1, 0,0\n", 4},
+        {"texture never read", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 1,1, 0\n", 5},
+        {"colour beyond the colours", kTriangle + "F 3, 0,1,2, 9,-1\n", 4},
+        {"rudder hinge", "RUDER 512, 0,0,4\n" + kTriangle, 1},
+        {"rotor centre", "ROTOR 5, 0.3, 1,0,0, 0,1,0, 1\n" + kTriangle, 1},
+        {"offsets that overflow", "PADD 2147483647\n" + kTriangle + "F 3, 0,1,2, 1,-1\n", 5},
+        {"texture coordinate beyond 1/50-pixel range", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 99999999,1\n", 5},
+        {"embedded length past the end", "TEXDATA 500, 4, 4, 0\nBM\n", 1},
+        {"embedded width 0", "TEXDATA 60, 0, 4, 0\n" + std::string(60, 'x'), 1},
+        {"embedded bytes no bitmap", "TEXDATA 60, 4, 4, 0\n" + std::string(60, 'x'), 1},
+    };
+    for (const Case& c : cases) {
+        auto fresh = NewModel();
+        m_.swap(fresh);
+        EXPECT_EQ(Read(c.text), c.result) << c.what;
+        EXPECT_EQ(m_->pointCount, 0) << c.what; // nothing added
+        EXPECT_EQ(m_->pool.count, 0) << c.what;
+    }
+}
+
+TEST_F(ModReaderTest, EmbeddedTextureIsPaddedToPowersOfTwo)
+{
+    std::string bmp = MakeBmp(5, 3);
+    std::string text = kTriangle + "TEXDATA " + std::to_string(bmp.size()) + ", 5, 3, 1, 10, 20, 30\n" + bmp +
+                       ";\nF 3, 0,1,2, 1,-1\nTEX 1,1, 0\nTEX 2,2, 0\nTEX 3,3, 0\n";
+    ASSERT_EQ(Read(text), 0);
+    ASSERT_EQ(m_->textureCount, 1);
+    const ModelTexture& t = m_->textures[0];
+    EXPECT_EQ(t.width, 5);
+    EXPECT_EQ(t.height, 3);
+    EXPECT_EQ(t.texelU, 8);
+    EXPECT_EQ(t.texelV, 4);
+    EXPECT_EQ(t.transparent, 1);
+    EXPECT_EQ(t.keyG, 20);
+    std::string tex = ReadText("TEX/TEX0.BMP");
+    EXPECT_EQ(static_cast<int>(tex.size()), t.fileSize);
+    EXPECT_EQ(tex.size(), 54u + 24 * 4);
+    EXPECT_EQ(services_.textureLoads, 1);
+    EXPECT_EQ(m_->groups[0].g.f.texture, 1);
+}
+
+TEST_F(ModReaderTest, TexturFileBesideTheModel)
+{
+    WriteText("sub/Skin.bmp", MakeBmp(4, 4));
+    WriteText("sub/obj.mod", kTriangle + "TEXMAX 63, 31\nTEXTUR \"skin.BMP\", 1, 1, 2, 3\n");
+    ASSERT_EQ(ReadModFile(*m_, "sub\\obj.mod"), 0);
+    ASSERT_EQ(m_->textureCount, 1);
+    EXPECT_EQ(m_->textures[0].width, 64); // TEXMAX + 1
+    EXPECT_EQ(m_->textures[0].texelV, 31);
+    EXPECT_EQ(m_->textures[0].keyB, 3);
+    EXPECT_EQ(ReadText("TEX/TEX0.BMP"), MakeBmp(4, 4));
+
+    WriteText("sub/bad.mod", "TEXTUR \"missing.bmp\", 0\n");
+    EXPECT_EQ(ReadModFile(*m_, "sub\\bad.mod"), 1);
+    EXPECT_EQ(services_.ids.back(), 61397);
+    services_.refuseTextures = true;
+    WriteText("sub/refused.mod", "TEXTUR \"skin.bmp\", 0\n");
+    EXPECT_EQ(ReadModFile(*m_, "sub\\refused.mod"), 1);
+    EXPECT_EQ(services_.ids.back(), 61408);
+}
+
+TEST_F(ModReaderTest, LimitsGiveTheirMessages)
+{
+    for (int i = 0; i < MAX_MODEL_P; ++i) AddPoint(*m_, 0, 0, 0);
+    EXPECT_EQ(Read("P 1,1,1, 0\n"), 1);
+    EXPECT_EQ(services_.ids.back(), 61406);
+    m_->pointCount = 3;
+    m_->groupCount = MAX_MODEL_G;
+    EXPECT_EQ(Read("L 0,1, 0.1, 1, -1,-1\n"), 1);
+    EXPECT_EQ(services_.ids.back(), 61407);
+    m_->groupCount = 0;
+    m_->pool.count = MODEL_POOL_SIZE - 2;
+    EXPECT_EQ(Read("F 3, 0,1,2, 1,-1\n"), 1);
+    EXPECT_EQ(services_.ids.back(), 61407);
+    m_->pool.count = 0;
+    m_->roundingCount = MODEL_MAX_EDGES;
+    EXPECT_EQ(Read("E 0,1, 1\n"), 1);
+    EXPECT_EQ(services_.ids.back(), 61404);
+}
+
+TEST_F(ModReaderTest, ObjectReferenceSpecialFunctionAndRotorBits)
+{
+    AddPoint(*m_, 0, 0, 0, 0);
+    m_->rotors[0].inUse = 1;
+    m_->points[0].SpecialFunction = 0;
+    m_->objects[0].reference = 0;
+    AddPoint(*m_, 0, 0, 0, 512, 0); // a control surface of kind 2 exists
+    ASSERT_EQ(Read("P 0,0,0, 0\nP 1,0,0, 49152, 0\nP 2,0,0, 512, 0\n"), 0);
+    EXPECT_EQ(m_->points[3].SpecialFunction, 4096 + 49152); // rotor 0 of the file becomes rotor 1
+    EXPECT_EQ(m_->points[3].reference, 2);
+    EXPECT_EQ(m_->points[4].SpecialFunction, 0); // kind 2 existed before
+}
+
+} // namespace

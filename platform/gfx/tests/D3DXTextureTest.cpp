@@ -1,0 +1,136 @@
+// Texture creation from images and files, colour keys, mip chains, palettes and saving, on the null device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/gfx/D3DXTexture.h"
+#include "platform/gfx/NullDevice.h"
+
+using namespace platform;
+
+namespace {
+
+struct Releaser {
+    void operator()(Unknown* u) const {
+        if (u) u->Release();
+    }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Releaser>;
+
+Image Solid(int w, int h, std::uint32_t argb) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.bgra.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int i = 0; i < w * h; ++i) std::memcpy(img.bgra.data() + i * 4, &argb, 4);
+    return img;
+}
+
+std::uint32_t Texel(Texture* t, UINT level, int x, int y) {
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::uint32_t v;
+    std::memcpy(&v, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+    t->UnlockRect(level);
+    return v;
+}
+
+} // namespace
+
+TEST(D3DXTexture, KeyIsExactAndAppliedBeforeTheMipChain) {
+    Ref<DeviceBase> dev(CreateNullDevice());
+    Image img = Solid(4, 4, 0xFF00FF00);
+    std::uint32_t magenta = 0xFFFF00FF, nearMagenta = 0xFFFE00FF;
+    std::memcpy(img.Pixel(0, 0), &magenta, 4);
+    std::memcpy(img.Pixel(1, 0), &nearMagenta, 4);
+    Texture* raw = nullptr;
+    ASSERT_EQ(CreateTextureFromImage(dev.get(), img, 0, 0xFFFF00FF, D3DPOOL_MANAGED, &raw), D3D_OK);
+    Ref<Texture> tex(raw);
+    EXPECT_EQ(tex->GetLevelCount(), 3u); // 4x4, 2x2, 1x1
+    EXPECT_EQ(Texel(tex.get(), 0, 0, 0), 0u) << "the key becomes transparent black";
+    EXPECT_EQ(Texel(tex.get(), 0, 1, 0), 0xFFFE00FFu) << "a colour one step away is not keyed";
+    // Level 1's top-left texel averages one transparent texel with three opaque ones.
+    const std::uint32_t l1 = Texel(tex.get(), 1, 0, 0);
+    EXPECT_NEAR(double(l1 >> 24), 191.0, 1.0);
+    D3DSURFACE_DESC d;
+    tex->GetLevelDesc(2, &d);
+    EXPECT_EQ(d.Width, 1u);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+
+    // One level asked: one level made; no key: X8R8G8B8 for an image without alpha.
+    ASSERT_EQ(CreateTextureFromImage(dev.get(), img, 1, 0, D3DPOOL_MANAGED, &raw), D3D_OK);
+    Ref<Texture> one(raw);
+    EXPECT_EQ(one->GetLevelCount(), 1u);
+    one->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Format, D3DFMT_X8R8G8B8);
+}
+
+TEST(D3DXTexture, BadInputIsRefusedWithoutATexture) {
+    Ref<DeviceBase> dev(CreateNullDevice());
+    Texture* raw = reinterpret_cast<Texture*>(0x1);
+    const std::uint8_t junk[] = {'B', 'M', 1, 2, 3};
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemory(dev.get(), junk, sizeof junk, &raw), D3DERR_INVALIDCALL);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(D3DXCreateTextureFromFileW(dev.get(), "no\\such\\file.bmp", &raw), D3DERR_NOTFOUND);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(CreateTextureFromImage(dev.get(), Image{}, 1, 0, D3DPOOL_MANAGED, &raw), D3DERR_INVALIDCALL);
+}
+
+TEST(D3DXTexture, SavedSurfaceLoadsBackTheSame) {
+    Ref<DeviceBase> dev(CreateNullDevice());
+    Image img = Solid(8, 4, 0xFF102030);
+    std::uint32_t red = 0xFFFF0000;
+    std::memcpy(img.Pixel(7, 0), &red, 4); // top-right: orientation survives the round trip
+    Texture* raw = nullptr;
+    ASSERT_EQ(CreateTextureFromImage(dev.get(), img, 1, 0, D3DPOOL_MANAGED, &raw), D3D_OK);
+    Ref<Texture> tex(raw);
+    Surface* s = nullptr;
+    tex->GetSurfaceLevel(0, &s);
+    Ref<Surface> surface(s);
+
+    const auto dir = std::filesystem::temp_directory_path() / "talver_gfx_save";
+    std::filesystem::create_directories(dir);
+    for (D3DXIMAGE_FILEFORMAT f : {D3DXIFF_DDS, D3DXIFF_BMP, D3DXIFF_PNG}) {
+        const std::string path = (dir / ("tmp" + std::to_string(int(f)) + ".img")).string();
+        ASSERT_EQ(D3DXSaveSurfaceToFileW(path, f, surface.get(), nullptr, nullptr), D3D_OK) << f;
+        D3DXIMAGE_INFO info;
+        ASSERT_EQ(D3DXCreateTextureFromFileExW(dev.get(), path, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
+                                               D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &info, nullptr,
+                                               &raw),
+                  D3D_OK)
+            << f;
+        Ref<Texture> back(raw);
+        EXPECT_EQ(info.ImageFileFormat, f);
+        EXPECT_EQ(info.Width, 8u);
+        EXPECT_EQ(Texel(back.get(), 0, 7, 0) & 0xFFFFFF, 0xFF0000u) << f;
+        EXPECT_EQ(Texel(back.get(), 0, 0, 3) & 0xFFFFFF, 0x102030u) << f;
+    }
+    RECT outside{0, 0, 9, 4};
+    EXPECT_EQ(D3DXSaveSurfaceToFileW((dir / "x.dds").string(), D3DXIFF_DDS, surface.get(), nullptr, &outside),
+              D3DERR_INVALIDCALL);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(D3DXTexture, PaletteOfATrueColourImageHoldsOnlyItsColours) {
+    Ref<DeviceBase> dev(CreateNullDevice());
+    Image img = Solid(2, 2, 0xFF0A0A0A); // near black
+    std::uint32_t white = 0xFFFFFFFF;
+    std::memcpy(img.Pixel(1, 1), &white, 4);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(EncodeBmp(img, 24, bmp));
+    PALETTEENTRY pal[256];
+    Texture* raw = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), bmp.data(), UINT(bmp.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  1, 0, D3DFMT_A8P8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_NONE, 0, nullptr, pal, &raw),
+              D3D_OK);
+    Ref<Texture> tex(raw);
+    for (const PALETTEENTRY& e : pal) {
+        const bool known = (e.peRed == 10 && e.peGreen == 10 && e.peBlue == 10) ||
+                           (e.peRed == 255 && e.peGreen == 255 && e.peBlue == 255);
+        ASSERT_TRUE(known) << int(e.peRed) << "," << int(e.peGreen) << "," << int(e.peBlue);
+    }
+}

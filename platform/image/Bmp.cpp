@@ -1,0 +1,298 @@
+// BMP reading (1, 4, 8 bits with palette; 16 bits 555/565 and other bit fields; 24; 32) and writing (8, 24,
+// 32).
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageInternal.h"
+
+namespace platform {
+namespace {
+
+using namespace imagecodec;
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::size_t kFileHeaderSize = 14;
+
+// One colour channel given by a bit mask; scales the masked value to 0..255.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;
+
+    explicit Channel(std::uint32_t m = 0) : mask(m) {
+        if (m) {
+            shift = std::countr_zero(m);
+            max = m >> shift;
+        }
+    }
+    std::uint8_t Get(std::uint32_t pixel, std::uint8_t absent) const {
+        if (!mask) return absent;
+        const std::uint64_t v = (pixel & mask) >> shift;
+        return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+    }
+};
+
+bool Contiguous(std::uint32_t mask) {
+    if (!mask) return false;
+    const std::uint32_t shifted = mask >> std::countr_zero(mask);
+    return (shifted & (shifted + 1)) == 0;
+}
+
+bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n < 2 || p[0] != 'B' || p[1] != 'M') return Fail(error, "not a BMP file");
+    if (n < kFileHeaderSize + 4) return Fail(error, "BMP file is truncated in its header");
+    const std::uint32_t fileSize = Le32(p + 2);
+    const std::uint32_t offBits = Le32(p + 10);
+    const std::uint32_t infoSize = Le32(p + 14);
+    if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
+        infoSize != 124)
+        return Fail(error, "BMP header size " + std::to_string(infoSize) + " is not supported");
+    if (n < kFileHeaderSize + infoSize) return Fail(error, "BMP file is truncated in its header");
+
+    const std::uint8_t* h = p + kFileHeaderSize;
+    std::int64_t width = 0, height = 0;
+    std::uint16_t planes = 0, bpp = 0;
+    std::uint32_t compression = kBiRgb, clrUsed = 0;
+    std::size_t paletteEntrySize = 4;
+    if (infoSize == 12) { // OS/2 core header: 16-bit unsigned sizes, 3-byte palette entries
+        width = Le16(h + 4);
+        height = Le16(h + 6);
+        planes = Le16(h + 8);
+        bpp = Le16(h + 10);
+        paletteEntrySize = 3;
+    } else {
+        width = static_cast<std::int32_t>(Le32(h + 4));
+        height = static_cast<std::int32_t>(Le32(h + 8));
+        planes = Le16(h + 12);
+        bpp = Le16(h + 14);
+        compression = Le32(h + 16);
+        clrUsed = Le32(h + 32);
+    }
+
+    if (planes != 1) return Fail(error, "BMP plane count " + std::to_string(planes) + " is not 1");
+    if (width <= 0 || height == 0) return Fail(error, "BMP size " + SizeText(width, height) + " is invalid");
+    const bool topDown = height < 0;
+    const std::int64_t rows = topDown ? -height : height;
+    if (width > kMaxImageDimension || rows > kMaxImageDimension)
+        return Fail(error, "BMP size " + SizeText(width, rows) + " exceeds the largest accepted (" +
+                               std::to_string(kMaxImageDimension) + ")");
+
+    if (compression == kBiRle8 || compression == kBiRle4)
+        return Fail(error, "RLE-compressed BMP files are not supported");
+    if (compression != kBiRgb && compression != kBiBitfields)
+        return Fail(error, "BMP compression " + std::to_string(compression) + " is not supported");
+    switch (bpp) {
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+        if (compression != kBiRgb) return Fail(error, "BMP bit fields are only valid with 16 or 32 bits");
+        break;
+    case 16:
+    case 32:
+        break;
+    default:
+        return Fail(error, "BMP depth of " + std::to_string(bpp) + " bits is not supported");
+    }
+
+    // Masks: defaults for BI_RGB; with BI_BITFIELDS from the header (v2+) or the three words after it.
+    std::size_t headersEnd = kFileHeaderSize + infoSize;
+    std::uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+    if (bpp == 16) {
+        rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
+    } else if (bpp == 32) {
+        rMask = 0xFF0000, gMask = 0xFF00, bMask = 0xFF;
+    }
+    if (compression == kBiBitfields) {
+        const std::uint8_t* m = nullptr;
+        if (infoSize >= 52) {
+            m = h + 40;
+        } else {
+            if (n < headersEnd + 12) return Fail(error, "BMP file is truncated in its colour masks");
+            m = p + headersEnd;
+            headersEnd += 12;
+        }
+        rMask = Le32(m), gMask = Le32(m + 4), bMask = Le32(m + 8);
+        aMask = infoSize >= 56 ? Le32(h + 52) : 0;
+        const std::uint32_t limit = bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        const std::uint32_t all[4] = {rMask, gMask, bMask, aMask};
+        for (int i = 0; i < 4; ++i) {
+            if ((i < 3 || all[i]) && (!Contiguous(all[i]) || (all[i] & ~limit)))
+                return Fail(error, "BMP colour masks are invalid");
+            for (int j = 0; j < i; ++j)
+                if (all[i] & all[j]) return Fail(error, "BMP colour masks overlap");
+        }
+    }
+
+    // Palette between the headers and the pixels.
+    std::size_t paletteCount = 0;
+    if (bpp <= 8) {
+        const std::size_t maxEntries = std::size_t{1} << bpp;
+        paletteCount = clrUsed ? clrUsed : maxEntries;
+        if (clrUsed > maxEntries)
+            return Fail(error, "BMP palette of " + std::to_string(clrUsed) + " entries is too big for " +
+                                   std::to_string(bpp) + " bits");
+    }
+    const std::size_t paletteEnd = headersEnd + paletteCount * paletteEntrySize;
+    if (paletteEnd > n) return Fail(error, "BMP file is truncated in its palette");
+    if (offBits < paletteEnd || offBits > n)
+        return Fail(error,
+                    "BMP pixel offset " + std::to_string(offBits) + " is outside the file's pixel area");
+
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+    const std::uint64_t dataSize = stride * static_cast<std::uint64_t>(rows);
+    if (dataSize > n - offBits)
+        return Fail(error, "BMP file is truncated: " + std::to_string(dataSize) +
+                               " bytes of pixels expected, " + std::to_string(n - offBits) +
+                               " present (header says the file has " + std::to_string(fileSize) + " bytes)");
+
+    const int w = static_cast<int>(width);
+    const int hgt = static_cast<int>(rows);
+    img.width = w;
+    img.height = hgt;
+    img.sourceBitsPerPixel = bpp;
+    img.bgra.assign(static_cast<std::size_t>(w) * hgt * 4, 0);
+
+    if (bpp <= 8) {
+        img.palette.resize(paletteCount);
+        for (std::size_t i = 0; i < paletteCount; ++i) {
+            const std::uint8_t* e = p + headersEnd + i * paletteEntrySize;
+            img.palette[i] = (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
+        }
+        img.indices.resize(static_cast<std::size_t>(w) * hgt);
+        unsigned maxIndex = 0;
+        const unsigned perByte = 8 / bpp;
+        const unsigned valueMask = (1u << bpp) - 1;
+        for (int y = 0; y < hgt; ++y) {
+            const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
+            std::uint8_t* dst = img.indices.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const unsigned shift = 8 - bpp * (1 + x % perByte);
+                const std::uint8_t index = static_cast<std::uint8_t>((row[x / perByte] >> shift) & valueMask);
+                dst[x] = index;
+                maxIndex = std::max<unsigned>(maxIndex, index);
+            }
+        }
+        // Indices past a short palette show black; pad so every index names an entry.
+        if (maxIndex >= img.palette.size()) img.palette.resize(maxIndex + 1, 0);
+        for (std::size_t i = 0; i < img.indices.size(); ++i) {
+            const std::uint32_t c = img.palette[img.indices[i]];
+            std::uint8_t* d = img.bgra.data() + i * 4;
+            d[0] = static_cast<std::uint8_t>(c), d[1] = static_cast<std::uint8_t>(c >> 8);
+            d[2] = static_cast<std::uint8_t>(c >> 16), d[3] = 255;
+        }
+        return true;
+    }
+
+    if (bpp == 24) {
+        for (int y = 0; y < hgt; ++y) {
+            const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
+            std::uint8_t* dst = img.Pixel(0, y);
+            for (int x = 0; x < w; ++x, row += 3, dst += 4)
+                dst[0] = row[0], dst[1] = row[1], dst[2] = row[2], dst[3] = 255;
+        }
+        return true;
+    }
+
+    const Channel r(rMask), g(gMask), b(bMask);
+    // A 32-bit BI_RGB file keeps its fourth byte as alpha only when some pixel uses it;
+    // most writers leave it zero, which must not make the image invisible.
+    const bool byteAlpha = bpp == 32 && compression == kBiRgb;
+    const Channel a(byteAlpha ? 0xFF000000u : aMask);
+    bool anyAlpha = false;
+    for (int y = 0; y < hgt; ++y) {
+        const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
+        std::uint8_t* dst = img.Pixel(0, y);
+        for (int x = 0; x < w; ++x, dst += 4) {
+            const std::uint32_t px = bpp == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+            dst[0] = b.Get(px, 0), dst[1] = g.Get(px, 0), dst[2] = r.Get(px, 0), dst[3] = a.Get(px, 255);
+            anyAlpha = anyAlpha || (px & a.mask);
+        }
+    }
+    img.hasAlpha = byteAlpha ? anyAlpha : aMask != 0;
+    if (byteAlpha && !anyAlpha)
+        for (std::size_t i = 3; i < img.bgra.size(); i += 4)
+            img.bgra[i] = 255;
+    return true;
+}
+
+} // namespace
+
+bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+    out = Image{};
+    Image img;
+    if (!DecodeBmpInto(bytes, img, error)) return false;
+    out = std::move(img);
+    return true;
+}
+
+bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error) {
+    if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return Fail(error,
+                    "BMP files are written with 8, 24 or 32 bits, not " + std::to_string(bitsPerPixel));
+    if (!CheckImageForWriting(image, error)) return false;
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    const std::size_t h = static_cast<std::size_t>(image.height);
+    if (bitsPerPixel == 8) {
+        if (image.palette.empty() || image.palette.size() > 256)
+            return Fail(error, "an 8-bit BMP needs a palette of 1 to 256 entries");
+        if (image.indices.size() != w * h)
+            return Fail(error, "an 8-bit BMP needs one palette index per pixel");
+        for (std::uint8_t i : image.indices)
+            if (i >= image.palette.size()) return Fail(error, "a palette index is outside the palette");
+    }
+    const std::size_t paletteBytes = bitsPerPixel == 8 ? image.palette.size() * 4 : 0;
+    const std::size_t stride = (w * bitsPerPixel + 31) / 32 * 4;
+    const std::size_t offBits = kFileHeaderSize + 40 + paletteBytes;
+    const std::uint64_t fileSize = offBits + static_cast<std::uint64_t>(stride) * h;
+    if (fileSize > std::numeric_limits<std::uint32_t>::max())
+        return Fail(error, "the image is too big for a BMP file");
+
+    std::vector<std::uint8_t> b;
+    b.reserve(static_cast<std::size_t>(fileSize));
+    b.push_back('B'), b.push_back('M');
+    Put32(b, static_cast<std::uint32_t>(fileSize));
+    Put32(b, 0);
+    Put32(b, static_cast<std::uint32_t>(offBits));
+    Put32(b, 40);
+    Put32(b, static_cast<std::uint32_t>(w));
+    Put32(b, static_cast<std::uint32_t>(h)); // bottom-up
+    Put16(b, 1);
+    Put16(b, static_cast<std::uint16_t>(bitsPerPixel));
+    Put32(b, kBiRgb);
+    Put32(b, static_cast<std::uint32_t>(stride * h));
+    Put32(b, 2835); // 72 dpi
+    Put32(b, 2835);
+    Put32(b, bitsPerPixel == 8 ? static_cast<std::uint32_t>(image.palette.size()) : 0);
+    Put32(b, 0);
+    if (bitsPerPixel == 8)
+        for (std::uint32_t c : image.palette)
+            Put32(b, c & 0xFFFFFF);
+    for (std::size_t y = h; y-- > 0;) {
+        const std::size_t rowStart = b.size();
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t* s = image.bgra.data() + (y * w + x) * 4;
+            if (bitsPerPixel == 8) {
+                b.push_back(image.indices[y * w + x]);
+            } else {
+                b.insert(b.end(), s, s + 3);
+                // An opaque image leaves the fourth byte zero, as 32-bit BMP writers without alpha do.
+                if (bitsPerPixel == 32) b.push_back(image.hasAlpha ? s[3] : 0);
+            }
+        }
+        b.resize(rowStart + stride, 0);
+    }
+    out = std::move(b);
+    return true;
+}
+
+} // namespace platform

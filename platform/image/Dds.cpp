@@ -1,0 +1,140 @@
+// Uncompressed DDS, 24 and 32 bits, one surface, with the header Direct3D writes for it.
+#include <string>
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageInternal.h"
+
+namespace platform {
+namespace {
+
+using namespace imagecodec;
+
+constexpr std::size_t kHeaderSize = 128; // "DDS " + 124-byte surface description
+constexpr std::uint32_t kDescSize = 124;
+constexpr std::uint32_t kFlagCaps = 0x1, kFlagHeight = 0x2, kFlagWidth = 0x4, kFlagPitch = 0x8;
+constexpr std::uint32_t kFlagPixelFormat = 0x1000, kFlagLinearSize = 0x80000;
+constexpr std::uint32_t kFlagDepth = 0x800000;
+constexpr std::uint32_t kRequiredFlags =
+    kFlagCaps | kFlagHeight | kFlagWidth | kFlagPitch | kFlagPixelFormat; // 0x100F
+constexpr std::uint32_t kPixelFormatSize = 32;
+constexpr std::uint32_t kPfAlphaPixels = 0x1, kPfFourCC = 0x4, kPfRgb = 0x40;
+constexpr std::uint32_t kCapsTexture = 0x1000;
+constexpr std::uint32_t kCaps2CubeMap = 0x200, kCaps2Volume = 0x200000;
+
+std::size_t PitchFor(int width, int bitsPerPixel) {
+    return (static_cast<std::size_t>(width) * (bitsPerPixel / 8) + 3) & ~std::size_t{3};
+}
+
+bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ')
+        return Fail(error, "not a DDS file");
+    if (n < kHeaderSize) return Fail(error, "DDS file is truncated in its header");
+    if (Le32(p + 4) != kDescSize) return Fail(error, "DDS header size is not 124");
+    const std::uint32_t flags = Le32(p + 8);
+    const std::uint32_t height = Le32(p + 12), width = Le32(p + 16), pitch = Le32(p + 20);
+    const std::uint32_t pfSize = Le32(p + 76), pfFlags = Le32(p + 80), bitCount = Le32(p + 88);
+    const std::uint32_t rMask = Le32(p + 92), gMask = Le32(p + 96), bMask = Le32(p + 100),
+                        aMask = Le32(p + 104);
+    const std::uint32_t caps = Le32(p + 108), caps2 = Le32(p + 112);
+
+    if ((flags & (kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat)) !=
+        (kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat))
+        return Fail(error, "DDS header flags lack size, pixel format or caps");
+    if (flags & (kFlagLinearSize | kFlagDepth))
+        return Fail(error, "compressed or volume DDS files are not supported");
+    if (pfSize != kPixelFormatSize) return Fail(error, "DDS pixel format size is not 32");
+    if (pfFlags & kPfFourCC) return Fail(error, "compressed DDS files are not supported");
+    if (!(caps & kCapsTexture)) return Fail(error, "DDS caps lack the texture bit");
+    if (caps2 & (kCaps2CubeMap | kCaps2Volume))
+        return Fail(error, "cube-map and volume DDS files are not supported");
+    if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(kMaxImageDimension) ||
+        height > static_cast<std::uint32_t>(kMaxImageDimension))
+        return Fail(error, "DDS size " + SizeText(width, height) + " is outside 1.." +
+                               std::to_string(kMaxImageDimension));
+
+    const bool rgbMasks = rMask == 0xFF0000 && gMask == 0xFF00 && bMask == 0xFF;
+    const bool opaque = (bitCount == 24 || bitCount == 32) && pfFlags == kPfRgb && rgbMasks && aMask == 0;
+    const bool alpha =
+        bitCount == 32 && pfFlags == (kPfRgb | kPfAlphaPixels) && rgbMasks && aMask == 0xFF000000;
+    if (!opaque && !alpha) {
+        return Fail(error, "DDS pixel format (" + std::to_string(bitCount) +
+                               " bits) is not 24-bit R8G8B8, 32-bit X8R8G8B8 or A8R8G8B8");
+    }
+
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const std::size_t bytesPerPixel = bitCount / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * bytesPerPixel;
+    // Without the pitch flag rows are taken as written here (padded to 4 bytes).
+    const std::size_t stride = (flags & kFlagPitch) ? pitch : PitchFor(w, static_cast<int>(bitCount));
+    if (stride < rowBytes)
+        return Fail(error, "DDS pitch " + std::to_string(pitch) + " is shorter than a row");
+    if (stride * static_cast<std::size_t>(h) > n - kHeaderSize)
+        return Fail(error, "DDS file is truncated in its pixels");
+
+    img.width = w;
+    img.height = h;
+    img.hasAlpha = alpha;
+    img.sourceBitsPerPixel = static_cast<int>(bitCount);
+    img.bgra.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = p + kHeaderSize + stride * y;
+        std::uint8_t* d = img.Pixel(0, y);
+        for (int x = 0; x < w; ++x, s += bytesPerPixel, d += 4)
+            d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = alpha ? s[3] : 255;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+    out = Image{};
+    Image img;
+    if (!DecodeDdsInto(bytes, img, error)) return false;
+    out = std::move(img);
+    return true;
+}
+
+bool EncodeDds(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& out, std::string* error) {
+    if (bitsPerPixel != 24 && bitsPerPixel != 32)
+        return Fail(error, "DDS files are written with 24 or 32 bits, not " + std::to_string(bitsPerPixel));
+    if (!CheckImageForWriting(image, error)) return false;
+    const bool alpha = bitsPerPixel == 32 && image.hasAlpha;
+    const std::size_t pitch = PitchFor(image.width, bitsPerPixel);
+    std::vector<std::uint8_t> b;
+    b.reserve(kHeaderSize + pitch * image.height);
+    b.insert(b.end(), {'D', 'D', 'S', ' '});
+    Put32(b, kDescSize);
+    Put32(b, kRequiredFlags);
+    Put32(b, static_cast<std::uint32_t>(image.height));
+    Put32(b, static_cast<std::uint32_t>(image.width));
+    Put32(b, static_cast<std::uint32_t>(pitch));
+    Put32(b, 0);                 // depth
+    Put32(b, 0);                 // mip-map count
+    b.resize(b.size() + 11 * 4); // reserved
+    Put32(b, kPixelFormatSize);
+    Put32(b, alpha ? kPfRgb | kPfAlphaPixels : kPfRgb);
+    Put32(b, 0); // FourCC
+    Put32(b, static_cast<std::uint32_t>(bitsPerPixel));
+    Put32(b, 0xFF0000);
+    Put32(b, 0xFF00);
+    Put32(b, 0xFF);
+    Put32(b, alpha ? 0xFF000000 : 0);
+    Put32(b, kCapsTexture);
+    b.resize(kHeaderSize, 0); // caps2..4, reserved
+    for (int y = 0; y < image.height; ++y) {
+        const std::size_t rowStart = b.size();
+        const std::uint8_t* s = image.Pixel(0, y);
+        for (int x = 0; x < image.width; ++x, s += 4) {
+            b.insert(b.end(), s, s + 3);
+            if (bitsPerPixel == 32) b.push_back(alpha ? s[3] : 0xFF);
+        }
+        b.resize(rowStart + pitch, 0);
+    }
+    out = std::move(b);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,106 @@
+// Type detection, decoding by content, colour keys and mip chains.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/image/Image.h"
+#include "platform/image/ImageInternal.h"
+
+namespace platform {
+
+ImageFileType DetectImageType(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const std::size_t n = bytes.size();
+    if (n >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return ImageFileType::Png;
+    if (n >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0) return ImageFileType::Dds;
+    if (n >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return ImageFileType::Jpeg;
+    if (n >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ImageFileType::Bmp;
+    return ImageFileType::Unknown;
+}
+
+bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+    switch (DetectImageType(bytes)) {
+    case ImageFileType::Bmp:
+        return DecodeBmp(bytes, out, error);
+    case ImageFileType::Jpeg:
+        return DecodeJpeg(bytes, out, error);
+    case ImageFileType::Png:
+        return DecodePng(bytes, out, error);
+    case ImageFileType::Dds:
+        return DecodeDds(bytes, out, error);
+    case ImageFileType::Unknown:
+        break;
+    }
+    out = Image{};
+    return imagecodec::Fail(error, bytes.empty() ? "the image file is empty"
+                                                 : "unknown image format (not BMP, JPEG, PNG or DDS)");
+}
+
+void ApplyColourKey(Image& image, std::uint32_t keyRgb) {
+    const std::uint8_t kb = static_cast<std::uint8_t>(keyRgb), kg = static_cast<std::uint8_t>(keyRgb >> 8),
+                       kr = static_cast<std::uint8_t>(keyRgb >> 16);
+    const std::size_t n =
+        std::min(image.bgra.size(), static_cast<std::size_t>(std::max(image.width, 0)) *
+                                        static_cast<std::size_t>(std::max(image.height, 0)) * 4);
+    for (std::size_t i = 0; i < n; i += 4) {
+        std::uint8_t* p = image.bgra.data() + i;
+        if (p[0] == kb && p[1] == kg && p[2] == kr)
+            p[0] = p[1] = p[2] = p[3] = 0;
+        else if (!image.hasAlpha)
+            p[3] = 255;
+    }
+    image.hasAlpha = true;
+}
+
+namespace {
+
+// Halves one dimension; an odd size folds its last texel into the last output texel, so no edge is dropped.
+struct Span2 {
+    int first, count;
+};
+Span2 SourceSpan(int dst, int dstSize, int srcSize) {
+    if (srcSize == 1) return {0, 1};
+    const int first = dst * 2;
+    const int count = (dst == dstSize - 1 && srcSize % 2 == 1) ? 3 : 2;
+    return {first, count};
+}
+
+Image HalveImage(const Image& src) {
+    Image dst;
+    dst.width = std::max(1, src.width / 2);
+    dst.height = std::max(1, src.height / 2);
+    dst.hasAlpha = src.hasAlpha;
+    dst.sourceBitsPerPixel = src.sourceBitsPerPixel;
+    dst.bgra.resize(static_cast<std::size_t>(dst.width) * dst.height * 4);
+    for (int y = 0; y < dst.height; ++y) {
+        const Span2 sy = SourceSpan(y, dst.height, src.height);
+        for (int x = 0; x < dst.width; ++x) {
+            const Span2 sx = SourceSpan(x, dst.width, src.width);
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i) {
+                    const std::uint8_t* p = src.Pixel(sx.first + i, sy.first + j);
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += p[c];
+                }
+            const unsigned n = static_cast<unsigned>(sx.count * sy.count);
+            std::uint8_t* d = dst.Pixel(x, y);
+            for (int c = 0; c < 4; ++c)
+                d[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return dst;
+}
+
+} // namespace
+
+std::vector<Image> BuildMipChain(const Image& image) {
+    std::vector<Image> chain;
+    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+        return chain;
+    chain.push_back(image);
+    while (chain.back().width > 1 || chain.back().height > 1)
+        chain.push_back(HalveImage(chain.back()));
+    return chain;
+}
+
+} // namespace platform

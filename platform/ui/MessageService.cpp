@@ -1,0 +1,117 @@
+#include "platform/ui/MessageService.h"
+
+#include "platform/ui/Resources.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+int DefaultAnswer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel: return IDOK;
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel: return IDYES;
+    case MessageButtons::RetryCancel: return IDRETRY;
+    }
+    return IDOK;
+}
+
+int EscapeAnswer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok: return IDOK;
+    case MessageButtons::YesNo: return IDNO;
+    default: return IDCANCEL;
+    }
+}
+
+int MessageService::Show(int stringId, MessageButtons buttons, MessageIcon icon) {
+    const ResourceRegistry& resources = resources_ ? *resources_ : AppResources();
+    pendingStringId_ = stringId;
+    const int answer = Show(resources.String(stringId), buttons, icon, {});
+    pendingStringId_ = -1;
+    return answer;
+}
+
+int QtMessageService::Show(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                           const std::string& caption) {
+    QString body = QString::fromStdString(text);
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(parent_ ? parent_ : QApplication::activeWindow());
+    box.setText(body);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(QString::fromStdString(caption.empty() ? Title() : caption));
+    switch (icon) {
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    struct ButtonDef {
+        const char* label;
+        int answer;
+        QMessageBox::ButtonRole role;
+    };
+    std::vector<ButtonDef> defs;
+    switch (buttons) {
+    case MessageButtons::Ok: defs = {{"OK", IDOK, QMessageBox::AcceptRole}}; break;
+    case MessageButtons::OkCancel:
+        defs = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Abbrechen", IDCANCEL, QMessageBox::RejectRole}};
+        break;
+    case MessageButtons::YesNo:
+        defs = {{"&Ja", IDYES, QMessageBox::YesRole}, {"&Nein", IDNO, QMessageBox::NoRole}};
+        break;
+    case MessageButtons::YesNoCancel:
+        defs = {{"&Ja", IDYES, QMessageBox::YesRole},
+                {"&Nein", IDNO, QMessageBox::NoRole},
+                {"Abbrechen", IDCANCEL, QMessageBox::RejectRole}};
+        break;
+    case MessageButtons::RetryCancel:
+        defs = {{"&Wiederholen", IDRETRY, QMessageBox::AcceptRole},
+                {"Abbrechen", IDCANCEL, QMessageBox::RejectRole}};
+        break;
+    }
+    std::vector<std::pair<QAbstractButton*, int>> mapped;
+    const int escape = EscapeAnswer(buttons);
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        QPushButton* b = box.addButton(QString::fromUtf8(defs[i].label), defs[i].role);
+        mapped.emplace_back(b, defs[i].answer);
+        if (i == 0) box.setDefaultButton(b);
+        if (defs[i].answer == escape) box.setEscapeButton(b);
+    }
+    box.exec();
+    for (const auto& [button, answer] : mapped)
+        if (box.clickedButton() == button) return answer;
+    return escape;
+}
+
+int ScriptedMessageService::Show(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                                 const std::string& caption) {
+    Call call{text, pendingStringId_, buttons, icon, caption.empty() ? Title() : caption, 0, false};
+    if (!answers_.empty()) {
+        call.answer = answers_.front();
+        call.scripted = true;
+        answers_.pop_front();
+    } else {
+        call.answer = DefaultAnswer(buttons);
+    }
+    calls_.push_back(call);
+    return call.answer;
+}
+
+namespace {
+MessageService* g_override = nullptr;
+}
+
+MessageService& AppMessages() {
+    static QtMessageService service;
+    return g_override ? *g_override : service;
+}
+
+void SetAppMessages(MessageService* service) { g_override = service; }
+
+} // namespace platform
+

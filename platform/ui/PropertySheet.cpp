@@ -1,0 +1,103 @@
+#include "platform/ui/PropertySheet.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace platform {
+
+PropertyPage::PropertyPage(std::string caption, QWidget* parent) : QWidget(parent), caption_(std::move(caption)) {}
+
+PropertySheet::PropertySheet(std::string caption, QWidget* parent, Buttons buttons)
+    : QDialog(parent), tabs_(new QTabWidget(this)) {
+    setWindowTitle(QString::fromStdString(caption));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    if (buttons == Buttons::OkCancel) {
+        buttonBox_ = new QDialogButtonBox(this);
+        QPushButton* ok = buttonBox_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        buttonBox_->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+        ok->setDefault(true);
+        connect(buttonBox_, &QDialogButtonBox::accepted, this, &PropertySheet::accept);
+        connect(buttonBox_, &QDialogButtonBox::rejected, this, &PropertySheet::reject);
+        layout->addWidget(buttonBox_);
+    }
+    connect(tabs_, &QTabWidget::currentChanged, this, &PropertySheet::TabClicked);
+}
+
+void PropertySheet::AddPage(PropertyPage* page) {
+    pages_.push_back(page);
+    const bool wasSwitching = switching_;
+    switching_ = true; // adding the first tab makes it current: no activation yet
+    tabs_->addTab(page, QString::fromStdString(page->Caption()));
+    switching_ = wasSwitching;
+}
+
+void PropertySheet::SetHelp(std::function<void(PropertyPage*)> help) {
+    if (!buttonBox_) {
+        buttonBox_ = new QDialogButtonBox(this);
+        layout()->addWidget(buttonBox_);
+    }
+    QPushButton* button = buttonBox_->addButton(QStringLiteral("Hilfe"), QDialogButtonBox::HelpRole);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, help = std::move(help)] {
+        if (active_ >= 0) help(pages_[active_]);
+    });
+}
+
+void PropertySheet::Activate(int index) {
+    PropertyPage* page = pages_[index];
+    active_ = index;
+    if (!page->created_) {
+        page->created_ = true;
+        page->OnInitDialog();
+    }
+    page->OnSetActive();
+}
+
+bool PropertySheet::SetActivePage(int index) {
+    if (index < 0 || index >= PageCount()) return false;
+    if (active_ < 0) { // not shown yet
+        initial_ = index;
+        return true;
+    }
+    tabs_->setCurrentIndex(index);
+    return tabs_->currentIndex() == index;
+}
+
+void PropertySheet::showEvent(QShowEvent* event) {
+    if (active_ < 0 && !pages_.empty()) {
+        switching_ = true;
+        tabs_->setCurrentIndex(initial_);
+        switching_ = false;
+        Activate(initial_);
+    }
+    QDialog::showEvent(event);
+}
+
+void PropertySheet::TabClicked(int index) {
+    if (switching_ || active_ < 0 || index == active_ || index < 0) return;
+    if (!pages_[active_]->OnKillActive()) {
+        switching_ = true; // the page refused: stay on it
+        tabs_->setCurrentIndex(active_);
+        switching_ = false;
+        return;
+    }
+    Activate(index);
+}
+
+void PropertySheet::accept() {
+    if (active_ >= 0 && !pages_[active_]->OnKillActive()) return;
+    for (PropertyPage* page : pages_)
+        if (page->created_) page->OnOK();
+    QDialog::accept();
+}
+
+void PropertySheet::reject() {
+    for (PropertyPage* page : pages_)
+        if (page->created_) page->OnCancel();
+    QDialog::reject();
+}
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// CPropertySheet / CPropertyPage: a tabbed dialog whose pages build their controls only when first
+// shown, so a page never shown exchanges no data. Enter is OK, Escape is Cancel.
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDialogButtonBox;
+class QTabWidget;
+
+namespace platform {
+
+class PropertyPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PropertyPage(std::string caption, QWidget* parent = nullptr);
+    const std::string& Caption() const { return caption_; }
+    bool Created() const { return created_; } // OnInitDialog has run
+
+  protected:
+    friend class PropertySheet;
+    // Builds the controls, once, right before the page is first shown. The default fills them.
+    virtual void OnInitDialog() { DoDataExchange(false); }
+    // save false: members to controls; true: controls to members.
+    virtual void DoDataExchange(bool /*save*/) {}
+    virtual void OnSetActive() {}
+    // Leaving the page (another tab or OK). The default saves the controls; false keeps the page.
+    virtual bool OnKillActive() {
+        DoDataExchange(true);
+        return true;
+    }
+    virtual void OnOK() {}     // the sheet closed with OK (pages that were created only)
+    virtual void OnCancel() {} // the sheet was cancelled (pages that were created only)
+
+  private:
+    std::string caption_;
+    bool created_ = false;
+};
+
+class PropertySheet : public QDialog {
+    Q_OBJECT
+  public:
+    enum class Buttons { OkCancel, None }; // None: a modeless sheet without buttons
+
+    explicit PropertySheet(std::string caption, QWidget* parent = nullptr, Buttons buttons = Buttons::OkCancel);
+
+    // The sheet takes ownership of the page.
+    void AddPage(PropertyPage* page);
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    PropertyPage* Page(int index) const { return pages_.at(index); }
+    int ActiveIndex() const { return active_; }
+    // Before showing: the page shown first. Afterwards: switches as a tab click does.
+    bool SetActivePage(int index);
+    // Adds a "Hilfe" button that calls `help` with the active page.
+    void SetHelp(std::function<void(PropertyPage*)> help);
+
+    void accept() override;
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void TabClicked(int index);
+    void Activate(int index);
+
+    QTabWidget* tabs_;
+    QDialogButtonBox* buttonBox_ = nullptr;
+    std::vector<PropertyPage*> pages_;
+    int active_ = -1;
+    int initial_ = 0;
+    bool switching_ = false;
+};
+
+} // namespace platform

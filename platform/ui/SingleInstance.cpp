@@ -1,0 +1,85 @@
+#include "platform/ui/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace platform {
+namespace {
+constexpr int kTimeoutMs = 1000;
+
+bool SendRaise(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kTimeoutMs)) return false;
+    socket.write("raise\n");
+    socket.waitForBytesWritten(kTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+} // namespace
+
+SingleInstance::SingleInstance(std::string programId, QObject* parent)
+    : QObject(parent), name_(ServerName(programId)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+std::string SingleInstance::ServerName(const std::string& programId) {
+    const std::string name = "talver-" + programId + "-" + std::to_string(getuid());
+    // The user's runtime folder is private to the user; the temporary folder is the fallback.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    return QDir(folder).filePath(QString::fromStdString(name)).toStdString();
+}
+
+bool SingleInstance::Listening() const { return server_ && server_->isListening(); }
+
+bool SingleInstance::Claim() {
+    if (Listening()) return true;
+    const QString name = QString::fromStdString(name_);
+    // A live instance answers; a socket nobody answers on is stale. (Listening first is no test:
+    // with access options Qt renames its socket over whatever has the name.)
+    if (SendRaise(name)) return false;
+    QLocalServer::removeServer(name);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        qWarning("Single instance: cannot listen on %s: %s", qPrintable(name), qPrintable(server->errorString()));
+        delete server;
+        return true;
+    }
+    server_ = server;
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
+    return true;
+}
+
+void SingleInstance::OnConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto readLines = [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine().trimmed() == "raise") Raise();
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, readLines);
+        readLines();
+    }
+}
+
+void SingleInstance::Raise() {
+    if (window_) {
+        QWidget* target = window_;
+        if (QWidget* modal = QApplication::activeModalWidget()) target = modal;
+        if (window_->isMinimized()) window_->showNormal();
+        target->raise();
+        target->activateWindow();
+    }
+    emit raiseRequested();
+}
+
+} // namespace platform

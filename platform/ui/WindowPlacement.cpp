@@ -1,0 +1,124 @@
+#include "platform/ui/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace platform {
+
+std::array<std::int32_t, 11> WindowPlacement::ToInts() const {
+    return {length, flags, showCmd, minX, minY, maxX, maxY, left, top, right, bottom};
+}
+
+std::optional<WindowPlacement> WindowPlacement::FromInts(std::span<const std::int32_t> v) {
+    if (v.size() != 11 || v[0] != kLength) return std::nullopt;
+    return WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
+}
+
+namespace {
+QPoint WorkspaceOrigin() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry().topLeft() : QPoint();
+}
+} // namespace
+
+WindowPlacement GetWindowPlacement(const QWidget* window) {
+    WindowPlacement wp;
+    const Qt::WindowStates state = window->windowState();
+    if (state & Qt::WindowMinimized) {
+        wp.showCmd = WindowPlacement::Minimized;
+        if (state & Qt::WindowMaximized) wp.flags = WindowPlacement::kRestoreToMaximized;
+    } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        wp.showCmd = WindowPlacement::Maximized;
+    }
+    // The frame's extent now, added to the normal client rectangle.
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    const int l = client.left() - frame.left(), t = client.top() - frame.top();
+    const int r = frame.right() - client.right(), b = frame.bottom() - client.bottom();
+    const QRect normal = (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+                             ? window->normalGeometry()
+                             : client;
+    const QPoint origin = WorkspaceOrigin();
+    wp.left = normal.left() - l - origin.x();
+    wp.top = normal.top() - t - origin.y();
+    wp.right = normal.left() + normal.width() + r - origin.x();
+    wp.bottom = normal.top() + normal.height() + b - origin.y();
+    return wp;
+}
+
+namespace {
+
+// Places the frame at `rect` with the frame's extent as it is known now.
+void PlaceFrame(QWidget* window, const QRect& rect) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    window->move(rect.topLeft()); // a top-level window's position includes its frame
+    window->resize(qMax(1, rect.width() - (frame.width() - client.width())),
+                   qMax(1, rect.height() - (frame.height() - client.height())));
+}
+
+// A hidden window has no frame yet; once shown, its rectangle is set again with the real frame,
+// or the window would grow by its frame at every start.
+class PlaceAfterShow : public QObject {
+  public:
+    PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), rect_(rect) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->removeEventFilter(this);
+            QTimer::singleShot(0, window, [window, rect = rect_] {
+                if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    PlaceFrame(window, rect);
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QRect rect_;
+};
+
+} // namespace
+
+bool SetWindowPlacement(QWidget* window, const WindowPlacement& wp) {
+    if (wp.length != WindowPlacement::kLength) return false;
+    const qint64 w = qint64(wp.right) - wp.left, h = qint64(wp.bottom) - wp.top;
+    if (w <= 0 || h <= 0 || w > 100000 || h > 100000) return false;
+    const QPoint origin = WorkspaceOrigin();
+    QRect rect(int(std::clamp<qint64>(qint64(wp.left) + origin.x(), -1000000, 1000000)),
+               int(std::clamp<qint64>(qint64(wp.top) + origin.y(), -1000000, 1000000)), int(w), int(h));
+    bool visible = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(rect)) visible = true;
+    if (!visible) {
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect avail = primary->availableGeometry();
+            rect.setSize(rect.size().boundedTo(avail.size()));
+            rect.moveTopLeft(avail.topLeft());
+        }
+    }
+    Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    window->setWindowState(state);
+    PlaceFrame(window, rect);
+    if (!window->isVisible()) {
+        for (auto* old : window->findChildren<PlaceAfterShow*>(Qt::FindDirectChildrenOnly)) delete old;
+        new PlaceAfterShow(window, rect);
+    }
+    if (wp.showCmd == WindowPlacement::Minimized) {
+        if (wp.flags & WindowPlacement::kRestoreToMaximized) state |= Qt::WindowMaximized;
+        state |= Qt::WindowMinimized;
+    } else if (wp.showCmd == WindowPlacement::Maximized) {
+        state |= Qt::WindowMaximized;
+    }
+    window->setWindowState(state);
+    if (wp.showCmd == WindowPlacement::Hide) window->hide();
+    return true;
+}
+
+} // namespace platform

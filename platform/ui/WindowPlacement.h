@@ -1,0 +1,39 @@
+#pragma once
+// WINDOWPLACEMENT: eleven 32-bit integers as the settings files keep them.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+class QWidget;
+
+namespace platform {
+
+struct WindowPlacement {
+    // How the settings files keep it (both programs' "Hauptfenster").
+    static constexpr const char* kTextFormat = "%d,%d,%d, %d,%d, %d,%d, %d,%d,%d,%d";
+    static constexpr std::int32_t kLength = 44;
+    static constexpr std::int32_t kRestoreToMaximized = 2; // flags: WPF_RESTORETOMAXIMIZED
+    enum ShowCmd : std::int32_t { Hide = 0, Normal = 1, Minimized = 2, Maximized = 3 };
+
+    std::int32_t length = kLength;
+    std::int32_t flags = 0;
+    std::int32_t showCmd = Normal;
+    std::int32_t minX = -1, minY = -1;
+    std::int32_t maxX = -1, maxY = -1;
+    // The normal rectangle, frame included, in workspace coordinates (relative to the primary
+    // screen's available area, which leaves out panels).
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    std::array<std::int32_t, 11> ToInts() const;
+    // nullopt unless there are eleven values and the length is 44.
+    static std::optional<WindowPlacement> FromInts(std::span<const std::int32_t> values);
+};
+
+WindowPlacement GetWindowPlacement(const QWidget* window);
+// Sets the normal rectangle and the state; the window shows so when it is shown (showCmd 0 hides it).
+// An empty rectangle is refused (false, nothing changed); one that lies on no screen is moved onto
+// the primary screen.
+bool SetWindowPlacement(QWidget* window, const WindowPlacement& placement);
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#include "platform/ui/SingleInstance.h"
+
+#include "TestApp.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::string UniqueProgram(const char* what) {
+    return std::string("uitest-") + what + "-" + std::to_string(::getpid());
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds) {
+    const std::string program = UniqueProgram("raise");
+    SingleInstance first(program);
+    ASSERT_TRUE(first.Claim());
+    ASSERT_TRUE(first.Listening());
+    QWidget window;
+    window.showMinimized();
+    first.SetWindow(&window);
+    int raised = 0;
+    QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
+
+    SingleInstance second(program);
+    EXPECT_FALSE(second.Claim());
+    EXPECT_FALSE(second.Listening());
+    for (int i = 0; i < 50 && raised == 0; ++i) ui_test::RunLoop(10);
+    EXPECT_EQ(raised, 1);
+    EXPECT_FALSE(window.isMinimized());
+
+    // Another program of the same user is no competitor.
+    SingleInstance other(UniqueProgram("other"));
+    EXPECT_TRUE(other.Claim());
+}
+
+TEST(SingleInstance, StaleSocketIsTakenOver) {
+    const std::string program = UniqueProgram("stale");
+    // A socket file nobody listens on, as a crashed instance leaves it.
+    const std::string path = SingleInstance::ServerName(program);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(addr.sun_path));
+    std::copy(path.begin(), path.end(), addr.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+
+    SingleInstance instance(program);
+    EXPECT_TRUE(instance.Claim());
+    EXPECT_TRUE(instance.Listening());
+    SingleInstance second(program);
+    EXPECT_FALSE(second.Claim()); // and it answers now
+}

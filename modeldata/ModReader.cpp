@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,27 @@ class ModReader {
         return false;
     }
     int Int(const char* seps) { return ParseInt(cur_, seps, err_); }
+    // A file number plus its offsets, without overflow: out-of-range sums become -1.
+    static int Sum(std::int64_t v)
+    {
+        return v < INT32_MIN || v > INT32_MAX ? -1 : static_cast<int>(v);
+    }
+    int PointNumber(const char* seps) { return Sum(std::int64_t(Int(seps)) + padd_ + P0_); }
+    int GroupNumber(const char* seps) { return Sum(std::int64_t(Int(seps)) + G0_); }
+    // A float that names a whole number (flags and key colours): truncated, NaN-free, clamped.
+    int Whole(const char* seps)
+    {
+        float f = Float(seps);
+        if (!(f > -1e6f && f < 1e6f)) return f > 0 ? 1000000 : -1000000;
+        return static_cast<int>(f);
+    }
+    // A texture coordinate in pixels stored in 1/50 pixel.
+    bool Fiftieths(int px, int& out)
+    {
+        if (px < -1000000 || px > 1000000) return false;
+        out = px * 50;
+        return true;
+    }
     float Float(const char* seps) { return ParseFloat(cur_, seps, err_); }
     bool EndOk() { return !err_ && !HasMoreOnLine(cur_); }
     // Index checks while reading, and remembered for the check against the final counts.
@@ -117,7 +139,7 @@ class ModReader {
     {
         int at = m_.pool.count;
         for (int k = 0; k < n; ++k) {
-            int p = Int(SEP_A) + padd_ + P0_;
+            int p = PointNumber(SEP_A);
             if (!PointRef(p)) return false;
             m_.pool.data[at + n - 1 - k] = p;
         }
@@ -252,7 +274,7 @@ bool ModReader::Line(std::string_view t)
             float rx = Float(SEP_A), ry = Float(SEP_A), rz = Float(SEP_C);
             float duration = Float(SEP_A), twist = Float(SEP_B);
             if (p != GEAR_POINT_NONE) {
-                p += P0_;
+                p = Sum(std::int64_t(p) + P0_);
                 if (!PointRef(p)) return false;
             }
             g.point = p;
@@ -284,7 +306,7 @@ bool ModReader::Line(std::string_view t)
     } else if (t == "E") {
         if (m_.roundingCount >= MODEL_MAX_EDGES)
             return Fail(61404, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl überschritten würde. ");
-        int a = Int(SEP_A) + G0_, b = Int(SEP_A) + G0_, state = Int(SEP_B);
+        int a = GroupNumber(SEP_A), b = GroupNumber(SEP_A), state = Int(SEP_B);
         if (a < 0 || a >= MAX_MODEL_G || b < 0 || b >= MAX_MODEL_G || (state != 0 && state != 1) || !EndOk())
             return false;
         refs_.push_back({Reference::Group, a, line_});
@@ -304,7 +326,7 @@ bool ModReader::Line(std::string_view t)
         steps_ = n;
     } else if (t == "RUDER") {
         int code = Int(SEP_A);
-        int h1 = Int(SEP_A) + padd_ + P0_, h2 = Int(SEP_A) + padd_ + P0_, te = Int(SEP_B) + padd_ + P0_;
+        int h1 = PointNumber(SEP_A), h2 = PointNumber(SEP_A), te = PointNumber(SEP_B);
         int kind = code >> 8;
         if (kind < 1 || kind > 16 || err_) return false;
         if (FindPointBySpecialFunction(m_, code) < 0) {
@@ -395,7 +417,7 @@ bool ModReader::ReadP()
             if (ref == REF_GEAR || ref == REF_NONE) {
                 p.reference = ref;
             } else {
-                ref += P0_;
+                ref = Sum(std::int64_t(ref) + P0_);
                 if (!PointRef(ref)) return false;
                 p.reference = ref;
             }
@@ -410,7 +432,7 @@ bool ModReader::ReadGroup(std::string_view t)
 {
     if (t == "REIFEN") {
         if (!GroupRoom(10)) return false;
-        int centre = Int(SEP_A) + padd_ + P0_;
+        int centre = PointNumber(SEP_A);
         float radius = Float(SEP_A), width = Float(SEP_A), rim = Float(SEP_A);
         int colour = Int(SEP_A), rimColour = Int(SEP_A), sf = Int(SEP_A);
         Int(SEP_B); // the reference is not used
@@ -437,7 +459,7 @@ bool ModReader::ReadGroup(std::string_view t)
     }
     if (t == "L") {
         if (!GroupRoom(0)) return false;
-        int p1 = Int(SEP_A) + padd_ + P0_, p2 = Int(SEP_A) + padd_ + P0_;
+        int p1 = PointNumber(SEP_A), p2 = PointNumber(SEP_A);
         float radius = Float(SEP_A);
         int colour = Int(SEP_A), lid1 = Int(SEP_A), lid2 = Int(SEP_B);
         bool hidden = colour < 0;
@@ -544,23 +566,24 @@ bool ModReader::ReadTex()
 
     int u = Int(SEP_A);
     if (type == GROUP_WHEEL && texLines_ == 1) { // the texture radius; the rest is ignored
-        if (err_) return false;
-        m_.pool.data[g.g.w.block.Index() + 9] = u * 50;
+        int radius;
+        if (err_ || !Fiftieths(u, radius)) return false;
+        m_.pool.data[g.g.w.block.Index() + 9] = radius;
         ++texLines_;
         return true;
     }
     int v = Int(SEP_C);
     int tex = 0;
     if (!err_ && cur_[-1] == ',') tex = Int(SEP_B);
-    if (err_) return false;
+    if (err_ || !Fiftieths(u, u) || !Fiftieths(v, v)) return false;
     std::int32_t source;
     if (!TextureSource(tex, source)) return false;
 
     if (type == GROUP_WHEEL) {
         if (texLines_ != 0) return false;
         int* block = m_.pool.data + g.g.w.block.Index();
-        block[7] = u * 50;
-        block[8] = v * 50;
+        block[7] = u;
+        block[8] = v;
         g.g.w.texture = source;
         ++texLines_;
         return true;
@@ -578,8 +601,8 @@ bool ModReader::ReadTex()
     }
     int k = texLines_ % n; // 0-based corner in file order
     int base = g.g.f.tu.Index() + (texLines_ >= n ? 2 * n : 0);
-    m_.pool.data[base + n - 1 - k] = u * 50;
-    m_.pool.data[base + n + n - 1 - k] = v * 50;
+    m_.pool.data[base + n - 1 - k] = u;
+    m_.pool.data[base + n + n - 1 - k] = v;
     if (type == GROUP_FACE) {
         g.g.f.texture = source;
     } else if (texLines_ < n) {
@@ -622,12 +645,12 @@ bool ModReader::ReadTexture(bool embedded)
         height = Int(SEP_A);
         if (slot >= MODEL_MAX_TEXTURES) return Fail(61398, limitText);
     }
-    int transparent = static_cast<int>(Float(SEP_C));
+    int transparent = Whole(SEP_C);
     int r = 0, g = 0, b = 0;
     if (transparent != 0) {
-        r = static_cast<int>(Float(SEP_A));
-        g = static_cast<int>(Float(SEP_A));
-        b = static_cast<int>(Float(SEP_B));
+        r = Whole(SEP_A);
+        g = Whole(SEP_A);
+        b = Whole(SEP_B);
     }
     if (err_) return false;
     int texelU = 256, texelV = 256;
@@ -685,7 +708,7 @@ bool ModReader::ReadRotor(std::string_view t)
                                MB_OK | MB_ICONEXCLAMATION);
             return true;
         }
-        int centre = Int(SEP_A) + padd_ + P0_;
+        int centre = PointNumber(SEP_A);
         float radius = Float(SEP_A);
         Vector3 a1, a2;
         a1.x = Float(SEP_A);
@@ -731,7 +754,7 @@ bool ModReader::ReadRotor(std::string_view t)
                            MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
-    int centre = Int(SEP_A) + padd_ + P0_;
+    int centre = PointNumber(SEP_A);
     int colour = Int(SEP_A), second = Int(SEP_B);
     ModelRotor& r = m_.rotors[slot];
     std::uint8_t c1, c2;

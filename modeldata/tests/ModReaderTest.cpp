@@ -190,6 +190,8 @@ TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine)
         {"colour beyond the colours", kTriangle + "F 3, 0,1,2, 9,-1\n", 4},
         {"rudder hinge", "RUDER 512, 0,0,4\n" + kTriangle, 1},
         {"rotor centre", "ROTOR 5, 0.3, 1,0,0, 0,1,0, 1\n" + kTriangle, 1},
+        {"offsets that overflow", "PADD 2147483647\n" + kTriangle + "F 3, 0,1,2, 1,-1\n", 5},
+        {"texture coordinate beyond 1/50-pixel range", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 99999999,1\n", 5},
         {"embedded length past the end", "TEXDATA 500, 4, 4, 0\nBM\n", 1},
         {"embedded width 0", "TEXDATA 60, 0, 4, 0\n" + std::string(60, 'x'), 1},
         {"embedded bytes no bitmap", "TEXDATA 60, 4, 4, 0\n" + std::string(60, 'x'), 1},

@@ -34,15 +34,31 @@ HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3
         info->ResourceType = D3DRTYPE_TEXTURE;
         info->ImageFileFormat = fileFormat;
     }
-    if (palette) {
-        for (int i = 0; i < 256; ++i) palette[i] = PALETTEENTRY{};
+    // The palette of a palettised source; for any other image its first 256 distinct colours, with the
+    // unused entries repeating the first, so that no invented black entry can be the nearest to a key.
+    const bool palettised = !image.palette.empty();
+    std::vector<PALETTEENTRY> keptPalette;
+    if (palettised) {
         for (std::size_t i = 0; i < image.palette.size() && i < 256; ++i) {
             const std::uint32_t c = image.palette[i];
-            palette[i] = PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0xFF};
+            keptPalette.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0xFF});
+        }
+    } else if (palette) {
+        std::vector<std::uint32_t> seen;
+        for (std::size_t i = 0; i + 3 < image.bgra.size() && seen.size() < 256; i += 4) {
+            const std::uint32_t c = (image.bgra[i + 2] << 16) | (image.bgra[i + 1] << 8) | image.bgra[i];
+            if (std::find(seen.begin(), seen.end(), c) == seen.end()) {
+                seen.push_back(c);
+                keptPalette.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0xFF});
+            }
         }
     }
-    std::vector<PALETTEENTRY> keptPalette;
-    for (std::uint32_t c : image.palette) keptPalette.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0xFF});
+    if (palette) {
+        for (int i = 0; i < 256; ++i) palette[i] = PALETTEENTRY{};
+        for (std::size_t i = 0; i < keptPalette.size(); ++i) palette[i] = keptPalette[i];
+        if (!palettised && !keptPalette.empty())
+            for (std::size_t i = keptPalette.size(); i < 256; ++i) palette[i] = keptPalette[0];
+    }
     // The key is exact and applied before any filtering or mip building.
     const bool keyed = (colorKey >> 24) != 0;
     if (keyed) ApplyColourKey(image, colorKey & 0xFFFFFFu);
@@ -75,7 +91,7 @@ HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3
                         static_cast<std::size_t>(src.width) * 4);
         tex->UnlockRect(level);
     }
-    if (auto* mt = dynamic_cast<MemoryTexture*>(tex)) mt->palette = std::move(keptPalette);
+    if (auto* mt = dynamic_cast<MemoryTexture*>(tex); mt && palettised) mt->palette = std::move(keptPalette);
     *out = tex;
     return D3D_OK;
 }

@@ -11,6 +11,8 @@ class GLContext {
 public:
     virtual ~GLContext();
     virtual bool MakeCurrent() = 0;
+    // Whether this context is current on the calling thread (someone else may have switched contexts).
+    virtual bool IsCurrent() const = 0;
     virtual void SwapBuffers() = 0;
     virtual bool HasWindow() const = 0;
     // The window's framebuffer object (0 for a plain window) and its size in pixels.

@@ -53,6 +53,7 @@ public:
         }
     }
     bool MakeCurrent() override { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE; }
+    bool IsCurrent() const override { return eglGetCurrentContext() == context; }
     void SwapBuffers() override {}
     bool HasWindow() const override { return false; }
     unsigned DefaultFramebuffer() override { return 0; }

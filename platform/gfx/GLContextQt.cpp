@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "platform/gfx/GLContext.h"
+#include "platform/gfx/GLDirect3D.h"
 
 namespace platform {
 
@@ -16,6 +17,7 @@ public:
     std::unique_ptr<QOpenGLContext> context;
     int interval = -1;
     bool MakeCurrent() override { return context->makeCurrent(window); }
+    bool IsCurrent() const override { return QOpenGLContext::currentContext() == context.get(); }
     void SwapBuffers() override {
         if (window->isExposed()) context->swapBuffers(window);
     }
@@ -40,6 +42,7 @@ public:
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<QOpenGLContext> context;
     bool MakeCurrent() override { return context->makeCurrent(surface.get()); }
+    bool IsCurrent() const override { return QOpenGLContext::currentContext() == context.get(); }
     void SwapBuffers() override {}
     bool HasWindow() const override { return false; }
     unsigned DefaultFramebuffer() override { return 0; }
@@ -56,6 +59,16 @@ QSurfaceFormat CoreFormat() {
 }
 
 } // namespace
+
+void PrepareGLWindow(QWindow* window, bool vsync) {
+    if (!window || window->handle()) return;
+    QSurfaceFormat fmt = CoreFormat();
+    fmt.setSwapInterval(vsync ? 1 : 0);
+    fmt.setDepthBufferSize(0); // the device draws into its own back buffer
+    fmt.setStencilBufferSize(0);
+    window->setSurfaceType(QSurface::OpenGLSurface);
+    window->setFormat(fmt);
+}
 
 std::unique_ptr<GLContext> CreateQtOffscreenContext(std::string* error) {
     auto fail = [&](const char* why) {

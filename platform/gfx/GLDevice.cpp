@@ -309,8 +309,6 @@ private:
     int scanLineState_ = -1; // -1 unknown, 0 no, 1 yes
 };
 
-GLContext* currentContext = nullptr;
-
 // -------------------------------------------------------------------------------------------- resources
 
 GLVertexBuffer::GLVertexBuffer(GLDevice* dev, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -483,10 +481,7 @@ GLDevice::GLDevice(GLDirect3D* d3d, std::unique_ptr<GLContext> context, const D3
 
 bool GLDevice::MakeCurrent() {
     if (!context_) return false;
-    if (currentContext == context_.get()) return true;
-    if (!context_->MakeCurrent()) return false;
-    currentContext = context_.get();
-    return true;
+    return context_->IsCurrent() || context_->MakeCurrent();
 }
 
 HRESULT GLDevice::InitGL() {
@@ -555,7 +550,6 @@ GLDevice::~GLDevice() {
     DestroyGLObjects(true);
     for (GLOwned* r : owned_) r->Orphan();
     owned_.clear();
-    if (currentContext == context_.get()) currentContext = nullptr;
     context_.reset();
     if (d3d_->ActiveDevice() == this) d3d_->SetActiveDevice(nullptr);
     d3d_->Release();
@@ -563,7 +557,6 @@ GLDevice::~GLDevice() {
 
 bool GLDevice::RecreateContext(HWND window) {
     DestroyGLObjects(true);
-    if (currentContext == context_.get()) currentContext = nullptr;
     context_.reset();
     std::string error;
     if (window) {
@@ -741,7 +734,6 @@ HRESULT GLDevice::Present(const RECT* src, const RECT* dst, HWND, const void*) {
                       r.stretched ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     context_->SwapBuffers();
-    currentContext = nullptr; // Qt may switch contexts while swapping
     return D3D_OK;
 }
 
@@ -1341,7 +1333,6 @@ HRESULT CreateGLDevice(GLDirect3D* d3d, D3DPRESENT_PARAMETERS* pp, Device** out)
         std::fprintf(stderr, "gfx: %s\n", error.c_str());
         return D3DERR_NOTAVAILABLE;
     }
-    currentContext = ctx.get(); // made current by its creation
     if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
         int w = 0, h = 0;
         ctx->WindowPixelSize(w, h);
@@ -1359,8 +1350,6 @@ HRESULT CreateGLDevice(GLDirect3D* d3d, D3DPRESENT_PARAMETERS* pp, Device** out)
     *out = dev;
     return D3D_OK;
 }
-
-void ForgetCurrentGLContext() { currentContext = nullptr; }
 
 // Test hook: forget the context (as if it were lost) and make a new one; managed resources come back.
 bool RecreateGLDeviceContext(Device* device) {

@@ -92,7 +92,6 @@ bool GLDirect3D::Init(std::string* error) {
     }
     info_ = QueryGLInfo();
     probe.reset();
-    ForgetCurrentGLContext();
     return true;
 }
 

@@ -44,8 +44,6 @@ class GLDirect3D;
 
 // Creates the GL device on a new context (window or surfaceless).
 HRESULT CreateGLDevice(GLDirect3D* d3d, D3DPRESENT_PARAMETERS* params, Device** device);
-// Another context was made current behind the devices' backs.
-void ForgetCurrentGLContext();
 // Tests: drop the device's context and make a new one, as after a lost context.
 bool RecreateGLDeviceContext(Device* device);
 

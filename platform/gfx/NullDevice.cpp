@@ -37,7 +37,7 @@ void FillNullCaps(D3DCAPS8* c) {
     c->StencilCaps = 0xFF;
     c->FVFCaps = 8;
     c->TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                       D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MULTIPLYADD;
+                       D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP;
     c->MaxTextureBlendStages = 6;
     c->MaxSimultaneousTextures = 6;
     c->VertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;

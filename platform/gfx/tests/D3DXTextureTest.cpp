@@ -113,3 +113,24 @@ TEST(D3DXTexture, SavedSurfaceLoadsBackTheSame) {
               D3DERR_INVALIDCALL);
     std::filesystem::remove_all(dir);
 }
+
+TEST(D3DXTexture, PaletteOfATrueColourImageHoldsOnlyItsColours) {
+    Ref<DeviceBase> dev(CreateNullDevice());
+    Image img = Solid(2, 2, 0xFF0A0A0A); // near black
+    std::uint32_t white = 0xFFFFFFFF;
+    std::memcpy(img.Pixel(1, 1), &white, 4);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(EncodeBmp(img, 24, bmp));
+    PALETTEENTRY pal[256];
+    Texture* raw = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), bmp.data(), UINT(bmp.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  1, 0, D3DFMT_A8P8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_NONE, 0, nullptr, pal, &raw),
+              D3D_OK);
+    Ref<Texture> tex(raw);
+    for (const PALETTEENTRY& e : pal) {
+        const bool known = (e.peRed == 10 && e.peGreen == 10 && e.peBlue == 10) ||
+                           (e.peRed == 255 && e.peGreen == 255 && e.peBlue == 255);
+        ASSERT_TRUE(known) << int(e.peRed) << "," << int(e.peGreen) << "," << int(e.peBlue);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Rotational axes of the flown body and the attitude update.
+#include "flight/SimVec.h"
+
+struct AxisState {
+    float moment = 0;       // N m
+    float inertia = 1;      // kg m^2
+    float accel = 0;
+    float prevAccel = 0;
+    float rate = 0;         // rad/s
+    float prevRate = 0;
+    float angleStep = 0;    // radians turned in the last sub-step
+};
+
+void AxisInit(AxisState& axis, float inertia);
+void AxisStepEuler(AxisState& axis, float h);
+// Called with h = dt / 2: the trapezoid rule over the sub-step.
+void AxisStepTrapezoid(AxisState& axis, float h);
+
+// Turns the attitude by the rotation vector (pitch, yaw, roll) given in body axes.
+void RotateBasis(float yawStep, float pitchStep, float rollStep, Basis& attitude);
+
+// Moves the position a fifth of the way back toward start along one body axis' horizontal projection.
+void HoldTowardStart(const Vector3& axis, const Vector3& start, Vector3& position);
+float AxisHeading(const Basis& basis);
+float ModelHeading(const Basis& basis);
+// Brings an angle into [0, 2 pi); a non-finite angle gives 0 instead of looping forever.
+float WrapAngleSafe(float angle);

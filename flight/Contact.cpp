@@ -1,0 +1,344 @@
+#include "flight/Contact.h"
+
+#include <cmath>
+
+using namespace simv;
+
+ContactSlot ContactSlots[CONTACT_SLOTS];
+
+void SimBody::ComputeRadii()
+{
+    float best = 0;
+    for (const SimBodyPoint& p : points) {
+        float d = Dot(p.model, p.model);
+        if (d > best)
+            best = d;
+    }
+    contactRadius = 1.1f * std::sqrt(best);
+}
+
+void ClearContactSlots(SimBody& model)
+{
+    for (int i = 0; i < CONTACT_SLOTS; ++i)
+        ContactSlots[i] = ContactSlot{};
+    for (SimBodyPoint& p : model.points) {
+        p.slot = 255;
+        p.special |= SF_SLOT_MASK;
+    }
+}
+
+void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, const GroundSurface* surface,
+                    ContactSlot* slots, int& code)
+{
+    if (!surface)
+        return;
+    int s = point.slot;
+    if (s > 254) {
+        s = -1;
+        for (int k = 0; k < CONTACT_SLOTS; ++k)
+            if (slots[k].point == -1) {
+                s = k;
+                break;
+            }
+        if (s < 0)
+            return;
+        ContactSlot& slot = slots[s];
+        slot = ContactSlot{};
+        slot.point = index;
+        slot.clearance = c;
+        slot.normal = n;
+        slot.surface = surface;
+        point.slot = s;
+    } else {
+        ContactSlot& slot = slots[s];
+        if (slot.refresh == 1) {
+            slot.clearance = c;
+            slot.normal = n;
+            slot.refresh = 0;
+        } else {
+            Vector3 v = Add(Scale(c, n), Scale(slot.clearance, slot.normal));
+            float len = Length(v);
+            if (len > 1e-9f) {
+                slot.clearance = -len;
+                slot.normal = Scale(1.0f / -len, v);
+            } else
+                slot.clearance = 0; // contacts cancel: keep the previous normal
+        }
+        slot.surface = surface;
+    }
+    if (code < s)
+        code = s;
+}
+
+bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots)
+{
+    if (p.slot <= 254)
+        return true;
+    for (int k = 0; k < CONTACT_SLOTS; ++k)
+        if (slots[k].point == -1)
+            return true;
+    return false;
+}
+
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots)
+{
+    const Basis& att = model.attitude;
+    const Vector3& pos = model.position;
+    model.groundHeight = TerrainHeight(-pos.x, pos.z);
+    RememberedGroundFace = GroundFaceList;
+    model.heightAboveGround = pos.y - model.groundHeight;
+    code = -1;
+    // Each pass measures the depth anew: contacts of one pass add up, passes don't.
+    for (int k = 0; k < CONTACT_SLOTS; ++k)
+        if (slots[k].point != -1)
+            slots[k].clearance = 0;
+    bool near = model.heightAboveGround < model.contactRadius;
+    for (size_t i = 0; i < model.points.size(); ++i) {
+        SimBodyPoint& p = model.points[i];
+        if (p.kind == 0)
+            continue;
+        p.world = Add(ToWorld(p.model, att), pos);
+        p.sweepStart = p.world;
+        if (p.kind == 1)
+            continue;
+        const GroundSurface* surface = &DefaultGroundSurface;
+        Vector3 normal{0, 1, 0};
+        float c;
+        if (near) {
+            c = ContactClearance(p.world, p.special, surface);
+            if (surface == &DefaultGroundSurface)
+                TerrainNormal(normal, -p.world.x, p.world.z), normal.x = -normal.x;
+            else
+                normal = RememberedGroundFace ? RememberedGroundFace->normal : V(0, 1, 0);
+        } else
+            c = model.heightAboveGround;
+        int gear = p.special & SF_GEAR_MASK;
+        if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT))
+            continue;
+        if (p.special & SF_ROTOR_MASK)
+            continue;
+        bool rimPoint = gear == 0 && p.reference >= 0 && p.reference <= 3;
+        if (c >= 0) {
+            if (p.slot <= 254) {
+                ContactSlot& s = slots[p.slot];
+                if (p.special & 32) {
+                    s.flags &= ~2;
+                    s.refresh = 1;
+                } else {
+                    s.point = -1;
+                    p.slot = 255;
+                }
+            }
+        } else if (rimPoint) {
+            if (c < -0.03f) {
+                SimBodyRotor& r = model.rotors[p.reference];
+                r.inUse = -1;
+                if (r.engine)
+                    r.engineRunning = 0;
+            }
+        } else
+            AddContactSlot(static_cast<int>(i), p, normal, c, surface, slots, code);
+        if (!rimPoint)
+            p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
+    }
+}
+
+float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor)
+{
+    int M = -1, T = -1;
+    float zMax = -1e30f, zMin = 1e30f;
+    for (size_t i = 0; i < model.points.size(); ++i) {
+        int g = model.points[i].special & SF_GEAR_MASK;
+        if (g == 32) {
+            M = static_cast<int>(i);
+            zMax = std::fmax(zMax, model.points[i].model.z);
+            zMin = std::fmin(zMin, model.points[i].model.z);
+        } else if (g == 96)
+            T = static_cast<int>(i);
+    }
+    float b = 0, result = 0;
+    if (M >= 0 && T >= 0 && (zMax < 0 || (zMin > 0 && zMax - zMin < 0.01f))) {
+        float yM = model.points[M].model.y, zM = model.points[M].model.z;
+        float yT = model.points[T].model.y, zT = model.points[T].model.z;
+        b = std::fabs(zM - zT) > 0.001f ? pitchFactor * std::atan((yT - yM) / (zM - zT)) : 0;
+        if (std::fabs(yM) > 1e-6f) {
+            float a = std::atan(zM / yM);
+            result = (1 - std::cos(b - a) / std::cos(a)) * std::fabs(yM);
+        }
+    }
+    Basis& att = model.attitude;
+    att = Basis{{V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}};
+    float h = headingDeg * 0.01745329f + 3.14159265f;
+    float cb = std::cos(b), sb = std::sin(b), ch = std::cos(h), sh = std::sin(h);
+    for (Vector3* v : {&att.axis[0], &att.axis[1], &att.axis[2]}) {
+        float y = v->y * cb + v->z * sb, z = v->z * cb - v->y * sb;
+        v->y = y;
+        v->z = z;
+        float x = v->x * ch - v->z * sh, z2 = v->x * sh + v->z * ch;
+        v->x = x;
+        v->z = z2;
+    }
+    return result;
+}
+
+void ContactParams::DeriveFriction()
+{
+    q1 = 1.25f * U_X / U0_X;
+    q2 = 1.25f - q1;
+    q3 = 0.3f * U_X + 0.7f * U0_X;
+    q4 = 0.3f * U_Z + 0.7f * U0_Z;
+}
+
+void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P, const ContactInputs& in,
+                     Vector3& forceSum, Vector3& momentSum)
+{
+    const Basis& att = model.attitude;
+    const Vector3 w = V(in.pitchRate, in.yawRate, in.rollRate);
+    for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k)
+        slots[k].processed = false;
+    for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k) {
+        ContactSlot& slot = slots[k];
+        // A wheel slot kept for refresh holds a stale clearance from before the point rose clear.
+        if (slot.point < 0 || slot.point >= static_cast<int>(model.points.size()) || !slot.surface || slot.refresh)
+            continue;
+        SimBodyPoint& pt = model.points[slot.point];
+        const Vector3 r = pt.model;
+        Vector3 v = Add(Cross(r, w), in.bodyVelocity);
+        Vector3 n = ToBody(slot.normal, att);
+        const float* s = slot.surface->s;
+        int gear = pt.special & SF_GEAR_MASK;
+        bool gearPoint = gear != 0;
+
+        // Dent: a hard impact pushes a free point inwards once and stops the engines.
+        if (in.accelSq > 0.5f * in.accelLimitSq && pt.reference > 3000 && !(pt.special & SF_EDGE_POINT)) {
+            model.partBroken = 1;
+            Vector3 J = Scale(-10 * slot.clearance, n);
+            float jl = Length(J);
+            if (jl > 0.1f)
+                J = Scale(0.1f / jl, J);
+            pt.model = Add(pt.model, J);
+            pt.reference = 2999;
+            for (SimBodyRotor& rr : model.rotors)
+                if (rr.engine)
+                    rr.engineRunning = 0;
+        }
+
+        Vector3 T{0, 0, 0};
+        if (!slot.processed && slot.clearance < -0.0000001f) {
+            float kx, kz, S, D;
+            if (gear == 32 || gear == 64) {
+                kx = P.HAUPT_CT_X;
+                kz = P.HAUPT_CT_Z;
+                S = P.HAUPT_CR;
+                D = P.HAUPT_D;
+            } else if (gear == 96) {
+                kx = kz = P.SPORN_CT_XZ;
+                S = P.SPORN_CR;
+                D = P.SPORN_D;
+            } else {
+                kx = kz = 600;
+                S = 1000;
+                D = 1.0f;
+            }
+            Vector3 L;
+            if (gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size()))
+                L = Sub(model.points[pt.reference].model, r);
+            else
+                L = Scale(-1, r);
+            float len = Length(L) + 0.0001f;
+            // Trial bend: the leg under the normal load.
+            Vector3 u = Cross(L, n);
+            float bx = u.x / kx, bz = u.z / kz;
+            Vector3 Ls = Scale((Dot(L, n) / (len * S) - len) / len, L);
+            {
+                float sa = std::sin(bx), sb = std::sin(bz), ca = std::cos(bx), cb = std::cos(bz);
+                Ls = V(Ls.y * sb + Ls.x * cb, Ls.y * ca * cb - Ls.x * ca * sb + Ls.z * sa,
+                       Ls.x * sa * sb - Ls.y * sa * cb + Ls.z * ca);
+            }
+            float q = Dot(Add(L, Ls), n);
+            float K;
+            if (gearPoint)
+                K = q <= 0.000125f ? 8000.0f : 1.0f / q;
+            else
+                K = q <= 0.001f ? P.MASSE / 3 * 1000 : P.MASSE / 3 * (1.0f / q);
+            float vn = Dot(v, n);
+            float W = std::fabs(vn) * vn;
+            if (!gearPoint) {
+                D = (1.0f / (0.08f * std::fabs(vn) + 0.001f) + D) * P.MASSE / 3;
+                if (std::fabs(vn) > 12)
+                    W = 144 * Sign(vn);
+            } else if (vn > 2)
+                W = 4;
+            float s6 = s[6] > 1.0f ? s[6] : 1.0f; // a surface without stiffness would divide by zero
+            float c = slot.clearance;
+            float F = (-(s6 * c * K) - (s6 * D + s[9] * K) * W) / (s6 + K);
+            slot.processed = true;
+            if (F / s6 > s[8]) {
+                float s7 = s[7] > 1.0f ? s[7] : 1.0f;
+                F = s[8] * s6 + ((F / s6 - s[8]) * s7 * K - (s7 * D + s[9] * K) * W) / (s7 + K);
+            }
+            Vector3 Fv = Scale(F, n);
+            Vector3 vt = Cross(Cross(n, v), n);
+            if (gear == 96 && !model.gearBent) {
+                float c2 = std::cos(in.steering), s2 = std::sin(in.steering);
+                float x = vt.x * c2 - vt.z * s2, z = vt.x * s2 + vt.z * c2;
+                vt.x = x;
+                vt.z = z;
+            } else if (gear == 32 || gear == 64) {
+                float toe = r.x > 0 ? -P.toeIn : P.toeIn;
+                float c2 = std::cos(toe), s2 = std::sin(toe);
+                float x = vt.x * c2 - vt.z * s2, z = vt.x * s2 + vt.z * c2;
+                vt.x = x;
+                vt.z = z;
+            }
+            Vector3 fr{0, 0, 0};
+            if (!(slot.flags & 1)) {
+                float sp = Length(vt);
+                Vector3 gv{0, 0, 0};
+                if (sp > 0.0001f)
+                    gv = Scale((1.1f - std::exp(-4 * sp)) / sp, vt);
+                float mx, m, a;
+                if (!gearPoint) {
+                    mx = 0.32f;
+                    m = 0.35f;
+                    a = 2 * gv.x;
+                } else {
+                    mx = 2 * P.U0_X;
+                    m = P.U_Z;
+                    float e = vt.z / 2;
+                    a = ((1.25f - P.q1) * std::exp(-e * e) + P.q1) * gv.x;
+                }
+                m += s[4];
+                float f = (P.panorama && !model.hasWheelGroups) ? s[12] : s[5];
+                fr = V(-(mx + s[4]) * f * a * F, -m * F * gv.y, -m * F * gv.z);
+                if (sp < 0.04f) {
+                    slot.flags |= 1;
+                    slot.anchor = pt.world;
+                }
+            } else {
+                Vector3 d = ToBody(Sub(slot.anchor, pt.world), att);
+                Vector3 Fs = Scale(K, d);
+                float lx, lz;
+                if (!P.panorama) {
+                    lx = (P.U0_X + s[4]) * F;
+                    lz = (P.U0_Z + s[4]) * F;
+                } else {
+                    float cc = s[5] * s[4];
+                    lx = (cc + P.q3) * F;
+                    lz = (P.q4 + cc) * F;
+                }
+                if (std::fabs(Fs.x) <= lx && std::fabs(Fs.y) <= lx && std::fabs(Fs.z) <= lz)
+                    fr = V(Fs.x - 2 * vt.x, Fs.y - 2 * vt.y, Fs.z - 2 * vt.z);
+                else
+                    slot.flags &= ~1;
+            }
+            T = Add(Fv, fr);
+            if (gearPoint) {
+                float cmp = Dot(T, L) / (len * S);
+                slot.loadLength = cmp;
+            }
+        }
+        forceSum = Add(forceSum, T);
+        momentSum = Add(momentSum, Cross(T, r));
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Ground contact: contact slots, the contact pass over the model's points and the contact
+// response (spring and damper along the normal in series with the surface, plus friction).
+#include "flight/Attitude.h"
+#include "flight/SimBody.h"
+#include "flight/Terrain.h"
+
+constexpr int CONTACT_SLOTS = 31;
+
+struct ContactSlot {
+    int point = -1;
+    float clearance = 0;
+    const GroundSurface* surface = nullptr;
+    Vector3 anchor{0, 0, 0};
+    float loadLength = 0;
+    unsigned char flags = 0;   // bit 0 sticking, bit 1 gear leg bent
+    bool processed = false;
+    Vector3 normal{0, 1, 0};
+    int refresh = 0;
+};
+
+extern ContactSlot ContactSlots[CONTACT_SLOTS];
+
+void ClearContactSlots(SimBody& model);
+void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, const GroundSurface* surface,
+                    ContactSlot* slots, int& code);
+bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots);
+// The contact pass of one sub-step in the 3D world.
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots);
+float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor);
+
+struct ContactParams {
+    float MASSE = 1;
+    float HAUPT_CT_X = 40, HAUPT_CT_Z = 40, HAUPT_CR = 4000, HAUPT_D = 60;
+    float SPORN_CT_XZ = 20, SPORN_CR = 2000, SPORN_D = 30;
+    float U0_X = 0.5f, U_X = 0.4f, U0_Z = 0.6f, U_Z = 0.5f;
+    float q1 = 0, q2 = 0, q3 = 0, q4 = 0;   // friction constants of the reset
+    float toeIn = 0;
+    bool panorama = false;
+    void DeriveFriction();
+};
+
+struct ContactInputs {
+    Vector3 bodyVelocity;
+    float pitchRate, yawRate, rollRate;
+    float steering;
+    float accelSq, accelLimitSq;
+};
+
+// Turns every used slot into force and moment sums in body axes.
+void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& p, const ContactInputs& in,
+                     Vector3& forceSum, Vector3& momentSum);

@@ -1,0 +1,726 @@
+#include "flight/HelModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "flight/Training.h"
+
+using namespace simv;
+
+namespace {
+
+constexpr float RPM = 0.10472f;
+constexpr float DEG = 57.2958f;
+
+const Table<9> EnginePower{{0, 0.02f, 0.5f, 0.867f, 0.933f, 1.0f, 1.067f, 1.133f, 1.2f},
+                           {0, 0, 450, 911, 974, 1000, 984, 942, 0}};
+const Table<6> BladeLift{{0, 10, 15, 20, 65, 90}, {0, 1.54f, 1.82f, 1.68f, 0.85f, 0}};
+const Table<5> BladeDrag{{0, 2, 6, 9, 90}, {0.01f, 0.012f, 0.025f, 0.05f, 1.1f}};
+const Table<6> TranslationalLift{{0, 0.5f, 1, 2.25f, 2.75f, 4}, {1, 0.95f, 0.8f, 0.28f, 0.18f, 0.05f}};
+const Table<7> GroundEffect{{0, 1, 1.2f, 1.4f, 1.6f, 1.8f, 10}, {0.6f, 0.18f, 0.1f, 0.07f, 0.05f, 0.02f, 0}};
+const Table<4> CyclicAuthority{{0, 0.15f, 0.5f, 1}, {0, 0.8f, 0.95f, 1}};
+const Table<13> SideLift{{0, 1.51f, 3.02f, 6.05f, 7.13f, 8.18f, 9.2f, 12.2f, 15.2f, 18.3f, 20.3f, 25.3f, 90},
+                         {0, 0.07f, 0.21f, 0.42f, 0.49f, 0.57f, 0.59f, 0.63f, 0.66f, 0.69f, 0.7f, 0.72f, 0.73f}};
+const Table<13> SideDrag{{0, 1.51f, 3.02f, 6.05f, 7.13f, 8.18f, 9.2f, 12.2f, 15.2f, 18.3f, 20.3f, 25.3f, 90},
+                         {0.01f, 0.013f, 0.022f, 0.051f, 0.065f, 0.085f, 0.1f, 0.148f, 0.192f, 0.24f, 0.273f,
+                          0.356f, 0.9f}};
+
+float LiftCoefficient(float alpha) { return alpha >= 0 ? BladeLift(alpha) : -BladeLift(-alpha); }
+
+// Keeps a divisor away from zero without changing its sign.
+float AwayFromZero(float x, float floor)
+{
+    if (std::fabs(x) >= floor)
+        return x;
+    return x < 0 ? -floor : floor;
+}
+
+float CyclicResponseWith(float x, float h, float agility)
+{
+    float a = std::fabs(x);
+    return Sign(x) * (a + ((1.0f - std::pow(50.0f, -a)) - a) * (h * (1.0f / 30.0f) + agility));
+}
+
+} // namespace
+
+float PitchCurve(float x, float low, float high) { return ((high - low) * x + low + high) * 0.5f; }
+float SoftSaturate(float x, float k) { return x * std::fabs(x) / (std::fabs(x) + k); }
+
+float FlowAngle(float a, float b)
+{
+    if (b > 0.000001f)
+        return -std::atan(a / b) * 57.29578f;
+    if (b < -0.000001f)
+        return -std::atan(a / b) * 57.29578f - 180.0f * Sign(a);
+    return -90.0f * Sign(a);
+}
+
+float FuselageLift(float a)
+{
+    float b = std::fabs(a);
+    float v = b > 90 ? -SideLift(180 - b) : SideLift(b);
+    return Sign(a) * v;
+}
+
+float FuselageDrag(float a)
+{
+    float b = std::fabs(a);
+    if (b > 90)
+        b = 180 - b;
+    return SideDrag(b);
+}
+
+namespace simshape {
+
+float ApplyExpo(float x, float expo)
+{
+    float f = expo / 100.0f;
+    float a = std::fabs(x);
+    float y;
+    if (f >= 0)
+        y = (1 - f) * a + f * std::log(64 * a + 1) / std::log(65.0f);
+    else {
+        float g = -f;
+        y = (1 - g) * a + g * (std::pow(65.0f, a) - 1) / 64;
+    }
+    return x < 0 ? -y : y;
+}
+
+void Backlash::Step(float x)
+{
+    if (x > out + w) {
+        out = x - w;
+        dir = 1;
+    } else if (x < out - w) {
+        out = x + w;
+        dir = -1;
+    }
+}
+
+void DelayLine::Init()
+{
+    for (int i = 0; i < 15; ++i) {
+        value[i] = 0;
+        span[i] = 0.01f;
+    }
+    acc = 0;
+    index = 0;
+}
+
+float DelayLine::Step(float v, float dt, float offset)
+{
+    value[index] = v;
+    acc += dt;
+    span[index] = acc;
+    int cur = index;
+    float newerT = 0, newerV = v;
+    int older = cur == 0 ? 14 : cur - 1;
+    float olderT = -span[cur], olderV = value[older];
+    for (int tries = 1; tries < 14 && !(offset >= olderT && offset <= newerT); ++tries) {
+        cur = older;
+        newerT = olderT;
+        newerV = olderV;
+        older = cur == 0 ? 14 : cur - 1;
+        olderT = newerT - span[cur];
+        olderV = value[older];
+    }
+    float den = newerT - olderT;
+    float r = std::fabs(den) < 1e-9f ? newerV : olderV + (newerV - olderV) * (offset - olderT) / den;
+    if (acc > 0.002f) {
+        index = index == 14 ? 0 : index + 1;
+        acc = 0;
+    }
+    return r;
+}
+
+} // namespace simshape
+
+using simshape::ApplyExpo;
+
+void HelParams::Sanitize()
+{
+    auto atLeast = [](float& v, float lo) {
+        if (!(v >= lo))
+            v = lo;
+    };
+    atLeast(MASSE, 0.05f);
+    atLeast(ROTORDURCHMESSER, 0.05f);
+    atLeast(ROTORDURCHM_H, 0.01f);
+    atLeast(J_ROLL, 1e-4f);
+    atLeast(J_NICK, 1e-4f);
+    atLeast(J_GIER, 1e-4f);
+    atLeast(J_ROTOR, 1e-4f);
+    atLeast(MOTORDREHZAHL, 100);
+    atLeast(HAUPTROTORUEBERS, 0.1f);
+    atLeast(GETRIEBEWIRKUNGSGR, 1);
+    atLeast(ROTORDREHZAHL, 10);
+    atLeast(ROTORDREHZAHL_H, 10);
+    atLeast(V_HRSERVO, 0.001f);
+    atLeast(T_TOT_HRSERVO, 0);
+    atLeast(A_MAX, 0.1f);
+    if (!(H_MAX_PITCH_L > H_MAX_PITCH_R))
+        H_MAX_PITCH_L = H_MAX_PITCH_R + 0.1f;
+    atLeast(HAUPT_CR, 1);
+    atLeast(SPORN_CR, 1);
+    atLeast(HAUPT_CT_X, 0.01f);
+    atLeast(HAUPT_CT_Z, 0.01f);
+    atLeast(SPORN_CT_XZ, 0.01f);
+    atLeast(U0_X, 0.001f);
+}
+
+float HelModel::EngineTorque(float omegaE, float throttle) const
+{
+    float x = omegaE / (p.MOTORDREHZAHL * RPM);
+    return EnginePower(x) * std::pow(std::max(throttle, 0.0f), 1.5f) * s.powerScale / (omegaE + 0.0001f);
+}
+
+float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q)
+{
+    static const float weight[9] = {1, 1, 1, 1, 1, 1, 0.9f, 0.7f, 0.4f};
+    float T = 0;
+    Q = 0;
+    for (int i = 0; i < 9; ++i) {
+        float y = 0.1f * (i + 1) * s.R;
+        float u = s.rotorSpeed * y;
+        float w = v - s.inducedVelocity;
+        float V2 = u * u + w * w;
+        float phi = std::atan(-w / u);
+        float alpha = phi * DEG + c;
+        float q = V2 * s.mainBladeFactor;
+        float CL = LiftCoefficient(alpha);
+        float CD = 0.02f * CL * CL + BladeDrag(alpha);
+        float dL = CL * weight[i] * q;
+        float dD = CD * q;
+        float sp = std::sin(phi), cp = std::cos(phi);
+        T += dL * cp + dD * sp;
+        Q += (dL * sp - dD * cp) * y;
+    }
+    s.inducedVelocity = 0.98f * s.inducedVelocity + 0.02f * SignedSqrt(T) * TranslationalLift(h / s.hoverInflow) *
+                                                        (1 - GroundEffect(z / s.R) * p.BODENEFFEKT) * s.mainInducedFactor;
+    if (h / (std::fabs(v) + 0.0001f) < 0.5f) {
+        float x = v / AwayFromZero(s.inducedVelocity + 0.0001f, 0.0001f) - 1;
+        float f = x < 1.5f ? std::cos(x) : std::cos(1.96f * x);
+        T = T * (1 - f * f * p.VORTEX * 0.01f);
+    }
+    return T;
+}
+
+float HelModel::TailRotorForce(float pitch, float omega, float a, float sflow, float& Q)
+{
+    Q = 0;
+    if (std::fabs(omega) < 0.0001f)
+        return 0;
+    static const float station[5] = {0.2f, 0.36f, 0.52f, 0.68f, 0.84f};
+    float T = 0;
+    for (float r : station) {
+        float y = r * s.RT;
+        float u = omega * y;
+        float w = a - s.tailInducedVelocity;
+        float V2 = u * u + w * w;
+        float phi = std::atan(-w / u);
+        float alpha = phi * DEG + pitch;
+        float q = V2 * s.tailBladeFactor;
+        float cp = std::cos(phi);
+        Q -= (1.5f * BladeDrag(alpha) + (0.05f * alpha) * (0.05f * alpha)) * q * cp * y;
+        T += 0.14f * alpha * q * cp;
+    }
+    s.tailInducedVelocity =
+        0.95f * s.tailInducedVelocity + 0.05f * SignedSqrt(T) * s.tailInducedFactor * std::exp(-0.25f * sflow);
+    return T;
+}
+
+float HelModel::FindHoverPitch()
+{
+    float Q = 0, b = 0;
+    for (;; b += 0.1f) {
+        float T = MainRotorForce(b, 0, 0, 1.0f, Q);
+        if (T >= s.W || b >= 16)
+            break;
+    }
+    s.hoverCollective = b;
+    float e = -20;
+    for (;; e += 0.1f) {
+        float Qt;
+        float Tt = TailRotorForce(e + p.HR_BEIMISCHUNG_P * b, s.nominalTailSpeed, 0, 0, Qt);
+        if (std::fabs(Q) <= Tt * s.tailArm || e >= 20)
+            break;
+    }
+    return e;
+}
+
+void HelModel::RotorDiscTilt(float a, float b)
+{
+    if (!body)
+        return;
+    float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b);
+    auto turn = [&](const Vector3& v) {
+        return V(v.y * sb * ca + v.x * cb, v.y * cb * ca + v.z * cb * sa - v.x * sb, v.z * ca - v.y * sa);
+    };
+    Basis& ax = body->rotors[0].axes;
+    for (int i = 0; i < 3; ++i)
+        ax.axis[i] = turn(s.savedRotorAxes.axis[i]);
+}
+
+void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
+{
+    p.Sanitize();
+    body = &model;
+    HelModelState& st = s;
+    st.R = p.ROTORDURCHMESSER * 0.5f;
+    st.RT = p.ROTORDURCHM_H * 0.5f;
+    st.W = p.MASSE * 9.81f;
+    st.tailArm = 1.2f * st.R;
+    st.tailHeight = model.rotors[1].centre.y;
+    st.powerScale = p.MOTORLEISTUNG * p.GETRIEBEWIRKUNGSGR * 0.01f;
+    st.tailPitchScale = (p.H_MAX_PITCH_L - p.H_MAX_PITCH_R) * 0.75f;
+    st.nominalRotorSpeed = p.ROTORDREHZAHL * RPM;
+    st.nominalTailSpeed = p.ROTORDREHZAHL_H * RPM;
+    st.cyclicTorqueFactor = p.P_ZYKL * 500 / st.nominalRotorSpeed;
+    st.mainInducedFactor = -0.91f / p.ROTORDURCHMESSER;
+    st.tailInducedFactor = -0.7f / p.ROTORDURCHM_H;
+    st.hoverInflow = 0.91f / p.ROTORDURCHMESSER * std::sqrt(st.W);
+    st.coneScale = 30 * st.W;
+    st.sideAreaFactor = p.A_SEITE * st.R;
+    st.stabiliserFactor = p.A_HOEHE * st.R * 5;
+    st.dragFactor[0] = -0.6f * p.CWA_X;
+    st.dragFactor[1] = -0.6f * p.CWA_Y;
+    st.dragFactor[2] = -0.6f * p.CWA_Z;
+    st.mainBladeFactor = p.ROTORBLATTIEFE * 1.2f * st.R * 0.1f;
+    st.tailBladeFactor = p.ROTORBLATTIEFE_H * 1.2f * st.RT * 0.16f;
+    st.driftKeep = 1 - p.D_TRANSLATION;
+    st.deadBand = p.SCHWEB_STAB * 0.005f + 0.001f;
+    st.headPlay = p.ROTORKOPFSPIEL * 0.01f + 0.0001f;
+    st.turnSign = p.DREHRICHTUNG ? 1.0f : -1.0f;
+    st.rollTendency = p.ROLLNEIG * st.turnSign;
+    st.servoRate = 1.0f / p.V_HRSERVO;
+    st.smokeDensity = p.HELI_RAUCHDICHTE * 0.016f;
+    st.tailToEngine = st.nominalTailSpeed / (p.HAUPTROTORUEBERS * st.nominalRotorSpeed);
+    st.tailTorqueFactor = p.ROTORDREHZAHL_H / (p.GETRIEBEWIRKUNGSGR * p.ROTORDREHZAHL * 0.01f);
+
+    if (model.rotors[0].inUse)
+        model.rotors[0].radius = st.R;
+    if (model.rotors[1].inUse)
+        model.rotors[1].radius = st.RT;
+    for (int i = 0; i < 2; ++i) {
+        model.rotors[i].engineRunning = 1.0f;
+        model.rotors[i].engine = 1;
+    }
+    st.savedRotorAxes = model.rotors[0].axes;
+
+    AxisInit(st.discPitch, 0.1f);
+    AxisInit(st.discRoll, 0.1f);
+    st.discPitch.moment = st.discRoll.moment = 0;
+    st.tiltPitch = st.tiltRoll = 0;
+    st.engineState = 0;
+    st.pitchPlay.Init(0.01f * p.NICK_RUDERSPIEL);
+    st.rollPlay.Init(0.01f * p.ROLL_RUDERSPIEL);
+    st.tailPlay.Init(0.01f * p.GIER_RUDERSPIEL);
+    st.tailDelay.Init();
+    st.cone = 0;
+    st.inducedVelocity = st.tailInducedVelocity = 0;
+    st.rotorSpeed = st.nominalRotorSpeed;
+    st.tailSpeed = st.nominalTailSpeed;
+    st.engineSpeed = p.HAUPTROTORUEBERS * st.rotorSpeed;
+    st.governorIntegral = 0.2f;
+    st.throttle = 0.2f;
+    st.clutch = 1;
+    st.mainIntact = st.tailIntact = 1;
+    st.engineRunning = 1;
+    st.gyroI1 = st.gyroI2 = st.gyroI3 = 0;
+    st.couplingTorque = st.rotorAngle = st.engineAngle = st.servoOut = st.prevTwist = 0;
+    st.soundTimer = 1.0f;
+    st.soundStretch = env.zeitdehnung;
+    st.tankDeadline = p.T_MOTOR * 60;
+    if (p.COMP_H_PITCH_0)
+        p.H_PITCH_0 = FindHoverPitch();
+    if (p.RC_GAS) {
+        float t = -fv.Get(9);
+        if (p.DREHZAHLREGELUNG) {
+            float target = LinearMap(-0.9f, 1, 94.25f, 209.44f, t);
+            if (target >= 94.25f) {
+                st.rotorSpeed = target;
+                st.clutch = 1;
+                st.engineSpeed = target * p.HAUPTROTORUEBERS;
+            } else {
+                st.rotorSpeed = st.tailSpeed = 0;
+                st.clutch = 0;
+                st.engineSpeed = 300;
+            }
+        } else {
+            for (int round = 0; round < 101; ++round) {
+                float before = st.rotorSpeed;
+                for (int i = 0; i < 200; ++i)
+                    DriveTrainStep(fv, 0.005f);
+                if (std::fabs(st.rotorSpeed - before) <= 0.75f)
+                    break;
+            }
+        }
+    }
+    rotorText.clear();
+}
+
+// Steps 13 to 15 and 17 of the drive train, shared by the flight and the spin-up.
+void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt)
+{
+    HelModelState& st = s;
+    float Te = EngineTorque(st.engineSpeed, st.throttle);
+    st.clutch = ClampF((st.engineSpeed - 400) * (1.0f / 450.0f), 0, 1);
+    N = st.clutch * L / p.HAUPTROTORUEBERS + Te;
+    if (st.rotorAngle <= st.engineAngle && (!needTorqueSign || N >= 0)) {
+        float d = (st.engineAngle - st.rotorAngle) * 30;
+        st.couplingTorque = d + (d - st.prevTwist) * 0.02f / dt;
+        if (st.rotorSpeed < 1)
+            st.couplingTorque -= 0.1f;
+        st.prevTwist = d;
+    } else {
+        if (p.HR_MITDREHEND)
+            Q += L;
+        Q -= 0.1f;
+        st.couplingTorque = 0;
+        st.engineAngle = st.rotorAngle;
+        st.prevTwist = 0;
+    }
+    float re = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
+    if (st.throttle * 1.2f < re && st.throttle < 0.33f)
+        N += 2 * (st.throttle - re) * (1 - 3 * st.throttle);
+}
+
+void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
+{
+    HelModelState& st = s;
+    float qr = st.rotorSpeed / st.nominalRotorSpeed;
+    float theta = PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+    float Q = 0;
+    if (st.rotorSpeed > 0.0001f)
+        MainRotorForce(theta, 0, 0, 0.3f, Q);
+    float tp = 0;
+    if (st.engineState == 0)
+        tp = p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
+    tp = ClampF(tp, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
+    float omegaT = st.tailIntact * st.tailSpeed;
+    float Qt = 0;
+    if (omegaT > 0.0001f)
+        TailRotorForce(tp, omegaT, 0, 0, Qt);
+    float L = Qt * st.tailTorqueFactor;
+    if (p.HR_MITDREHEND)
+        st.tailSpeed = st.nominalTailSpeed * qr;
+    else if (st.clutch > 0.1f)
+        st.tailSpeed = st.tailToEngine * st.engineSpeed;
+    else if (st.tailSpeed > 13 * st.engineRunning)
+        st.tailSpeed *= 1.0f / 1.04f;
+    else
+        st.tailSpeed = std::min(st.nominalTailSpeed * qr, 13.0f);
+    float t = -fv.Get(9);
+    st.throttle = std::min((t + 1) * 0.5f, 1.0f);
+    if (st.throttle < 0.05f)
+        st.engineRunning = 0;
+    st.throttle *= st.engineRunning;
+    float N;
+    EngineDrive(L, Q, N, false, dt);
+    st.rotorSpeed += (st.couplingTorque + Q) * dt / p.J_ROTOR;
+    st.engineSpeed += (N - st.couplingTorque * st.clutch / p.HAUPTROTORUEBERS) * dt / (0.005f * p.J_ROTOR);
+    st.rotorSpeed = std::max(st.rotorSpeed, 0.0f);
+    st.engineSpeed = std::max(st.engineSpeed, 0.0f);
+    st.rotorAngle += st.rotorSpeed * dt;
+    st.engineAngle += st.engineSpeed * st.clutch / p.HAUPTROTORUEBERS * dt;
+}
+
+void HelModel::EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2)
+{
+    if (!(std::fabs(stretch) > 1e-4f))
+        stretch = 1e-4f;
+    auto freq = [](float hz) {
+        if (!(hz >= 100.0f))
+            return 100;
+        return hz > 200000.0f ? 200000 : static_cast<int>(hz);
+    };
+    auto vol = [](float v) {
+        if (!(v >= -10000.0f))
+            return -10000;
+        return v > 0 ? 0 : static_cast<int>(v);
+    };
+    f1 = freq(((re - 0.776f) * 20000 + 22050) / stretch);
+    f2 = freq(((re - 0.239f) * 20000 + 22050) / stretch);
+    v1 = vol(LinearMap(0.239f, 0.716f, -3000, 0, re));
+    v2 = vol(LinearMap(0.6f, 0.71f, 0, -2000, re));
+}
+
+void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
+                      const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode,
+                      const FunctionValues& fv, float dt, float simTime, bool lastSubStep, float n)
+{
+    (void)position;
+    (void)n;
+    HelModelState& st = s;
+    SimBody& m = *body;
+    const TrainingHolds holdsNone{};
+    const TrainingHolds& holds = env.holds ? *env.holds : holdsNone;
+    if (!(dt > 0))
+        dt = 1e-6f;
+
+    // 2. air velocity and rotor speed ratio
+    Vector3 a = Sub(bodyVelocity, env.bodyWind);
+    float qr = st.rotorSpeed / st.nominalRotorSpeed;
+    float h = std::sqrt(a.x * a.x + a.z * a.z);
+    float ut = st.tailArm * yaw.rate + a.x;
+    if (m.obstacleHit)
+        m.rotors[0].inUse = -1;
+
+    // 3. controls
+    float cin = fv.Get(3);
+    float yawIn = SoftSaturate(ApplyExpo(fv.Get(0), p.EXP_GIER) * st.turnSign, 0.1f);
+    st.pitchPlay.Step(ApplyExpo(fv.Get(1), p.EXP_NICK));
+    float pitchCmd = CyclicResponseWith(st.pitchPlay.out, h, p.RK_AGILITAET);
+    st.rollPlay.Step(ApplyExpo(fv.Get(2), p.EXP_ROLL));
+    float rollCmd = CyclicResponseWith(st.rollPlay.out, h, p.RK_AGILITAET);
+
+    // 4. engine state
+    if (holds.hoverCollective)
+        st.engineState = 0;
+    else if (!p.RC_GAS) {
+        if (simTime >= st.tankDeadline) {
+            st.engineState = 2;
+            st.engineRunning = 0;
+        }
+        if (!fv.assigned[4] || st.engineState == 2) {
+            if (env.pendingKey && (*env.pendingKey == 'A' || *env.pendingKey == 'a')) {
+                *env.pendingKey = 0;
+                if (st.engineState == 2) {
+                    st.tankDeadline += simTime;
+                    st.engineState = 0;
+                } else if (st.engineState != 0 || contactCode == -1)
+                    st.engineState = st.engineState == 0 ? 1 : 0;
+            }
+        }
+        if (fv.assigned[4] && st.engineState != 2)
+            st.engineState = fv.value[4] > 0.4f ? 3 : 0;
+    }
+
+    // 5. collective
+    float theta = holds.hoverCollective ? SignedSqrt(m.attitude.axis[1].y) * 6
+                                        : PitchCurve(cin, st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+
+    // 6. main rotor
+    float T = 0, Q = 0;
+    Vector3 drift{0, 0, 0};
+    if (st.rotorSpeed > 0.0001f) {
+        T = MainRotorForce(theta, a.y, h, m.heightAboveGround, Q);
+        const Vector3& y = m.attitude.axis[1];
+        float sd = -(y.y * y.y) * p.D_TRANSLATION * T;
+        drift = ToBody(V(sd * y.x, 0.25f * std::fabs(T) * (1.05f - y.y * y.y), sd * y.z), m.attitude);
+    }
+    force.y = 0;
+
+    // 7. cone
+    st.cone -= (st.cone - T / st.coneScale) * dt * 10;
+    st.cone = ClampF(st.cone, -0.05f, 0.05f);
+    m.rotors[0].cone = st.cone;
+
+    // 8. gyro
+    float sens, g;
+    if (!fv.assigned[5]) {
+        sens = 0;
+        g = 1 - std::min(std::fabs(yawIn), 1.0f);
+    } else {
+        sens = fv.value[5];
+        g = ClampF((sens + 1) * (1.0f / 1.4f), 0, 1.4f);
+    }
+    if (p.KREISELTYP == 1) {
+        st.gyroI2 = ClampF(st.gyroI2 + st.gyroI1 * dt, -1, 1);
+        st.gyroI1 += (yaw.rate * 300 - (25 * st.gyroI1 + 1000 * st.gyroI2)) * dt;
+        yawIn -= g * p.KREISEL * st.gyroI2 * st.turnSign;
+    } else {
+        float e = 15 * yawIn - st.turnSign * yaw.rate;
+        if (p.KREISELTYP == 2) {
+            g = fv.assigned[5] ? std::fabs(sens) * (1.0f / 0.7f) : 1.0f;
+        }
+        if (p.KREISELTYP == 2 && sens >= 0) {
+            st.gyroI3 = ClampF(st.gyroI3 + e * dt, -2.5f, 2.5f);
+            yawIn = (0.3f * e + st.gyroI3) * 2 * g * p.KREISEL;
+        } else
+            yawIn = (1 - g) * yawIn + e * g * p.KREISEL;
+    }
+
+    // 9. tail servo
+    yawIn = ClampF(yawIn, -1.3f, 1.3f);
+    float delayed = st.tailDelay.Step(yawIn, dt, -p.T_TOT_HRSERVO);
+    float maxMove = st.servoRate * dt;
+    st.servoOut += ClampF(delayed - st.servoOut, -maxMove, maxMove);
+    st.tailPlay.Step(st.servoOut);
+    float tailPitch = st.tailPlay.out * st.tailPitchScale;
+    if (st.engineState == 0)
+        tailPitch += p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
+    tailPitch = ClampF(tailPitch, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
+
+    // 10. tail rotor
+    float omegaT = st.tailIntact * st.tailSpeed;
+    float Tt = 0, Qt = 0;
+    if (omegaT > 0.0001f)
+        Tt = TailRotorForce(tailPitch, omegaT, st.turnSign * ut, std::sqrt(a.y * a.y + a.z * a.z), Qt);
+    float L = Qt * st.tailTorqueFactor;
+
+    // 11. tail rotor speed
+    if (p.HR_MITDREHEND)
+        st.tailSpeed = st.nominalTailSpeed * qr;
+    else if (st.clutch > 0.1f)
+        st.tailSpeed = st.tailToEngine * st.engineSpeed;
+    else if (st.tailSpeed > 13 * st.engineRunning)
+        st.tailSpeed *= 1.0f / 1.04f;
+    else
+        st.tailSpeed = std::min(st.nominalTailSpeed * qr, 13.0f);
+
+    // 12. throttle and governor
+    float t = -fv.Get(9);
+    if (!p.DREHZAHLREGELUNG) {
+        if (holds.hoverCollective)
+            t = 0.8f;
+        st.throttle = (t + 1) * 0.5f;
+        if (st.throttle < 0.05f)
+            st.engineRunning = 0;
+        st.throttle = std::min(st.throttle, 1.0f);
+    } else {
+        float target;
+        if (p.RC_GAS) {
+            if (holds.hoverCollective)
+                t = 0.8f;
+            target = LinearMap(-0.98f, 1, 94.25f, 209.44f, t);
+            st.engineState = t < -0.98f ? 3 : 0;
+        } else
+            target = st.nominalRotorSpeed;
+        st.governorIntegral = ClampF(st.governorIntegral + (target - st.rotorSpeed) * dt * 0.1f, 0, 1);
+        st.throttle = 0.92f * st.throttle + 0.08f * ((target - st.rotorSpeed) * 0.1f + st.governorIntegral);
+        st.throttle = std::max(st.throttle, 0.325f);
+        st.throttle = st.engineState != 0 ? 0.112f : std::min(st.throttle, 1.0f);
+    }
+    st.throttle *= st.engineRunning;
+
+    // 13-15. engine, clutch, freewheel, engine braking
+    float N;
+    EngineDrive(L, Q, N, true, dt);
+    float re = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
+
+    // 16. cyclic load
+    Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * st.cyclicTorqueFactor * qr;
+
+    // 17. integration of the drive train
+    st.rotorSpeed += (st.couplingTorque + Q) * dt / p.J_ROTOR;
+    st.engineSpeed += (N - st.couplingTorque * st.clutch / p.HAUPTROTORUEBERS) * dt / (0.005f * p.J_ROTOR);
+    st.rotorSpeed = std::max(st.rotorSpeed, 0.0f);
+    st.engineSpeed = std::max(st.engineSpeed, 0.0f);
+    st.rotorAngle += st.rotorSpeed * dt;
+    st.engineAngle += st.engineSpeed * st.clutch / p.HAUPTROTORUEBERS * dt;
+    // Only the angle difference matters; keep both small so float precision doesn't erode it.
+    if (st.rotorAngle > 1000.0f && st.engineAngle > 1000.0f) {
+        float base = std::min(st.rotorAngle, st.engineAngle);
+        st.rotorAngle -= base;
+        st.engineAngle -= base;
+    }
+
+    // 18. yaw
+    float k = 1;
+    if (st.tailIntact < 0.5f) {
+        k = 6;
+        yaw.inertia = 0.4f * p.J_GIER;
+    }
+    float beta = FlowAngle(ut, a.z);
+    float qs = (ut * ut + a.z * a.z) * st.sideAreaFactor * k;
+    float br = beta / DEG;
+    yaw.moment = st.turnSign * (Tt * st.tailArm - st.couplingTorque * st.clutch) +
+                 std::cos(br) * FuselageLift(beta) * qs + std::sin(br) * FuselageDrag(beta) * qs;
+    force.x = Tt * st.turnSign;
+
+    // 19. fuselage drag
+    Vector3 D = V(st.dragFactor[0] * a.x * std::fabs(a.x), st.dragFactor[1] * a.y * std::fabs(a.y),
+                  st.dragFactor[2] * a.z * std::fabs(a.z));
+
+    // 20. cyclic authority
+    float auth = CyclicAuthority(qr);
+    pitchCmd *= auth;
+    rollCmd *= auth;
+
+    // 21. disc tilt
+    if (st.mainIntact > 0.999f) {
+        st.tiltPitch += st.discPitch.angleStep - pitch.angleStep;
+        st.tiltRoll += st.discRoll.angleStep - roll.angleStep;
+        RotorDiscTilt(st.tiltPitch, st.tiltRoll);
+    }
+
+    // 23. forces and moments
+    const Vector3 shaft = m.rotors[0].axes.axis[2];
+    Vector3 F = Scale(T, shaft);
+    float pd = std::fabs(st.discPitch.rate) < st.deadBand ? 0 : st.discPitch.rate;
+    float rd = std::fabs(st.discRoll.rate) < st.deadBand ? 0 : st.discRoll.rate;
+    float mast = p.M_MAST * qr * (0.01f * h + 1);
+    float Hp = SoftSaturate(shaft.z, st.headPlay) * p.ROTORHAERTE;
+    float Hr = SoftSaturate(shaft.x, st.headPlay) * p.ROTORHAERTE;
+    st.discPitch.moment =
+        Hp - (mast * pitchCmd + SignedPow(pd, p.ROTOREXP) * p.ROTORDAEMPFUNG) + p.AUFBAEUMNEIG * theta * a.z;
+    st.discRoll.moment =
+        -mast * rollCmd - SignedPow(rd, p.ROTOREXP) * p.ROTORDAEMPFUNG - Hr - st.rollTendency * theta * a.z;
+    roll.moment = 0;
+    pitch.moment = SignedSquare(a.y) * st.stabiliserFactor;
+    AxisStepTrapezoid(st.discPitch, dt / 2);
+    AxisStepTrapezoid(st.discRoll, dt / 2);
+
+    if (m.rotors[0].engineRunning < 0.5f) {
+        st.engineSpeed *= 1.0f / 1.06f;
+        st.engineRunning = 0;
+    }
+    if (m.rotors[0].inUse == -1) {
+        st.mainIntact *= 1.0f / 1.05f;
+        st.engineRunning = 0;
+    }
+    if (m.rotors[1].engineRunning < 0.5f)
+        st.tailIntact *= 1.0f / 1.05f;
+    if (st.mainIntact < 0.999f) {
+        st.mainIntact *= 1.0f / 1.05f;
+        if (st.mainIntact > 0.001f) {
+            float kk = p.J_ROTOR * st.turnSign * qr * 20;
+            yaw.moment -= 10 * kk;
+            pitch.moment -= kk;
+        }
+        st.rotorSpeed *= 1.0f / 1.015f;
+        st.engineSpeed *= 1.0f / 1.015f;
+    }
+    if (st.tailIntact < 0.999f)
+        st.tailIntact *= 1.0f / 1.05f;
+
+    force.x = st.driftKeep * force.x + F.x + drift.x;
+    force.y += F.y;
+    force.z = F.z + drift.z;
+    force = Add(force, D);
+    pitch.moment -= p.D_SCHWERP_Z * force.y + Hp * qr + p.D_SCHWERP_Y * F.z;
+    roll.moment += st.tailHeight * Tt * st.turnSign + Hr * qr + p.D_SCHWERP_Y * F.x;
+    if (lastSubStep) {
+        m.rotors[0].speed = st.rotorSpeed;
+        m.rotors[1].speed = omegaT;
+    }
+    st.theta = theta;
+    st.tailPitch = tailPitch;
+    st.lastThrust = T;
+
+    // 24. engine sound
+    st.soundTimer += env.zeitdehnung * dt;
+    if (env.sound && st.soundTimer > 0.06f) {
+        if (st.engineRunning < 0.0001f || dt <= 0.0001f) {
+            env.sound->Set(0, 0, -10000);
+            env.sound->Set(1, 0, -10000);
+        } else {
+            st.soundStretch -= (st.soundStretch - env.zeitdehnung) * 6 * std::fabs(env.zeitdehnung * dt);
+            int f1, f2, v1, v2;
+            EngineSound(re, st.soundStretch, f1, f2, v1, v2);
+            env.sound->Set(0, f1, v1);
+            env.sound->Set(1, f2, v2);
+        }
+        st.soundTimer = 0;
+    }
+
+    // 25. flight data
+    if (env.dataDisplay && lastSubStep) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", st.rotorSpeed / RPM, theta, tailPitch);
+        rotorText = buf;
+    }
+    (void)worldVelocity;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The helicopter flight model: blade-element main and tail rotor, engine with clutch, freewheel
+// and governor, gyro and tail servo, flapping disc, fuselage drag, ground effect and vortex ring.
+#include <string>
+
+#include "flight/Attitude.h"
+#include "flight/SimBody.h"
+
+// The control-function values the flight models read (function number 0..11), with whether a
+// channel is assigned; the step fills this from the control-function table each sub-step.
+struct FunctionValues {
+    float value[12] = {};
+    bool assigned[12] = {};
+    float Get(int f) const { return assigned[f] ? value[f] : 0.0f; }
+};
+
+// Helicopter physics parameters (slot values of the parameter table, by key).
+struct HelParams {
+    int KREISELTYP = 0, DREHRICHTUNG = 1, HR_MITDREHEND = 1, DREHZAHLREGELUNG = 1, RC_GAS = 0;
+    int COMP_H_PITCH_0 = 1;
+    float MASSE = 3.6f, ROTORDURCHMESSER = 1.35f, T_MOTOR = 10, J_ROLL = 0.06f, J_NICK = 0.2f, J_GIER = 0.18f;
+    float CWA_Z = 0.03f, CWA_X = 0.08f, CWA_Y = 0.2f;
+    float HAUPT_CT_X = 40, HAUPT_CT_Z = 40, HAUPT_CR = 4000, HAUPT_D = 40;
+    float SPORN_CT_XZ = 20, SPORN_CR = 2000, SPORN_D = 30;
+    float A_MAX = 60, U0_X = 0.5f, U_X = 0.4f, U0_Z = 0.6f, U_Z = 0.5f;
+    float A_SEITE = 0.1f, A_HOEHE = 0.02f, MOTORLEISTUNG = 1.6f, MOTORDREHZAHL = 15500;
+    float HAUPTROTORUEBERS = 9.1f, GETRIEBEWIRKUNGSGR = 85, P_ZYKL = 1, M_MAST = 3;
+    float SCHWEB_STAB = 0, ROTORDAEMPFUNG = 2, ROTOREXP = 1, ROTORHAERTE = 20, ROTORKOPFSPIEL = 2;
+    float RK_AGILITAET = 0.2f, D_TRANSLATION = 0.1f, AUFBAEUMNEIG = 0.01f, ROLLNEIG = 0.005f;
+    float MAX_PITCH = 10, MIN_PITCH = -3, AUTO_PITCH = -5, ROTORDREHZAHL = 1700, ROTORBLATTIEFE = 0.06f;
+    float J_ROTOR = 0.04f, D_SCHWERP_Y = 0.25f, D_SCHWERP_Z = 0;
+    float NICK_RUDERSPIEL = 0, ROLL_RUDERSPIEL = 0, GIER_RUDERSPIEL = 0;
+    float ROTORDURCHM_H = 0.24f, ROTORDREHZAHL_H = 7650, ROTORBLATTIEFE_H = 0.07f;
+    float H_PITCH_0 = 5, HR_BEIMISCHUNG_P = 0.5f, HR_BEIMISCHUNG_N = 0.3f;
+    float H_MAX_PITCH_L = 25, H_MAX_PITCH_R = -10, KREISEL = 1, T_TOT_HRSERVO = 0.01f, V_HRSERVO = 0.1f;
+    float BODENEFFEKT = 1, VORTEX = 10, HELI_RAUCHDICHTE = 0;
+    float EXP_NICK = 0, EXP_ROLL = 0, EXP_GIER = 0;
+
+    // Clamps values the model divides by, or that must keep a sign, to a safe range.
+    void Sanitize();
+};
+
+// Control shaping used until the flight core's own lands; kept in a namespace of its own.
+namespace simshape {
+
+// Stick play: the output lags the input by the width on every reversal.
+struct Backlash {
+    float w = 0, out = 0, dir = 1;
+    void Init(float width) { w = width; out = -width; dir = 1; }
+    void Step(float x);
+};
+
+// Servo dead time over a ring of 15 samples of at least 2 ms.
+struct DelayLine {
+    float value[15];
+    float span[15];
+    float acc = 0;
+    int index = 0;
+    void Init();
+    float Step(float v, float dt, float offset);
+};
+
+float ApplyExpo(float x, float expo);
+
+} // namespace simshape
+
+struct HelModelState {
+    int engineState = 0;
+    float rotorSpeed = 0, nominalRotorSpeed = 0, engineSpeed = 0, throttle = 0, engineRunning = 1;
+    float governorIntegral = 0, clutch = 1, rotorAngle = 0, engineAngle = 0, couplingTorque = 0, prevTwist = 0;
+    float tailSpeed = 0, nominalTailSpeed = 0, tailToEngine = 0, tailTorqueFactor = 0;
+    float mainIntact = 1, tailIntact = 1, inducedVelocity = 0, tailInducedVelocity = 0, cone = 0;
+    float tankDeadline = 0, turnSign = 1;
+    float gyroI1 = 0, gyroI2 = 0, gyroI3 = 0, servoOut = 0;
+    AxisState discPitch, discRoll;
+    float tiltPitch = 0, tiltRoll = 0;
+    Basis savedRotorAxes{};
+    float soundTimer = 0, soundStretch = 1;
+    float hoverCollective = 0;
+    // derived constants
+    float R = 0, RT = 0, W = 0, tailArm = 0, tailHeight = 0, powerScale = 0, tailPitchScale = 0;
+    float cyclicTorqueFactor = 0, mainInducedFactor = 0, tailInducedFactor = 0, hoverInflow = 1, coneScale = 1;
+    float sideAreaFactor = 0, stabiliserFactor = 0, dragFactor[3] = {0, 0, 0}, mainBladeFactor = 0;
+    float tailBladeFactor = 0, driftKeep = 1, deadBand = 0, headPlay = 0, rollTendency = 0, servoRate = 0;
+    float smokeDensity = 0;
+    // last values for display and sound
+    float theta = 0, tailPitch = 0, lastThrust = 0;
+    simshape::Backlash pitchPlay, rollPlay, tailPlay;
+    simshape::DelayLine tailDelay;
+};
+
+// Engine sound output: frequencies in Hz and volumes in hundredths of a dB.
+class EngineSoundSink {
+  public:
+    virtual ~EngineSoundSink() = default;
+    virtual void Set(int buffer, int frequency, int volume) = 0;
+};
+
+// What the force function reads besides its arguments.
+struct HelEnvironment {
+    const struct TrainingHolds* holds = nullptr;
+    int* pendingKey = nullptr;
+    Vector3 bodyWind{0, 0, 0};
+    float zeitdehnung = 1;
+    bool dataDisplay = false;
+    EngineSoundSink* sound = nullptr;
+};
+
+class HelModel {
+  public:
+    HelParams p;
+    HelModelState s;
+    SimBody* body = nullptr;
+    HelEnvironment env;
+    std::string rotorText;
+
+    void Prepare(SimBody& model, const FunctionValues& fv);
+    void Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
+                const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
+                float dt, float simTime, bool lastSubStep, float n);
+    void DriveTrainStep(const FunctionValues& fv, float dt);
+    float FindHoverPitch();
+    float MainRotorForce(float collective, float v, float h, float z, float& Q);
+    float TailRotorForce(float pitch, float omega, float axial, float cross, float& Q);
+    float EngineTorque(float omegaE, float throttle) const;
+    void RotorDiscTilt(float a, float b);
+    // Frequencies and volumes of the two engine-sound buffers for the engine speed ratio.
+    static void EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2);
+
+  private:
+    void EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt);
+};
+
+float PitchCurve(float x, float low, float high);
+float SoftSaturate(float x, float k);
+float FlowAngle(float a, float b);
+float FuselageLift(float a);
+float FuselageDrag(float a);

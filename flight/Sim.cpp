@@ -1,0 +1,616 @@
+#include "flight/Sim.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Rand.h"
+
+using namespace simv;
+
+namespace {
+constexpr float Pi = 3.14159265f;
+
+float Uniform(float lo, float hi) { return lo + platform::Rand() * (hi - lo) / 32767.0f; }
+
+bool RandomEvent(float p, float t) { return platform::Rand() < p * t * 327.67f; }
+
+void SeedFromClock()
+{
+    platform::Srand(static_cast<unsigned>(std::fmod(platform::CurrentClock().Seconds() * 1000.0, 4294967296.0)));
+}
+} // namespace
+
+float SubStepCount(float frameTime) { return 6.0f + 16.0f * std::exp(-0.04f / frameTime); }
+
+void SimParams::Sanitize()
+{
+    if (!(ZEITDEHNUNG > 0.01f))
+        ZEITDEHNUNG = 0.01f;
+    if (!(MAX_FPS >= 1))
+        MAX_FPS = 1;
+    if (!(OBJEKTIV > 1 && OBJEKTIV < 179))
+        OBJEKTIV = OBJEKTIV >= 179 ? 179 : 40;
+    if (!(V_WIND >= 0))
+        V_WIND = 0;
+    if (!(V_WIND_TOL >= 0))
+        V_WIND_TOL = 0;
+    if (!(T_NEUSTART >= 0))
+        T_NEUSTART = 0;
+}
+
+float Sim::GustStep(GustGenerator& g)
+{
+    if (fs.simTime > g.segEnd) {
+        g.segStart = g.segEnd;
+        g.startValue = g.target;
+        g.segEnd += g.base + Uniform(0, 0.1f);
+        g.target = g.min + (g.max - g.min) * platform::Rand() / 32767.0f;
+        g.duration = g.segEnd - g.segStart;
+        g.diff = g.target - g.startValue;
+    }
+    float s = g.duration > 1e-6f ? (fs.simTime - g.segStart) / g.duration : 1.0f;
+    g.output = g.startValue + g.diff * (3 * s * s - 2 * s * s * s);
+    return g.output;
+}
+
+void Sim::ThermalStep(float& value, float& next)
+{
+    if (fs.simTime > next) {
+        if (platform::Rand() * 10 / 32767 < 7) {
+            next = fs.simTime + 0.25f * platform::Rand() / 32767.0f + 0.03f;
+            value = 2.2f * platform::Rand() / 32767.0f * sp.V_WIND_TOL - sp.V_WIND_TOL;
+        } else {
+            next = fs.simTime + 1.5f * platform::Rand() / 32767.0f + 0.2f;
+            value = 0;
+        }
+    }
+}
+
+void Sim::SpawnThermal(Thermal& t, float time, const Vector3& p)
+{
+    t.centre = V(p.x + Uniform(-90, 90), 0.4f, p.z + Uniform(-90, 90));
+    t.radius = Uniform(30, 80);
+    t.height = Uniform(2, 5) * t.radius;
+    t.radiusSq = t.radius * t.radius;
+    t.heightSq = t.height * t.height;
+    t.start = time;
+    t.end = time + Uniform(30, 140);
+}
+
+void Sim::MovePilot(int key, float)
+{
+    Vector3 d = V(model.position.x - pilotPosition.x, 0, model.position.z - pilotPosition.z);
+    float L = Length(d);
+    Vector3 step = Scale((1 + 1e-7f * L) * 0.04f, d);
+    if (sp.ViewMode == 2 && key != 33 && key != 34)
+        return;
+    switch (key) {
+    case 33: sp.KAMERAHOEHE += 0.4f; break;
+    case 34:
+        if (sp.KAMERAHOEHE > 0.4f)
+            sp.KAMERAHOEHE -= 0.4f;
+        break;
+    case 36:
+        if (L > 1e-6f)
+            pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
+        break;
+    case 38: pilotPosition = Add(pilotPosition, step); break;
+    case 37:
+        pilotPosition.x += step.z;
+        pilotPosition.z -= step.x;
+        break;
+    case 39:
+        pilotPosition.x -= step.z;
+        pilotPosition.z += step.x;
+        break;
+    case 40:
+        if (L > 0.04f)
+            pilotPosition = Sub(pilotPosition, step);
+        break;
+    default: break;
+    }
+    pilotPosition.x = ClampF(pilotPosition.x, -600, 600);
+    pilotPosition.z = ClampF(pilotPosition.z, -600, 600);
+    sp.KAMERAHOEHE = ClampF(sp.KAMERAHOEHE, 0.2f, 100);
+    pilotPosition.y = TerrainHeight(-pilotPosition.x, pilotPosition.z) + sp.KAMERAHOEHE;
+    sp.KAMERA_X = pilotPosition.x;
+    sp.KAMERA_Z = pilotPosition.z;
+}
+
+void Sim::PrepareModel()
+{
+    hel.env.holds = holds;
+    hel.env.pendingKey = &pendingKey;
+    hel.env.zeitdehnung = sp.ZEITDEHNUNG;
+    if (services)
+        services->ReadFunctions(functions);
+    hel.Prepare(model, functions);
+}
+
+void Sim::ResetSimulation()
+{
+    sp.Sanitize();
+    hel.p.Sanitize();
+    SeedFromClock();
+    for (int i = 0; i < 5; ++i)
+        platform::Rand();
+    const HelParams& hp = hel.p;
+    fs.accelLimitSq = (9.81f * hp.A_MAX) * (9.81f * hp.A_MAX);
+    fs.modelType = 0;
+    fs.recordTime = 0;
+    fs.CurrentForceFunction = [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
+                                     const Vector3& position, const Vector3& bv, const Vector3& wv, int code,
+                                     const FunctionValues& fv, float, float dt, float t, bool last, float n) {
+        hel.env.bodyWind = fs.bodyWind1;
+        hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
+    };
+    fs.steeringLimit = 0.6981316f;
+    fs.originHeight = -model.lowestY;
+    smoke.Reset();
+
+    fs.windDirection = -sp.WINDRICHTUNG * Pi / 180;
+    fs.dt = 0.01f;
+    fs.standstill = 0;
+    AxisInit(fs.roll, hp.J_ROLL);
+    AxisInit(fs.pitch, hp.J_NICK);
+    AxisInit(fs.yaw, hp.J_GIER);
+    fs.roll.moment = fs.pitch.moment = fs.yaw.moment = 0;
+    fs.invMass = 1.0f / hp.MASSE;
+    fs.bodyVelocity = V(0, 0, 0);
+    fs.weight = V(0, -9.81f * hp.MASSE, 0);
+
+    // Start place: the one of the right kind that faces most into the wind.
+    int chosen = -1;
+    float best = 1e30f;
+    for (size_t i = 0; i < startPlaces.size(); ++i) {
+        if (startPlaces[i].kind != sp.HELISTART)
+            continue;
+        float d = std::fabs(std::cos((startPlaces[i].heading - sp.WINDRICHTUNG) * Pi / 180) - 1);
+        if (d < best) {
+            best = d;
+            chosen = static_cast<int>(i);
+        }
+    }
+    if (chosen >= 0)
+        fs.startPlace = chosen;
+    Vector3 pos{0, 0, 0};
+    float heading = 0;
+    if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
+        pos = startPlaces[fs.startPlace].point;
+        heading = startPlaces[fs.startPlace].heading;
+    }
+    pos.y += sp.STARTHOEHE + fs.originHeight;
+    if (holds->AnyHover()) {
+        float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
+        heading = Uniform(-25, 25) - bearing;
+    }
+    if (sp.STARTHOEHE > 0.0001f) {
+        fs.bodyVelocity.z = sp.V_START;
+        PlaceModelOnGround(model, heading, 0);
+        pos = Sub(pos, Scale(1.5f * sp.STARTHOEHE, model.attitude.axis[2]));
+    } else {
+        float h = PlaceModelOnGround(model, heading, 1);
+        pos.y -= h;
+    }
+    fs.startPosition = pos;
+    if (holds->hoverCollective)
+        pos.y += 1.1f * model.contactRadius / 1.1f;
+    model.position = pos;
+    fs.worldVelocity = ToWorld(fs.bodyVelocity, model.attitude);
+    fs.prevWorldVelocity = fs.worldVelocity;
+    if (holds->hoverTail)
+        fs.targetHeading = ModelHeading(model.attitude);
+    if (holds->torqueAileron)
+        fs.targetHeading = AxisHeading(model.attitude);
+
+    // Wind.
+    if (sp.V_WIND < sp.V_WIND_TOL)
+        sp.V_WIND_TOL = sp.V_WIND;
+    GustGenerator& gs = fs.windSpeed;
+    gs = GustGenerator{};
+    gs.segEnd = 0.001f;
+    gs.target = sp.V_WIND;
+    gs.min = sp.V_WIND - 0.3f * sp.V_WIND_TOL;
+    gs.max = sp.V_WIND + 0.3f * sp.V_WIND_TOL;
+    gs.base = 1.5f / (sp.V_WIND + 1);
+    GustGenerator& gd = fs.windDir;
+    gd = GustGenerator{};
+    gd.segEnd = 0.001f;
+    gd.target = -sp.WINDRICHTUNG * Pi / 180;
+    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * Pi / 180;
+    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * Pi / 180;
+    gd.base = gs.base + 0.5f;
+    fs.meanWind = V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
+    fs.wind = fs.meanWind;
+
+    // Pilot and camera.
+    pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
+    fs.promSpeed = sp.W_PROMENADE * Pi / 180;
+
+    // Thermal.
+    if (sp.THERM_AUFWIND <= 0.0001f) {
+        fs.thermal.active = fs.thermal.visible = false;
+    } else {
+        fs.thermal.active = true;
+        fs.thermal.visible = sp.THERM_SICHTBAR != 0;
+        fs.thermal.strength = sp.THERM_AUFWIND;
+        SpawnThermal(fs.thermal, 0.1f, pos);
+    }
+
+    fs.n = 7.0f;
+    fs.subStepCounter = 7;
+    statusLine.clear();
+    ClearContactSlots(model);
+    fs.simTime = 0.01f;
+    fs.rateTime = 0.01f;
+    fs.frameCounter = 0;
+    for (int i = 0; i < 6; ++i)
+        fs.turb[i] = fs.turbNext[i] = 0;
+    fs.accelSq = 0;
+    fs.accel = fs.prevAccel = V(0, 0, 0);
+    fs.contactCode = fs.prevContactCode = -1;
+    model.partBroken = model.rotorBroken = model.gearBent = model.obstacleHit = 0;
+    for (SimBodyPoint& p : model.points)
+        p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
+    model.groundHeight = TerrainHeight(-pos.x, pos.z);
+    model.heightAboveGround = pos.y - model.groundHeight;
+    if (services)
+        services->GetFrameStep(1);
+}
+
+void Sim::Restart()
+{
+    ++restarts;
+    PrepareModel();
+    ResetSimulation();
+}
+
+// Crash handling; returns true when the call should return `result` now.
+bool Sim::Crash(float& result)
+{
+    if (sp.SimSound && services)
+        services->MuteEngineSounds();
+    if (fs.restartPending) {
+        if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
+            Vector3& p = startPlaces[fs.startPlace].point;
+            float a = Uniform(0, 180) * Pi / 180;
+            p.x += 4 * std::cos(a);
+            p.z += 4 * std::sin(a);
+        }
+        Restart();
+        result = -1;
+        return true;
+    }
+    if (services)
+        services->WaitSeconds(sp.T_NEUSTART);
+    fs.restartPending = 1;
+    ++restarts;
+    if (services)
+        services->GetFrameStep(1);
+    PrepareModel();
+    if (services)
+        services->GetFrameStep(1);
+    ResetSimulation();
+    fs.restartPending = 1;
+    if (!nested_) {
+        nested_ = true;
+        SimulationStep();
+        nested_ = false;
+    }
+    result = -1;
+    return true;
+}
+
+float Sim::SimulationStep()
+{
+    float result = -1;
+    const HelParams& hp = hel.p;
+    SimBody& m = model;
+    Basis& att = m.attitude;
+
+    // 2. pending key
+    switch (pendingKey) {
+    case 27: pendingKey = 0; return -2.5f;
+    case 32: pendingKey = 0; break;
+    case 33: case 34: case 36: case 37: case 38: case 39: case 40:
+        MovePilot(pendingKey, fs.dt);
+        pendingKey = 0;
+        break;
+    case 46: case 115:
+        Restart();
+        pendingKey = 0;
+        break;
+    default: break;
+    }
+
+    // 3. pilot distance
+    fs.pilotDistance = sp.ViewMode == 3 ? 0.4f : Length(Sub(pilotPosition, m.position));
+
+    // 4. wind
+    float hgt = m.heightAboveGround;
+    if ((sp.V_WIND > 0.0001f && sp.V_WIND_TOL > 0.0001f) || sp.WINDRICHTG_TOL > 0.0001f) {
+        float g = 1 - 0.3f * std::exp(-0.5f * std::fmax(hgt, 0.0f));
+        fs.windSpeedNow = GustStep(fs.windSpeed);
+        fs.windDirection = GustStep(fs.windDir);
+        fs.wind = V(std::sin(fs.windDirection) * fs.windSpeedNow * g, sp.AUFWIND * g,
+                    std::cos(fs.windDirection) * fs.windSpeedNow * g);
+    } else
+        fs.wind = fs.meanWind;
+    if (fs.thermal.active) {
+        float dx = m.position.x - fs.thermal.centre.x, dz = m.position.z - fs.thermal.centre.z;
+        if (dx * dx + dz * dz < fs.thermal.radiusSq && std::fabs(m.position.y - fs.thermal.centre.y) < fs.thermal.height)
+            fs.wind.y += fs.thermal.strength;
+    }
+    if (sp.V_WIND_TOL <= 0.0001f) {
+        fs.bodyWind1 = fs.bodyWind2 = ToBody(fs.wind, att);
+    } else {
+        float f1 = 1 - std::exp(-0.5f * (std::fmax(hgt, 0.0f) + 1)), f2 = 1 - std::exp(-(std::fmax(hgt, 0.0f) + 1));
+        for (int i = 0; i < 6; ++i)
+            ThermalStep(fs.turb[i], fs.turbNext[i]);
+        fs.bodyWind1 = ToBody(Add(fs.wind, V(fs.turb[0] * f1, fs.turb[1] * f2, fs.turb[2] * f1)), att);
+        fs.bodyWind2 = ToBody(Add(fs.wind, V(fs.turb[3] * f1, fs.turb[4] * f2, fs.turb[5] * f1)), att);
+    }
+    RotateBasis(fs.yaw.angleStep, fs.pitch.angleStep, fs.roll.angleStep, att);
+
+    // 5. steering: a helicopter steers only on wheels
+    if (services)
+        services->ReadFunctions(functions);
+    fs.steering = m.hasWheelGroups ? functions.Get(0) * fs.steeringLimit : 0;
+
+    // 6. ground contact
+    ComputeGroundContact(m, fs.contactCode, ContactSlots);
+
+    // 8. body velocity, sums
+    fs.bodyVelocity = ToBody(fs.worldVelocity, att);
+    fs.contactForce = fs.contactMoment = V(0, 0, 0);
+
+    // 9. contact response or acceleration check
+    if (fs.contactCode >= 0 && simRunning) {
+        ContactParams cp;
+        cp.MASSE = hp.MASSE;
+        cp.HAUPT_CT_X = hp.HAUPT_CT_X;
+        cp.HAUPT_CT_Z = hp.HAUPT_CT_Z;
+        cp.HAUPT_CR = hp.HAUPT_CR;
+        cp.HAUPT_D = hp.HAUPT_D;
+        cp.SPORN_CT_XZ = hp.SPORN_CT_XZ;
+        cp.SPORN_CR = hp.SPORN_CR;
+        cp.SPORN_D = hp.SPORN_D;
+        cp.U0_X = hp.U0_X;
+        cp.U_X = hp.U_X;
+        cp.U0_Z = hp.U0_Z;
+        cp.U_Z = hp.U_Z;
+        cp.DeriveFriction();
+        ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
+                         fs.accelLimitSq};
+        ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);
+    } else {
+        if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&
+            !m.rotorBroken)
+            fs.contactCode = -2;
+        if (fs.accelSq > 1000000.0f)
+            fs.contactCode = -2;
+    }
+
+    // 10. visual frame
+    bool lastSubStep = static_cast<float>(fs.subStepCounter) >= fs.n;
+    if (lastSubStep || pendingKey != 0) {
+        if (smoke.on && fs.dt > 0 && simRunning)
+            smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE, V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+        if (fs.thermal.active) {
+            if (fs.simTime < fs.thermal.end) {
+                fs.thermal.centre = Add(fs.thermal.centre, Scale(fs.dt, fs.wind));
+                fs.thermal.centre.y += sp.THERM_AUFWIND * fs.dt;
+            } else
+                SpawnThermal(fs.thermal, fs.simTime, m.position);
+        }
+        if (!sp.DATENANZEIGE || fs.rateTime < 0.001f)
+            statusLine.clear();
+        else {
+            float heading = ModelHeading(att);
+            char buf[160];
+            float h = m.heightAboveGround - fs.originHeight;
+            if (!hel.rotorText.empty())
+                std::snprintf(buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
+                              heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
+            else
+                std::snprintf(buf, sizeof buf, "  h= %6.2f m       K= %3.0f\xB0       v= % 5.1f m/s       vc= % 5.1f m/s",
+                              h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
+            statusLine = buf;
+        }
+        if (services && services->DeviceReady())
+            services->RenderFrame(m);
+        float frame = services ? services->GetFrameStep(0) : 0.01f;
+        if (!(frame >= 0.001f))
+            frame = 0.001f;
+        if (frame > 0.15f)
+            frame = 0.15f;
+        fs.frameTime = frame;
+        fs.rateTime += frame;
+        if (sp.ViewMode == 2) {
+            fs.promAngle += fs.promSpeed * frame;
+            pilotPosition.x = fs.promCentreX - std::cos(fs.promAngle) * fs.promRadius;
+            pilotPosition.z = fs.promCentreZ - std::sin(fs.promAngle) * fs.promRadius;
+        }
+        fs.frameCounter += 1;
+        fs.subStepCounter = 1;
+        if (fs.rateTime > 0.25f) {
+            if (sp.MOTORAUSFALLW > 0 && m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
+                m.rotors[0].engineRunning = 0;
+            else if (sp.HR_AUSFALLW > 0 && RandomEvent(sp.HR_AUSFALLW, fs.rateTime))
+                m.rotors[1].engineRunning = 0;
+            fs.frameRate = fs.frameCounter / fs.rateTime;
+            fs.rateTime = 0;
+            fs.frameCounter = 0;
+        }
+        if (fs.simTime > 0.75f)
+            result = fs.frameRate;
+        fs.n = SubStepCount(frame);
+        fs.dt = frame / (std::ceil(fs.n) * sp.ZEITDEHNUNG);
+    } else
+        fs.subStepCounter += 1;
+
+    // 12. times
+    const float dt = fs.dt;
+    fs.simTime += dt;
+    fs.recordTime += dt;
+
+    // 13. crash and stop tests
+    const TrainingHolds& h = *holds;
+    const Vector3 &X = att.axis[0], &Y = att.axis[1], &Z = att.axis[2];
+    float dxs = m.position.x - fs.startPosition.x, dzs = m.position.z - fs.startPosition.z;
+    if (fs.pilotDistance < 0.75f * hp.ROTORDURCHMESSER + 0.2f && sp.ViewMode != 3)
+        fs.contactCode = -2;
+    else if ((h.hoverTail || h.torqueAileron) && dxs * dxs + dzs * dzs > 300)
+        fs.contactCode = -2;
+    if (h.hoverCollective && ((std::fabs(Z.y) > 0.8f && std::fabs(functions.Get(1)) < 0.6f) ||
+                              (std::fabs(X.y) > 0.8f && std::fabs(functions.Get(2)) < 0.6f)))
+        fs.contactCode = -2;
+    if (h.torqueActive && Z.y < 0.35f)
+        fs.contactCode = -2;
+    if (!h.hoverCollective && (h.hoverPitch || h.hoverTail || h.hoverRoll) && m.position.y > 4.0f)
+        fs.contactCode = -2;
+    if (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50)
+        fs.contactCode = -2;
+
+    // 14. crash handling
+    if (fs.contactCode == -2 && Crash(result))
+        return result;
+
+    // 15. training locks
+    fs.restartPending = 0;
+    if (h.hoverPitch) {
+        fs.bodyVelocity.z = 0;
+        fs.pitch.rate = 0;
+    }
+    if (h.hoverRoll || h.torqueRudder) {
+        fs.bodyVelocity.x = 0;
+        fs.roll.rate = 0;
+    }
+    if (h.torqueElevator) {
+        fs.bodyVelocity.y = 0;
+        fs.pitch.rate = 0;
+    }
+    if (h.hoverPitch || h.hoverRoll || h.torqueRudder || h.torqueElevator)
+        fs.worldVelocity = ToWorld(fs.bodyVelocity, att);
+
+    // 16. force function
+    if (fs.CurrentForceFunction)
+        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, m.position, fs.bodyVelocity,
+                                fs.worldVelocity, fs.contactCode, functions, fs.pilotDistance, dt, fs.simTime,
+                                static_cast<float>(fs.subStepCounter) >= fs.n, fs.n);
+
+    // 17. rotor strikes
+    if (m.rotors[0].inUse == -1)
+        m.rotorBroken = 1;
+    if (m.rotors[1].inUse == -1) {
+        m.rotors[1].inUse = 1;
+        m.rotorBroken = 1;
+    }
+
+    // 18. forces
+    if (h.hoverRoll || h.torqueRudder)
+        fs.bodyForce.x = 0;
+    fs.bodyForce = Add(fs.bodyForce, fs.contactForce);
+    fs.pitch.moment += fs.contactMoment.x;
+    fs.yaw.moment += fs.contactMoment.y;
+    fs.roll.moment += fs.contactMoment.z;
+    fs.worldForce = Add(fs.weight, ToWorld(fs.bodyForce, att));
+    if (h.hoverCollective)
+        fs.worldForce.y = 0;
+
+    // 19. standstill
+    m.speed = Length(fs.worldVelocity);
+    if (m.speed < 0.5f && fs.simTime > 2.0f && m.heightAboveGround < 0.5f)
+        fs.standstill += dt;
+    else
+        fs.standstill = 0;
+    if (fs.standstill > sp.T_NEUSTART && sp.T_NEUSTART > 0.0001f) {
+        bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
+        if (!(m.partBroken == 0 && m.rotorBroken == 0 && groundStart)) {
+            Restart();
+            if (!nested_) {
+                nested_ = true;
+                SimulationStep();
+                nested_ = false;
+            }
+            return -1;
+        }
+    }
+
+    // 20. integration
+    fs.prevAccel = fs.accel;
+    fs.prevWorldVelocity = fs.worldVelocity;
+    fs.accel = Scale(fs.invMass, fs.worldForce);
+    fs.accelSq = Dot(fs.accel, fs.accel);
+    if (fs.contactCode == -1 && fs.prevContactCode == -1) {
+        fs.worldVelocity = Add(fs.prevWorldVelocity, Scale(dt / 2, Add(fs.accel, fs.prevAccel)));
+        m.position = Add(m.position, Scale(dt / 2, Add(fs.worldVelocity, fs.prevWorldVelocity)));
+        AxisStepTrapezoid(fs.pitch, dt / 2);
+        AxisStepTrapezoid(fs.roll, dt / 2);
+        AxisStepTrapezoid(fs.yaw, dt / 2);
+        fs.lastRuleTrapezoid = true;
+    } else {
+        fs.worldVelocity = Add(fs.worldVelocity, Scale(dt, fs.accel));
+        m.position = Add(m.position, Scale(dt, fs.worldVelocity));
+        AxisStepEuler(fs.pitch, dt);
+        AxisStepEuler(fs.roll, dt);
+        AxisStepEuler(fs.yaw, dt);
+        fs.lastRuleTrapezoid = false;
+    }
+    fs.prevContactCode = fs.contactCode;
+
+    // 21. automatic holds of the training modes
+    float sy = Y.y >= 0 ? 1.0f : -1.0f;
+    if (h.hoverPitch) {
+        HoldTowardStart(Z, fs.startPosition, m.position);
+        fs.pitch.angleStep = Z.y * sy * -0.1f;
+    }
+    if (h.hoverRoll) {
+        HoldTowardStart(X, fs.startPosition, m.position);
+        fs.roll.angleStep = X.y * sy * 0.1f;
+    }
+    auto headingError = [&](float current) {
+        float e = fs.targetHeading - current;
+        if (e < -1.5f * Pi)
+            e += 2 * Pi;
+        if (std::fabs(e) > Pi / 2) {
+            fs.targetHeading = WrapAngleSafe(fs.targetHeading + Pi);
+            e = fs.targetHeading - current;
+        }
+        if (std::fabs(e) > 0.9f)
+            e = 0;
+        return e;
+    };
+    if (h.hoverTail) {
+        float e = headingError(ModelHeading(att));
+        if (Y.y < 0)
+            e = -e;
+        fs.yaw.angleStep = 0.05f * e;
+    }
+    if (h.torqueElevator) {
+        HoldTowardStart(Y, fs.startPosition, m.position);
+        fs.pitch.angleStep = Y.y * 0.1f;
+    }
+    if (h.torqueRudder) {
+        HoldTowardStart(X, fs.startPosition, m.position);
+        fs.yaw.angleStep = X.y * -0.1f;
+    }
+    if (h.torqueAileron)
+        fs.roll.angleStep = 0.05f * headingError(AxisHeading(att));
+
+    // 22. camera
+    if (static_cast<float>(fs.subStepCounter) >= fs.n) {
+        if (sp.HINTERHERFLUG) {
+            Vector3 d = Sub(m.position, pilotPosition);
+            float L = Length(d);
+            if (L > 1e-6f)
+                pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
+            float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
+            if (pilotPosition.y < floor)
+                pilotPosition.y = floor;
+        } else if (sp.ViewMode == 3)
+            pilotPosition = m.position;
+    }
+    return result;
+}

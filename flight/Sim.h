@@ -1,0 +1,140 @@
+#pragma once
+// The simulation step and reset: one physics sub-step per call, a visual frame every n calls.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "flight/Attitude.h"
+#include "flight/Contact.h"
+#include "flight/HelModel.h"
+#include "flight/Smoke.h"
+#include "flight/Training.h"
+
+// Simulation parameters (values of the simulation table, by key) and the settings the step reads.
+struct SimParams {
+    float STARTHOEHE = 0, V_START = 0, V_WIND = 0, V_WIND_TOL = 0, WINDRICHTG_TOL = 0, WINDRICHTUNG = 0;
+    float AUFWIND = 0, THERM_AUFWIND = 0;
+    int THERM_SICHTBAR = 0;
+    float MOTORAUSFALLW = 0, HR_AUSFALLW = 0, ZEITDEHNUNG = 1, K_TRAEGHEIT = 50, ZOOMFAKTOR = 1, OBJEKTIV = 40;
+    float FARBAUSBLENDUNG = 0, KAMERAHOEHE = 1.7f, KAMERA_X = 0, KAMERA_Z = -15, W_PROMENADE = 10;
+    float T_NEUSTART = 2;
+    int SIM_SMOKE = 0;
+    float GRASHOEHE = 0, GELAENDEERHEBUNGEN = 0, GELAENDEPARAMETER1 = 0, GELAENDEPARAMETER2 = 0, MAX_FPS = 100;
+    // settings
+    int HELISTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
+    int ViewMode = 0;
+    int SimSound = 0;
+
+    // Keeps values that are divided by or used as limits inside a safe range.
+    void Sanitize();
+};
+
+// A start place of the 3D world: its kind, point and heading in degrees.
+struct StartPlace {
+    int kind = 0;
+    Vector3 point{0, 0, 0};
+    float heading = 0;
+};
+
+struct GustGenerator {
+    float segStart = 0, segEnd = 0, duration = 1, startValue = 0, target = 0, diff = 0, max = 0, min = 0, base = 1,
+          output = 0;
+};
+
+struct Thermal {
+    Vector3 centre{0, 0, 0};
+    float radiusSq = 0, radius = 0, heightSq = 0, height = 0, start = 0, end = 0, strength = 0;
+    bool active = false, visible = false;
+};
+
+// What the step needs from the rest of the program. Headless: no device, no recorder, no sound.
+class SimServices {
+  public:
+    virtual ~SimServices() = default;
+    virtual float GetFrameStep(int restart) = 0;
+    virtual void WaitSeconds(float seconds) = 0;
+    virtual void ReadFunctions(FunctionValues& fv) = 0;
+    virtual bool DeviceReady() { return false; }
+    // Positions the model frame, renders, paces and presents one frame.
+    virtual void RenderFrame(const SimBody&) {}
+    virtual void MuteEngineSounds() {}
+};
+
+using ForceFunction = std::function<void(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
+                                         const Vector3& position, const Vector3& bodyVelocity,
+                                         const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
+                                         float pilotDistance, float dt, float simTime, bool lastSubStep, float n)>;
+
+struct FlightState {
+    ForceFunction CurrentForceFunction;
+    int modelType = 0;
+    int restartPending = 0;
+    int startPlace = 0;
+    int subStepCounter = 7;
+    float promCentreX = 0, promCentreZ = 0, promRadius = 0, promAngle = 0, promSpeed = 0;
+    GustGenerator windDir, windSpeed;
+    float turb[6] = {}, turbNext[6] = {};
+    Vector3 meanWind{0, 0, 0}, wind{0, 0, 0};
+    Vector3 contactMoment{0, 0, 0}, contactForce{0, 0, 0};
+    Vector3 bodyForce{0, 0, 0}, worldForce{0, 0, 0}, weight{0, 0, 0};
+    Vector3 bodyVelocity{0, 0, 0}, worldVelocity{0, 0, 0}, prevWorldVelocity{0, 0, 0};
+    Vector3 accel{0, 0, 0}, prevAccel{0, 0, 0};
+    float accelLimitSq = 0, accelSq = 0;
+    float steering = 0, steeringLimit = 0;
+    float targetHeading = 0, modelHeading = 0;
+    float windDirection = 0, windSpeedNow = 0;
+    float recordTime = 0;
+    float rateTime = 0;
+    int frameCounter = 0;
+    float invMass = 1;
+    float pilotDistance = 10;
+    float standstill = 0;
+    float dt = 0.01f;
+    float frameTime = 0.01f;
+    AxisState roll, pitch, yaw;
+    int prevContactCode = -1, contactCode = -1;
+    float simTime = 0.01f;
+    Vector3 startPosition{0, 0, 0};
+    float n = 7;
+    float originHeight = 0;
+    Thermal thermal;
+    Vector3 bodyWind1{0, 0, 0}, bodyWind2{0, 0, 0};
+    float frameRate = 0;
+    bool lastRuleTrapezoid = false;   // which rule integrated the last sub-step
+};
+
+class Sim {
+  public:
+    FlightState fs;
+    SimParams sp;
+    HelModel hel;
+    SimBody model;
+    std::vector<StartPlace> startPlaces;
+    SimServices* services = nullptr;
+    TrainingHolds* holds = &Training;
+    SmokeTrail smoke;
+    FunctionValues functions;
+    Vector3 pilotPosition{0, 1.7f, -15};
+    int pendingKey = 0;
+    int simRunning = 0;
+    std::string statusLine;
+    int restarts = 0;   // flights restarted after a crash or a standstill
+
+    // Derives the flight model's constants (PrepareHelModel).
+    void PrepareModel();
+    void ResetSimulation();
+    float SimulationStep();
+
+    float GustStep(GustGenerator& g);
+    void ThermalStep(float& value, float& next);
+    void SpawnThermal(Thermal& t, float time, const Vector3& p);
+    void MovePilot(int key, float dt);
+
+  private:
+    bool Crash(float& result);
+    void Restart();
+    bool nested_ = false;
+};
+
+// The number of sub-steps per frame for a frame time.
+float SubStepCount(float frameTime);

@@ -1,0 +1,57 @@
+#pragma once
+// What the flight physics needs of the flown model: attitude, position, contact points and the
+// two rotor records. The engine's model record fills one of these; tests build one in code.
+#include <cstdint>
+#include <vector>
+
+#include "flight/SimVec.h"
+
+// Special-function bits of a point as the simulator uses them.
+enum : int {
+    SF_GEAR_MASK = 96,       // 32 lowest main-gear point, 64 gear component, 96 nose or tail point
+    SF_GEAR_MAIN = 32,
+    SF_GEAR_COMPONENT = 64,
+    SF_ROTOR_MASK = 0xF000,  // bits 12 to 15
+    SF_EDGE_POINT = 1 << 16,
+    SF_GEAR_TAKES_CONTACT = 1 << 17,
+    SF_SLOT_MASK = 31,
+};
+
+struct SimBodyPoint {
+    Vector3 model{0, 0, 0};   // body coordinates, metres
+    Vector3 world{0, 0, 0};
+    Vector3 sweepStart{0, 0, 0};
+    int special = 31;         // special function; low five bits hold the slot reference (31 = none)
+    int reference = 3001;     // reference point; 0..3 = rotor slot of a rotor rim point
+    int slot = 255;           // contact slot, 255 = none
+    int kind = 2;             // 0 no contact point, 1 positioned only, 2 contact point
+};
+
+struct SimBodyRotor {
+    int inUse = 0;            // 1 in use, -1 struck
+    int engine = 0;
+    float engineRunning = 1;
+    Basis axes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};   // body axes; the third is the shaft
+    Vector3 centre{0, 0, 0};
+    float radius = 0;
+    float speed = 0;          // shown rotor speed
+    float cone = 0;
+};
+
+struct SimBody {
+    Basis attitude{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    Vector3 position{0, 0, 0};
+    float heightAboveGround = 0;
+    float groundHeight = 0;
+    float contactRadius = 1;
+    float lowestY = 0;        // model y of the lowest point (<= 0)
+    float speed = 0;
+    std::vector<SimBodyPoint> points;
+    SimBodyRotor rotors[4];
+    Vector3 smokePoint{0, 0, 0};
+    bool hasWheelGroups = false;
+    int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
+
+    // Distances and contact radius after the points were set.
+    void ComputeRadii();
+};

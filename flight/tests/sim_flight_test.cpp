@@ -1,0 +1,268 @@
+// The step on the headless harness: scripted frame times and controls, the flat world, the
+// helicopter built in code with the shipped parameters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "flight/tests/sim_autopilot.h"
+#include "flight/tests/sim_harness.h"
+
+namespace {
+
+void ZeroForces(Sim& sim)
+{
+    sim.fs.CurrentForceFunction = [](AxisState& y, AxisState& p, AxisState& r, Vector3& f, const Vector3&,
+                                     const Vector3&, const Vector3&, int, const FunctionValues&, float, float, float,
+                                     bool, float) {
+        y.moment = p.moment = r.moment = 0;
+        f = Vector3{0, 0, 0};
+    };
+}
+
+HelParams ShippedParams()
+{
+    HelParams p;
+    EXPECT_TRUE(ReadHelParFile(std::string(TALVER_SHIPPED_DATA) + "/HELI/TRAINER.PAR", p));
+    return p;
+}
+
+struct Flight : Harness {
+    TestAutopilot ap;
+    explicit Flight(float frameTime = 0.02f) : Harness(frameTime)
+    {
+        sim.hel.p = ShippedParams();
+        services.pilot = [this](FunctionValues& fv) { ap.Fly(sim, fv); };
+    }
+    void Start()
+    {
+        Harness::Start();
+        ap.heading = ModelHeading(sim.model.attitude);
+        ap.target = sim.model.position;
+        ap.target.y = 1.5f;
+    }
+};
+
+} // namespace
+
+TEST(SimStep, EscapeStopsBeforeAnyPhysics)
+{
+    Harness h;
+    h.Start();
+    h.Run(0.2f);
+    Vector3 before = h.sim.model.position;
+    float t = h.sim.fs.simTime;
+    h.sim.pendingKey = 27;
+    EXPECT_EQ(-2.5f, h.sim.SimulationStep());
+    EXPECT_EQ(0, h.sim.pendingKey);
+    EXPECT_EQ(t, h.sim.fs.simTime);
+    EXPECT_EQ(0, std::memcmp(&before, &h.sim.model.position, sizeof before));
+    // Another key stays pending and makes every call a visual frame.
+    h.sim.pendingKey = 'Q';
+    int frames = h.sim.fs.frameCounter;
+    h.sim.SimulationStep();
+    h.sim.SimulationStep();
+    EXPECT_EQ('Q', h.sim.pendingKey);
+    EXPECT_EQ(h.sim.fs.frameCounter, frames + 2);
+}
+
+TEST(SimStep, SubStepCountAndLength)
+{
+    EXPECT_EQ(6.0f, std::ceil(SubStepCount(0.0022f)));
+    EXPECT_EQ(6.0f, std::ceil(SubStepCount(0.001f)));
+    EXPECT_EQ(19.0f, std::ceil(SubStepCount(0.15f)));
+    EXPECT_NEAR(SubStepCount(0.01f), 6.29f, 0.01f);
+
+    // Over one frame the sub-steps add up to frame time / ZEITDEHNUNG, with ceil(n) calls a frame.
+    for (float stretch : {1.0f, 2.0f}) {
+        Harness h(0.04f);
+        h.sim.sp.ZEITDEHNUNG = stretch;
+        ZeroForces(h.sim);
+        h.Start();
+        ZeroForces(h.sim);
+        h.sim.SimulationStep();   // the first call after a reset is a frame
+        int calls = 0;
+        float sum = 0;
+        int frames = h.sim.fs.frameCounter;
+        while (h.sim.fs.frameCounter == frames) {
+            float t = h.sim.fs.simTime;
+            h.sim.SimulationStep();
+            sum += h.sim.fs.simTime - t;
+            ++calls;
+        }
+        // The frame's own call already uses the new length; count the calls of one whole frame.
+        float dt = h.sim.fs.dt;
+        EXPECT_EQ(std::ceil(SubStepCount(0.04f)), static_cast<float>(calls));
+        EXPECT_NEAR(dt * std::ceil(SubStepCount(0.04f)), 0.04f / stretch, 1e-6f);
+    }
+}
+
+TEST(SimStep, IntegrationRuleFollowsContactHistory)
+{
+    Harness h;
+    h.sim.sp.STARTHOEHE = 0;
+    h.Start();
+    ZeroForces(h.sim);
+    h.Run(0.3f);
+    ASSERT_GE(h.sim.fs.contactCode, 0);
+    EXPECT_FALSE(h.sim.fs.lastRuleTrapezoid);
+    // Lift it clear: the first airborne sub-step still uses Euler, the second the trapezoid.
+    h.sim.model.position.y += 2;
+    h.sim.SimulationStep();
+    EXPECT_EQ(-1, h.sim.fs.contactCode);
+    EXPECT_FALSE(h.sim.fs.lastRuleTrapezoid);
+    h.sim.SimulationStep();
+    EXPECT_TRUE(h.sim.fs.lastRuleTrapezoid);
+}
+
+TEST(SimStep, FrameRateOnlyAfterThreeQuartersOfASecond)
+{
+    Harness h(0.02f);
+    h.Start();
+    ZeroForces(h.sim);
+    h.sim.sp.STARTHOEHE = 0;
+    float firstRate = -1, firstTime = 0;
+    while (h.sim.fs.simTime < 1.5f && firstRate < 0) {
+        float r = h.sim.SimulationStep();
+        if (r > 0) {
+            firstRate = r;
+            firstTime = h.sim.fs.simTime;
+        } else
+            EXPECT_EQ(-1.0f, r);
+    }
+    EXPECT_GT(firstTime, 0.75f);
+    EXPECT_NEAR(firstRate, 50.0f, 1.0f);
+}
+
+TEST(SimPhysics, FreeFallFollowsHalfGTSquared)
+{
+    Harness h;
+    h.sim.sp.STARTHOEHE = 50;
+    h.Start();
+    ZeroForces(h.sim);
+    h.Run(0.05f);   // past the reset's first sub-step
+    float y0 = h.sim.model.position.y, v0 = h.sim.fs.worldVelocity.y, t0 = h.sim.fs.simTime;
+    h.Run(1.0f);
+    float t = h.sim.fs.simTime - t0;
+    EXPECT_NEAR(h.sim.model.position.y - y0 - v0 * t, -0.5f * 9.81f * t * t, 0.01f);
+    EXPECT_NEAR(h.sim.fs.worldVelocity.y - v0, -9.81f * t, 0.001f);
+    EXPECT_EQ(0, h.sim.restarts);
+}
+
+TEST(SimFlight, GovernorAndHoverThrust)
+{
+    Flight f;
+    f.Start();
+    f.Run(8.0f);
+    ASSERT_EQ(0, f.restarts());
+    float sumT = 0, minRpm = 1e9f, maxRpm = 0;
+    int n = 0;
+    f.Run(4.0f, [&] {
+        sumT += f.sim.hel.s.lastThrust;
+        ++n;
+        minRpm = std::min(minRpm, f.sim.hel.s.rotorSpeed);
+        maxRpm = std::max(maxRpm, f.sim.hel.s.rotorSpeed);
+    });
+    float W = f.sim.hel.s.W;
+    EXPECT_NEAR(sumT / n, W, 0.05f * W);
+    float nominal = f.sim.hel.s.nominalRotorSpeed;
+    EXPECT_GT(minRpm, 0.95f * nominal);
+    EXPECT_LT(maxRpm, 1.05f * nominal);
+}
+
+TEST(SimFlight, AutopilotHoldsAHoverAndLands)
+{
+    Flight f;
+    f.Start();
+    f.Run(6.0f);   // lift off and settle
+    ASSERT_EQ(0, f.restarts());
+    float worst = 0;
+    f.Run(20.0f, [&] {
+        Vector3 d = simv::Sub(f.sim.model.position, f.ap.target);
+        worst = std::max({worst, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    });
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_LT(worst, 0.5f);   // inside a 1 m box
+    EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.98f);
+
+    // Landing: descend slowly onto the skids.
+    f.ap.target.y = -0.5f;
+    f.Run(12.0f);
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_GE(f.sim.fs.contactCode, 0);
+    EXPECT_LT(f.sim.model.heightAboveGround, 0.35f);
+    EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.99f);
+}
+
+TEST(SimGround, GroundStartComesToRestAndDoesNotCreep)
+{
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    h.Start();
+    ZeroForces(h.sim);
+    // The skids' damping grows with the square of the speed, so the last millimetres of bounce
+    // die away slowly: below 2 cm/s after 3 s, below 1 cm/s after 6 s.
+    float late = 0;
+    h.Run(2.0f);
+    h.Run(1.0f, [&] { late = std::max(late, simv::Length(h.sim.fs.worldVelocity)); });
+    EXPECT_LT(late, 0.02f);
+    h.Run(2.0f);
+    late = 0;
+    h.Run(1.0f, [&] { late = std::max(late, simv::Length(h.sim.fs.worldVelocity)); });
+    EXPECT_LT(late, 0.01f);
+    Vector3 p0 = h.sim.model.position;
+    h.Run(30.0f);
+    EXPECT_LT(std::hypot(h.sim.model.position.x - p0.x, h.sim.model.position.z - p0.z), 0.005f);
+    EXPECT_EQ(0, h.sim.restarts);
+}
+
+TEST(SimGround, HalfMetreDropBouncesLowerEachTime)
+{
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    h.sim.sp.STARTHOEHE = 0.5f;
+    h.Start();
+    ZeroForces(h.sim);
+    float minY = 10, prevVy = 0;
+    std::vector<float> peaks;
+    h.Run(3.0f, [&] {
+        float y = h.sim.model.position.y, vy = h.sim.fs.worldVelocity.y;
+        minY = std::min(minY, y);
+        if (prevVy > 0 && vy <= 0)
+            peaks.push_back(y);
+        prevVy = vy;
+    });
+    EXPECT_EQ(0, h.sim.restarts);
+    ASSERT_GE(peaks.size(), 2u);
+    EXPECT_LT(peaks[1], peaks[0]);
+    EXPECT_LT(peaks[0], 0.3f + 0.1f);                // well below the drop height
+    EXPECT_GT(minY, 0.3f - 0.03f);                   // the skids give way by centimetres
+}
+
+TEST(SimGround, HardCrashRestarts)
+{
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    h.sim.sp.STARTHOEHE = 15;
+    h.Start();
+    ZeroForces(h.sim);
+    h.Run(4.0f);
+    EXPECT_EQ(1, h.sim.restarts);
+    EXPECT_EQ(1, h.services.waits);   // the still picture before the restart
+}
+
+TEST(SimDeterminism, SameInputsSameFlight)
+{
+    auto fly = [](float frameTime) {
+        Flight f(frameTime);
+        f.Start();
+        f.Run(10.0f);
+        return std::make_pair(f.sim.model.position, f.restarts());
+    };
+    auto a = fly(0.02f), b = fly(0.02f);
+    EXPECT_EQ(0, std::memcmp(&a.first, &b.first, sizeof a.first));
+    auto slow = fly(1.0f / 30), fast = fly(1.0f / 100);
+    EXPECT_EQ(0, slow.second + fast.second);
+    EXPECT_LT(simv::Length(simv::Sub(slow.first, fast.first)), 0.3f);
+}

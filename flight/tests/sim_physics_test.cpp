@@ -1,0 +1,352 @@
+// Physical checks of the pieces: attitude, axes, terrain, contact slots, helicopter model parts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "flight/Contact.h"
+#include "flight/HelModel.h"
+#include "flight/Smoke.h"
+#include "flight/Terrain.h"
+#include "flight/Training.h"
+#include "flight/tests/sim_harness.h"
+#include "platform/base/Rand.h"
+
+namespace {
+
+Basis Identity() { return Basis{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+
+} // namespace
+
+// Body x is left, y up, z forward; a positive pitch step raises the nose, a positive yaw step
+// turns the nose right (toward -x), a positive roll step lowers the left side.
+TEST(Attitude, RotateBasisSignTable)
+{
+    struct Case {
+        float yaw, pitch, roll;
+        int axis;        // which body axis to look at
+        int component;   // which world component of it
+        float sign;      // expected sign of that component
+    } cases[] = {
+        {0, 0.1f, 0, 2, 1, +1},   // nose up
+        {0, -0.1f, 0, 2, 1, -1},  // nose down
+        {0.1f, 0, 0, 2, 0, -1},   // nose right
+        {-0.1f, 0, 0, 2, 0, +1},  // nose left
+        {0, 0, 0.1f, 0, 1, -1},   // left side down
+        {0, 0, -0.1f, 0, 1, +1},  // left side up
+    };
+    for (const Case& c : cases) {
+        Basis b = Identity();
+        RotateBasis(c.yaw, c.pitch, c.roll, b);
+        const float* v = &b.axis[c.axis].x;
+        EXPECT_GT(v[c.component] * c.sign, 0.09f) << c.yaw << " " << c.pitch << " " << c.roll;
+        EXPECT_NEAR(v[c.component] * c.sign, std::sin(0.1f), 1e-5f);
+    }
+    // Below 1e-7 in total nothing changes, bit for bit.
+    Basis b = Identity();
+    RotateBasis(3e-8f, 3e-8f, 3e-8f, b);
+    Basis id = Identity();
+    EXPECT_EQ(0, std::memcmp(&b, &id, sizeof b));
+}
+
+TEST(Attitude, AxesStayUnitLengthAfterManySteps)
+{
+    Basis b = Identity();
+    platform::Srand(7);
+    for (int i = 0; i < 100000; ++i) {
+        float s[3];
+        for (float& x : s)
+            x = (platform::Rand() / 32767.0f - 0.5f) * 0.05f;
+        RotateBasis(s[0], s[1], s[2], b);
+    }
+    for (const Vector3& a : b.axis)
+        EXPECT_NEAR(simv::Length(a), 1.0f, 1e-5f);
+    // Not re-orthogonalised, but drift stays small.
+    EXPECT_NEAR(simv::Dot(b.axis[0], b.axis[1]), 0.0f, 1e-3f);
+}
+
+TEST(Attitude, ConstantMomentGivesRateMOverJTimesT)
+{
+    for (bool trapezoid : {false, true}) {
+        AxisState a;
+        AxisInit(a, 0.25f);
+        a.moment = 0.5f;
+        const float dt = 0.002f;
+        for (int i = 0; i < 500; ++i)
+            trapezoid ? AxisStepTrapezoid(a, dt / 2) : AxisStepEuler(a, dt);
+        EXPECT_NEAR(a.rate, 0.5f / 0.25f * 1.0f, trapezoid ? 0.005f : 1e-4f);
+    }
+}
+
+TEST(Attitude, WrapAngleSafe)
+{
+    EXPECT_EQ(0.0f, WrapAngleSafe(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(0.0f, WrapAngleSafe(std::numeric_limits<float>::infinity()));
+    EXPECT_NEAR(WrapAngleSafe(-0.1f), 6.2831853f - 0.1f, 1e-5f);
+    float big = WrapAngleSafe(1e30f);   // one 2 pi step would never change it
+    EXPECT_TRUE(big >= 0 && big < 6.2831853f);
+}
+
+TEST(Terrain, FlatFieldAndHills)
+{
+    SetTerrainParameters(0.2f, 0, 0, 0);
+    EXPECT_EQ(80, BuildTerrainPlanes());
+    EXPECT_EQ(0.2f, TerrainHeight(300, 200));
+    Vector3 n;
+    TerrainNormal(n, 10, 10);
+    EXPECT_EQ(1.0f, n.y);
+
+    SetTerrainParameters(0, 20, 3, 7);
+    EXPECT_EQ(800, BuildTerrainPlanes());
+    // At a grid corner the planes give the hill function's height.
+    float r = 70 + 3 * Terrain.ringWidth, th = 5 * Terrain.sectorAngle;
+    float a = r * std::sin(th) * 1.0f, b = r * std::cos(th);
+    EXPECT_NEAR(TerrainHeight(a * 1.0001f, b * 1.0001f), TerrainHillHeight(a, b), 0.05f);
+    // Beyond the last ring (630 m) and far past the table: the last ring, finite.
+    for (float d : {700.0f, 3600.0f, 1e6f}) {
+        float h = TerrainHeight(d * 0.6f, d * 0.8f);
+        EXPECT_TRUE(std::isfinite(h)) << d;
+    }
+    EXPECT_NEAR(TerrainHeight(629 * 0.6f, 629 * 0.8f), TerrainHeight(631 * 0.6f, 631 * 0.8f), 0.5f);
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+}
+
+TEST(Terrain, ClearanceOnGroundFace)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFace face{-10, -10, 10, 10, DefaultGroundSurface, {0, 1, 0}, nullptr};
+    GroundFaceList = &face;
+    RememberedGroundFace = nullptr;
+    const GroundSurface* s = nullptr;
+    EXPECT_NEAR(ContactClearance(Vector3{1, 0.004f, 1}, 0, s), -0.001f, 1e-6f);
+    EXPECT_EQ(&face.surface, s);
+    // Off the face: the default ground.
+    ContactClearance(Vector3{50, 1, 1}, 0, s);
+    EXPECT_EQ(&DefaultGroundSurface, s);
+    GroundFaceList = nullptr;
+    RememberedGroundFace = nullptr;
+}
+
+TEST(Contact, SlotsAddUpCancelAndRunOut)
+{
+    SimBody body = MakeTrainerBody();
+    ClearContactSlots(body);
+    int code = -1;
+    Vector3 up{0, 1, 0};
+    AddContactSlot(3, body.points[3], up, -0.1f, &DefaultGroundSurface, ContactSlots, code);
+    AddContactSlot(3, body.points[3], up, -0.1f, &DefaultGroundSurface, ContactSlots, code);
+    EXPECT_EQ(0, code);
+    EXPECT_NEAR(-0.2f, ContactSlots[0].clearance, 1e-6f);
+
+    // Two equal and opposite contacts sum to nothing: no division by zero, the normal stays.
+    AddContactSlot(4, body.points[4], up, -0.1f, &DefaultGroundSurface, ContactSlots, code);
+    AddContactSlot(4, body.points[4], Vector3{0, -1, 0}, -0.1f, &DefaultGroundSurface, ContactSlots, code);
+    EXPECT_EQ(1, code);
+    EXPECT_TRUE(std::isfinite(ContactSlots[1].clearance));
+    EXPECT_EQ(1.0f, ContactSlots[1].normal.y);
+
+    // A null surface records nothing; with every slot taken a further contact is dropped.
+    AddContactSlot(5, body.points[5], up, -0.1f, nullptr, ContactSlots, code);
+    EXPECT_EQ(255, body.points[5].slot);
+    SimBody many;
+    many.points.resize(40);
+    ClearContactSlots(many);
+    code = -1;
+    for (int i = 0; i < 31; ++i)
+        AddContactSlot(i, many.points[i], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
+    EXPECT_EQ(30, code);
+    AddContactSlot(31, many.points[31], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
+    EXPECT_EQ(30, code);
+    EXPECT_EQ(255, many.points[31].slot);
+    ClearContactSlots(body);
+}
+
+TEST(Contact, RotorRimStrikesOnlyWhenDeep)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    for (float depth : {0.02f, 0.04f}) {
+        SimBody b = MakeTrainerBody();
+        ClearContactSlots(b);
+        b.rotors[0].engine = 1;
+        // Rim point of rotor 0 at +x; roll the model so that it dips below the ground.
+        int rim = -1;
+        for (size_t i = 0; i < b.points.size(); ++i)
+            if (b.points[i].reference == 0 && b.points[i].model.x > 0.5f)
+                rim = static_cast<int>(i);
+        ASSERT_GE(rim, 0);
+        b.position = Vector3{0, -b.points[rim].model.y - depth, 0};
+        int code = 0;
+        ComputeGroundContact(b, code, ContactSlots);
+        EXPECT_EQ(255, b.points[rim].slot);
+        EXPECT_EQ(depth > 0.03f ? -1 : 1, b.rotors[0].inUse) << depth;
+    }
+}
+
+TEST(HelModel, HoverPitchBracketsTheWeight)
+{
+    Harness h;
+    h.Start();
+    HelModel& m = h.sim.hel;
+    m.s.inducedVelocity = m.s.tailInducedVelocity = 0;
+    m.FindHoverPitch();
+    float b = m.s.hoverCollective;
+    ASSERT_GT(b, 0.0f);
+    ASSERT_LT(b, 16.0f);
+    // Along the same search from a still inflow: below the weight one step before, at or above it at b.
+    m.s.inducedVelocity = 0;
+    float Q, below = 0;
+    int steps = static_cast<int>(std::lround(b / 0.1f));
+    for (int i = 0; i < steps; ++i)
+        below = m.MainRotorForce(i * 0.1f, 0, 0, 1.0f, Q);
+    float at = m.MainRotorForce(b, 0, 0, 1.0f, Q);
+    EXPECT_LT(below, m.s.W);
+    EXPECT_GE(at, m.s.W);
+    // The tail pitch that balances the torque lies inside the search range.
+    float e = m.FindHoverPitch();
+    EXPECT_GT(e, -20.0f);
+    EXPECT_LT(e, 20.0f);
+}
+
+TEST(HelModel, GyroTypesOpposeAYawRate)
+{
+    for (int type : {0, 1, 2}) {
+        Harness h;
+        h.sim.hel.p.KREISELTYP = type;
+        h.sim.hel.p.T_TOT_HRSERVO = 0;
+        h.Start();
+        HelModel& m = h.sim.hel;
+        FunctionValues fv;
+        fv.assigned[5] = true;
+        fv.value[5] = 0.5f;
+        AxisState yaw, pitch, roll;
+        AxisInit(yaw, 0.18f);
+        AxisInit(pitch, 0.2f);
+        AxisInit(roll, 0.06f);
+        Vector3 f{0, 0, 0};
+        auto yawMoment = [&](float rate) {
+            yaw.rate = rate;
+            m.s.gyroI1 = m.s.gyroI2 = m.s.gyroI3 = 0;
+            m.s.servoOut = 0;
+            m.s.tailDelay.Init();
+            for (int i = 0; i < 200; ++i)
+                m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f,
+                         1.0f, false, 7);
+            return yaw.moment;
+        };
+        float still = yawMoment(0), right = yawMoment(1.0f), left = yawMoment(-1.0f);
+        EXPECT_LT(right, still) << "type " << type;
+        EXPECT_GT(left, still) << "type " << type;
+    }
+}
+
+TEST(HelModel, ClutchAndFreewheel)
+{
+    Harness h;
+    h.Start();
+    HelModel& m = h.sim.hel;
+    FunctionValues fv;
+    AxisState yaw, pitch, roll;
+    AxisInit(yaw, 0.18f);
+    AxisInit(pitch, 0.2f);
+    AxisInit(roll, 0.06f);
+    Vector3 f{0, 0, 0};
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f, 1.0f,
+                     false, 7);
+    };
+    step(500);
+    EXPECT_EQ(1.0f, m.s.clutch);
+    EXPECT_GT(m.s.couplingTorque, 0.0f);            // the engine drives the rotor
+    EXPECT_NEAR(m.s.rotorSpeed, m.s.nominalRotorSpeed, 0.05f * m.s.nominalRotorSpeed);
+
+    // Engine failure: the rotor freewheels (no coupling), the engine runs down and the clutch opens.
+    h.sim.model.rotors[0].engineRunning = 0;
+    step(2000);
+    EXPECT_EQ(0.0f, m.s.couplingTorque);
+    EXPECT_EQ(0.0f, m.s.clutch);
+    EXPECT_LT(m.s.engineSpeed, 400.0f);
+    EXPECT_GT(m.s.rotorSpeed, 0.3f * m.s.nominalRotorSpeed);
+}
+
+TEST(HelModel, BadParametersStayFinite)
+{
+    Harness h;
+    HelParams& p = h.sim.hel.p;
+    p.MASSE = 0;
+    p.ROTORDURCHMESSER = 0;
+    p.ROTORDURCHM_H = 0;
+    p.J_ROTOR = 0;
+    p.V_HRSERVO = 0;
+    p.MOTORDREHZAHL = 0;
+    p.HAUPTROTORUEBERS = 0;
+    p.GETRIEBEWIRKUNGSGR = 0;
+    p.ROTORDREHZAHL = 0;
+    p.J_NICK = 0;
+    h.Start();
+    h.Run(0.5f);
+    EXPECT_TRUE(std::isfinite(h.sim.model.position.y));
+    EXPECT_TRUE(std::isfinite(h.sim.hel.s.rotorSpeed));
+}
+
+TEST(HelModel, EngineSoundIsClampedForTheSoundLayer)
+{
+    struct Case {
+        float re, stretch;
+    } cases[] = {{0.0f, 1}, {1.0f, 1}, {-50.0f, 1}, {50.0f, 1}, {1.0f, 0.0f}, {1.0f, -3.0f}};
+    for (const Case& c : cases) {
+        int f1, f2, v1, v2;
+        HelModel::EngineSound(c.re, c.stretch, f1, f2, v1, v2);
+        EXPECT_GT(f1, 0);
+        EXPECT_GT(f2, 0);
+        EXPECT_TRUE(v1 >= -10000 && v1 <= 0) << v1;
+        EXPECT_TRUE(v2 >= -10000 && v2 <= 0) << v2;
+    }
+    int f1, f2, v1, v2;
+    HelModel::EngineSound(0.776f, 1, f1, f2, v1, v2);
+    EXPECT_EQ(22050, f1);
+}
+
+TEST(Training, PhasesAndStatusTexts)
+{
+    TrainingHolds h;
+    h.SetHoverPhase(6);
+    EXPECT_TRUE(!h.hoverTail && !h.hoverPitch && !h.hoverRoll && h.hoverCollective);
+    EXPECT_EQ("Schwebeflugtraining: Sie steuern Nick, Roll, Heckrotor. ", HoverTrainingStatus(h, 6));
+    h.SetHoverPhase(0);
+    EXPECT_TRUE(h.hoverTail && h.hoverPitch && !h.hoverRoll && h.hoverCollective);
+    EXPECT_EQ("Bereit.", HoverTrainingStatus(h, 7));
+    h.SetTorquePhase(4);
+    EXPECT_TRUE(h.torqueActive && !h.torqueAileron && !h.torqueElevator && !h.torqueRudder);
+    EXPECT_EQ("Torque-Trainer: Sie steuern Motordrossel, Höhenruder, Seitenruder, Querruder. ", TorqueTrainingStatus(h));
+    h.SetTorquePhase(2);
+    EXPECT_TRUE(h.torqueAileron && h.torqueElevator && !h.torqueRudder);
+}
+
+TEST(Smoke, PuffsFadeAndBounce)
+{
+    SmokeTrail s;
+    s.on = true;
+    s.density = 1;
+    s.Reset();
+    s.puffs[0].intensity = 1;
+    s.puffs[0].size = 0.001f;
+    s.puffs[0].position = Vector3{0, 0.01f, 0};
+    s.velocity[0] = Vector3{0, -1, 0};
+    s.puffs[1].intensity = 0.0001f;   // idle: neither moved nor rewritten
+    s.puffs[1].position = Vector3{5, 5, 5};
+    float total = 0;
+    while (s.puffs[0].intensity > 0) {
+        s.Update(0.002f, 7, Vector3{0, 0, 0}, 0, Vector3{0, 1, -10});
+        total += 0.002f;
+        EXPECT_GE(s.puffs[0].position.y, 0.0f);
+        EXPECT_LE(s.velocity[0].y, 0.3f);
+    }
+    EXPECT_NEAR(total, std::log(10.0f / 3.0f) / 7, 0.004f);
+    EXPECT_EQ(5.0f, s.puffs[1].position.x);
+    EXPECT_EQ(0u, s.staging[12].colour);
+}

@@ -566,3 +566,75 @@ TEST(Contact, GeneratedEdgePointsFitTheRoomLeft) {
     for (int e = 0; e < m.contactEdgeCount; ++e)
         for (int p : m.contactEdges[e].edgePoints) EXPECT_LT(p, SIM_POINT_ROOM);
 }
+
+TEST_F(ModelTest, OneFrameIsOneSceneAndAModelWithoutPointsIsNotDrawn) {
+    RenderViewRect = {0, 0, 320, 240, 320, 240};
+    Renderer.SetFov(1.0f);
+    Renderer.SetCameraPosition(0, 0, -6);
+    Renderer.SetCameraOrientation(0, 0, 1, 0, 1, 0);
+    DeviceReady = 1;
+    device_->SetCallLogging(true);
+    device_->ClearCalls();
+    ASSERT_EQ(Renderer.RenderFrame(1), 0);
+    EXPECT_EQ(device_->CountCalls("DrawIndexedPrimitive"), 0u); // no points: no model pass
+    ASSERT_EQ(Read(Cube("RGBAM 2,0,63,0,0.5,-1\nP 0,0,-2,0\nP 1,0,-2,0\nP 0,1,-2,0\nF 3,8,9,10,2,-1\n")), 0);
+    device_->ClearCalls();
+    ASSERT_EQ(Renderer.RenderFrame(1), 0);
+    EXPECT_EQ(device_->CountCalls("BeginScene"), 1u);
+    EXPECT_EQ(device_->CountCalls("Present"), 1u);
+    ASSERT_EQ(device_->CountCalls("Clear"), 1u);
+    for (const RecordedCall& c : device_->Calls()) {
+        if (c.name == "Clear") {
+            ASSERT_GE(c.args.size(), 2u);
+            EXPECT_EQ(static_cast<DWORD>(c.args[1]), D3DCLEAR_ZBUFFER); // never the colour
+        }
+    }
+    // The opaque cube is drawn before the half-transparent triangle, which draws with depth writes off.
+    int opaqueDraw = -1, transparentDraw = -1, zWriteOff = -1, i = 0;
+    for (const RecordedCall& c : device_->Calls()) {
+        if (c.name == "DrawIndexedPrimitive") (opaqueDraw < 0 ? opaqueDraw : transparentDraw) = i;
+        if (c.name == "SetRenderState" && static_cast<DWORD>(c.args[0]) == D3DRS_ZWRITEENABLE && c.args[1] == 0 &&
+            opaqueDraw >= 0)
+            zWriteOff = i;
+        ++i;
+    }
+    EXPECT_GE(opaqueDraw, 0);
+    EXPECT_GT(zWriteOff, opaqueDraw);
+    EXPECT_GT(transparentDraw, zWriteOff);
+    DeviceReady = 0;
+}
+
+TEST_F(ModelTest, BatchMoveUploadsEachTouchedGroupOnce) {
+    ASSERT_EQ(Read(Cube("EDEF 0\n")), 0);
+    SimModel& m = *CurrentModel;
+    auto touched = std::make_unique<TouchedGroups>();
+    std::vector<MeshVertex> second(SIM_MAX_VERTICES);
+    for (int p = 0; p < 4; ++p) {
+        Vector3 q{m.points[p].x, m.points[p].y + 1, m.points[p].z};
+        SetPointPositionBatch(p, q, *touched, m, second.data());
+    }
+    EXPECT_EQ(touched->count, 1); // one engine group holds the cube
+    const GroupInfo& gi = m.groupInfos[touched->groupInfo[0]];
+    EXPECT_EQ(gi.touched, 1);
+    const int v = m.links[m.points[0].firstLink].vertex;
+    EXPECT_FLOAT_EQ(m.vertexPool[gi.firstVertex + v].y, 0.0f); // -1 + 1
+    EXPECT_FLOAT_EQ(second[gi.firstVertex + v].y, 0.0f);
+}
+
+TEST_F(ModelTest, HostileValuesNeverCrash) {
+    // Huge numbers, references to nowhere, degenerate shapes: a result (0 or a line number), nothing else.
+    const std::string texts[] = {
+        Cube("P 1e40,-1e40,0,0\nP 0,0,0,32,1999\nP 0,0,0,64,-5\nREIFEN 9,1e40,0,0,1,1,32,0\nTEX 1e40,-1e40\n"
+             "TEX 3e38,0\nREIFENTEX 1e40,1e40,-1e40,0\n"),
+        Cube("P 0,0,0,256,9\nP 1,0,0,256,9\nRUDER 256,8,9,2000\nL 8,8,0.1,1,1,1\nY 3,8,8,8,0.1,1,1,1\n"),
+        Cube("HAUPTROTOR 2049,1,1\n"),
+        Cube("TEXTUR \"NOPE.BMP\",1,255,0,255\n"),
+        Cube("TEXDATA 999999999,4,4,0\n"),
+        Cube("F 15,0,1,2,3,4,5,6,7,0,1,2,3,4,5,6,1,-1\nB 3,0,0,0,1e40,1\nSCALE 0\nP 1,1,1,0\n"),
+        std::string("HELI\nP 0,0,0,4096,0\nP 1,0,0,12288,0\nP 0,1,0,0\nF 3,0,1,2,1,-1\nHAUPTROTOR 0,1,1\n"),
+    };
+    for (const std::string& t : texts) {
+        int r = Read(t, "HELI\\X.MOD");
+        EXPECT_TRUE(r == 0 || r > 0) << t.substr(0, 60) << " -> " << r;
+    }
+}

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "platform/gfx/GLContext.h"
+#include "platform/gfx/GLDirect3D.h"
 
 namespace platform {
 
@@ -58,6 +59,16 @@ QSurfaceFormat CoreFormat() {
 }
 
 } // namespace
+
+void PrepareGLWindow(QWindow* window, bool vsync) {
+    if (!window || window->handle()) return;
+    QSurfaceFormat fmt = CoreFormat();
+    fmt.setSwapInterval(vsync ? 1 : 0);
+    fmt.setDepthBufferSize(0); // the device draws into its own back buffer
+    fmt.setStencilBufferSize(0);
+    window->setSurfaceType(QSurface::OpenGLSurface);
+    window->setFormat(fmt);
+}
 
 std::unique_ptr<GLContext> CreateQtOffscreenContext(std::string* error) {
     auto fail = [&](const char* why) {

@@ -5,10 +5,17 @@
 
 #include "platform/gfx/Device.h"
 
+class QWindow;
+
 namespace platform {
 
 // The Direct3D object on GL. Null when no GL 3.3 context can be had at all (the error says why).
 Direct3D* CreateGLDirect3D(std::string* error = nullptr);
+// Makes a not yet created window ready for the device (OpenGL surface, 3.3 core format, the swap
+// interval); the render view calls it before the window is shown. A window created otherwise must at
+// least have the OpenGL surface type.
+void PrepareGLWindow(QWindow* window, bool vsync);
+
 // Direct3DCreate8 stand-in: CreateGLDirect3D without the message.
 Direct3D* Direct3DCreate8(UINT sdkVersion);
 

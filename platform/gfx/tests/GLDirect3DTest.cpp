@@ -156,6 +156,8 @@ TEST(GLWindow, AWindowWithoutOpenGLIsRefusedNotCrashed) {
     ASSERT_NE(d3d, nullptr) << error;
     QWindow window;
     window.resize(64, 48);
+    PrepareGLWindow(&window, true);
+    EXPECT_EQ(window.surfaceType(), QSurface::OpenGLSurface);
     D3DPRESENT_PARAMETERS pp;
     pp.Windowed = TRUE;
     pp.hDeviceWindow = &window;

@@ -110,7 +110,7 @@ bool ApplyCentreOfGravity(SimModel& m, float size) {
             r.ref = kRefOwnFrame;
             r.kind = 2;
             if (sf & 32) r.wheelPoint = i;
-            if (r.frameSlot == 0 && !TakeFrameSlot(m, static_cast<int>(&r - m.points.data()))) return false;
+            if (r.frameSlot == 0 && !TakeFrameSlot(m, p.ref)) return false;
         } else if (sf & kRudderBits) {
             if (!ValidPoint(m, p.ref)) continue;
             int refIndex = p.ref;

@@ -54,6 +54,14 @@ std::string FindModelFile(const std::string& path) {
     return {};
 }
 
+// Truncation toward zero as a C cast does, without undefined behaviour for values no int holds.
+int ToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return 2147483647;
+    if (v <= -2147483520.0f) return -2147483647;
+    return static_cast<int>(v);
+}
+
 int NextPowerOfTwo(int v) {
     int p = 1;
     while (p < v && p < (1 << 20)) p <<= 1;
@@ -407,13 +415,13 @@ bool Reader::ReadTex(const char*& c) {
     if (g.type == kGroupWheel) {
         int* block = &m_.pool[g.list];
         if (line == 1) {
-            block[7] = static_cast<int>(u);
-            block[8] = static_cast<int>(v);
+            block[7] = ToInt(u);
+            block[8] = ToInt(v);
             g.texSource = tex + 1;
             return true;
         }
         if (line == 2) {
-            block[9] = static_cast<int>(u);
+            block[9] = ToInt(u);
             return true;
         }
         return false;
@@ -422,11 +430,11 @@ bool Reader::ReadTex(const char*& c) {
 }
 
 bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
-    t.transparent = static_cast<int>(ParseFloat(c, SEP_C, err_));
+    t.transparent = ToInt(ParseFloat(c, SEP_C, err_));
     if (Ok() && t.transparent != 0 && c[-1] == ',') {
-        t.keyR = static_cast<int>(ParseFloat(c, SEP_A, err_));
-        t.keyG = static_cast<int>(ParseFloat(c, SEP_A, err_));
-        t.keyB = static_cast<int>(ParseFloat(c, SEP_B, err_));
+        t.keyR = ToInt(ParseFloat(c, SEP_A, err_));
+        t.keyG = ToInt(ParseFloat(c, SEP_A, err_));
+        t.keyB = ToInt(ParseFloat(c, SEP_B, err_));
     }
     return Ok();
 }
@@ -645,7 +653,7 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
         if (currentGroup_ >= 0 && m_.groups[currentGroup_].type == kGroupWheel) {
             SimGroup& g = m_.groups[currentGroup_];
             int* block = &m_.pool[g.list];
-            block[7] = static_cast<int>(u), block[8] = static_cast<int>(v), block[9] = static_cast<int>(r);
+            block[7] = ToInt(u), block[8] = ToInt(v), block[9] = ToInt(r);
             g.texSource = tex + 1;
         }
     } else if (tok == "BODEN") {

@@ -620,3 +620,21 @@ TEST_F(ModelTest, BatchMoveUploadsEachTouchedGroupOnce) {
     EXPECT_FLOAT_EQ(m.vertexPool[gi.firstVertex + v].y, 0.0f); // -1 + 1
     EXPECT_FLOAT_EQ(second[gi.firstVertex + v].y, 0.0f);
 }
+
+TEST_F(ModelTest, HostileValuesNeverCrash) {
+    // Huge numbers, references to nowhere, degenerate shapes: a result (0 or a line number), nothing else.
+    const std::string texts[] = {
+        Cube("P 1e40,-1e40,0,0\nP 0,0,0,32,1999\nP 0,0,0,64,-5\nREIFEN 9,1e40,0,0,1,1,32,0\nTEX 1e40,-1e40\n"
+             "TEX 3e38,0\nREIFENTEX 1e40,1e40,-1e40,0\n"),
+        Cube("P 0,0,0,256,9\nP 1,0,0,256,9\nRUDER 256,8,9,2000\nL 8,8,0.1,1,1,1\nY 3,8,8,8,0.1,1,1,1\n"),
+        Cube("HAUPTROTOR 2049,1,1\n"),
+        Cube("TEXTUR \"NOPE.BMP\",1,255,0,255\n"),
+        Cube("TEXDATA 999999999,4,4,0\n"),
+        Cube("F 15,0,1,2,3,4,5,6,7,0,1,2,3,4,5,6,1,-1\nB 3,0,0,0,1e40,1\nSCALE 0\nP 1,1,1,0\n"),
+        std::string("HELI\nP 0,0,0,4096,0\nP 1,0,0,12288,0\nP 0,1,0,0\nF 3,0,1,2,1,-1\nHAUPTROTOR 0,1,1\n"),
+    };
+    for (const std::string& t : texts) {
+        int r = Read(t, "HELI\\X.MOD");
+        EXPECT_TRUE(r == 0 || r > 0) << t.substr(0, 60) << " -> " << r;
+    }
+}

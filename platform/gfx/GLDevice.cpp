@@ -278,6 +278,10 @@ private:
     bool BindTarget(); // binds the current target's framebuffer and viewport
     Program* ProgramFor(const ShaderKey& key);
     void ApplyState(bool hasDepth);
+    bool TargetHasAlpha() const {
+        D3DSURFACE_DESC d;
+        return SUCCEEDED(renderTarget_->GetDesc(&d)) && HasAlphaChannel(d.Format);
+    }
     void ApplyUniforms(Program& p);
     unsigned BindTextures();
     void SetupAttributes(DWORD fvf, UINT stride, std::size_t baseOffset);
@@ -842,7 +846,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         mask |= GL_COLOR_BUFFER_BIT;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                     ((color >> 24) & 0xFF) / 255.0f);
+                     TargetHasAlpha() ? ((color >> 24) & 0xFF) / 255.0f : 1.0f);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;
@@ -1038,8 +1042,9 @@ void GLDevice::ApplyState(bool hasDepth) {
         glDisable(GL_BLEND);
     }
     const DWORD cw = s.rs(D3DRS_COLORWRITEENABLE);
+    // A target without alpha (X8R8G8B8) keeps alpha 1, so DESTALPHA blending reads 1 as on Direct3D.
     glColorMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
-                (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
+                (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0 && TargetHasAlpha());
     switch (s.rs(D3DRS_FILLMODE)) {
     case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
     case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
@@ -1349,6 +1354,11 @@ HRESULT CreateGLDevice(GLDirect3D* d3d, D3DPRESENT_PARAMETERS* pp, Device** out)
     }
     *out = dev;
     return D3D_OK;
+}
+
+QWindow* GLDeviceWindow(Device* device) {
+    auto* d = dynamic_cast<GLDevice*>(device);
+    return d ? static_cast<QWindow*>(d->Window()) : nullptr;
 }
 
 // Test hook: forget the context (as if it were lost) and make a new one; managed resources come back.

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,15 @@ namespace {
 // Desktop mode without any screen (headless tools and tests).
 constexpr D3DDISPLAYMODE kHeadlessDesktop{1280, 720, 0, D3DFMT_X8R8G8B8};
 
-QScreen* PrimaryScreen() { return QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr; }
+// The screen of the device's window, else the primary screen.
+QScreen* ScreenOf(QWindow* window) {
+    if (!QGuiApplication::instance()) return nullptr;
+    if (window && window->screen()) return window->screen();
+    return QGuiApplication::primaryScreen();
+}
 
-D3DDISPLAYMODE DesktopMode() {
-    QScreen* s = PrimaryScreen();
+D3DDISPLAYMODE DesktopMode(QWindow* window = nullptr) {
+    QScreen* s = ScreenOf(window);
     if (!s) return kHeadlessDesktop;
     const qreal dpr = s->devicePixelRatio();
     D3DDISPLAYMODE m;
@@ -57,8 +63,8 @@ bool IsDepthFormat(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X8 
 class GLDisplaySync final : public DisplaySync {
 public:
     explicit GLDisplaySync(GLDirect3D* d3d) : d3d_(d3d) {}
-    UINT RefreshRate() override { return DesktopMode().RefreshRate; }
-    UINT DisplayHeight() override { return DesktopMode().Height; }
+    UINT RefreshRate() override { return DesktopMode(Window()).RefreshRate; }
+    UINT DisplayHeight() override { return DesktopMode(Window()).Height; }
     bool CanReadScanLine() override {
         Device* dev = d3d_->ActiveDevice();
         if (!dev) return false;
@@ -74,6 +80,7 @@ public:
     }
 
 private:
+    QWindow* Window() const { return d3d_->ActiveDevice() ? GLDeviceWindow(d3d_->ActiveDevice()) : nullptr; }
     GLDirect3D* d3d_;
 };
 

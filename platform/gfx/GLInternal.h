@@ -44,6 +44,8 @@ class GLDirect3D;
 
 // Creates the GL device on a new context (window or surfaceless).
 HRESULT CreateGLDevice(GLDirect3D* d3d, D3DPRESENT_PARAMETERS* params, Device** device);
+// The window a GL device presents to (null offscreen).
+QWindow* GLDeviceWindow(Device* device);
 // Tests: drop the device's context and make a new one, as after a lost context.
 bool RecreateGLDeviceContext(Device* device);
 

@@ -455,6 +455,14 @@ TEST_F(GLDeviceTest, BlendOpMaxNeverDarkens) {
     ExpectColor(At(ReadBack(), 30, 30), 200, 150, 200, "component-wise maximum");
     DrawScreenQuad(D3DCOLOR_ARGB(255, 0, 0, 0));
     ExpectColor(At(ReadBack(), 30, 30), 200, 150, 200, "black drawn with MAX changes nothing");
+
+    // The back buffer has no alpha: destination alpha reads 1 even after a clear with alpha 0.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0, 100, 150, 200), 1.0f, 0);
+    dev->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_DESTALPHA);
+    DrawScreenQuad(D3DCOLOR_ARGB(0, 255, 255, 255));
+    ExpectColor(At(ReadBack(), 30, 30), 100, 150, 200, "destination alpha of an X8R8G8B8 target");
 }
 
 TEST_F(GLDeviceTest, StencilEqualMasksWhatReplaceMarked) {

@@ -71,72 +71,6 @@ float FuselageDrag(float a)
     return SideDrag(b);
 }
 
-namespace simshape {
-
-float ApplyExpo(float x, float expo)
-{
-    float f = expo / 100.0f;
-    float a = std::fabs(x);
-    float y;
-    if (f >= 0)
-        y = (1 - f) * a + f * std::log(64 * a + 1) / std::log(65.0f);
-    else {
-        float g = -f;
-        y = (1 - g) * a + g * (std::pow(65.0f, a) - 1) / 64;
-    }
-    return x < 0 ? -y : y;
-}
-
-void Backlash::Step(float x)
-{
-    if (x > out + w) {
-        out = x - w;
-        dir = 1;
-    } else if (x < out - w) {
-        out = x + w;
-        dir = -1;
-    }
-}
-
-void DelayLine::Init()
-{
-    for (int i = 0; i < 15; ++i) {
-        value[i] = 0;
-        span[i] = 0.01f;
-    }
-    acc = 0;
-    index = 0;
-}
-
-float DelayLine::Step(float v, float dt, float offset)
-{
-    value[index] = v;
-    acc += dt;
-    span[index] = acc;
-    int cur = index;
-    float newerT = 0, newerV = v;
-    int older = cur == 0 ? 14 : cur - 1;
-    float olderT = -span[cur], olderV = value[older];
-    for (int tries = 1; tries < 14 && !(offset >= olderT && offset <= newerT); ++tries) {
-        cur = older;
-        newerT = olderT;
-        newerV = olderV;
-        older = cur == 0 ? 14 : cur - 1;
-        olderT = newerT - span[cur];
-        olderV = value[older];
-    }
-    float den = newerT - olderT;
-    float r = std::fabs(den) < 1e-9f ? newerV : olderV + (newerV - olderV) * (offset - olderT) / den;
-    if (acc > 0.002f) {
-        index = index == 14 ? 0 : index + 1;
-        acc = 0;
-    }
-    return r;
-}
-
-} // namespace simshape
-
-using simshape::ApplyExpo;
 
 void HelParams::Sanitize()
 {
@@ -471,9 +405,9 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     float cin = fv.Get(3);
     float yawIn = SoftSaturate(ApplyExpo(fv.Get(0), p.EXP_GIER) * st.turnSign, 0.1f);
     st.pitchPlay.Step(ApplyExpo(fv.Get(1), p.EXP_NICK));
-    float pitchCmd = CyclicResponseWith(st.pitchPlay.out, h, p.RK_AGILITAET);
+    float pitchCmd = CyclicResponseWith(st.pitchPlay.output, h, p.RK_AGILITAET);
     st.rollPlay.Step(ApplyExpo(fv.Get(2), p.EXP_ROLL));
-    float rollCmd = CyclicResponseWith(st.rollPlay.out, h, p.RK_AGILITAET);
+    float rollCmd = CyclicResponseWith(st.rollPlay.output, h, p.RK_AGILITAET);
 
     // 4. engine state
     if (holds.hoverCollective)
@@ -548,7 +482,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     float maxMove = st.servoRate * dt;
     st.servoOut += ClampF(delayed - st.servoOut, -maxMove, maxMove);
     st.tailPlay.Step(st.servoOut);
-    float tailPitch = st.tailPlay.out * st.tailPitchScale;
+    float tailPitch = st.tailPlay.output * st.tailPitchScale;
     if (st.engineState == 0)
         tailPitch += p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
     tailPitch = ClampF(tailPitch, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
@@ -723,4 +657,49 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         rotorText = buf;
     }
     (void)worldVelocity;
+}
+
+HelParams HelParams::FromTable(std::span<const ParamSlot> t)
+{
+    auto f = [&](int slot) {
+        const ParamSlot& s = t[slot];
+        if (!s.isFloat)
+            return static_cast<float>(s.intValue);
+        float v = s.value;
+        if (s.min < s.max) {
+            if (!(v >= s.min))
+                v = s.min;
+            if (v > s.max)
+                v = s.max;
+        }
+        return v;
+    };
+    auto i = [&](int slot) { return t[slot].isFloat ? static_cast<int>(t[slot].value) : t[slot].intValue; };
+    // The extras keep deliberate markers (CG_FW_Y 1001), so only the expo slots are read here.
+    auto e = [&](int slot) { return ClampF(t[slot].value, -100, 100); };
+    HelParams p;
+    p.KREISELTYP = i(HelSlot::KREISELTYP);
+    p.DREHRICHTUNG = i(HelSlot::DREHRICHTUNG);
+    p.HR_MITDREHEND = i(HelSlot::HR_MITDREHEND);
+    p.DREHZAHLREGELUNG = i(HelSlot::DREHZAHLREGELUNG);
+    p.RC_GAS = i(HelSlot::RC_GAS);
+    p.COMP_H_PITCH_0 = i(HelSlot::COMP_H_PITCH_0);
+#define SLOT(name) p.name = f(HelSlot::name)
+    SLOT(MASSE); SLOT(ROTORDURCHMESSER); SLOT(T_MOTOR); SLOT(J_ROLL); SLOT(J_NICK); SLOT(J_GIER);
+    SLOT(CWA_Z); SLOT(CWA_X); SLOT(CWA_Y); SLOT(HAUPT_CT_X); SLOT(HAUPT_CT_Z); SLOT(HAUPT_CR); SLOT(HAUPT_D);
+    SLOT(SPORN_CT_XZ); SLOT(SPORN_CR); SLOT(SPORN_D); SLOT(A_MAX); SLOT(U0_X); SLOT(U_X); SLOT(U0_Z); SLOT(U_Z);
+    SLOT(A_SEITE); SLOT(A_HOEHE); SLOT(MOTORLEISTUNG); SLOT(MOTORDREHZAHL); SLOT(HAUPTROTORUEBERS);
+    SLOT(GETRIEBEWIRKUNGSGR); SLOT(P_ZYKL); SLOT(M_MAST); SLOT(SCHWEB_STAB); SLOT(ROTORDAEMPFUNG); SLOT(ROTOREXP);
+    SLOT(ROTORHAERTE); SLOT(ROTORKOPFSPIEL); SLOT(RK_AGILITAET); SLOT(D_TRANSLATION); SLOT(AUFBAEUMNEIG);
+    SLOT(ROLLNEIG); SLOT(MAX_PITCH); SLOT(MIN_PITCH); SLOT(AUTO_PITCH); SLOT(ROTORDREHZAHL); SLOT(ROTORBLATTIEFE);
+    SLOT(J_ROTOR); SLOT(D_SCHWERP_Y); SLOT(D_SCHWERP_Z); SLOT(NICK_RUDERSPIEL); SLOT(ROLL_RUDERSPIEL);
+    SLOT(GIER_RUDERSPIEL); SLOT(ROTORDURCHM_H); SLOT(ROTORDREHZAHL_H); SLOT(ROTORBLATTIEFE_H); SLOT(H_PITCH_0);
+    SLOT(HR_BEIMISCHUNG_P); SLOT(HR_BEIMISCHUNG_N); SLOT(H_MAX_PITCH_L); SLOT(H_MAX_PITCH_R); SLOT(KREISEL);
+    SLOT(T_TOT_HRSERVO); SLOT(V_HRSERVO); SLOT(BODENEFFEKT); SLOT(VORTEX); SLOT(HELI_RAUCHDICHTE);
+#undef SLOT
+    p.EXP_NICK = e(ParSlot::EXP_NICK);
+    p.EXP_ROLL = e(ParSlot::EXP_ROLL);
+    p.EXP_GIER = e(ParSlot::EXP_GIER);
+    p.Sanitize();
+    return p;
 }

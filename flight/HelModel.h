@@ -4,6 +4,8 @@
 #include <string>
 
 #include "flight/Attitude.h"
+#include "flight/ParamTable.h"
+#include "flight/Shaping.h"
 #include "flight/SimBody.h"
 
 // The control-function values the flight models read (function number 0..11), with whether a
@@ -38,31 +40,10 @@ struct HelParams {
 
     // Clamps values the model divides by, or that must keep a sign, to a safe range.
     void Sanitize();
+    // The helicopter slots of a parameter table, each float slot held within its limits.
+    static HelParams FromTable(std::span<const ParamSlot> table);
 };
 
-// Control shaping used until the flight core's own lands; kept in a namespace of its own.
-namespace simshape {
-
-// Stick play: the output lags the input by the width on every reversal.
-struct Backlash {
-    float w = 0, out = 0, dir = 1;
-    void Init(float width) { w = width; out = -width; dir = 1; }
-    void Step(float x);
-};
-
-// Servo dead time over a ring of 15 samples of at least 2 ms.
-struct DelayLine {
-    float value[15];
-    float span[15];
-    float acc = 0;
-    int index = 0;
-    void Init();
-    float Step(float v, float dt, float offset);
-};
-
-float ApplyExpo(float x, float expo);
-
-} // namespace simshape
 
 struct HelModelState {
     int engineState = 0;
@@ -85,8 +66,8 @@ struct HelModelState {
     float smokeDensity = 0;
     // last values for display and sound
     float theta = 0, tailPitch = 0, lastThrust = 0;
-    simshape::Backlash pitchPlay, rollPlay, tailPlay;
-    simshape::DelayLine tailDelay;
+    Backlash pitchPlay, rollPlay, tailPlay;
+    DelayLine tailDelay;
 };
 
 // Engine sound output: frequencies in Hz and volumes in hundredths of a dB.

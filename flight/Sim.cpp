@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flight/FrameTiming.h"
+#include "flight/Funktion.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Rand.h"
 
@@ -37,6 +39,39 @@ void SimParams::Sanitize()
         V_WIND_TOL = 0;
     if (!(T_NEUSTART >= 0))
         T_NEUSTART = 0;
+}
+
+void SimParams::ReadTable(std::span<const ParamSlot> t)
+{
+    auto f = [&](int slot) {
+        const ParamSlot& s = t[slot];
+        if (!s.isFloat)
+            return static_cast<float>(s.intValue);
+        float v = s.value;
+        if (s.min < s.max)
+            v = ClampF(v, s.min, s.max);
+        return v;
+    };
+#define SLOT(name) name = f(SimSlot::name)
+    SLOT(STARTHOEHE); SLOT(V_START); SLOT(V_WIND); SLOT(V_WIND_TOL); SLOT(WINDRICHTG_TOL); SLOT(WINDRICHTUNG);
+    SLOT(AUFWIND); SLOT(THERM_AUFWIND); SLOT(MOTORAUSFALLW); SLOT(HR_AUSFALLW); SLOT(ZEITDEHNUNG);
+    SLOT(K_TRAEGHEIT); SLOT(ZOOMFAKTOR); SLOT(OBJEKTIV); SLOT(FARBAUSBLENDUNG); SLOT(KAMERAHOEHE); SLOT(KAMERA_X);
+    SLOT(KAMERA_Z); SLOT(W_PROMENADE); SLOT(T_NEUSTART); SLOT(GRASHOEHE); SLOT(GELAENDEERHEBUNGEN);
+    SLOT(GELAENDEPARAMETER1); SLOT(GELAENDEPARAMETER2); SLOT(MAX_FPS);
+#undef SLOT
+    THERM_SICHTBAR = static_cast<int>(f(SimSlot::THERM_SICHTBAR));
+    SIM_SMOKE = static_cast<int>(f(SimSlot::SIM_SMOKE));
+    Sanitize();
+}
+
+float CoreSimServices::GetFrameStep(int restart) { return ::GetFrameStep(restart); }
+void CoreSimServices::WaitSeconds(float seconds) { ::WaitSeconds(seconds); }
+void CoreSimServices::ReadFunctions(FunctionValues& fv)
+{
+    for (int i = 0; i < 12; ++i) {
+        fv.assigned[i] = FunktionTable[i].channel != NO_CHANNEL;
+        fv.value[i] = GetFunctionValue(FunktionTable[i]);
+    }
 }
 
 float Sim::GustStep(GustGenerator& g)
@@ -120,12 +155,20 @@ void Sim::MovePilot(int key, float)
 
 void Sim::PrepareModel()
 {
+    if (useTables) {
+        hel.p = HelParams::FromTable(PhysikParamTable);
+        sp.ReadTable(SimParamTable);
+    }
     hel.env.holds = holds;
     hel.env.pendingKey = &pendingKey;
     hel.env.zeitdehnung = sp.ZEITDEHNUNG;
     if (services)
         services->ReadFunctions(functions);
     hel.Prepare(model, functions);
+    if (useTables && hel.p.COMP_H_PITCH_0) {
+        PhysikParamTable[HelSlot::H_PITCH_0].value = hel.p.H_PITCH_0;
+        PhysikParamTable[HelSlot::H_PITCH_0].base = hel.p.H_PITCH_0;
+    }
 }
 
 void Sim::ResetSimulation()
@@ -205,8 +248,11 @@ void Sim::ResetSimulation()
         fs.targetHeading = AxisHeading(model.attitude);
 
     // Wind.
-    if (sp.V_WIND < sp.V_WIND_TOL)
+    if (sp.V_WIND < sp.V_WIND_TOL) {
         sp.V_WIND_TOL = sp.V_WIND;
+        if (useTables)
+            SimParamTable[SimSlot::V_WIND_TOL].value = sp.V_WIND;
+    }
     GustGenerator& gs = fs.windSpeed;
     gs = GustGenerator{};
     gs.segEnd = 0.001f;

@@ -27,6 +27,8 @@ struct SimParams {
 
     // Keeps values that are divided by or used as limits inside a safe range.
     void Sanitize();
+    // The keyed slots of the simulation table (settings keep their current values).
+    void ReadTable(std::span<const ParamSlot> table);
 };
 
 // A start place of the 3D world: its kind, point and heading in degrees.
@@ -58,6 +60,14 @@ class SimServices {
     // Positions the model frame, renders, paces and presents one frame.
     virtual void RenderFrame(const SimBody&) {}
     virtual void MuteEngineSounds() {}
+};
+
+// The program's own services: the frame clock, the crash wait and the control-function table.
+class CoreSimServices : public SimServices {
+  public:
+    float GetFrameStep(int restart) override;
+    void WaitSeconds(float seconds) override;
+    void ReadFunctions(FunctionValues& fv) override;
 };
 
 using ForceFunction = std::function<void(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
@@ -119,6 +129,9 @@ class Sim {
     int simRunning = 0;
     std::string statusLine;
     int restarts = 0;   // flights restarted after a crash or a standstill
+    // Take the parameters from PhysikParamTable and SimParamTable at every preparation, and
+    // write back what the flight changes in them (the hover tail pitch, a cut wind tolerance).
+    bool useTables = false;
 
     // Derives the flight model's constants (PrepareHelModel).
     void PrepareModel();

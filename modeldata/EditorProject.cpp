@@ -39,6 +39,13 @@ std::string FileNameOf(const std::string& path)
     return p.fname + p.ext;
 }
 
+// The record's copy of the bitmap name (the project stores the application's).
+void MirrorBitmapName(ModelRecord& m, const std::string& name)
+{
+    if (name.size() < sizeof m.bitmapName) std::memcpy(m.bitmapName, name.c_str(), name.size() + 1);
+    else m.bitmapName[0] = '\0';
+}
+
 void ReleaseObjectTextures(ModelRecord& m)
 {
     for (ModelTexture& t : m.textures) {
@@ -168,6 +175,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile)
     for (ModelTexture& t : loaded.record->textures) t.texture = nullptr;
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
+    MirrorBitmapName(m_, data.bitmapName);
     if (m_.textureCount > 0) platform::CreateFolder("TEX");
     for (int k = 0; k < m_.textureCount; ++k) {
         const std::string file = TexFileName(k);
@@ -387,6 +395,7 @@ bool EditorProject::ExportMod(const std::string& path)
     if (m_.colourCount > 0 && !ModelIsColourUsed(m_, 0)) ModelDeleteColour(m_, 0);
     if (m_.objectCount == 1 && m_.pointCount > 1 && ModelPointIsFree(m_, 1)) ModelDeletePoint(m_, 1);
     MergeDuplicateTextures(m_);
+    MirrorBitmapName(m_, data.bitmapName);
     std::string text, missing;
     bool ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing);
     if (!ok) {

@@ -24,7 +24,7 @@ void ZeroForces(Sim& sim)
 HelParams ShippedParams()
 {
     HelParams p;
-    EXPECT_TRUE(ReadHelParFile(std::string(TALVER_SHIPPED_DATA) + "/HELI/TRAINER.PAR", p));
+    EXPECT_TRUE(LoadShippedHelicopter(p));
     return p;
 }
 
@@ -265,4 +265,32 @@ TEST(SimDeterminism, SameInputsSameFlight)
     auto slow = fly(1.0f / 30), fast = fly(1.0f / 100);
     EXPECT_EQ(0, slow.second + fast.second);
     EXPECT_LT(simv::Length(simv::Sub(slow.first, fast.first)), 0.3f);
+}
+
+// The shipped parameter file stays inside the descriptor's limits, and those limits keep every
+// value the helicopter model divides by positive.
+TEST(SimData, ShippedHelicopterWithinLimits)
+{
+    HelParams p;
+    ASSERT_TRUE(LoadShippedHelicopter(p));
+    EXPECT_EQ("Trainer 600", SlotName(PhysikParamTable[HelSlot::MOD_NAME]));
+    for (int slot = 11; slot <= HelSlot::LAST; ++slot) {
+        const ParamSlot& s = PhysikParamTable[slot];
+        if (s.isFloat) {
+            EXPECT_TRUE(s.value >= s.min && s.value <= s.max) << PhysikParamKey(0, slot) << " " << s.value;
+        }
+    }
+    for (int slot : {HelSlot::MASSE, HelSlot::ROTORDURCHMESSER, HelSlot::J_ROLL, HelSlot::J_NICK, HelSlot::J_GIER,
+                     HelSlot::MOTORDREHZAHL, HelSlot::HAUPTROTORUEBERS, HelSlot::GETRIEBEWIRKUNGSGR,
+                     HelSlot::ROTORDREHZAHL, HelSlot::J_ROTOR, HelSlot::ROTORDURCHM_H, HelSlot::ROTORDREHZAHL_H,
+                     HelSlot::V_HRSERVO, HelSlot::HAUPT_CR, HelSlot::SPORN_CR, HelSlot::A_MAX})
+        EXPECT_GT(PhysikParamTable[slot].min, 0.0f) << PhysikParamKey(0, slot);
+    // Out-of-range values reach the model clamped to the slot's limits; the markers of the
+    // extras stay as they are.
+    PhysikParamTable[HelSlot::MASSE].value = -3;
+    PhysikParamTable[HelSlot::ROTORDREHZAHL].value = 0;
+    HelParams q = HelParams::FromTable(PhysikParamTable);
+    EXPECT_EQ(PhysikParamTable[HelSlot::MASSE].min, q.MASSE);
+    EXPECT_EQ(PhysikParamTable[HelSlot::ROTORDREHZAHL].min, q.ROTORDREHZAHL);
+    EXPECT_EQ(1001.0f, PhysikParamTable[ParSlot::CG_FW_Y].value);
 }

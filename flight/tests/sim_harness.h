@@ -2,10 +2,12 @@
 // Headless harness: a scripted frame clock, scripted control functions, the flat world and a
 // helicopter built in code (or from the shipped parameter file).
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "flight/ParamTable.h"
 #include "flight/Sim.h"
 #include "platform/base/Clock.h"
 
@@ -76,31 +78,17 @@ inline SimBody MakeTrainerBody(float rotorRadius = 0.675f)
     return b;
 }
 
-// Reads the slot values of a helicopter parameter file (slots 1 to 76 in order).
-inline bool ReadHelParFile(const std::string& path, HelParams& p)
+// The shipped helicopter: HELI\HELI.INI and HELI\TRAINER.PAR through the parameter table.
+inline bool LoadShippedHelicopter(HelParams& p)
 {
-    std::ifstream in(path);
-    float v[77] = {};
-    for (int i = 1; i <= 76; ++i)
-        if (!(in >> v[i]))
-            return false;
-    p.KREISELTYP = (int)v[5]; p.DREHRICHTUNG = (int)v[6]; p.HR_MITDREHEND = (int)v[7];
-    p.DREHZAHLREGELUNG = (int)v[8]; p.RC_GAS = (int)v[9];
-    p.MASSE = v[11]; p.ROTORDURCHMESSER = v[12]; p.T_MOTOR = v[13]; p.J_ROLL = v[14]; p.J_NICK = v[15];
-    p.J_GIER = v[16]; p.CWA_Z = v[17]; p.CWA_X = v[18]; p.CWA_Y = v[19];
-    p.HAUPT_CT_X = v[22]; p.HAUPT_CT_Z = v[23]; p.HAUPT_CR = v[24]; p.HAUPT_D = v[25];
-    p.SPORN_CT_XZ = v[26]; p.SPORN_CR = v[27]; p.SPORN_D = v[28]; p.A_MAX = v[29];
-    p.U0_X = v[30]; p.U_X = v[31]; p.U0_Z = v[32]; p.U_Z = v[33]; p.A_SEITE = v[34]; p.A_HOEHE = v[35];
-    p.MOTORLEISTUNG = v[36]; p.MOTORDREHZAHL = v[37]; p.HAUPTROTORUEBERS = v[38]; p.GETRIEBEWIRKUNGSGR = v[39];
-    p.P_ZYKL = v[40]; p.M_MAST = v[41]; p.SCHWEB_STAB = v[42]; p.ROTORDAEMPFUNG = v[43]; p.ROTOREXP = v[44];
-    p.ROTORHAERTE = v[45]; p.ROTORKOPFSPIEL = v[46]; p.RK_AGILITAET = v[47]; p.D_TRANSLATION = v[48];
-    p.AUFBAEUMNEIG = v[49]; p.ROLLNEIG = v[50]; p.MAX_PITCH = v[51]; p.MIN_PITCH = v[52]; p.AUTO_PITCH = v[53];
-    p.ROTORDREHZAHL = v[54]; p.ROTORBLATTIEFE = v[55]; p.J_ROTOR = v[56]; p.D_SCHWERP_Y = v[57];
-    p.D_SCHWERP_Z = v[58]; p.NICK_RUDERSPIEL = v[59]; p.ROLL_RUDERSPIEL = v[60]; p.GIER_RUDERSPIEL = v[61];
-    p.ROTORDURCHM_H = v[62]; p.ROTORDREHZAHL_H = v[63]; p.ROTORBLATTIEFE_H = v[64]; p.COMP_H_PITCH_0 = (int)v[65];
-    p.H_PITCH_0 = v[66]; p.HR_BEIMISCHUNG_P = v[67]; p.HR_BEIMISCHUNG_N = v[68]; p.H_MAX_PITCH_L = v[69];
-    p.H_MAX_PITCH_R = v[70]; p.KREISEL = v[71]; p.T_TOT_HRSERVO = v[72]; p.V_HRSERVO = v[73];
-    p.BODENEFFEKT = v[74]; p.VORTEX = v[75]; p.HELI_RAUCHDICHTE = v[76];
+    std::error_code ec;
+    auto old = std::filesystem::current_path(ec);
+    std::filesystem::current_path(TALVER_SHIPPED_DATA, ec);
+    ParamReadResult r = LoadDefaultParameters(PhysikParamTable, 0);
+    std::filesystem::current_path(old, ec);
+    if (!r.ok)
+        return false;
+    p = HelParams::FromTable(PhysikParamTable);
     return true;
 }
 

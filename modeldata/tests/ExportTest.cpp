@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ModelQueries.h"
 #include "modeldata/ModelTools.h"
 
 using namespace ModelBox;
@@ -60,6 +61,22 @@ TEST_F(ExportTest, DuplicateTexturesAreWrittenOnce)
     EXPECT_EQ(model.textureCount, 2); // restored
     EXPECT_EQ(model.groups[b].g.f.texture, 2);
     EXPECT_EQ(ReadText("TEX/TEX1.BMP"), MakeBmp(2, 2));
+}
+
+TEST_F(ExportTest, MainTextureRegionIsEmbedded)
+{
+    WriteText("views.bmp", MakeBmp(64, 64));
+    app_.data.bitmapName = "views.bmp";
+    for (int i = 0; i < 3; ++i) AddPoint(model, float(i), 1, 0);
+    int f = AddFace(model, {0, 1, 2});
+    SetFaceTexture(model, f, TEXSRC_MAIN, {500, 1000, 1500}, {250, 500, 750});
+    TrackTexelBounds(model, 500, 250);
+    TrackTexelBounds(model, 1500, 750);
+    ASSERT_TRUE(app_.ExportMod("out.mod"));
+    std::string text = ReadText("out.mod");
+    EXPECT_NE(text.find("TEX   0,  0,   0\n"), std::string::npos); // relative to the region
+    EXPECT_NE(text.find("TEXDATA 870, 22, 12, 0\n"), std::string::npos);
+    EXPECT_STREQ(model.bitmapName, "views.bmp");
 }
 
 TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp)

@@ -132,6 +132,19 @@ class ModReader {
             return Fail(61407, kFull);
         return true;
     }
+    // The next point slot, at a (rounded) position, without special function or reference.
+    ModelPoint& NewPoint(const Vector3& v)
+    {
+        ModelPoint& p = m_.points[P0_ + np_];
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        p.localX = p.x = v.x;
+        p.localY = p.y = v.y;
+        p.localZ = p.z = v.z;
+        p.marker = -1;
+        p.pickIndex = -1;
+        p.reference = REF_NONE;
+        return p;
+    }
     ModelGroup& NewGroup(int type)
     {
         ModelGroup& g = m_.groups[G0_ + ng_];
@@ -393,14 +406,7 @@ bool ModReader::ReadP()
     v.z = Float(SEP_A);
     Transform(v);
     RoundVector(&v, 1000.0f);
-    ModelPoint& p = m_.points[P0_ + np_];
-    std::memset(static_cast<void*>(&p), 0, sizeof p);
-    p.localX = p.x = v.x;
-    p.localY = p.y = v.y;
-    p.localZ = p.z = v.z;
-    p.marker = -1;
-    p.pickIndex = -1;
-    p.reference = REF_NONE;
+    ModelPoint& p = NewPoint(v);
     int objectRef = O_ < MODEL_MAX_OBJECTS ? m_.objects[O_].reference : -1;
     if (objectRef >= 0 && objectRef < m_.pointCount && m_.points[objectRef].SpecialFunction != 0) {
         p.SpecialFunction = m_.points[objectRef].SpecialFunction;
@@ -793,14 +799,7 @@ void ModReader::PlaceSmoke()
     if (P0_ + np_ >= MAX_MODEL_P) return;
     Vector3 v = smoke_;
     RoundVector(&v, 1000.0f);
-    ModelPoint& p = m_.points[P0_ + np_];
-    std::memset(static_cast<void*>(&p), 0, sizeof p);
-    p.localX = p.x = v.x;
-    p.localY = p.y = v.y;
-    p.localZ = p.z = v.z;
-    p.reference = REF_NONE;
-    p.marker = -1;
-    p.pickIndex = -1;
+    NewPoint(v);
     m_.smokePoint = P0_ + np_++;
 }
 

@@ -136,7 +136,8 @@ TEST_F(ModelTest, FaceShapesAndProceduralGroups) {
 
 TEST_F(ModelTest, TubeRingsStayAligned) {
     std::string text = std::string("FLUGZEUG\nRGBAM 1,63,0,0,1,-1\nSTEPS 8\n") +
-                       "P 0,0,0,0\nP 1,0,0,0\nP 1.5,0.8,0,0\nP 1.5,1.5,0.7,0\n" + "Y 4,0,1,2,3,0.1,1,-1,-1\n";
+                       "P 0,1,0,0\nP 1,1,0,0\nP 1.5,1.8,0,0\nP 1.5,2.5,0.7,0\n" // clear of the ground: no skid
+                       + "Y 4,0,1,2,3,0.1,1,-1,-1\n";
     ASSERT_EQ(Read(text), 0);
     const SimModel& m = *CurrentModel;
     const int* list = &m.pool[m.groups[0].list];
@@ -149,6 +150,14 @@ TEST_F(ModelTest, TubeRingsStayAligned) {
             float x = -mv.x - p.x, y = mv.y - p.y, z = mv.z - p.z, l = std::sqrt(x * x + y * y + z * z);
             return std::array<float, 3>{x / l, y / l, z / l};
         };
+        // Every vertex lies on the segment's cylinder (bent rings are ellipses, not pinched circles).
+        for (int v = 0; v < 16; ++v) {
+            const MeshVertex& mv = m.vertexPool[info.firstVertex + v];
+            Vector3 p{-mv.x - pa.x, mv.y - pa.y, mv.z - pa.z}, d{pb.x - pa.x, pb.y - pa.y, pb.z - pa.z};
+            float dd = VecDot(&d, &d), t = VecDot(&p, &d) / dd;
+            Vector3 off{p.x - t * d.x, p.y - t * d.y, p.z - t * d.z};
+            EXPECT_NEAR(std::sqrt(VecDot(&off, &off)), 0.1f, 2e-3f) << "segment " << gi << " vertex " << v;
+        }
         // Each ring-B vertex lies nearest to its own ring-A partner (a tilted ring may shift that by one
         // step at a sharp bend): the quads are not twisted.
         for (int i = 0; i < 8; ++i) {

@@ -89,6 +89,7 @@ std::string Cube(const std::string& extra) {
 
 TEST_F(ModelTest, CubeEdgesFollowDefaultRoundingAndPairs) {
     ASSERT_EQ(Read(Cube("EDEF 0\n")), 0);
+    EXPECT_EQ(CurrentModel->pointCount, 8); // no rotor: no rim points
     EXPECT_EQ(VertexCountOfSlot(0), 24); // every edge sharp: 4 corners a face
     EXPECT_EQ(CurrentModel->meshes[0]->GroupCount(), 1); // one colour, one frame, no texture: one group
     ASSERT_EQ(Read(Cube("EDEF 1\n")), 0);
@@ -251,7 +252,11 @@ TEST_F(ModelTest, FailingLinesAreReportedByNumber) {
 TEST_F(ModelTest, WorldFileAndSimulatorKeywords) {
     WorldModel->modelType = kModelWorld;
     Write("WELT.WLT", "START 1,10,0,5,90,61341\nBODEN 1,2,3,4,5,6,7,8,9,10\n");
+    CDXFrame* placement = nullptr;
+    Renderer.CreateFrame(nullptr, &placement);
+    WorldModel->placementFrame = placement;
     EXPECT_EQ(ReadModelText(*WorldModel, "WELT.WLT"), 0); // a world without points or groups reads
+    EXPECT_EQ(WorldModel->placementFrame, placement);      // reading the world keeps its frames
     EXPECT_EQ(WorldModel->startCount, 1);
     EXPECT_FLOAT_EQ(WorldModel->starts[0].x, -10.0f);
     EXPECT_EQ(WorldModel->starts[0].textId, 61341);
@@ -412,6 +417,18 @@ TEST_F(ModelTest, HelicopterRotorDiscsAndCone) {
     EXPECT_NEAR(m.discVertices[3].z, m.rotors[0].discBaseHeight + 0.033f * 1.1f, 1e-5);
     // A struck rotor (-1) is released with the model too.
     m.rotors[1].inUse = -1;
+}
+
+TEST_F(ModelTest, AeroplaneRotorsTakeTheRadiiAsRead) {
+    ASSERT_EQ(Read(Cube("P 0,0,-2,0\nP 0.5,0,-2,0\nP 1,0,-2,0\nROTOR 8,0.3,1,0,0,0,1,0,1\n"
+                        "ROTOR 9,0.2,1,0,0,0,1,0,1\nROTOR 10,0.4,1,0,0,0,1,0,1\n")),
+              0);
+    const SimModel& m = *CurrentModel;
+    EXPECT_FLOAT_EQ(m.rotors[0].radius, 0.3f);
+    EXPECT_FLOAT_EQ(m.rotors[1].radius, 0.2f);
+    EXPECT_FLOAT_EQ(m.rotors[2].radius, 0.2f); // rotors 1 to 3 take rotor 1's radius
+    EXPECT_EQ(m.pointCount, 11 + 18);
+    EXPECT_FLOAT_EQ(m.rotors[0].speed, 100.0f);
 }
 
 TEST_F(ModelTest, LoadReleaseCyclesLeaveNoObjects) {

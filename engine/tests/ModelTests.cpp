@@ -440,6 +440,26 @@ TEST_F(ModelTest, AeroplaneRotorsTakeTheRadiiAsRead) {
     EXPECT_FLOAT_EQ(m.rotors[0].speed, 100.0f);
 }
 
+TEST_F(ModelTest, RotorWithItsOwnGeometryGetsTwoDiscTextures) {
+    params_.params.cgY = 3;
+    // Cube 0..7, hub 8, then a blade (standstill visibility, rotor 0) whose middle is raised: an inner
+    // reference vertex for a second, inner disc.
+    std::string text = std::string("HELI\nRGBAM 1,63,0,0,1,-1\n") + kCubePoints + kCubeFaces +
+                       "P 0,3,0,0\nP 0.1,3,0.05,16384,8\nP 1,3,0,16384,8\nP 0.5,3.1,-0.05,16384,8\n"
+                       "F 3,9,10,11,1,-1\nHAUPTROTOR 8,1,1\n";
+    ASSERT_EQ(Read(text, "HELI\\G.MOD"), 0);
+    const SimRotor& r = CurrentModel->rotors[0];
+    ASSERT_NE(r.meshA, nullptr);
+    EXPECT_EQ(r.meshA->Kind(), 1);
+    EXPECT_NEAR(r.radius, 1.0f, 1e-3);       // the geometry's radius, not the parameter's
+    EXPECT_NEAR(r.innerRadius, 0.5f, 0.01f);
+    EXPECT_NE(r.outerTexture, nullptr);
+    EXPECT_NE(r.innerTexture, nullptr);
+    EXPECT_TRUE(FileExists("tmp0.dds"));
+    EXPECT_TRUE(FileExists("tmp1.dds")); // consecutive numbers
+    EXPECT_EQ(r.meshC->Group(r.innerGroupFirst)->texture, r.innerTexture);
+}
+
 TEST_F(ModelTest, LoadReleaseCyclesLeaveNoObjects) {
     params_.params.size = 1.5f;
     std::string text = std::string("HELI\nRGBAM 1,63,63,63,1,-1\n") + kCubePoints + kCubeFaces +

@@ -386,6 +386,41 @@ TEST_F(GLDeviceTest, Wrap0TakesTheShortWayRoundWithoutASmearedColumn) {
     }
     Image plain = draw(0);
     ExpectColor(At(plain, 12, 30), 0, 0, 255, "without WRAP0 u runs through 0.5 (blue)", 40);
+
+    // Indexed from managed buffers; the expansion follows a change of the vertices.
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(TLVertex), 0, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    auto fill = [&](float uLeft, float uRight) {
+        BYTE* p = nullptr;
+        vb->Lock(0, 0, &p, 0);
+        auto* v = reinterpret_cast<TLVertex*>(p);
+        const float r = kW - 0.5f, b = kH - 0.5f;
+        v[0] = {-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, uLeft, 0};
+        v[1] = {r, -0.5f, 0.5f, 1, 0xFFFFFFFF, uRight, 0};
+        v[2] = {-0.5f, b, 0.5f, 1, 0xFFFFFFFF, uLeft, 1};
+        v[3] = {r, b, 0.5f, 1, 0xFFFFFFFF, uRight, 1};
+        vb->Unlock();
+    };
+    fill(0.875f, 0.125f);
+    BYTE* p = nullptr;
+    ib->Lock(0, 0, &p, 0);
+    const std::uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    dev->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    dev->SetStreamSource(0, vb, sizeof(TLVertex));
+    dev->SetIndices(ib, 0);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    ExpectColor(At(ReadBack(), 52, 30), 255, 0, 0, "indexed: right of the seam");
+    fill(0.375f, 0.625f); // green to blue, no seam
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    ExpectColor(At(ReadBack(), 52, 30), 0, 0, 255, "indexed, after the vertices changed");
+    dev->SetStreamSource(0, nullptr, 0);
+    dev->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
     dev->SetTexture(0, nullptr);
     tex->Release();
 }

@@ -60,9 +60,6 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
     EXPECT_NEAR(hub.y, PhysikParamTable[HelSlot::D_SCHWERP_Y].value, 0.01f);
     EXPECT_NEAR(CurrentModel->lowestY, -0.30f, 0.01f);
 
-    CDXFrame* placement = nullptr;
-    Renderer.CreateFrame(nullptr, &placement);
-    WorldModel->placementFrame = placement;
     ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
     std::vector<GroundFace> faces;
     Harness h;
@@ -116,5 +113,4 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
     ModelFromBody(h.sim.model, *CurrentModel);
     EXPECT_EQ(h.sim.model.attitude.axis[1].y, CurrentModel->attitude.axis[1].y);
     EXPECT_GT(CurrentModel->rotors[0].speed, 100.0f);
-    ReleaseWorldObjects();
 }

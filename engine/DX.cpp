@@ -174,6 +174,29 @@ DWORD F2DW(float f) {
 }
 } // namespace
 
+FogSetting ChooseFog(DWORD rasterCaps, int mode, float start, float end) {
+    FogSetting f;
+    f.mode = mode;
+    f.deviceStart = start;
+    f.deviceEnd = end;
+    if (mode == 0) return f;
+    if ((rasterCaps & D3DPRASTERCAPS_FOGTABLE) && (rasterCaps & (D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_ZFOG))) {
+        f.tableMode = mode == 1 ? D3DFOG_LINEAR : mode == 2 ? D3DFOG_EXP : D3DFOG_EXP2;
+        if (mode == 1 && !(rasterCaps & D3DPRASTERCAPS_WFOG)) {
+            // Z fog takes depth fractions: near plane 0.2, far 1000.
+            f.deviceStart = (start - 0.2f) * 0.0010002f;
+            f.deviceEnd = (end - 0.2f) * 0.0010002f;
+        }
+    } else if (rasterCaps & D3DPRASTERCAPS_FOGVERTEX) {
+        f.vertexMode = D3DFOG_LINEAR;
+        f.rangeFog = (rasterCaps & D3DPRASTERCAPS_FOGRANGE) != 0;
+    } else {
+        f.mode = 0;
+        f.noSupport = true;
+    }
+    return f;
+}
+
 void CDX::ApplyFog() {
     if (!device_) return;
     if (fogMode == 0) {
@@ -181,29 +204,17 @@ void CDX::ApplyFog() {
         SetRS(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
         return;
     }
-    SetRS(D3DRS_FOGCOLOR, fogColour);
-    SetRS(D3DRS_FOGSTART, F2DW(fogStart));
-    SetRS(D3DRS_FOGEND, F2DW(fogEnd));
-    SetRS(D3DRS_FOGDENSITY, F2DW(fogDensity));
     device_->GetDeviceCaps(&caps);
-    const DWORD rc = caps.RasterCaps;
-    if ((rc & D3DPRASTERCAPS_FOGTABLE) && (rc & (D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_ZFOG))) {
-        SetRS(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
-        SetRS(D3DRS_RANGEFOGENABLE, FALSE);
-        SetRS(D3DRS_FOGTABLEMODE, fogMode == 1 ? D3DFOG_LINEAR : fogMode == 2 ? D3DFOG_EXP : D3DFOG_EXP2);
-        if (fogMode == 1 && !(rc & D3DPRASTERCAPS_WFOG)) {
-            SetRS(D3DRS_FOGSTART, F2DW((fogStart - 0.2f) * 0.0010002f));
-            SetRS(D3DRS_FOGEND, F2DW((fogEnd - 0.2f) * 0.0010002f));
-        }
-    } else if (rc & D3DPRASTERCAPS_FOGVERTEX) {
-        SetRS(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-        SetRS(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-        SetRS(D3DRS_RANGEFOGENABLE, (rc & D3DPRASTERCAPS_FOGRANGE) ? TRUE : FALSE);
-    } else {
+    FogSetting f = ChooseFog(caps.RasterCaps, fogMode, fogStart, fogEnd);
+    SetRS(D3DRS_FOGCOLOR, fogColour);
+    SetRS(D3DRS_FOGSTART, F2DW(f.deviceStart));
+    SetRS(D3DRS_FOGEND, F2DW(f.deviceEnd));
+    SetRS(D3DRS_FOGDENSITY, F2DW(fogDensity));
+    SetRS(D3DRS_FOGTABLEMODE, f.tableMode);
+    SetRS(D3DRS_FOGVERTEXMODE, f.vertexMode);
+    SetRS(D3DRS_RANGEFOGENABLE, f.rangeFog ? TRUE : FALSE);
+    if (f.noSupport) {
         fogMode = 0;
-        SetRS(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-        SetRS(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
-        SetRS(D3DRS_RANGEFOGENABLE, FALSE);
         SetRS(D3DRS_FOGENABLE, FALSE);
     }
 }

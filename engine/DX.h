@@ -111,6 +111,18 @@ extern PanoramaPass* ActivePanoPass;
 // Device reset with the application's present parameters (the device choice sets it); result of Reset.
 extern std::function<platform::HRESULT()> ResetDeviceHook;
 
+// The fog states for a device's raster caps: table fog (W or Z; linear Z fog takes depth fractions),
+// else linear vertex fog (range-based when the device can), else none (mode 0).
+struct FogSetting {
+    int mode = 0;
+    platform::DWORD tableMode = 0;  // D3DFOG_NONE
+    platform::DWORD vertexMode = 0; // D3DFOG_NONE
+    bool rangeFog = false;
+    bool noSupport = false;
+    float deviceStart = 0, deviceEnd = 0;
+};
+FogSetting ChooseFog(platform::DWORD rasterCaps, int mode, float start, float end);
+
 // Pure helpers of the view maths.
 // Vertical field of view for the field of view of the longer side and the aspect (width / height).
 float VerticalFovFor(float fov, float aspect);

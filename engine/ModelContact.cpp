@@ -142,7 +142,9 @@ bool ApplyCentreOfGravity(SimModel& m, float size) {
             if (!rot.frame) {
                 Renderer.CreateFrame(m.frames[0], &rot.frame);
                 if (rot.frame) {
-                    rot.frame->SetPosition(m.frames[0], -p.x, p.y, p.z);
+                    // At the rotor's centre when it has one, so the rotor's own geometry lies about the shaft.
+                    const SimPoint& at = (rot.inUse != 0 && ValidPoint(m, rot.centrePoint)) ? m.points[rot.centrePoint] : p;
+                    rot.frame->SetPosition(m.frames[0], -at.x, at.y, at.z);
                     rot.frame->SetOrientation(m.frames[0], -rot.axis3.x, rot.axis3.y, rot.axis3.z, -rot.axis2.x,
                                               rot.axis2.y, rot.axis2.z);
                 }

@@ -213,6 +213,8 @@ struct Ring {
     Vector3 centre;
     Vector3 u, v; // unit, in the ring plane
     int point;
+    Vector3 stretchDir{0, 0, 0}; // a ring in a bisecting plane is an ellipse: longer along the bend
+    float stretch = 1.0f;
 };
 
 bool BuildSide(SimModel& m, CDXMesh* mesh, const Ring& A, const Ring& B, float r, int steps, int colour, int hidden,
@@ -227,7 +229,8 @@ bool BuildSide(SimModel& m, CDXMesh* mesh, const Ring& A, const Ring& B, float r
         for (int e = 0; e < 2; ++e) {
             const Ring& R = *rings[e];
             Vector3 radial = std::cos(a) * R.u + std::sin(a) * R.v;
-            Vector3 pos = R.centre + lift + r * radial;
+            Vector3 reach = radial + ((R.stretch - 1.0f) * Dot(radial, R.stretchDir)) * R.stretchDir;
+            Vector3 pos = R.centre + lift + r * reach;
             Vector3 n = Normalized(radial - Dot(radial, d) * d);
             if (AppendLinkedVertex(m, gi, pos, n, 0, e == 0 ? 0 : 75.0f * len, R.point) < 0) return false;
         }
@@ -311,6 +314,11 @@ bool BuildTube(int g, CDXMesh* mesh, SimModel& m) {
         }
         v = Normalized(Cross(u, normal));
         rings[k] = Ring{here, u, v, list[k]};
+        if (k > 0 && k + 1 < n && Length(dIn + dOut) > 0.5f) {
+            const float cosHalf = std::max(Dot(dOut, normal), 0.2f);
+            rings[k].stretchDir = Normalized(dOut - cosHalf * normal);
+            rings[k].stretch = 1.0f / cosHalf;
+        }
     }
     for (int k = 0; k + 1 < n; ++k) {
         if (list[k] == list[k + 1]) continue;

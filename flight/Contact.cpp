@@ -108,8 +108,11 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots)
             c = ContactClearance(p.world, p.special, surface);
             if (surface == &DefaultGroundSurface)
                 TerrainNormal(normal, -p.world.x, p.world.z), normal.x = -normal.x;
-            else
+            else {
                 normal = RememberedGroundFace ? RememberedGroundFace->normal : V(0, 1, 0);
+                if (normal.y < 0) // a face listed upside down must still push up
+                    normal = Scale(-1, normal);
+            }
         } else
             c = model.heightAboveGround;
         int gear = p.special & SF_GEAR_MASK;

@@ -90,6 +90,25 @@ TEST(ViewMaths, AmbientPackingClampsEachChannel) {
     EXPECT_EQ(PackAmbient(2.0f, 0, 0), 0x00FF0000u); // not 0xFE from the low 8 bits of 510
 }
 
+TEST(ViewMaths, FogFollowsTheDeviceCaps) {
+    const DWORD table = D3DPRASTERCAPS_FOGTABLE, w = D3DPRASTERCAPS_WFOG, z = D3DPRASTERCAPS_ZFOG;
+    FogSetting f = ChooseFog(table | w | z, 1, 100, 600);
+    EXPECT_EQ(f.tableMode, D3DFOG_LINEAR);
+    EXPECT_FLOAT_EQ(f.deviceStart, 100); // W fog: metres
+    f = ChooseFog(table | z, 1, 100, 600);
+    EXPECT_NEAR(f.deviceStart, (100 - 0.2f) * 0.0010002f, 1e-7); // Z fog: depth fractions
+    EXPECT_NEAR(f.deviceEnd, (600 - 0.2f) * 0.0010002f, 1e-7);
+    FogSetting again = ChooseFog(table | z, 1, 100, 600); // the stored metres give the same after a reset
+    EXPECT_EQ(again.deviceStart, f.deviceStart);
+    EXPECT_EQ(ChooseFog(table | z, 3, 100, 600).tableMode, D3DFOG_EXP2);
+    f = ChooseFog(D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE, 2, 1, 2);
+    EXPECT_EQ(f.vertexMode, D3DFOG_LINEAR); // vertex fog is linear whatever the mode
+    EXPECT_TRUE(f.rangeFog);
+    f = ChooseFog(0, 2, 1, 2);
+    EXPECT_EQ(f.mode, 0);
+    EXPECT_TRUE(f.noSupport);
+}
+
 TEST(Frames, PositionRelativeToParentAndAncestors) {
     CDXFrame *root, *child, *grandchild;
     Renderer.CreateFrame(nullptr, &root);

@@ -136,7 +136,8 @@ TEST_F(ModelTest, FaceShapesAndProceduralGroups) {
 
 TEST_F(ModelTest, TubeRingsStayAligned) {
     std::string text = std::string("FLUGZEUG\nRGBAM 1,63,0,0,1,-1\nSTEPS 8\n") +
-                       "P 0,0,0,0\nP 1,0,0,0\nP 1.5,0.8,0,0\nP 1.5,1.5,0.7,0\n" + "Y 4,0,1,2,3,0.1,1,-1,-1\n";
+                       "P 0,1,0,0\nP 1,1,0,0\nP 1.5,1.8,0,0\nP 1.5,2.5,0.7,0\n" // clear of the ground: no skid
+                       + "Y 4,0,1,2,3,0.1,1,-1,-1\n";
     ASSERT_EQ(Read(text), 0);
     const SimModel& m = *CurrentModel;
     const int* list = &m.pool[m.groups[0].list];
@@ -149,6 +150,14 @@ TEST_F(ModelTest, TubeRingsStayAligned) {
             float x = -mv.x - p.x, y = mv.y - p.y, z = mv.z - p.z, l = std::sqrt(x * x + y * y + z * z);
             return std::array<float, 3>{x / l, y / l, z / l};
         };
+        // Every vertex lies on the segment's cylinder (bent rings are ellipses, not pinched circles).
+        for (int v = 0; v < 16; ++v) {
+            const MeshVertex& mv = m.vertexPool[info.firstVertex + v];
+            Vector3 p{-mv.x - pa.x, mv.y - pa.y, mv.z - pa.z}, d{pb.x - pa.x, pb.y - pa.y, pb.z - pa.z};
+            float dd = VecDot(&d, &d), t = VecDot(&p, &d) / dd;
+            Vector3 off{p.x - t * d.x, p.y - t * d.y, p.z - t * d.z};
+            EXPECT_NEAR(std::sqrt(VecDot(&off, &off)), 0.1f, 2e-3f) << "segment " << gi << " vertex " << v;
+        }
         // Each ring-B vertex lies nearest to its own ring-A partner (a tilted ring may shift that by one
         // step at a sharp bend): the quads are not twisted.
         for (int i = 0; i < 8; ++i) {
@@ -429,6 +438,26 @@ TEST_F(ModelTest, AeroplaneRotorsTakeTheRadiiAsRead) {
     EXPECT_FLOAT_EQ(m.rotors[2].radius, 0.2f); // rotors 1 to 3 take rotor 1's radius
     EXPECT_EQ(m.pointCount, 11 + 18);
     EXPECT_FLOAT_EQ(m.rotors[0].speed, 100.0f);
+}
+
+TEST_F(ModelTest, RotorWithItsOwnGeometryGetsTwoDiscTextures) {
+    params_.params.cgY = 3;
+    // Cube 0..7, hub 8, then a blade (standstill visibility, rotor 0) whose middle is raised: an inner
+    // reference vertex for a second, inner disc.
+    std::string text = std::string("HELI\nRGBAM 1,63,0,0,1,-1\n") + kCubePoints + kCubeFaces +
+                       "P 0,3,0,0\nP 0.1,3,0.05,16384,8\nP 1,3,0,16384,8\nP 0.5,3.1,-0.05,16384,8\n"
+                       "F 3,9,10,11,1,-1\nHAUPTROTOR 8,1,1\n";
+    ASSERT_EQ(Read(text, "HELI\\G.MOD"), 0);
+    const SimRotor& r = CurrentModel->rotors[0];
+    ASSERT_NE(r.meshA, nullptr);
+    EXPECT_EQ(r.meshA->Kind(), 1);
+    EXPECT_NEAR(r.radius, 1.0f, 1e-3);       // the geometry's radius, not the parameter's
+    EXPECT_NEAR(r.innerRadius, 0.5f, 0.01f);
+    EXPECT_NE(r.outerTexture, nullptr);
+    EXPECT_NE(r.innerTexture, nullptr);
+    EXPECT_TRUE(FileExists("tmp0.dds"));
+    EXPECT_TRUE(FileExists("tmp1.dds")); // consecutive numbers
+    EXPECT_EQ(r.meshC->Group(r.innerGroupFirst)->texture, r.innerTexture);
 }
 
 TEST_F(ModelTest, LoadReleaseCyclesLeaveNoObjects) {

@@ -10,6 +10,7 @@ struct TestAutopilot {
     Vector3 target{0, 1.5f, 10};
     float heading = 0;
     float iy = 0, ix = 0, iz = 0;
+    float maxTilt = 0.3f;   // radians of wanted tilt
 
     static float Clip(float v, float lo = -1, float hi = 1) { return std::max(lo, std::min(hi, v)); }
 
@@ -33,8 +34,8 @@ struct TestAutopilot {
         Vector3 left = simv::Normalize(Vector3{b.axis[0].x, 0, b.axis[0].z});
         float noseDown = -std::asin(Clip(b.axis[2].y));
         float rollRight = std::asin(Clip(b.axis[0].y));
-        float wantNoseDown = Clip(simv::Dot(acc, fwd) / 9.81f, -0.3f, 0.3f);
-        float wantRollRight = Clip(-simv::Dot(acc, left) / 9.81f, -0.3f, 0.3f);
+        float wantNoseDown = Clip(simv::Dot(acc, fwd) / 9.81f, -maxTilt, maxTilt);
+        float wantRollRight = Clip(-simv::Dot(acc, left) / 9.81f, -maxTilt, maxTilt);
         fv.value[1] = Clip(1.5f * (wantNoseDown - noseDown));
         fv.value[2] = Clip(1.5f * (wantRollRight - rollRight));
 

@@ -164,6 +164,32 @@ TEST(Contact, SlotsAddUpCancelAndRunOut)
     ClearContactSlots(body);
 }
 
+TEST(Contact, GroundFaceListedUpsideDownStillPushesUp)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFace face{-10, -10, 10, 10, DefaultGroundSurface, {0, -1, 0}, nullptr};
+    GroundFaceList = &face;
+    SimBody b = MakeTrainerBody();
+    ClearContactSlots(b);
+    b.position = Vector3{0, 0.29f, 0};   // skids 1 cm deep
+    int code = -1;
+    ComputeGroundContact(b, code, ContactSlots);
+    ASSERT_GE(code, 0);
+    for (int k = 0; k <= code; ++k)
+        EXPECT_GT(ContactSlots[k].normal.y, 0.99f);
+    ContactParams cp;
+    cp.MASSE = 3.6f;
+    cp.DeriveFriction();
+    Vector3 force{0, 0, 0}, moment{0, 0, 0};
+    ContactInputs in{{0, 0, 0}, 0, 0, 0, 0, 0, 1e6f};
+    ContactResponse(b, ContactSlots, code, cp, in, force, moment);
+    EXPECT_GT(force.y, 0.0f);
+    GroundFaceList = nullptr;
+    RememberedGroundFace = nullptr;
+    ClearContactSlots(b);
+}
+
 TEST(Contact, RotorRimStrikesOnlyWhenDeep)
 {
     SetTerrainParameters(0, 0, 0, 0);

@@ -288,6 +288,31 @@ private:
     HRESULT DrawSetup(bool* hasDepth);
     HRESULT DrawWrapped(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, UINT stride, const std::uint16_t* indices,
                         UINT indexCount, UINT vertexCount, int baseVertex);
+    // Fills scratch_ with the per-triangle vertices of a WRAP0 draw; returns the triangle count.
+    UINT ExpandWrapped(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, UINT stride, const std::uint16_t* indices,
+                       UINT indexCount, UINT vertexCount, int baseVertex);
+    // Indexed WRAP0 draws from managed buffers keep their expansion until a buffer changes.
+    struct WrapKey {
+        std::uint64_t ib, ibVersion, vb, vbVersion;
+        UINT start, count, base, stride, fvf, wrap, type;
+        bool operator==(const WrapKey&) const = default;
+    };
+    struct WrapKeyHash {
+        std::size_t operator()(const WrapKey& k) const {
+            std::size_t h = 1469598103934665603ull;
+            for (std::uint64_t v : {k.ib, k.ibVersion, k.vb, k.vbVersion, std::uint64_t(k.start), std::uint64_t(k.count),
+                                    std::uint64_t(k.base), std::uint64_t(k.stride), std::uint64_t(k.fvf),
+                                    std::uint64_t(k.wrap), std::uint64_t(k.type)})
+                h = (h ^ v) * 1099511628211ull;
+            return h;
+        }
+    };
+    struct WrapEntry {
+        GLuint buffer = 0;
+        GLsizei vertices = 0;
+    };
+    std::unordered_map<WrapKey, WrapEntry, WrapKeyHash> wrapCache_;
+    void ClearWrapCache(bool deleteBuffers);
     GLuint Stream(GLenum target, GLuint& buffer, GLsizeiptr& capacity, const void* data, GLsizeiptr size);
     void DestroyGLObjects(bool contextAlive);
     HRESULT InitGL();
@@ -532,10 +557,12 @@ void GLDevice::DestroyGLObjects(bool alive) {
         glDeleteSamplers(kDrawnTextureStages, samplers_);
         if (streamVb_) glDeleteBuffers(1, &streamVb_);
         if (streamIb_) glDeleteBuffers(1, &streamIb_);
+        ClearWrapCache(true);
         for (GLOwned* r : owned_) r->DeleteGL();
     } else {
         for (GLOwned* r : owned_) r->ForgetGL();
     }
+    wrapCache_.clear();
     fbos_.clear();
     programs_.clear();
     vao_ = 0;
@@ -670,6 +697,7 @@ void GLDevice::ReadColor(bool isTexture, GLuint name, UINT level, UINT w, UINT h
 HRESULT GLDevice::ResourceManagerDiscardBytes(DWORD bytes) {
     Log("ResourceManagerDiscardBytes", {double(bytes)});
     if (!MakeCurrent()) return D3DERR_INVALIDDEVICE;
+    ClearWrapCache(true);
     for (GLOwned* r : owned_)
         if (r->Managed()) r->DeleteGL();
     return D3D_OK;
@@ -1203,8 +1231,8 @@ void TriangleCorners(D3DPRIMITIVETYPE type, UINT i, UINT c[3]) {
 
 // WRAP0: each triangle gets its own copies of its corners with u (and v) moved by whole units so that
 // they interpolate the short way round the cylinder.
-HRESULT GLDevice::DrawWrapped(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, UINT stride,
-                              const std::uint16_t* indices, UINT indexCount, UINT vertexCount, int baseVertex) {
+UINT GLDevice::ExpandWrapped(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, UINT stride,
+                             const std::uint16_t* indices, UINT indexCount, UINT vertexCount, int baseVertex) {
     const UINT seq = indices ? indexCount : vertexCount;
     const UINT tris = type == D3DPT_TRIANGLELIST ? seq / 3 : (seq >= 3 ? seq - 2 : 0);
     const DWORD wrap = state_.rs(D3DRS_WRAP0);
@@ -1231,6 +1259,18 @@ HRESULT GLDevice::DrawWrapped(D3DPRIMITIVETYPE type, const std::uint8_t* vertice
         for (int k = 0; k < 3; ++k)
             std::memcpy(scratch_.data() + (static_cast<std::size_t>(t) * 3 + k) * stride + t0, uv[k], 8);
     }
+    return tris;
+}
+
+void GLDevice::ClearWrapCache(bool deleteBuffers) {
+    if (deleteBuffers)
+        for (auto& [k, e] : wrapCache_) glDeleteBuffers(1, &e.buffer);
+    wrapCache_.clear();
+}
+
+HRESULT GLDevice::DrawWrapped(D3DPRIMITIVETYPE type, const std::uint8_t* vertices, UINT stride,
+                              const std::uint16_t* indices, UINT indexCount, UINT vertexCount, int baseVertex) {
+    const UINT tris = ExpandWrapped(type, vertices, stride, indices, indexCount, vertexCount, baseVertex);
     if (tris == 0) return D3D_OK;
     Stream(GL_ARRAY_BUFFER, streamVb_, streamVbSize_, scratch_.data(), static_cast<GLsizeiptr>(scratch_.size()));
     SetupAttributes(state_.fvf, stride, 0);
@@ -1268,10 +1308,27 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     if ((maxIndex + state_.baseVertex) * state_.streamStride + stride > vb->data.size()) return D3DERR_INVALIDCALL;
     bool hasDepth;
     if (HRESULT hr = DrawSetup(&hasDepth); FAILED(hr)) return hr;
-    if (WrapActive(state_, type))
-        return DrawWrapped(type, vb->data.data(), state_.streamStride,
-                           reinterpret_cast<const std::uint16_t*>(ib->data.data()) + startIndex, n, 0,
-                           static_cast<int>(state_.baseVertex));
+    if (WrapActive(state_, type)) {
+        const WrapKey key{ib->Serial(), ib->version, vb->Serial(), vb->version, startIndex, n, state_.baseVertex,
+                          state_.streamStride, state_.fvf, state_.rs(D3DRS_WRAP0), UINT(type)};
+        auto it = wrapCache_.find(key);
+        if (it == wrapCache_.end()) {
+            if (wrapCache_.size() >= 512) ClearWrapCache(true);
+            const UINT tris = ExpandWrapped(type, vb->data.data(), state_.streamStride,
+                                            reinterpret_cast<const std::uint16_t*>(ib->data.data()) + startIndex, n, 0,
+                                            static_cast<int>(state_.baseVertex));
+            WrapEntry e;
+            e.vertices = static_cast<GLsizei>(tris * 3);
+            glGenBuffers(1, &e.buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size()), scratch_.data(), GL_STATIC_DRAW);
+            it = wrapCache_.emplace(key, e).first;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, it->second.buffer);
+        SetupAttributes(state_.fvf, state_.streamStride, 0);
+        if (it->second.vertices) glDrawArrays(GL_TRIANGLES, 0, it->second.vertices);
+        return D3D_OK;
+    }
     vb->Bind();
     SetupAttributes(state_.fvf, state_.streamStride, 0);
     ib->Bind();

@@ -386,6 +386,41 @@ TEST_F(GLDeviceTest, Wrap0TakesTheShortWayRoundWithoutASmearedColumn) {
     }
     Image plain = draw(0);
     ExpectColor(At(plain, 12, 30), 0, 0, 255, "without WRAP0 u runs through 0.5 (blue)", 40);
+
+    // Indexed from managed buffers; the expansion follows a change of the vertices.
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(TLVertex), 0, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    auto fill = [&](float uLeft, float uRight) {
+        BYTE* p = nullptr;
+        vb->Lock(0, 0, &p, 0);
+        auto* v = reinterpret_cast<TLVertex*>(p);
+        const float r = kW - 0.5f, b = kH - 0.5f;
+        v[0] = {-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, uLeft, 0};
+        v[1] = {r, -0.5f, 0.5f, 1, 0xFFFFFFFF, uRight, 0};
+        v[2] = {-0.5f, b, 0.5f, 1, 0xFFFFFFFF, uLeft, 1};
+        v[3] = {r, b, 0.5f, 1, 0xFFFFFFFF, uRight, 1};
+        vb->Unlock();
+    };
+    fill(0.875f, 0.125f);
+    BYTE* p = nullptr;
+    ib->Lock(0, 0, &p, 0);
+    const std::uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    dev->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+    dev->SetStreamSource(0, vb, sizeof(TLVertex));
+    dev->SetIndices(ib, 0);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    ExpectColor(At(ReadBack(), 52, 30), 255, 0, 0, "indexed: right of the seam");
+    fill(0.375f, 0.625f); // green to blue, no seam
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    ExpectColor(At(ReadBack(), 52, 30), 0, 0, 255, "indexed, after the vertices changed");
+    dev->SetStreamSource(0, nullptr, 0);
+    dev->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
     dev->SetTexture(0, nullptr);
     tex->Release();
 }
@@ -649,4 +684,58 @@ TEST_F(GLDeviceTest, NullDeviceRecordsWhatTheGLDeviceIsAsked) {
     EXPECT_EQ(Normalised(gl->Calls()), Normalised(null->Calls()));
     EXPECT_EQ(null->CountCalls("DrawIndexedPrimitive"), 2u);
     null->Release();
+}
+
+TEST_F(GLDeviceTest, SamplerAddressingMipSelectionAndLodBias) {
+    // Two texels across: red | green.
+    Texture* tex = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    auto drawU = [&](float u0, float u1) {
+        TLVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, u0, 0},
+                         {kW - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, u1, 0},
+                         {-0.5f, kH - 0.5f, 0.5f, 1, 0xFFFFFFFF, u0, 1},
+                         {kW - 0.5f, kH - 0.5f, 0.5f, 1, 0xFFFFFFFF, u1, 1}};
+        dev->SetVertexShader(kTLFvf);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
+        return ReadBack();
+    };
+    // u from -1 to 2 over 64 pixels: WRAP repeats red|green three times, CLAMP holds the edge texels.
+    struct Case {
+        DWORD address;
+        int x;
+        bool red;
+    } cases[] = {{D3DTADDRESS_WRAP, 3, true},   {D3DTADDRESS_WRAP, 13, false}, {D3DTADDRESS_WRAP, 60, false},
+                 {D3DTADDRESS_CLAMP, 3, true},  {D3DTADDRESS_CLAMP, 13, true}, {D3DTADDRESS_CLAMP, 60, false},
+                 {D3DTADDRESS_MIRROR, 3, false}, {D3DTADDRESS_MIRROR, 13, true}};
+    for (const Case& c : cases) {
+        dev->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+        Image img = drawU(-1.0f, 2.0f);
+        EXPECT_EQ(At(img, c.x, 10).r > 128, c.red) << "address " << c.address << " x " << c.x;
+    }
+    tex->Release();
+
+    // Level 0 red, level 1 blue: texel-exact sampling takes level 0, a LOD bias of +1 level 1.
+    Texture* mip = nullptr;
+    ASSERT_EQ(dev->CreateTexture(kW, kH, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &mip), D3D_OK);
+    for (UINT level = 0; level < 2; ++level) {
+        D3DSURFACE_DESC d;
+        mip->GetLevelDesc(level, &d);
+        D3DLOCKED_RECT lr;
+        mip->LockRect(level, &lr, nullptr, 0);
+        const D3DCOLOR c = level == 0 ? 0xFFFF0000 : 0xFF0000FF;
+        for (UINT y = 0; y < d.Height; ++y)
+            for (UINT x = 0; x < d.Width; ++x) std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &c, 4);
+        mip->UnlockRect(level);
+    }
+    dev->SetTexture(0, mip);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    ExpectColor(At(drawU(0, 1), 30, 30), 255, 0, 0, "level 0");
+    dev->SetTextureStageState(0, D3DTSS_MIPMAPLODBIAS, FloatToDword(1.0f));
+    ExpectColor(At(drawU(0, 1), 30, 30), 0, 0, 255, "LOD bias +1: level 1");
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    ExpectColor(At(drawU(0, 1), 30, 30), 255, 0, 0, "no mip filter: level 0 whatever the bias");
+    dev->SetTexture(0, nullptr);
+    mip->Release();
 }

@@ -1,0 +1,78 @@
+// Cost of the helicopter's physics sub-step and of a headless flight.
+#include <benchmark/benchmark.h>
+
+#include "flight/tests/sim_autopilot.h"
+#include "flight/tests/sim_harness.h"
+
+namespace {
+
+struct BenchFlight : Harness {
+    TestAutopilot ap;
+    BenchFlight()
+    {
+        LoadShippedHelicopter(sim.hel.p);
+        sim.hel.p.T_MOTOR = 1e6f;   // the tank would run dry during a long benchmark
+        services.pilot = [this](FunctionValues& fv) { ap.Fly(sim, fv); };
+    }
+    void Begin()
+    {
+        Start();
+        ap.heading = ModelHeading(sim.model.attitude);
+        ap.target = sim.model.position;
+        ap.target.y = 3;
+    }
+};
+
+// A sub-step in a steady hover (the autopilot holds it; ground contact is not reached).
+void BM_SubStepHover(benchmark::State& state)
+{
+    BenchFlight f;
+    f.Begin();
+    f.Run(8);
+    for (auto _ : state) {
+        f.sim.SimulationStep();
+        benchmark::DoNotOptimize(f.sim.model.position);
+    }
+    state.counters["y"] = f.sim.model.position.y;
+}
+BENCHMARK(BM_SubStepHover);
+
+// A sub-step in fast forward flight: the target runs ahead at about 15 m/s.
+void BM_SubStepForward(benchmark::State& state)
+{
+    BenchFlight f;
+    f.Begin();
+    f.Run(6);
+    f.ap.maxTilt = 0.6f;
+    const Vector3& z = f.sim.model.attitude.axis[2];
+    Vector3 dir = simv::Normalize(Vector3{z.x, 0, z.z});
+    f.Run(4, [&] {
+        f.ap.target = simv::Add(f.sim.model.position, simv::Scale(60, dir));
+        f.ap.target.y = 8;
+    });
+    for (auto _ : state) {
+        f.ap.target = simv::Add(f.sim.model.position, simv::Scale(60, dir));
+        f.ap.target.y = 8;
+        f.sim.SimulationStep();
+        benchmark::DoNotOptimize(f.sim.model.position);
+    }
+    state.counters["speed"] = simv::Length(f.sim.fs.worldVelocity);
+}
+BENCHMARK(BM_SubStepForward);
+
+// 60 s of flight at 60 frames per second: lift-off, hover, landing.
+void BM_Flight60s(benchmark::State& state)
+{
+    for (auto _ : state) {
+        BenchFlight f;
+        f.services.frameTime = 1.0f / 60;
+        f.Begin();
+        f.Run(40);
+        f.ap.target.y = -0.5f;
+        f.Run(20);
+        benchmark::DoNotOptimize(f.sim.model.position);
+    }
+}
+BENCHMARK(BM_Flight60s)->Unit(benchmark::kMillisecond);
+
+} // namespace

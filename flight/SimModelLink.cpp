@@ -1,0 +1,128 @@
+#include "flight/SimModelLink.h"
+
+#include "flight/ParamTable.h"
+
+void BodyFromModel(const SimModel& m, SimBody& b)
+{
+    b.attitude = m.attitude;
+    b.points.clear();
+    int n = m.pointCount;
+    if (n < 0)
+        n = 0;
+    if (n > SIM_POINT_ROOM)
+        n = SIM_POINT_ROOM;
+    b.points.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const SimPoint& s = m.points[i];
+        SimBodyPoint p;
+        p.model = Vector3{s.x, s.y, s.z};
+        p.special = s.special | SF_SLOT_MASK;
+        p.reference = s.ref;
+        p.kind = s.kind;
+        b.points.push_back(p);
+    }
+    for (int r = 0; r < 4; ++r) {
+        const SimRotor& s = m.rotors[r];
+        SimBodyRotor& d = b.rotors[r];
+        d.inUse = s.inUse;
+        d.engine = s.engineFlag;
+        d.engineRunning = s.engineRunning;
+        d.axes = Basis{{s.axis1, s.axis2, s.axis3}};
+        d.radius = s.radius;
+        d.centre = (s.centrePoint >= 0 && s.centrePoint < n) ? b.points[s.centrePoint].model : Vector3{0, 0, 0};
+    }
+    b.lowestY = m.lowestY;
+    b.smokePoint = m.smokePoint;
+    b.hasWheelGroups = m.lastWheelGroup >= 0;
+    b.ComputeRadii();
+    if (m.contactRadius > b.contactRadius)
+        b.contactRadius = m.contactRadius;
+}
+
+void ModelFromBody(const SimBody& b, SimModel& m)
+{
+    m.attitude = b.attitude;
+    for (int r = 0; r < 4; ++r) {
+        SimRotor& d = m.rotors[r];
+        const SimBodyRotor& s = b.rotors[r];
+        if (d.inUse == 0)
+            continue;
+        d.inUse = s.inUse;
+        d.engineRunning = s.engineRunning;
+        d.speed = s.speed;
+        d.coneValue = s.cone;
+        d.axis1 = s.axes.axis[0];
+        d.axis2 = s.axes.axis[1];
+        d.axis3 = s.axes.axis[2];
+    }
+}
+
+void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vector<GroundFace>& faces)
+{
+    starts.clear();
+    for (int i = 0; i < w.startCount && i < SIM_MAX_STARTS; ++i) {
+        const WorldStartRecord& s = w.starts[i];
+        // The reader already turned x from the world file's engine axes into world axes.
+        starts.push_back(StartPlace{s.kind, Vector3{s.x, s.y, s.z}, s.heading});
+    }
+    faces.clear();
+    faces.reserve(w.groundFaces.size());
+    for (const WorldGroundFace& f : w.groundFaces) {
+        GroundFace g{};
+        g.x0 = f.corner0.x;
+        g.z0 = f.corner0.z;
+        g.x2 = f.corner2.x;
+        g.z2 = f.corner2.z;
+        for (int k = 0; k < 13; ++k)
+            g.surface.s[k] = f.surface[k];
+        // The plane's side follows the file's corner order; ground pushes up whatever that order.
+        g.normal = Vector3{-f.plane.nx, f.plane.ny, f.plane.nz};
+        if (g.normal.y < 0)
+            g.normal = Vector3{-g.normal.x, -g.normal.y, -g.normal.z};
+        faces.push_back(g);
+    }
+    for (size_t i = 0; i + 1 < faces.size(); ++i)
+        faces[i].next = &faces[i + 1];
+    // A world without BODEN keeps the built-in grass.
+    bool any = false;
+    for (float v : w.groundSurface)
+        any = any || v != 0;
+    if (any)
+        for (int k = 0; k < 13; ++k)
+            DefaultGroundSurface.s[k] = w.groundSurface[k];
+}
+
+ModelBuildParams TableModelParamSource::Get()
+{
+    ModelBuildParams p;
+    const ParamSlot* t = PhysikParamTable;
+    p.modelType = t[0].info.modelType;
+    p.size = SlotNumber(t[12]);
+    if (!(p.size > 0.01f))
+        p.size = 0.01f;
+    if (p.modelType == 0) {
+        p.heliName = SlotName(t[HelSlot::MOD_NAME]);
+        p.tailRotorDiameter = SlotNumber(t[HelSlot::ROTORDURCHM_H]);
+        p.cgY = SlotNumber(t[HelSlot::D_SCHWERP_Y]);
+        p.cgZ = SlotNumber(t[HelSlot::D_SCHWERP_Z]);
+        p.rotationDirection = t[HelSlot::DREHRICHTUNG].intValue;
+        p.bladeDepth = SlotNumber(t[HelSlot::ROTORBLATTIEFE]);
+        p.tailBladeDepth = SlotNumber(t[HelSlot::ROTORBLATTIEFE_H]);
+        p.smokeDensity = SlotNumber(t[HelSlot::HELI_RAUCHDICHTE]);
+    } else {
+        p.planeName = SlotName(t[FluSlot::MOD_NAME]);
+        p.smokeDensity = SlotNumber(t[FluSlot::ACRO_RAUCHDICHTE]);
+    }
+    p.cgFwY = t[ParSlot::CG_FW_Y].value;
+    p.cgFwZ = t[ParSlot::CG_FW_Z].value;
+    p.smokeSwitch = SimParamTable[SimSlot::SIM_SMOKE].intValue != 0;
+    p.grassHeight = SlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
+    return p;
+}
+
+void TableModelParamSource::SetPlaneCentreOfGravity(bool zAxis, float value)
+{
+    ParamSlot& s = PhysikParamTable[zAxis ? ParSlot::CG_FW_Z : ParSlot::CG_FW_Y];
+    s.value = value;
+    s.base = value;
+}

@@ -1,0 +1,116 @@
+// The shipped helicopter and world read by the engine's model reader (null device) and flown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/DX.h"
+#include "engine/DXFrame.h"
+#include "engine/ModelFiles.h"
+#include "flight/SimModelLink.h"
+#include "flight/tests/sim_autopilot.h"
+#include "flight/tests/sim_harness.h"
+#include "platform/gfx/NullDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The shipped data folder as the working folder, a null device and both model records.
+class ShippedModel : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        old_ = fs::current_path();
+        fs::current_path(TALVER_SHIPPED_DATA);
+        device_ = platform::CreateNullDevice(320, 240);
+        Renderer.SetDevice(device_);
+        device_->GetDeviceCaps(&Renderer.caps);
+        SetModelParamSource(&params_);
+        CreateModelRecords();
+        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
+        ASSERT_TRUE(ReadSimParaIni().ok);
+    }
+    void TearDown() override
+    {
+        GroundFaceList = nullptr;
+        RememberedGroundFace = nullptr;
+        DestroyModelRecords();
+        LoadedModelPath.clear();
+        SetModelParamSource(nullptr);
+        Renderer.SetDevice(nullptr);
+        device_->Release();
+        fs::current_path(old_);
+    }
+
+    fs::path old_;
+    platform::DeviceBase* device_ = nullptr;
+    TableModelParamSource params_;
+};
+
+} // namespace
+
+TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    EXPECT_EQ(kModelHeli, CurrentModel->modelType);
+    EXPECT_EQ(1, CurrentModel->rotors[0].inUse);
+    EXPECT_EQ(1, CurrentModel->rotors[1].inUse);
+    // The reader puts the hub D_SCHWERP_Y above the centre of gravity and scales to metres.
+    const SimPoint& hub = CurrentModel->points[CurrentModel->rotors[0].centrePoint];
+    EXPECT_NEAR(hub.y, PhysikParamTable[HelSlot::D_SCHWERP_Y].value, 0.01f);
+    EXPECT_NEAR(CurrentModel->lowestY, -0.30f, 0.01f);
+
+    ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
+    std::vector<GroundFace> faces;
+    Harness h;
+    WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+    ASSERT_EQ(3u, h.sim.startPlaces.size());
+    ASSERT_EQ(1u, faces.size());
+    GroundFaceList = faces.data();
+
+    BodyFromModel(*CurrentModel, h.sim.model);
+    int gearPoints = 0;
+    for (const SimBodyPoint& p : h.sim.model.points)
+        gearPoints += (p.special & SF_GEAR_MASK) == 32 && p.kind == 2;
+    EXPECT_EQ(4, gearPoints);
+
+    h.sim.useTables = true;
+    TestAutopilot ap;
+    bool flying = false;
+    h.services.pilot = [&](FunctionValues& fv) {
+        if (flying)
+            return ap.Fly(h.sim, fv);
+        for (int i = 0; i < 4; ++i)
+            fv.assigned[i] = true, fv.value[i] = 0;
+        fv.value[3] = -1;   // collective down on the ground
+    };
+    h.Start();
+    // On the pad, on its skids.
+    EXPECT_NEAR(h.sim.model.position.z, 10.0f, 0.01f);
+    h.Run(3.0f);
+    EXPECT_GE(h.sim.fs.contactCode, 0);
+    EXPECT_NEAR(h.sim.model.position.y, 0.30f, 0.02f);
+    EXPECT_EQ(&faces[0].surface, ContactSlots[0].surface);
+
+    ap.heading = ModelHeading(h.sim.model.attitude);
+    ap.target = h.sim.model.position;
+    ap.target.y = 2.0f;
+    flying = true;
+    h.Run(8.0f);
+    float worst = 0;
+    h.Run(10.0f, [&] {
+        Vector3 d = simv::Sub(h.sim.model.position, ap.target);
+        worst = std::max({worst, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    });
+    EXPECT_LT(worst, 0.5f) << "in the shipped wind of " << h.sim.sp.V_WIND << " m/s";
+    ap.target.y = -0.5f;
+    h.Run(12.0f);
+    EXPECT_EQ(0, h.sim.restarts);
+    EXPECT_GE(h.sim.fs.contactCode, 0);
+    EXPECT_GT(h.sim.model.attitude.axis[1].y, 0.99f);
+
+    // The flight state goes back into the record the engine draws.
+    ModelFromBody(h.sim.model, *CurrentModel);
+    EXPECT_EQ(h.sim.model.attitude.axis[1].y, CurrentModel->attitude.axis[1].y);
+    EXPECT_GT(CurrentModel->rotors[0].speed, 100.0f);
+}

@@ -4,6 +4,7 @@
 // Two instances live as long as the program: the flown model and the 3D world (model type 4).
 #include "engine/GfxFwd.h"
 #include "flight/Trans.h"
+#include "modeldata/ModelLimits.h"
 
 #include <array>
 #include <cstdint>
@@ -16,17 +17,17 @@ class CDXMesh;
 class CDXShadow;
 class CDXShadowTarget;
 
-constexpr int SIM_MAX_MODEL_P = 2050;     // points of a model (wheel points included)
+constexpr int SIM_MAX_MODEL_P = SimLimits::MAX_MODEL_P; // points of a model (wheel points included)
 constexpr int SIM_POINT_ROOM = 3700;      // room behind them for generated contact-edge points
-constexpr int SIM_MAX_MODEL_G = 2200;
-constexpr int SIM_MAX_POLYECKEN = 15;
+constexpr int SIM_MAX_MODEL_G = MAX_MODEL_G;
+constexpr int SIM_MAX_POLYECKEN = MAX_POLYECKEN;
 constexpr int SIM_MAX_TEXTURES = 250;
 constexpr int SIM_COLOUR_SLOTS = 257;
 constexpr int SIM_MAX_RUDDERS = 16;
 constexpr int SIM_MAX_ROTORS = 4;
 constexpr int SIM_GEAR_LEGS = 3;
 constexpr int SIM_FRAME_SLOTS = 80;
-constexpr int SIM_POOL_SIZE = 20000;
+constexpr int SIM_POOL_SIZE = MODEL_POOL_SIZE;
 constexpr int SIM_MAX_STARTS = 10;
 constexpr int SIM_MAX_VERTICES = 10250;
 constexpr int SIM_MAX_LINKS = 10250;

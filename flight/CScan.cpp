@@ -134,57 +134,45 @@ bool CScan::Lit(char c) {
     return false;
 }
 
-CStream::CStream(std::string_view content) {
-    text_.reserve(content.size());
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        const char c = content[i];
-        if (c == 0x1A)
-            break;
-        if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n')
-            continue;
-        text_.push_back(c);
-    }
-}
+CStream::CStream(std::string_view content) : in_(std::string(content), platform::LineReader::Mode::Text) {}
 
 bool CStream::Int(int& out) {
-    CScan s(text_.data() + pos_, text_.data() + text_.size());
+    const std::string_view rest = in_.Rest();
+    CScan s(rest.data(), rest.data() + rest.size());
     if (!s.Int(out))
         return false;
-    pos_ = static_cast<std::size_t>(s.Pos() - text_.data());
+    in_.Skip(static_cast<std::size_t>(s.Pos() - rest.data()));
     return true;
 }
 
 bool CStream::Float(float& out) {
-    CScan s(text_.data() + pos_, text_.data() + text_.size());
+    const std::string_view rest = in_.Rest();
+    CScan s(rest.data(), rest.data() + rest.size());
     const bool ok = s.Float(out);
-    pos_ = static_cast<std::size_t>(s.Pos() - text_.data()); // also past a refused number
+    in_.Skip(static_cast<std::size_t>(s.Pos() - rest.data())); // also past a refused number
     return ok;
 }
 
 bool CStream::Fgets(std::string& out, int size) {
-    out.clear();
-    if (pos_ >= text_.size() || size <= 1)
-        return false;
-    while (pos_ < text_.size() && static_cast<int>(out.size()) < size - 1) {
-        const char c = text_[pos_++];
-        out.push_back(c);
-        if (c == '\n')
-            break;
-    }
-    return true;
+    return in_.Fgets(out, size);
 }
 
 bool CStream::Word(std::string& out, int max) {
     for (;;) {
-        while (pos_ < text_.size() && IsSpace(text_[pos_]))
-            ++pos_;
-        if (pos_ >= text_.size())
+        std::string_view rest = in_.Rest();
+        std::size_t start = 0;
+        while (start < rest.size() && IsSpace(rest[start]))
+            ++start;
+        if (start >= rest.size()) {
+            in_.Skip(start);
             return false;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !IsSpace(text_[pos_]))
-            ++pos_;
-        if (static_cast<int>(pos_ - start) <= max) {
-            out.assign(text_, start, pos_ - start);
+        }
+        std::size_t end = start;
+        while (end < rest.size() && !IsSpace(rest[end]))
+            ++end;
+        in_.Skip(end);
+        if (static_cast<int>(end - start) <= max) {
+            out.assign(rest.substr(start, end - start));
             return true;
         }
     }

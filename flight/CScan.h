@@ -1,6 +1,8 @@
 #pragma once
 // Locale-free scanning with the C runtime's sscanf/fscanf rules for the few conversions the
 // parameter files use (%d, %f, %s, fgets). Numbers that are not finite count as unreadable.
+#include "platform/base/TextFile.h"
+
 #include <string>
 #include <string_view>
 
@@ -29,9 +31,8 @@ class CStream {
     bool Fgets(std::string& out, int size);
     // "%<max>s": the next word of non-blank characters; a longer word is skipped whole.
     bool Word(std::string& out, int max);
-    bool AtEnd() const { return pos_ >= text_.size(); }
+    bool AtEnd() const { return in_.AtEnd(); }
 
   private:
-    std::string text_;
-    std::size_t pos_ = 0;
+    platform::LineReader in_;
 };

@@ -50,10 +50,28 @@ constexpr float ParallelFactors[2][6] = {{0.998f, 0.97f, 0.943f, 0.93f, 0.924f, 
                                          {1.02f, 1.02f, 1.02f, 1.02f, 1.02f, 1.02f}};
 constexpr float CardFactors[6] = {0.979f, 0.955f, 0.942f, 0.924f, 0.918f, 0.911f};
 
+// The text may come from a language pack, so it is never used as a printf format: only its
+// first %X (or %x, %d) takes the port, "%%" is a percent sign, and any other '%' stays as written.
 std::string WithPort(int id, int port) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, FlightString(id).c_str(), port);
-    return buf;
+    const std::string text = FlightString(id);
+    std::string out;
+    bool placed = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next == '%') {
+            out += '%';
+            ++i;
+        } else if (text[i] == '%' && !placed && (next == 'X' || next == 'x' || next == 'd')) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, next == 'X' ? "%X" : next == 'x' ? "%x" : "%d", port);
+            out += buf;
+            placed = true;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::uint8_t In(int port) {

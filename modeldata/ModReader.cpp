@@ -112,6 +112,11 @@ class ModReader {
         if (colourMap_[file] < 0) refs_.push_back({Reference::Colour, out, line_});
         return out < MODEL_MAX_COLOURS;
     }
+    // A group's colour: a negative number marks the group hidden and its absolute value is used.
+    bool MapGroupColour(int file, int& out)
+    {
+        return file != INT32_MIN && MapColour(file < 0 ? -file : file, out, false);
+    }
     bool TextureSource(int number, std::int32_t& source)
     {
         int slot = number + T0_;
@@ -126,6 +131,19 @@ class ModReader {
             MODEL_POOL_SIZE - m_.pool.count < poolNeed)
             return Fail(61407, kFull);
         return true;
+    }
+    // The next point slot, at a (rounded) position, without special function or reference.
+    ModelPoint& NewPoint(const Vector3& v)
+    {
+        ModelPoint& p = m_.points[P0_ + np_];
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        p.localX = p.x = v.x;
+        p.localY = p.y = v.y;
+        p.localZ = p.z = v.z;
+        p.marker = -1;
+        p.pickIndex = -1;
+        p.reference = REF_NONE;
+        return p;
     }
     ModelGroup& NewGroup(int type)
     {
@@ -388,14 +406,7 @@ bool ModReader::ReadP()
     v.z = Float(SEP_A);
     Transform(v);
     RoundVector(&v, 1000.0f);
-    ModelPoint& p = m_.points[P0_ + np_];
-    std::memset(static_cast<void*>(&p), 0, sizeof p);
-    p.localX = p.x = v.x;
-    p.localY = p.y = v.y;
-    p.localZ = p.z = v.z;
-    p.marker = -1;
-    p.pickIndex = -1;
-    p.reference = REF_NONE;
+    ModelPoint& p = NewPoint(v);
     int objectRef = O_ < MODEL_MAX_OBJECTS ? m_.objects[O_].reference : -1;
     if (objectRef >= 0 && objectRef < m_.pointCount && m_.points[objectRef].SpecialFunction != 0) {
         p.SpecialFunction = m_.points[objectRef].SpecialFunction;
@@ -464,7 +475,7 @@ bool ModReader::ReadGroup(std::string_view t)
         int colour = Int(SEP_A), lid1 = Int(SEP_A), lid2 = Int(SEP_B);
         bool hidden = colour < 0;
         int mc, m1, m2;
-        if (!EndOk() || !PointRef(p1) || !PointRef(p2) || !MapColour(std::abs(colour), mc, false) ||
+        if (!EndOk() || !PointRef(p1) || !PointRef(p2) || !MapGroupColour(colour, mc) ||
             !MapColour(lid1, m1, true) || !MapColour(lid2, m2, true))
             return false;
         ModelGroup& g = NewGroup(GROUP_CYLINDER);
@@ -498,7 +509,7 @@ bool ModReader::ReadGroup(std::string_view t)
         float radius = Float(SEP_A);
         int colour = Int(SEP_A), lidA = Int(SEP_A), lidB = Int(SEP_B);
         int mc, m2, m1;
-        if (!EndOk() || !MapColour(std::abs(colour), mc, false) || !MapColour(lidA, m2, true) ||
+        if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) ||
             !MapColour(lidB, m1, true))
             return undo();
         ModelGroup& g = NewGroup(GROUP_TUBE);
@@ -517,7 +528,7 @@ bool ModReader::ReadGroup(std::string_view t)
         float thickness = Float(SEP_A);
         int colour = Int(SEP_B);
         int mc;
-        if (!EndOk() || !MapColour(std::abs(colour), mc, false)) return undo();
+        if (!EndOk() || !MapGroupColour(colour, mc)) return undo();
         ModelGroup& g = NewGroup(GROUP_THICK_FACE);
         g.g.b.corners = list;
         g.g.b.count = static_cast<std::uint8_t>(n);
@@ -533,7 +544,7 @@ bool ModReader::ReadGroup(std::string_view t)
     int second = Int(SEP_C);
     int mc, m2 = COLOUR_NONE;
     float ratio = 0.0f;
-    if (err_ || !MapColour(std::abs(colour), mc, false)) return undo();
+    if (err_ || !MapGroupColour(colour, mc)) return undo();
     if (second != -1) {
         char sep = cur_[-1];
         if ((sep != ',' && sep != ' ') || !MapColour(second, m2, false)) return undo();
@@ -788,14 +799,7 @@ void ModReader::PlaceSmoke()
     if (P0_ + np_ >= MAX_MODEL_P) return;
     Vector3 v = smoke_;
     RoundVector(&v, 1000.0f);
-    ModelPoint& p = m_.points[P0_ + np_];
-    std::memset(static_cast<void*>(&p), 0, sizeof p);
-    p.localX = p.x = v.x;
-    p.localY = p.y = v.y;
-    p.localZ = p.z = v.z;
-    p.reference = REF_NONE;
-    p.marker = -1;
-    p.pickIndex = -1;
+    NewPoint(v);
     m_.smokePoint = P0_ + np_++;
 }
 

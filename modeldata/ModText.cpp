@@ -109,18 +109,14 @@ void UpperCaseAscii(std::string& line)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-ModTextSource::ModTextSource(std::string content, int maxChars) : text_(std::move(content)), maxChars_(maxChars) {}
+ModTextSource::ModTextSource(std::string content, int maxChars)
+    : in_(std::move(content), platform::LineReader::Mode::Binary), maxChars_(maxChars)
+{
+}
 
 bool ModTextSource::RawLine(std::string& line)
 {
-    if (pos_ >= text_.size()) return false;
-    std::size_t limit = std::min(text_.size() - pos_, static_cast<std::size_t>(maxChars_));
-    std::size_t n = 0;
-    while (n < limit) {
-        if (text_[pos_ + n++] == '\n') break;
-    }
-    line.assign(text_, pos_, n);
-    pos_ += n;
+    if (!in_.Fgets(line, maxChars_ + 1)) return false;
     ++lineNumber_;
     // A NUL byte ends the text the reader sees, as it would in a C buffer.
     std::size_t nul = line.find('\0');
@@ -140,10 +136,4 @@ bool ModTextSource::NextLine(std::string& line)
     return true;
 }
 
-bool ModTextSource::ReadBytes(std::string& out, std::size_t n)
-{
-    if (n > text_.size() - pos_) return false;
-    out.assign(text_, pos_, n);
-    pos_ += n;
-    return true;
-}
+bool ModTextSource::ReadBytes(std::string& out, std::size_t n) { return in_.ReadBytes(out, n); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/TextFile.h"
+
 // Separator sets that must follow a value.
 inline constexpr const char* SEP_A = ", ";      // (a)
 inline constexpr const char* SEP_B = "; \r\n";  // (b)
@@ -42,12 +44,11 @@ class ModTextSource {
     int LineNumber() const { return lineNumber_; } // of the line last returned (or read)
     // Raw bytes that follow the current line (an embedded bitmap).
     bool ReadBytes(std::string& out, std::size_t n);
-    std::size_t Remaining() const { return text_.size() - pos_; }
+    std::size_t Remaining() const { return in_.Remaining(); }
 
   private:
     bool RawLine(std::string& line);
-    std::string text_;
-    std::size_t pos_ = 0;
+    platform::LineReader in_;
     int maxChars_;
     int lineNumber_ = 0;
 };

@@ -44,9 +44,8 @@ class ModWriter {
         for (int k = n - 1; k >= 0; --k)
             F("TEX %3d,%3d, %3d\n", Pixel(u[k], source, true), Pixel(v[k], source, false), TextureNumber(source));
     }
-    void CornerList(const ModelGroup& g, PoolRef list, int n)
+    void CornerList(PoolRef list, int n)
     {
-        (void)g;
         const int* c = m_.pool.data + list.Index();
         for (int k = n - 1; k >= 0; --k) F("%d,", c[k]);
     }
@@ -122,7 +121,7 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         case GROUP_TUBE:
             F("STEPS %d\n", g.g.y.segments);
             F("Y %d, ", g.g.y.count);
-            CornerList(g, g.g.y.points, g.g.y.count);
+            CornerList(g.g.y.points, g.g.y.count);
             F(" %.4f, %d,%d,%d", static_cast<double>(g.g.y.radius), GroupColour(g), SignedColour(g.g.y.lid2),
               SignedColour(g.g.y.lid1));
             Add("\n");
@@ -130,7 +129,7 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         case GROUP_FACE: {
             int n = g.g.f.count;
             F("F %d, ", n);
-            CornerList(g, g.g.f.corners, n);
+            CornerList(g.g.f.corners, n);
             if (g.g.f.secondColour == COLOUR_NONE) F(" %2d,-1 ", GroupColour(g));
             else F(" %2d,%2d, %.3f ", GroupColour(g), g.g.f.secondColour, static_cast<double>(g.g.f.ratio));
             Add("\n");
@@ -141,7 +140,7 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         case GROUP_THICK_FACE: {
             int n = g.g.b.count;
             F("B %d, ", n);
-            CornerList(g, g.g.b.corners, n);
+            CornerList(g.g.b.corners, n);
             F(" %.3f,%2d", static_cast<double>(g.g.b.thickness), GroupColour(g));
             Add("\n");
             if (g.g.b.frontTexture && g.g.b.tu.IsSet()) {

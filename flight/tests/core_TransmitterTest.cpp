@@ -1,3 +1,4 @@
+#include "flight/Funktion.h"
 #include "flight/Kalibrierung.h"
 #include "flight/Transmitter.h"
 #include "platform/base/Clock.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -373,6 +375,25 @@ TEST_F(PortTest, ParallelBoxProbeVariantAndRestore) {
     EXPECT_FALSE(OpenParallelInterface());
     EXPECT_EQ(wrong.io.LastWritten(0x37A), 0x0C);
     EXPECT_EQ(wrong.io.LastWritten(0x378 + 0x402), 0x35);
+}
+
+TEST_F(PortTest, SearchTextsFromALanguagePackAreNoFormats) {
+    FakeParallelBox box(0x378);
+    SetPortInterfaceAccess(&box.io);
+    std::vector<std::string> shown;
+    SetFlightStatusSink([&](const std::string& text) { shown.push_back(text); });
+    SetFlightStringSource([](int id) -> std::string {
+        if (id == 61242)
+            return "%s %n 100%% an %X, %X";
+        return id == 61243 ? "an %x gefunden" : "";
+    });
+    InterfacePort = 0;
+    EXPECT_EQ(FindInterface(), 0x378);
+    SetFlightStringSource(nullptr);
+    SetFlightStatusSink(nullptr);
+    auto was = [&](const char* text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+    EXPECT_TRUE(was("%s %n 100% an 378, %X"));
+    EXPECT_TRUE(was("an 378 gefunden"));
 }
 
 TEST_F(PortTest, ChannelReadingScalingCacheAndClamp) {

@@ -188,6 +188,8 @@ TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine)
         {"wheel centre far beyond", kTriangle + "REIFEN 9, 0.1,0.1,0.1, 1,1, 0,0\n", 4},
         {"texture never read", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 1,1, 0\n", 5},
         {"colour beyond the colours", kTriangle + "F 3, 0,1,2, 9,-1\n", 4},
+        {"hidden colour beyond int", kTriangle + "F 3, 0,1,2, -99999999999,-1\n", 4},
+        {"hidden tube colour beyond int", kTriangle + "Y 3, 0,1,2, 0.1, -2147483648, -1,-1\n", 4},
         {"rudder hinge", "RUDER 512, 0,0,4\n" + kTriangle, 1},
         {"rotor centre", "ROTOR 5, 0.3, 1,0,0, 0,1,0, 1\n" + kTriangle, 1},
         {"offsets that overflow", "PADD 2147483647\n" + kTriangle + "F 3, 0,1,2, 1,-1\n", 5},

@@ -168,6 +168,12 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (NextUtf8(text, i) == kBad) return false;
+    return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -220,10 +226,6 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     if (j < b.size()) return -1;
     return 0;
 }
-
-} // namespace platform
-
-namespace platform {
 
 std::u32string FoldNoCase(std::string_view text) {
     std::u32string out;

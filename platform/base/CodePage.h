@@ -16,6 +16,8 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf16ToCp1252(std::u16string_view text, char replacement = '?');
 
 std::u16string Utf8ToUtf16(std::string_view text);
+// False for a malformed sequence (truncated, overlong, an encoded surrogate, past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
 // Case folding as Windows does for file names and ini keys: ASCII and the Latin-1 letters of 1252.

@@ -22,6 +22,9 @@ class LineReader {
     bool AtEnd() const { return pos_ >= text_.size(); }
     std::size_t Pos() const { return pos_; }
     std::size_t Remaining() const { return text_.size() - pos_; }
+    // What is left to read, for scanners that take values straight from the text.
+    std::string_view Rest() const { return std::string_view(text_).substr(pos_); }
+    void Skip(std::size_t n) { pos_ += n < Remaining() ? n : Remaining(); }
 
   private:
     std::string text_;

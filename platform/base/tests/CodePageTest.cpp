@@ -40,6 +40,9 @@ TEST(CodePage, UnrepresentableAndMalformedBecomeReplacement) {
     EXPECT_EQ(Utf16ToCp1252(std::u16string(1, char16_t(0xD800)) + u"x"), "?x"); // lone surrogate
     EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\U0001F600");
     EXPECT_EQ(Utf8ToUtf16("\U0001F600"), u"\U0001F600");
+    EXPECT_TRUE(IsValidUtf8("a\u00e9\u4E2D\U0001F600"));
+    for (const char* bad : {"a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
 }
 
 TEST(CodePage, CaseFolding) {

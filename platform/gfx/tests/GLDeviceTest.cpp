@@ -685,3 +685,57 @@ TEST_F(GLDeviceTest, NullDeviceRecordsWhatTheGLDeviceIsAsked) {
     EXPECT_EQ(null->CountCalls("DrawIndexedPrimitive"), 2u);
     null->Release();
 }
+
+TEST_F(GLDeviceTest, SamplerAddressingMipSelectionAndLodBias) {
+    // Two texels across: red | green.
+    Texture* tex = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    auto drawU = [&](float u0, float u1) {
+        TLVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, u0, 0},
+                         {kW - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, u1, 0},
+                         {-0.5f, kH - 0.5f, 0.5f, 1, 0xFFFFFFFF, u0, 1},
+                         {kW - 0.5f, kH - 0.5f, 0.5f, 1, 0xFFFFFFFF, u1, 1}};
+        dev->SetVertexShader(kTLFvf);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
+        return ReadBack();
+    };
+    // u from -1 to 2 over 64 pixels: WRAP repeats red|green three times, CLAMP holds the edge texels.
+    struct Case {
+        DWORD address;
+        int x;
+        bool red;
+    } cases[] = {{D3DTADDRESS_WRAP, 3, true},   {D3DTADDRESS_WRAP, 13, false}, {D3DTADDRESS_WRAP, 60, false},
+                 {D3DTADDRESS_CLAMP, 3, true},  {D3DTADDRESS_CLAMP, 13, true}, {D3DTADDRESS_CLAMP, 60, false},
+                 {D3DTADDRESS_MIRROR, 3, false}, {D3DTADDRESS_MIRROR, 13, true}};
+    for (const Case& c : cases) {
+        dev->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+        Image img = drawU(-1.0f, 2.0f);
+        EXPECT_EQ(At(img, c.x, 10).r > 128, c.red) << "address " << c.address << " x " << c.x;
+    }
+    tex->Release();
+
+    // Level 0 red, level 1 blue: texel-exact sampling takes level 0, a LOD bias of +1 level 1.
+    Texture* mip = nullptr;
+    ASSERT_EQ(dev->CreateTexture(kW, kH, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &mip), D3D_OK);
+    for (UINT level = 0; level < 2; ++level) {
+        D3DSURFACE_DESC d;
+        mip->GetLevelDesc(level, &d);
+        D3DLOCKED_RECT lr;
+        mip->LockRect(level, &lr, nullptr, 0);
+        const D3DCOLOR c = level == 0 ? 0xFFFF0000 : 0xFF0000FF;
+        for (UINT y = 0; y < d.Height; ++y)
+            for (UINT x = 0; x < d.Width; ++x) std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &c, 4);
+        mip->UnlockRect(level);
+    }
+    dev->SetTexture(0, mip);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    ExpectColor(At(drawU(0, 1), 30, 30), 255, 0, 0, "level 0");
+    dev->SetTextureStageState(0, D3DTSS_MIPMAPLODBIAS, FloatToDword(1.0f));
+    ExpectColor(At(drawU(0, 1), 30, 30), 0, 0, 255, "LOD bias +1: level 1");
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    ExpectColor(At(drawU(0, 1), 30, 30), 255, 0, 0, "no mip filter: level 0 whatever the bias");
+    dev->SetTexture(0, nullptr);
+    mip->Release();
+}

@@ -211,6 +211,7 @@ void Sim::PrepareModel()
     hel.env.holds = holds;
     hel.env.pendingKey = &pendingKey;
     hel.env.zeitdehnung = sp.ZEITDEHNUNG;
+    hel.env.smoke = &smoke;
     if (services)
         services->ReadFunctions(functions);
     hel.Prepare(model, functions);
@@ -239,6 +240,8 @@ void Sim::ResetSimulation()
     };
     fs.steeringLimit = 0.6981316f;
     fs.originHeight = -model.lowestY;
+    smoke.on = sp.SIM_SMOKE != 0;
+    smoke.density = hel.s.smokeDensity;
     smoke.Reset();
 
     fs.windDirection = -sp.WINDRICHTUNG * Pi / 180;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flight/Smoke.h"
 #include "flight/Training.h"
+#include "platform/base/Rand.h"
 
 using namespace simv;
 
@@ -648,6 +650,51 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
             env.sound->Set(1, f2, v2);
         }
         st.soundTimer = 0;
+    }
+
+    // 26. exhaust smoke
+    if (env.smoke && env.smoke->on && st.throttle > 0.05f) {
+        SmokeTrail& sm = *env.smoke;
+        float v = Length(worldVelocity);
+        float sp = (st.throttle + 0.3f) / (0.625f * v + 1.25f);
+        const Basis& b = m.attitude;
+        Vector3 n = Normalize(worldVelocity);
+        Vector3 w = V(-n.x, n.y, n.z);
+        Vector3 perp;
+        VecPerpendicular(&perp, &w);
+        Vector3 va = Normalize(perp);
+        Vector3 ua = Cross(w, va);
+        for (int i = 0; i < SMOKE_PUFFS; ++i) {
+            SmokePuff& p = sm.puffs[i];
+            if (p.intensity > 0.01f)
+                continue;
+            p.intensity = RandomRange(0.12f, 0.27f);
+            float grey = RandomRange(0, 0.3f);
+            p.r = p.g = 0.8f - grey * grey;
+            p.b = 0.9f;
+            p.position = Add(position, ToWorld(m.smokePoint, b));
+            p.position = Add(p.position, V(RandomRange(-0.02f, 0.02f), RandomRange(-0.02f, 0.02f),
+                                           RandomRange(-0.02f, 0.02f)));
+            p.fu = RandomRange(-1, 1);
+            p.fv = RandomRange(-1, 1);
+            p.fw = RandomRange(-1, 1);
+            float k1 = RandomRange(-7.5f, 7.5f) * sp;
+            float k2 = (RandomRange(-7.5f, 7.5f) + 10 * st.inducedVelocity) * sp;
+            float k3 = -(8 + 5 * platform::Rand() / 32767.0f) * sp;
+            Vector3 vel = Add(Add(Scale(k1, b.axis[0]), Scale(k2, b.axis[1])), Add(Scale(k3, b.axis[2]),
+                                                                                   Scale(2.5f, worldVelocity)));
+            sm.velocity[i] = vel;
+            p.position = Add(p.position, Scale(RandomRange(0, dt), vel));
+            p.w = w;
+            p.v = va;
+            p.u = ua;
+            p.su = 0.001f;
+            p.sv = 0.001f;
+            p.sw = 0.00026f * v + 0.002f;
+            p.size = RandomRange(0.000625f, 0.001f);
+            p.grownSize = 0.0025f;
+            p.growthRate = RandomRange(0.004f, 0.04f) * st.throttle;
+        }
     }
 
     // 25. flight data

@@ -85,6 +85,7 @@ struct HelEnvironment {
     float zeitdehnung = 1;
     bool dataDisplay = false;
     EngineSoundSink* sound = nullptr;
+    struct SmokeTrail* smoke = nullptr;   // puffs the exhaust emits, when on
 };
 
 class HelModel {

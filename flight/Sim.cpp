@@ -153,6 +153,55 @@ void Sim::MovePilot(int key, float)
     sp.KAMERA_Z = pilotPosition.z;
 }
 
+float Sim::FieldOfView(float d) const
+{
+    float k = fs.zoomLength;
+    return 2 * std::atan(0.5f / (k * sp.ZOOMFAKTOR * (1 - std::exp(-d / k)) + fs.lensFactor));
+}
+
+Vector3 Sim::TrackModel(const Vector3& position, float s)
+{
+    Vector3 d = Sub(position, pilotPosition);
+    if (s < 0) {
+        fs.trackRestart = true;
+        return V(0, 0, 0);
+    }
+    if (fs.trackRestart) {
+        fs.trackTime = fs.simTime;
+        fs.trackSmoothed = d;
+        fs.trackRestart = false;
+    }
+    Vector3 dir;
+    if (s <= 99.9f) {
+        if (s > 0.0001f) {
+            float dt = ClampF(fs.simTime - fs.trackTime, 0.002f, 0.1f);
+            float f = 1 - (1 - (0.9f + 0.0009f * s)) * dt * 76.92308f;
+            fs.trackSmoothed = Add(Scale(1 - f, d), Scale(f, fs.trackSmoothed));
+            dir = fs.trackSmoothed;
+        } else
+            dir = d;
+    } else
+        dir = fs.trackSmoothed;
+    fs.trackTime = fs.simTime;
+    Vector3 u = Normalize(dir);
+    if (u.y < 0.99999f && services) {
+        Vector3 right = Cross(u, V(0, 1, 0));
+        Vector3 up = Cross(right, u);
+        services->SetCameraOrientation(V(-u.x, u.y, u.z), V(-up.x, up.y, up.z));
+    }
+    return u;
+}
+
+Vector3 Sim::UpdatePilotView()
+{
+    if (services)
+        services->SetFieldOfView(FieldOfView(fs.pilotDistance));
+    float s = sp.K_TRAEGHEIT;
+    if (s <= 99.9f)
+        s *= 1 - std::exp(-fs.pilotDistance / 3) * (1 - std::exp(-0.2f * std::fabs(fs.bodyVelocity.z)));
+    return TrackModel(model.position, s);
+}
+
 void Sim::PrepareModel()
 {
     if (useTables) {
@@ -162,6 +211,7 @@ void Sim::PrepareModel()
     hel.env.holds = holds;
     hel.env.pendingKey = &pendingKey;
     hel.env.zeitdehnung = sp.ZEITDEHNUNG;
+    hel.env.smoke = &smoke;
     if (services)
         services->ReadFunctions(functions);
     hel.Prepare(model, functions);
@@ -190,6 +240,8 @@ void Sim::ResetSimulation()
     };
     fs.steeringLimit = 0.6981316f;
     fs.originHeight = -model.lowestY;
+    smoke.on = sp.SIM_SMOKE != 0;
+    smoke.density = hel.s.smokeDensity;
     smoke.Reset();
 
     fs.windDirection = -sp.WINDRICHTUNG * Pi / 180;
@@ -272,7 +324,24 @@ void Sim::ResetSimulation()
 
     // Pilot and camera.
     pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
+    if (services)
+        services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    fs.lastCameraDirection = TrackModel(pos, -1.0f);
     fs.promSpeed = sp.W_PROMENADE * Pi / 180;
+    if (sp.ViewMode == 2) {
+        float dx = pos.x - pilotPosition.x, dz = pilotPosition.z - pos.z;
+        fs.promCentreX = pos.x;
+        fs.promCentreZ = pos.z;
+        fs.promRadius = std::sqrt(dx * dx + dz * dz);
+        float deg;
+        if (dx > 0.000001f)
+            deg = -std::atan(dz / dx) * 57.29578f;
+        else if (dx < -0.000001f)
+            deg = Sign(dz) * -180 - std::atan(dz / dx) * 57.29578f;
+        else
+            deg = dz > 0 ? -90.0f : -90.0f * Sign(dz);
+        fs.promAngle = deg * Pi / 180;
+    }
 
     // Thermal.
     if (sp.THERM_AUFWIND <= 0.0001f) {
@@ -296,6 +365,8 @@ void Sim::ResetSimulation()
     fs.accelSq = 0;
     fs.accel = fs.prevAccel = V(0, 0, 0);
     fs.contactCode = fs.prevContactCode = -1;
+    fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * Pi / 360);
+    fs.zoomLength = sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
     model.partBroken = model.rotorBroken = model.gearBent = model.obstacleHit = 0;
     for (SimBodyPoint& p : model.points)
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
@@ -308,6 +379,8 @@ void Sim::ResetSimulation()
 void Sim::Restart()
 {
     ++restarts;
+    if (services)
+        services->LoadModelIfChanged();
     PrepareModel();
     ResetSimulation();
 }
@@ -332,8 +405,10 @@ bool Sim::Crash(float& result)
         services->WaitSeconds(sp.T_NEUSTART);
     fs.restartPending = 1;
     ++restarts;
-    if (services)
+    if (services) {
         services->GetFrameStep(1);
+        services->LoadModelIfChanged();
+    }
     PrepareModel();
     if (services)
         services->GetFrameStep(1);
@@ -464,8 +539,11 @@ float Sim::SimulationStep()
                               h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
             statusLine = buf;
         }
-        if (services && services->DeviceReady())
+        if (services && services->DeviceReady()) {
+            Vector3 c = UpdatePilotView();
+            fs.lastCameraDirection = c;
             services->RenderFrame(m);
+        }
         float frame = services ? services->GetFrameStep(0) : 0.01f;
         if (!(frame >= 0.001f))
             frame = 0.001f;
@@ -477,6 +555,8 @@ float Sim::SimulationStep()
             fs.promAngle += fs.promSpeed * frame;
             pilotPosition.x = fs.promCentreX - std::cos(fs.promAngle) * fs.promRadius;
             pilotPosition.z = fs.promCentreZ - std::sin(fs.promAngle) * fs.promRadius;
+            if (services)
+                services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
         }
         fs.frameCounter += 1;
         fs.subStepCounter = 1;
@@ -655,6 +735,8 @@ float Sim::SimulationStep()
             float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
             if (pilotPosition.y < floor)
                 pilotPosition.y = floor;
+            if (services)
+                services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
         } else if (sp.ViewMode == 3)
             pilotPosition = m.position;
     }

@@ -60,6 +60,12 @@ class SimServices {
     // Positions the model frame, renders, paces and presents one frame.
     virtual void RenderFrame(const SimBody&) {}
     virtual void MuteEngineSounds() {}
+    // Camera in engine axes (x negated) with the field of view in radians.
+    virtual void SetCameraPosition(const Vector3&) {}
+    virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
+    virtual void SetFieldOfView(float) {}
+    // Reloads the flown model when its file changed (restarts call it).
+    virtual void LoadModelIfChanged() {}
 };
 
 // The program's own services: the frame clock, the crash wait and the control-function table.
@@ -111,6 +117,12 @@ struct FlightState {
     Vector3 bodyWind1{0, 0, 0}, bodyWind2{0, 0, 0};
     float frameRate = 0;
     bool lastRuleTrapezoid = false;   // which rule integrated the last sub-step
+    // camera
+    float lensFactor = 1, zoomLength = 1;
+    Vector3 lastCameraDirection{0, 0, 1};
+    bool trackRestart = true;
+    float trackTime = 0;
+    Vector3 trackSmoothed{0, 0, 1};
 };
 
 class Sim {
@@ -142,6 +154,11 @@ class Sim {
     void ThermalStep(float& value, float& next);
     void SpawnThermal(Thermal& t, float time, const Vector3& p);
     void MovePilot(int key, float dt);
+    // The camera direction toward the model, smoothed by s (negative restarts the smoothing).
+    Vector3 TrackModel(const Vector3& position, float s);
+    // Field of view and camera direction from the pilot's eye; returns the direction.
+    Vector3 UpdatePilotView();
+    float FieldOfView(float distance) const;
 
   private:
     bool Crash(float& result);

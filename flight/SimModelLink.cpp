@@ -1,5 +1,8 @@
 #include "flight/SimModelLink.h"
 
+#include "engine/DX.h"
+#include "engine/DXFrame.h"
+#include "engine/ModelFiles.h"
 #include "flight/ParamTable.h"
 
 void BodyFromModel(const SimModel& m, SimBody& b)
@@ -125,4 +128,38 @@ void TableModelParamSource::SetPlaneCentreOfGravity(bool zAxis, float value)
     ParamSlot& s = PhysikParamTable[zAxis ? ParSlot::CG_FW_Z : ParSlot::CG_FW_Y];
     s.value = value;
     s.base = value;
+}
+
+bool EngineSimServices::DeviceReady() { return ::DeviceReady != 0 && Renderer.Device() != nullptr; }
+
+void EngineSimServices::RenderFrame(const SimBody& b)
+{
+    if (!CurrentModel)
+        return;
+    ModelFromBody(b, *CurrentModel);
+    // The engine's axes have x negated.
+    if (CDXFrame* root = CurrentModel->frames[0]) {
+        const Basis& a = b.attitude;
+        root->SetPosition(nullptr, -b.position.x, b.position.y, b.position.z);
+        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y, a.axis[1].z);
+    }
+    Renderer.RenderFrame(1);
+}
+
+void EngineSimServices::SetCameraPosition(const Vector3& p) { Renderer.SetCameraPosition(p.x, p.y, p.z); }
+
+void EngineSimServices::SetCameraOrientation(const Vector3& d, const Vector3& u)
+{
+    Renderer.SetCameraOrientation(d.x, d.y, d.z, u.x, u.y, u.z);
+}
+
+void EngineSimServices::SetFieldOfView(float fov) { Renderer.SetFov(fov); }
+
+void EngineSimServices::LoadModelIfChanged()
+{
+    if (::LoadModelIfChanged() == 0 && sim && CurrentModel && CurrentModel->pointCount > 0) {
+        Vector3 position = sim->model.position;
+        BodyFromModel(*CurrentModel, sim->model);
+        sim->model.position = position;
+    }
 }

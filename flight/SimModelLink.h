@@ -21,3 +21,17 @@ class TableModelParamSource : public ModelParamSource {
     ModelBuildParams Get() override;
     void SetPlaneCentreOfGravity(bool zAxis, float value) override;
 };
+
+// The step's calls into the engine: the flown model's frame, the camera and a rendered frame
+// while the device is ready; the frame clock, crash wait and control functions of the core.
+class EngineSimServices : public CoreSimServices {
+  public:
+    bool DeviceReady() override;
+    void RenderFrame(const SimBody& body) override;
+    void SetCameraPosition(const Vector3& p) override;
+    void SetCameraOrientation(const Vector3& dir, const Vector3& up) override;
+    void SetFieldOfView(float fov) override;
+    // Reads the model again when its file changed and hands it to `sim`.
+    void LoadModelIfChanged() override;
+    Sim* sim = nullptr;
+};

@@ -294,3 +294,80 @@ TEST(SimData, ShippedHelicopterWithinLimits)
     EXPECT_EQ(PhysikParamTable[HelSlot::ROTORDREHZAHL].min, q.ROTORDREHZAHL);
     EXPECT_EQ(1001.0f, PhysikParamTable[ParSlot::CG_FW_Y].value);
 }
+
+TEST(SimWind, GustsTurbulenceAndTolerance)
+{
+    // Segment lengths of the speed gusts: 1.5 / (V_WIND + 1) plus up to 0.1 s.
+    for (float wind : {0.0f, 10.0f}) {
+        Harness h;
+        h.sim.sp.V_WIND = wind;
+        h.sim.sp.V_WIND_TOL = wind > 0 ? 3 : 0;
+        h.sim.sp.WINDRICHTG_TOL = 20;
+        h.Start();
+        GustGenerator& g = h.sim.fs.windSpeed;
+        float base = 1.5f / (wind + 1);
+        h.sim.fs.simTime = 0.01f;
+        h.sim.GustStep(g);   // the first step after a reset starts a segment
+        EXPECT_FLOAT_EQ(0.001f, g.segStart);
+        for (int i = 0; i < 50; ++i) {
+            h.sim.fs.simTime = g.segEnd + 0.0001f;
+            float out = h.sim.GustStep(g);
+            EXPECT_GE(g.duration, base - 1e-4f);
+            EXPECT_LE(g.duration, base + 0.1f + 1e-4f);
+            EXPECT_GE(out, g.min - 1e-4f);
+            EXPECT_LE(out, g.max + 1e-4f);
+        }
+    }
+    // Three in ten turbulence segments are pauses of 0.2 to 1.7 s; the others last 0.03 to 0.28 s.
+    Harness h;
+    h.sim.sp.V_WIND = 5;
+    h.sim.sp.V_WIND_TOL = 2;
+    h.Start();
+    float value = 0, next = 0, zero = 0, total = 0;
+    for (int i = 0; i < 4000; ++i) {
+        h.sim.fs.simTime = next + 0.0001f;
+        float start = h.sim.fs.simTime;
+        h.sim.ThermalStep(value, next);
+        float span = next - start;
+        if (value == 0) {
+            ++zero;
+            EXPECT_TRUE(span >= 0.2f && span <= 1.7001f) << span;
+        } else {
+            EXPECT_TRUE(span >= 0.03f && span <= 0.2801f) << span;
+            EXPECT_TRUE(value >= -2 && value <= 2.4f) << value;
+        }
+        ++total;
+    }
+    EXPECT_NEAR(zero / total, 0.3f, 0.03f);
+    // A tolerance above the mean wind is cut to it, in the simulation table as well.
+    Harness t;
+    t.sim.sp.V_WIND = 1;
+    t.sim.sp.V_WIND_TOL = 4;
+    t.Start();
+    EXPECT_EQ(1.0f, t.sim.sp.V_WIND_TOL);
+}
+
+TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel)
+{
+    for (int on : {0, 1}) {
+        Flight f;
+        f.sim.sp.SIM_SMOKE = on;
+        f.sim.hel.p.HELI_RAUCHDICHTE = 50;
+        f.Start();
+        f.Run(6.0f);
+        int live = 0;
+        for (const SmokePuff& p : f.sim.smoke.puffs) {
+            if (p.intensity <= 0.0001f)
+                continue;
+            ++live;
+            EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
+            EXPECT_GE(p.position.y, f.sim.model.groundHeight - 1e-4f);
+            EXPECT_LT(simv::Length(simv::Sub(p.position, f.sim.model.position)), 10.0f);
+        }
+        if (on) {
+            EXPECT_GT(live, 10);
+            EXPECT_NE(0u, f.sim.smoke.staging[0].colour >> 24);   // drawn with some alpha
+        } else
+            EXPECT_EQ(0, live);
+    }
+}

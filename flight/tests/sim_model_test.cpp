@@ -114,3 +114,48 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
     EXPECT_EQ(h.sim.model.attitude.axis[1].y, CurrentModel->attitude.axis[1].y);
     EXPECT_GT(CurrentModel->rotors[0].speed, 100.0f);
 }
+
+// With a ready device the step positions the model's frame and the camera through the engine.
+TEST_F(ShippedModel, VisualFramesDriveTheEngine)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
+    struct Services : EngineSimServices {
+        platform::FakeClock clock;
+        float GetFrameStep(int restart) override { return restart ? 0.0001f : 0.02f; }
+        void WaitSeconds(float) override {}
+        void ReadFunctions(FunctionValues&) override {}
+    } services;
+    platform::SetCurrentClock(&services.clock);
+    Sim sim;
+    std::vector<GroundFace> faces;
+    WorldFromModel(*WorldModel, sim.startPlaces, faces);
+    GroundFaceList = faces.data();
+    BodyFromModel(*CurrentModel, sim.model);
+    sim.useTables = true;
+    sim.services = &services;
+    services.sim = &sim;
+    sim.PrepareModel();
+    sim.ResetSimulation();
+    sim.simRunning = 1;
+    DeviceReady = 1;
+    for (int i = 0; i < 100; ++i)
+        sim.SimulationStep();
+    DeviceReady = 0;
+    platform::SetCurrentClock(nullptr);
+
+    Vector3 p;
+    CurrentModel->frames[0]->GetPosition(nullptr, &p);
+    // Placed at the last visual frame; the sub-steps since have moved the model a little.
+    EXPECT_NEAR(p.x, -sim.model.position.x, 0.01f);
+    EXPECT_NEAR(p.z, sim.model.position.z, 0.01f);
+    EXPECT_NEAR(Renderer.cameraPosition.x, -sim.pilotPosition.x, 1e-4f);
+    EXPECT_NEAR(Renderer.cameraPosition.y, sim.pilotPosition.y, 1e-4f);
+    // The camera looks from the pilot toward the model; the view narrows with distance.
+    Vector3 toModel = simv::Normalize(simv::Sub(sim.model.position, sim.pilotPosition));
+    EXPECT_GT(Renderer.cameraDirection.x * -toModel.x + Renderer.cameraDirection.y * toModel.y +
+                  Renderer.cameraDirection.z * toModel.z,
+              0.99f);
+    EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)), 1e-4f);
+    EXPECT_NEAR(sim.FieldOfView(1e4f), 2 * std::atan(0.5f / 2.7472527f), 1e-3f);
+}

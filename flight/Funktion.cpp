@@ -5,7 +5,6 @@
 #include "platform/base/CodePage.h"
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
 FunktionEntry FunktionTable[FUNKTION_COUNT];
@@ -48,14 +47,7 @@ const std::map<int, const char*>& BuiltInStrings() {
 }
 
 void SetEntryName(FunktionEntry& e, const std::string& utf8) {
-    std::u16string w = platform::Utf8ToUtf16(utf8);
-    if (w.size() > FUNKTION_NAME_CHARS - 1) {
-        w.resize(FUNKTION_NAME_CHARS - 1);
-        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
-            w.pop_back(); // never half a character
-    }
-    std::memset(e.name, 0, sizeof e.name);
-    std::memcpy(e.name, w.data(), w.size() * sizeof(char16_t));
+    platform::Utf8ToFixedUtf16(utf8, e.name, FUNKTION_NAME_CHARS);
 }
 
 // "a", "a und b", "a, b und c"

@@ -16,7 +16,7 @@ namespace {
 struct Backup {
     float centre[8] = {};
     float range[8] = {};
-    float flags[8] = {};
+    std::uint8_t flags[8] = {};
 } backup;
 
 int Channels() {
@@ -159,7 +159,7 @@ void RestoreCalibration() {
     for (int c = 0; c < Channels(); ++c) {
         KanalKalibrierung.centre[c] = backup.centre[c];
         KanalKalibrierung.range[c] = backup.range[c];
-        KanalKalibrierung.flags[c] = static_cast<std::uint8_t>(backup.flags[c]);
+        KanalKalibrierung.flags[c] = backup.flags[c];
     }
 }
 

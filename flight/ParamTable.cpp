@@ -6,7 +6,6 @@
 #include "platform/base/TextFile.h"
 
 #include <cmath>
-#include <cstring>
 
 ParamSlot PhysikParamTable[PHYSIK_PARAM_SLOTS];
 ParamSlot SimParamTable[SIM_PARAM_SLOTS];
@@ -164,14 +163,7 @@ std::string SlotName(const ParamSlot& slot) {
 }
 
 void SetSlotName(ParamSlot& slot, std::string_view utf8) {
-    std::u16string w = platform::Utf8ToUtf16(utf8);
-    if (w.size() > PARAM_NAME_CHARS - 1) {
-        w.resize(PARAM_NAME_CHARS - 1);
-        if (w.back() >= 0xD800 && w.back() <= 0xDBFF)
-            w.pop_back(); // never half a character
-    }
-    std::memset(slot.name, 0, sizeof slot.name);
-    std::memcpy(slot.name, w.data(), w.size() * sizeof(char16_t));
+    platform::Utf8ToFixedUtf16(utf8, slot.name, PARAM_NAME_CHARS);
 }
 
 void SetPercentageSlot(std::span<ParamSlot> table, int slot, float percent) {

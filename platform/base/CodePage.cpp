@@ -1,5 +1,6 @@
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -166,6 +167,17 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         AppendUtf16(out, cp == kBad ? U'\uFFFD' : cp);
     }
     return out;
+}
+
+void Utf8ToFixedUtf16(std::string_view text, char16_t* field, std::size_t chars) {
+    if (chars == 0) return;
+    std::u16string w = Utf8ToUtf16(text);
+    if (w.size() > chars - 1) {
+        w.resize(chars - 1);
+        if (!w.empty() && w.back() >= 0xD800 && w.back() <= 0xDBFF) w.pop_back();
+    }
+    std::fill(field, field + chars, u'\0');
+    std::copy(w.begin(), w.end(), field);
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -16,6 +16,9 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf16ToCp1252(std::u16string_view text, char replacement = '?');
 
 std::u16string Utf8ToUtf16(std::string_view text);
+// Fills a fixed UTF-16 field of `chars` units: the text, cut to chars - 1 units but never between
+// the halves of a surrogate pair, then zeros.
+void Utf8ToFixedUtf16(std::string_view text, char16_t* field, std::size_t chars);
 // False for a malformed sequence (truncated, overlong, an encoded surrogate, past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -1,5 +1,7 @@
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -43,6 +45,14 @@ TEST(CodePage, UnrepresentableAndMalformedBecomeReplacement) {
     EXPECT_TRUE(IsValidUtf8("a\u00e9\u4E2D\U0001F600"));
     for (const char* bad : {"a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"})
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+
+    // A fixed field is cut before a pair that would not fit whole, and zero-filled.
+    char16_t field[4];
+    std::fill(std::begin(field), std::end(field), u'x');
+    Utf8ToFixedUtf16("ab\U0001F600", field, 4);
+    EXPECT_EQ(std::u16string(field, 4), std::u16string(u"ab\0\0", 4));
+    Utf8ToFixedUtf16("a\U0001F600", field, 4);
+    EXPECT_EQ(std::u16string(field, 4), std::u16string(u"a\U0001F600\0", 4));
 }
 
 TEST(CodePage, CaseFolding) {

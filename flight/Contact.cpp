@@ -115,6 +115,26 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots)
             }
         } else
             c = model.heightAboveGround;
+        if (p.special & 32) {
+            // A wheel on this point touches with its tyre, less when it leans over.
+            for (const SimBodyWheel& w : model.wheels) {
+                if (w.centre != static_cast<int>(i))
+                    continue;
+                float R = w.radius, W = std::fabs(w.width);
+                float s = 0;
+                int n = static_cast<int>(model.points.size());
+                if (W > 1e-4f && w.inner >= 0 && w.inner < n && w.outer >= 0 && w.outer < n) {
+                    float hi = ToWorld(model.points[w.inner].model, att).y;
+                    float ho = ToWorld(model.points[w.outer].model, att).y;
+                    s = (hi - ho) / W;
+                    s *= s;
+                }
+                float V = R - s * (4 * R - 2 * W);
+                V = std::fmin(V, R);
+                V = std::fmax(V, W);
+                c -= V;
+            }
+        }
         int gear = p.special & SF_GEAR_MASK;
         if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT))
             continue;

@@ -38,6 +38,13 @@ struct SimBodyRotor {
     float cone = 0;
 };
 
+// A wheel on a gear contact point: its centre, the generated side points that show its lean,
+// tyre radius and width.
+struct SimBodyWheel {
+    int centre = -1, inner = -1, outer = -1;
+    float radius = 0, width = 0;
+};
+
 struct SimBody {
     Basis attitude{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     Vector3 position{0, 0, 0};
@@ -50,6 +57,7 @@ struct SimBody {
     SimBodyRotor rotors[4];
     Vector3 smokePoint{0, 0, 0};
     bool hasWheelGroups = false;
+    std::vector<SimBodyWheel> wheels;
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
 
     // Distances and contact radius after the points were set.

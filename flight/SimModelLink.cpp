@@ -37,6 +37,17 @@ void BodyFromModel(const SimModel& m, SimBody& b)
     b.lowestY = m.lowestY;
     b.smokePoint = m.smokePoint;
     b.hasWheelGroups = m.lastWheelGroup >= 0;
+    b.wheels.clear();
+    for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
+        const SimGroup& grp = m.groups[g];
+        if (grp.list < 0 || grp.list + 4 >= SIM_POOL_SIZE)
+            continue;
+        auto point = [&](int k) {
+            int v = m.pool[grp.list + k];
+            return v >= 0 && v < n ? v : -1;
+        };
+        b.wheels.push_back(SimBodyWheel{point(3), point(4), point(0), grp.radius, grp.width});
+    }
     b.ComputeRadii();
     if (m.contactRadius > b.contactRadius)
         b.contactRadius = m.contactRadius;

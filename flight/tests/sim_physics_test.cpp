@@ -376,3 +376,43 @@ TEST(Smoke, PuffsFadeAndBounce)
     EXPECT_EQ(5.0f, s.puffs[1].position.x);
     EXPECT_EQ(0u, s.staging[12].colour);
 }
+
+TEST(Contact, WheelsTouchWithTheirTyre)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    // Upright: the centre counts its tyre radius; leaning fully over: the width.
+    struct Case {
+        float lean;        // height difference of the side points over the width
+        float expected;    // effective radius
+    } cases[] = {{0.0f, 0.1f}, {1.0f, 0.04f}};
+    for (const Case& c : cases) {
+        SimBody b;
+        SimBodyPoint centre;
+        centre.model = Vector3{0, -0.2f, 0};
+        centre.special = 32 | 31;
+        centre.reference = 1;
+        SimBodyPoint strut;
+        strut.model = Vector3{0, 0, 0};
+        strut.reference = 3000;
+        SimBodyPoint inner, outer;
+        inner.kind = outer.kind = 0;
+        inner.model = Vector3{0.02f, -0.2f + c.lean * 0.02f, 0};
+        outer.model = Vector3{-0.02f, -0.2f - c.lean * 0.02f, 0};
+        SimBodyPoint tyre;   // the lowest tyre point widens the contact radius
+        tyre.kind = 0;
+        tyre.model = Vector3{0, -0.3f, 0};
+        b.points = {centre, strut, inner, outer, tyre};
+        b.wheels.push_back(SimBodyWheel{0, 2, 3, 0.1f, 0.04f});
+        b.ComputeRadii();
+        ClearContactSlots(b);
+        b.position = Vector3{0, 0.2f + c.expected - 0.01f, 0};   // 1 cm into the ground
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots);
+        ASSERT_EQ(0, code) << c.lean;
+        // The bump of the ground adds a few millimetres either way.
+        EXPECT_NEAR(ContactSlots[0].clearance, -0.01f, 0.006f) << c.lean;
+        ClearContactSlots(b);
+    }
+}

@@ -552,6 +552,8 @@ float Sim::SimulationStep()
                               h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
             statusLine = buf;
         }
+        if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m))
+            m.obstacleHit = 1;
         if (services && services->DeviceReady()) {
             Vector3 c = UpdatePilotView();
             fs.lastCameraDirection = c;

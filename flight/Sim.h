@@ -65,6 +65,8 @@ class SimServices {
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
     virtual void SetFieldOfView(float) {}
+    // Whether the model flies into one of the world's fixed obstacles or trees.
+    virtual bool HitsObstacle(const SimBody&) { return false; }
     // Reloads the flown model when its file changed (restarts call it).
     virtual void LoadModelIfChanged() {}
 };

@@ -2,6 +2,7 @@
 
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
+#include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
 #include "flight/ParamTable.h"
 
@@ -173,4 +174,13 @@ void EngineSimServices::LoadModelIfChanged()
         BodyFromModel(*CurrentModel, sim->model);
         sim->model.position = position;
     }
+}
+
+bool EngineSimServices::HitsObstacle(const SimBody& b)
+{
+    if (!CurrentModel || !WorldModel)
+        return false;
+    ModelFromBody(b, *CurrentModel);
+    float size = SlotNumber(PhysikParamTable[12]);
+    return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) || HitsTree(*WorldModel, b.position, size);
 }

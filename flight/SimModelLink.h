@@ -31,6 +31,7 @@ class EngineSimServices : public CoreSimServices {
     void SetCameraPosition(const Vector3& p) override;
     void SetCameraOrientation(const Vector3& dir, const Vector3& up) override;
     void SetFieldOfView(float fov) override;
+    bool HitsObstacle(const SimBody& body) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     Sim* sim = nullptr;

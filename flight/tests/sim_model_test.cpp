@@ -159,3 +159,34 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
     EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)), 1e-4f);
     EXPECT_NEAR(sim.FieldOfView(1e4f), 2 * std::atan(0.5f / 2.7472527f), 1e-3f);
 }
+
+// With collision tests on, a tree at the start place strikes the main rotor.
+TEST_F(ShippedModel, TreeStrikesTheRotor)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
+    Harness h;
+    std::vector<GroundFace> faces;
+    WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+    GroundFaceList = faces.data();
+    BodyFromModel(*CurrentModel, h.sim.model);
+    struct Services : EngineSimServices {
+        HarnessServices* base;
+        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
+        void WaitSeconds(float s) override { base->WaitSeconds(s); }
+        void ReadFunctions(FunctionValues&) override {}
+    } services;
+    services.base = &h.services;
+    h.sim.services = &services;
+    h.sim.useTables = true;
+    h.Start();
+    h.sim.sp.KOLLISIONSERKENNUNG = 1;
+    h.sim.SimulationStep();
+    EXPECT_EQ(0, h.sim.model.obstacleHit);
+    WorldModel->trees.push_back(TreeRecord{h.sim.model.position.x, 8.0f, h.sim.model.position.z + 0.5f});
+    h.sim.fs.subStepCounter = 100;   // the next call is a visual frame
+    h.sim.SimulationStep();
+    EXPECT_EQ(1, h.sim.model.obstacleHit);
+    EXPECT_EQ(-1, h.sim.model.rotors[0].inUse);
+    EXPECT_EQ(1, h.sim.model.rotorBroken);
+}

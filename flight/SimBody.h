@@ -32,6 +32,7 @@ struct SimBodyRotor {
     int engine = 0;
     float engineRunning = 1;
     Basis axes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};   // body axes; the third is the shaft
+    Basis restAxes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}}; // as built, before any disc tilt
     Vector3 centre{0, 0, 0};
     float radius = 0;
     float speed = 0;          // shown rotor speed

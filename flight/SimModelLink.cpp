@@ -32,6 +32,11 @@ void BodyFromModel(const SimModel& m, SimBody& b)
         d.engine = s.engineFlag;
         d.engineRunning = s.engineRunning;
         d.axes = Basis{{s.axis1, s.axis2, s.axis3}};
+        const float* a = s.savedAxes;
+        bool saved = false;
+        for (int k = 0; k < 9; ++k)
+            saved = saved || a[k] != 0;
+        d.restAxes = saved ? Basis{{{a[0], a[1], a[2]}, {a[3], a[4], a[5]}, {a[6], a[7], a[8]}}} : d.axes;
         d.radius = s.radius;
         d.centre = (s.centrePoint >= 0 && s.centrePoint < n) ? b.points[s.centrePoint].model : Vector3{0, 0, 0};
     }

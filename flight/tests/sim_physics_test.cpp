@@ -416,3 +416,27 @@ TEST(Contact, WheelsTouchWithTheirTyre)
         ClearContactSlots(b);
     }
 }
+
+TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc)
+{
+    Harness h;
+    h.Start();
+    HelModel& m = h.sim.hel;
+    FunctionValues fv;
+    fv.assigned[1] = fv.assigned[2] = true;
+    fv.value[1] = 0.8f;
+    fv.value[2] = -0.6f;
+    AxisState yaw, pitch, roll;
+    AxisInit(yaw, 0.18f);
+    AxisInit(pitch, 0.2f);
+    AxisInit(roll, 0.06f);
+    Vector3 f{0, 0, 0};
+    for (int i = 0; i < 300; ++i)
+        m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f, 1.0f, false, 7);
+    const Vector3 shaft = h.sim.model.rotors[0].axes.axis[2];
+    EXPECT_LT(shaft.y, 0.999f);      // the disc leans with the stick
+    EXPECT_GT(shaft.z, 0.01f);       // forward stick: forward
+    h.Start();
+    const Vector3 rest = h.sim.model.rotors[0].axes.axis[2];
+    EXPECT_EQ(1.0f, rest.y);
+}

@@ -385,8 +385,10 @@ void Sim::ResetSimulation()
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
-    if (services)
+    if (services) {
+        services->ResetPacing(sp);
         services->GetFrameStep(1);
+    }
 }
 
 void Sim::Restart()
@@ -557,7 +559,7 @@ float Sim::SimulationStep()
         if (services && services->DeviceReady()) {
             Vector3 c = UpdatePilotView();
             fs.lastCameraDirection = c;
-            services->RenderFrame(m);
+            services->RenderFrame(m, fs);
         }
         float frame = services ? services->GetFrameStep(0) : 0.01f;
         if (!(frame >= 0.001f))

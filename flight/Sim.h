@@ -59,7 +59,7 @@ class SimServices {
     virtual void ReadFunctions(FunctionValues& fv) = 0;
     virtual bool DeviceReady() { return false; }
     // Positions the model frame, renders, paces and presents one frame.
-    virtual void RenderFrame(const SimBody&) {}
+    virtual void RenderFrame(const SimBody&, const struct FlightState&) {}
     virtual void MuteEngineSounds() {}
     // Camera in engine axes (x negated) with the field of view in radians.
     virtual void SetCameraPosition(const Vector3&) {}
@@ -67,6 +67,8 @@ class SimServices {
     virtual void SetFieldOfView(float) {}
     // Whether the model flies into one of the world's fixed obstacles or trees.
     virtual bool HitsObstacle(const SimBody&) { return false; }
+    // The pacing part of the reset.
+    virtual void ResetPacing(const SimParams&) {}
     // Reloads the flown model when its file changed (restarts call it).
     virtual void LoadModelIfChanged() {}
 };

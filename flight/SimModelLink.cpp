@@ -6,6 +6,8 @@
 #include "engine/ModelFiles.h"
 #include "flight/ParamTable.h"
 
+#include <cmath>
+
 void BodyFromModel(const SimModel& m, SimBody& b)
 {
     b.attitude = m.attitude;
@@ -149,7 +151,7 @@ void TableModelParamSource::SetPlaneCentreOfGravity(bool zAxis, float value)
 
 bool EngineSimServices::DeviceReady() { return ::DeviceReady != 0 && Renderer.Device() != nullptr; }
 
-void EngineSimServices::RenderFrame(const SimBody& b)
+void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
 {
     if (!CurrentModel)
         return;
@@ -160,7 +162,36 @@ void EngineSimServices::RenderFrame(const SimBody& b)
         root->SetPosition(nullptr, -b.position.x, b.position.y, b.position.z);
         root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y, a.axis[1].z);
     }
-    Renderer.RenderFrame(1);
+    if (!display) {
+        Renderer.RenderFrame(1);
+        return;
+    }
+    struct Sink : FrameSink {
+        void RenderFrame() override { Renderer.RenderFrame(0); }
+        void Present() override
+        {
+            if (Renderer.Device())
+                Renderer.Device()->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+    } sink;
+    PacingFrame frame;
+    frame.fullScreen = fullScreen;
+    frame.vsync = vsync && *vsync;
+    frame.simTime = fs.simTime;
+    frame.cameraDir = PacingVec{fs.lastCameraDirection.x, fs.lastCameraDirection.y, fs.lastCameraDirection.z};
+    frame.stepsTimesDt = std::ceil(fs.n) * fs.dt;
+    frame.viewBottom = viewBottom;
+    PaceFrame(pacing, frame, *display, sink);
+}
+
+void EngineSimServices::ResetPacing(const SimParams& sp)
+{
+    if (!display)
+        return;
+    PacingSettings settings;
+    settings.vsync = vsync;
+    settings.maxFps = sp.MAX_FPS;
+    SetupPacing(pacing, *display, settings);
 }
 
 void EngineSimServices::SetCameraPosition(const Vector3& p) { Renderer.SetCameraPosition(p.x, p.y, p.z); }

@@ -440,3 +440,28 @@ TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc)
     const Vector3 rest = h.sim.model.rotors[0].axes.axis[2];
     EXPECT_EQ(1.0f, rest.y);
 }
+
+TEST(Contact, GearLegsBendUnderAHardBlow)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    for (float stiffness : {400.0f, 0.05f}) {
+        SimBody b = MakeTrainerBody();
+        ClearContactSlots(b);
+        b.position = Vector3{0, 0.29f, 0};
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots);
+        ASSERT_GE(code, 0);
+        ContactParams cp;
+        cp.MASSE = 3.6f;
+        cp.HAUPT_CT_X = cp.HAUPT_CT_Z = stiffness;
+        cp.DeriveFriction();
+        Vector3 force{0, 0, 0}, moment{0, 0, 0};
+        // Sliding sideways at 3 m/s: the friction bends the legs.
+        ContactInputs in{{3, -1, 0}, 0, 0, 0, 0, 0, 1e6f};
+        ContactResponse(b, ContactSlots, code, cp, in, force, moment);
+        EXPECT_EQ(stiffness < 1 ? 1 : 0, b.gearBent) << stiffness;
+        ClearContactSlots(b);
+    }
+}

@@ -115,6 +115,26 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots)
             }
         } else
             c = model.heightAboveGround;
+        if (p.special & 32) {
+            // A wheel on this point touches with its tyre, less when it leans over.
+            for (const SimBodyWheel& w : model.wheels) {
+                if (w.centre != static_cast<int>(i))
+                    continue;
+                float R = w.radius, W = std::fabs(w.width);
+                float s = 0;
+                int n = static_cast<int>(model.points.size());
+                if (W > 1e-4f && w.inner >= 0 && w.inner < n && w.outer >= 0 && w.outer < n) {
+                    float hi = ToWorld(model.points[w.inner].model, att).y;
+                    float ho = ToWorld(model.points[w.outer].model, att).y;
+                    s = (hi - ho) / W;
+                    s *= s;
+                }
+                float V = R - s * (4 * R - 2 * W);
+                V = std::fmin(V, R);
+                V = std::fmax(V, W);
+                c -= V;
+            }
+        }
         int gear = p.special & SF_GEAR_MASK;
         if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT))
             continue;
@@ -337,9 +357,27 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             }
             T = Add(Fv, fr);
             if (gearPoint) {
+                // The leg under the load: its deflection, and whether it bends for good (more than
+                // 0.6 rad of bend, or compressed by more than half its length).
+                Vector3 ub = Cross(L, T);
+                float bx2 = ub.x / kx, bz2 = ub.z / kz;
                 float cmp = Dot(T, L) / (len * S);
                 slot.loadLength = cmp;
+                bool straight = std::fabs(bz2) < 0.6f && std::fabs(bx2) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
+                if (straight || (slot.flags & 2)) {
+                    if (!model.hasWheelGroups && straight)
+                        slot.flags &= ~2;
+                } else {
+                    slot.flags |= 2;
+                    model.gearBent = 1;
+                }
+                // The contact point rides up its leg by the deflection.
+                Vector3 loaded = Add(r, Scale(cmp / len, L));
+                Vector3 world = Add(ToWorld(loaded, att), model.position);
+                pt.sweepStart = Add(pt.sweepStart, Sub(world, pt.world));
+                pt.world = world;
             }
+            pt.special = (pt.special & ~SF_SLOT_MASK) | k;
         }
         forceSum = Add(forceSum, T);
         momentSum = Add(momentSum, Cross(T, r));

@@ -31,8 +31,8 @@ float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor);
 
 struct ContactParams {
     float MASSE = 1;
-    float HAUPT_CT_X = 40, HAUPT_CT_Z = 40, HAUPT_CR = 4000, HAUPT_D = 60;
-    float SPORN_CT_XZ = 20, SPORN_CR = 2000, SPORN_D = 30;
+    float HAUPT_CT_X = 400, HAUPT_CT_Z = 400, HAUPT_CR = 4000, HAUPT_D = 60;
+    float SPORN_CT_XZ = 300, SPORN_CR = 2000, SPORN_D = 30;
     float U0_X = 0.5f, U_X = 0.4f, U0_Z = 0.6f, U_Z = 0.5f;
     float q1 = 0, q2 = 0, q3 = 0, q4 = 0;   // friction constants of the reset
     float toeIn = 0;

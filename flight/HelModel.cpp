@@ -242,6 +242,9 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
         model.rotors[i].engineRunning = 1.0f;
         model.rotors[i].engine = 1;
     }
+    // The disc tilt of an earlier flight must not become the new rest position.
+    for (SimBodyRotor& r : model.rotors)
+        r.axes = r.restAxes;
     st.savedRotorAxes = model.rotors[0].axes;
 
     AxisInit(st.discPitch, 0.1f);

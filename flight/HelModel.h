@@ -22,8 +22,8 @@ struct HelParams {
     int COMP_H_PITCH_0 = 1;
     float MASSE = 3.6f, ROTORDURCHMESSER = 1.35f, T_MOTOR = 10, J_ROLL = 0.06f, J_NICK = 0.2f, J_GIER = 0.18f;
     float CWA_Z = 0.03f, CWA_X = 0.08f, CWA_Y = 0.2f;
-    float HAUPT_CT_X = 40, HAUPT_CT_Z = 40, HAUPT_CR = 4000, HAUPT_D = 40;
-    float SPORN_CT_XZ = 20, SPORN_CR = 2000, SPORN_D = 30;
+    float HAUPT_CT_X = 400, HAUPT_CT_Z = 400, HAUPT_CR = 4000, HAUPT_D = 40;
+    float SPORN_CT_XZ = 300, SPORN_CR = 2000, SPORN_D = 30;
     float A_MAX = 60, U0_X = 0.5f, U_X = 0.4f, U0_Z = 0.6f, U_Z = 0.5f;
     float A_SEITE = 0.1f, A_HOEHE = 0.02f, MOTORLEISTUNG = 1.6f, MOTORDREHZAHL = 15500;
     float HAUPTROTORUEBERS = 9.1f, GETRIEBEWIRKUNGSGR = 85, P_ZYKL = 1, M_MAST = 3;

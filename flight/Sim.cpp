@@ -277,8 +277,15 @@ void Sim::ResetSimulation()
     }
     pos.y += sp.STARTHOEHE + fs.originHeight;
     if (holds->AnyHover()) {
+        // Seen from the pilot: from behind (8), the front (9), the left (10) or the right (11).
         float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
         heading = Uniform(-25, 25) - bearing;
+        switch (sp.Schwebeflugtraining_Start) {
+        case 8: heading += 180; break;
+        case 10: heading += 90; break;
+        case 11: heading += 270; break;
+        default: break;
+        }
     }
     if (sp.STARTHOEHE > 0.0001f) {
         fs.bodyVelocity.z = sp.V_START;
@@ -290,7 +297,13 @@ void Sim::ResetSimulation()
     }
     fs.startPosition = pos;
     if (holds->hoverCollective)
-        pos.y += 1.1f * model.contactRadius / 1.1f;
+        pos.y += model.contactRadius;   // 1.1 x the bounding radius
+    if (sp.Schwebeflugtraining_Ruecken && holds->AnyHover()) {
+        model.attitude.axis[0] = Scale(-1, model.attitude.axis[0]);
+        model.attitude.axis[1] = Scale(-1, model.attitude.axis[1]);
+        if (!holds->hoverCollective)
+            pos.y += 1.4f;
+    }
     model.position = pos;
     fs.worldVelocity = ToWorld(fs.bodyVelocity, model.attitude);
     fs.prevWorldVelocity = fs.worldVelocity;
@@ -372,8 +385,10 @@ void Sim::ResetSimulation()
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
-    if (services)
+    if (services) {
+        services->ResetPacing(sp);
         services->GetFrameStep(1);
+    }
 }
 
 void Sim::Restart()
@@ -539,10 +554,12 @@ float Sim::SimulationStep()
                               h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
             statusLine = buf;
         }
+        if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m))
+            m.obstacleHit = 1;
         if (services && services->DeviceReady()) {
             Vector3 c = UpdatePilotView();
             fs.lastCameraDirection = c;
-            services->RenderFrame(m);
+            services->RenderFrame(m, fs);
         }
         float frame = services ? services->GetFrameStep(0) : 0.01f;
         if (!(frame >= 0.001f))

@@ -23,6 +23,7 @@ struct SimParams {
     // settings
     int HELISTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
     int ViewMode = 0;
+    int Schwebeflugtraining_Start = 8, Schwebeflugtraining_Ruecken = 0;
     int SimSound = 0;
 
     // Keeps values that are divided by or used as limits inside a safe range.
@@ -58,12 +59,16 @@ class SimServices {
     virtual void ReadFunctions(FunctionValues& fv) = 0;
     virtual bool DeviceReady() { return false; }
     // Positions the model frame, renders, paces and presents one frame.
-    virtual void RenderFrame(const SimBody&) {}
+    virtual void RenderFrame(const SimBody&, const struct FlightState&) {}
     virtual void MuteEngineSounds() {}
     // Camera in engine axes (x negated) with the field of view in radians.
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
     virtual void SetFieldOfView(float) {}
+    // Whether the model flies into one of the world's fixed obstacles or trees.
+    virtual bool HitsObstacle(const SimBody&) { return false; }
+    // The pacing part of the reset.
+    virtual void ResetPacing(const SimParams&) {}
     // Reloads the flown model when its file changed (restarts call it).
     virtual void LoadModelIfChanged() {}
 };

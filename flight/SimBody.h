@@ -32,10 +32,18 @@ struct SimBodyRotor {
     int engine = 0;
     float engineRunning = 1;
     Basis axes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};   // body axes; the third is the shaft
+    Basis restAxes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}}; // as built, before any disc tilt
     Vector3 centre{0, 0, 0};
     float radius = 0;
     float speed = 0;          // shown rotor speed
     float cone = 0;
+};
+
+// A wheel on a gear contact point: its centre, the generated side points that show its lean,
+// tyre radius and width.
+struct SimBodyWheel {
+    int centre = -1, inner = -1, outer = -1;
+    float radius = 0, width = 0;
 };
 
 struct SimBody {
@@ -50,6 +58,7 @@ struct SimBody {
     SimBodyRotor rotors[4];
     Vector3 smokePoint{0, 0, 0};
     bool hasWheelGroups = false;
+    std::vector<SimBodyWheel> wheels;
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
 
     // Distances and contact radius after the points were set.

@@ -2,8 +2,11 @@
 
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
+#include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
 #include "flight/ParamTable.h"
+
+#include <cmath>
 
 void BodyFromModel(const SimModel& m, SimBody& b)
 {
@@ -31,12 +34,28 @@ void BodyFromModel(const SimModel& m, SimBody& b)
         d.engine = s.engineFlag;
         d.engineRunning = s.engineRunning;
         d.axes = Basis{{s.axis1, s.axis2, s.axis3}};
+        const float* a = s.savedAxes;
+        bool saved = false;
+        for (int k = 0; k < 9; ++k)
+            saved = saved || a[k] != 0;
+        d.restAxes = saved ? Basis{{{a[0], a[1], a[2]}, {a[3], a[4], a[5]}, {a[6], a[7], a[8]}}} : d.axes;
         d.radius = s.radius;
         d.centre = (s.centrePoint >= 0 && s.centrePoint < n) ? b.points[s.centrePoint].model : Vector3{0, 0, 0};
     }
     b.lowestY = m.lowestY;
     b.smokePoint = m.smokePoint;
     b.hasWheelGroups = m.lastWheelGroup >= 0;
+    b.wheels.clear();
+    for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
+        const SimGroup& grp = m.groups[g];
+        if (grp.list < 0 || grp.list + 4 >= SIM_POOL_SIZE)
+            continue;
+        auto point = [&](int k) {
+            int v = m.pool[grp.list + k];
+            return v >= 0 && v < n ? v : -1;
+        };
+        b.wheels.push_back(SimBodyWheel{point(3), point(4), point(0), grp.radius, grp.width});
+    }
     b.ComputeRadii();
     if (m.contactRadius > b.contactRadius)
         b.contactRadius = m.contactRadius;
@@ -132,7 +151,7 @@ void TableModelParamSource::SetPlaneCentreOfGravity(bool zAxis, float value)
 
 bool EngineSimServices::DeviceReady() { return ::DeviceReady != 0 && Renderer.Device() != nullptr; }
 
-void EngineSimServices::RenderFrame(const SimBody& b)
+void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
 {
     if (!CurrentModel)
         return;
@@ -143,7 +162,36 @@ void EngineSimServices::RenderFrame(const SimBody& b)
         root->SetPosition(nullptr, -b.position.x, b.position.y, b.position.z);
         root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y, a.axis[1].z);
     }
-    Renderer.RenderFrame(1);
+    if (!display) {
+        Renderer.RenderFrame(1);
+        return;
+    }
+    struct Sink : FrameSink {
+        void RenderFrame() override { Renderer.RenderFrame(0); }
+        void Present() override
+        {
+            if (Renderer.Device())
+                Renderer.Device()->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+    } sink;
+    PacingFrame frame;
+    frame.fullScreen = fullScreen;
+    frame.vsync = vsync && *vsync;
+    frame.simTime = fs.simTime;
+    frame.cameraDir = PacingVec{fs.lastCameraDirection.x, fs.lastCameraDirection.y, fs.lastCameraDirection.z};
+    frame.stepsTimesDt = std::ceil(fs.n) * fs.dt;
+    frame.viewBottom = viewBottom;
+    PaceFrame(pacing, frame, *display, sink);
+}
+
+void EngineSimServices::ResetPacing(const SimParams& sp)
+{
+    if (!display)
+        return;
+    PacingSettings settings;
+    settings.vsync = vsync;
+    settings.maxFps = sp.MAX_FPS;
+    SetupPacing(pacing, *display, settings);
 }
 
 void EngineSimServices::SetCameraPosition(const Vector3& p) { Renderer.SetCameraPosition(p.x, p.y, p.z); }
@@ -162,4 +210,13 @@ void EngineSimServices::LoadModelIfChanged()
         BodyFromModel(*CurrentModel, sim->model);
         sim->model.position = position;
     }
+}
+
+bool EngineSimServices::HitsObstacle(const SimBody& b)
+{
+    if (!CurrentModel || !WorldModel)
+        return false;
+    ModelFromBody(b, *CurrentModel);
+    float size = SlotNumber(PhysikParamTable[12]);
+    return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) || HitsTree(*WorldModel, b.position, size);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/ModelParams.h"
 #include "engine/SimModel.h"
+#include "flight/Pacing.h"
 #include "flight/Sim.h"
 
 // Points, rotors and sizes of a read model as the physics sees them.
@@ -27,11 +28,19 @@ class TableModelParamSource : public ModelParamSource {
 class EngineSimServices : public CoreSimServices {
   public:
     bool DeviceReady() override;
-    void RenderFrame(const SimBody& body) override;
+    // Without a display the frame is drawn and presented at once; with one it is paced.
+    void RenderFrame(const SimBody& body, const FlightState& fs) override;
+    void ResetPacing(const SimParams& sp) override;
     void SetCameraPosition(const Vector3& p) override;
     void SetCameraOrientation(const Vector3& dir, const Vector3& up) override;
     void SetFieldOfView(float fov) override;
+    bool HitsObstacle(const SimBody& body) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     Sim* sim = nullptr;
+    DisplaySync* display = nullptr;   // the render view's; none headless
+    int* vsync = nullptr;             // the V-Sync setting
+    bool fullScreen = false;
+    int viewBottom = 0;
+    PacingState pacing;
 };

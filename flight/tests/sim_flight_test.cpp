@@ -371,3 +371,39 @@ TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel)
             EXPECT_EQ(0, live);
     }
 }
+
+// Hover training phase 0: the trainer holds collective, pitch axis and tail; the pilot holds the
+// position with the roll stick only. The model floats at its start height.
+TEST(SimTraining, TrainerHoldsTheModelInPlace)
+{
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    Training.SetHoverPhase(0);
+    TestAutopilot ap;
+    h.services.pilot = [&](FunctionValues& fv) {
+        FunctionValues all;
+        ap.Fly(h.sim, all);
+        fv.assigned[2] = true;
+        fv.value[2] = all.value[2];
+    };
+    h.Start();
+    ap.target = h.sim.fs.startPosition;
+    float startY = h.sim.model.position.y;
+    EXPECT_GT(startY, 0.3f + 0.5f);
+    float heading = ModelHeading(h.sim.model.attitude);
+    h.Run(5.0f);
+    EXPECT_EQ(0, h.sim.restarts);
+    EXPECT_NEAR(h.sim.model.position.y, startY, 0.01f);
+    // Only the roll axis is the pilot's: some drift, far inside the 17 m limit.
+    EXPECT_LT(std::hypot(h.sim.model.position.x - h.sim.fs.startPosition.x,
+                         h.sim.model.position.z - h.sim.fs.startPosition.z), 3.0f);
+    float e = WrapAngleSafe(ModelHeading(h.sim.model.attitude) - heading + 3.14159265f) - 3.14159265f;
+    EXPECT_LT(std::fabs(e), 0.2f);
+    // Climbing above 4 m with a hold set but the collective free ends the flight.
+    Training.SetHoverPhase(1);
+    h.Start();
+    h.sim.model.position.y = 4.5f;
+    h.sim.SimulationStep();
+    EXPECT_EQ(1, h.sim.restarts);
+    Training.Clear();
+}

@@ -159,3 +159,74 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
     EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)), 1e-4f);
     EXPECT_NEAR(sim.FieldOfView(1e4f), 2 * std::atan(0.5f / 2.7472527f), 1e-3f);
 }
+
+// With collision tests on, a tree at the start place strikes the main rotor.
+TEST_F(ShippedModel, TreeStrikesTheRotor)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
+    Harness h;
+    std::vector<GroundFace> faces;
+    WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+    GroundFaceList = faces.data();
+    BodyFromModel(*CurrentModel, h.sim.model);
+    struct Services : EngineSimServices {
+        HarnessServices* base;
+        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
+        void WaitSeconds(float s) override { base->WaitSeconds(s); }
+        void ReadFunctions(FunctionValues&) override {}
+    } services;
+    services.base = &h.services;
+    h.sim.services = &services;
+    h.sim.useTables = true;
+    h.Start();
+    h.sim.sp.KOLLISIONSERKENNUNG = 1;
+    h.sim.SimulationStep();
+    EXPECT_EQ(0, h.sim.model.obstacleHit);
+    WorldModel->trees.push_back(TreeRecord{h.sim.model.position.x, 8.0f, h.sim.model.position.z + 0.5f});
+    h.sim.fs.subStepCounter = 100;   // the next call is a visual frame
+    h.sim.SimulationStep();
+    EXPECT_EQ(1, h.sim.model.obstacleHit);
+    EXPECT_EQ(-1, h.sim.model.rotors[0].inUse);
+    EXPECT_EQ(1, h.sim.model.rotorBroken);
+}
+
+// With a display the visual frame is paced: a frame rate limit of 50 makes each frame last 20 ms
+// on the clock even when drawing takes no time.
+TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    struct Display : DisplaySync {
+        int RefreshRate() const override { return 100; }
+        int DisplayHeight() const override { return 480; }
+        bool CanReadScanLine() const override { return false; }
+        bool GetRasterStatus(RasterStatus&) override { return false; }
+    } display;
+    Harness h(0.001f);
+    BodyFromModel(*CurrentModel, h.sim.model);
+    struct Services : EngineSimServices {
+        HarnessServices* base;
+        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
+        void WaitSeconds(float s) override { base->WaitSeconds(s); }
+        void ReadFunctions(FunctionValues&) override {}
+    } services;
+    int vsync = 1;
+    services.base = &h.services;
+    services.display = &display;
+    services.vsync = &vsync;
+    h.sim.services = &services;
+    h.sim.useTables = true;
+    SimParamTable[SimSlot::MAX_FPS].value = 50;
+    h.Start();
+    EXPECT_EQ(0, vsync);   // no scan line: V-Sync off
+    DeviceReady = 1;
+    double t0 = h.services.clock.Seconds();
+    int frames = 0;
+    while (frames < 20) {
+        int before = h.sim.fs.frameCounter;
+        h.sim.SimulationStep();
+        frames += h.sim.fs.frameCounter != before;
+    }
+    DeviceReady = 0;
+    EXPECT_GT(h.services.clock.Seconds() - t0, 19 * 0.02 - 0.001);
+}

@@ -376,3 +376,92 @@ TEST(Smoke, PuffsFadeAndBounce)
     EXPECT_EQ(5.0f, s.puffs[1].position.x);
     EXPECT_EQ(0u, s.staging[12].colour);
 }
+
+TEST(Contact, WheelsTouchWithTheirTyre)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    // Upright: the centre counts its tyre radius; leaning fully over: the width.
+    struct Case {
+        float lean;        // height difference of the side points over the width
+        float expected;    // effective radius
+    } cases[] = {{0.0f, 0.1f}, {1.0f, 0.04f}};
+    for (const Case& c : cases) {
+        SimBody b;
+        SimBodyPoint centre;
+        centre.model = Vector3{0, -0.2f, 0};
+        centre.special = 32 | 31;
+        centre.reference = 1;
+        SimBodyPoint strut;
+        strut.model = Vector3{0, 0, 0};
+        strut.reference = 3000;
+        SimBodyPoint inner, outer;
+        inner.kind = outer.kind = 0;
+        inner.model = Vector3{0.02f, -0.2f + c.lean * 0.02f, 0};
+        outer.model = Vector3{-0.02f, -0.2f - c.lean * 0.02f, 0};
+        SimBodyPoint tyre;   // the lowest tyre point widens the contact radius
+        tyre.kind = 0;
+        tyre.model = Vector3{0, -0.3f, 0};
+        b.points = {centre, strut, inner, outer, tyre};
+        b.wheels.push_back(SimBodyWheel{0, 2, 3, 0.1f, 0.04f});
+        b.ComputeRadii();
+        ClearContactSlots(b);
+        b.position = Vector3{0, 0.2f + c.expected - 0.01f, 0};   // 1 cm into the ground
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots);
+        ASSERT_EQ(0, code) << c.lean;
+        // The bump of the ground adds a few millimetres either way.
+        EXPECT_NEAR(ContactSlots[0].clearance, -0.01f, 0.006f) << c.lean;
+        ClearContactSlots(b);
+    }
+}
+
+TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc)
+{
+    Harness h;
+    h.Start();
+    HelModel& m = h.sim.hel;
+    FunctionValues fv;
+    fv.assigned[1] = fv.assigned[2] = true;
+    fv.value[1] = 0.8f;
+    fv.value[2] = -0.6f;
+    AxisState yaw, pitch, roll;
+    AxisInit(yaw, 0.18f);
+    AxisInit(pitch, 0.2f);
+    AxisInit(roll, 0.06f);
+    Vector3 f{0, 0, 0};
+    for (int i = 0; i < 300; ++i)
+        m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f, 1.0f, false, 7);
+    const Vector3 shaft = h.sim.model.rotors[0].axes.axis[2];
+    EXPECT_LT(shaft.y, 0.999f);      // the disc leans with the stick
+    EXPECT_GT(shaft.z, 0.01f);       // forward stick: forward
+    h.Start();
+    const Vector3 rest = h.sim.model.rotors[0].axes.axis[2];
+    EXPECT_EQ(1.0f, rest.y);
+}
+
+TEST(Contact, GearLegsBendUnderAHardBlow)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    for (float stiffness : {400.0f, 0.05f}) {
+        SimBody b = MakeTrainerBody();
+        ClearContactSlots(b);
+        b.position = Vector3{0, 0.29f, 0};
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots);
+        ASSERT_GE(code, 0);
+        ContactParams cp;
+        cp.MASSE = 3.6f;
+        cp.HAUPT_CT_X = cp.HAUPT_CT_Z = stiffness;
+        cp.DeriveFriction();
+        Vector3 force{0, 0, 0}, moment{0, 0, 0};
+        // Sliding sideways at 3 m/s: the friction bends the legs.
+        ContactInputs in{{3, -1, 0}, 0, 0, 0, 0, 0, 1e6f};
+        ContactResponse(b, ContactSlots, code, cp, in, force, moment);
+        EXPECT_EQ(stiffness < 1 ? 1 : 0, b.gearBent) << stiffness;
+        ClearContactSlots(b);
+    }
+}

@@ -218,7 +218,7 @@ ParamReadResult ReadParameterIniText(std::string_view content, std::span<ParamSl
     // (the .PAR reader, the settings, the sheets) would index outside it.
     const int size = static_cast<int>(table.size());
     const bool headerOk = got == 5 && v[1] >= 0 && v[1] < size && v[2] >= 0 && v[3] >= 0 &&
-                          v[2] + v[3] <= size && v[4] >= 0 && v[4] < size;
+                          v[2] <= size - v[3] && v[4] >= 0 && v[4] < size;
     if (!headerOk) {
         r.error = "the header line does not describe this table";
         return r;

@@ -1,10 +1,5 @@
 # The flight core: parameter tables and files, control functions and shaping, transmitter input,
 # calibration, frame timing and pacing.
-set(_flight_core_libs platform_hid platform_ports)
-if(TARGET platform_base)
-  list(APPEND _flight_core_libs platform_base)
-endif()
-
 talver_library(flight
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/CScan.cpp
@@ -15,11 +10,9 @@ talver_library(flight
     ${CMAKE_CURRENT_SOURCE_DIR}/Transmitter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Kalibrierung.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Pacing.cpp
-  LIBS ${_flight_core_libs})
+  LIBS platform_hid platform_ports platform_base)
 
 file(GLOB _flight_core_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
-if(TARGET platform_base AND _flight_core_tests)
-  talver_tests(flight_core_tests
-    SOURCES ${_flight_core_tests}
-    LIBS flight)
-endif()
+talver_tests(flight_core_tests
+  SOURCES ${_flight_core_tests}
+  LIBS flight)

@@ -119,8 +119,8 @@ class ModReader {
     }
     bool TextureSource(int number, std::int32_t& source)
     {
+        if (number < 0 || number >= MODEL_MAX_TEXTURES - T0_) return false;
         int slot = number + T0_;
-        if (number < 0 || slot >= MODEL_MAX_TEXTURES) return false;
         refs_.push_back({Reference::Texture, slot, line_});
         source = slot + 1;
         return true;

@@ -242,7 +242,9 @@ Vector3 GetFaceNormal(const ModelRecord& m, const ModelGroup& face)
 {
     Vector3 n{0, 0, 0};
     if (GroupCornerCount(face) < 3) return n;
-    const int* c = m.pool.data + face.g.f.corners.Index(); // the first three stored corners
+    // The first three stored corners; a tube keeps its point list elsewhere in the group.
+    const PoolRef list = face.GroupType == GROUP_TUBE ? face.g.y.points : face.g.f.corners;
+    const int* c = m.pool.data + list.Index();
     Vector3 p[3];
     for (int k = 0; k < 3; ++k) p[k] = {m.points[c[k]].x, m.points[c[k]].y, m.points[c[k]].z};
     TriangleNormal(&n, &p[0], &p[1], &p[2]);

@@ -121,7 +121,8 @@ TEST(Descriptor, MissingFileOrHeaderLeavesTheTableAndSaysWhy) {
     EXPECT_FLOAT_EQ(t[3].value, 42.0f);
 
     // A header whose slot ranges leave the table is refused as well.
-    for (const char* header : {"// 0,10,11,66", "// 0,10,11,66,115", "// 0,10,100,20,76", "// 0,-1,11,66,76"}) {
+    for (const char* header : {"// 0,10,11,66", "// 0,10,11,66,115", "// 0,10,100,20,76", "// 0,-1,11,66,76",
+                               "// 0,10,2147483647,66,76", "// 0,10,11,2147483647,76"}) {
         EXPECT_FALSE(ReadParameterIniText(std::string(header) + "\n   3// 1,0   0,100,0  X=7\n", t).ok) << header;
         EXPECT_FLOAT_EQ(t[3].value, 42.0f);
     }

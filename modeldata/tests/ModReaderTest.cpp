@@ -226,6 +226,10 @@ TEST_F(ModReaderTest, EmbeddedTextureIsPaddedToPowersOfTwo)
     EXPECT_EQ(tex.size(), 54u + 24 * 4);
     EXPECT_EQ(services_.textureLoads, 1);
     EXPECT_EQ(m_->groups[0].g.f.texture, 1);
+
+    // Imported beside that texture, a texture number near the int limit fails its line.
+    EXPECT_EQ(Read(kTriangle + "F 3, 0,1,2, 1,-1\nTEX 1,1, 2147483647\n"), 5);
+    EXPECT_EQ(Read(kTriangle + "REIFEN 0, 0.1,0.1,0.1, 1,1, 0,0\nREIFENTEX 1,1,1, 2147483647\n"), 5);
 }
 
 TEST_F(ModReaderTest, TexturFileBesideTheModel)

@@ -1,6 +1,8 @@
 #include "ModelTestSupport.h"
 #include "modeldata/ModelQueries.h"
 
+#include <cmath>
+
 namespace {
 
 std::vector<int> Corners(const ModelRecord& m, int g)
@@ -115,6 +117,31 @@ TEST(ModelQueries, PointUsesAndPicks)
     EXPECT_EQ(GroupIndexOf(*m, &m->groups[2]), -1);
     m->points[2].SpecialFunction = 512;
     EXPECT_EQ(FindPointBySpecialFunction(*m, 512), 2);
+}
+
+TEST(ModelQueries, FaceNormalOfEveryGroupKind)
+{
+    auto m = NewModel();
+    AddPoint(*m, 0, 0, 0);
+    AddPoint(*m, 1, 0, 0);
+    AddPoint(*m, 0, 1, 0);
+    m->groups[AddFace(*m, {0, 1, 2})].g.f.ratio = 1.0e9f; // nothing of a face's own data is read
+    AddFace(*m, {0, 1, 2}, 1, GROUP_THICK_FACE);
+    m->groups[AddTube(*m, {0, 1, 2})].g.y.radius = 1.0e9f; // would be taken for a pool index
+    AddCylinder(*m, 0, 1);
+    AddWheel(*m, 0);
+    const Vector3 face = GetFaceNormal(*m, m->groups[0]);
+    EXPECT_FLOAT_EQ(std::fabs(face.z), 1.0f);
+    for (int g = 1; g < 3; ++g) {
+        const Vector3 n = GetFaceNormal(*m, m->groups[g]);
+        EXPECT_FLOAT_EQ(n.x, face.x) << g;
+        EXPECT_FLOAT_EQ(n.y, face.y) << g;
+        EXPECT_FLOAT_EQ(n.z, face.z) << g;
+    }
+    for (int g = 3; g < 5; ++g) {
+        const Vector3 n = GetFaceNormal(*m, m->groups[g]);
+        EXPECT_EQ(n.x * n.x + n.y * n.y + n.z * n.z, 0.0f) << g;
+    }
 }
 
 TEST(ModelQueries, TexelBounds)

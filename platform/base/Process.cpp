@@ -8,6 +8,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -37,12 +38,16 @@ bool Spawn(const std::string& executable, const std::vector<std::string>& argume
         if (error) *error = "cannot start \"" + executable + "\": " + std::strerror(rc);
         return false;
     }
-    // Reap it when it ends so no zombie stays behind.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Reap it when it ends so no zombie stays behind. Without a thread the program still runs
+    // (a zombie is left at its end), so that is no reason to report a failed start or to throw.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     return true;
 }
 

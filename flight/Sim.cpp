@@ -70,7 +70,8 @@ void CoreSimServices::ReadFunctions(FunctionValues& fv)
 {
     for (int i = 0; i < 12; ++i) {
         fv.assigned[i] = FunktionTable[i].channel != NO_CHANNEL;
-        fv.value[i] = GetFunctionValue(FunktionTable[i]);
+        float v = GetFunctionValue(FunktionTable[i]);
+        fv.value[i] = std::isfinite(v) ? v : 0.0f;   // a broken channel reads as centred
     }
 }
 

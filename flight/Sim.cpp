@@ -768,3 +768,8 @@ float Sim::SimulationStep()
     }
     return result;
 }
+
+Sim Simulation;
+float SimulationStep() { return Simulation.SimulationStep(); }
+void ResetSimulation() { Simulation.ResetSimulation(); }
+void PrepareHelModel() { Simulation.PrepareModel(); }

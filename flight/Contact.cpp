@@ -1,5 +1,6 @@
 #include "flight/Contact.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace simv;
@@ -80,7 +81,16 @@ bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots)
     return false;
 }
 
-void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots)
+namespace {
+// One row of the gear animation: the turn about y, the bend, the twist.
+struct GearRow {
+    float cy = 1, sy = 0;
+    RotationZX zx{};
+    float ct = 1, st = 0;
+};
+} // namespace
+
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering)
 {
     const Basis& att = model.attitude;
     const Vector3& pos = model.position;
@@ -92,11 +102,54 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots)
     for (int k = 0; k < CONTACT_SLOTS; ++k)
         if (slots[k].point != -1)
             slots[k].clearance = 0;
+    // Gear animation: retraction moves the legs, steering turns the nose or tail gear.
+    const int count = static_cast<int>(model.points.size());
+    if (model.marks.size() != model.points.size())
+        model.marks.assign(model.points.size(), 0);
+    else
+        std::fill(model.marks.begin(), model.marks.end(), 0);
+    GearRow rows[3];
+    bool animate = false;
+    if (std::fabs(model.gearPosition - model.lastGearPosition) > 0.0025f) {
+        for (int k = 0; k < 3; ++k) {
+            const SimBodyGearLeg& g = model.gearLegs[k];
+            if (g.point <= 0 || g.point >= count)
+                continue;
+            float gp = model.gearPosition;
+            rows[k].cy = std::cos(gp * g.ry);
+            rows[k].sy = std::sin(gp * g.ry);
+            PrepareRotationZX(gp * g.rx, gp * g.rz, &rows[k].zx);
+            rows[k].ct = std::cos(gp * g.twist);
+            rows[k].st = std::sin(gp * g.twist);
+            model.marks[g.point] = static_cast<unsigned char>(k | 0xC0);
+            animate = true;
+        }
+        model.lastGearPosition = model.gearPosition;
+    } else if (model.steeringPoint >= 0 && model.steeringPoint < count &&
+               std::fabs(steering - model.lastSteering) > 0.0025f && model.gearPosition < 0.02f && !model.gearBent) {
+        rows[0].cy = std::cos(steering);
+        rows[0].sy = std::sin(steering);
+        model.marks[model.steeringPoint] = 0x40;
+        model.lastSteering = steering;
+        animate = true;
+    }
     bool near = model.heightAboveGround < model.contactRadius;
     for (size_t i = 0; i < model.points.size(); ++i) {
         SimBodyPoint& p = model.points[i];
         if (p.kind == 0)
             continue;
+        if (animate && (p.special & SF_GEAR_MASK) && p.reference >= 0 && p.reference < count &&
+            (model.marks[p.reference] & 0x40)) {
+            unsigned char mark = model.marks[p.reference];
+            const GearRow& row = rows[mark & 3];
+            const Vector3& o = p.rest;
+            Vector3 S = V(o.x * row.cy + o.z * row.sy, o.y, o.z * row.cy - o.x * row.sy);
+            if (mark & 0x80) {
+                RotateZX(&S, &row.zx);
+                RotateXZByCosSin(&S, row.ct, row.st);
+            }
+            p.model = Add(model.points[p.reference].model, S);
+        }
         p.world = Add(ToWorld(p.model, att), pos);
         p.sweepStart = p.world;
         if (p.kind == 1)

@@ -26,7 +26,7 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
                     ContactSlot* slots, int& code);
 bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots);
 // The contact pass of one sub-step in the 3D world.
-void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots);
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering = 0);
 float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor);
 
 struct ContactParams {

@@ -70,7 +70,8 @@ void CoreSimServices::ReadFunctions(FunctionValues& fv)
 {
     for (int i = 0; i < 12; ++i) {
         fv.assigned[i] = FunktionTable[i].channel != NO_CHANNEL;
-        fv.value[i] = GetFunctionValue(FunktionTable[i]);
+        float v = GetFunctionValue(FunktionTable[i]);
+        fv.value[i] = std::isfinite(v) ? v : 0.0f;   // a broken channel reads as centred
     }
 }
 
@@ -495,7 +496,7 @@ float Sim::SimulationStep()
     fs.steering = m.hasWheelGroups ? functions.Get(0) * fs.steeringLimit : 0;
 
     // 6. ground contact
-    ComputeGroundContact(m, fs.contactCode, ContactSlots);
+    ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
 
     // 8. body velocity, sums
     fs.bodyVelocity = ToBody(fs.worldVelocity, att);
@@ -531,6 +532,14 @@ float Sim::SimulationStep()
     // 10. visual frame
     bool lastSubStep = static_cast<float>(fs.subStepCounter) >= fs.n;
     if (lastSubStep || pendingKey != 0) {
+        // Landing gear: the gear function retracts below 0.3 and lowers above it.
+        if (functions.assigned[11] && m.retractTime > 0.0001f) {
+            float delta = fs.n * fs.dt / m.retractTime;
+            if (functions.value[11] <= 0.3f)
+                m.gearPosition = std::fmax(m.gearPosition - delta, 0.0f);
+            else
+                m.gearPosition = std::fmin(m.gearPosition + delta, 1.0f);
+        }
         if (smoke.on && fs.dt > 0 && simRunning)
             smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE, V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
         if (fs.thermal.active) {
@@ -759,3 +768,8 @@ float Sim::SimulationStep()
     }
     return result;
 }
+
+Sim Simulation;
+float SimulationStep() { return Simulation.SimulationStep(); }
+void ResetSimulation() { Simulation.ResetSimulation(); }
+void PrepareHelModel() { Simulation.PrepareModel(); }

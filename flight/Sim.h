@@ -173,3 +173,9 @@ class Sim {
 
 // The number of sub-steps per frame for a frame time.
 float SubStepCount(float frameTime);
+
+// The program's flight, and the step, reset and preparation as the rest of the program calls them.
+extern Sim Simulation;
+float SimulationStep();
+void ResetSimulation();
+void PrepareHelModel();

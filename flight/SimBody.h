@@ -21,6 +21,7 @@ struct SimBodyPoint {
     Vector3 model{0, 0, 0};   // body coordinates, metres
     Vector3 world{0, 0, 0};
     Vector3 sweepStart{0, 0, 0};
+    Vector3 rest{0, 0, 0};    // offset from the reference point (gear points)
     int special = 31;         // special function; low five bits hold the slot reference (31 = none)
     int reference = 3001;     // reference point; 0..3 = rotor slot of a rotor rim point
     int slot = 255;           // contact slot, 255 = none
@@ -46,6 +47,12 @@ struct SimBodyWheel {
     float radius = 0, width = 0;
 };
 
+// A retractable landing-gear leg: its turn when fully retracted, about its pivot point.
+struct SimBodyGearLeg {
+    float rx = 0, ry = 0, rz = 0, twist = 0;
+    int point = 0;            // the pivot; 0 = unused
+};
+
 struct SimBody {
     Basis attitude{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     Vector3 position{0, 0, 0};
@@ -59,6 +66,12 @@ struct SimBody {
     Vector3 smokePoint{0, 0, 0};
     bool hasWheelGroups = false;
     std::vector<SimBodyWheel> wheels;
+    SimBodyGearLeg gearLegs[3];
+    float gearPosition = 0;   // 0 down, 1 retracted
+    float retractTime = 0;    // s
+    float lastGearPosition = 0, lastSteering = 0;
+    int steeringPoint = -1;   // the nose or tail gear's reference point
+    std::vector<unsigned char> marks;   // animation marks of the contact pass, one per point
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
 
     // Distances and contact radius after the points were set.

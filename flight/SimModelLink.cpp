@@ -22,6 +22,7 @@ void BodyFromModel(const SimModel& m, SimBody& b)
         const SimPoint& s = m.points[i];
         SimBodyPoint p;
         p.model = Vector3{s.x, s.y, s.z};
+        p.rest = s.rest;
         p.special = s.special | SF_SLOT_MASK;
         p.reference = s.ref;
         p.kind = s.kind;
@@ -45,6 +46,15 @@ void BodyFromModel(const SimModel& m, SimBody& b)
     b.lowestY = m.lowestY;
     b.smokePoint = m.smokePoint;
     b.hasWheelGroups = m.lastWheelGroup >= 0;
+    for (int k = 0; k < 3; ++k) {
+        const SimGearLeg& g = m.gearLegs[k];
+        bool used = k < m.gearLegCount && g.point > 0 && g.point < n;
+        b.gearLegs[k] = used ? SimBodyGearLeg{g.rx, g.ry, g.rz, g.twist, g.point} : SimBodyGearLeg{};
+    }
+    b.gearPosition = b.lastGearPosition = m.gearBlock[0];
+    b.retractTime = m.gearBlock[3];
+    b.lastSteering = 0;
+    b.steeringPoint = m.noseGearRef >= 0 && m.noseGearRef < n ? m.noseGearRef : -1;
     b.wheels.clear();
     for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
         const SimGroup& grp = m.groups[g];

@@ -273,7 +273,7 @@ TEST(SimData, ShippedHelicopterWithinLimits)
 {
     HelParams p;
     ASSERT_TRUE(LoadShippedHelicopter(p));
-    EXPECT_EQ("Trainer 600", SlotName(PhysikParamTable[HelSlot::MOD_NAME]));
+    EXPECT_EQ("TRAINER", SlotName(PhysikParamTable[HelSlot::MOD_NAME]));   // names the model file
     for (int slot = 11; slot <= HelSlot::LAST; ++slot) {
         const ParamSlot& s = PhysikParamTable[slot];
         if (s.isFloat) {

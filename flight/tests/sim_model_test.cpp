@@ -51,7 +51,11 @@ class ShippedModel : public ::testing::Test {
 
 TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
 {
-    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    // The parameter file's model name leads to the model file.
+    std::string path;
+    ASSERT_TRUE(ModelFilePath(path));
+    EXPECT_EQ("HELI\\TRAINER.MOD", path);
+    ASSERT_EQ(0, LoadModelIfChanged());
     EXPECT_EQ(kModelHeli, CurrentModel->modelType);
     EXPECT_EQ(1, CurrentModel->rotors[0].inUse);
     EXPECT_EQ(1, CurrentModel->rotors[1].inUse);

@@ -465,3 +465,41 @@ TEST(Contact, GearLegsBendUnderAHardBlow)
         ClearContactSlots(b);
     }
 }
+
+TEST(Contact, RetractedGearLeavesTheGround)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    // Point 0 stays unused (a leg on point 0 counts as no leg); 1 is the pivot, 2 the wheel.
+    SimBody b;
+    SimBodyPoint unused, pivot, wheel, nose;
+    unused.kind = 0;
+    pivot.model = Vector3{0, -0.1f, 0};
+    pivot.reference = 3000;
+    pivot.kind = 1;
+    wheel.model = Vector3{0, -0.3f, 0};
+    wheel.rest = Vector3{0, -0.2f, 0};
+    wheel.special = 32 | 31;
+    wheel.reference = 1;
+    nose.model = Vector3{0, 0.2f, 0.5f};   // keeps the contact radius wide
+    nose.kind = 1;
+    b.points = {unused, pivot, wheel, nose};
+    b.gearLegs[0] = SimBodyGearLeg{1.5707963f, 0, 0, 0, 1};   // 90 degrees about x when retracted
+    b.ComputeRadii();
+    b.position = Vector3{0, 0.29f, 0};
+    for (float gear : {0.0f, 1.0f}) {
+        ClearContactSlots(b);
+        b.gearPosition = gear;
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots);
+        if (gear == 0)
+            EXPECT_GE(code, 0);
+        else {
+            EXPECT_EQ(-1, code);
+            EXPECT_NEAR(b.points[2].model.z, 0.2f, 1e-5f);   // swung forward to the pivot's height
+            EXPECT_NEAR(b.points[2].model.y, -0.1f, 1e-5f);
+        }
+    }
+    ClearContactSlots(b);
+}

@@ -730,12 +730,12 @@ float Sim::SimulationStep()
             fs.targetHeading = WrapAngleSafe(fs.targetHeading + Pi);
             e = fs.targetHeading - current;
         }
-        if (std::fabs(e) > 0.9f)
-            e = 0;
         return e;
     };
     if (h.hoverTail) {
         float e = headingError(ModelHeading(att));
+        if (std::fabs(e) > 0.9f)
+            e = 0;
         if (Y.y < 0)
             e = -e;
         fs.yaw.angleStep = 0.05f * e;

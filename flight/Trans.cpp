@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/BinaryIO.h"
 #include "platform/base/Rand.h"
 
 float Square(float x) { return x * x; }
@@ -328,14 +329,6 @@ float CValueHistory::ValueAgo(float t) const
     return 0.0f;
 }
 
-namespace {
-std::uint32_t U32At(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-void PutU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-} // namespace
-
 std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
                        std::vector<std::uint8_t>& out)
 {
@@ -343,9 +336,9 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
     constexpr int kMaxSide = 16384;
     if (!bmp || bmpSize < 54 || bmp[0] != 'B' || bmp[1] != 'M') return 0;
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) return 0;
-    std::uint32_t offBits = U32At(bmp + 10);
-    std::int32_t srcW = static_cast<std::int32_t>(U32At(bmp + 18));
-    std::int32_t srcH = static_cast<std::int32_t>(U32At(bmp + 22));
+    std::uint32_t offBits = platform::LoadU32(bmp + 10);
+    std::int32_t srcW = static_cast<std::int32_t>(platform::LoadU32(bmp + 18));
+    std::int32_t srcH = static_cast<std::int32_t>(platform::LoadU32(bmp + 22));
     int bits = bmp[28] | bmp[29] << 8;
     int bpp;
     switch (bits) {
@@ -367,11 +360,11 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
     std::size_t total = dstStride * height + offBits;
     out.assign(total, 0);
     std::memcpy(out.data(), bmp, offBits); // headers and palette
-    PutU32(out.data() + 2, static_cast<std::uint32_t>(total));
-    PutU32(out.data() + 18, static_cast<std::uint32_t>(width));
+    platform::StoreU32(out.data() + 2, static_cast<std::uint32_t>(total));
+    platform::StoreU32(out.data() + 18, static_cast<std::uint32_t>(width));
     std::int32_t outH = srcH == 0 ? 0 : (topDown ? -height : height);
-    PutU32(out.data() + 22, static_cast<std::uint32_t>(outH));
-    if (U32At(bmp + 34) != 0) PutU32(out.data() + 34, static_cast<std::uint32_t>(dstStride * height));
+    platform::StoreU32(out.data() + 22, static_cast<std::uint32_t>(outH));
+    if (platform::LoadU32(bmp + 34) != 0) platform::StoreU32(out.data() + 34, static_cast<std::uint32_t>(dstStride * height));
 
     std::uint8_t* dst = out.data() + offBits;
     const std::uint8_t* src = bmp + offBits;

@@ -266,14 +266,19 @@ bool FindUsbInterface(bool startReader) {
         usbWithoutAccess = false;
         InterfaceError = 0;
         UsbChannels.lastReportMs = platform::TimeGetTime();
-        if (startReader) {
-            ShowFlightStatus(FlightString(61322));
-            if (!Reader().Start(std::move(dev)))
-                return false;
-        }
+        // Set before the reader runs: a reader that loses the box at once must find it set, or
+        // its "lost" would be overwritten here.
         InterfaceType = INTERFACE_USB;
         InterfacePort = 1;
         ChannelCount = 8;
+        if (startReader) {
+            ShowFlightStatus(FlightString(61322));
+            if (!Reader().Start(std::move(dev))) {
+                InterfaceType = 0;
+                InterfacePort = 0;
+                return false;
+            }
+        }
         return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
@@ -33,12 +34,7 @@ const char* const kFull = "Das Objekt kann nicht importiert werden, da   \r\ndie
 bool LooksLikeBitmap(const std::string& bytes)
 {
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
-                                          static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
-                                          static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24);
-    };
+    auto u32 = [&](std::size_t at) { return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at); };
     std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
     std::uint32_t off = u32(10);
     return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= bytes.size();

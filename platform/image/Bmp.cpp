@@ -50,9 +50,9 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     const std::size_t n = bytes.size();
     if (n < 2 || p[0] != 'B' || p[1] != 'M') return Fail(error, "not a BMP file");
     if (n < kFileHeaderSize + 4) return Fail(error, "BMP file is truncated in its header");
-    const std::uint32_t fileSize = Le32(p + 2);
-    const std::uint32_t offBits = Le32(p + 10);
-    const std::uint32_t infoSize = Le32(p + 14);
+    const std::uint32_t fileSize = LoadU32(p + 2);
+    const std::uint32_t offBits = LoadU32(p + 10);
+    const std::uint32_t infoSize = LoadU32(p + 14);
     if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
         infoSize != 124)
         return Fail(error, "BMP header size " + std::to_string(infoSize) + " is not supported");
@@ -64,18 +64,18 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     std::uint32_t compression = kBiRgb, clrUsed = 0;
     std::size_t paletteEntrySize = 4;
     if (infoSize == 12) { // OS/2 core header: 16-bit unsigned sizes, 3-byte palette entries
-        width = Le16(h + 4);
-        height = Le16(h + 6);
-        planes = Le16(h + 8);
-        bpp = Le16(h + 10);
+        width = LoadU16(h + 4);
+        height = LoadU16(h + 6);
+        planes = LoadU16(h + 8);
+        bpp = LoadU16(h + 10);
         paletteEntrySize = 3;
     } else {
-        width = static_cast<std::int32_t>(Le32(h + 4));
-        height = static_cast<std::int32_t>(Le32(h + 8));
-        planes = Le16(h + 12);
-        bpp = Le16(h + 14);
-        compression = Le32(h + 16);
-        clrUsed = Le32(h + 32);
+        width = static_cast<std::int32_t>(LoadU32(h + 4));
+        height = static_cast<std::int32_t>(LoadU32(h + 8));
+        planes = LoadU16(h + 12);
+        bpp = LoadU16(h + 14);
+        compression = LoadU32(h + 16);
+        clrUsed = LoadU32(h + 32);
     }
 
     if (planes != 1) return Fail(error, "BMP plane count " + std::to_string(planes) + " is not 1");
@@ -121,8 +121,8 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
             m = p + headersEnd;
             headersEnd += 12;
         }
-        rMask = Le32(m), gMask = Le32(m + 4), bMask = Le32(m + 8);
-        aMask = infoSize >= 56 ? Le32(h + 52) : 0;
+        rMask = LoadU32(m), gMask = LoadU32(m + 4), bMask = LoadU32(m + 8);
+        aMask = infoSize >= 56 ? LoadU32(h + 52) : 0;
         const std::uint32_t limit = bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
         const std::uint32_t all[4] = {rMask, gMask, bMask, aMask};
         for (int i = 0; i < 4; ++i) {
@@ -213,7 +213,7 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
         const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
         std::uint8_t* dst = img.Pixel(0, y);
         for (int x = 0; x < w; ++x, dst += 4) {
-            const std::uint32_t px = bpp == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+            const std::uint32_t px = bpp == 16 ? LoadU16(row + 2 * x) : LoadU32(row + 4 * x);
             dst[0] = b.Get(px, 0), dst[1] = g.Get(px, 0), dst[2] = r.Get(px, 0), dst[3] = a.Get(px, 255);
             anyAlpha = anyAlpha || (px & a.mask);
         }

@@ -31,13 +31,13 @@ bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ')
         return Fail(error, "not a DDS file");
     if (n < kHeaderSize) return Fail(error, "DDS file is truncated in its header");
-    if (Le32(p + 4) != kDescSize) return Fail(error, "DDS header size is not 124");
-    const std::uint32_t flags = Le32(p + 8);
-    const std::uint32_t height = Le32(p + 12), width = Le32(p + 16), pitch = Le32(p + 20);
-    const std::uint32_t pfSize = Le32(p + 76), pfFlags = Le32(p + 80), bitCount = Le32(p + 88);
-    const std::uint32_t rMask = Le32(p + 92), gMask = Le32(p + 96), bMask = Le32(p + 100),
-                        aMask = Le32(p + 104);
-    const std::uint32_t caps = Le32(p + 108), caps2 = Le32(p + 112);
+    if (LoadU32(p + 4) != kDescSize) return Fail(error, "DDS header size is not 124");
+    const std::uint32_t flags = LoadU32(p + 8);
+    const std::uint32_t height = LoadU32(p + 12), width = LoadU32(p + 16), pitch = LoadU32(p + 20);
+    const std::uint32_t pfSize = LoadU32(p + 76), pfFlags = LoadU32(p + 80), bitCount = LoadU32(p + 88);
+    const std::uint32_t rMask = LoadU32(p + 92), gMask = LoadU32(p + 96), bMask = LoadU32(p + 100),
+                        aMask = LoadU32(p + 104);
+    const std::uint32_t caps = LoadU32(p + 108), caps2 = LoadU32(p + 112);
 
     if ((flags & (kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat)) !=
         (kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat))

@@ -1,20 +1,15 @@
 #pragma once
-// Byte helpers and checks shared by the image codecs (not part of the public interface).
+// Byte helpers and checks shared by the image codecs (not part of the public interface). Little-endian
+// fields are read with platform/base's LoadU16/LoadU32.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/base/BinaryIO.h"
 #include "platform/image/Image.h"
 
 namespace platform::imagecodec {
 
-inline std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 inline void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));

@@ -587,9 +587,9 @@ float Sim::SimulationStep()
         fs.frameCounter += 1;
         fs.subStepCounter = 1;
         if (fs.rateTime > 0.25f) {
-            if (sp.MOTORAUSFALLW > 0 && m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
+            if (m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
                 m.rotors[0].engineRunning = 0;
-            else if (sp.HR_AUSFALLW > 0 && RandomEvent(sp.HR_AUSFALLW, fs.rateTime))
+            else if (RandomEvent(sp.HR_AUSFALLW, fs.rateTime))
                 m.rotors[1].engineRunning = 0;
             fs.frameRate = fs.frameCounter / fs.rateTime;
             fs.rateTime = 0;
@@ -730,12 +730,12 @@ float Sim::SimulationStep()
             fs.targetHeading = WrapAngleSafe(fs.targetHeading + Pi);
             e = fs.targetHeading - current;
         }
-        if (std::fabs(e) > 0.9f)
-            e = 0;
         return e;
     };
     if (h.hoverTail) {
         float e = headingError(ModelHeading(att));
+        if (std::fabs(e) > 0.9f)
+            e = 0;
         if (Y.y < 0)
             e = -e;
         fs.yaw.angleStep = 0.05f * e;

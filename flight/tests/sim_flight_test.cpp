@@ -407,3 +407,20 @@ TEST(SimTraining, TrainerHoldsTheModelInPlace)
     EXPECT_EQ(1, h.sim.restarts);
     Training.Clear();
 }
+
+TEST(SimFailures, EngineAndTailDriveFailAtTheirRate)
+{
+    struct Case {
+        float engine, tail;
+        int rotor;   // which rotor record's drive must have stopped
+    } cases[] = {{100, 0, 0}, {0, 100, 1}};
+    for (const Case& c : cases) {
+        Flight f;
+        f.sim.sp.MOTORAUSFALLW = c.engine;
+        f.sim.sp.HR_AUSFALLW = c.tail;
+        f.Start();
+        f.Run(3.0f);
+        EXPECT_EQ(0.0f, f.sim.model.rotors[c.rotor].engineRunning) << c.rotor;
+        EXPECT_EQ(1.0f, f.sim.model.rotors[1 - c.rotor].engineRunning) << c.rotor;
+    }
+}

@@ -241,7 +241,7 @@ void Sim::ResetSimulation()
     };
     fs.steeringLimit = 0.6981316f;
     fs.originHeight = -model.lowestY;
-    smoke.on = sp.SIM_SMOKE != 0;
+    smoke.on = sp.SIM_SMOKE != 0 && hel.s.smokeDensity > 0.0001f;
     smoke.density = hel.s.smokeDensity;
     smoke.Reset();
 

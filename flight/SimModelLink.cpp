@@ -7,6 +7,7 @@
 #include "flight/ParamTable.h"
 
 #include <cmath>
+#include <cstring>
 
 void BodyFromModel(const SimModel& m, SimBody& b)
 {
@@ -166,6 +167,12 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
     if (!CurrentModel)
         return;
     ModelFromBody(b, *CurrentModel);
+    ::FlownModelPosition = b.position;
+    if (sim) {
+        ::PilotPosition = sim->pilotPosition;
+        if (sim->smoke.on)
+            UploadSmoke(sim->smoke);
+    }
     // The engine's axes have x negated.
     if (CDXFrame* root = CurrentModel->frames[0]) {
         const Basis& a = b.attitude;
@@ -229,4 +236,33 @@ bool EngineSimServices::HitsObstacle(const SimBody& b)
     ModelFromBody(b, *CurrentModel);
     float size = SlotNumber(PhysikParamTable[12]);
     return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) || HitsTree(*WorldModel, b.position, size);
+}
+
+void InstallEngineHooks(Sim& sim)
+{
+    ModelHooks().smokePuffsReset = [&sim] {
+        sim.smoke.PrepareForMesh();
+        sim.smoke.on = true;
+    };
+}
+
+void UploadSmoke(const SmokeTrail& smoke)
+{
+    if (!SmokeVertexBuffer)
+        return;
+    platform::BYTE* data = nullptr;
+    if (SmokeVertexBuffer->Lock(0, 0, &data, 0) >= 0 && data) {
+        // Field by field: x, y, z, ARGB colour, u, v (24 bytes a vertex).
+        for (int i = 0; i < SMOKE_PUFFS * 12; ++i) {
+            const SmokeVertex& v = smoke.staging[i];
+            platform::BYTE* d = data + 24 * i;
+            std::memcpy(d, &v.x, 4);
+            std::memcpy(d + 4, &v.y, 4);
+            std::memcpy(d + 8, &v.z, 4);
+            std::memcpy(d + 12, &v.colour, 4);
+            std::memcpy(d + 16, &v.tu, 4);
+            std::memcpy(d + 20, &v.tv, 4);
+        }
+        SmokeVertexBuffer->Unlock();
+    }
 }

@@ -44,3 +44,8 @@ class EngineSimServices : public CoreSimServices {
     int viewBottom = 0;
     PacingState pacing;
 };
+
+// Calls from the engine into the flight: the mesh build prepares the smoke trail of `sim`.
+void InstallEngineHooks(Sim& sim);
+// Copies the smoke trail's vertices into the engine's smoke buffer (once per visual frame).
+void UploadSmoke(const SmokeTrail& smoke);

@@ -160,6 +160,15 @@ float Sim::FieldOfView(float d) const
     return 2 * std::atan(0.5f / (k * sp.ZOOMFAKTOR * (1 - std::exp(-d / k)) + fs.lensFactor));
 }
 
+float Sim::LightScale(const Vector3& sun, float offset) const
+{
+    Vector3 d = Normalize(Sub(model.position, pilotPosition));
+    float a = VecAngle(&sun, &d);
+    float span = fs.lightFadeSpan > 0.1f ? fs.lightFadeSpan : 0.1f;
+    float s = (Pi / 2 - std::atan(10 * d.y)) / Pi + a / span + offset;
+    return ClampF(s, 0, 1);
+}
+
 Vector3 Sim::TrackModel(const Vector3& position, float s)
 {
     Vector3 d = Sub(position, pilotPosition);
@@ -341,6 +350,7 @@ void Sim::ResetSimulation()
     if (services)
         services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
+    fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * Pi / 100;
     fs.promSpeed = sp.W_PROMENADE * Pi / 180;
     if (sp.ViewMode == 2) {
         float dx = pos.x - pilotPosition.x, dz = pilotPosition.z - pos.z;
@@ -563,6 +573,8 @@ float Sim::SimulationStep()
                               h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
             statusLine = buf;
         }
+        if (fs.lightFadeSpan > 0.1f && services)
+            services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
         if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m))
             m.obstacleHit = 1;
         if (services && services->DeviceReady()) {

@@ -266,3 +266,6 @@ void UploadSmoke(const SmokeTrail& smoke)
         SmokeVertexBuffer->Unlock();
     }
 }
+
+Vector3 EngineSimServices::SunDirection() { return ::SunDirection; }
+void EngineSimServices::SetLightScale(float s) { Renderer.SetLightScale(s); }

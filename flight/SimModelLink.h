@@ -35,6 +35,8 @@ class EngineSimServices : public CoreSimServices {
     void SetCameraOrientation(const Vector3& dir, const Vector3& up) override;
     void SetFieldOfView(float fov) override;
     bool HitsObstacle(const SimBody& body) override;
+    Vector3 SunDirection() override;
+    void SetLightScale(float s) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     Sim* sim = nullptr;

@@ -503,3 +503,17 @@ TEST(Contact, RetractedGearLeavesTheGround)
     }
     ClearContactSlots(b);
 }
+
+TEST(SimLight, ViewAgainstTheSunFades)
+{
+    Harness h;
+    h.sim.sp.FARBAUSBLENDUNG = 50;   // span pi
+    h.Start();
+    h.sim.pilotPosition = Vector3{0, 1.7f, 0};
+    h.sim.model.position = Vector3{0, 1.7f, 10};
+    // Level view: (pi/2)/pi = 0.5, plus the angle to the sun over the span.
+    EXPECT_NEAR(h.sim.LightScale(Vector3{0, 0, 1}, 0), 0.5f, 1e-5f);     // looking into the sun
+    EXPECT_NEAR(h.sim.LightScale(Vector3{0, 1, 0}, 0), 1.0f, 1e-5f);     // sun overhead: 0.5 + 0.5
+    EXPECT_NEAR(h.sim.LightScale(Vector3{0, 0, 1}, -0.2f), 0.3f, 1e-5f); // the scenery's offset
+    EXPECT_EQ(0.0f, h.sim.LightScale(Vector3{0, 0, 1}, -5));             // clamped
+}

@@ -1,5 +1,7 @@
 #include "flight/CScan.h"
 
+#include "platform/base/Numbers.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -96,7 +98,12 @@ bool ParseFloat(const char* p, std::size_t n, float& out) {
         ++b;
     double v = 0;
     auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > 3.0e38)
+    // Out of range both ways: strtod's answer, so a number too small reads as 0 as fscanf reads it.
+    if (r.ec == std::errc::result_out_of_range)
+        v = platform::StrToDoubleC(std::string(b, e).c_str());
+    else if (r.ec != std::errc())
+        return false;
+    if (!std::isfinite(v) || std::fabs(v) > 3.0e38)
         return false;
     out = static_cast<float>(v);
     return true;

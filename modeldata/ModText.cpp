@@ -1,5 +1,7 @@
 #include "modeldata/ModText.h"
 
+#include "platform/base/Numbers.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -89,7 +91,8 @@ float ParseFloat(const char*& cursor, const char* separators, bool& error)
         }
         const char* first = *start == '+' ? start + 1 : start;
         auto res = std::from_chars(first, p, value);
-        if (res.ec == std::errc::result_out_of_range) value = (*start == '-') ? -HUGE_VAL : HUGE_VAL;
+        // Out of range both ways: strtod's answer (infinity when too big, 0 when too small).
+        if (res.ec == std::errc::result_out_of_range) value = platform::StrToDoubleC(std::string(start, p).c_str());
     }
     TakeSeparator(p, separators, error);
     cursor = p;

@@ -220,6 +220,12 @@ TEST(ParFile, UnreadableNumbersKeepTheOldValue) {
     EXPECT_FLOAT_EQ(u[4].value, 2.0f);
     EXPECT_EQ(u[5].intValue, 8);
     EXPECT_FLOAT_EQ(u[ParSlot::EXP_NICK].value, 0.0f);
+
+    // A number too small for a double is 0, as fscanf reads it, and the next one stays in line.
+    auto v = HeliTable();
+    ReadParFile("1e-400 0 7\n", v);
+    EXPECT_FLOAT_EQ(v[1].value, 0.0f);
+    EXPECT_FLOAT_EQ(v[3].value, 7.0f);
 }
 
 TEST(ParFile, AHeaderPointingPastTheTableReadsNothingOutsideIt) {

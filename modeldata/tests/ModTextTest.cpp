@@ -1,5 +1,7 @@
 #include "modeldata/ModText.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "modeldata/ModelLimits.h"
@@ -75,6 +77,10 @@ TEST(ModText, ParseFloatTable)
         {"0X10,", SEP_A, 0.0f, true, "X10,"},
         {",", SEP_A, 0.0f, false, ""},
         {"2.5", SEP_A, 2.5f, false, ""},
+        {"1e-400,", SEP_A, 0.0f, false, ""}, // too small is 0, as strtod gives it
+        {"-1e-310,", SEP_A, 0.0f, false, ""},
+        {"1e999,", SEP_A, HUGE_VALF, false, ""},
+        {"-1e999,", SEP_A, -HUGE_VALF, false, ""},
     };
     for (const Case& c : cases) {
         const char* cur = c.text;

@@ -37,15 +37,9 @@ QString CaseFreePattern(const std::string& pattern) {
     return out;
 }
 
-// The existing entry that differs from `path` at most in the case of its file name, else `path`.
+// The existing entry that differs from `path` only in case, as the programs will open it; else `path`.
 QString ResolveNameCase(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists()) return path;
-    const QDir dir = info.dir();
-    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
-        if (entry.compare(info.fileName(), Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    }
-    return path;
+    return QString::fromStdString(ResolvePath(path.toStdString()).string());
 }
 
 QString InitialFolder(const std::string& folder) {

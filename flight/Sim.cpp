@@ -508,6 +508,20 @@ float Sim::SimulationStep()
     // 6. ground contact
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
 
+    // 7. wheels spin down
+    if (m.hasWheelGroups)
+        for (int& e : m.spinList) {
+            if (e < 0 || e >= static_cast<int>(m.wheelLinks.size()))
+                continue;
+            float& rate = m.wheelLinks[e].spinRate;
+            float next = rate > 0 ? rate - 12 * fs.dt : rate + 12 * fs.dt;
+            if ((rate > 0) != (next > 0) || next == 0) {
+                rate = 0;
+                e = -1;
+            } else
+                rate = next;
+        }
+
     // 8. body velocity, sums
     fs.bodyVelocity = ToBody(fs.worldVelocity, att);
     fs.contactForce = fs.contactMoment = V(0, 0, 0);
@@ -529,7 +543,7 @@ float Sim::SimulationStep()
         cp.U_Z = hp.U_Z;
         cp.DeriveFriction();
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
-                         fs.accelLimitSq};
+                         fs.accelLimitSq, fs.dt};
         ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);
     } else {
         if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&

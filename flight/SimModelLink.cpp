@@ -55,6 +55,13 @@ void BodyFromModel(const SimModel& m, SimBody& b)
     b.gearPosition = b.lastGearPosition = m.gearBlock[0];
     b.retractTime = m.gearBlock[3];
     b.lastSteering = 0;
+    b.wheelLinks.assign(b.hasWheelGroups ? n : 0, SimBodyWheelLink{});
+    for (int i = 0; i < static_cast<int>(b.wheelLinks.size()) && i < SIM_MAX_MODEL_P; ++i) {
+        const WheelLink& w = m.wheelLinks[i];
+        b.wheelLinks[i] = SimBodyWheelLink{w.meshSlot, w.frameSlot, 0, 0, w.tyreRadius};
+    }
+    for (int& e : b.spinList)
+        e = -1;
     b.steeringPoint = m.noseGearRef >= 0 && m.noseGearRef < n ? m.noseGearRef : -1;
     b.wheels.clear();
     for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
@@ -178,6 +185,17 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
         const Basis& a = b.attitude;
         root->SetPosition(nullptr, -b.position.x, b.position.y, b.position.z);
         root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y, a.axis[1].z);
+    }
+    // Spinning wheels turn on their frames.
+    for (int e : b.spinList) {
+        if (e < 0 || e >= static_cast<int>(b.wheelLinks.size()))
+            continue;
+        const SimBodyWheelLink& w = b.wheelLinks[e];
+        if (w.frameSlot <= 0 || w.frameSlot >= SIM_FRAME_SLOTS || !CurrentModel->frames[w.frameSlot])
+            continue;
+        CDXFrame* f = CurrentModel->frames[w.frameSlot];
+        float c = std::cos(w.turnAngle), s = std::sin(w.turnAngle);
+        f->SetOrientation(f->Parent(), 0, -s, c, 0, c, s);
     }
     if (!display) {
         Renderer.RenderFrame(1);

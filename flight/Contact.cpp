@@ -431,8 +431,30 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 pt.world = world;
             }
             pt.special = (pt.special & ~SF_SLOT_MASK) | k;
+            // A wheel that touches rolls with the point's forward speed.
+            if (model.hasWheelGroups && gearPoint && slot.point < static_cast<int>(model.wheelLinks.size())) {
+                SimBodyWheelLink& w = model.wheelLinks[slot.point];
+                if (w.meshSlot != -1) {
+                    bool listed = false;
+                    for (int e : model.spinList)
+                        listed = listed || e == slot.point;
+                    for (int& e : model.spinList)
+                        if (!listed && e == -1) {
+                            e = slot.point;
+                            listed = true;
+                        }
+                    w.spinRate = v.z;
+                }
+            }
         }
         forceSum = Add(forceSum, T);
         momentSum = Add(momentSum, Cross(T, r));
+    }
+    for (int e : model.spinList) {
+        if (e < 0 || e >= static_cast<int>(model.wheelLinks.size()))
+            continue;
+        SimBodyWheelLink& w = model.wheelLinks[e];
+        if (w.radius > 1e-4f)
+            w.turnAngle += in.dt * w.spinRate / w.radius;
     }
 }

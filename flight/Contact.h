@@ -45,6 +45,7 @@ struct ContactInputs {
     float pitchRate, yawRate, rollRate;
     float steering;
     float accelSq, accelLimitSq;
+    float dt = 0;
 };
 
 // Turns every used slot into force and moment sums in body axes.

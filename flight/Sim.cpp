@@ -160,6 +160,15 @@ float Sim::FieldOfView(float d) const
     return 2 * std::atan(0.5f / (k * sp.ZOOMFAKTOR * (1 - std::exp(-d / k)) + fs.lensFactor));
 }
 
+float Sim::LightScale(const Vector3& sun, float offset) const
+{
+    Vector3 d = Normalize(Sub(model.position, pilotPosition));
+    float a = VecAngle(&sun, &d);
+    float span = fs.lightFadeSpan > 0.1f ? fs.lightFadeSpan : 0.1f;
+    float s = (Pi / 2 - std::atan(10 * d.y)) / Pi + a / span + offset;
+    return ClampF(s, 0, 1);
+}
+
 Vector3 Sim::TrackModel(const Vector3& position, float s)
 {
     Vector3 d = Sub(position, pilotPosition);
@@ -241,7 +250,7 @@ void Sim::ResetSimulation()
     };
     fs.steeringLimit = 0.6981316f;
     fs.originHeight = -model.lowestY;
-    smoke.on = sp.SIM_SMOKE != 0;
+    smoke.on = sp.SIM_SMOKE != 0 && hel.s.smokeDensity > 0.0001f;
     smoke.density = hel.s.smokeDensity;
     smoke.Reset();
 
@@ -341,6 +350,7 @@ void Sim::ResetSimulation()
     if (services)
         services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
+    fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * Pi / 100;
     fs.promSpeed = sp.W_PROMENADE * Pi / 180;
     if (sp.ViewMode == 2) {
         float dx = pos.x - pilotPosition.x, dz = pilotPosition.z - pos.z;
@@ -498,6 +508,20 @@ float Sim::SimulationStep()
     // 6. ground contact
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
 
+    // 7. wheels spin down
+    if (m.hasWheelGroups)
+        for (int& e : m.spinList) {
+            if (e < 0 || e >= static_cast<int>(m.wheelLinks.size()))
+                continue;
+            float& rate = m.wheelLinks[e].spinRate;
+            float next = rate > 0 ? rate - 12 * fs.dt : rate + 12 * fs.dt;
+            if ((rate > 0) != (next > 0) || next == 0) {
+                rate = 0;
+                e = -1;
+            } else
+                rate = next;
+        }
+
     // 8. body velocity, sums
     fs.bodyVelocity = ToBody(fs.worldVelocity, att);
     fs.contactForce = fs.contactMoment = V(0, 0, 0);
@@ -519,7 +543,7 @@ float Sim::SimulationStep()
         cp.U_Z = hp.U_Z;
         cp.DeriveFriction();
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
-                         fs.accelLimitSq};
+                         fs.accelLimitSq, fs.dt};
         ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);
     } else {
         if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&
@@ -563,6 +587,8 @@ float Sim::SimulationStep()
                               h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
             statusLine = buf;
         }
+        if (fs.lightFadeSpan > 0.1f && services)
+            services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
         if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m))
             m.obstacleHit = 1;
         if (services && services->DeviceReady()) {

@@ -67,6 +67,10 @@ class SimServices {
     virtual void SetFieldOfView(float) {}
     // Whether the model flies into one of the world's fixed obstacles or trees.
     virtual bool HitsObstacle(const SimBody&) { return false; }
+    // Light fading with the view against the sun: the scenery's sun and offset, the engine's scale.
+    virtual Vector3 SunDirection() { return Vector3{0, 1, 0}; }
+    virtual float LightScaleOffset() { return 0; }
+    virtual void SetLightScale(float) {}
     // The pacing part of the reset.
     virtual void ResetPacing(const SimParams&) {}
     // Reloads the flown model when its file changed (restarts call it).
@@ -103,6 +107,7 @@ struct FlightState {
     float accelLimitSq = 0, accelSq = 0;
     float steering = 0, steeringLimit = 0;
     float targetHeading = 0, modelHeading = 0;
+    float lightFadeSpan = 0;
     float windDirection = 0, windSpeedNow = 0;
     float recordTime = 0;
     float rateTime = 0;
@@ -164,6 +169,8 @@ class Sim {
     // Field of view and camera direction from the pilot's eye; returns the direction.
     Vector3 UpdatePilotView();
     float FieldOfView(float distance) const;
+    // The light scale of a view from the pilot toward the model, 0..1.
+    float LightScale(const Vector3& sun, float offset) const;
 
   private:
     bool Crash(float& result);

@@ -47,6 +47,15 @@ struct SimBodyWheel {
     float radius = 0, width = 0;
 };
 
+// A wheel drawn on its own frame that spins while it rolls.
+struct SimBodyWheelLink {
+    int meshSlot = -1;        // -1: no wheel
+    int frameSlot = 0;
+    float spinRate = 0;       // m/s of the tyre surface
+    float turnAngle = 0;      // radians
+    float radius = 0;         // m
+};
+
 // A retractable landing-gear leg: its turn when fully retracted, about its pivot point.
 struct SimBodyGearLeg {
     float rx = 0, ry = 0, rz = 0, twist = 0;
@@ -72,6 +81,8 @@ struct SimBody {
     float lastGearPosition = 0, lastSteering = 0;
     int steeringPoint = -1;   // the nose or tail gear's reference point
     std::vector<unsigned char> marks;   // animation marks of the contact pass, one per point
+    std::vector<SimBodyWheelLink> wheelLinks;   // per point; empty when the model has none
+    int spinList[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};   // points whose wheel spins
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
 
     // Distances and contact radius after the points were set.

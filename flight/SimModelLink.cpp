@@ -7,6 +7,7 @@
 #include "flight/ParamTable.h"
 
 #include <cmath>
+#include <cstring>
 
 void BodyFromModel(const SimModel& m, SimBody& b)
 {
@@ -54,6 +55,13 @@ void BodyFromModel(const SimModel& m, SimBody& b)
     b.gearPosition = b.lastGearPosition = m.gearBlock[0];
     b.retractTime = m.gearBlock[3];
     b.lastSteering = 0;
+    b.wheelLinks.assign(b.hasWheelGroups ? n : 0, SimBodyWheelLink{});
+    for (int i = 0; i < static_cast<int>(b.wheelLinks.size()) && i < SIM_MAX_MODEL_P; ++i) {
+        const WheelLink& w = m.wheelLinks[i];
+        b.wheelLinks[i] = SimBodyWheelLink{w.meshSlot, w.frameSlot, 0, 0, w.tyreRadius};
+    }
+    for (int& e : b.spinList)
+        e = -1;
     b.steeringPoint = m.noseGearRef >= 0 && m.noseGearRef < n ? m.noseGearRef : -1;
     b.wheels.clear();
     for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
@@ -166,11 +174,28 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
     if (!CurrentModel)
         return;
     ModelFromBody(b, *CurrentModel);
+    ::FlownModelPosition = b.position;
+    if (sim) {
+        ::PilotPosition = sim->pilotPosition;
+        if (sim->smoke.on)
+            UploadSmoke(sim->smoke);
+    }
     // The engine's axes have x negated.
     if (CDXFrame* root = CurrentModel->frames[0]) {
         const Basis& a = b.attitude;
         root->SetPosition(nullptr, -b.position.x, b.position.y, b.position.z);
         root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y, a.axis[1].z);
+    }
+    // Spinning wheels turn on their frames.
+    for (int e : b.spinList) {
+        if (e < 0 || e >= static_cast<int>(b.wheelLinks.size()))
+            continue;
+        const SimBodyWheelLink& w = b.wheelLinks[e];
+        if (w.frameSlot <= 0 || w.frameSlot >= SIM_FRAME_SLOTS || !CurrentModel->frames[w.frameSlot])
+            continue;
+        CDXFrame* f = CurrentModel->frames[w.frameSlot];
+        float c = std::cos(w.turnAngle), s = std::sin(w.turnAngle);
+        f->SetOrientation(f->Parent(), 0, -s, c, 0, c, s);
     }
     if (!display) {
         Renderer.RenderFrame(1);
@@ -230,3 +255,35 @@ bool EngineSimServices::HitsObstacle(const SimBody& b)
     float size = SlotNumber(PhysikParamTable[12]);
     return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) || HitsTree(*WorldModel, b.position, size);
 }
+
+void InstallEngineHooks(Sim& sim)
+{
+    ModelHooks().smokePuffsReset = [&sim] {
+        sim.smoke.PrepareForMesh();
+        sim.smoke.on = true;
+    };
+}
+
+void UploadSmoke(const SmokeTrail& smoke)
+{
+    if (!SmokeVertexBuffer)
+        return;
+    platform::BYTE* data = nullptr;
+    if (SmokeVertexBuffer->Lock(0, 0, &data, 0) >= 0 && data) {
+        // Field by field: x, y, z, ARGB colour, u, v (24 bytes a vertex).
+        for (int i = 0; i < SMOKE_PUFFS * 12; ++i) {
+            const SmokeVertex& v = smoke.staging[i];
+            platform::BYTE* d = data + 24 * i;
+            std::memcpy(d, &v.x, 4);
+            std::memcpy(d + 4, &v.y, 4);
+            std::memcpy(d + 8, &v.z, 4);
+            std::memcpy(d + 12, &v.colour, 4);
+            std::memcpy(d + 16, &v.tu, 4);
+            std::memcpy(d + 20, &v.tv, 4);
+        }
+        SmokeVertexBuffer->Unlock();
+    }
+}
+
+Vector3 EngineSimServices::SunDirection() { return ::SunDirection; }
+void EngineSimServices::SetLightScale(float s) { Renderer.SetLightScale(s); }

@@ -35,6 +35,8 @@ class EngineSimServices : public CoreSimServices {
     void SetCameraOrientation(const Vector3& dir, const Vector3& up) override;
     void SetFieldOfView(float fov) override;
     bool HitsObstacle(const SimBody& body) override;
+    Vector3 SunDirection() override;
+    void SetLightScale(float s) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     Sim* sim = nullptr;
@@ -44,3 +46,8 @@ class EngineSimServices : public CoreSimServices {
     int viewBottom = 0;
     PacingState pacing;
 };
+
+// Calls from the engine into the flight: the mesh build prepares the smoke trail of `sim`.
+void InstallEngineHooks(Sim& sim);
+// Copies the smoke trail's vertices into the engine's smoke buffer (once per visual frame).
+void UploadSmoke(const SmokeTrail& smoke);

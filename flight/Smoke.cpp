@@ -14,6 +14,19 @@ void SmokeTrail::Reset()
         v.colour = 0;
 }
 
+void SmokeTrail::PrepareForMesh()
+{
+    static const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    for (SmokePuff& p : puffs) {
+        p.r = p.g = p.b = 0.9f;
+        p.intensity = 0;
+    }
+    for (int i = 0; i < SMOKE_PUFFS * 12; ++i) {
+        staging[i].tu = uv[i % 4][0];
+        staging[i].tv = uv[i % 4][1];
+    }
+}
+
 namespace {
 std::uint32_t Byte(float v)
 {

@@ -28,6 +28,9 @@ struct SmokeTrail {
     SmokeVertex staging[SMOKE_PUFFS * 12] = {};
 
     void Reset();
+    // What the mesh build sets once it created the smoke buffers: grey idle puffs and the
+    // texture coordinates of every quad.
+    void PrepareForMesh();
     // One visual frame: dt is the sub-step length; floor the ground height (minus grass height).
     void Update(float dt, float n, const Vector3& wind, float floor, const Vector3& cameraEngine);
 };

@@ -1,6 +1,7 @@
 // The shipped helicopter and world read by the engine's model reader (null device) and flown.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "engine/DX.h"
@@ -122,8 +123,15 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
 // With a ready device the step positions the model's frame and the camera through the engine.
 TEST_F(ShippedModel, VisualFramesDriveTheEngine)
 {
+    Sim sim;
+    InstallEngineHooks(sim);
+    SimParamTable[SimSlot::SIM_SMOKE].intValue = 1;
+    PhysikParamTable[HelSlot::HELI_RAUCHDICHTE].value = 50;
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
+    ModelHooks().smokePuffsReset = nullptr;
+    EXPECT_TRUE(sim.smoke.on);   // the mesh build made the smoke buffers
+    EXPECT_EQ(1.0f, sim.smoke.staging[3].tu);
     struct Services : EngineSimServices {
         platform::FakeClock clock;
         float GetFrameStep(int restart) override { return restart ? 0.0001f : 0.02f; }
@@ -131,7 +139,6 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
         void ReadFunctions(FunctionValues&) override {}
     } services;
     platform::SetCurrentClock(&services.clock);
-    Sim sim;
     std::vector<GroundFace> faces;
     WorldFromModel(*WorldModel, sim.startPlaces, faces);
     GroundFaceList = faces.data();
@@ -162,6 +169,17 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
               0.99f);
     EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)), 1e-4f);
     EXPECT_NEAR(sim.FieldOfView(1e4f), 2 * std::atan(0.5f / 2.7472527f), 1e-3f);
+    // The smoke trail went into the engine's buffer.
+    ASSERT_NE(nullptr, SmokeVertexBuffer);
+    platform::BYTE* data = nullptr;
+    ASSERT_GE(SmokeVertexBuffer->Lock(0, 0, &data, 0), 0);
+    float tu = 0;
+    std::uint32_t colour = 0;
+    std::memcpy(&tu, data + 24 * 3 + 16, 4);
+    std::memcpy(&colour, data + 24 * 3 + 12, 4);
+    SmokeVertexBuffer->Unlock();
+    EXPECT_EQ(1.0f, tu);
+    EXPECT_EQ(sim.smoke.staging[3].colour, colour);
 }
 
 // With collision tests on, a tree at the start place strikes the main rotor.

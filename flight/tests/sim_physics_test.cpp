@@ -503,3 +503,68 @@ TEST(Contact, RetractedGearLeavesTheGround)
     }
     ClearContactSlots(b);
 }
+
+TEST(SimLight, ViewAgainstTheSunFades)
+{
+    Harness h;
+    h.sim.sp.FARBAUSBLENDUNG = 50;   // span pi
+    h.Start();
+    h.sim.pilotPosition = Vector3{0, 1.7f, 0};
+    h.sim.model.position = Vector3{0, 1.7f, 10};
+    // Level view: (pi/2)/pi = 0.5, plus the angle to the sun over the span.
+    EXPECT_NEAR(h.sim.LightScale(Vector3{0, 0, 1}, 0), 0.5f, 1e-5f);     // looking into the sun
+    EXPECT_NEAR(h.sim.LightScale(Vector3{0, 1, 0}, 0), 1.0f, 1e-5f);     // sun overhead: 0.5 + 0.5
+    EXPECT_NEAR(h.sim.LightScale(Vector3{0, 0, 1}, -0.2f), 0.3f, 1e-5f); // the scenery's offset
+    EXPECT_EQ(0.0f, h.sim.LightScale(Vector3{0, 0, 1}, -5));             // clamped
+}
+
+TEST(Contact, RollingWheelsSpinAndSpinDownInTheAir)
+{
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    SimBody b;
+    SimBodyPoint centre, strut, low;
+    centre.model = Vector3{0, -0.2f, 0};
+    centre.special = 32 | 31;
+    centre.reference = 1;
+    strut.reference = 3000;
+    low.model = Vector3{0, -0.35f, 0};
+    low.kind = 0;
+    b.points = {centre, strut, low};
+    b.wheels.push_back(SimBodyWheel{0, -1, -1, 0.1f, 0.04f});
+    b.hasWheelGroups = true;
+    b.wheelLinks.assign(3, SimBodyWheelLink{});
+    b.wheelLinks[0] = SimBodyWheelLink{1, 2, 0, 0, 0.1f};
+    b.ComputeRadii();
+    b.position = Vector3{0, 0.29f, 0};
+    ClearContactSlots(b);
+    int code = -1;
+    ComputeGroundContact(b, code, ContactSlots);
+    ASSERT_EQ(0, code);
+    ContactParams cp;
+    cp.MASSE = 3.6f;
+    cp.DeriveFriction();
+    Vector3 force{0, 0, 0}, moment{0, 0, 0};
+    ContactInputs in{{0, 0, 2}, 0, 0, 0, 0, 0, 1e6f, 0.01f};
+    ContactResponse(b, ContactSlots, code, cp, in, force, moment);
+    EXPECT_EQ(0, b.spinList[0]);
+    EXPECT_FLOAT_EQ(2.0f, b.wheelLinks[0].spinRate);
+    EXPECT_NEAR(0.2f, b.wheelLinks[0].turnAngle, 1e-5f);
+    ClearContactSlots(b);
+
+    // In the air the spin runs down at 12 m/s^2 and the wheel leaves the list.
+    Harness h;
+    h.sim.sp.STARTHOEHE = 30;
+    h.Start();
+    h.sim.model.hasWheelGroups = true;
+    h.sim.model.wheelLinks.assign(h.sim.model.points.size(), SimBodyWheelLink{});
+    h.sim.model.wheelLinks[4] = SimBodyWheelLink{1, 2, 1.0f, 0, 0.1f};
+    h.sim.model.spinList[0] = 4;
+    h.Run(0.05f);
+    // within one sub-step of the reset's 10 ms
+    EXPECT_NEAR(h.sim.model.wheelLinks[4].spinRate, 1.0f - 12 * (h.sim.fs.simTime - 0.01f), 0.121f);
+    h.Run(0.1f);
+    EXPECT_EQ(0.0f, h.sim.model.wheelLinks[4].spinRate);
+    EXPECT_EQ(-1, h.sim.model.spinList[0]);
+}

@@ -121,10 +121,9 @@ void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vec
                               int& first) {
     if (table[function].channel != NO_CHANNEL)
         return;
-    std::string name = FunktionName(table[function]);
-    if (name.size() > 29)
-        name.resize(29);
-    items.push_back(name);
+    // A name (at most 23 characters) always fits the list's slot of 30; cutting its UTF-8 at a byte
+    // count would break a name of non-Latin letters.
+    items.push_back(FunktionName(table[function]));
     if (first == -1)
         first = function;
 }

@@ -133,7 +133,9 @@ void BinaryWriter::FixedString(std::string_view text, std::size_t n) {
 
 void BinaryWriter::FixedString16(std::u16string_view text, std::size_t nChars) {
     if (nChars == 0) return;
-    const std::size_t len = std::min(text.size(), nChars - 1);
+    std::size_t len = std::min(text.size(), nChars - 1);
+    // Never half a character: a cut right after a high surrogate drops it too.
+    if (len < text.size() && len > 0 && text[len - 1] >= 0xD800 && text[len - 1] <= 0xDBFF) --len;
     for (std::size_t i = 0; i < len; ++i)
         U16(text[i]);
     Zeros(2 * (nChars - len));

@@ -64,6 +64,7 @@ class BinaryWriter {
     void Zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
     // n bytes: the text cut to n - 1 bytes, then zeros (always NUL-terminated).
     void FixedString(std::string_view text, std::size_t n);
+    // nChars UTF-16 units: the text cut to nChars - 1 units (never between the halves of a pair), then zeros.
     void FixedString16(std::u16string_view text, std::size_t nChars);
     void PatchU32(std::size_t pos, std::uint32_t v);
 

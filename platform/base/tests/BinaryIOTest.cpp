@@ -34,6 +34,12 @@ TEST(BinaryIO, RoundTripIsLittleEndianFieldByField) {
     EXPECT_EQ(r.FixedString16(8), u"Rotor\u00e4");
     EXPECT_TRUE(r.Ok());
     EXPECT_EQ(r.Remaining(), 0u);
+
+    // A UTF-16 field is cut before a pair that would not fit whole.
+    BinaryWriter pair;
+    pair.FixedString16(u"ab\U0001F600", 4);
+    BinaryReader back(pair.Data());
+    EXPECT_EQ(back.FixedString16(4), u"ab");
 }
 
 TEST(BinaryIO, ShortReadsFailAndStayFailed) {

@@ -562,6 +562,7 @@ float Sim::SimulationStep()
         cp.U0_Z = hp.U0_Z;
         cp.U_Z = hp.U_Z;
         cp.DeriveFriction();
+        cp.toeIn = hp.VORSPUR * Pi / 180;
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
                          fs.accelLimitSq, fs.dt};
         ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);

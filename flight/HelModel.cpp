@@ -750,6 +750,7 @@ HelParams HelParams::FromTable(std::span<const ParamSlot> t)
     p.EXP_NICK = e(ParSlot::EXP_NICK);
     p.EXP_ROLL = e(ParSlot::EXP_ROLL);
     p.EXP_GIER = e(ParSlot::EXP_GIER);
+    p.VORSPUR = ClampF(t[ParSlot::VORSPUR].value, -15, 15);
     p.Sanitize();
     return p;
 }

@@ -36,7 +36,7 @@ struct HelParams {
     float H_PITCH_0 = 5, HR_BEIMISCHUNG_P = 0.5f, HR_BEIMISCHUNG_N = 0.3f;
     float H_MAX_PITCH_L = 25, H_MAX_PITCH_R = -10, KREISEL = 1, T_TOT_HRSERVO = 0.01f, V_HRSERVO = 0.1f;
     float BODENEFFEKT = 1, VORTEX = 10, HELI_RAUCHDICHTE = 0;
-    float EXP_NICK = 0, EXP_ROLL = 0, EXP_GIER = 0;
+    float EXP_NICK = 0, EXP_ROLL = 0, EXP_GIER = 0, VORSPUR = 0;
 
     // Clamps values the model divides by, or that must keep a sign, to a safe range.
     void Sanitize();

@@ -249,6 +249,10 @@ void Sim::ResetSimulation()
         hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
     };
     fs.steeringLimit = 0.6981316f;
+    // A steering point ahead of the origin (nose wheel) steers the other way round.
+    if (model.steeringPoint >= 0 && model.steeringPoint < static_cast<int>(model.points.size()) &&
+        model.points[model.steeringPoint].model.z > 0)
+        fs.steeringLimit = -fs.steeringLimit;
     fs.originHeight = -model.lowestY;
     smoke.on = sp.SIM_SMOKE != 0 && hel.s.smokeDensity > 0.0001f;
     smoke.density = hel.s.smokeDensity;
@@ -286,18 +290,34 @@ void Sim::ResetSimulation()
         heading = startPlaces[fs.startPlace].heading;
     }
     pos.y += sp.STARTHOEHE + fs.originHeight;
-    if (holds->AnyHover()) {
+    auto trainingHeading = [&](int start) {
         // Seen from the pilot: from behind (8), the front (9), the left (10) or the right (11).
         float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
-        heading = Uniform(-25, 25) - bearing;
-        switch (sp.Schwebeflugtraining_Start) {
-        case 8: heading += 180; break;
-        case 10: heading += 90; break;
-        case 11: heading += 270; break;
+        float h = Uniform(-25, 25) - bearing;
+        switch (start) {
+        case 8: h += 180; break;
+        case 10: h += 90; break;
+        case 11: h += 270; break;
         default: break;
         }
-    }
-    if (sp.STARTHOEHE > 0.0001f) {
+        return h;
+    };
+    if (holds->AnyHover())
+        heading = trainingHeading(sp.Schwebeflugtraining_Start);
+    if (holds->torqueActive) {
+        // Hanging on the propeller, nose up, one and a half sizes above the start place.
+        pos.y += 1.5f * hp.ROTORDURCHMESSER;
+        heading = trainingHeading(sp.Torquetraining_Start);
+        PlaceModelOnGround(model, heading, 0);
+        Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
+        model.attitude.axis[2] = oldY;
+        model.attitude.axis[1] = Scale(-1, oldZ);
+    } else if (model.handLaunch) {
+        if (sp.STARTHOEHE < 0.0001f)
+            pos.y += 2.0f;
+        fs.bodyVelocity.z = sp.V_START;
+        PlaceModelOnGround(model, heading, 0);
+    } else if (sp.STARTHOEHE > 0.0001f) {
         fs.bodyVelocity.z = sp.V_START;
         PlaceModelOnGround(model, heading, 0);
         pos = Sub(pos, Scale(1.5f * sp.STARTHOEHE, model.attitude.axis[2]));
@@ -542,6 +562,7 @@ float Sim::SimulationStep()
         cp.U0_Z = hp.U0_Z;
         cp.U_Z = hp.U_Z;
         cp.DeriveFriction();
+        cp.toeIn = hp.VORSPUR * Pi / 180;
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
                          fs.accelLimitSq, fs.dt};
         ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);

@@ -23,7 +23,7 @@ struct SimParams {
     // settings
     int HELISTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
     int ViewMode = 0;
-    int Schwebeflugtraining_Start = 8, Schwebeflugtraining_Ruecken = 0;
+    int Schwebeflugtraining_Start = 8, Schwebeflugtraining_Ruecken = 0, Torquetraining_Start = 8;
     int SimSound = 0;
 
     // Keeps values that are divided by or used as limits inside a safe range.

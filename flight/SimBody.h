@@ -84,6 +84,7 @@ struct SimBody {
     std::vector<SimBodyWheelLink> wheelLinks;   // per point; empty when the model has none
     int spinList[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};   // points whose wheel spins
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
+    int handLaunch = 0;       // thrown into the air at the start
 
     // Distances and contact radius after the points were set.
     void ComputeRadii();

@@ -424,3 +424,37 @@ TEST(SimFailures, EngineAndTailDriveFailAtTheirRate)
         EXPECT_EQ(1.0f, f.sim.model.rotors[1 - c.rotor].engineRunning) << c.rotor;
     }
 }
+
+TEST(SimReset, StartPlacementTable)
+{
+    struct Case {
+        const char* what;
+        float starthoehe;
+        bool handLaunch, torque;
+        float minY;          // origin height above the place at least
+        float noseUp;        // body z axis' y at least
+        float forward;       // forward body speed
+    } cases[] = {
+        {"ground", 0, false, false, 0.29f, -0.01f, 0},
+        {"air", 5, false, false, 5.0f, -0.01f, 3},
+        {"hand launch", 0, true, false, 2.0f, -0.01f, 3},
+        {"torque training", 0, false, true, 1.5f * 1.35f, 0.99f, 0},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.sim.hel.p = ShippedParams();
+        h.sim.sp.STARTHOEHE = c.starthoehe;
+        h.sim.sp.V_START = 3;
+        h.sim.model.handLaunch = c.handLaunch;
+        if (c.torque)
+            Training.SetTorquePhase(0);
+        h.Start();
+        Training.Clear();
+        EXPECT_GE(h.sim.model.position.y, c.minY) << c.what;
+        EXPECT_GE(h.sim.model.attitude.axis[2].y, c.noseUp) << c.what;
+        EXPECT_NEAR(simv::Dot(h.sim.fs.worldVelocity, h.sim.model.attitude.axis[2]), c.forward, 1e-4f) << c.what;
+        // The attitude stays a right-handed unit basis.
+        const Basis& a = h.sim.model.attitude;
+        EXPECT_NEAR(simv::Dot(simv::Cross(a.axis[0], a.axis[1]), a.axis[2]), 1.0f, 1e-4f) << c.what;
+    }
+}

@@ -222,6 +222,7 @@ void Sim::PrepareModel()
     hel.env.pendingKey = &pendingKey;
     hel.env.zeitdehnung = sp.ZEITDEHNUNG;
     hel.env.smoke = &smoke;
+    hel.env.dataDisplay = sp.DATENANZEIGE != 0;
     if (services)
         services->ReadFunctions(functions);
     hel.Prepare(model, functions);

@@ -458,3 +458,25 @@ TEST(SimReset, StartPlacementTable)
         EXPECT_NEAR(simv::Dot(simv::Cross(a.axis[0], a.axis[1]), a.axis[2]), 1.0f, 1e-4f) << c.what;
     }
 }
+
+TEST(SimStep, StatusLineWithFlightData)
+{
+    Flight f;
+    f.sim.sp.DATENANZEIGE = 1;
+    f.Start();
+    f.Run(3.0f);
+    // Run to just after a frame that is not the first of a quarter-second measurement.
+    std::string line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+        f.sim.SimulationStep();
+        line = f.sim.statusLine;
+    }
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(0u, line.find("  h="));
+    EXPECT_NE(std::string::npos, line.find("m/s    vc="));
+    EXPECT_NE(std::string::npos, line.find("rpm="));   // the rotor text of the helicopter
+    f.sim.sp.DATENANZEIGE = 0;
+    for (int i = 0; i < 30; ++i)
+        f.sim.SimulationStep();
+    EXPECT_TRUE(f.sim.statusLine.empty());
+}

@@ -29,10 +29,10 @@ float AngleBetween(const PacingVec& a, const PacingVec& b) {
 
 // The raster line, the vertical blank counting as display height + 1; -1 when unreadable.
 int RasterLine(DisplaySync& display, int height) {
-    DisplaySync::RasterStatus s;
-    if (!display.GetRasterStatus(s))
+    platform::D3DRASTER_STATUS s;
+    if (!display.GetRasterStatus(&s))
         return -1;
-    return s.inVBlank ? height + 1 : s.scanLine;
+    return s.InVBlank ? height + 1 : static_cast<int>(s.ScanLine);
 }
 
 // Polls while `keepWaiting(line)` holds, at most about two refresh periods (a view partly off
@@ -82,8 +82,8 @@ void SetupPacing(PacingState& st, DisplaySync& display, PacingSettings settings)
     } else if (settings.vsyncMenuEnabled) {
         *settings.vsyncMenuEnabled = true;
     }
-    st.displayHeight = display.DisplayHeight();
-    st.refreshRate = std::clamp(display.RefreshRate(), 50, 1000);
+    st.displayHeight = static_cast<int>(display.DisplayHeight());
+    st.refreshRate = std::clamp(static_cast<int>(display.RefreshRate()), 50, 1000);
     st.refreshPeriod = 1.0f / static_cast<float>(st.refreshRate);
     st.syncCycles = 0;
     SyncCycles.Reset();

@@ -20,7 +20,12 @@ float ClampedAsin(float x)
 
 void WrapAngle2Pi(float* angle)
 {
-    if (!std::isfinite(*angle)) return; // would never settle
+    if (!std::isfinite(*angle)) { // would never settle
+        *angle = 0.0f;
+        return;
+    }
+    // Far out, subtracting 2 pi no longer changes a float: take the remainder instead.
+    if (std::fabs(*angle) > 64.0f * kTwoPi) *angle = std::fmod(*angle, kTwoPi);
     while (!(*angle >= 0.0f && *angle < kTwoPi)) {
         if (*angle >= kTwoPi) *angle -= kTwoPi;
         else *angle += kTwoPi;

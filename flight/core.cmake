@@ -10,7 +10,7 @@ talver_library(flight
     ${CMAKE_CURRENT_SOURCE_DIR}/Transmitter.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Kalibrierung.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Pacing.cpp
-  LIBS platform_hid platform_ports platform_base)
+  LIBS platform_gfx platform_hid platform_ports platform_base)
 
 file(GLOB _flight_core_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_*.cpp)
 talver_tests(flight_core_tests

@@ -100,6 +100,17 @@ TEST(Trans, ScalarHelpers)
     a = 13.0f;
     WrapAngle2Pi(&a);
     EXPECT_NEAR(a, 13.0f - 2 * kTwoPi, 1e-5f);
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        a = bad;
+        WrapAngle2Pi(&a);
+        EXPECT_EQ(a, 0.0f);
+    }
+    for (float huge : {1e30f, -1e30f, 3.0e6f}) {
+        a = huge;
+        WrapAngle2Pi(&a);
+        EXPECT_GE(a, 0.0f);
+        EXPECT_LT(a, kTwoPi);
+    }
 
     EXPECT_EQ(ClampedAsin(2.0f), kPi / 2);
     EXPECT_EQ(ClampedAsin(-1.0f), -kPi / 2);

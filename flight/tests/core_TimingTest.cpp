@@ -85,10 +85,10 @@ TEST(SyncCycleBuffer, ChoosesCyclesUpQuicklyAndDownAfterQuietRows) {
 class FakeDisplay : public DisplaySync {
   public:
     explicit FakeDisplay(platform::FakeClock& c) : clock(c) {}
-    int RefreshRate() const override { return rate; }
-    int DisplayHeight() const override { return height; }
-    bool CanReadScanLine() const override { return scanLine; }
-    bool GetRasterStatus(RasterStatus& s) override {
+    platform::UINT RefreshRate() override { return static_cast<platform::UINT>(rate); }
+    platform::UINT DisplayHeight() override { return static_cast<platform::UINT>(height); }
+    bool CanReadScanLine() override { return scanLine; }
+    bool GetRasterStatus(platform::D3DRASTER_STATUS* s) override {
         ++polls;
         if (!scanLine)
             return false;
@@ -96,8 +96,8 @@ class FakeDisplay : public DisplaySync {
         const double phase = std::fmod(clock.Seconds(), period) / period;
         const int lines = height + 45; // 45 lines of vertical blank
         const int line = stuck >= 0 ? stuck : static_cast<int>(phase * lines);
-        s.inVBlank = line >= height;
-        s.scanLine = s.inVBlank ? 0 : line;
+        s->InVBlank = line >= height;
+        s->ScanLine = s->InVBlank ? 0 : static_cast<platform::UINT>(line);
         return true;
     }
     platform::FakeClock& clock;

@@ -219,10 +219,10 @@ TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
 {
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     struct Display : DisplaySync {
-        int RefreshRate() const override { return 100; }
-        int DisplayHeight() const override { return 480; }
-        bool CanReadScanLine() const override { return false; }
-        bool GetRasterStatus(RasterStatus&) override { return false; }
+        platform::UINT RefreshRate() override { return 100; }
+        platform::UINT DisplayHeight() override { return 480; }
+        bool CanReadScanLine() override { return false; }
+        bool GetRasterStatus(platform::D3DRASTER_STATUS*) override { return false; }
     } display;
     Harness h(0.001f);
     BodyFromModel(*CurrentModel, h.sim.model);

@@ -330,12 +330,12 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
     if (::stat(target.c_str(), &st) == 0) {
         exists = true;
         if (!S_ISREG(st.st_mode)) {
-            SetError(error, "\"" + target.string() + "\" is not a file");
+            SetError(error, std::string(1, '"').append(target.string()).append("\" is not a file"));
             return false;
         }
         // A read-only file stays as it is (checked on the mode too, since root may write anything).
         if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
-            SetError(error, "\"" + target.string() + "\" is read-only");
+            SetError(error, std::string(1, '"').append(target.string()).append("\" is read-only"));
             return false;
         }
     }

@@ -684,3 +684,30 @@ TEST_F(ModelTest, HostileValuesNeverCrash) {
         EXPECT_TRUE(r == 0 || r > 0) << t.substr(0, 60) << " -> " << r;
     }
 }
+
+TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
+    // Numbers at the ends of int: each is refused by its line or read, with no arithmetic overflow.
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(EncodeBmp(im, 24, bmp));
+    std::string texdata = "TEXDATA " + std::to_string(bmp.size()) + ",4,4,0\n";
+    texdata.append(bmp.begin(), bmp.end());
+    texdata += "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"lowest colour", Cube("F 3,0,1,2,-2147483648,-1\n"), 3},
+        {"point offset at the top", Cube("PADD 2147483647\nF 3,1,2,3,1,-1\n"), 4},
+        {"face texture number at the top", Cube("F 3,0,1,2,1,-1\nTEX 0,0,2147483647\n"), 0},
+        {"wheel texture number at the top",
+         Cube("P 2,-1,0,0\nREIFEN 0,0.3,0.1,0.15,1,1,32,0\nREIFENTEX 1,1,1,2147483647\n"), 0},
+        {"texture size at the top", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + texdata + "TEXMAX 2147483647,2147483647\n" +
+                                        kCubePoints + kCubeFaces + "TEX 0,0,0\n",
+         0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.result) << c.what;
+}

@@ -690,11 +690,8 @@ TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
     Image im;
     im.width = im.height = 4;
     im.bgra.assign(64, 200);
-    std::vector<std::uint8_t> bmp;
-    ASSERT_TRUE(EncodeBmp(im, 24, bmp));
-    std::string texdata = "TEXDATA " + std::to_string(bmp.size()) + ",4,4,0\n";
-    texdata.append(bmp.begin(), bmp.end());
-    texdata += "\n";
+    ASSERT_TRUE(SaveImageFile("FLUGZEUG\\W.BMP", im, ImageFileType::Bmp, 24));
+    const std::string texture = "TEXTUR \"W.BMP\",0\n";
     struct Case {
         const char* what;
         std::string text;
@@ -705,9 +702,13 @@ TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
         {"face texture number at the top", Cube("F 3,0,1,2,1,-1\nTEX 0,0,2147483647\n"), 0},
         {"wheel texture number at the top",
          Cube("P 2,-1,0,0\nREIFEN 0,0.3,0.1,0.15,1,1,32,0\nREIFENTEX 1,1,1,2147483647\n"), 0},
-        {"texture size at the top", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + texdata + "TEXMAX 2147483647,2147483647\n" +
-                                        kCubePoints + kCubeFaces + "TEX 0,0,0\n",
-         0},
+        {"texture size at the top", Cube(texture + "TEXMAX 2147483647,2147483647\nF 3,0,1,2,1,-1\nTEX 0,0,0\n"), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.result) << c.what;
+    EXPECT_EQ(CurrentModel->textures[0].paddedWidth, 2147483647);
+    // A texture size of 0 from TEXMAX: the wheel's coordinates stay finite, as the faces' do.
+    ASSERT_EQ(Read(Cube(texture + "TEXMAX 3,-1\nP 2,-1,0,0\nREIFEN 0,0.3,0.1,0.15,1,1,32,0\nREIFENTEX 1,1,1,0\n")), 0);
+    ASSERT_EQ(CurrentModel->textures[0].paddedHeight, 0);
+    for (int i = 0; i < CurrentModel->nxt_vertices_indx; ++i)
+        ASSERT_TRUE(std::isfinite(CurrentModel->vertexPool[i].u) && std::isfinite(CurrentModel->vertexPool[i].v)) << i;
 }

@@ -775,7 +775,8 @@ float Sim::SimulationStep()
         if (e < -1.5f * Pi)
             e += 2 * Pi;
         if (std::fabs(e) > Pi / 2) {
-            fs.targetHeading = WrapAngleSafe(fs.targetHeading + Pi);
+            fs.targetHeading += Pi;
+            WrapAngle2Pi(&fs.targetHeading);
             e = fs.targetHeading - current;
         }
         return e;

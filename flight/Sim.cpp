@@ -418,6 +418,7 @@ void Sim::ResetSimulation()
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
     if (services) {
+        services->ClearReloadFlags();
         services->ResetPacing(sp);
         services->GetFrameStep(1);
     }

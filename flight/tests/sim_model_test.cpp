@@ -213,6 +213,40 @@ TEST_F(ShippedModel, TreeStrikesTheRotor)
     EXPECT_EQ(1, h.sim.model.rotorBroken);
 }
 
+// A struck rotor marks the model for reading again: the restart flies an intact rotor, and the
+// reset clears the marks.
+TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
+{
+    ASSERT_EQ(0, LoadModelIfChanged());
+    Harness h;
+    BodyFromModel(*CurrentModel, h.sim.model);
+    struct Services : EngineSimServices {
+        HarnessServices* base;
+        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
+        void WaitSeconds(float s) override { base->WaitSeconds(s); }
+        void ReadFunctions(FunctionValues&) override {}
+    } services;
+    services.base = &h.services;
+    services.sim = &h.sim;
+    h.sim.services = &services;
+    h.sim.useTables = true;
+    h.Start();
+    DeviceReady = 1;
+    h.Run(0.1f);
+    h.sim.model.rotors[0].inUse = -1;   // the force function's mark of a blade strike
+    h.Run(0.1f);
+    EXPECT_EQ(1, h.sim.model.rotorBroken);
+    EXPECT_EQ(-1, CurrentModel->rotors[0].inUse);   // drawn as struck
+    h.sim.pendingKey = 46;                          // restart
+    h.sim.SimulationStep();
+    DeviceReady = 0;
+    EXPECT_EQ(1, h.sim.model.rotors[0].inUse);
+    EXPECT_EQ(1, CurrentModel->rotors[0].inUse);
+    EXPECT_EQ(0, h.sim.model.rotorBroken);
+    for (int f : CurrentModel->reloadFlags)
+        EXPECT_EQ(0, f);
+}
+
 // With a display the visual frame is paced: a frame rate limit of 50 makes each frame last 20 ms
 // on the clock even when drawing takes no time.
 TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)

@@ -4,8 +4,10 @@
 #include "engine/DXFrame.h"
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
+#include "engine/ModelGeometry.h"
 #include "flight/ParamTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -93,6 +95,20 @@ void ModelFromBody(const SimBody& b, SimModel& m)
 {
     m.attitude = b.attitude;
     MarkForReload(b, m);
+    // A point dented by a hard impact takes its vertices along (once: it is then marked 2999).
+    int count = std::min(m.pointCount, static_cast<int>(b.points.size()));
+    for (int i = 0; i < count; ++i) {
+        const SimBodyPoint& s = b.points[i];
+        SimPoint& d = m.points[i];
+        if (s.reference != 2999 || d.ref == 2999)
+            continue;
+        d.x = s.model.x;
+        d.y = s.model.y;
+        d.z = s.model.z;
+        d.ref = 2999;
+        UpdatePointRadius(m, i);
+        SetPointPosition(i, m);
+    }
     for (int r = 0; r < 4; ++r) {
         SimRotor& d = m.rotors[r];
         const SimBodyRotor& s = b.rotors[r];

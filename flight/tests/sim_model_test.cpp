@@ -247,6 +247,44 @@ TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
         EXPECT_EQ(0, f);
 }
 
+// A hard impact dents a free point; its vertices in the engine's mesh follow it.
+TEST_F(ShippedModel, DentedPointTakesItsVertices)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    SimBody body;
+    BodyFromModel(*CurrentModel, body);
+    int nose = -1;
+    for (int i = 0; i < CurrentModel->pointCount && nose < 0; ++i) {
+        const SimPoint& p = CurrentModel->points[i];
+        if (p.ref > 3000 && p.firstLink >= 0 && p.kind == 2 && p.z > 0.2f)
+            nose = i;
+    }
+    ASSERT_GE(nose, 0);
+    const VertexLink& link = CurrentModel->links[CurrentModel->points[nose].firstLink];
+    const MeshVertex& vertex =
+        CurrentModel->vertexPool[CurrentModel->groupInfos[link.groupInfo].firstVertex + link.vertex];
+    const Vector3 before{vertex.x, vertex.y, vertex.z};
+
+    ClearContactSlots(body);
+    int code = -1;
+    AddContactSlot(nose, body.points[nose], Vector3{0, 1, 0}, -0.05f, &DefaultGroundSurface, ContactSlots, code);
+    ContactParams params;
+    params.MASSE = 3.6f;
+    ContactInputs in{};
+    in.accelLimitSq = 100;
+    in.accelSq = 90;   // more than half the limit
+    Vector3 force{0, 0, 0}, moment{0, 0, 0};
+    ContactResponse(body, ContactSlots, code, params, in, force, moment);
+    ASSERT_EQ(2999, body.points[nose].reference);
+    ModelFromBody(body, *CurrentModel);
+    EXPECT_EQ(2999, CurrentModel->points[nose].ref);
+    EXPECT_NEAR(CurrentModel->points[nose].y, body.points[nose].model.y, 1e-6f);
+    // Pushed in along the normal by at most 0.1 m.
+    float moved = simv::Length(simv::Sub(Vector3{vertex.x, vertex.y, vertex.z}, before));
+    EXPECT_NEAR(0.1f, moved, 0.005f);
+    ClearContactSlots(body);
+}
+
 // With a display the visual frame is paced: a frame rate limit of 50 makes each frame last 20 ms
 // on the clock even when drawing takes no time.
 TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)

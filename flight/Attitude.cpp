@@ -85,18 +85,3 @@ float ModelHeading(const Basis& b)
         h += 6.2831853f;
     return h;
 }
-
-float WrapAngleSafe(float a)
-{
-    if (!std::isfinite(a))
-        return 0;
-    const float twoPi = 6.2831853f;
-    if (a >= twoPi || a < 0) {
-        a = std::fmod(a, twoPi);
-        if (a < 0)
-            a += twoPi;
-        if (a >= twoPi)
-            a = 0;
-    }
-    return a;
-}

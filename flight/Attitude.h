@@ -24,5 +24,3 @@ void RotateBasis(float yawStep, float pitchStep, float rollStep, Basis& attitude
 void HoldTowardStart(const Vector3& axis, const Vector3& start, Vector3& position);
 float AxisHeading(const Basis& basis);
 float ModelHeading(const Basis& basis);
-// Brings an angle into [0, 2 pi); a non-finite angle gives 0 instead of looping forever.
-float WrapAngleSafe(float angle);

@@ -245,14 +245,9 @@ float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor)
     Basis& att = model.attitude;
     att = Basis{{V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}};
     float h = headingDeg * 0.01745329f + 3.14159265f;
-    float cb = std::cos(b), sb = std::sin(b), ch = std::cos(h), sh = std::sin(h);
-    for (Vector3* v : {&att.axis[0], &att.axis[1], &att.axis[2]}) {
-        float y = v->y * cb + v->z * sb, z = v->z * cb - v->y * sb;
-        v->y = y;
-        v->z = z;
-        float x = v->x * ch - v->z * sh, z2 = v->x * sh + v->z * ch;
-        v->x = x;
-        v->z = z2;
+    for (Vector3& v : att.axis) {
+        RotateAboutX(&v, b);
+        RotateAboutY(&v, h);
     }
     return result;
 }
@@ -326,11 +321,9 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             Vector3 u = Cross(L, n);
             float bx = u.x / kx, bz = u.z / kz;
             Vector3 Ls = Scale((Dot(L, n) / (len * S) - len) / len, L);
-            {
-                float sa = std::sin(bx), sb = std::sin(bz), ca = std::cos(bx), cb = std::cos(bz);
-                Ls = V(Ls.y * sb + Ls.x * cb, Ls.y * ca * cb - Ls.x * ca * sb + Ls.z * sa,
-                       Ls.x * sa * sb - Ls.y * sa * cb + Ls.z * ca);
-            }
+            RotationZX trial;
+            PrepareRotationZX(bx, bz, &trial);
+            RotateZX(&Ls, &trial);
             float q = Dot(Add(L, Ls), n);
             float K;
             if (gearPoint)
@@ -355,17 +348,11 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             }
             Vector3 Fv = Scale(F, n);
             Vector3 vt = Cross(Cross(n, v), n);
-            if (gear == 96 && !model.gearBent) {
-                float c2 = std::cos(in.steering), s2 = std::sin(in.steering);
-                float x = vt.x * c2 - vt.z * s2, z = vt.x * s2 + vt.z * c2;
-                vt.x = x;
-                vt.z = z;
-            } else if (gear == 32 || gear == 64) {
+            if (gear == 96 && !model.gearBent)
+                RotateXZByCosSin(&vt, std::cos(in.steering), std::sin(in.steering));
+            else if (gear == 32 || gear == 64) {
                 float toe = r.x > 0 ? -P.toeIn : P.toeIn;
-                float c2 = std::cos(toe), s2 = std::sin(toe);
-                float x = vt.x * c2 - vt.z * s2, z = vt.x * s2 + vt.z * c2;
-                vt.x = x;
-                vt.z = z;
+                RotateXZByCosSin(&vt, std::cos(toe), std::sin(toe));
             }
             Vector3 fr{0, 0, 0};
             if (!(slot.flags & 1)) {

@@ -325,23 +325,18 @@ void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, flo
         N += 2 * (st.throttle - re) * (1 - 3 * st.throttle);
 }
 
-void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
+// The pilot's tail pitch plus the collective mix (engine on only), within the pitch limits.
+float HelModel::MixedTailPitch(float pilot, float theta) const
+{
+    if (s.engineState == 0)
+        pilot += p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
+    return ClampF(pilot, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
+}
+
+// Tail rotor speed: geared to the main rotor, or to the engine through the clutch, else running down.
+void HelModel::TailSpeedStep(float qr)
 {
     HelModelState& st = s;
-    float qr = st.rotorSpeed / st.nominalRotorSpeed;
-    float theta = PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
-    float Q = 0;
-    if (st.rotorSpeed > 0.0001f)
-        MainRotorForce(theta, 0, 0, 0.3f, Q);
-    float tp = 0;
-    if (st.engineState == 0)
-        tp = p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
-    tp = ClampF(tp, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
-    float omegaT = st.tailIntact * st.tailSpeed;
-    float Qt = 0;
-    if (omegaT > 0.0001f)
-        TailRotorForce(tp, omegaT, 0, 0, Qt);
-    float L = Qt * st.tailTorqueFactor;
     if (p.HR_MITDREHEND)
         st.tailSpeed = st.nominalTailSpeed * qr;
     else if (st.clutch > 0.1f)
@@ -350,6 +345,23 @@ void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
         st.tailSpeed *= 1.0f / 1.04f;
     else
         st.tailSpeed = std::min(st.nominalTailSpeed * qr, 13.0f);
+}
+
+void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
+{
+    HelModelState& st = s;
+    float qr = st.rotorSpeed / st.nominalRotorSpeed;
+    float theta = PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+    float Q = 0;
+    if (st.rotorSpeed > 0.0001f)
+        MainRotorForce(theta, 0, 0, 0.3f, Q);
+    float tp = MixedTailPitch(0, theta);
+    float omegaT = st.tailIntact * st.tailSpeed;
+    float Qt = 0;
+    if (omegaT > 0.0001f)
+        TailRotorForce(tp, omegaT, 0, 0, Qt);
+    float L = Qt * st.tailTorqueFactor;
+    TailSpeedStep(qr);
     float t = -fv.Get(9);
     st.throttle = std::min((t + 1) * 0.5f, 1.0f);
     if (st.throttle < 0.05f)
@@ -487,10 +499,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     float maxMove = st.servoRate * dt;
     st.servoOut += ClampF(delayed - st.servoOut, -maxMove, maxMove);
     st.tailPlay.Step(st.servoOut);
-    float tailPitch = st.tailPlay.output * st.tailPitchScale;
-    if (st.engineState == 0)
-        tailPitch += p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
-    tailPitch = ClampF(tailPitch, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
+    float tailPitch = MixedTailPitch(st.tailPlay.output * st.tailPitchScale, theta);
 
     // 10. tail rotor
     float omegaT = st.tailIntact * st.tailSpeed;
@@ -500,14 +509,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     float L = Qt * st.tailTorqueFactor;
 
     // 11. tail rotor speed
-    if (p.HR_MITDREHEND)
-        st.tailSpeed = st.nominalTailSpeed * qr;
-    else if (st.clutch > 0.1f)
-        st.tailSpeed = st.tailToEngine * st.engineSpeed;
-    else if (st.tailSpeed > 13 * st.engineRunning)
-        st.tailSpeed *= 1.0f / 1.04f;
-    else
-        st.tailSpeed = std::min(st.nominalTailSpeed * qr, 13.0f);
+    TailSpeedStep(qr);
 
     // 12. throttle and governor
     float t = -fv.Get(9);

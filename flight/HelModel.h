@@ -111,6 +111,8 @@ class HelModel {
 
   private:
     void EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt);
+    float MixedTailPitch(float pilot, float theta) const;
+    void TailSpeedStep(float qr);
 };
 
 float PitchCurve(float x, float low, float high);

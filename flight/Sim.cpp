@@ -418,6 +418,7 @@ void Sim::ResetSimulation()
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
     if (services) {
+        services->ClearReloadFlags();
         services->ResetPacing(sp);
         services->GetFrameStep(1);
     }
@@ -775,7 +776,8 @@ float Sim::SimulationStep()
         if (e < -1.5f * Pi)
             e += 2 * Pi;
         if (std::fabs(e) > Pi / 2) {
-            fs.targetHeading = WrapAngleSafe(fs.targetHeading + Pi);
+            fs.targetHeading += Pi;
+            WrapAngle2Pi(&fs.targetHeading);
             e = fs.targetHeading - current;
         }
         return e;

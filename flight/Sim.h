@@ -73,8 +73,10 @@ class SimServices {
     virtual void SetLightScale(float) {}
     // The pacing part of the reset.
     virtual void ResetPacing(const SimParams&) {}
-    // Reloads the flown model when its file changed (restarts call it).
+    // Reloads the flown model when its file changed or it was damaged (restarts call it).
     virtual void LoadModelIfChanged() {}
+    // The reset clears the flown model's reload flags.
+    virtual void ClearReloadFlags() {}
 };
 
 // The program's own services: the frame clock, the crash wait and the control-function table.

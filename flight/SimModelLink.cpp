@@ -4,8 +4,10 @@
 #include "engine/DXFrame.h"
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
+#include "engine/ModelGeometry.h"
 #include "flight/ParamTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,9 +81,34 @@ void BodyFromModel(const SimModel& m, SimBody& b)
         b.contactRadius = m.contactRadius;
 }
 
+namespace {
+// A dented, bent or struck model is read again at the next restart; flags set elsewhere stay.
+void MarkForReload(const SimBody& b, SimModel& m)
+{
+    m.reloadFlags[0] |= b.partBroken != 0;
+    m.reloadFlags[1] |= b.gearBent != 0;
+    m.reloadFlags[2] |= b.rotorBroken != 0;
+}
+} // namespace
+
 void ModelFromBody(const SimBody& b, SimModel& m)
 {
     m.attitude = b.attitude;
+    MarkForReload(b, m);
+    // A point dented by a hard impact takes its vertices along (once: it is then marked 2999).
+    int count = std::min(m.pointCount, static_cast<int>(b.points.size()));
+    for (int i = 0; i < count; ++i) {
+        const SimBodyPoint& s = b.points[i];
+        SimPoint& d = m.points[i];
+        if (s.reference != 2999 || d.ref == 2999)
+            continue;
+        d.x = s.model.x;
+        d.y = s.model.y;
+        d.z = s.model.z;
+        d.ref = 2999;
+        UpdatePointRadius(m, i);
+        SetPointPosition(i, m);
+    }
     for (int r = 0; r < 4; ++r) {
         SimRotor& d = m.rotors[r];
         const SimBodyRotor& s = b.rotors[r];
@@ -240,11 +267,19 @@ void EngineSimServices::SetFieldOfView(float fov) { Renderer.SetFov(fov); }
 
 void EngineSimServices::LoadModelIfChanged()
 {
+    if (sim && CurrentModel)
+        MarkForReload(sim->model, *CurrentModel);
     if (::LoadModelIfChanged() == 0 && sim && CurrentModel && CurrentModel->pointCount > 0) {
         Vector3 position = sim->model.position;
         BodyFromModel(*CurrentModel, sim->model);
         sim->model.position = position;
     }
+}
+
+void EngineSimServices::ClearReloadFlags()
+{
+    if (CurrentModel)
+        CurrentModel->reloadFlags[0] = CurrentModel->reloadFlags[1] = CurrentModel->reloadFlags[2] = 0;
 }
 
 bool EngineSimServices::HitsObstacle(const SimBody& b)

@@ -39,6 +39,7 @@ class EngineSimServices : public CoreSimServices {
     void SetLightScale(float s) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
+    void ClearReloadFlags() override;
     Sim* sim = nullptr;
     DisplaySync* display = nullptr;   // the render view's; none headless
     int* vsync = nullptr;             // the V-Sync setting

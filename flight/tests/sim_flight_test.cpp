@@ -397,7 +397,9 @@ TEST(SimTraining, TrainerHoldsTheModelInPlace)
     // Only the roll axis is the pilot's: some drift, far inside the 17 m limit.
     EXPECT_LT(std::hypot(h.sim.model.position.x - h.sim.fs.startPosition.x,
                          h.sim.model.position.z - h.sim.fs.startPosition.z), 3.0f);
-    float e = WrapAngleSafe(ModelHeading(h.sim.model.attitude) - heading + 3.14159265f) - 3.14159265f;
+    float e = ModelHeading(h.sim.model.attitude) - heading + kPi;
+    WrapAngle2Pi(&e);
+    e -= kPi;
     EXPECT_LT(std::fabs(e), 0.2f);
     // Climbing above 4 m with a hold set but the collective free ends the flight.
     Training.SetHoverPhase(1);

@@ -213,6 +213,78 @@ TEST_F(ShippedModel, TreeStrikesTheRotor)
     EXPECT_EQ(1, h.sim.model.rotorBroken);
 }
 
+// A struck rotor marks the model for reading again: the restart flies an intact rotor, and the
+// reset clears the marks.
+TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
+{
+    ASSERT_EQ(0, LoadModelIfChanged());
+    Harness h;
+    BodyFromModel(*CurrentModel, h.sim.model);
+    struct Services : EngineSimServices {
+        HarnessServices* base;
+        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
+        void WaitSeconds(float s) override { base->WaitSeconds(s); }
+        void ReadFunctions(FunctionValues&) override {}
+    } services;
+    services.base = &h.services;
+    services.sim = &h.sim;
+    h.sim.services = &services;
+    h.sim.useTables = true;
+    h.Start();
+    DeviceReady = 1;
+    h.Run(0.1f);
+    h.sim.model.rotors[0].inUse = -1;   // the force function's mark of a blade strike
+    h.Run(0.1f);
+    EXPECT_EQ(1, h.sim.model.rotorBroken);
+    EXPECT_EQ(-1, CurrentModel->rotors[0].inUse);   // drawn as struck
+    h.sim.pendingKey = 46;                          // restart
+    h.sim.SimulationStep();
+    DeviceReady = 0;
+    EXPECT_EQ(1, h.sim.model.rotors[0].inUse);
+    EXPECT_EQ(1, CurrentModel->rotors[0].inUse);
+    EXPECT_EQ(0, h.sim.model.rotorBroken);
+    for (int f : CurrentModel->reloadFlags)
+        EXPECT_EQ(0, f);
+}
+
+// A hard impact dents a free point; its vertices in the engine's mesh follow it.
+TEST_F(ShippedModel, DentedPointTakesItsVertices)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    SimBody body;
+    BodyFromModel(*CurrentModel, body);
+    int nose = -1;
+    for (int i = 0; i < CurrentModel->pointCount && nose < 0; ++i) {
+        const SimPoint& p = CurrentModel->points[i];
+        if (p.ref > 3000 && p.firstLink >= 0 && p.kind == 2 && p.z > 0.2f)
+            nose = i;
+    }
+    ASSERT_GE(nose, 0);
+    const VertexLink& link = CurrentModel->links[CurrentModel->points[nose].firstLink];
+    const MeshVertex& vertex =
+        CurrentModel->vertexPool[CurrentModel->groupInfos[link.groupInfo].firstVertex + link.vertex];
+    const Vector3 before{vertex.x, vertex.y, vertex.z};
+
+    ClearContactSlots(body);
+    int code = -1;
+    AddContactSlot(nose, body.points[nose], Vector3{0, 1, 0}, -0.05f, &DefaultGroundSurface, ContactSlots, code);
+    ContactParams params;
+    params.MASSE = 3.6f;
+    ContactInputs in{};
+    in.accelLimitSq = 100;
+    in.accelSq = 90;   // more than half the limit
+    Vector3 force{0, 0, 0}, moment{0, 0, 0};
+    ContactResponse(body, ContactSlots, code, params, in, force, moment);
+    ASSERT_EQ(2999, body.points[nose].reference);
+    ModelFromBody(body, *CurrentModel);
+    EXPECT_EQ(2999, CurrentModel->points[nose].ref);
+    EXPECT_NEAR(CurrentModel->points[nose].y, body.points[nose].model.y, 1e-6f);
+    // Pushed in along the normal by at most 0.1 m.
+    float moved = simv::Length(simv::Sub(Vector3{vertex.x, vertex.y, vertex.z}, before));
+    EXPECT_NEAR(0.1f, moved, 0.005f);
+    ClearContactSlots(body);
+}
+
 // With a display the visual frame is paced: a frame rate limit of 50 makes each frame last 20 ms
 // on the clock even when drawing takes no time.
 TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)

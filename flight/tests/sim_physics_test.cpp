@@ -79,15 +79,6 @@ TEST(Attitude, ConstantMomentGivesRateMOverJTimesT)
     }
 }
 
-TEST(Attitude, WrapAngleSafe)
-{
-    EXPECT_EQ(0.0f, WrapAngleSafe(std::numeric_limits<float>::quiet_NaN()));
-    EXPECT_EQ(0.0f, WrapAngleSafe(std::numeric_limits<float>::infinity()));
-    EXPECT_NEAR(WrapAngleSafe(-0.1f), 6.2831853f - 0.1f, 1e-5f);
-    float big = WrapAngleSafe(1e30f);   // one 2 pi step would never change it
-    EXPECT_TRUE(big >= 0 && big < 6.2831853f);
-}
-
 TEST(Terrain, FlatFieldAndHills)
 {
     SetTerrainParameters(0.2f, 0, 0, 0);

@@ -350,7 +350,9 @@ bool BuildWheel(int g, CDXMesh* mesh, SimModel& m) {
     if (gr.texSource > 0 && gr.texSource <= m.textureCount) {
         const SimTexture& t = m.textures[gr.texSource - 1];
         tex = t.texture;
-        tw = static_cast<float>(t.paddedWidth), th = static_cast<float>(t.paddedHeight);
+        // TEXMAX may give a size of 0 or less: such a texture is addressed as 1 texel wide, as on faces.
+        if (t.paddedWidth > 0) tw = static_cast<float>(t.paddedWidth);
+        if (t.paddedHeight > 0) th = static_cast<float>(t.paddedHeight);
     }
     auto texRadius = [&](float radius) { return R > 0 ? tr * radius / R : 0.0f; };
     auto texCoord = [&](float angle, float radius, float& u, float& v) {

@@ -62,6 +62,9 @@ int ToInt(float v) {
     return static_cast<int>(v);
 }
 
+// One more than v, staying at the top for the largest int (texture numbers and sizes from the file).
+int OneMore(int v) { return v < 2147483647 ? v + 1 : v; }
+
 int NextPowerOfTwo(int v) {
     int p = 1;
     while (p < v && p < (1 << 20)) p <<= 1;
@@ -116,12 +119,14 @@ Vector3 Reader::Transform(Vector3 v) const {
 }
 
 bool Reader::PointIndex(int value, int& out) {
-    out = value + padd_;
-    return out >= 0 && out < SIM_MAX_MODEL_P;
+    const long long index = static_cast<long long>(value) + padd_; // PADD and the index may both be huge
+    out = index >= 0 && index < SIM_MAX_MODEL_P ? static_cast<int>(index) : -1;
+    return out >= 0;
 }
 
 bool Reader::ColourValue(int value, int& colour, int& hidden, bool allowHidden) {
     hidden = 0;
+    if (value < -256) return false; // also keeps the lowest int from being negated
     if (value < 0) {
         if (!allowHidden) return false;
         hidden = 1;
@@ -405,9 +410,9 @@ bool Reader::ReadTex(const char*& c) {
         m_.pool[(back ? g.uBack : g.uList) + stored] = std::bit_cast<int>(u);
         m_.pool[(back ? g.vBack : g.vList) + stored] = std::bit_cast<int>(v);
         if (back) {
-            g.backTexSource = tex + 1;
+            g.backTexSource = OneMore(tex);
         } else {
-            g.texSource = tex + 1;
+            g.texSource = OneMore(tex);
             if (thick) g.backTexSource = 0;
         }
         return true;
@@ -417,7 +422,7 @@ bool Reader::ReadTex(const char*& c) {
         if (line == 1) {
             block[7] = ToInt(u);
             block[8] = ToInt(v);
-            g.texSource = tex + 1;
+            g.texSource = OneMore(tex);
             return true;
         }
         if (line == 2) {
@@ -654,7 +659,7 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
             SimGroup& g = m_.groups[currentGroup_];
             int* block = &m_.pool[g.list];
             block[7] = ToInt(u), block[8] = ToInt(v), block[9] = ToInt(r);
-            g.texSource = tex + 1;
+            g.texSource = OneMore(tex);
         }
     } else if (tok == "BODEN") {
         ReadTenFloats(m_.groundSurface, c, err_);
@@ -687,8 +692,8 @@ int Reader::Run(ModTextSource& src) {
     if (m_.pointCount < 1 || m_.groupCount < 1) return lastLine;
     if (texMaxU_ > 0 && lastTextur_ >= 0) {
         SimTexture& t = m_.textures[lastTextur_];
-        t.width = t.paddedWidth = texMaxU_ + 1;
-        t.height = t.paddedHeight = texMaxV_ + 1;
+        t.width = t.paddedWidth = OneMore(texMaxU_);
+        t.height = t.paddedHeight = OneMore(texMaxV_);
     }
     ModelBuildParams bp = ModelParams().Get();
     if (!ApplyCentreOfGravity(m_, bp.size)) return lastLine;

@@ -684,3 +684,31 @@ TEST_F(ModelTest, HostileValuesNeverCrash) {
         EXPECT_TRUE(r == 0 || r > 0) << t.substr(0, 60) << " -> " << r;
     }
 }
+
+TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
+    // Numbers at the ends of int: each is refused by its line or read, with no arithmetic overflow.
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    ASSERT_TRUE(SaveImageFile("FLUGZEUG\\W.BMP", im, ImageFileType::Bmp, 24));
+    const std::string texture = "TEXTUR \"W.BMP\",0\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"lowest colour", Cube("F 3,0,1,2,-2147483648,-1\n"), 3},
+        {"point offset at the top", Cube("PADD 2147483647\nF 3,1,2,3,1,-1\n"), 4},
+        {"face texture number at the top", Cube("F 3,0,1,2,1,-1\nTEX 0,0,2147483647\n"), 0},
+        {"wheel texture number at the top",
+         Cube("P 2,-1,0,0\nREIFEN 0,0.3,0.1,0.15,1,1,32,0\nREIFENTEX 1,1,1,2147483647\n"), 0},
+        {"texture size at the top", Cube(texture + "TEXMAX 2147483647,2147483647\nF 3,0,1,2,1,-1\nTEX 0,0,0\n"), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.result) << c.what;
+    EXPECT_EQ(CurrentModel->textures[0].paddedWidth, 2147483647);
+    // A texture size of 0 from TEXMAX: the wheel's coordinates stay finite, as the faces' do.
+    ASSERT_EQ(Read(Cube(texture + "TEXMAX 3,-1\nP 2,-1,0,0\nREIFEN 0,0.3,0.1,0.15,1,1,32,0\nREIFENTEX 1,1,1,0\n")), 0);
+    ASSERT_EQ(CurrentModel->textures[0].paddedHeight, 0);
+    for (int i = 0; i < CurrentModel->nxt_vertices_indx; ++i)
+        ASSERT_TRUE(std::isfinite(CurrentModel->vertexPool[i].u) && std::isfinite(CurrentModel->vertexPool[i].v)) << i;
+}

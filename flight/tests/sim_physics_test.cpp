@@ -149,9 +149,13 @@ TEST(Contact, SlotsAddUpCancelAndRunOut)
     for (int i = 0; i < 31; ++i)
         AddContactSlot(i, many.points[i], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
     EXPECT_EQ(30, code);
+    EXPECT_TRUE(CanTakeContact(many.points[30], ContactSlots));    // has its slot
+    EXPECT_FALSE(CanTakeContact(many.points[31], ContactSlots));   // none free
     AddContactSlot(31, many.points[31], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
     EXPECT_EQ(30, code);
     EXPECT_EQ(255, many.points[31].slot);
+    ContactSlots[7].point = -1;
+    EXPECT_TRUE(CanTakeContact(many.points[31], ContactSlots));
     ClearContactSlots(body);
 }
 

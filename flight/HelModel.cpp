@@ -726,7 +726,7 @@ HelParams HelParams::FromTable(std::span<const ParamSlot> t)
         }
         return v;
     };
-    auto i = [&](int slot) { return t[slot].isFloat ? static_cast<int>(t[slot].value) : t[slot].intValue; };
+    auto i = [&](int slot) { return t[slot].isFloat ? WholeOrZero(f(slot)) : t[slot].intValue; };
     // The extras keep deliberate markers (CG_FW_Y 1001), so only the expo slots are read here.
     auto e = [&](int slot) { return ClampF(t[slot].value, -100, 100); };
     HelParams p;

@@ -59,8 +59,8 @@ void SimParams::ReadTable(std::span<const ParamSlot> t)
     SLOT(KAMERA_Z); SLOT(W_PROMENADE); SLOT(T_NEUSTART); SLOT(GRASHOEHE); SLOT(GELAENDEERHEBUNGEN);
     SLOT(GELAENDEPARAMETER1); SLOT(GELAENDEPARAMETER2); SLOT(MAX_FPS);
 #undef SLOT
-    THERM_SICHTBAR = static_cast<int>(f(SimSlot::THERM_SICHTBAR));
-    SIM_SMOKE = static_cast<int>(f(SimSlot::SIM_SMOKE));
+    THERM_SICHTBAR = WholeOrZero(f(SimSlot::THERM_SICHTBAR));
+    SIM_SMOKE = WholeOrZero(f(SimSlot::SIM_SMOKE));
     Sanitize();
 }
 

@@ -46,6 +46,9 @@ inline float ClampF(float v, float lo, float hi)
     return v > hi ? hi : v;
 }
 
+// A whole number from a float a file or setting gave; 0 when it has none (NaN, far out of range).
+inline int WholeOrZero(float v) { return v > -1e9f && v < 1e9f ? static_cast<int>(v) : 0; }
+
 // Piecewise-linear lookup over (x, y) pairs with x ascending; clamps at both ends.
 template <int N> struct Table {
     float x[N];

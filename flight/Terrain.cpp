@@ -92,10 +92,10 @@ float TerrainHeight(float a, float b)
     if (T.hillAmplitude < 0.0001f || !(r2 > T.flatRadiusSq) || builtPlanes == 0)
         return T.grassHeight;
     float r = std::sqrt(r2);
-    int ring = static_cast<int>((r - T.flatRadius + 0.0001f) / T.ringWidth);
-    // Beyond the last ring no plane was built: use the outermost ring.
-    if (ring >= T.rings)
-        ring = T.rings - 1;
+    // Beyond the last ring no plane was built: use the outermost ring (clamped before the cast,
+    // which a far-flung model would overflow).
+    float ringAt = (r - T.flatRadius + 0.0001f) / T.ringWidth;
+    int ring = ringAt < T.rings ? static_cast<int>(ringAt) : T.rings - 1;
     float th = std::atan2(a, b);
     if (th < 0)
         th += 2 * Pi;

@@ -16,6 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The engine's services on the harness clock.
+struct HarnessEngineServices : EngineSimServices {
+    explicit HarnessEngineServices(Harness& h) : base(&h.services) {}
+    HarnessServices* base;
+    float GetFrameStep(int r) override { return base->GetFrameStep(r); }
+    void WaitSeconds(float s) override { base->WaitSeconds(s); }
+    void ReadFunctions(FunctionValues&) override {}
+};
+
 // The shipped data folder as the working folder, a null device and both model records.
 class ShippedModel : public ::testing::Test {
   protected:
@@ -192,13 +201,7 @@ TEST_F(ShippedModel, TreeStrikesTheRotor)
     WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
     GroundFaceList = faces.data();
     BodyFromModel(*CurrentModel, h.sim.model);
-    struct Services : EngineSimServices {
-        HarnessServices* base;
-        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
-        void WaitSeconds(float s) override { base->WaitSeconds(s); }
-        void ReadFunctions(FunctionValues&) override {}
-    } services;
-    services.base = &h.services;
+    HarnessEngineServices services(h);
     h.sim.services = &services;
     h.sim.useTables = true;
     h.Start();
@@ -220,13 +223,7 @@ TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
     ASSERT_EQ(0, LoadModelIfChanged());
     Harness h;
     BodyFromModel(*CurrentModel, h.sim.model);
-    struct Services : EngineSimServices {
-        HarnessServices* base;
-        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
-        void WaitSeconds(float s) override { base->WaitSeconds(s); }
-        void ReadFunctions(FunctionValues&) override {}
-    } services;
-    services.base = &h.services;
+    HarnessEngineServices services(h);
     services.sim = &h.sim;
     h.sim.services = &services;
     h.sim.useTables = true;
@@ -298,14 +295,8 @@ TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
     } display;
     Harness h(0.001f);
     BodyFromModel(*CurrentModel, h.sim.model);
-    struct Services : EngineSimServices {
-        HarnessServices* base;
-        float GetFrameStep(int r) override { return base->GetFrameStep(r); }
-        void WaitSeconds(float s) override { base->WaitSeconds(s); }
-        void ReadFunctions(FunctionValues&) override {}
-    } services;
+    HarnessEngineServices services(h);
     int vsync = 1;
-    services.base = &h.services;
     services.display = &display;
     services.vsync = &vsync;
     h.sim.services = &services;

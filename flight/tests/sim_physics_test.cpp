@@ -95,7 +95,7 @@ TEST(Terrain, FlatFieldAndHills)
     float a = r * std::sin(th) * 1.0f, b = r * std::cos(th);
     EXPECT_NEAR(TerrainHeight(a * 1.0001f, b * 1.0001f), TerrainHillHeight(a, b), 0.05f);
     // Beyond the last ring (630 m) and far past the table: the last ring, finite.
-    for (float d : {700.0f, 3600.0f, 1e6f}) {
+    for (float d : {700.0f, 3600.0f, 1e6f, 1e30f}) {
         float h = TerrainHeight(d * 0.6f, d * 0.8f);
         EXPECT_TRUE(std::isfinite(h)) << d;
     }
@@ -149,9 +149,13 @@ TEST(Contact, SlotsAddUpCancelAndRunOut)
     for (int i = 0; i < 31; ++i)
         AddContactSlot(i, many.points[i], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
     EXPECT_EQ(30, code);
+    EXPECT_TRUE(CanTakeContact(many.points[30], ContactSlots));    // has its slot
+    EXPECT_FALSE(CanTakeContact(many.points[31], ContactSlots));   // none free
     AddContactSlot(31, many.points[31], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
     EXPECT_EQ(30, code);
     EXPECT_EQ(255, many.points[31].slot);
+    ContactSlots[7].point = -1;
+    EXPECT_TRUE(CanTakeContact(many.points[31], ContactSlots));
     ClearContactSlots(body);
 }
 
@@ -308,6 +312,23 @@ TEST(HelModel, BadParametersStayFinite)
     h.Run(0.5f);
     EXPECT_TRUE(std::isfinite(h.sim.model.position.y));
     EXPECT_TRUE(std::isfinite(h.sim.hel.s.rotorSpeed));
+}
+
+// A switch slot that a descriptor declares as a float without limits reads as a whole number or 0.
+TEST(HelModel, SwitchSlotsFromFloatsStayDefined)
+{
+    HelParams shipped;
+    ASSERT_TRUE(LoadShippedHelicopter(shipped));
+    ParamSlot saved = PhysikParamTable[HelSlot::KREISELTYP];
+    ParamSlot& s = PhysikParamTable[HelSlot::KREISELTYP];
+    s.isFloat = 1;
+    s.min = s.max = 0;
+    for (float v : {2.0f, 1e20f, -1e20f, std::numeric_limits<float>::quiet_NaN()}) {
+        s.value = v;
+        HelParams p = HelParams::FromTable(PhysikParamTable);
+        EXPECT_EQ(v == 2.0f ? 2 : 0, p.KREISELTYP) << v;
+    }
+    PhysikParamTable[HelSlot::KREISELTYP] = saved;
 }
 
 TEST(HelModel, EngineSoundIsClampedForTheSoundLayer)

@@ -38,6 +38,19 @@ void FillBuffer(IndexBuffer* ib, unsigned offset, unsigned size, const void* src
         ib->Unlock();
     }
 }
+
+// Stage 0 for a group: its texture modulated, or no texture stage at all.
+void BindTexture(Device* dev, GfxTexture* texture, DWORD anisotropy) {
+    if (!texture) {
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        return;
+    }
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, anisotropy);
+}
+
 } // namespace
 
 int CDXMesh::LiveMeshes() { return liveMeshes; }
@@ -186,14 +199,7 @@ void CDXMeshGroup::Draw() {
 void CDXMeshGroup::DrawOpaque() {
     Device* dev = Dev();
     if (!dev || !vertexBuffer || !indexBuffer) return;
-    if (!texture) {
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    } else {
-        dev->SetTexture(0, texture);
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, anisotropy);
-    }
+    BindTexture(dev, texture, anisotropy);
     if (shininess <= 1.0f) {
         dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     } else {
@@ -211,14 +217,7 @@ void CDXMeshGroup::DrawWithAlpha(float a, float c) {
     if (!dev || !vertexBuffer || !indexBuffer) return;
     dev->SetRenderState(D3DRS_WRAP0, wrap);
     dev->SetVertexShader(vertexFormat);
-    if (!texture) {
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    } else {
-        dev->SetTexture(0, texture);
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_MAXANISOTROPY, anisotropy);
-    }
+    BindTexture(dev, texture, anisotropy);
     bool highlight = false;
     if (a > 0.99f && c > 0.99f) {
         dev->SetMaterial(&material);

@@ -121,15 +121,17 @@ void SetDefaultDeviceState(DeviceState& st, bool autoDepthStencil) {
 }
 
 UINT VerticesForPrimitives(D3DPRIMITIVETYPE type, UINT n) {
+    std::uint64_t v = 0;
     switch (type) {
-    case D3DPT_POINTLIST: return n;
-    case D3DPT_LINELIST: return n * 2;
-    case D3DPT_LINESTRIP: return n ? n + 1 : 0;
-    case D3DPT_TRIANGLELIST: return n * 3;
+    case D3DPT_POINTLIST: v = n; break;
+    case D3DPT_LINELIST: v = std::uint64_t(n) * 2; break;
+    case D3DPT_LINESTRIP: v = n ? std::uint64_t(n) + 1 : 0; break;
+    case D3DPT_TRIANGLELIST: v = std::uint64_t(n) * 3; break;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return n ? n + 2 : 0;
+    case D3DPT_TRIANGLEFAN: v = n ? std::uint64_t(n) + 2 : 0; break;
     }
-    return 0;
+    // A count that does not fit is no draw at all, rather than one cut modulo 2^32.
+    return v <= 0xFFFFFFFFu ? static_cast<UINT>(v) : 0;
 }
 
 DeviceBase::~DeviceBase() = default;

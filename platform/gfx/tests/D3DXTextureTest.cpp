@@ -1,6 +1,7 @@
 // Texture creation from images and files, colour keys, mip chains, palettes and saving, on the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -77,6 +78,60 @@ TEST(D3DXTexture, BadInputIsRefusedWithoutATexture) {
     EXPECT_EQ(D3DXCreateTextureFromFileW(dev.get(), "no\\such\\file.bmp", &raw), D3DERR_NOTFOUND);
     EXPECT_EQ(raw, nullptr);
     EXPECT_EQ(CreateTextureFromImage(dev.get(), Image{}, 1, 0, D3DPOOL_MANAGED, &raw), D3DERR_INVALIDCALL);
+}
+
+TEST(D3DXTexture, DamagedFilesOfEveryFormatFailCleanly) {
+    // Cut short, a size field or any other byte overwritten: a texture or an error without one, never a
+    // read beyond the bytes (checked by the sanitizers) and never a texture whose size disagrees with its data.
+    Ref<DeviceBase> dev(CreateNullDevice());
+    Image img = Solid(13, 7, 0xFF336699u);
+    img.bgra[5] = 0x10;
+    std::vector<std::vector<std::uint8_t>> files(5);
+    ASSERT_TRUE(EncodeBmp(img, 24, files[0]));
+    Image indexed = img;
+    indexed.palette = {0x336699, 0x331099};
+    indexed.indices.assign(13 * 7, 0);
+    indexed.indices[1] = 1;
+    ASSERT_TRUE(EncodeBmp(indexed, 8, files[1]));
+    ASSERT_TRUE(EncodePng(img, files[2]));
+    ASSERT_TRUE(EncodeJpeg(img, 90, files[3]));
+    ASSERT_TRUE(EncodeDds(img, 32, files[4]));
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::uint32_t fields[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 65536, 16385};
+    for (const auto& file : files) {
+        std::vector<std::vector<std::uint8_t>> damaged;
+        for (std::size_t cut = 1; cut < file.size(); cut += 1 + file.size() / 16)
+            damaged.emplace_back(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+        for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(file.size(), 128); at += 2)
+            for (std::uint32_t f : fields) {
+                damaged.push_back(file);
+                std::memcpy(damaged.back().data() + at, &f, 4);
+            }
+        for (int i = 0; i < 64; ++i) {
+            damaged.push_back(file);
+            damaged.back()[next() % file.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
+        }
+        for (const auto& bytes : damaged) {
+            Texture* raw = reinterpret_cast<Texture*>(0x1);
+            PALETTEENTRY palette[256];
+            D3DXIMAGE_INFO info;
+            HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+                dev.get(), bytes.data(), static_cast<UINT>(bytes.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX, 0xFF336699u, &info,
+                palette, &raw);
+            if (FAILED(hr)) {
+                EXPECT_EQ(raw, nullptr);
+                continue;
+            }
+            ASSERT_NE(raw, nullptr);
+            Ref<Texture> tex(raw);
+            D3DSURFACE_DESC d;
+            ASSERT_EQ(tex->GetLevelDesc(0, &d), D3D_OK);
+            EXPECT_EQ(d.Width, info.Width);
+            EXPECT_EQ(d.Height, info.Height);
+        }
+    }
 }
 
 TEST(D3DXTexture, SavedSurfaceLoadsBackTheSame) {

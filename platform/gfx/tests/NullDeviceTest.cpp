@@ -86,6 +86,10 @@ TEST(NullDevice, DrawsOutsideTheBuffersAreRefused) {
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->CountCalls("DrawIndexedPrimitive"), 3u);
+    // A primitive count whose vertex count does not fit 32 bits is not taken modulo 2^32.
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556u), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 0x55555556u), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 0xFFFFFFFFu), D3DERR_INVALIDCALL);
     // The device keeps its own references to bound buffers.
     vb->Release();
     ib->Release();

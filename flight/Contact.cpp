@@ -149,6 +149,19 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
                 RotateXZByCosSin(&S, row.ct, row.st);
             }
             p.model = Add(model.points[p.reference].model, S);
+        } else if (animate && !(p.special & SF_GEAR_MASK) && p.reference == 3000 && (model.marks[i] & 0x40)) {
+            // The leg's pivot: its frame turns with the leg, for drawing.
+            unsigned char mark = model.marks[i];
+            const GearRow& row = rows[mark & 3];
+            Vector3 dir = V(row.sy, 0, row.cy), up = V(0, 1, 0);
+            if (mark & 0x80)
+                for (Vector3* v : {&dir, &up}) {
+                    RotateZX(v, &row.zx);
+                    RotateXZByCosSin(v, row.ct, row.st);
+                }
+            p.frameDir = dir;
+            p.frameUp = up;
+            p.frameTurned = true;
         }
         p.world = Add(ToWorld(p.model, att), pos);
         p.sweepStart = p.world;

@@ -26,6 +26,11 @@ struct SimBodyPoint {
     int reference = 3001;     // reference point; 0..3 = rotor slot of a rotor rim point
     int slot = 255;           // contact slot, 255 = none
     int kind = 2;             // 0 no contact point, 1 positioned only, 2 contact point
+    int frameSlot = 0;        // the drawn model's frame the point moves with (0 = the model's own)
+    // A point carrying a frame of its own (a gear leg's pivot) once retraction or steering turned
+    // it: the frame's direction and up relative to the model.
+    bool frameTurned = false;
+    Vector3 frameDir{0, 0, 1}, frameUp{0, 1, 0};
 };
 
 struct SimBodyRotor {

@@ -29,6 +29,7 @@ void BodyFromModel(const SimModel& m, SimBody& b)
         p.special = s.special | SF_SLOT_MASK;
         p.reference = s.ref;
         p.kind = s.kind;
+        p.frameSlot = s.frameSlot;
         b.points.push_back(p);
     }
     for (int r = 0; r < 4; ++r) {
@@ -95,11 +96,15 @@ void ModelFromBody(const SimBody& b, SimModel& m)
 {
     m.attitude = b.attitude;
     MarkForReload(b, m);
-    // A point dented by a hard impact takes its vertices along (once: it is then marked 2999).
     int count = std::min(m.pointCount, static_cast<int>(b.points.size()));
     for (int i = 0; i < count; ++i) {
         const SimBodyPoint& s = b.points[i];
         SimPoint& d = m.points[i];
+        // A retracted or steered leg turns its frame (engine axes: x negated).
+        if (s.frameTurned && s.frameSlot > 0 && s.frameSlot < SIM_FRAME_SLOTS && m.frames[s.frameSlot])
+            m.frames[s.frameSlot]->SetOrientation(m.frames[0], -s.frameDir.x, s.frameDir.y, s.frameDir.z,
+                                                  -s.frameUp.x, s.frameUp.y, s.frameUp.z);
+        // A point dented by a hard impact takes its vertices along (once: it is then marked 2999).
         if (s.reference != 2999 || d.ref == 2999)
             continue;
         d.x = s.model.x;

@@ -282,6 +282,59 @@ TEST_F(ShippedModel, DentedPointTakesItsVertices)
     ClearContactSlots(body);
 }
 
+// Steering and retraction turn a leg's pivot frame in the drawn model, and its gear point with it.
+TEST_F(ShippedModel, TurnedLegsTurnTheirFrames)
+{
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
+    SimBody probe;
+    BodyFromModel(*CurrentModel, probe);
+    int foot = -1;
+    for (int i = 0; i < static_cast<int>(probe.points.size()) && foot < 0; ++i)
+        if ((probe.points[i].special & SF_GEAR_MASK) == 32)
+            foot = i;
+    ASSERT_GE(foot, 0);
+    const int pivot = probe.points[foot].reference;
+    const int slot = CurrentModel->points[pivot].frameSlot;
+    ASSERT_GT(slot, 0);
+    ASSERT_NE(nullptr, CurrentModel->frames[slot]);
+
+    struct Case {
+        bool retract;          // else steer
+        Vector3 dir, up;       // expected frame axes in engine form
+    } cases[] = {
+        {false, {-std::sin(0.3f), 0, std::cos(0.3f)}, {0, 1, 0}},
+        {true, {0, 0, 1}, {-std::sin(1.2f), std::cos(1.2f), 0}},
+    };
+    for (const Case& c : cases) {
+        SimBody body;
+        BodyFromModel(*CurrentModel, body);
+        ClearContactSlots(body);
+        body.position = Vector3{0, 5, 0};
+        float steering = 0;
+        if (c.retract) {
+            body.gearLegs[0] = SimBodyGearLeg{0, 0, 1.2f, 0, pivot};
+            body.gearPosition = 1;
+        } else {
+            body.steeringPoint = pivot;
+            steering = 0.3f;
+        }
+        int code = -1;
+        ComputeGroundContact(body, code, ContactSlots, steering);
+        ModelFromBody(body, *CurrentModel);
+        Vector3 dir, up;
+        CurrentModel->frames[slot]->GetOrientation(CurrentModel->frames[0], &dir, &up);
+        EXPECT_NEAR(c.dir.x, dir.x, 1e-4f) << c.retract;
+        EXPECT_NEAR(c.dir.z, dir.z, 1e-4f) << c.retract;
+        EXPECT_NEAR(c.up.x, up.x, 1e-4f) << c.retract;
+        EXPECT_NEAR(c.up.y, up.y, 1e-4f) << c.retract;
+        // The foot swings about the pivot at its leg's length.
+        Vector3 leg = simv::Sub(body.points[foot].model, body.points[pivot].model);
+        EXPECT_NEAR(simv::Length(probe.points[foot].rest), simv::Length(leg), 1e-5f);
+        EXPECT_GT(simv::Length(simv::Sub(body.points[foot].model, probe.points[foot].model)), 0.01f);
+    }
+    ClearContactSlots(probe);
+}
+
 // With a display the visual frame is paced: a frame rate limit of 50 makes each frame last 20 ms
 // on the clock even when drawing takes no time.
 TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)

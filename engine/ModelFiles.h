@@ -33,6 +33,8 @@ int ReadModelText(SimModel& model, const std::string& path);
 // Palette entry nearest to (r, g, b) closer than 50 (a later entry only when strictly closer); its
 // index, or -1 and the exact colour. keyRgb receives 0x00RRGGBB.
 int FindColourKey(const std::vector<std::uint32_t>& palette, int r, int g, int b, std::uint32_t* keyRgb);
+// Keys (r, g, b) in `image`: the nearest entry of a real palette, else the exact colour.
+void ApplyModelColourKey(platform::Image& image, int r, int g, int b);
 void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, int b, int mipLevels);
 // A managed A8R8G8B8 texture with a box-filtered mip chain (mipLevels 0: the whole chain); null without a device.
 GfxTexture* CreateTextureFromImage(const platform::Image& image, int mipLevels);

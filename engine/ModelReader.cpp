@@ -448,12 +448,7 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
 bool LoadTextureBytes(const std::uint8_t* data, std::size_t size, SimTexture& t) {
     platform::Image image;
     if (!platform::DecodeImage(std::span<const std::uint8_t>(data, size), image)) return false;
-    if (t.transparent) {
-        std::uint32_t key = 0;
-        if (!image.palette.empty()) FindColourKey(image.palette, t.keyR, t.keyG, t.keyB, &key);
-        else key = static_cast<std::uint32_t>(((t.keyR & 0xFF) << 16) | ((t.keyG & 0xFF) << 8) | (t.keyB & 0xFF));
-        platform::ApplyColourKey(image, key);
-    }
+    if (t.transparent) ApplyModelColourKey(image, t.keyR, t.keyG, t.keyB);
     t.texture = CreateTextureFromImage(image, 0);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "engine/ModelFiles.h"
 #include "engine/ModelParams.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/D3DXTexture.h"
 #include "platform/image/Image.h"
 
 #include <algorithm>
@@ -266,25 +267,23 @@ int FindColourKey(const std::vector<std::uint32_t>& palette, int r, int g, int b
     return best;
 }
 
+void ApplyModelColourKey(Image& image, int r, int g, int b) {
+    std::uint32_t key = 0;
+    // Only a real palette is searched; a true-colour file keys the exact colour.
+    if (!image.palette.empty()) FindColourKey(image.palette, r, g, b, &key);
+    else key = static_cast<std::uint32_t>(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
+    ApplyColourKey(image, key);
+}
+
 Texture* CreateTextureFromImage(const Image& image, int mipLevels) {
     Device* dev = Renderer.Device();
     if (!dev || image.Empty()) return nullptr;
-    std::vector<Image> chain = BuildMipChain(image);
-    if (mipLevels > 0 && static_cast<std::size_t>(mipLevels) < chain.size()) chain.resize(mipLevels);
+    // The model's textures always carry alpha (A8R8G8B8), keyed or not.
+    Image withAlpha = image;
+    withAlpha.hasAlpha = true;
     Texture* tex = nullptr;
-    if (FAILED(dev->CreateTexture(image.width, image.height, static_cast<UINT>(chain.size()), 0, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_MANAGED, &tex)) ||
-        !tex)
-        return nullptr;
-    for (std::size_t level = 0; level < chain.size(); ++level) {
-        const Image& im = chain[level];
-        D3DLOCKED_RECT lr{};
-        if (FAILED(tex->LockRect(static_cast<UINT>(level), &lr, nullptr, 0)) || !lr.pBits) continue;
-        for (int y = 0; y < im.height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch,
-                        im.bgra.data() + static_cast<std::size_t>(y) * im.width * 4, static_cast<std::size_t>(im.width) * 4);
-        tex->UnlockRect(static_cast<UINT>(level));
-    }
+    const UINT levels = mipLevels > 0 ? static_cast<UINT>(mipLevels) : 0;
+    if (FAILED(platform::CreateTextureFromImage(dev, withAlpha, levels, 0, D3DPOOL_MANAGED, &tex))) return nullptr;
     return tex;
 }
 
@@ -292,11 +291,7 @@ void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, 
     *texture = nullptr;
     Image image;
     if (!LoadImageFile(path, image)) return;
-    std::uint32_t key = 0;
-    // Only a real palette is searched; a true-colour file keys the exact colour.
-    if (!image.palette.empty()) FindColourKey(image.palette, r, g, b, &key);
-    else key = static_cast<std::uint32_t>(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
-    ApplyColourKey(image, key);
+    ApplyModelColourKey(image, r, g, b);
     *texture = CreateTextureFromImage(image, mipLevels);
 }
 

@@ -170,6 +170,22 @@ HRESULT DeviceBase::CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UIN
     return end <= vd.Size ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+HRESULT DeviceBase::GetRenderTarget(Surface** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = renderTarget_;
+    if (!renderTarget_) return D3DERR_NOTFOUND;
+    renderTarget_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::GetDepthStencilSurface(Surface** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = depth_;
+    if (!depth_) return D3DERR_NOTFOUND;
+    depth_->AddRef();
+    return D3D_OK;
+}
+
 void DeviceBase::ReleaseBindings() {
     for (auto& t : state_.textures) SafeRelease(t);
     SafeRelease(state_.stream);

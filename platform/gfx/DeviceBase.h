@@ -87,6 +87,8 @@ public:
     HRESULT SetIndices(IndexBuffer* indices, UINT baseVertexIndex) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
+    HRESULT GetRenderTarget(Surface** out) override;
+    HRESULT GetDepthStencilSurface(Surface** out) override;
 
 protected:
     DeviceBase() = default;
@@ -102,6 +104,8 @@ protected:
     bool logging() const { return logging_; }
 
     DeviceState state_;
+    Surface* renderTarget_ = nullptr; // the device's own references
+    Surface* depth_ = nullptr;
 
 private:
     bool logging_ = false;

@@ -238,19 +238,6 @@ public:
     HRESULT CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
                                       Surface** out) override;
     HRESULT SetRenderTarget(Surface* rt, Surface* ds) override;
-    HRESULT GetRenderTarget(Surface** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = renderTarget_;
-        renderTarget_->AddRef();
-        return D3D_OK;
-    }
-    HRESULT GetDepthStencilSurface(Surface** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = depth_;
-        if (!depth_) return D3DERR_NOTFOUND;
-        depth_->AddRef();
-        return D3D_OK;
-    }
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT prims) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
@@ -323,8 +310,6 @@ private:
     GLInfo info_;
     GLRenderbufferSurface* backColor_ = nullptr;
     GLRenderbufferSurface* backDepth_ = nullptr;
-    Surface* renderTarget_ = nullptr;
-    Surface* depth_ = nullptr;
     std::unordered_set<GLOwned*> owned_;
     std::map<std::tuple<bool, GLuint, UINT, GLuint>, GLuint> fbos_;
     std::unordered_map<ShaderKey, Program, ShaderKeyHash> programs_;

@@ -131,19 +131,6 @@ public:
         Log("SetRenderTarget", {Id(rt), Id(ds)});
         return D3D_OK;
     }
-    HRESULT GetRenderTarget(Surface** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = renderTarget_;
-        renderTarget_->AddRef();
-        return D3D_OK;
-    }
-    HRESULT GetDepthStencilSurface(Surface** out) override {
-        if (!out) return D3DERR_INVALIDCALL;
-        *out = depth_;
-        if (!depth_) return D3DERR_NOTFOUND;
-        depth_->AddRef();
-        return D3D_OK;
-    }
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
         if (count && !rects) return D3DERR_INVALIDCALL;
         if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_) return D3DERR_INVALIDCALL;
@@ -190,8 +177,6 @@ private:
     D3DPRESENT_PARAMETERS params_;
     UINT textureMemory_;
     MemorySurface* backBuffer_ = nullptr;
-    Surface* renderTarget_ = nullptr;
-    Surface* depth_ = nullptr;
 };
 
 class NullSync final : public DisplaySync {

@@ -347,6 +347,24 @@ void HelModel::TailSpeedStep(float qr)
         st.tailSpeed = std::min(st.nominalTailSpeed * qr, 13.0f);
 }
 
+// Rotor and engine speeds and turn angles under the rotor torque Q and the engine's net torque N.
+void HelModel::IntegrateDriveTrain(float Q, float N, float dt)
+{
+    HelModelState& st = s;
+    st.rotorSpeed += (st.couplingTorque + Q) * dt / p.J_ROTOR;
+    st.engineSpeed += (N - st.couplingTorque * st.clutch / p.HAUPTROTORUEBERS) * dt / (0.005f * p.J_ROTOR);
+    st.rotorSpeed = std::max(st.rotorSpeed, 0.0f);
+    st.engineSpeed = std::max(st.engineSpeed, 0.0f);
+    st.rotorAngle += st.rotorSpeed * dt;
+    st.engineAngle += st.engineSpeed * st.clutch / p.HAUPTROTORUEBERS * dt;
+    // Only the angle difference matters; keep both small so float precision doesn't erode it.
+    if (st.rotorAngle > 1000.0f && st.engineAngle > 1000.0f) {
+        float base = std::min(st.rotorAngle, st.engineAngle);
+        st.rotorAngle -= base;
+        st.engineAngle -= base;
+    }
+}
+
 void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
 {
     HelModelState& st = s;
@@ -369,12 +387,7 @@ void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
     st.throttle *= st.engineRunning;
     float N;
     EngineDrive(L, Q, N, false, dt);
-    st.rotorSpeed += (st.couplingTorque + Q) * dt / p.J_ROTOR;
-    st.engineSpeed += (N - st.couplingTorque * st.clutch / p.HAUPTROTORUEBERS) * dt / (0.005f * p.J_ROTOR);
-    st.rotorSpeed = std::max(st.rotorSpeed, 0.0f);
-    st.engineSpeed = std::max(st.engineSpeed, 0.0f);
-    st.rotorAngle += st.rotorSpeed * dt;
-    st.engineAngle += st.engineSpeed * st.clutch / p.HAUPTROTORUEBERS * dt;
+    IntegrateDriveTrain(Q, N, dt);
 }
 
 void HelModel::EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2)
@@ -545,18 +558,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * st.cyclicTorqueFactor * qr;
 
     // 17. integration of the drive train
-    st.rotorSpeed += (st.couplingTorque + Q) * dt / p.J_ROTOR;
-    st.engineSpeed += (N - st.couplingTorque * st.clutch / p.HAUPTROTORUEBERS) * dt / (0.005f * p.J_ROTOR);
-    st.rotorSpeed = std::max(st.rotorSpeed, 0.0f);
-    st.engineSpeed = std::max(st.engineSpeed, 0.0f);
-    st.rotorAngle += st.rotorSpeed * dt;
-    st.engineAngle += st.engineSpeed * st.clutch / p.HAUPTROTORUEBERS * dt;
-    // Only the angle difference matters; keep both small so float precision doesn't erode it.
-    if (st.rotorAngle > 1000.0f && st.engineAngle > 1000.0f) {
-        float base = std::min(st.rotorAngle, st.engineAngle);
-        st.rotorAngle -= base;
-        st.engineAngle -= base;
-    }
+    IntegrateDriveTrain(Q, N, dt);
 
     // 18. yaw
     float k = 1;

@@ -113,6 +113,7 @@ class HelModel {
     void EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt);
     float MixedTailPitch(float pilot, float theta) const;
     void TailSpeedStep(float qr);
+    void IntegrateDriveTrain(float Q, float N, float dt);
 };
 
 float PitchCurve(float x, float low, float high);

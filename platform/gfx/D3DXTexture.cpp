@@ -114,6 +114,7 @@ HRESULT D3DXCreateTextureFromFileExW(Device* device, std::string_view path, UINT
     *texture = nullptr;
     std::string bytes;
     if (!ReadFileBytes(path, bytes) || bytes.empty()) return D3DERR_NOTFOUND;
+    if (bytes.size() > 0xFFFFFFFFu) return D3DERR_INVALIDCALL; // the in-memory call takes a 32-bit size
     return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
                                                mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
                                                palette, texture);

@@ -90,6 +90,12 @@ TEST(NullDevice, DrawsOutsideTheBuffersAreRefused) {
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556u), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 0x55555556u), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 0xFFFFFFFFu), D3DERR_INVALIDCALL);
+    // More than eight coordinate sets is no vertex format (the GL device cannot build a shader for it).
+    dev->SetVertexShader(D3DFVF_XYZ | (9 << D3DFVF_TEXCOUNT_SHIFT));
+    dev->SetStreamSource(0, vb, 12 + 9 * 8);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_POINTLIST, 0, 1), D3DERR_INVALIDCALL);
+    dev->SetVertexShader(fvf);
+    dev->SetStreamSource(0, vb, 32);
     // The device keeps its own references to bound buffers.
     vb->Release();
     ib->Release();

@@ -80,7 +80,6 @@ public:
     bool IsSoftwareRenderer() override { return info_.software; }
     DisplaySync* GetDisplaySync() override;
 
-    const GLInfo& Info() const { return info_; }
     // The device whose context answers raster-status questions (null when none).
     void SetActiveDevice(Device* device) { activeDevice_ = device; }
     Device* ActiveDevice() const { return activeDevice_; }

@@ -38,7 +38,10 @@ HRESULT BufferBase::LockRange(UINT offset, UINT size, BYTE** out, DWORD flags) {
 HRESULT BufferBase::UnlockRange() {
     if (!locked) return D3DERR_INVALIDCALL;
     locked = false;
-    if (!lockReadOnly) ++version;
+    if (!lockReadOnly) {
+        ++version;
+        OnUnlock(lockOffset, lockSize);
+    }
     return D3D_OK;
 }
 
@@ -51,13 +54,7 @@ MemoryVertexBuffer::MemoryVertexBuffer(Device* device, UINT length, DWORD usage_
 MemoryVertexBuffer::~MemoryVertexBuffer() = default;
 HRESULT MemoryVertexBuffer::GetDevice(Device** device) { return HandOutDevice(device_, device); }
 HRESULT MemoryVertexBuffer::Lock(UINT offset, UINT size, BYTE** out, DWORD flags) { return LockRange(offset, size, out, flags); }
-HRESULT MemoryVertexBuffer::Unlock() {
-    UINT o = lockOffset, n = lockSize;
-    bool ro = lockReadOnly;
-    HRESULT hr = UnlockRange();
-    if (SUCCEEDED(hr) && !ro) OnUnlock(o, n);
-    return hr;
-}
+HRESULT MemoryVertexBuffer::Unlock() { return UnlockRange(); }
 HRESULT MemoryVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
     desc->Format = D3DFMT_VERTEXDATA;
@@ -77,13 +74,7 @@ MemoryIndexBuffer::MemoryIndexBuffer(Device* device, UINT length, DWORD usage_, 
 MemoryIndexBuffer::~MemoryIndexBuffer() = default;
 HRESULT MemoryIndexBuffer::GetDevice(Device** device) { return HandOutDevice(device_, device); }
 HRESULT MemoryIndexBuffer::Lock(UINT offset, UINT size, BYTE** out, DWORD flags) { return LockRange(offset, size, out, flags); }
-HRESULT MemoryIndexBuffer::Unlock() {
-    UINT o = lockOffset, n = lockSize;
-    bool ro = lockReadOnly;
-    HRESULT hr = UnlockRange();
-    if (SUCCEEDED(hr) && !ro) OnUnlock(o, n);
-    return hr;
-}
+HRESULT MemoryIndexBuffer::Unlock() { return UnlockRange(); }
 HRESULT MemoryIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
     desc->Format = D3DFMT_INDEX16;

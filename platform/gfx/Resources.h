@@ -19,7 +19,11 @@ public:
     std::uint64_t version = 0; // bumped on every unlock
 
     HRESULT LockRange(UINT offset, UINT size, BYTE** out, DWORD flags);
+    // Ends the lock; a written range goes to OnUnlock (a device mirrors it there).
     HRESULT UnlockRange();
+
+protected:
+    virtual void OnUnlock(UINT /*offset*/, UINT /*size*/) {}
 };
 
 class MemoryVertexBuffer : public VertexBuffer, public BufferBase {
@@ -33,7 +37,6 @@ public:
     DWORD fvf;
 
 protected:
-    virtual void OnUnlock(UINT /*offset*/, UINT /*size*/) {}
     Device* device_;
 };
 
@@ -47,7 +50,6 @@ public:
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
 protected:
-    virtual void OnUnlock(UINT /*offset*/, UINT /*size*/) {}
     Device* device_;
 };
 

@@ -74,7 +74,7 @@ bool CopyMissingFiles(const fs::path& shipped, const fs::path& working, std::str
         if (it->is_directory(sec)) {
             if (fs::exists(fs::symlink_status(target, sec))) {
                 if (!fs::is_directory(target, sec)) {
-                    fail("\"" + target.string() + "\" is in the way of a folder");
+                    fail(std::string(1, '"').append(target.string()).append("\" is in the way of a folder"));
                     it.disable_recursion_pending();
                 }
                 continue;

@@ -471,8 +471,7 @@ void UpdateRotorDiscs(SimModel& m, float unused, float dt) {
 
 void DeleteRotorDiscFiles() {
     for (int n = 0; n < 16; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "tmp%d.dds", n);
+        const std::string name = DiscFileName(n);
         if (FileExists(name)) DeleteFileAt(name);
     }
 }

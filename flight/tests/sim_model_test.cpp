@@ -10,7 +10,10 @@
 #include "flight/SimModelLink.h"
 #include "flight/tests/sim_autopilot.h"
 #include "flight/tests/sim_harness.h"
+#include "platform/base/WorkingFolder.h"
 #include "platform/gfx/NullDevice.h"
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -25,13 +28,18 @@ struct HarnessEngineServices : EngineSimServices {
     void ReadFunctions(FunctionValues&) override {}
 };
 
-// The shipped data folder as the working folder, a null device and both model records.
+// A copy of the shipped data folder as the working folder (the model build writes cache files
+// there), a null device and both model records.
 class ShippedModel : public ::testing::Test {
   protected:
     void SetUp() override
     {
         old_ = fs::current_path();
-        fs::current_path(TALVER_SHIPPED_DATA);
+        work_ = fs::temp_directory_path() / ("talver_sim_" + std::to_string(::getpid()));
+        fs::remove_all(work_);
+        std::string error;
+        ASSERT_TRUE(platform::CopyMissingFiles(TALVER_SHIPPED_DATA, work_, &error)) << error;
+        fs::current_path(work_);
         device_ = platform::CreateNullDevice(320, 240);
         Renderer.SetDevice(device_);
         device_->GetDeviceCaps(&Renderer.caps);
@@ -50,9 +58,12 @@ class ShippedModel : public ::testing::Test {
         Renderer.SetDevice(nullptr);
         device_->Release();
         fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(work_, ec);
     }
 
     fs::path old_;
+    fs::path work_;
     platform::DeviceBase* device_ = nullptr;
     TableModelParamSource params_;
 };

@@ -122,6 +122,9 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             rows[k].ct = std::cos(gp * g.twist);
             rows[k].st = std::sin(gp * g.twist);
             model.marks[g.point] = static_cast<unsigned char>(k | 0xC0);
+            int fsl = model.points[g.point].frameSlot;
+            if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS)
+                model.legTurns[fsl] = SimBodyLegTurn{gp * g.rx, gp * g.ry, gp * g.rz, gp * g.twist};
             animate = true;
         }
         model.lastGearPosition = model.gearPosition;
@@ -130,6 +133,9 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         rows[0].cy = std::cos(steering);
         rows[0].sy = std::sin(steering);
         model.marks[model.steeringPoint] = 0x40;
+        int fsl = model.points[model.steeringPoint].frameSlot;
+        if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS)
+            model.legTurns[fsl].firstTurn = steering;
         model.lastSteering = steering;
         animate = true;
     }
@@ -272,6 +278,53 @@ void ContactParams::DeriveFriction()
     q3 = 0.3f * U_X + 0.7f * U0_X;
     q4 = 0.3f * U_Z + 0.7f * U0_Z;
 }
+
+namespace {
+// First turn, bend and last turn of the slot's leg.
+void TurnLikeLeg(const ContactSlot& slot, Vector3& v)
+{
+    RotateXZByCosSin(&v, slot.firstCos, slot.firstSin);
+    RotateZX(&v, &slot.bend);
+    RotateXZByCosSin(&v, slot.lastCos, slot.lastSin);
+}
+
+// Gear points hanging on a leg whose upper point touches follow that leg's load. On the last
+// sub-step before a frame their vertices move too; a bent leg keeps the point where it is.
+void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep)
+{
+    const Basis& att = model.attitude;
+    const int count = static_cast<int>(model.points.size());
+    for (int i = 0; i < count; ++i) {
+        SimBodyPoint& p = model.points[i];
+        int gear = p.special & SF_GEAR_MASK;
+        if ((gear != 32 && gear != 64) || p.reference < 0 || p.reference >= count || p.reference == i)
+            continue;
+        const SimBodyPoint& ref = model.points[p.reference];
+        int k = ref.special & SF_SLOT_MASK;
+        if (k >= SF_SLOT_MASK || slots[k].point != p.reference)
+            continue;
+        const ContactSlot& slot = slots[k];
+        Vector3 L = Sub(ref.model, p.model);
+        float len = Length(L);
+        if (!(len > 1e-6f))
+            continue;
+        Vector3 Lp = Scale((slot.loadLength - len) / len, L);
+        TurnLikeLeg(slot, Lp);
+        Vector3 loaded = Add(ref.model, Lp);
+        if (lastSubStep) {
+            bool bent = (slot.flags & 2) != 0;
+            model.movedPoints.push_back(SimBodyMovedPoint{i, loaded, bent});
+            if (bent) {
+                p.rest = Lp;
+                p.model = loaded;
+            }
+        }
+        Vector3 world = Add(ToWorld(loaded, att), model.position);
+        p.sweepStart = Add(p.sweepStart, Sub(world, p.world));
+        p.world = world;
+    }
+}
+} // namespace
 
 void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P, const ContactInputs& in,
                      Vector3& forceSum, Vector3& momentSum)
@@ -416,6 +469,16 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 float bx2 = ub.x / kx, bz2 = ub.z / kz;
                 float cmp = Dot(T, L) / (len * S);
                 slot.loadLength = cmp;
+                int fsl = pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size())
+                              ? model.points[pt.reference].frameSlot
+                              : 0;
+                const SimBodyLegTurn& turn =
+                    model.legTurns[fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS ? fsl : 0];
+                PrepareRotationZX(bx2 + turn.staticX, bz2 + turn.staticZ, &slot.bend);
+                slot.firstCos = std::cos(turn.firstTurn);
+                slot.firstSin = -std::sin(turn.firstTurn);
+                slot.lastCos = std::cos(turn.lastTurn);
+                slot.lastSin = std::sin(turn.lastTurn);
                 bool straight = std::fabs(bz2) < 0.6f && std::fabs(bx2) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
                 if (straight || (slot.flags & 2)) {
                     if (!model.hasWheelGroups && straight)
@@ -424,8 +487,10 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                     slot.flags |= 2;
                     model.gearBent = 1;
                 }
-                // The contact point rides up its leg by the deflection.
-                Vector3 loaded = Add(r, Scale(cmp / len, L));
+                // The contact point rides up its leg by the deflection, turned like the leg.
+                Vector3 Lc = Scale((cmp - len) / len, L);
+                TurnLikeLeg(slot, Lc);
+                Vector3 loaded = Add(Add(r, L), Lc);
                 Vector3 world = Add(ToWorld(loaded, att), model.position);
                 pt.sweepStart = Add(pt.sweepStart, Sub(world, pt.world));
                 pt.world = world;
@@ -450,6 +515,8 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
         forceSum = Add(forceSum, T);
         momentSum = Add(momentSum, Cross(T, r));
     }
+    if (!model.hasWheelGroups)
+        FollowLoadedLegs(model, slots, in.lastSubStep);
     for (int e : model.spinList) {
         if (e < 0 || e >= static_cast<int>(model.wheelLinks.size()))
             continue;

@@ -17,6 +17,10 @@ struct ContactSlot {
     bool processed = false;
     Vector3 normal{0, 1, 0};
     int refresh = 0;
+    // The leg's turn of the last response: first turn (cos, -sin), bend, last turn (cos, sin).
+    float firstCos = 1, firstSin = 0;
+    RotationZX bend{{0, 0, 1, 1, 0, 1, 0, 0}};
+    float lastCos = 1, lastSin = 0;
 };
 
 extern ContactSlot ContactSlots[CONTACT_SLOTS];
@@ -46,6 +50,7 @@ struct ContactInputs {
     float steering;
     float accelSq, accelLimitSq;
     float dt = 0;
+    bool lastSubStep = false;   // the last sub-step before a visual frame
 };
 
 // Turns every used slot into force and moment sums in body axes.

@@ -413,6 +413,7 @@ void Sim::ResetSimulation()
     fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * Pi / 360);
     fs.zoomLength = sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
     model.partBroken = model.rotorBroken = model.gearBent = model.obstacleHit = 0;
+    model.movedPoints.clear();
     for (SimBodyPoint& p : model.points)
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
@@ -531,6 +532,8 @@ float Sim::SimulationStep()
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
 
     // 7. wheels spin down
+    if (!m.hasWheelGroups)
+        m.movedPoints.clear();
     if (m.hasWheelGroups)
         for (int& e : m.spinList) {
             if (e < 0 || e >= static_cast<int>(m.wheelLinks.size()))
@@ -566,7 +569,7 @@ float Sim::SimulationStep()
         cp.DeriveFriction();
         cp.toeIn = hp.VORSPUR * Pi / 180;
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
-                         fs.accelLimitSq, fs.dt};
+                         fs.accelLimitSq, fs.dt, static_cast<float>(fs.subStepCounter) >= fs.n || pendingKey != 0};
         ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);
     } else {
         if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&

@@ -67,6 +67,22 @@ struct SimBodyGearLeg {
     int point = 0;            // the pivot; 0 = unused
 };
 
+// The static turn of a gear leg kept per frame slot: retraction writes its bends and turns, the
+// steering the first turn; the contact response turns the loaded leg by them.
+struct SimBodyLegTurn {
+    float staticX = 0, firstTurn = 0, staticZ = 0, lastTurn = 0;
+};
+
+constexpr int SIM_BODY_FRAME_SLOTS = 80;
+
+// A point the contact response displaced on the last sub-step before a frame: its vertices move
+// there for the frame; `permanent` when the bent leg keeps the point there for good.
+struct SimBodyMovedPoint {
+    int point = -1;
+    Vector3 position{0, 0, 0};
+    bool permanent = false;
+};
+
 struct SimBody {
     Basis attitude{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     Vector3 position{0, 0, 0};
@@ -90,6 +106,8 @@ struct SimBody {
     int spinList[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};   // points whose wheel spins
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
     int handLaunch = 0;       // thrown into the air at the start
+    SimBodyLegTurn legTurns[SIM_BODY_FRAME_SLOTS];
+    std::vector<SimBodyMovedPoint> movedPoints;   // models without wheel groups; emptied every sub-step
 
     // Distances and contact radius after the points were set.
     void ComputeRadii();

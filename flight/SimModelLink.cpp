@@ -2,6 +2,7 @@
 
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelGeometry.h"
@@ -89,6 +90,37 @@ void MarkForReload(const SimBody& b, SimModel& m)
     m.reloadFlags[0] |= b.partBroken != 0;
     m.reloadFlags[1] |= b.gearBent != 0;
     m.reloadFlags[2] |= b.rotorBroken != 0;
+}
+// Frame step before the render: the gear points the contact response displaced take their
+// vertices along; a bent leg's point keeps its new place in the rest pool too.
+void MoveDisplacedVertices(const SimBody& b, SimModel& m, TouchedGroups& touched)
+{
+    touched.count = 0;
+    int count = std::min(m.pointCount, static_cast<int>(b.points.size()));
+    for (const SimBodyMovedPoint& mp : b.movedPoints) {
+        if (mp.point < 0 || mp.point >= count)
+            continue;
+        if (mp.permanent) {
+            SimPoint& d = m.points[mp.point];
+            d.x = mp.position.x;
+            d.y = mp.position.y;
+            d.z = mp.position.z;
+            d.rest = b.points[mp.point].rest;
+            UpdatePointRadius(m, mp.point);
+        }
+        SetPointPositionBatch(mp.point, mp.position, touched, m, mp.permanent ? m.restPool.data() : nullptr);
+    }
+}
+
+void UploadTouchedGroups(SimModel& m, const TouchedGroups& touched, const MeshVertex* pool, bool clearMarks)
+{
+    for (int i = 0; i < touched.count; ++i) {
+        GroupInfo& gi = m.groupInfos[touched.groupInfo[i]];
+        if (gi.mesh && gi.firstVertex >= 0 && gi.vertexCount > 0 && gi.firstVertex + gi.vertexCount <= SIM_MAX_VERTICES)
+            gi.mesh->SetGroupVertices(gi.group, gi.firstUpload, gi.vertexCount, &pool[gi.firstVertex]);
+        if (clearMarks)
+            gi.touched = 0;
+    }
 }
 } // namespace
 
@@ -229,8 +261,14 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
         float c = std::cos(w.turnAngle), s = std::sin(w.turnAngle);
         f->SetOrientation(f->Parent(), 0, -s, c, 0, c, s);
     }
+    // Displaced gear points are drawn where they are for this frame only, then the rest pool
+    // goes back (it holds the bent ones' new places as well).
+    static TouchedGroups touched;
+    MoveDisplacedVertices(b, *CurrentModel, touched);
+    UploadTouchedGroups(*CurrentModel, touched, CurrentModel->vertexPool.data(), true);
     if (!display) {
         Renderer.RenderFrame(1);
+        UploadTouchedGroups(*CurrentModel, touched, CurrentModel->restPool.data(), false);
         return;
     }
     struct Sink : FrameSink {
@@ -249,6 +287,7 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
     frame.stepsTimesDt = std::ceil(fs.n) * fs.dt;
     frame.viewBottom = viewBottom;
     PaceFrame(pacing, frame, *display, sink);
+    UploadTouchedGroups(*CurrentModel, touched, CurrentModel->restPool.data(), false);
 }
 
 void EngineSimServices::ResetPacing(const SimParams& sp)

@@ -280,13 +280,9 @@ void ContactParams::DeriveFriction()
 }
 
 namespace {
-// First turn, bend and last turn of the slot's leg.
-void TurnLikeLeg(const ContactSlot& slot, Vector3& v)
-{
-    RotateXZByCosSin(&v, slot.firstCos, slot.firstSin);
-    RotateZX(&v, &slot.bend);
-    RotateXZByCosSin(&v, slot.lastCos, slot.lastSin);
-}
+// The load's bend of the slot's leg. The points already stand where retraction and steering
+// turned them, so a leg measured between them is not turned by those again.
+void TurnLikeLeg(const ContactSlot& slot, Vector3& v) { RotateZX(&v, &slot.loadBend); }
 
 // Gear points hanging on a leg whose upper point touches follow that leg's load. On the last
 // sub-step before a frame their vertices move too; a bent leg keeps the point where it is.
@@ -469,12 +465,11 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 float bx2 = ub.x / kx, bz2 = ub.z / kz;
                 float cmp = Dot(T, L) / (len * S);
                 slot.loadLength = cmp;
-                int fsl = pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size())
-                              ? model.points[pt.reference].frameSlot
-                              : 0;
-                const SimBodyLegTurn& turn =
-                    model.legTurns[fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS ? fsl : 0];
+                // A gear point moves with its leg's frame (its own when it is the pivot).
+                int fsl = pt.frameSlot >= 0 && pt.frameSlot < SIM_BODY_FRAME_SLOTS ? pt.frameSlot : 0;
+                const SimBodyLegTurn& turn = model.legTurns[fsl];
                 PrepareRotationZX(bx2 + turn.staticX, bz2 + turn.staticZ, &slot.bend);
+                PrepareRotationZX(bx2, bz2, &slot.loadBend);
                 slot.firstCos = std::cos(turn.firstTurn);
                 slot.firstSin = -std::sin(turn.firstTurn);
                 slot.lastCos = std::cos(turn.lastTurn);

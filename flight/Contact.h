@@ -21,6 +21,7 @@ struct ContactSlot {
     float firstCos = 1, firstSin = 0;
     RotationZX bend{{0, 0, 1, 1, 0, 1, 0, 0}};
     float lastCos = 1, lastSin = 0;
+    RotationZX loadBend{{0, 0, 1, 1, 0, 1, 0, 0}};   // the bend of the load alone
 };
 
 extern ContactSlot ContactSlots[CONTACT_SLOTS];

@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
 #include "engine/ModelFiles.h"
 #include "flight/SimModelLink.h"
 #include "flight/tests/sim_autopilot.h"
@@ -378,4 +380,119 @@ TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
     }
     DeviceReady = 0;
     EXPECT_GT(h.services.clock.Seconds() - t0, 19 * 0.02 - 0.001);
+}
+
+// A gear point hanging on a leg whose lower end touches the ground follows that leg's load: its
+// world position every sub-step, its vertices on the sub-step before a frame (the rest pool goes
+// back to the mesh after the frame), and for good once the leg bends.
+TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot)
+{
+    {
+        std::ofstream mod(work_ / "HELI" / "LEG.MOD", std::ios::binary);
+        mod << "HELI\r\nMAXCOLOR 63\r\nRGBAM 0,0,0,0,1,-1\r\nRGBAM 1,63,63,63,1,-1\r\n"
+               "P 0.0000,0.0000,0.0000,0\r\n"       // 0 hub
+               "P 0.0800,-0.2000,0.0800,0\r\n"      // 1 strut top
+               "P 0.0800,-0.4000,0.0800,32,1\r\n"   // 2 foot: the pivot, touches the ground
+               "P 0.1600,-0.3500,0.0800,32,2\r\n"   // 3 hangs on the foot
+               "STEPS 4\r\nL 1,2,0.005,1,-1,-1\r\nL 2,3,0.005,1,-1,-1\r\n";
+    }
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\LEG.MOD"));
+    const int foot = 2, hanging = 3;
+    ASSERT_EQ(foot, CurrentModel->points[hanging].ref);
+    ASSERT_GE(CurrentModel->points[hanging].firstLink, 0);
+    const VertexLink& link = CurrentModel->links[CurrentModel->points[hanging].firstLink];
+    const GroupInfo& gi = CurrentModel->groupInfos[link.groupInfo];
+    const int at = gi.firstVertex + link.vertex;
+    auto pos = [](const MeshVertex& v) { return Vector3{v.x, v.y, v.z}; };
+    const Vector3 drawn = pos(CurrentModel->vertexPool[at]);
+    const Vector3 rest = pos(CurrentModel->restPool[at]);
+    auto meshVertex = [&] {
+        MeshVertex v;
+        const CDXMeshGroup* g = gi.mesh->Group(gi.group);
+        std::memcpy(&v, g->vertexData.data() + (at - gi.firstVertex + gi.firstUpload) * 32, 32);
+        return pos(v);
+    };
+    Harness h;
+    HarnessEngineServices services(h);
+
+    struct Case {
+        const char* name;
+        bool lastSubStep, bend, steer;
+    } cases[] = {
+        {"between frames", false, false, false},
+        {"before a frame", true, false, false},
+        {"steered leg", true, false, true},
+        {"bent leg", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBody body;
+        BodyFromModel(*CurrentModel, body);
+        const Vector3 start = body.points[hanging].model;
+        const Vector3 pivot = body.points[foot].model;
+        body.position = Vector3{0, -pivot.y - 0.01f, 0};   // the foot 1 cm deep
+        for (SimBodyPoint& p : body.points)
+            p.world = p.sweepStart = simv::Add(p.model, body.position);
+        float steering = 0;
+        if (c.steer) {
+            body.steeringPoint = foot;
+            steering = 0.4f;
+        }
+        ClearContactSlots(body);
+        int code = -1;
+        ComputeGroundContact(body, code, ContactSlots, steering);
+        ASSERT_EQ(0, code);
+        ASSERT_EQ(foot, ContactSlots[0].point);
+        const Vector3 before = body.points[hanging].model;   // after the steering turned it
+        ContactParams params;
+        params.MASSE = 3.6f;
+        // A leg that gives way, or one that hardly bends at all.
+        params.HAUPT_CT_X = params.HAUPT_CT_Z = c.bend ? 0.01f : 1e5f;
+        ContactInputs in{};
+        in.lastSubStep = c.lastSubStep;
+        Vector3 force{0, 0, 0}, moment{0, 0, 0};
+        ContactResponse(body, ContactSlots, code, params, in, force, moment);
+        ASSERT_GT(force.y, 0);
+        EXPECT_EQ(c.bend, (ContactSlots[0].flags & 2) != 0);
+
+        // The point keeps its distance to the foot less the leg's compression.
+        const Vector3 pivotNow = body.points[foot].model;
+        const float legBefore = simv::Length(simv::Sub(pivot, before));
+        const float c0 = ContactSlots[0].loadLength;
+        ASSERT_GT(c0, 0);
+        Vector3 world = simv::Sub(body.points[hanging].world, body.position);
+        Vector3 loaded = c.bend ? body.points[hanging].model : world;
+        EXPECT_NEAR(legBefore - c0, simv::Length(simv::Sub(loaded, pivotNow)), 1e-4f);
+        EXPECT_NEAR(0, simv::Length(simv::Sub(world, loaded)), 1e-5f);
+        if (!c.lastSubStep) {
+            EXPECT_TRUE(body.movedPoints.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, body.movedPoints.size());
+        EXPECT_EQ(hanging, body.movedPoints[0].point);
+        EXPECT_EQ(c.bend, body.movedPoints[0].permanent);
+        if (!c.bend) {
+            // A stiff leg only shortens: the point moves along it toward the foot, steered or not
+            // (the steering has already turned both points).
+            Vector3 along = simv::Normalize(simv::Sub(pivot, before));
+            Vector3 moved = simv::Sub(loaded, before);
+            EXPECT_GT(simv::Dot(moved, along), 0.5f * c0);
+            EXPECT_LT(simv::Length(simv::Cross(moved, along)), 0.05f * simv::Length(moved));
+        }
+        const float shift = simv::Length(simv::Sub(loaded, start));
+
+        services.RenderFrame(body, h.sim.fs);
+        // Drawn displaced for the frame, then the rest pool goes back into the mesh.
+        EXPECT_NEAR(shift, simv::Length(simv::Sub(pos(CurrentModel->vertexPool[at]), drawn)), 1e-4f);
+        Vector3 restNow = pos(CurrentModel->restPool[at]);
+        EXPECT_NEAR(0, simv::Length(simv::Sub(meshVertex(), restNow)), 1e-6f);
+        if (c.bend) {
+            EXPECT_NEAR(0, simv::Length(simv::Sub(restNow, pos(CurrentModel->vertexPool[at]))), 1e-6f);
+            EXPECT_NEAR(loaded.y, CurrentModel->points[hanging].y, 1e-6f);
+        } else {
+            EXPECT_NEAR(0, simv::Length(simv::Sub(restNow, rest)), 1e-6f);
+            EXPECT_NEAR(start.y, CurrentModel->points[hanging].y, 1e-6f);
+        }
+        ClearContactSlots(body);
+    }
 }

@@ -27,6 +27,8 @@ bool TakeFrameSlot(SimModel& m, int owner) {
     const SimPoint& p = m.points[owner];
     Renderer.CreateFrame(m.frames[0], &m.frames[s]);
     if (m.frames[s]) m.frames[s]->SetPosition(m.frames[0], -p.x, p.y, p.z);
+    m.gearLegStates[s] = SimGearLegState{};
+    m.gearLegStates[s].anchor = m.gearLegStates[s].computedPoint = Pos(p);
     Renderer.CreateMesh(&m.meshes[s]);
     m.points[owner].frameSlot = s;
     ++m.nextFreeFrame;

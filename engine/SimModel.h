@@ -153,6 +153,20 @@ struct SimGearLeg {
     float twist = 0;
 };
 
+// The gear leg hanging on a frame slot: its permanent bend, its upper end, where the load put the
+// point and the leg's axes, the rest axes, and the static turn of retraction and steering.
+struct SimGearLegState {
+    float bendX = 0, bendZ = 0;     // permanent bend, radians (0 = straight)
+    Vector3 anchor{};               // the leg's upper end, body axes
+    Vector3 computedPoint{};
+    Vector3 axisA{0, 0, 1}, axisB{0, 1, 0};
+    Vector3 restA{0, 0, 1}, restB{0, 1, 0};
+    Vector3 loadedLeg{};
+    Vector3 loadedPoint{};
+    int pendingPoint = -1;          // the point whose rest data is to be replaced, -1 none
+    float staticX = 0, firstTurn = 0, staticZ = 0, lastTurn = 0;
+};
+
 struct MeshVertex {
     float x, y, z;
     float nx, ny, nz;
@@ -297,6 +311,7 @@ struct SimModel {
     std::array<CDXFrame*, SIM_FRAME_SLOTS> frames{};
     std::array<CDXMesh*, SIM_FRAME_SLOTS> meshes{};
     std::array<WheelLink, SIM_MAX_MODEL_P> wheelLinks{};
+    std::array<SimGearLegState, SIM_FRAME_SLOTS> gearLegStates{};
     std::array<SimColour, SIM_COLOUR_SLOTS> colours{};
 
     int nxt_find_vertex_indx = 0;

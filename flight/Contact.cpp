@@ -320,6 +320,26 @@ void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep
         p.world = world;
     }
 }
+// A leg bent for good: its loaded state becomes its rest state.
+void SettleBentLegs(SimBody& model)
+{
+    const int count = static_cast<int>(model.points.size());
+    for (int s = 1; s < SIM_BODY_FRAME_SLOTS; ++s) {
+        SimBodyLegRecord& leg = model.legRecords[s];
+        if (leg.pendingPoint < 0)
+            continue;
+        if (leg.pendingPoint < count) {
+            SimBodyPoint& p = model.points[leg.pendingPoint];
+            p.rest = leg.loadedLeg;
+            p.model = leg.loadedPoint;
+        }
+        leg.pendingPoint = -1;
+        leg.bendX = leg.bendZ = 0;
+        leg.anchor = leg.computedPoint;
+        leg.restA = leg.axisA;
+        leg.restB = leg.axisB;
+    }
+}
 } // namespace
 
 void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P, const ContactInputs& in,
@@ -373,10 +393,16 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 S = 1000;
                 D = 1.0f;
             }
+            // A gear point moves with its leg's frame (its own when it is the pivot).
+            const int fsl = pt.frameSlot >= 0 && pt.frameSlot < SIM_BODY_FRAME_SLOTS ? pt.frameSlot : 0;
+            SimBodyLegRecord& leg = model.legRecords[fsl];
             Vector3 L;
-            if (gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size()))
-                L = Sub(model.points[pt.reference].model, r);
-            else
+            const bool onLeg = gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size());
+            if (onLeg) {
+                if (!(slot.flags & 2))
+                    leg.anchor = model.points[pt.reference].model;
+                L = Sub(leg.anchor, r);
+            } else
                 L = Scale(-1, r);
             float len = Length(L) + 0.0001f;
             // Trial bend: the leg under the normal load.
@@ -463,10 +489,13 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 // 0.6 rad of bend, or compressed by more than half its length).
                 Vector3 ub = Cross(L, T);
                 float bx2 = ub.x / kx, bz2 = ub.z / kz;
+                // A leg bent for good bends at least that far under any load.
+                if (std::fabs(leg.bendX) >= 0.001f)
+                    bx2 = leg.bendX > 0 ? std::fmax(bx2, leg.bendX) : std::fmin(bx2, leg.bendX);
+                if (std::fabs(leg.bendZ) >= 0.001f)
+                    bz2 = leg.bendZ > 0 ? std::fmax(bz2, leg.bendZ) : std::fmin(bz2, leg.bendZ);
                 float cmp = Dot(T, L) / (len * S);
                 slot.loadLength = cmp;
-                // A gear point moves with its leg's frame (its own when it is the pivot).
-                int fsl = pt.frameSlot >= 0 && pt.frameSlot < SIM_BODY_FRAME_SLOTS ? pt.frameSlot : 0;
                 const SimBodyLegTurn& turn = model.legTurns[fsl];
                 PrepareRotationZX(bx2 + turn.staticX, bz2 + turn.staticZ, &slot.bend);
                 PrepareRotationZX(bx2, bz2, &slot.loadBend);
@@ -475,17 +504,45 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 slot.lastCos = std::cos(turn.lastTurn);
                 slot.lastSin = std::sin(turn.lastTurn);
                 bool straight = std::fabs(bz2) < 0.6f && std::fabs(bx2) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
+                // The contact point rides up its leg by the deflection, turned like the leg; the
+                // leg's upper end rides up by as much.
+                Vector3 Lc = Scale((cmp - len) / len, L);
+                Vector3 L3 = Scale(cmp / len, L);
+                TurnLikeLeg(slot, Lc);
+                TurnLikeLeg(slot, L3);
+                Vector3 anchor = Add(r, L);
+                Vector3 loaded = Add(anchor, Lc);
+                if (model.hasWheelGroups && onLeg) {
+                    // The leg's frame: the rest axes turned by the first turn, the bend and the last turn.
+                    Vector3 axes[2] = {leg.restA, leg.restB};
+                    for (Vector3& a : axes) {
+                        RotateXZByCosSin(&a, slot.firstCos, slot.firstSin);
+                        RotateZX(&a, &slot.bend);
+                        RotateXZByCosSin(&a, slot.lastCos, slot.lastSin);
+                    }
+                    leg.axisA = axes[0];
+                    leg.axisB = axes[1];
+                    leg.loadedLeg = Lc;
+                    leg.loadedPoint = loaded;
+                    leg.computedPoint = Add(anchor, L3);
+                    leg.placed = true;
+                }
                 if (straight || (slot.flags & 2)) {
                     if (!model.hasWheelGroups && straight)
                         slot.flags &= ~2;
                 } else {
                     slot.flags |= 2;
+                    if (model.hasWheelGroups && onLeg) {
+                        leg.bendX = bx2;
+                        leg.bendZ = bz2;
+                        leg.pendingPoint = slot.point;
+                        // The leg no longer retracts.
+                        for (SimBodyGearLeg& g : model.gearLegs)
+                            if (g.point == pt.reference)
+                                g.point = 0;
+                    }
                     model.gearBent = 1;
                 }
-                // The contact point rides up its leg by the deflection, turned like the leg.
-                Vector3 Lc = Scale((cmp - len) / len, L);
-                TurnLikeLeg(slot, Lc);
-                Vector3 loaded = Add(Add(r, L), Lc);
                 Vector3 world = Add(ToWorld(loaded, att), model.position);
                 pt.sweepStart = Add(pt.sweepStart, Sub(world, pt.world));
                 pt.world = world;
@@ -512,6 +569,8 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
     }
     if (!model.hasWheelGroups)
         FollowLoadedLegs(model, slots, in.lastSubStep);
+    else
+        SettleBentLegs(model);
     for (int e : model.spinList) {
         if (e < 0 || e >= static_cast<int>(model.wheelLinks.size()))
             continue;

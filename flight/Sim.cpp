@@ -414,6 +414,18 @@ void Sim::ResetSimulation()
     fs.zoomLength = sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
     model.partBroken = model.rotorBroken = model.gearBent = model.obstacleHit = 0;
     model.movedPoints.clear();
+    // Legs back to straight and uncompressed; bends made for good stay in the points.
+    for (SimBodyLegRecord& leg : model.legRecords) {
+        leg.bendX = leg.bendZ = 0;
+        leg.axisA = leg.restA = V(0, 0, 1);
+        leg.axisB = leg.restB = V(0, 1, 0);
+        leg.loadedLeg = V(0, 0, 0);
+        leg.computedPoint = leg.anchor;
+        leg.pendingPoint = -1;
+    }
+    if (model.hasWheelGroups)
+        for (int& e : model.spinList)
+            e = -1;
     for (SimBodyPoint& p : model.points)
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
     model.groundHeight = TerrainHeight(-pos.x, pos.z);

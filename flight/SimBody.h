@@ -75,6 +75,20 @@ struct SimBodyLegTurn {
 
 constexpr int SIM_BODY_FRAME_SLOTS = 80;
 
+// The gear leg of a frame slot of a model with wheel groups: permanent bend, upper end, where the
+// load puts the point and the leg's axes, and the rest axes the turns start from.
+struct SimBodyLegRecord {
+    float bendX = 0, bendZ = 0;
+    Vector3 anchor{0, 0, 0};
+    Vector3 computedPoint{0, 0, 0};
+    Vector3 axisA{0, 0, 1}, axisB{0, 1, 0};
+    Vector3 restA{0, 0, 1}, restB{0, 1, 0};
+    Vector3 loadedLeg{0, 0, 0};
+    Vector3 loadedPoint{0, 0, 0};
+    int pendingPoint = -1;
+    bool placed = false;      // the load has placed the leg's frame since the model was read
+};
+
 // A point the contact response displaced on the last sub-step before a frame: its vertices move
 // there for the frame; `permanent` when the bent leg keeps the point there for good.
 struct SimBodyMovedPoint {
@@ -107,6 +121,7 @@ struct SimBody {
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
     int handLaunch = 0;       // thrown into the air at the start
     SimBodyLegTurn legTurns[SIM_BODY_FRAME_SLOTS];
+    SimBodyLegRecord legRecords[SIM_BODY_FRAME_SLOTS];
     std::vector<SimBodyMovedPoint> movedPoints;   // models without wheel groups; emptied every sub-step
 
     // Distances and contact radius after the points were set.

@@ -67,6 +67,25 @@ void BodyFromModel(const SimModel& m, SimBody& b)
     for (int& e : b.spinList)
         e = -1;
     b.steeringPoint = m.noseGearRef >= 0 && m.noseGearRef < n ? m.noseGearRef : -1;
+    // Gear legs per frame slot; the record keeps its axes in engine form (x negated).
+    for (int s = 0; s < SIM_FRAME_SLOTS && s < SIM_BODY_FRAME_SLOTS; ++s) {
+        const SimGearLegState& g = m.gearLegStates[s];
+        auto body = [](const Vector3& v) { return Vector3{-v.x, v.y, v.z}; };
+        SimBodyLegRecord& d = b.legRecords[s];
+        d = SimBodyLegRecord{};
+        d.bendX = g.bendX;
+        d.bendZ = g.bendZ;
+        d.anchor = g.anchor;
+        d.computedPoint = g.computedPoint;
+        d.axisA = body(g.axisA);
+        d.axisB = body(g.axisB);
+        d.restA = body(g.restA);
+        d.restB = body(g.restB);
+        d.loadedLeg = g.loadedLeg;
+        d.loadedPoint = g.loadedPoint;
+        d.pendingPoint = g.pendingPoint >= 0 && g.pendingPoint < n ? g.pendingPoint : -1;
+        b.legTurns[s] = SimBodyLegTurn{g.staticX, g.firstTurn, g.staticZ, g.lastTurn};
+    }
     b.wheels.clear();
     for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
         const SimGroup& grp = m.groups[g];
@@ -145,6 +164,49 @@ void ModelFromBody(const SimBody& b, SimModel& m)
         d.ref = 2999;
         UpdatePointRadius(m, i);
         SetPointPosition(i, m);
+    }
+    if (b.hasWheelGroups) {
+        // Legs bent for good keep their points where the load left them.
+        for (int i = 0; i < count; ++i) {
+            const SimBodyPoint& s = b.points[i];
+            SimPoint& d = m.points[i];
+            if (s.reference == 2999 || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z))
+                continue;
+            d.x = s.model.x;
+            d.y = s.model.y;
+            d.z = s.model.z;
+            d.rest = s.rest;
+            UpdatePointRadius(m, i);
+        }
+        for (int k = 0; k < 3; ++k)
+            if (b.gearLegs[k].point == 0 && m.gearLegs[k].point > 0 && m.gearLegs[k].point < count)
+                m.gearLegs[k].point = 0;
+    }
+    // Gear legs per frame slot: the record, and the frames the load placed (engine axes: x negated).
+    for (int s = 0; s < SIM_FRAME_SLOTS && s < SIM_BODY_FRAME_SLOTS; ++s) {
+        const SimBodyLegRecord& g = b.legRecords[s];
+        auto engine = [](const Vector3& v) { return Vector3{-v.x, v.y, v.z}; };
+        SimGearLegState& d = m.gearLegStates[s];
+        d.bendX = g.bendX;
+        d.bendZ = g.bendZ;
+        d.anchor = g.anchor;
+        d.computedPoint = g.computedPoint;
+        d.axisA = engine(g.axisA);
+        d.axisB = engine(g.axisB);
+        d.restA = engine(g.restA);
+        d.restB = engine(g.restB);
+        d.loadedLeg = g.loadedLeg;
+        d.loadedPoint = g.loadedPoint;
+        d.pendingPoint = g.pendingPoint;
+        const SimBodyLegTurn& t = b.legTurns[s];
+        d.staticX = t.staticX;
+        d.firstTurn = t.firstTurn;
+        d.staticZ = t.staticZ;
+        d.lastTurn = t.lastTurn;
+        if (s == 0 || !g.placed || !m.frames[s])
+            continue;
+        m.frames[s]->SetPosition(m.frames[0], -g.computedPoint.x, g.computedPoint.y, g.computedPoint.z);
+        m.frames[s]->SetOrientation(m.frames[0], d.axisA.x, d.axisA.y, d.axisA.z, d.axisB.x, d.axisB.y, d.axisB.z);
     }
     for (int r = 0; r < 4; ++r) {
         SimRotor& d = m.rotors[r];

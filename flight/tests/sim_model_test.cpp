@@ -496,3 +496,100 @@ TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot)
         ClearContactSlots(body);
     }
 }
+
+// A wheel on a gear leg: the load compresses and bends the leg, which places the leg's frame; a
+// blow beyond the bend limit bends it for good and the bent state becomes the leg's rest state.
+TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
+{
+    {
+        std::ofstream mod(work_ / "HELI" / "WHEEL.MOD", std::ios::binary);
+        mod << "HELI\r\nMAXCOLOR 63\r\nRGBAM 0,0,0,0,1,-1\r\nRGBAM 1,63,63,63,1,-1\r\n"
+               "P 0.0000,0.0000,0.0000,0\r\n"       // 0 hub
+               "P 0.1000,-0.2000,0.0000,0\r\n"      // 1 leg top, the pivot
+               "P 0.1000,-0.3500,0.0600,32,1\r\n"   // 2 wheel centre, the leg leaning forward
+               "STEPS 4\r\nL 1,2,0.005,1,-1,-1\r\n"
+               "REIFEN 2,0.05,0.02,0.03,1,0,32,1\r\n";
+    }
+    ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\WHEEL.MOD"));
+    SimBody body;
+    BodyFromModel(*CurrentModel, body);
+    ASSERT_TRUE(body.hasWheelGroups);
+    const int pivot = 1, centre = 2;
+    const int slotOfLeg = CurrentModel->points[pivot].frameSlot;
+    ASSERT_GT(slotOfLeg, 0);
+    ASSERT_EQ(slotOfLeg, body.points[centre].frameSlot);
+    CDXFrame* frame = CurrentModel->frames[slotOfLeg];
+    ASSERT_NE(nullptr, frame);
+    const Vector3 pivotAt = body.points[pivot].model;
+    const Vector3 centreAt = body.points[centre].model;
+
+    struct Case {
+        const char* name;
+        float steering;
+        bool bend;
+    } cases[] = {
+        {"straight", 0, false},
+        {"steered", 0.3f, false},
+        {"bent for good", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBody b;
+        BodyFromModel(*CurrentModel, b);
+        b.position = Vector3{0, -b.lowestY - 0.01f, 0};   // the tyre 1 cm deep
+        for (SimBodyPoint& p : b.points)
+            p.world = p.sweepStart = simv::Add(p.model, b.position);
+        if (c.steering != 0)
+            b.steeringPoint = pivot;
+        b.gearLegs[0] = SimBodyGearLeg{0, 0, 1.2f, 0, pivot};
+        ClearContactSlots(b);
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots, c.steering);
+        ASSERT_EQ(0, code);
+        ASSERT_EQ(centre, ContactSlots[0].point);
+        const Vector3 legDir = simv::Normalize(simv::Sub(pivotAt, b.points[centre].model));
+        ContactParams params;
+        params.MASSE = 3.6f;
+        params.HAUPT_CT_X = params.HAUPT_CT_Z = c.bend ? 40.0f : 1e5f;
+        ContactInputs in{};
+        if (c.bend)
+            in.bodyVelocity = Vector3{0, -3, 0};   // a hard landing
+        Vector3 force{0, 0, 0}, moment{0, 0, 0};
+        ContactResponse(b, ContactSlots, code, params, in, force, moment);
+        ASSERT_GT(force.y, 0);
+        const SimBodyLegRecord& leg = b.legRecords[slotOfLeg];
+        ASSERT_TRUE(leg.placed);
+        const float compression = ContactSlots[0].loadLength;
+        if (!c.bend) {
+            ASSERT_GT(compression, 0.0005f);
+        }
+        ModelFromBody(b, *CurrentModel);
+        Vector3 at, dir, up;
+        frame->GetPosition(CurrentModel->frames[0], &at);
+        frame->GetOrientation(CurrentModel->frames[0], &dir, &up);
+        if (!c.bend) {
+            // The leg's upper end rides up by the compression; the frame goes with it.
+            EXPECT_NEAR(-(pivotAt.x + compression * legDir.x), at.x, 1e-4f);
+            EXPECT_NEAR(pivotAt.y + compression * legDir.y, at.y, 1e-4f);
+            EXPECT_NEAR(pivotAt.z + compression * legDir.z, at.z, 1e-4f);
+            EXPECT_NEAR(-std::sin(c.steering), dir.x, 1e-4f);
+            EXPECT_NEAR(std::cos(c.steering), dir.z, 1e-4f);
+            EXPECT_NEAR(1, up.y, 1e-4f);
+            EXPECT_EQ(0, b.gearBent);
+            EXPECT_EQ(pivot, b.gearLegs[0].point);
+        } else {
+            // Bent beyond the limit: the frame leans, and the bent state is the new rest state.
+            EXPECT_EQ(1, b.gearBent);
+            EXPECT_LT(up.y, 0.99f);
+            EXPECT_EQ(-1, leg.pendingPoint);
+            EXPECT_EQ(0, leg.bendX);
+            EXPECT_EQ(0, leg.bendZ);
+            EXPECT_NEAR(0, simv::Length(simv::Sub(leg.restB, leg.axisB)), 1e-6f);
+            EXPECT_NEAR(-leg.restB.x, CurrentModel->gearLegStates[slotOfLeg].restB.x, 1e-6f);
+            EXPECT_NEAR(leg.loadedPoint.y, CurrentModel->points[centre].y, 1e-6f);
+            EXPECT_GT(simv::Length(simv::Sub(b.points[centre].model, centreAt)), 0.001f);
+            EXPECT_EQ(0, CurrentModel->gearLegs[0].point);   // it no longer retracts
+        }
+        ClearContactSlots(b);
+    }
+}

@@ -11,14 +11,17 @@ function(talver_library name)
   endif()
 endfunction()
 
-# talver_tests(<name> SOURCES ... [LIBS ...])
-# A GoogleTest program; each test case becomes a CTest test. Tests run in the
-# folder's tests/ directory so fixtures in tests/data are found by relative path.
+# talver_tests(<name> [GL] SOURCES ... [LIBS ...])
+# A GoogleTest program; each test case becomes a CTest test, run in the build folder.
+# GL: the program draws on Mesa's software renderer; leak checking is left off for it.
 function(talver_tests name)
   if(NOT TALVER_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_GL AND TALVER_SANITIZE)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/no_leak_check.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -593,3 +593,33 @@ TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
         ClearContactSlots(b);
     }
 }
+
+// The reset straightens and unloads every leg and stops the wheels; a bend made for good stays in
+// the points, which only reading the model again undoes.
+TEST(GearLegReset, LegsStartStraightAndUnloaded)
+{
+    Harness h;
+    SimBody& b = h.sim.model;
+    b.hasWheelGroups = true;
+    b.wheelLinks.assign(b.points.size(), SimBodyWheelLink{});
+    b.spinList[0] = 1;
+    SimBodyLegRecord& leg = b.legRecords[3];
+    leg.bendX = 0.7f;
+    leg.anchor = Vector3{0.1f, -0.2f, 0.3f};
+    leg.computedPoint = Vector3{0.1f, -0.1f, 0.3f};
+    leg.axisA = leg.restA = simv::Normalize(Vector3{0.3f, 0, 1});
+    leg.axisB = leg.restB = simv::Normalize(Vector3{0, 1, 0.3f});
+    leg.loadedLeg = Vector3{0, -0.1f, 0};
+    leg.pendingPoint = 5;
+    const Vector3 point = b.points[5].model;
+    h.Start();
+    const SimBodyLegRecord& r = h.sim.model.legRecords[3];
+    EXPECT_EQ(0, r.bendX);
+    EXPECT_EQ(-1, r.pendingPoint);
+    EXPECT_EQ(1, r.restA.z);
+    EXPECT_EQ(1, r.axisB.y);
+    EXPECT_EQ(0, simv::Length(r.loadedLeg));
+    EXPECT_EQ(r.anchor.y, r.computedPoint.y);   // the frame back at the leg's upper end
+    EXPECT_EQ(-1, h.sim.model.spinList[0]);
+    EXPECT_EQ(point.y, h.sim.model.points[5].model.y);
+}

@@ -12,27 +12,20 @@
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelRecord.h"
 #include "platform/base/Paths.h"
+#include "platform/image/Image.h"
 
 namespace {
 
 std::string Bmp(int w, int h, unsigned char seed)
 {
-    int stride = (w * 3 + 3) & ~3;
-    std::string b(54 + stride * h, '\0');
-    auto put = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, static_cast<std::uint32_t>(b.size()));
-    put(10, 54);
-    put(14, 40);
-    put(18, w);
-    put(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    for (std::size_t i = 54; i < b.size(); ++i) b[i] = static_cast<char>(seed + i * 7);
-    return b;
+    platform::Image image;
+    image.width = w;
+    image.height = h;
+    image.bgra.resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < image.bgra.size(); ++i) image.bgra[i] = static_cast<unsigned char>(seed + i * 7);
+    std::vector<std::uint8_t> bytes;
+    platform::EncodeBmp(image, 24, bytes);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Builds the maximal model in `model` with its TEX files in the current folder.

@@ -170,6 +170,22 @@ HRESULT DeviceBase::CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UIN
     return end <= vd.Size ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+HRESULT DeviceBase::AttachTargets(Surface* rt, Surface* ds) {
+    if (rt) {
+        rt->AddRef();
+        renderTarget_->Release();
+        renderTarget_ = rt;
+    }
+    if (ds) ds->AddRef();
+    SafeRelease(depth_);
+    depth_ = ds;
+    D3DSURFACE_DESC d;
+    renderTarget_->GetDesc(&d);
+    state_.viewport = D3DVIEWPORT8{0, 0, d.Width, d.Height, 0.0f, 1.0f};
+    Log("SetRenderTarget", {Id(rt), Id(ds)});
+    return D3D_OK;
+}
+
 HRESULT DeviceBase::GetRenderTarget(Surface** out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = renderTarget_;

@@ -100,6 +100,9 @@ protected:
     HRESULT CheckStreamDraw(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) const;
     HRESULT CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UINT primitiveCount) const;
     void Log(const char* name, std::initializer_list<double> args);
+    // The common end of SetRenderTarget once the surfaces are checked: a null `rt` keeps the current
+    // target, `ds` replaces the depth surface; the viewport becomes the whole target.
+    HRESULT AttachTargets(Surface* rt, Surface* ds);
     static double Id(const void* object); // serial of a resource, 0 for null
     bool logging() const { return logging_; }
 

@@ -833,19 +833,7 @@ HRESULT GLDevice::SetRenderTarget(Surface* rt, Surface* ds) {
         auto* gs = dynamic_cast<GLRenderbufferSurface*>(ds);
         if (!gs || !gs->IsDepth()) return D3DERR_INVALIDCALL;
     }
-    if (rt) {
-        rt->AddRef();
-        renderTarget_->Release();
-        renderTarget_ = rt;
-    }
-    if (ds) ds->AddRef();
-    SafeRelease(depth_);
-    depth_ = ds;
-    D3DSURFACE_DESC d;
-    renderTarget_->GetDesc(&d);
-    state_.viewport = D3DVIEWPORT8{0, 0, d.Width, d.Height, 0.0f, 1.0f};
-    Log("SetRenderTarget", {Id(rt), Id(ds)});
-    return D3D_OK;
+    return AttachTargets(rt, ds);
 }
 
 HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {

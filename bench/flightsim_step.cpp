@@ -1,8 +1,8 @@
 // Cost of the helicopter's physics sub-step and of a headless flight.
 #include <benchmark/benchmark.h>
 
-#include "flight/tests/sim_autopilot.h"
-#include "flight/tests/sim_harness.h"
+#include "flight/tests/Autopilot.h"
+#include "flight/tests/Harness.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // colour, the sun, fog, the light scale of the model pass; creates frames and meshes and renders a frame.
 // One object exists, the global `Renderer`.
 #include "engine/GfxFwd.h"
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 #include "platform/gfx/D3DX.h"
 #include "platform/gfx/Device.h"
 

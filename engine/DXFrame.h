@@ -1,7 +1,7 @@
 #pragma once
 // A node of the engine's scene graph: position and orientation relative to its parent, a cached world
 // matrix, child frames and meshes (listed, not owned), reference counted.
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 #include "platform/gfx/D3DX.h"
 
 #include <vector>

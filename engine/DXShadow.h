@@ -2,7 +2,7 @@
 // The flown model's soft shadow and the scenery's shadow receivers. This build keeps the interface the
 // engine's frame and the model record use; the shadow passes themselves are still to come, so a shadow
 // has no receivers and draws nothing.
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 
 struct SimModel;
 

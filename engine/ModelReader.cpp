@@ -7,7 +7,7 @@
 #include "engine/ModelParams.h"
 #include "engine/RotorDiscs.h"
 #include "engine/VecOps.h"
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 #include "modeldata/ModText.h"
 #include "modeldata/ModelLimits.h"
 #include "platform/gfx/Device.h"

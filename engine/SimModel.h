@@ -3,7 +3,7 @@
 // bookkeeping that ties model points to engine vertices, and the engine frames and meshes built from it.
 // Two instances live as long as the program: the flown model and the 3D world (model type 4).
 #include "engine/GfxFwd.h"
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 #include "modeldata/ModelLimits.h"
 
 #include <array>

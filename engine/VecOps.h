@@ -1,6 +1,6 @@
 #pragma once
 // Small value operators over the geometry helpers' Vector3, for code that reads better with them.
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 
 #include <cmath>
 

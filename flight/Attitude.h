@@ -1,6 +1,6 @@
 #pragma once
 // Rotational axes of the flown body and the attitude update.
-#include "flight/SimVec.h"
+#include "geometry/SimVec.h"
 
 struct AxisState {
     float moment = 0;       // N m

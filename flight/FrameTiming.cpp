@@ -1,5 +1,7 @@
 #include "flight/FrameTiming.h"
 
+#include "transmitter/Transmitter.h"
+
 #include <algorithm>
 
 CStopwatch FrameStopwatch;
@@ -22,12 +24,7 @@ float GetFrameStep(int restart) {
 }
 
 void WaitSeconds(float s) {
-    platform::Clock& clock = platform::CurrentClock();
-    const double start = clock.Seconds();
-    // Short naps instead of a pure spin: the precision stays well under a millisecond, and a
-    // fake clock advances with them.
-    while (clock.Seconds() - start <= s)
-        clock.Sleep(0.0001);
+    InterfaceWait(s);
     GetFrameStep(1);
 }
 

@@ -5,7 +5,7 @@
 
 #include "flight/Attitude.h"
 #include "flight/ParamTable.h"
-#include "flight/Shaping.h"
+#include "transmitter/Shaping.h"
 #include "flight/SimBody.h"
 
 // The control-function values the flight models read (function number 0..11), with whether a

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "flight/FrameTiming.h"
-#include "flight/Funktion.h"
+#include "transmitter/Funktion.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Rand.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flight/SimVec.h"
+#include "geometry/SimVec.h"
 
 // Special-function bits of a point as the simulator uses them.
 enum : int {

@@ -2,7 +2,7 @@
 // Smoke trail: 70 puffs that drift, sink, slow down, grow and fade, drawn as three crossed quads.
 #include <cstdint>
 
-#include "flight/SimVec.h"
+#include "geometry/SimVec.h"
 
 constexpr int SMOKE_PUFFS = 70;
 

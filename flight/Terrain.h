@@ -1,6 +1,6 @@
 #pragma once
 // Terrain of the 3D world: a flat round field with rolling hills sampled into a polar grid.
-#include "flight/SimVec.h"
+#include "geometry/SimVec.h"
 
 constexpr int MAX_TERRAIN_PLANE = 5000;
 

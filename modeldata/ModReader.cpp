@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModText.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The editor's own geometry helpers beside the shared ones of flight/Trans.h.
-#include "flight/Trans.h"
+// The editor's own geometry helpers beside the shared ones of geometry/Trans.h.
+#include "geometry/Trans.h"
 
 // Each component rounded to the nearest multiple of 1/grid (1000: whole millimetres).
 void RoundVector(Vector3* v, float grid);

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 #include "modeldata/ModelLimits.h"
 
 using EditorLimits::MAX_MODEL_P;

@@ -10,7 +10,7 @@
 #include "flight/Smoke.h"
 #include "flight/Terrain.h"
 #include "flight/Training.h"
-#include "flight/tests/sim_harness.h"
+#include "flight/tests/Harness.h"
 #include "platform/base/Rand.h"
 
 namespace {

@@ -47,10 +47,8 @@ std::string FunktionName(const FunktionEntry& entry); // UTF-8
 float GetFunctionValue(const FunktionEntry& entry);
 inline float GetFunctionValue(int function) { return GetFunctionValue(FunktionTable[function]); }
 
-// Appends the names of the functions the model type needs that have no channel; first = the lowest
-// such function in check order, -1 when none.
-void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
-                             const HoverHoldView& holds = {});
+// "a", "a und b", "a, b und c" (the joining word from the string table).
+std::string JoinFunctionList(const std::vector<std::string>& items);
 // One check step: a function without channel adds its name to `items`; first takes the function if still -1.
 void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items, int& first);
 // Appends the channels (1-based) that two or more of the model type's functions share.

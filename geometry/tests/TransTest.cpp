@@ -1,4 +1,4 @@
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "flight/tests/sim_autopilot.h"
-#include "flight/tests/sim_harness.h"
+#include "flight/tests/Autopilot.h"
+#include "flight/tests/Harness.h"
 
 namespace {
 

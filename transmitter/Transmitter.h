@@ -31,6 +31,10 @@ struct UsbChannelBlock {
 };
 extern UsbChannelBlock UsbChannels;
 
+// Waits more than s seconds on the current clock (the interface search and calibration poll with it).
+// The simulation restarts its own frame step after such a wait.
+void InterfaceWait(float s);
+
 // What start-up copies aside while it loads the stored calibration, and puts back.
 struct InterfaceSnapshot {
     int type = 0, port = 0, error = 0, variant = 0, channelCount = 0;

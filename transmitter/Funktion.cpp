@@ -1,7 +1,6 @@
-#include "flight/Funktion.h"
+#include "transmitter/Funktion.h"
 
-#include "flight/ParamTable.h"
-#include "flight/Transmitter.h"
+#include "transmitter/Transmitter.h"
 #include "platform/base/CodePage.h"
 
 #include <cmath>
@@ -50,8 +49,10 @@ void SetEntryName(FunktionEntry& e, const std::string& utf8) {
     platform::Utf8ToFixedUtf16(utf8, e.name, FUNKTION_NAME_CHARS);
 }
 
+} // namespace
+
 // "a", "a und b", "a, b und c"
-std::string JoinList(const std::vector<std::string>& items) {
+std::string JoinFunctionList(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
@@ -60,12 +61,6 @@ std::string JoinList(const std::vector<std::string>& items) {
     }
     return text;
 }
-
-bool Above(const ParamSlot& s) {
-    return SlotNumber(s) > 0.0001f;
-}
-
-} // namespace
 
 void SetFlightStringSource(FlightStringSource source) {
     StringSource() = std::move(source);
@@ -128,37 +123,6 @@ void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vec
         first = function;
 }
 
-void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::string& text, int& first,
-                             const HoverHoldView& holds) {
-    first = -1;
-    std::vector<std::string> items;
-    const ParamSlot* t = PhysikParamTable;
-    if (modelType == 0) {
-        if (!holds.tail)
-            AppendUnassignedFunction(table, FN_HECKROTOR, items, first);
-        if (!holds.pitch)
-            AppendUnassignedFunction(table, FN_NICK, items, first);
-        if (!holds.roll)
-            AppendUnassignedFunction(table, FN_ROLL, items, first);
-        if (std::fabs(t[HelSlot::MAX_PITCH].value - t[HelSlot::MIN_PITCH].value) > 0.0001f &&
-            !holds.collective)
-            AppendUnassignedFunction(table, FN_PITCH, items, first);
-        if (t[HelSlot::DREHZAHLREGELUNG].intValue == 0 && t[HelSlot::RC_GAS].intValue != 0 &&
-            !holds.collective)
-            AppendUnassignedFunction(table, FN_MOTORDROSSEL, items, first);
-    } else if (modelType == 1) {
-        if (Above(t[FluSlot::QUERRUDER_W]) && Above(t[FluSlot::W_ROLL]))
-            AppendUnassignedFunction(table, FN_QUERRUDER, items, first);
-        if (Above(t[FluSlot::HOEHENRUDER_W]) && Above(t[FluSlot::W_NICK]))
-            AppendUnassignedFunction(table, FN_HOEHENRUDER, items, first);
-        if (Above(t[FluSlot::SEITENRUDER_W]) && Above(t[FluSlot::W_GIER]))
-            AppendUnassignedFunction(table, FN_SEITENRUDER, items, first);
-        if (Above(t[FluSlot::POWER]) && Above(t[FluSlot::SCHUB_MASSE]))
-            AppendUnassignedFunction(table, FN_MOTORDROSSEL, items, first);
-    }
-    text += JoinList(items);
-}
-
 void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& text, int& first) {
     const int from = modelType == 0 ? 0 : 6;
     first = from;
@@ -170,5 +134,5 @@ void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& 
     for (int ch = 0; ch < 8; ++ch)
         if (count[ch] > 1)
             items.push_back(std::to_string(ch + 1));
-    text += JoinList(items);
+    text += JoinFunctionList(items);
 }

@@ -1,4 +1,4 @@
-#include "flight/Shaping.h"
+#include "transmitter/Shaping.h"
 
 #include <cmath>
 

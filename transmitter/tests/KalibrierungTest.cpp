@@ -1,5 +1,5 @@
-#include "flight/Kalibrierung.h"
-#include "flight/Transmitter.h"
+#include "transmitter/Kalibrierung.h"
+#include "transmitter/Transmitter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/BinaryIO.h"
 

@@ -3,7 +3,7 @@
 // geometry helpers' own; these just spare the hot path the out-parameter calls.
 #include <cmath>
 
-#include "flight/Trans.h"
+#include "geometry/Trans.h"
 
 namespace simv {
 

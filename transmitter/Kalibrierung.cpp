@@ -1,7 +1,6 @@
-#include "flight/Kalibrierung.h"
+#include "transmitter/Kalibrierung.h"
 
-#include "flight/FrameTiming.h"
-#include "flight/Transmitter.h"
+#include "transmitter/Transmitter.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
 
@@ -52,7 +51,7 @@ bool SampleChannelCentre(int channel, float& mean, float& spread) {
         double sum = 0.0;
         float lo = 10.0f, hi = -10.0f;
         for (int round = 1; round <= 300 && InterfaceError == 0; ++round) {
-            WaitSeconds(0.01f);
+            InterfaceWait(0.01f);
             const float v = GetChannelValue(channel);
             sum += static_cast<double>(v) * k.range[channel] + k.centre[channel];
             mean = static_cast<float>(sum / round);
@@ -119,7 +118,7 @@ int DetectStickMove(int& channel, bool& reversed) {
     double sum = 0.0;
     float lo = 10.0f, hi = -10.0f;
     for (int i = 1; i <= 150; ++i) {
-        WaitSeconds(1.0f / 150.0f);
+        InterfaceWait(1.0f / 150.0f);
         const float v = GetChannelValue(candidate);
         sum += v;
         lo = std::min(lo, v);

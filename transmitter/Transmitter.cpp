@@ -1,8 +1,7 @@
-#include "flight/Transmitter.h"
+#include "transmitter/Transmitter.h"
 
-#include "flight/FrameTiming.h"
-#include "flight/Funktion.h"
-#include "flight/Kalibrierung.h"
+#include "transmitter/Funktion.h"
+#include "transmitter/Kalibrierung.h"
 #include "platform/base/Clock.h"
 #include "platform/hid/Hid.h"
 #include "platform/ports/PortIO.h"
@@ -21,6 +20,15 @@ std::atomic<int> InterfaceError{0};
 int InterfaceVariant = 0;
 int ChannelCount = 0;
 UsbChannelBlock UsbChannels;
+
+void InterfaceWait(float s) {
+    platform::Clock& clock = platform::CurrentClock();
+    const double start = clock.Seconds();
+    // Short naps instead of a pure spin: the precision stays well under a millisecond, and a
+    // fake clock advances with them.
+    while (clock.Seconds() - start <= s)
+        clock.Sleep(0.0001);
+}
 ChannelMonitorOverride ChannelMonitor;
 PortChecksumState PortChecksum;
 
@@ -349,7 +357,7 @@ int FindInterface() {
         for (int port = 0x350; port >= 0x300; port -= 8) {
             if (tryPort(port, INTERFACE_ISA))
                 return port;
-            WaitSeconds(0.05f);
+            InterfaceWait(0.05f);
         }
     }
     InterfacePort = 0;
@@ -446,13 +454,13 @@ bool OpenParallelInterface() {
         savedEcr = In(port + 0x402);
         Out(port + 0x402, 0);
     }
-    WaitSeconds(0.6f);
+    InterfaceWait(0.6f);
     Out(port, 0);
     Out(port + 2, 0);
-    WaitSeconds(0.6f);
+    InterfaceWait(0.6f);
     Out(port, 0x80);
     Out(port + 2, 0x0F);
-    WaitSeconds(0.6f);
+    InterfaceWait(0.6f);
     for (const Probe& p : ParallelProbes) {
         int answer = ReadExternalByte(p.command);
         if (p.checksummed)

@@ -10,8 +10,8 @@
 #include "engine/DXMesh.h"
 #include "engine/ModelFiles.h"
 #include "flight/SimModelLink.h"
-#include "flight/tests/sim_autopilot.h"
-#include "flight/tests/sim_harness.h"
+#include "flight/tests/Autopilot.h"
+#include "flight/tests/Harness.h"
 #include "platform/base/WorkingFolder.h"
 #include "platform/gfx/NullDevice.h"
 

@@ -4,16 +4,14 @@
 
 using namespace simv;
 
-void AxisInit(AxisState& axis, float inertia)
-{
+void AxisInit(AxisState& axis, float inertia) {
     axis.inertia = inertia;
     axis.accel = 0;
     axis.rate = 0;
     axis.angleStep = 0;
 }
 
-void AxisStepEuler(AxisState& a, float h)
-{
+void AxisStepEuler(AxisState& a, float h) {
     a.prevAccel = a.accel;
     a.prevRate = a.rate;
     a.accel = a.moment / a.inertia;
@@ -21,8 +19,7 @@ void AxisStepEuler(AxisState& a, float h)
     a.angleStep = a.rate * h;
 }
 
-void AxisStepTrapezoid(AxisState& a, float h)
-{
+void AxisStepTrapezoid(AxisState& a, float h) {
     a.prevAccel = a.accel;
     a.prevRate = a.rate;
     a.accel = a.moment / a.inertia;
@@ -30,12 +27,10 @@ void AxisStepTrapezoid(AxisState& a, float h)
     a.angleStep = (a.rate + a.prevRate) * h;
 }
 
-void RotateBasis(float yawStep, float pitchStep, float rollStep, Basis& att)
-{
+void RotateBasis(float yawStep, float pitchStep, float rollStep, Basis& att) {
     Vector3 w = V(pitchStep, yawStep, rollStep);
     float d = Length(w);
-    if (!(d >= 1e-7f))
-        return;
+    if (!(d >= 1e-7f)) return;
     Vector3 u = Scale(1.0f / d, w);
     Vector3 e1;
     if (std::fabs(u.x) > 1e-7f)
@@ -58,30 +53,23 @@ void RotateBasis(float yawStep, float pitchStep, float rollStep, Basis& att)
         att.axis[i] = out[i];
 }
 
-void HoldTowardStart(const Vector3& axis, const Vector3& start, Vector3& pos)
-{
+void HoldTowardStart(const Vector3& axis, const Vector3& start, Vector3& pos) {
     float den = axis.x * axis.x + axis.z * axis.z;
-    if (den < 1e-12f)
-        return; // axis vertical: no horizontal direction to move along
+    if (den < 1e-12f) return; // axis vertical: no horizontal direction to move along
     float k = 0.2f * ((start.x - pos.x) * axis.x + (start.z - pos.z) * axis.z) / den;
     pos.x += k * axis.x;
     pos.z += k * axis.z;
 }
 
-float AxisHeading(const Basis& b)
-{
+float AxisHeading(const Basis& b) {
     const Vector3& x = b.axis[0];
-    if (std::fabs(x.x) < 0.0001f)
-        return 0;
-    if (x.x > 0.0001f)
-        return std::atan(x.z / x.x) + 1.5707963f;
+    if (std::fabs(x.x) < 0.0001f) return 0;
+    if (x.x > 0.0001f) return std::atan(x.z / x.x) + 1.5707963f;
     return 4.712389f - std::atan(-x.z / x.x);
 }
 
-float ModelHeading(const Basis& b)
-{
+float ModelHeading(const Basis& b) {
     float h = std::atan2(b.axis[2].z, b.axis[2].x) + 1.5707963f;
-    if (h < 0)
-        h += 6.2831853f;
+    if (h < 0) h += 6.2831853f;
     return h;
 }

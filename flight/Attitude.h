@@ -3,13 +3,13 @@
 #include "geometry/SimVec.h"
 
 struct AxisState {
-    float moment = 0;       // N m
-    float inertia = 1;      // kg m^2
+    float moment = 0;  // N m
+    float inertia = 1; // kg m^2
     float accel = 0;
     float prevAccel = 0;
-    float rate = 0;         // rad/s
+    float rate = 0; // rad/s
     float prevRate = 0;
-    float angleStep = 0;    // radians turned in the last sub-step
+    float angleStep = 0; // radians turned in the last sub-step
 };
 
 void AxisInit(AxisState& axis, float inertia);

@@ -18,8 +18,7 @@ bool IsDigit(char c) {
 // Length of the %d text at p (sign and digits), 0 when none.
 std::size_t IntExtent(const char* p, const char* end) {
     const char* q = p;
-    if (q < end && (*q == '+' || *q == '-'))
-        ++q;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
     const char* digits = q;
     while (q < end && IsDigit(*q))
         ++q;
@@ -36,13 +35,10 @@ bool ParseInt(const char* p, std::size_t n, int& out) {
     long long v = 0;
     for (; i < n; ++i) {
         v = v * 10 + (p[i] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            v = static_cast<long long>(INT_MAX) + 1;
+        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
     }
-    if (neg)
-        v = -v;
-    if (v > INT_MAX)
-        v = INT_MAX;
+    if (neg) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
     out = static_cast<int>(v);
     return true;
 }
@@ -50,8 +46,7 @@ bool ParseInt(const char* p, std::size_t n, int& out) {
 // Length of the %f text at p (decimal with optional exponent), 0 when none.
 std::size_t FloatExtent(const char* p, const char* end) {
     const char* q = p;
-    if (q < end && (*q == '+' || *q == '-'))
-        ++q;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
     bool digits = false;
     while (q < end && IsDigit(*q)) {
         ++q;
@@ -73,15 +68,13 @@ std::size_t FloatExtent(const char* p, const char* end) {
                 ++r;
                 ++w;
             }
-            if (!*w)
-                return static_cast<std::size_t>(r - p);
+            if (!*w) return static_cast<std::size_t>(r - p);
         }
         return 0;
     }
     if (q < end && (*q == 'e' || *q == 'E')) {
         const char* e = q + 1;
-        if (e < end && (*e == '+' || *e == '-'))
-            ++e;
+        if (e < end && (*e == '+' || *e == '-')) ++e;
         if (e < end && IsDigit(*e)) {
             while (e < end && IsDigit(*e))
                 ++e;
@@ -94,8 +87,7 @@ std::size_t FloatExtent(const char* p, const char* end) {
 bool ParseFloat(const char* p, std::size_t n, float& out) {
     const char* b = p;
     const char* e = p + n;
-    if (*b == '+')
-        ++b;
+    if (*b == '+') ++b;
     double v = 0;
     auto r = std::from_chars(b, e, v);
     // Out of range both ways: strtod's answer, so a number too small reads as 0 as fscanf reads it.
@@ -103,8 +95,7 @@ bool ParseFloat(const char* p, std::size_t n, float& out) {
         v = platform::StrToDoubleC(std::string(b, e).c_str());
     else if (r.ec != std::errc())
         return false;
-    if (!std::isfinite(v) || std::fabs(v) > 3.0e38)
-        return false;
+    if (!std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
     out = static_cast<float>(v);
     return true;
 }
@@ -116,8 +107,7 @@ bool CScan::Int(int& out) {
     while (q < end_ && IsSpace(*q))
         ++q;
     std::size_t n = IntExtent(q, end_);
-    if (n == 0 || !ParseInt(q, n, out))
-        return false;
+    if (n == 0 || !ParseInt(q, n, out)) return false;
     p_ = q + n;
     return true;
 }
@@ -127,8 +117,7 @@ bool CScan::Float(float& out) {
     while (q < end_ && IsSpace(*q))
         ++q;
     std::size_t n = FloatExtent(q, end_);
-    if (n == 0)
-        return false;
+    if (n == 0) return false;
     p_ = q + n; // a number that is not finite is read past and refused
     return ParseFloat(q, n, out);
 }
@@ -146,8 +135,7 @@ CStream::CStream(std::string_view content) : in_(std::string(content), platform:
 bool CStream::Int(int& out) {
     const std::string_view rest = in_.Rest();
     CScan s(rest.data(), rest.data() + rest.size());
-    if (!s.Int(out))
-        return false;
+    if (!s.Int(out)) return false;
     in_.Skip(static_cast<std::size_t>(s.Pos() - rest.data()));
     return true;
 }

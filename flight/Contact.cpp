@@ -7,19 +7,16 @@ using namespace simv;
 
 ContactSlot ContactSlots[CONTACT_SLOTS];
 
-void SimBody::ComputeRadii()
-{
+void SimBody::ComputeRadii() {
     float best = 0;
     for (const SimBodyPoint& p : points) {
         float d = Dot(p.model, p.model);
-        if (d > best)
-            best = d;
+        if (d > best) best = d;
     }
     contactRadius = 1.1f * std::sqrt(best);
 }
 
-void ClearContactSlots(SimBody& model)
-{
+void ClearContactSlots(SimBody& model) {
     for (int i = 0; i < CONTACT_SLOTS; ++i)
         ContactSlots[i] = ContactSlot{};
     for (SimBodyPoint& p : model.points) {
@@ -29,10 +26,8 @@ void ClearContactSlots(SimBody& model)
 }
 
 void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, const GroundSurface* surface,
-                    ContactSlot* slots, int& code)
-{
-    if (!surface)
-        return;
+                    ContactSlot* slots, int& code) {
+    if (!surface) return;
     int s = point.slot;
     if (s > 254) {
         s = -1;
@@ -41,8 +36,7 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
                 s = k;
                 break;
             }
-        if (s < 0)
-            return;
+        if (s < 0) return;
         ContactSlot& slot = slots[s];
         slot = ContactSlot{};
         slot.point = index;
@@ -67,17 +61,13 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
         }
         slot.surface = surface;
     }
-    if (code < s)
-        code = s;
+    if (code < s) code = s;
 }
 
-bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots)
-{
-    if (p.slot <= 254)
-        return true;
+bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots) {
+    if (p.slot <= 254) return true;
     for (int k = 0; k < CONTACT_SLOTS; ++k)
-        if (slots[k].point == -1)
-            return true;
+        if (slots[k].point == -1) return true;
     return false;
 }
 
@@ -90,8 +80,7 @@ struct GearRow {
 };
 } // namespace
 
-void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering)
-{
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering) {
     const Basis& att = model.attitude;
     const Vector3& pos = model.position;
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
@@ -100,8 +89,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
     code = -1;
     // Each pass measures the depth anew: contacts of one pass add up, passes don't.
     for (int k = 0; k < CONTACT_SLOTS; ++k)
-        if (slots[k].point != -1)
-            slots[k].clearance = 0;
+        if (slots[k].point != -1) slots[k].clearance = 0;
     // Gear animation: retraction moves the legs, steering turns the nose or tail gear.
     const int count = static_cast<int>(model.points.size());
     if (model.marks.size() != model.points.size())
@@ -113,8 +101,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
     if (std::fabs(model.gearPosition - model.lastGearPosition) > 0.0025f) {
         for (int k = 0; k < 3; ++k) {
             const SimBodyGearLeg& g = model.gearLegs[k];
-            if (g.point <= 0 || g.point >= count)
-                continue;
+            if (g.point <= 0 || g.point >= count) continue;
             float gp = model.gearPosition;
             rows[k].cy = std::cos(gp * g.ry);
             rows[k].sy = std::sin(gp * g.ry);
@@ -129,21 +116,20 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         }
         model.lastGearPosition = model.gearPosition;
     } else if (model.steeringPoint >= 0 && model.steeringPoint < count &&
-               std::fabs(steering - model.lastSteering) > 0.0025f && model.gearPosition < 0.02f && !model.gearBent) {
+               std::fabs(steering - model.lastSteering) > 0.0025f && model.gearPosition < 0.02f &&
+               !model.gearBent) {
         rows[0].cy = std::cos(steering);
         rows[0].sy = std::sin(steering);
         model.marks[model.steeringPoint] = 0x40;
         int fsl = model.points[model.steeringPoint].frameSlot;
-        if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS)
-            model.legTurns[fsl].firstTurn = steering;
+        if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS) model.legTurns[fsl].firstTurn = steering;
         model.lastSteering = steering;
         animate = true;
     }
     bool near = model.heightAboveGround < model.contactRadius;
     for (size_t i = 0; i < model.points.size(); ++i) {
         SimBodyPoint& p = model.points[i];
-        if (p.kind == 0)
-            continue;
+        if (p.kind == 0) continue;
         if (animate && (p.special & SF_GEAR_MASK) && p.reference >= 0 && p.reference < count &&
             (model.marks[p.reference] & 0x40)) {
             unsigned char mark = model.marks[p.reference];
@@ -171,8 +157,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         }
         p.world = Add(ToWorld(p.model, att), pos);
         p.sweepStart = p.world;
-        if (p.kind == 1)
-            continue;
+        if (p.kind == 1) continue;
         const GroundSurface* surface = &DefaultGroundSurface;
         Vector3 normal{0, 1, 0};
         float c;
@@ -190,8 +175,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         if (p.special & 32) {
             // A wheel on this point touches with its tyre, less when it leans over.
             for (const SimBodyWheel& w : model.wheels) {
-                if (w.centre != static_cast<int>(i))
-                    continue;
+                if (w.centre != static_cast<int>(i)) continue;
                 float R = w.radius, W = std::fabs(w.width);
                 float s = 0;
                 int n = static_cast<int>(model.points.size());
@@ -208,10 +192,8 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             }
         }
         int gear = p.special & SF_GEAR_MASK;
-        if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT))
-            continue;
-        if (p.special & SF_ROTOR_MASK)
-            continue;
+        if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT)) continue;
+        if (p.special & SF_ROTOR_MASK) continue;
         bool rimPoint = gear == 0 && p.reference >= 0 && p.reference <= 3;
         if (c >= 0) {
             if (p.slot <= 254) {
@@ -228,18 +210,15 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             if (c < -0.03f) {
                 SimBodyRotor& r = model.rotors[p.reference];
                 r.inUse = -1;
-                if (r.engine)
-                    r.engineRunning = 0;
+                if (r.engine) r.engineRunning = 0;
             }
         } else
             AddContactSlot(static_cast<int>(i), p, normal, c, surface, slots, code);
-        if (!rimPoint)
-            p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
+        if (!rimPoint) p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
     }
 }
 
-float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor)
-{
+float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor) {
     int M = -1, T = -1;
     float zMax = -1e30f, zMin = 1e30f;
     for (size_t i = 0; i < model.points.size(); ++i) {
@@ -271,8 +250,7 @@ float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor)
     return result;
 }
 
-void ContactParams::DeriveFriction()
-{
+void ContactParams::DeriveFriction() {
     q1 = 1.25f * U_X / U0_X;
     q2 = 1.25f - q1;
     q3 = 0.3f * U_X + 0.7f * U0_X;
@@ -282,12 +260,13 @@ void ContactParams::DeriveFriction()
 namespace {
 // The load's bend of the slot's leg. The points already stand where retraction and steering
 // turned them, so a leg measured between them is not turned by those again.
-void TurnLikeLeg(const ContactSlot& slot, Vector3& v) { RotateZX(&v, &slot.loadBend); }
+void TurnLikeLeg(const ContactSlot& slot, Vector3& v) {
+    RotateZX(&v, &slot.loadBend);
+}
 
 // Gear points hanging on a leg whose upper point touches follow that leg's load. On the last
 // sub-step before a frame their vertices move too; a bent leg keeps the point where it is.
-void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep)
-{
+void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep) {
     const Basis& att = model.attitude;
     const int count = static_cast<int>(model.points.size());
     for (int i = 0; i < count; ++i) {
@@ -297,13 +276,11 @@ void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep
             continue;
         const SimBodyPoint& ref = model.points[p.reference];
         int k = ref.special & SF_SLOT_MASK;
-        if (k >= SF_SLOT_MASK || slots[k].point != p.reference)
-            continue;
+        if (k >= SF_SLOT_MASK || slots[k].point != p.reference) continue;
         const ContactSlot& slot = slots[k];
         Vector3 L = Sub(ref.model, p.model);
         float len = Length(L);
-        if (!(len > 1e-6f))
-            continue;
+        if (!(len > 1e-6f)) continue;
         Vector3 Lp = Scale((slot.loadLength - len) / len, L);
         TurnLikeLeg(slot, Lp);
         Vector3 loaded = Add(ref.model, Lp);
@@ -321,13 +298,11 @@ void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep
     }
 }
 // A leg bent for good: its loaded state becomes its rest state.
-void SettleBentLegs(SimBody& model)
-{
+void SettleBentLegs(SimBody& model) {
     const int count = static_cast<int>(model.points.size());
     for (int s = 1; s < SIM_BODY_FRAME_SLOTS; ++s) {
         SimBodyLegRecord& leg = model.legRecords[s];
-        if (leg.pendingPoint < 0)
-            continue;
+        if (leg.pendingPoint < 0) continue;
         if (leg.pendingPoint < count) {
             SimBodyPoint& p = model.points[leg.pendingPoint];
             p.rest = leg.loadedLeg;
@@ -342,9 +317,8 @@ void SettleBentLegs(SimBody& model)
 }
 } // namespace
 
-void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P, const ContactInputs& in,
-                     Vector3& forceSum, Vector3& momentSum)
-{
+void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P,
+                     const ContactInputs& in, Vector3& forceSum, Vector3& momentSum) {
     const Basis& att = model.attitude;
     const Vector3 w = V(in.pitchRate, in.yawRate, in.rollRate);
     for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k)
@@ -352,7 +326,8 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
     for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k) {
         ContactSlot& slot = slots[k];
         // A wheel slot kept for refresh holds a stale clearance from before the point rose clear.
-        if (slot.point < 0 || slot.point >= static_cast<int>(model.points.size()) || !slot.surface || slot.refresh)
+        if (slot.point < 0 || slot.point >= static_cast<int>(model.points.size()) || !slot.surface ||
+            slot.refresh)
             continue;
         SimBodyPoint& pt = model.points[slot.point];
         const Vector3 r = pt.model;
@@ -367,13 +342,11 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             model.partBroken = 1;
             Vector3 J = Scale(-10 * slot.clearance, n);
             float jl = Length(J);
-            if (jl > 0.1f)
-                J = Scale(0.1f / jl, J);
+            if (jl > 0.1f) J = Scale(0.1f / jl, J);
             pt.model = Add(pt.model, J);
             pt.reference = 2999;
             for (SimBodyRotor& rr : model.rotors)
-                if (rr.engine)
-                    rr.engineRunning = 0;
+                if (rr.engine) rr.engineRunning = 0;
         }
 
         Vector3 T{0, 0, 0};
@@ -397,10 +370,10 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             const int fsl = pt.frameSlot >= 0 && pt.frameSlot < SIM_BODY_FRAME_SLOTS ? pt.frameSlot : 0;
             SimBodyLegRecord& leg = model.legRecords[fsl];
             Vector3 L;
-            const bool onLeg = gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size());
+            const bool onLeg =
+                gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size());
             if (onLeg) {
-                if (!(slot.flags & 2))
-                    leg.anchor = model.points[pt.reference].model;
+                if (!(slot.flags & 2)) leg.anchor = model.points[pt.reference].model;
                 L = Sub(leg.anchor, r);
             } else
                 L = Scale(-1, r);
@@ -422,8 +395,7 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             float W = std::fabs(vn) * vn;
             if (!gearPoint) {
                 D = (1.0f / (0.08f * std::fabs(vn) + 0.001f) + D) * P.MASSE / 3;
-                if (std::fabs(vn) > 12)
-                    W = 144 * Sign(vn);
+                if (std::fabs(vn) > 12) W = 144 * Sign(vn);
             } else if (vn > 2)
                 W = 4;
             float s6 = s[6] > 1.0f ? s[6] : 1.0f; // a surface without stiffness would divide by zero
@@ -446,8 +418,7 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             if (!(slot.flags & 1)) {
                 float sp = Length(vt);
                 Vector3 gv{0, 0, 0};
-                if (sp > 0.0001f)
-                    gv = Scale((1.1f - std::exp(-4 * sp)) / sp, vt);
+                if (sp > 0.0001f) gv = Scale((1.1f - std::exp(-4 * sp)) / sp, vt);
                 float mx, m, a;
                 if (!gearPoint) {
                     mx = 0.32f;
@@ -503,7 +474,8 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                 slot.firstSin = -std::sin(turn.firstTurn);
                 slot.lastCos = std::cos(turn.lastTurn);
                 slot.lastSin = std::sin(turn.lastTurn);
-                bool straight = std::fabs(bz2) < 0.6f && std::fabs(bx2) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
+                bool straight =
+                    std::fabs(bz2) < 0.6f && std::fabs(bx2) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
                 // The contact point rides up its leg by the deflection, turned like the leg; the
                 // leg's upper end rides up by as much.
                 Vector3 Lc = Scale((cmp - len) / len, L);
@@ -528,8 +500,7 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                     leg.placed = true;
                 }
                 if (straight || (slot.flags & 2)) {
-                    if (!model.hasWheelGroups && straight)
-                        slot.flags &= ~2;
+                    if (!model.hasWheelGroups && straight) slot.flags &= ~2;
                 } else {
                     slot.flags |= 2;
                     if (model.hasWheelGroups && onLeg) {
@@ -538,8 +509,7 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
                         leg.pendingPoint = slot.point;
                         // The leg no longer retracts.
                         for (SimBodyGearLeg& g : model.gearLegs)
-                            if (g.point == pt.reference)
-                                g.point = 0;
+                            if (g.point == pt.reference) g.point = 0;
                     }
                     model.gearBent = 1;
                 }
@@ -572,10 +542,8 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
     else
         SettleBentLegs(model);
     for (int e : model.spinList) {
-        if (e < 0 || e >= static_cast<int>(model.wheelLinks.size()))
-            continue;
+        if (e < 0 || e >= static_cast<int>(model.wheelLinks.size())) continue;
         SimBodyWheelLink& w = model.wheelLinks[e];
-        if (w.radius > 1e-4f)
-            w.turnAngle += in.dt * w.spinRate / w.radius;
+        if (w.radius > 1e-4f) w.turnAngle += in.dt * w.spinRate / w.radius;
     }
 }

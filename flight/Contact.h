@@ -13,7 +13,7 @@ struct ContactSlot {
     const GroundSurface* surface = nullptr;
     Vector3 anchor{0, 0, 0};
     float loadLength = 0;
-    unsigned char flags = 0;   // bit 0 sticking, bit 1 gear leg bent
+    unsigned char flags = 0; // bit 0 sticking, bit 1 gear leg bent
     bool processed = false;
     Vector3 normal{0, 1, 0};
     int refresh = 0;
@@ -21,7 +21,7 @@ struct ContactSlot {
     float firstCos = 1, firstSin = 0;
     RotationZX bend{{0, 0, 1, 1, 0, 1, 0, 0}};
     float lastCos = 1, lastSin = 0;
-    RotationZX loadBend{{0, 0, 1, 1, 0, 1, 0, 0}};   // the bend of the load alone
+    RotationZX loadBend{{0, 0, 1, 1, 0, 1, 0, 0}}; // the bend of the load alone
 };
 
 extern ContactSlot ContactSlots[CONTACT_SLOTS];
@@ -39,7 +39,7 @@ struct ContactParams {
     float HAUPT_CT_X = 400, HAUPT_CT_Z = 400, HAUPT_CR = 4000, HAUPT_D = 60;
     float SPORN_CT_XZ = 300, SPORN_CR = 2000, SPORN_D = 30;
     float U0_X = 0.5f, U_X = 0.4f, U0_Z = 0.6f, U_Z = 0.5f;
-    float q1 = 0, q2 = 0, q3 = 0, q4 = 0;   // friction constants of the reset
+    float q1 = 0, q2 = 0, q3 = 0, q4 = 0; // friction constants of the reset
     float toeIn = 0;
     bool panorama = false;
     void DeriveFriction();
@@ -51,9 +51,9 @@ struct ContactInputs {
     float steering;
     float accelSq, accelLimitSq;
     float dt = 0;
-    bool lastSubStep = false;   // the last sub-step before a visual frame
+    bool lastSubStep = false; // the last sub-step before a visual frame
 };
 
 // Turns every used slot into force and moment sums in body axes.
-void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& p, const ContactInputs& in,
-                     Vector3& forceSum, Vector3& momentSum);
+void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& p,
+                     const ContactInputs& in, Vector3& forceSum, Vector3& momentSum);

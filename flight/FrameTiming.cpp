@@ -71,7 +71,8 @@ void CSyncCycleBuffer::ChooseCycles(int& cycles, float now, float turnRate) {
             }
         }
     }
-    if (cycles >= 1 && std::abs(turnRate) < 0.032f && now - lastSwitch > 6.0f / static_cast<float>(cycles + 1)) {
+    if (cycles >= 1 && std::abs(turnRate) < 0.032f &&
+        now - lastSwitch > 6.0f / static_cast<float>(cycles + 1)) {
         auto quiet = [&](int row) { return TimeSince(row, now) > 15.0f; };
         if (quiet(1) && quiet(2) && quiet(3) && quiet(4))
             cycles = 0;

@@ -18,12 +18,9 @@ void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::str
     std::vector<std::string> items;
     const ParamSlot* t = PhysikParamTable;
     if (modelType == 0) {
-        if (!holds.tail)
-            AppendUnassignedFunction(table, FN_HECKROTOR, items, first);
-        if (!holds.pitch)
-            AppendUnassignedFunction(table, FN_NICK, items, first);
-        if (!holds.roll)
-            AppendUnassignedFunction(table, FN_ROLL, items, first);
+        if (!holds.tail) AppendUnassignedFunction(table, FN_HECKROTOR, items, first);
+        if (!holds.pitch) AppendUnassignedFunction(table, FN_NICK, items, first);
+        if (!holds.roll) AppendUnassignedFunction(table, FN_ROLL, items, first);
         if (std::fabs(t[HelSlot::MAX_PITCH].value - t[HelSlot::MIN_PITCH].value) > 0.0001f &&
             !holds.collective)
             AppendUnassignedFunction(table, FN_PITCH, items, first);
@@ -42,4 +39,3 @@ void ListUnassignedFunctions(int modelType, const FunktionEntry* table, std::str
     }
     text += JoinFunctionList(items);
 }
-

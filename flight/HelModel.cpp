@@ -22,63 +22,58 @@ const Table<5> BladeDrag{{0, 2, 6, 9, 90}, {0.01f, 0.012f, 0.025f, 0.05f, 1.1f}}
 const Table<6> TranslationalLift{{0, 0.5f, 1, 2.25f, 2.75f, 4}, {1, 0.95f, 0.8f, 0.28f, 0.18f, 0.05f}};
 const Table<7> GroundEffect{{0, 1, 1.2f, 1.4f, 1.6f, 1.8f, 10}, {0.6f, 0.18f, 0.1f, 0.07f, 0.05f, 0.02f, 0}};
 const Table<4> CyclicAuthority{{0, 0.15f, 0.5f, 1}, {0, 0.8f, 0.95f, 1}};
-const Table<13> SideLift{{0, 1.51f, 3.02f, 6.05f, 7.13f, 8.18f, 9.2f, 12.2f, 15.2f, 18.3f, 20.3f, 25.3f, 90},
-                         {0, 0.07f, 0.21f, 0.42f, 0.49f, 0.57f, 0.59f, 0.63f, 0.66f, 0.69f, 0.7f, 0.72f, 0.73f}};
-const Table<13> SideDrag{{0, 1.51f, 3.02f, 6.05f, 7.13f, 8.18f, 9.2f, 12.2f, 15.2f, 18.3f, 20.3f, 25.3f, 90},
-                         {0.01f, 0.013f, 0.022f, 0.051f, 0.065f, 0.085f, 0.1f, 0.148f, 0.192f, 0.24f, 0.273f,
-                          0.356f, 0.9f}};
+const Table<13> SideLift{
+    {0, 1.51f, 3.02f, 6.05f, 7.13f, 8.18f, 9.2f, 12.2f, 15.2f, 18.3f, 20.3f, 25.3f, 90},
+    {0, 0.07f, 0.21f, 0.42f, 0.49f, 0.57f, 0.59f, 0.63f, 0.66f, 0.69f, 0.7f, 0.72f, 0.73f}};
+const Table<13> SideDrag{
+    {0, 1.51f, 3.02f, 6.05f, 7.13f, 8.18f, 9.2f, 12.2f, 15.2f, 18.3f, 20.3f, 25.3f, 90},
+    {0.01f, 0.013f, 0.022f, 0.051f, 0.065f, 0.085f, 0.1f, 0.148f, 0.192f, 0.24f, 0.273f, 0.356f, 0.9f}};
 
-float LiftCoefficient(float alpha) { return alpha >= 0 ? BladeLift(alpha) : -BladeLift(-alpha); }
+float LiftCoefficient(float alpha) {
+    return alpha >= 0 ? BladeLift(alpha) : -BladeLift(-alpha);
+}
 
 // Keeps a divisor away from zero without changing its sign.
-float AwayFromZero(float x, float floor)
-{
-    if (std::fabs(x) >= floor)
-        return x;
+float AwayFromZero(float x, float floor) {
+    if (std::fabs(x) >= floor) return x;
     return x < 0 ? -floor : floor;
 }
 
-float CyclicResponseWith(float x, float h, float agility)
-{
+float CyclicResponseWith(float x, float h, float agility) {
     float a = std::fabs(x);
     return Sign(x) * (a + ((1.0f - std::pow(50.0f, -a)) - a) * (h * (1.0f / 30.0f) + agility));
 }
 
 } // namespace
 
-float PitchCurve(float x, float low, float high) { return ((high - low) * x + low + high) * 0.5f; }
-float SoftSaturate(float x, float k) { return x * std::fabs(x) / (std::fabs(x) + k); }
+float PitchCurve(float x, float low, float high) {
+    return ((high - low) * x + low + high) * 0.5f;
+}
+float SoftSaturate(float x, float k) {
+    return x * std::fabs(x) / (std::fabs(x) + k);
+}
 
-float FlowAngle(float a, float b)
-{
-    if (b > 0.000001f)
-        return -std::atan(a / b) * 57.29578f;
-    if (b < -0.000001f)
-        return -std::atan(a / b) * 57.29578f - 180.0f * Sign(a);
+float FlowAngle(float a, float b) {
+    if (b > 0.000001f) return -std::atan(a / b) * 57.29578f;
+    if (b < -0.000001f) return -std::atan(a / b) * 57.29578f - 180.0f * Sign(a);
     return -90.0f * Sign(a);
 }
 
-float FuselageLift(float a)
-{
+float FuselageLift(float a) {
     float b = std::fabs(a);
     float v = b > 90 ? -SideLift(180 - b) : SideLift(b);
     return Sign(a) * v;
 }
 
-float FuselageDrag(float a)
-{
+float FuselageDrag(float a) {
     float b = std::fabs(a);
-    if (b > 90)
-        b = 180 - b;
+    if (b > 90) b = 180 - b;
     return SideDrag(b);
 }
 
-
-void HelParams::Sanitize()
-{
+void HelParams::Sanitize() {
     auto atLeast = [](float& v, float lo) {
-        if (!(v >= lo))
-            v = lo;
+        if (!(v >= lo)) v = lo;
     };
     atLeast(MASSE, 0.05f);
     atLeast(ROTORDURCHMESSER, 0.05f);
@@ -95,8 +90,7 @@ void HelParams::Sanitize()
     atLeast(V_HRSERVO, 0.001f);
     atLeast(T_TOT_HRSERVO, 0);
     atLeast(A_MAX, 0.1f);
-    if (!(H_MAX_PITCH_L > H_MAX_PITCH_R))
-        H_MAX_PITCH_L = H_MAX_PITCH_R + 0.1f;
+    if (!(H_MAX_PITCH_L > H_MAX_PITCH_R)) H_MAX_PITCH_L = H_MAX_PITCH_R + 0.1f;
     atLeast(HAUPT_CR, 1);
     atLeast(SPORN_CR, 1);
     atLeast(HAUPT_CT_X, 0.01f);
@@ -105,14 +99,12 @@ void HelParams::Sanitize()
     atLeast(U0_X, 0.001f);
 }
 
-float HelModel::EngineTorque(float omegaE, float throttle) const
-{
+float HelModel::EngineTorque(float omegaE, float throttle) const {
     float x = omegaE / (p.MOTORDREHZAHL * RPM);
     return EnginePower(x) * std::pow(std::max(throttle, 0.0f), 1.5f) * s.powerScale / (omegaE + 0.0001f);
 }
 
-float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q)
-{
+float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q) {
     static const float weight[9] = {1, 1, 1, 1, 1, 1, 0.9f, 0.7f, 0.4f};
     float T = 0;
     Q = 0;
@@ -132,8 +124,9 @@ float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q)
         T += dL * cp + dD * sp;
         Q += (dL * sp - dD * cp) * y;
     }
-    s.inducedVelocity = 0.98f * s.inducedVelocity + 0.02f * SignedSqrt(T) * TranslationalLift(h / s.hoverInflow) *
-                                                        (1 - GroundEffect(z / s.R) * p.BODENEFFEKT) * s.mainInducedFactor;
+    s.inducedVelocity =
+        0.98f * s.inducedVelocity + 0.02f * SignedSqrt(T) * TranslationalLift(h / s.hoverInflow) *
+                                        (1 - GroundEffect(z / s.R) * p.BODENEFFEKT) * s.mainInducedFactor;
     if (h / (std::fabs(v) + 0.0001f) < 0.5f) {
         float x = v / AwayFromZero(s.inducedVelocity + 0.0001f, 0.0001f) - 1;
         float f = x < 1.5f ? std::cos(x) : std::cos(1.96f * x);
@@ -142,11 +135,9 @@ float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q)
     return T;
 }
 
-float HelModel::TailRotorForce(float pitch, float omega, float a, float sflow, float& Q)
-{
+float HelModel::TailRotorForce(float pitch, float omega, float a, float sflow, float& Q) {
     Q = 0;
-    if (std::fabs(omega) < 0.0001f)
-        return 0;
+    if (std::fabs(omega) < 0.0001f) return 0;
     static const float station[5] = {0.2f, 0.36f, 0.52f, 0.68f, 0.84f};
     float T = 0;
     for (float r : station) {
@@ -161,34 +152,29 @@ float HelModel::TailRotorForce(float pitch, float omega, float a, float sflow, f
         Q -= (1.5f * BladeDrag(alpha) + (0.05f * alpha) * (0.05f * alpha)) * q * cp * y;
         T += 0.14f * alpha * q * cp;
     }
-    s.tailInducedVelocity =
-        0.95f * s.tailInducedVelocity + 0.05f * SignedSqrt(T) * s.tailInducedFactor * std::exp(-0.25f * sflow);
+    s.tailInducedVelocity = 0.95f * s.tailInducedVelocity +
+                            0.05f * SignedSqrt(T) * s.tailInducedFactor * std::exp(-0.25f * sflow);
     return T;
 }
 
-float HelModel::FindHoverPitch()
-{
+float HelModel::FindHoverPitch() {
     float Q = 0, b = 0;
     for (;; b += 0.1f) {
         float T = MainRotorForce(b, 0, 0, 1.0f, Q);
-        if (T >= s.W || b >= 16)
-            break;
+        if (T >= s.W || b >= 16) break;
     }
     s.hoverCollective = b;
     float e = -20;
     for (;; e += 0.1f) {
         float Qt;
         float Tt = TailRotorForce(e + p.HR_BEIMISCHUNG_P * b, s.nominalTailSpeed, 0, 0, Qt);
-        if (std::fabs(Q) <= Tt * s.tailArm || e >= 20)
-            break;
+        if (std::fabs(Q) <= Tt * s.tailArm || e >= 20) break;
     }
     return e;
 }
 
-void HelModel::RotorDiscTilt(float a, float b)
-{
-    if (!body)
-        return;
+void HelModel::RotorDiscTilt(float a, float b) {
+    if (!body) return;
     float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b);
     auto turn = [&](const Vector3& v) {
         return V(v.y * sb * ca + v.x * cb, v.y * cb * ca + v.z * cb * sa - v.x * sb, v.z * ca - v.y * sa);
@@ -198,8 +184,7 @@ void HelModel::RotorDiscTilt(float a, float b)
         ax.axis[i] = turn(s.savedRotorAxes.axis[i]);
 }
 
-void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
-{
+void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     p.Sanitize();
     body = &model;
     HelModelState& st = s;
@@ -234,10 +219,8 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
     st.tailToEngine = st.nominalTailSpeed / (p.HAUPTROTORUEBERS * st.nominalRotorSpeed);
     st.tailTorqueFactor = p.ROTORDREHZAHL_H / (p.GETRIEBEWIRKUNGSGR * p.ROTORDREHZAHL * 0.01f);
 
-    if (model.rotors[0].inUse)
-        model.rotors[0].radius = st.R;
-    if (model.rotors[1].inUse)
-        model.rotors[1].radius = st.RT;
+    if (model.rotors[0].inUse) model.rotors[0].radius = st.R;
+    if (model.rotors[1].inUse) model.rotors[1].radius = st.RT;
     for (int i = 0; i < 2; ++i) {
         model.rotors[i].engineRunning = 1.0f;
         model.rotors[i].engine = 1;
@@ -271,8 +254,7 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
     st.soundTimer = 1.0f;
     st.soundStretch = env.zeitdehnung;
     st.tankDeadline = p.T_MOTOR * 60;
-    if (p.COMP_H_PITCH_0)
-        p.H_PITCH_0 = FindHoverPitch();
+    if (p.COMP_H_PITCH_0) p.H_PITCH_0 = FindHoverPitch();
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {
@@ -291,8 +273,7 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
                 float before = st.rotorSpeed;
                 for (int i = 0; i < 200; ++i)
                     DriveTrainStep(fv, 0.005f);
-                if (std::fabs(st.rotorSpeed - before) <= 0.75f)
-                    break;
+                if (std::fabs(st.rotorSpeed - before) <= 0.75f) break;
             }
         }
     }
@@ -300,8 +281,7 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv)
 }
 
 // Steps 13 to 15 and 17 of the drive train, shared by the flight and the spin-up.
-void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt)
-{
+void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt) {
     HelModelState& st = s;
     float Te = EngineTorque(st.engineSpeed, st.throttle);
     st.clutch = ClampF((st.engineSpeed - 400) * (1.0f / 450.0f), 0, 1);
@@ -309,33 +289,28 @@ void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, flo
     if (st.rotorAngle <= st.engineAngle && (!needTorqueSign || N >= 0)) {
         float d = (st.engineAngle - st.rotorAngle) * 30;
         st.couplingTorque = d + (d - st.prevTwist) * 0.02f / dt;
-        if (st.rotorSpeed < 1)
-            st.couplingTorque -= 0.1f;
+        if (st.rotorSpeed < 1) st.couplingTorque -= 0.1f;
         st.prevTwist = d;
     } else {
-        if (p.HR_MITDREHEND)
-            Q += L;
+        if (p.HR_MITDREHEND) Q += L;
         Q -= 0.1f;
         st.couplingTorque = 0;
         st.engineAngle = st.rotorAngle;
         st.prevTwist = 0;
     }
     float re = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
-    if (st.throttle * 1.2f < re && st.throttle < 0.33f)
-        N += 2 * (st.throttle - re) * (1 - 3 * st.throttle);
+    if (st.throttle * 1.2f < re && st.throttle < 0.33f) N += 2 * (st.throttle - re) * (1 - 3 * st.throttle);
 }
 
 // The pilot's tail pitch plus the collective mix (engine on only), within the pitch limits.
-float HelModel::MixedTailPitch(float pilot, float theta) const
-{
+float HelModel::MixedTailPitch(float pilot, float theta) const {
     if (s.engineState == 0)
         pilot += p.H_PITCH_0 + theta * (theta > 0 ? p.HR_BEIMISCHUNG_P : p.HR_BEIMISCHUNG_N);
     return ClampF(pilot, p.H_MAX_PITCH_R, p.H_MAX_PITCH_L);
 }
 
 // Tail rotor speed: geared to the main rotor, or to the engine through the clutch, else running down.
-void HelModel::TailSpeedStep(float qr)
-{
+void HelModel::TailSpeedStep(float qr) {
     HelModelState& st = s;
     if (p.HR_MITDREHEND)
         st.tailSpeed = st.nominalTailSpeed * qr;
@@ -348,8 +323,7 @@ void HelModel::TailSpeedStep(float qr)
 }
 
 // Rotor and engine speeds and turn angles under the rotor torque Q and the engine's net torque N.
-void HelModel::IntegrateDriveTrain(float Q, float N, float dt)
-{
+void HelModel::IntegrateDriveTrain(float Q, float N, float dt) {
     HelModelState& st = s;
     st.rotorSpeed += (st.couplingTorque + Q) * dt / p.J_ROTOR;
     st.engineSpeed += (N - st.couplingTorque * st.clutch / p.HAUPTROTORUEBERS) * dt / (0.005f * p.J_ROTOR);
@@ -365,43 +339,35 @@ void HelModel::IntegrateDriveTrain(float Q, float N, float dt)
     }
 }
 
-void HelModel::DriveTrainStep(const FunctionValues& fv, float dt)
-{
+void HelModel::DriveTrainStep(const FunctionValues& fv, float dt) {
     HelModelState& st = s;
     float qr = st.rotorSpeed / st.nominalRotorSpeed;
     float theta = PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
     float Q = 0;
-    if (st.rotorSpeed > 0.0001f)
-        MainRotorForce(theta, 0, 0, 0.3f, Q);
+    if (st.rotorSpeed > 0.0001f) MainRotorForce(theta, 0, 0, 0.3f, Q);
     float tp = MixedTailPitch(0, theta);
     float omegaT = st.tailIntact * st.tailSpeed;
     float Qt = 0;
-    if (omegaT > 0.0001f)
-        TailRotorForce(tp, omegaT, 0, 0, Qt);
+    if (omegaT > 0.0001f) TailRotorForce(tp, omegaT, 0, 0, Qt);
     float L = Qt * st.tailTorqueFactor;
     TailSpeedStep(qr);
     float t = -fv.Get(9);
     st.throttle = std::min((t + 1) * 0.5f, 1.0f);
-    if (st.throttle < 0.05f)
-        st.engineRunning = 0;
+    if (st.throttle < 0.05f) st.engineRunning = 0;
     st.throttle *= st.engineRunning;
     float N;
     EngineDrive(L, Q, N, false, dt);
     IntegrateDriveTrain(Q, N, dt);
 }
 
-void HelModel::EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2)
-{
-    if (!(std::fabs(stretch) > 1e-4f))
-        stretch = 1e-4f;
+void HelModel::EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2) {
+    if (!(std::fabs(stretch) > 1e-4f)) stretch = 1e-4f;
     auto freq = [](float hz) {
-        if (!(hz >= 100.0f))
-            return 100;
+        if (!(hz >= 100.0f)) return 100;
         return hz > 200000.0f ? 200000 : static_cast<int>(hz);
     };
     auto vol = [](float v) {
-        if (!(v >= -10000.0f))
-            return -10000;
+        if (!(v >= -10000.0f)) return -10000;
         return v > 0 ? 0 : static_cast<int>(v);
     };
     f1 = freq(((re - 0.776f) * 20000 + 22050) / stretch);
@@ -410,26 +376,24 @@ void HelModel::EngineSound(float re, float stretch, int& f1, int& f2, int& v1, i
     v2 = vol(LinearMap(0.6f, 0.71f, 0, -2000, re));
 }
 
-void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                      const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode,
-                      const FunctionValues& fv, float dt, float simTime, bool lastSubStep, float n)
-{
+void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
+                      const Vector3& position, const Vector3& bodyVelocity, const Vector3& worldVelocity,
+                      int contactCode, const FunctionValues& fv, float dt, float simTime, bool lastSubStep,
+                      float n) {
     (void)position;
     (void)n;
     HelModelState& st = s;
     SimBody& m = *body;
     const TrainingHolds holdsNone{};
     const TrainingHolds& holds = env.holds ? *env.holds : holdsNone;
-    if (!(dt > 0))
-        dt = 1e-6f;
+    if (!(dt > 0)) dt = 1e-6f;
 
     // 2. air velocity and rotor speed ratio
     Vector3 a = Sub(bodyVelocity, env.bodyWind);
     float qr = st.rotorSpeed / st.nominalRotorSpeed;
     float h = std::sqrt(a.x * a.x + a.z * a.z);
     float ut = st.tailArm * yaw.rate + a.x;
-    if (m.obstacleHit)
-        m.rotors[0].inUse = -1;
+    if (m.obstacleHit) m.rotors[0].inUse = -1;
 
     // 3. controls
     float cin = fv.Get(3);
@@ -457,13 +421,13 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
                     st.engineState = st.engineState == 0 ? 1 : 0;
             }
         }
-        if (fv.assigned[4] && st.engineState != 2)
-            st.engineState = fv.value[4] > 0.4f ? 3 : 0;
+        if (fv.assigned[4] && st.engineState != 2) st.engineState = fv.value[4] > 0.4f ? 3 : 0;
     }
 
     // 5. collective
-    float theta = holds.hoverCollective ? SignedSqrt(m.attitude.axis[1].y) * 6
-                                        : PitchCurve(cin, st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+    float theta = holds.hoverCollective
+                      ? SignedSqrt(m.attitude.axis[1].y) * 6
+                      : PitchCurve(cin, st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
 
     // 6. main rotor
     float T = 0, Q = 0;
@@ -527,17 +491,14 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     // 12. throttle and governor
     float t = -fv.Get(9);
     if (!p.DREHZAHLREGELUNG) {
-        if (holds.hoverCollective)
-            t = 0.8f;
+        if (holds.hoverCollective) t = 0.8f;
         st.throttle = (t + 1) * 0.5f;
-        if (st.throttle < 0.05f)
-            st.engineRunning = 0;
+        if (st.throttle < 0.05f) st.engineRunning = 0;
         st.throttle = std::min(st.throttle, 1.0f);
     } else {
         float target;
         if (p.RC_GAS) {
-            if (holds.hoverCollective)
-                t = 0.8f;
+            if (holds.hoverCollective) t = 0.8f;
             target = LinearMap(-0.98f, 1, 94.25f, 209.44f, t);
             st.engineState = t < -0.98f ? 3 : 0;
         } else
@@ -614,8 +575,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         st.mainIntact *= 1.0f / 1.05f;
         st.engineRunning = 0;
     }
-    if (m.rotors[1].engineRunning < 0.5f)
-        st.tailIntact *= 1.0f / 1.05f;
+    if (m.rotors[1].engineRunning < 0.5f) st.tailIntact *= 1.0f / 1.05f;
     if (st.mainIntact < 0.999f) {
         st.mainIntact *= 1.0f / 1.05f;
         if (st.mainIntact > 0.001f) {
@@ -626,8 +586,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         st.rotorSpeed *= 1.0f / 1.015f;
         st.engineSpeed *= 1.0f / 1.015f;
     }
-    if (st.tailIntact < 0.999f)
-        st.tailIntact *= 1.0f / 1.05f;
+    if (st.tailIntact < 0.999f) st.tailIntact *= 1.0f / 1.05f;
 
     force.x = st.driftKeep * force.x + F.x + drift.x;
     force.y += F.y;
@@ -673,8 +632,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         Vector3 ua = Cross(w, va);
         for (int i = 0; i < SMOKE_PUFFS; ++i) {
             SmokePuff& p = sm.puffs[i];
-            if (p.intensity > 0.01f)
-                continue;
+            if (p.intensity > 0.01f) continue;
             p.intensity = RandomRange(0.12f, 0.27f);
             float grey = RandomRange(0, 0.3f);
             p.r = p.g = 0.8f - grey * grey;
@@ -688,8 +646,8 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
             float k1 = RandomRange(-7.5f, 7.5f) * sp;
             float k2 = (RandomRange(-7.5f, 7.5f) + 10 * st.inducedVelocity) * sp;
             float k3 = -(8 + 5 * platform::Rand() / 32767.0f) * sp;
-            Vector3 vel = Add(Add(Scale(k1, b.axis[0]), Scale(k2, b.axis[1])), Add(Scale(k3, b.axis[2]),
-                                                                                   Scale(2.5f, worldVelocity)));
+            Vector3 vel = Add(Add(Scale(k1, b.axis[0]), Scale(k2, b.axis[1])),
+                              Add(Scale(k3, b.axis[2]), Scale(2.5f, worldVelocity)));
             sm.velocity[i] = vel;
             p.position = Add(p.position, Scale(RandomRange(0, dt), vel));
             p.w = w;
@@ -707,24 +665,21 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     // 25. flight data
     if (env.dataDisplay && lastSubStep) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", st.rotorSpeed / RPM, theta, tailPitch);
+        std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", st.rotorSpeed / RPM, theta,
+                      tailPitch);
         rotorText = buf;
     }
     (void)worldVelocity;
 }
 
-HelParams HelParams::FromTable(std::span<const ParamSlot> t)
-{
+HelParams HelParams::FromTable(std::span<const ParamSlot> t) {
     auto f = [&](int slot) {
         const ParamSlot& s = t[slot];
-        if (!s.isFloat)
-            return static_cast<float>(s.intValue);
+        if (!s.isFloat) return static_cast<float>(s.intValue);
         float v = s.value;
         if (s.min < s.max) {
-            if (!(v >= s.min))
-                v = s.min;
-            if (v > s.max)
-                v = s.max;
+            if (!(v >= s.min)) v = s.min;
+            if (v > s.max) v = s.max;
         }
         return v;
     };
@@ -739,17 +694,69 @@ HelParams HelParams::FromTable(std::span<const ParamSlot> t)
     p.RC_GAS = i(HelSlot::RC_GAS);
     p.COMP_H_PITCH_0 = i(HelSlot::COMP_H_PITCH_0);
 #define SLOT(name) p.name = f(HelSlot::name)
-    SLOT(MASSE); SLOT(ROTORDURCHMESSER); SLOT(T_MOTOR); SLOT(J_ROLL); SLOT(J_NICK); SLOT(J_GIER);
-    SLOT(CWA_Z); SLOT(CWA_X); SLOT(CWA_Y); SLOT(HAUPT_CT_X); SLOT(HAUPT_CT_Z); SLOT(HAUPT_CR); SLOT(HAUPT_D);
-    SLOT(SPORN_CT_XZ); SLOT(SPORN_CR); SLOT(SPORN_D); SLOT(A_MAX); SLOT(U0_X); SLOT(U_X); SLOT(U0_Z); SLOT(U_Z);
-    SLOT(A_SEITE); SLOT(A_HOEHE); SLOT(MOTORLEISTUNG); SLOT(MOTORDREHZAHL); SLOT(HAUPTROTORUEBERS);
-    SLOT(GETRIEBEWIRKUNGSGR); SLOT(P_ZYKL); SLOT(M_MAST); SLOT(SCHWEB_STAB); SLOT(ROTORDAEMPFUNG); SLOT(ROTOREXP);
-    SLOT(ROTORHAERTE); SLOT(ROTORKOPFSPIEL); SLOT(RK_AGILITAET); SLOT(D_TRANSLATION); SLOT(AUFBAEUMNEIG);
-    SLOT(ROLLNEIG); SLOT(MAX_PITCH); SLOT(MIN_PITCH); SLOT(AUTO_PITCH); SLOT(ROTORDREHZAHL); SLOT(ROTORBLATTIEFE);
-    SLOT(J_ROTOR); SLOT(D_SCHWERP_Y); SLOT(D_SCHWERP_Z); SLOT(NICK_RUDERSPIEL); SLOT(ROLL_RUDERSPIEL);
-    SLOT(GIER_RUDERSPIEL); SLOT(ROTORDURCHM_H); SLOT(ROTORDREHZAHL_H); SLOT(ROTORBLATTIEFE_H); SLOT(H_PITCH_0);
-    SLOT(HR_BEIMISCHUNG_P); SLOT(HR_BEIMISCHUNG_N); SLOT(H_MAX_PITCH_L); SLOT(H_MAX_PITCH_R); SLOT(KREISEL);
-    SLOT(T_TOT_HRSERVO); SLOT(V_HRSERVO); SLOT(BODENEFFEKT); SLOT(VORTEX); SLOT(HELI_RAUCHDICHTE);
+    SLOT(MASSE);
+    SLOT(ROTORDURCHMESSER);
+    SLOT(T_MOTOR);
+    SLOT(J_ROLL);
+    SLOT(J_NICK);
+    SLOT(J_GIER);
+    SLOT(CWA_Z);
+    SLOT(CWA_X);
+    SLOT(CWA_Y);
+    SLOT(HAUPT_CT_X);
+    SLOT(HAUPT_CT_Z);
+    SLOT(HAUPT_CR);
+    SLOT(HAUPT_D);
+    SLOT(SPORN_CT_XZ);
+    SLOT(SPORN_CR);
+    SLOT(SPORN_D);
+    SLOT(A_MAX);
+    SLOT(U0_X);
+    SLOT(U_X);
+    SLOT(U0_Z);
+    SLOT(U_Z);
+    SLOT(A_SEITE);
+    SLOT(A_HOEHE);
+    SLOT(MOTORLEISTUNG);
+    SLOT(MOTORDREHZAHL);
+    SLOT(HAUPTROTORUEBERS);
+    SLOT(GETRIEBEWIRKUNGSGR);
+    SLOT(P_ZYKL);
+    SLOT(M_MAST);
+    SLOT(SCHWEB_STAB);
+    SLOT(ROTORDAEMPFUNG);
+    SLOT(ROTOREXP);
+    SLOT(ROTORHAERTE);
+    SLOT(ROTORKOPFSPIEL);
+    SLOT(RK_AGILITAET);
+    SLOT(D_TRANSLATION);
+    SLOT(AUFBAEUMNEIG);
+    SLOT(ROLLNEIG);
+    SLOT(MAX_PITCH);
+    SLOT(MIN_PITCH);
+    SLOT(AUTO_PITCH);
+    SLOT(ROTORDREHZAHL);
+    SLOT(ROTORBLATTIEFE);
+    SLOT(J_ROTOR);
+    SLOT(D_SCHWERP_Y);
+    SLOT(D_SCHWERP_Z);
+    SLOT(NICK_RUDERSPIEL);
+    SLOT(ROLL_RUDERSPIEL);
+    SLOT(GIER_RUDERSPIEL);
+    SLOT(ROTORDURCHM_H);
+    SLOT(ROTORDREHZAHL_H);
+    SLOT(ROTORBLATTIEFE_H);
+    SLOT(H_PITCH_0);
+    SLOT(HR_BEIMISCHUNG_P);
+    SLOT(HR_BEIMISCHUNG_N);
+    SLOT(H_MAX_PITCH_L);
+    SLOT(H_MAX_PITCH_R);
+    SLOT(KREISEL);
+    SLOT(T_TOT_HRSERVO);
+    SLOT(V_HRSERVO);
+    SLOT(BODENEFFEKT);
+    SLOT(VORTEX);
+    SLOT(HELI_RAUCHDICHTE);
 #undef SLOT
     p.EXP_NICK = e(ParSlot::EXP_NICK);
     p.EXP_ROLL = e(ParSlot::EXP_ROLL);

@@ -5,8 +5,8 @@
 
 #include "flight/Attitude.h"
 #include "flight/ParamTable.h"
-#include "transmitter/Shaping.h"
 #include "flight/SimBody.h"
+#include "transmitter/Shaping.h"
 
 // The control-function values the flight models read (function number 0..11), with whether a
 // channel is assigned; the step fills this from the control-function table each sub-step.
@@ -44,11 +44,11 @@ struct HelParams {
     static HelParams FromTable(std::span<const ParamSlot> table);
 };
 
-
 struct HelModelState {
     int engineState = 0;
     float rotorSpeed = 0, nominalRotorSpeed = 0, engineSpeed = 0, throttle = 0, engineRunning = 1;
-    float governorIntegral = 0, clutch = 1, rotorAngle = 0, engineAngle = 0, couplingTorque = 0, prevTwist = 0;
+    float governorIntegral = 0, clutch = 1, rotorAngle = 0, engineAngle = 0, couplingTorque = 0,
+          prevTwist = 0;
     float tailSpeed = 0, nominalTailSpeed = 0, tailToEngine = 0, tailTorqueFactor = 0;
     float mainIntact = 1, tailIntact = 1, inducedVelocity = 0, tailInducedVelocity = 0, cone = 0;
     float tankDeadline = 0, turnSign = 1;
@@ -60,7 +60,8 @@ struct HelModelState {
     float hoverCollective = 0;
     // derived constants
     float R = 0, RT = 0, W = 0, tailArm = 0, tailHeight = 0, powerScale = 0, tailPitchScale = 0;
-    float cyclicTorqueFactor = 0, mainInducedFactor = 0, tailInducedFactor = 0, hoverInflow = 1, coneScale = 1;
+    float cyclicTorqueFactor = 0, mainInducedFactor = 0, tailInducedFactor = 0, hoverInflow = 1,
+          coneScale = 1;
     float sideAreaFactor = 0, stabiliserFactor = 0, dragFactor[3] = {0, 0, 0}, mainBladeFactor = 0;
     float tailBladeFactor = 0, driftKeep = 1, deadBand = 0, headPlay = 0, rollTendency = 0, servoRate = 0;
     float smokeDensity = 0;
@@ -85,7 +86,7 @@ struct HelEnvironment {
     float zeitdehnung = 1;
     bool dataDisplay = false;
     EngineSoundSink* sound = nullptr;
-    struct SmokeTrail* smoke = nullptr;   // puffs the exhaust emits, when on
+    struct SmokeTrail* smoke = nullptr; // puffs the exhaust emits, when on
 };
 
 class HelModel {
@@ -98,8 +99,8 @@ class HelModel {
 
     void Prepare(SimBody& model, const FunctionValues& fv);
     void Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
-                float dt, float simTime, bool lastSubStep, float n);
+                const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode,
+                const FunctionValues& fv, float dt, float simTime, bool lastSubStep, float n);
     void DriveTrainStep(const FunctionValues& fv, float dt);
     float FindHoverPitch();
     float MainRotorForce(float collective, float v, float h, float z, float& Q);

@@ -19,19 +19,19 @@ struct PacingVec {
 
 // Pacing values kept with the flight state.
 struct PacingState {
-    int syncCycles = 0;        // refresh periods a frame is made to last; 0 = no raster wait
+    int syncCycles = 0; // refresh periods a frame is made to last; 0 = no raster wait
     float refreshPeriod = 0.02f;
     int refreshRate = 50;      // 50 .. 1000
     int displayHeight = 0;     // lines
     float minFrameTime = 0.0f; // s
     PacingVec lastCameraDir;
-    int framePending = 0;      // window mode: a rendered frame waits for presentation
-    bool drawingOff = false;   // MAX_FPS 372.6 switches drawing off
+    int framePending = 0;    // window mode: a rendered frame waits for presentation
+    bool drawingOff = false; // MAX_FPS 372.6 switches drawing off
 };
 
 struct PacingSettings {
-    int* vsync = nullptr;      // the V-Sync setting; switched off when the scan line cannot be read
-    float maxFps = 60.0f;      // MAX_FPS
+    int* vsync = nullptr;             // the V-Sync setting; switched off when the scan line cannot be read
+    float maxFps = 60.0f;             // MAX_FPS
     bool* vsyncMenuEnabled = nullptr; // optional: the V-Sync menu item's enabled state
 };
 
@@ -40,7 +40,7 @@ void SetupPacing(PacingState& state, DisplaySync& display, PacingSettings settin
 
 // One visual frame's pacing, presentation and (window) rendering.
 struct PacingFrame {
-    bool fullScreen = false;   // Vollbild on and the simulation running
+    bool fullScreen = false; // Vollbild on and the simulation running
     bool vsync = false;
     float simTime = 0.0f;      // simulation time (s)
     PacingVec cameraDir;       // from the pilot view

@@ -12,7 +12,7 @@ struct ParamInfo {
     std::int32_t settingCount = 0;     // setting slots 1 .. settingCount
     std::int32_t firstPhysicsSlot = 0; // physics slots firstPhysicsSlot .. + physicsCount - 1
     std::int32_t physicsCount = 0;
-    std::int32_t lastSlot = 0;         // last slot kept in a .PAR
+    std::int32_t lastSlot = 0; // last slot kept in a .PAR
 };
 
 constexpr int PARAM_NAME_CHARS = 256;
@@ -40,17 +40,84 @@ extern ParamSlot SimParamTable[SIM_PARAM_SLOTS];
 // Helicopter slots (model type 0).
 namespace HelSlot {
 enum : int {
-    TAUMELSCH_W = 1, HECKROTOR_W, POWER, KREISELEMPF, KREISELTYP, DREHRICHTUNG, HR_MITDREHEND,
-    DREHZAHLREGELUNG, RC_GAS, LINK_HELI_DARST, MASSE, ROTORDURCHMESSER, T_MOTOR, J_ROLL, J_NICK, J_GIER,
-    CWA_Z, CWA_X, CWA_Y, CWA_FW, R_FW, HAUPT_CT_X, HAUPT_CT_Z, HAUPT_CR, HAUPT_D, SPORN_CT_XZ, SPORN_CR,
-    SPORN_D, A_MAX, U0_X, U_X, U0_Z, U_Z, A_SEITE, A_HOEHE, MOTORLEISTUNG, MOTORDREHZAHL, HAUPTROTORUEBERS,
-    GETRIEBEWIRKUNGSGR, P_ZYKL, M_MAST, SCHWEB_STAB, ROTORDAEMPFUNG, ROTOREXP, ROTORHAERTE, ROTORKOPFSPIEL,
-    RK_AGILITAET, D_TRANSLATION, AUFBAEUMNEIG, ROLLNEIG, MAX_PITCH, MIN_PITCH, AUTO_PITCH, ROTORDREHZAHL,
-    ROTORBLATTIEFE, J_ROTOR, D_SCHWERP_Y, D_SCHWERP_Z, NICK_RUDERSPIEL, ROLL_RUDERSPIEL, GIER_RUDERSPIEL,
-    ROTORDURCHM_H, ROTORDREHZAHL_H, ROTORBLATTIEFE_H, COMP_H_PITCH_0, H_PITCH_0, HR_BEIMISCHUNG_P,
-    HR_BEIMISCHUNG_N, H_MAX_PITCH_L, H_MAX_PITCH_R, KREISEL, T_TOT_HRSERVO, V_HRSERVO, BODENEFFEKT, VORTEX,
+    TAUMELSCH_W = 1,
+    HECKROTOR_W,
+    POWER,
+    KREISELEMPF,
+    KREISELTYP,
+    DREHRICHTUNG,
+    HR_MITDREHEND,
+    DREHZAHLREGELUNG,
+    RC_GAS,
+    LINK_HELI_DARST,
+    MASSE,
+    ROTORDURCHMESSER,
+    T_MOTOR,
+    J_ROLL,
+    J_NICK,
+    J_GIER,
+    CWA_Z,
+    CWA_X,
+    CWA_Y,
+    CWA_FW,
+    R_FW,
+    HAUPT_CT_X,
+    HAUPT_CT_Z,
+    HAUPT_CR,
+    HAUPT_D,
+    SPORN_CT_XZ,
+    SPORN_CR,
+    SPORN_D,
+    A_MAX,
+    U0_X,
+    U_X,
+    U0_Z,
+    U_Z,
+    A_SEITE,
+    A_HOEHE,
+    MOTORLEISTUNG,
+    MOTORDREHZAHL,
+    HAUPTROTORUEBERS,
+    GETRIEBEWIRKUNGSGR,
+    P_ZYKL,
+    M_MAST,
+    SCHWEB_STAB,
+    ROTORDAEMPFUNG,
+    ROTOREXP,
+    ROTORHAERTE,
+    ROTORKOPFSPIEL,
+    RK_AGILITAET,
+    D_TRANSLATION,
+    AUFBAEUMNEIG,
+    ROLLNEIG,
+    MAX_PITCH,
+    MIN_PITCH,
+    AUTO_PITCH,
+    ROTORDREHZAHL,
+    ROTORBLATTIEFE,
+    J_ROTOR,
+    D_SCHWERP_Y,
+    D_SCHWERP_Z,
+    NICK_RUDERSPIEL,
+    ROLL_RUDERSPIEL,
+    GIER_RUDERSPIEL,
+    ROTORDURCHM_H,
+    ROTORDREHZAHL_H,
+    ROTORBLATTIEFE_H,
+    COMP_H_PITCH_0,
+    H_PITCH_0,
+    HR_BEIMISCHUNG_P,
+    HR_BEIMISCHUNG_N,
+    H_MAX_PITCH_L,
+    H_MAX_PITCH_R,
+    KREISEL,
+    T_TOT_HRSERVO,
+    V_HRSERVO,
+    BODENEFFEKT,
+    VORTEX,
     HELI_RAUCHDICHTE,
-    MOD_NAME = 77, HELI_SND_NAME = 78,
+    MOD_NAME = 77,
+    HELI_SND_NAME = 78,
     LAST = 76
 };
 }
@@ -58,18 +125,101 @@ enum : int {
 // Aeroplane slots (model type 1); slots 7 to 10 have no key.
 namespace FluSlot {
 enum : int {
-    QUERRUDER_W = 1, HOEHENRUDER_W, POWER, SEITENRUDER_W, MOTOR_STARTBAR, LINK_ACRO_DARST,
-    MASSE = 11, SPANNWEITE, T_MOTOR, J_ROLL, J_NICK, J_GIER, CWA_Z, CWA_X, CWA_Y, CWA_FW, R_FW, HAUPT_CT_X,
-    HAUPT_CT_Z, HAUPT_CR, HAUPT_D, SPORN_CT_XZ, SOPRN_CR, SPORN_D, A_MAX, U0_X, U_X, U0_Z, U_Z,
-    CA_RUMPFSEITE, F_TIEFE_I, F_TIEFE_A, V_STELLUNG, EW, SCHRAENKUNG, PFEILUNG, SCHWERP_X, SCHWERP_Y,
-    SCHWERP_RECHTS, ALPHA_ABRISS, ALPHA_MAX, ALPHA_MIN, ALPHA_ABRISS_INV, ABRISS_HYST, CA_ABRISS, CA_MAX,
-    CA_0, CA_MIN, CA_ABRISS_INV, CW_ABRISS, CW_ALPHA_MAX, CW_0, CW_ALPHA_MIN, CW_ABRISS_INV, CM_0, CM_D,
-    CM_ABRISS, SCHUB_MASSE, SCHUBABNAHME_V, M_PROP, MOTORSEITENZUG, MOTORSTURZ, V_LEITW, W_ROLL,
-    QUERRUDERTIEFE, QUER_A, QUER_I, QUERRUDERDIFF, KLAPPEN_A, KLAPPEN_I, KLAPPENTIEFE, W_KLAPPEN, CA_KLAPPE,
-    CW_KLAPPE, CM_KLAPPE, W_NICK, HOEHENRUDERANT, W_GIER, LENKWINKEL, SEITENRUDERANT, L_HEBEL, H_SEITENFL,
-    A_SEITENFL, A_HOEHENFL, C_ABWIND, EW_HLW, D_NICK, D_ROLL, D_GIER, HOEHE_RUDERSPIEL, QUER_RUDERSPIEL,
-    SEITE_RUDERSPIEL, ACRO_RAUCHDICHTE,
-    MOD_NAME = 98, ACRO_SND_NAME = 99,
+    QUERRUDER_W = 1,
+    HOEHENRUDER_W,
+    POWER,
+    SEITENRUDER_W,
+    MOTOR_STARTBAR,
+    LINK_ACRO_DARST,
+    MASSE = 11,
+    SPANNWEITE,
+    T_MOTOR,
+    J_ROLL,
+    J_NICK,
+    J_GIER,
+    CWA_Z,
+    CWA_X,
+    CWA_Y,
+    CWA_FW,
+    R_FW,
+    HAUPT_CT_X,
+    HAUPT_CT_Z,
+    HAUPT_CR,
+    HAUPT_D,
+    SPORN_CT_XZ,
+    SOPRN_CR,
+    SPORN_D,
+    A_MAX,
+    U0_X,
+    U_X,
+    U0_Z,
+    U_Z,
+    CA_RUMPFSEITE,
+    F_TIEFE_I,
+    F_TIEFE_A,
+    V_STELLUNG,
+    EW,
+    SCHRAENKUNG,
+    PFEILUNG,
+    SCHWERP_X,
+    SCHWERP_Y,
+    SCHWERP_RECHTS,
+    ALPHA_ABRISS,
+    ALPHA_MAX,
+    ALPHA_MIN,
+    ALPHA_ABRISS_INV,
+    ABRISS_HYST,
+    CA_ABRISS,
+    CA_MAX,
+    CA_0,
+    CA_MIN,
+    CA_ABRISS_INV,
+    CW_ABRISS,
+    CW_ALPHA_MAX,
+    CW_0,
+    CW_ALPHA_MIN,
+    CW_ABRISS_INV,
+    CM_0,
+    CM_D,
+    CM_ABRISS,
+    SCHUB_MASSE,
+    SCHUBABNAHME_V,
+    M_PROP,
+    MOTORSEITENZUG,
+    MOTORSTURZ,
+    V_LEITW,
+    W_ROLL,
+    QUERRUDERTIEFE,
+    QUER_A,
+    QUER_I,
+    QUERRUDERDIFF,
+    KLAPPEN_A,
+    KLAPPEN_I,
+    KLAPPENTIEFE,
+    W_KLAPPEN,
+    CA_KLAPPE,
+    CW_KLAPPE,
+    CM_KLAPPE,
+    W_NICK,
+    HOEHENRUDERANT,
+    W_GIER,
+    LENKWINKEL,
+    SEITENRUDERANT,
+    L_HEBEL,
+    H_SEITENFL,
+    A_SEITENFL,
+    A_HOEHENFL,
+    C_ABWIND,
+    EW_HLW,
+    D_NICK,
+    D_ROLL,
+    D_GIER,
+    HOEHE_RUDERSPIEL,
+    QUER_RUDERSPIEL,
+    SEITE_RUDERSPIEL,
+    ACRO_RAUCHDICHTE,
+    MOD_NAME = 98,
+    ACRO_SND_NAME = 99,
     LAST = 97
 };
 }
@@ -82,10 +232,36 @@ enum : int { VORSPUR = 100, CG_FW_Y, CG_FW_Z, VERSION, EXP_NICK, EXP_ROLL, EXP_G
 // Simulation slots; 32 to 35 are set only by the descriptor file.
 namespace SimSlot {
 enum : int {
-    STARTHOEHE = 1, V_START, BEAUFORT, V_WIND, V_WIND_TOL, WINDRICHTG_TOL, WINDRICHTUNG, AUFWIND,
-    THERM_AUFWIND, THERM_SICHTBAR, MOTORAUSFALLW, HR_AUSFALLW, ZEITDEHNUNG, K_TRAEGHEIT, ZOOMFAKTOR, OBJEKTIV,
-    FARBAUSBLENDUNG, KAMERAHOEHE, KAMERA_X, KAMERA_Z, W_PROMENADE, MAX_FRAME, SCR_FORMAT, T_NEUSTART,
-    SIM_SMOKE, GRASHOEHE, VEGETATIONSDICHTE, GELAENDEERHEBUNGEN, GELAENDEPARAMETER1, GELAENDEPARAMETER2,
+    STARTHOEHE = 1,
+    V_START,
+    BEAUFORT,
+    V_WIND,
+    V_WIND_TOL,
+    WINDRICHTG_TOL,
+    WINDRICHTUNG,
+    AUFWIND,
+    THERM_AUFWIND,
+    THERM_SICHTBAR,
+    MOTORAUSFALLW,
+    HR_AUSFALLW,
+    ZEITDEHNUNG,
+    K_TRAEGHEIT,
+    ZOOMFAKTOR,
+    OBJEKTIV,
+    FARBAUSBLENDUNG,
+    KAMERAHOEHE,
+    KAMERA_X,
+    KAMERA_Z,
+    W_PROMENADE,
+    MAX_FRAME,
+    SCR_FORMAT,
+    T_NEUSTART,
+    SIM_SMOKE,
+    GRASHOEHE,
+    VEGETATIONSDICHTE,
+    GELAENDEERHEBUNGEN,
+    GELAENDEPARAMETER1,
+    GELAENDEPARAMETER2,
     MAX_FPS,
     LAST_KEYED = 31
 };
@@ -97,10 +273,14 @@ const char* PhysikParamKey(int modelType, int slot);
 // The key of simulation slot 1 .. 31, nullptr otherwise.
 const char* SimParamKey(int slot);
 
-inline const ParamInfo& InfoOf(std::span<const ParamSlot> table) { return table[0].info; }
+inline const ParamInfo& InfoOf(std::span<const ParamSlot> table) {
+    return table[0].info;
+}
 
 // Reads the number of a float slot, or of an integer slot as float.
-inline float SlotNumber(const ParamSlot& s) { return s.isFloat ? s.value : static_cast<float>(s.intValue); }
+inline float SlotNumber(const ParamSlot& s) {
+    return s.isFloat ? s.value : static_cast<float>(s.intValue);
+}
 
 // Name slots, converted to and from UTF-8.
 std::string SlotName(const ParamSlot& slot);
@@ -113,7 +293,7 @@ void SetLinkedPhysicsSlot(std::span<ParamSlot> table, int slot, float value);
 
 struct ParamReadResult {
     bool ok = false;
-    std::string error;    // why the file was not read (English, for the caller's message)
+    std::string error;     // why the file was not read (English, for the caller's message)
     int rejectedLines = 0; // descriptor lines that broke the grammar and were skipped
 };
 
@@ -136,4 +316,3 @@ constexpr const char* DEFAULT_FLUGZEUG_PAR = "FLUGZEUG\\TRAINER.PAR";
 
 // Descriptor then default .PAR of the model type; other types do nothing (ok = false).
 ParamReadResult LoadDefaultParameters(std::span<ParamSlot> table, int modelType);
-

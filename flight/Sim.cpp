@@ -4,79 +4,97 @@
 #include <cstdio>
 
 #include "flight/FrameTiming.h"
-#include "transmitter/Funktion.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Rand.h"
+#include "transmitter/Funktion.h"
 
 using namespace simv;
 
 namespace {
 constexpr float Pi = 3.14159265f;
 
-float Uniform(float lo, float hi) { return lo + platform::Rand() * (hi - lo) / 32767.0f; }
+float Uniform(float lo, float hi) {
+    return lo + platform::Rand() * (hi - lo) / 32767.0f;
+}
 
-bool RandomEvent(float p, float t) { return platform::Rand() < p * t * 327.67f; }
+bool RandomEvent(float p, float t) {
+    return platform::Rand() < p * t * 327.67f;
+}
 
-void SeedFromClock()
-{
-    platform::Srand(static_cast<unsigned>(std::fmod(platform::CurrentClock().Seconds() * 1000.0, 4294967296.0)));
+void SeedFromClock() {
+    platform::Srand(
+        static_cast<unsigned>(std::fmod(platform::CurrentClock().Seconds() * 1000.0, 4294967296.0)));
 }
 } // namespace
 
-float SubStepCount(float frameTime) { return 6.0f + 16.0f * std::exp(-0.04f / frameTime); }
-
-void SimParams::Sanitize()
-{
-    if (!(ZEITDEHNUNG > 0.01f))
-        ZEITDEHNUNG = 0.01f;
-    if (!(MAX_FPS >= 1))
-        MAX_FPS = 1;
-    if (!(OBJEKTIV > 1 && OBJEKTIV < 179))
-        OBJEKTIV = OBJEKTIV >= 179 ? 179 : 40;
-    if (!(V_WIND >= 0))
-        V_WIND = 0;
-    if (!(V_WIND_TOL >= 0))
-        V_WIND_TOL = 0;
-    if (!(T_NEUSTART >= 0))
-        T_NEUSTART = 0;
+float SubStepCount(float frameTime) {
+    return 6.0f + 16.0f * std::exp(-0.04f / frameTime);
 }
 
-void SimParams::ReadTable(std::span<const ParamSlot> t)
-{
+void SimParams::Sanitize() {
+    if (!(ZEITDEHNUNG > 0.01f)) ZEITDEHNUNG = 0.01f;
+    if (!(MAX_FPS >= 1)) MAX_FPS = 1;
+    if (!(OBJEKTIV > 1 && OBJEKTIV < 179)) OBJEKTIV = OBJEKTIV >= 179 ? 179 : 40;
+    if (!(V_WIND >= 0)) V_WIND = 0;
+    if (!(V_WIND_TOL >= 0)) V_WIND_TOL = 0;
+    if (!(T_NEUSTART >= 0)) T_NEUSTART = 0;
+}
+
+void SimParams::ReadTable(std::span<const ParamSlot> t) {
     auto f = [&](int slot) {
         const ParamSlot& s = t[slot];
-        if (!s.isFloat)
-            return static_cast<float>(s.intValue);
+        if (!s.isFloat) return static_cast<float>(s.intValue);
         float v = s.value;
-        if (s.min < s.max)
-            v = ClampF(v, s.min, s.max);
+        if (s.min < s.max) v = ClampF(v, s.min, s.max);
         return v;
     };
 #define SLOT(name) name = f(SimSlot::name)
-    SLOT(STARTHOEHE); SLOT(V_START); SLOT(V_WIND); SLOT(V_WIND_TOL); SLOT(WINDRICHTG_TOL); SLOT(WINDRICHTUNG);
-    SLOT(AUFWIND); SLOT(THERM_AUFWIND); SLOT(MOTORAUSFALLW); SLOT(HR_AUSFALLW); SLOT(ZEITDEHNUNG);
-    SLOT(K_TRAEGHEIT); SLOT(ZOOMFAKTOR); SLOT(OBJEKTIV); SLOT(FARBAUSBLENDUNG); SLOT(KAMERAHOEHE); SLOT(KAMERA_X);
-    SLOT(KAMERA_Z); SLOT(W_PROMENADE); SLOT(T_NEUSTART); SLOT(GRASHOEHE); SLOT(GELAENDEERHEBUNGEN);
-    SLOT(GELAENDEPARAMETER1); SLOT(GELAENDEPARAMETER2); SLOT(MAX_FPS);
+    SLOT(STARTHOEHE);
+    SLOT(V_START);
+    SLOT(V_WIND);
+    SLOT(V_WIND_TOL);
+    SLOT(WINDRICHTG_TOL);
+    SLOT(WINDRICHTUNG);
+    SLOT(AUFWIND);
+    SLOT(THERM_AUFWIND);
+    SLOT(MOTORAUSFALLW);
+    SLOT(HR_AUSFALLW);
+    SLOT(ZEITDEHNUNG);
+    SLOT(K_TRAEGHEIT);
+    SLOT(ZOOMFAKTOR);
+    SLOT(OBJEKTIV);
+    SLOT(FARBAUSBLENDUNG);
+    SLOT(KAMERAHOEHE);
+    SLOT(KAMERA_X);
+    SLOT(KAMERA_Z);
+    SLOT(W_PROMENADE);
+    SLOT(T_NEUSTART);
+    SLOT(GRASHOEHE);
+    SLOT(GELAENDEERHEBUNGEN);
+    SLOT(GELAENDEPARAMETER1);
+    SLOT(GELAENDEPARAMETER2);
+    SLOT(MAX_FPS);
 #undef SLOT
     THERM_SICHTBAR = WholeOrZero(f(SimSlot::THERM_SICHTBAR));
     SIM_SMOKE = WholeOrZero(f(SimSlot::SIM_SMOKE));
     Sanitize();
 }
 
-float CoreSimServices::GetFrameStep(int restart) { return ::GetFrameStep(restart); }
-void CoreSimServices::WaitSeconds(float seconds) { ::WaitSeconds(seconds); }
-void CoreSimServices::ReadFunctions(FunctionValues& fv)
-{
+float CoreSimServices::GetFrameStep(int restart) {
+    return ::GetFrameStep(restart);
+}
+void CoreSimServices::WaitSeconds(float seconds) {
+    ::WaitSeconds(seconds);
+}
+void CoreSimServices::ReadFunctions(FunctionValues& fv) {
     for (int i = 0; i < 12; ++i) {
         fv.assigned[i] = FunktionTable[i].channel != NO_CHANNEL;
         float v = GetFunctionValue(FunktionTable[i]);
-        fv.value[i] = std::isfinite(v) ? v : 0.0f;   // a broken channel reads as centred
+        fv.value[i] = std::isfinite(v) ? v : 0.0f; // a broken channel reads as centred
     }
 }
 
-float Sim::GustStep(GustGenerator& g)
-{
+float Sim::GustStep(GustGenerator& g) {
     if (fs.simTime > g.segEnd) {
         g.segStart = g.segEnd;
         g.startValue = g.target;
@@ -90,8 +108,7 @@ float Sim::GustStep(GustGenerator& g)
     return g.output;
 }
 
-void Sim::ThermalStep(float& value, float& next)
-{
+void Sim::ThermalStep(float& value, float& next) {
     if (fs.simTime > next) {
         if (platform::Rand() * 10 / 32767 < 7) {
             next = fs.simTime + 0.25f * platform::Rand() / 32767.0f + 0.03f;
@@ -103,8 +120,7 @@ void Sim::ThermalStep(float& value, float& next)
     }
 }
 
-void Sim::SpawnThermal(Thermal& t, float time, const Vector3& p)
-{
+void Sim::SpawnThermal(Thermal& t, float time, const Vector3& p) {
     t.centre = V(p.x + Uniform(-90, 90), 0.4f, p.z + Uniform(-90, 90));
     t.radius = Uniform(30, 80);
     t.height = Uniform(2, 5) * t.radius;
@@ -114,24 +130,24 @@ void Sim::SpawnThermal(Thermal& t, float time, const Vector3& p)
     t.end = time + Uniform(30, 140);
 }
 
-void Sim::MovePilot(int key, float)
-{
+void Sim::MovePilot(int key, float) {
     Vector3 d = V(model.position.x - pilotPosition.x, 0, model.position.z - pilotPosition.z);
     float L = Length(d);
     Vector3 step = Scale((1 + 1e-7f * L) * 0.04f, d);
-    if (sp.ViewMode == 2 && key != 33 && key != 34)
-        return;
+    if (sp.ViewMode == 2 && key != 33 && key != 34) return;
     switch (key) {
-    case 33: sp.KAMERAHOEHE += 0.4f; break;
+    case 33:
+        sp.KAMERAHOEHE += 0.4f;
+        break;
     case 34:
-        if (sp.KAMERAHOEHE > 0.4f)
-            sp.KAMERAHOEHE -= 0.4f;
+        if (sp.KAMERAHOEHE > 0.4f) sp.KAMERAHOEHE -= 0.4f;
         break;
     case 36:
-        if (L > 1e-6f)
-            pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
+        if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
         break;
-    case 38: pilotPosition = Add(pilotPosition, step); break;
+    case 38:
+        pilotPosition = Add(pilotPosition, step);
+        break;
     case 37:
         pilotPosition.x += step.z;
         pilotPosition.z -= step.x;
@@ -141,10 +157,10 @@ void Sim::MovePilot(int key, float)
         pilotPosition.z += step.x;
         break;
     case 40:
-        if (L > 0.04f)
-            pilotPosition = Sub(pilotPosition, step);
+        if (L > 0.04f) pilotPosition = Sub(pilotPosition, step);
         break;
-    default: break;
+    default:
+        break;
     }
     pilotPosition.x = ClampF(pilotPosition.x, -600, 600);
     pilotPosition.z = ClampF(pilotPosition.z, -600, 600);
@@ -154,14 +170,12 @@ void Sim::MovePilot(int key, float)
     sp.KAMERA_Z = pilotPosition.z;
 }
 
-float Sim::FieldOfView(float d) const
-{
+float Sim::FieldOfView(float d) const {
     float k = fs.zoomLength;
     return 2 * std::atan(0.5f / (k * sp.ZOOMFAKTOR * (1 - std::exp(-d / k)) + fs.lensFactor));
 }
 
-float Sim::LightScale(const Vector3& sun, float offset) const
-{
+float Sim::LightScale(const Vector3& sun, float offset) const {
     Vector3 d = Normalize(Sub(model.position, pilotPosition));
     float a = VecAngle(&sun, &d);
     float span = fs.lightFadeSpan > 0.1f ? fs.lightFadeSpan : 0.1f;
@@ -169,8 +183,7 @@ float Sim::LightScale(const Vector3& sun, float offset) const
     return ClampF(s, 0, 1);
 }
 
-Vector3 Sim::TrackModel(const Vector3& position, float s)
-{
+Vector3 Sim::TrackModel(const Vector3& position, float s) {
     Vector3 d = Sub(position, pilotPosition);
     if (s < 0) {
         fs.trackRestart = true;
@@ -202,18 +215,15 @@ Vector3 Sim::TrackModel(const Vector3& position, float s)
     return u;
 }
 
-Vector3 Sim::UpdatePilotView()
-{
-    if (services)
-        services->SetFieldOfView(FieldOfView(fs.pilotDistance));
+Vector3 Sim::UpdatePilotView() {
+    if (services) services->SetFieldOfView(FieldOfView(fs.pilotDistance));
     float s = sp.K_TRAEGHEIT;
     if (s <= 99.9f)
         s *= 1 - std::exp(-fs.pilotDistance / 3) * (1 - std::exp(-0.2f * std::fabs(fs.bodyVelocity.z)));
     return TrackModel(model.position, s);
 }
 
-void Sim::PrepareModel()
-{
+void Sim::PrepareModel() {
     if (useTables) {
         hel.p = HelParams::FromTable(PhysikParamTable);
         sp.ReadTable(SimParamTable);
@@ -223,8 +233,7 @@ void Sim::PrepareModel()
     hel.env.zeitdehnung = sp.ZEITDEHNUNG;
     hel.env.smoke = &smoke;
     hel.env.dataDisplay = sp.DATENANZEIGE != 0;
-    if (services)
-        services->ReadFunctions(functions);
+    if (services) services->ReadFunctions(functions);
     hel.Prepare(model, functions);
     if (useTables && hel.p.COMP_H_PITCH_0) {
         PhysikParamTable[HelSlot::H_PITCH_0].value = hel.p.H_PITCH_0;
@@ -232,8 +241,7 @@ void Sim::PrepareModel()
     }
 }
 
-void Sim::ResetSimulation()
-{
+void Sim::ResetSimulation() {
     sp.Sanitize();
     hel.p.Sanitize();
     SeedFromClock();
@@ -274,16 +282,14 @@ void Sim::ResetSimulation()
     int chosen = -1;
     float best = 1e30f;
     for (size_t i = 0; i < startPlaces.size(); ++i) {
-        if (startPlaces[i].kind != sp.HELISTART)
-            continue;
+        if (startPlaces[i].kind != sp.HELISTART) continue;
         float d = std::fabs(std::cos((startPlaces[i].heading - sp.WINDRICHTUNG) * Pi / 180) - 1);
         if (d < best) {
             best = d;
             chosen = static_cast<int>(i);
         }
     }
-    if (chosen >= 0)
-        fs.startPlace = chosen;
+    if (chosen >= 0) fs.startPlace = chosen;
     Vector3 pos{0, 0, 0};
     float heading = 0;
     if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
@@ -296,15 +302,21 @@ void Sim::ResetSimulation()
         float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
         float h = Uniform(-25, 25) - bearing;
         switch (start) {
-        case 8: h += 180; break;
-        case 10: h += 90; break;
-        case 11: h += 270; break;
-        default: break;
+        case 8:
+            h += 180;
+            break;
+        case 10:
+            h += 90;
+            break;
+        case 11:
+            h += 270;
+            break;
+        default:
+            break;
         }
         return h;
     };
-    if (holds->AnyHover())
-        heading = trainingHeading(sp.Schwebeflugtraining_Start);
+    if (holds->AnyHover()) heading = trainingHeading(sp.Schwebeflugtraining_Start);
     if (holds->torqueActive) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
         pos.y += 1.5f * hp.ROTORDURCHMESSER;
@@ -314,8 +326,7 @@ void Sim::ResetSimulation()
         model.attitude.axis[2] = oldY;
         model.attitude.axis[1] = Scale(-1, oldZ);
     } else if (model.handLaunch) {
-        if (sp.STARTHOEHE < 0.0001f)
-            pos.y += 2.0f;
+        if (sp.STARTHOEHE < 0.0001f) pos.y += 2.0f;
         fs.bodyVelocity.z = sp.V_START;
         PlaceModelOnGround(model, heading, 0);
     } else if (sp.STARTHOEHE > 0.0001f) {
@@ -327,27 +338,22 @@ void Sim::ResetSimulation()
         pos.y -= h;
     }
     fs.startPosition = pos;
-    if (holds->hoverCollective)
-        pos.y += model.contactRadius;   // 1.1 x the bounding radius
+    if (holds->hoverCollective) pos.y += model.contactRadius; // 1.1 x the bounding radius
     if (sp.Schwebeflugtraining_Ruecken && holds->AnyHover()) {
         model.attitude.axis[0] = Scale(-1, model.attitude.axis[0]);
         model.attitude.axis[1] = Scale(-1, model.attitude.axis[1]);
-        if (!holds->hoverCollective)
-            pos.y += 1.4f;
+        if (!holds->hoverCollective) pos.y += 1.4f;
     }
     model.position = pos;
     fs.worldVelocity = ToWorld(fs.bodyVelocity, model.attitude);
     fs.prevWorldVelocity = fs.worldVelocity;
-    if (holds->hoverTail)
-        fs.targetHeading = ModelHeading(model.attitude);
-    if (holds->torqueAileron)
-        fs.targetHeading = AxisHeading(model.attitude);
+    if (holds->hoverTail) fs.targetHeading = ModelHeading(model.attitude);
+    if (holds->torqueAileron) fs.targetHeading = AxisHeading(model.attitude);
 
     // Wind.
     if (sp.V_WIND < sp.V_WIND_TOL) {
         sp.V_WIND_TOL = sp.V_WIND;
-        if (useTables)
-            SimParamTable[SimSlot::V_WIND_TOL].value = sp.V_WIND;
+        if (useTables) SimParamTable[SimSlot::V_WIND_TOL].value = sp.V_WIND;
     }
     GustGenerator& gs = fs.windSpeed;
     gs = GustGenerator{};
@@ -363,13 +369,13 @@ void Sim::ResetSimulation()
     gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * Pi / 180;
     gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * Pi / 180;
     gd.base = gs.base + 0.5f;
-    fs.meanWind = V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
+    fs.meanWind =
+        V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
     fs.wind = fs.meanWind;
 
     // Pilot and camera.
     pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
-    if (services)
-        services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
     fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * Pi / 100;
     fs.promSpeed = sp.W_PROMENADE * Pi / 180;
@@ -411,7 +417,8 @@ void Sim::ResetSimulation()
     fs.accel = fs.prevAccel = V(0, 0, 0);
     fs.contactCode = fs.prevContactCode = -1;
     fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * Pi / 360);
-    fs.zoomLength = sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
+    fs.zoomLength =
+        sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
     model.partBroken = model.rotorBroken = model.gearBent = model.obstacleHit = 0;
     model.movedPoints.clear();
     // Legs back to straight and uncompressed; bends made for good stay in the points.
@@ -437,20 +444,16 @@ void Sim::ResetSimulation()
     }
 }
 
-void Sim::Restart()
-{
+void Sim::Restart() {
     ++restarts;
-    if (services)
-        services->LoadModelIfChanged();
+    if (services) services->LoadModelIfChanged();
     PrepareModel();
     ResetSimulation();
 }
 
 // Crash handling; returns true when the call should return `result` now.
-bool Sim::Crash(float& result)
-{
-    if (sp.SimSound && services)
-        services->MuteEngineSounds();
+bool Sim::Crash(float& result) {
+    if (sp.SimSound && services) services->MuteEngineSounds();
     if (fs.restartPending) {
         if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
             Vector3& p = startPlaces[fs.startPlace].point;
@@ -462,8 +465,7 @@ bool Sim::Crash(float& result)
         result = -1;
         return true;
     }
-    if (services)
-        services->WaitSeconds(sp.T_NEUSTART);
+    if (services) services->WaitSeconds(sp.T_NEUSTART);
     fs.restartPending = 1;
     ++restarts;
     if (services) {
@@ -471,8 +473,7 @@ bool Sim::Crash(float& result)
         services->LoadModelIfChanged();
     }
     PrepareModel();
-    if (services)
-        services->GetFrameStep(1);
+    if (services) services->GetFrameStep(1);
     ResetSimulation();
     fs.restartPending = 1;
     if (!nested_) {
@@ -484,8 +485,7 @@ bool Sim::Crash(float& result)
     return true;
 }
 
-float Sim::SimulationStep()
-{
+float Sim::SimulationStep() {
     float result = -1;
     const HelParams& hp = hel.p;
     SimBody& m = model;
@@ -493,17 +493,29 @@ float Sim::SimulationStep()
 
     // 2. pending key
     switch (pendingKey) {
-    case 27: pendingKey = 0; return -2.5f;
-    case 32: pendingKey = 0; break;
-    case 33: case 34: case 36: case 37: case 38: case 39: case 40:
+    case 27:
+        pendingKey = 0;
+        return -2.5f;
+    case 32:
+        pendingKey = 0;
+        break;
+    case 33:
+    case 34:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
         MovePilot(pendingKey, fs.dt);
         pendingKey = 0;
         break;
-    case 46: case 115:
+    case 46:
+    case 115:
         Restart();
         pendingKey = 0;
         break;
-    default: break;
+    default:
+        break;
     }
 
     // 3. pilot distance
@@ -521,13 +533,15 @@ float Sim::SimulationStep()
         fs.wind = fs.meanWind;
     if (fs.thermal.active) {
         float dx = m.position.x - fs.thermal.centre.x, dz = m.position.z - fs.thermal.centre.z;
-        if (dx * dx + dz * dz < fs.thermal.radiusSq && std::fabs(m.position.y - fs.thermal.centre.y) < fs.thermal.height)
+        if (dx * dx + dz * dz < fs.thermal.radiusSq &&
+            std::fabs(m.position.y - fs.thermal.centre.y) < fs.thermal.height)
             fs.wind.y += fs.thermal.strength;
     }
     if (sp.V_WIND_TOL <= 0.0001f) {
         fs.bodyWind1 = fs.bodyWind2 = ToBody(fs.wind, att);
     } else {
-        float f1 = 1 - std::exp(-0.5f * (std::fmax(hgt, 0.0f) + 1)), f2 = 1 - std::exp(-(std::fmax(hgt, 0.0f) + 1));
+        float f1 = 1 - std::exp(-0.5f * (std::fmax(hgt, 0.0f) + 1)),
+              f2 = 1 - std::exp(-(std::fmax(hgt, 0.0f) + 1));
         for (int i = 0; i < 6; ++i)
             ThermalStep(fs.turb[i], fs.turbNext[i]);
         fs.bodyWind1 = ToBody(Add(fs.wind, V(fs.turb[0] * f1, fs.turb[1] * f2, fs.turb[2] * f1)), att);
@@ -536,20 +550,17 @@ float Sim::SimulationStep()
     RotateBasis(fs.yaw.angleStep, fs.pitch.angleStep, fs.roll.angleStep, att);
 
     // 5. steering: a helicopter steers only on wheels
-    if (services)
-        services->ReadFunctions(functions);
+    if (services) services->ReadFunctions(functions);
     fs.steering = m.hasWheelGroups ? functions.Get(0) * fs.steeringLimit : 0;
 
     // 6. ground contact
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
 
     // 7. wheels spin down
-    if (!m.hasWheelGroups)
-        m.movedPoints.clear();
+    if (!m.hasWheelGroups) m.movedPoints.clear();
     if (m.hasWheelGroups)
         for (int& e : m.spinList) {
-            if (e < 0 || e >= static_cast<int>(m.wheelLinks.size()))
-                continue;
+            if (e < 0 || e >= static_cast<int>(m.wheelLinks.size())) continue;
             float& rate = m.wheelLinks[e].spinRate;
             float next = rate > 0 ? rate - 12 * fs.dt : rate + 12 * fs.dt;
             if ((rate > 0) != (next > 0) || next == 0) {
@@ -580,15 +591,16 @@ float Sim::SimulationStep()
         cp.U_Z = hp.U_Z;
         cp.DeriveFriction();
         cp.toeIn = hp.VORSPUR * Pi / 180;
-        ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate, fs.roll.rate, fs.steering, fs.accelSq,
-                         fs.accelLimitSq, fs.dt, static_cast<float>(fs.subStepCounter) >= fs.n || pendingKey != 0};
+        ContactInputs in{
+            fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate,
+            fs.roll.rate,    fs.steering,   fs.accelSq,
+            fs.accelLimitSq, fs.dt,         static_cast<float>(fs.subStepCounter) >= fs.n || pendingKey != 0};
         ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);
     } else {
         if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&
             !m.rotorBroken)
             fs.contactCode = -2;
-        if (fs.accelSq > 1000000.0f)
-            fs.contactCode = -2;
+        if (fs.accelSq > 1000000.0f) fs.contactCode = -2;
     }
 
     // 10. visual frame
@@ -603,7 +615,8 @@ float Sim::SimulationStep()
                 m.gearPosition = std::fmin(m.gearPosition + delta, 1.0f);
         }
         if (smoke.on && fs.dt > 0 && simRunning)
-            smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE, V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+            smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE,
+                         V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
         if (fs.thermal.active) {
             if (fs.simTime < fs.thermal.end) {
                 fs.thermal.centre = Add(fs.thermal.centre, Scale(fs.dt, fs.wind));
@@ -618,35 +631,33 @@ float Sim::SimulationStep()
             char buf[160];
             float h = m.heightAboveGround - fs.originHeight;
             if (!hel.rotorText.empty())
-                std::snprintf(buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
-                              heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
+                std::snprintf(
+                    buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
+                    heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
             else
-                std::snprintf(buf, sizeof buf, "  h= %6.2f m       K= %3.0f\xB0       v= % 5.1f m/s       vc= % 5.1f m/s",
-                              h, heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
+                std::snprintf(buf, sizeof buf,
+                              "  h= %6.2f m       K= %3.0f\xB0       v= % 5.1f m/s       vc= % 5.1f m/s", h,
+                              heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
             statusLine = buf;
         }
         if (fs.lightFadeSpan > 0.1f && services)
             services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
-        if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m))
-            m.obstacleHit = 1;
+        if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m)) m.obstacleHit = 1;
         if (services && services->DeviceReady()) {
             Vector3 c = UpdatePilotView();
             fs.lastCameraDirection = c;
             services->RenderFrame(m, fs);
         }
         float frame = services ? services->GetFrameStep(0) : 0.01f;
-        if (!(frame >= 0.001f))
-            frame = 0.001f;
-        if (frame > 0.15f)
-            frame = 0.15f;
+        if (!(frame >= 0.001f)) frame = 0.001f;
+        if (frame > 0.15f) frame = 0.15f;
         fs.frameTime = frame;
         fs.rateTime += frame;
         if (sp.ViewMode == 2) {
             fs.promAngle += fs.promSpeed * frame;
             pilotPosition.x = fs.promCentreX - std::cos(fs.promAngle) * fs.promRadius;
             pilotPosition.z = fs.promCentreZ - std::sin(fs.promAngle) * fs.promRadius;
-            if (services)
-                services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+            if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
         }
         fs.frameCounter += 1;
         fs.subStepCounter = 1;
@@ -659,8 +670,7 @@ float Sim::SimulationStep()
             fs.rateTime = 0;
             fs.frameCounter = 0;
         }
-        if (fs.simTime > 0.75f)
-            result = fs.frameRate;
+        if (fs.simTime > 0.75f) result = fs.frameRate;
         fs.n = SubStepCount(frame);
         fs.dt = frame / (std::ceil(fs.n) * sp.ZEITDEHNUNG);
     } else
@@ -682,16 +692,14 @@ float Sim::SimulationStep()
     if (h.hoverCollective && ((std::fabs(Z.y) > 0.8f && std::fabs(functions.Get(1)) < 0.6f) ||
                               (std::fabs(X.y) > 0.8f && std::fabs(functions.Get(2)) < 0.6f)))
         fs.contactCode = -2;
-    if (h.torqueActive && Z.y < 0.35f)
-        fs.contactCode = -2;
+    if (h.torqueActive && Z.y < 0.35f) fs.contactCode = -2;
     if (!h.hoverCollective && (h.hoverPitch || h.hoverTail || h.hoverRoll) && m.position.y > 4.0f)
         fs.contactCode = -2;
     if (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50)
         fs.contactCode = -2;
 
     // 14. crash handling
-    if (fs.contactCode == -2 && Crash(result))
-        return result;
+    if (fs.contactCode == -2 && Crash(result)) return result;
 
     // 15. training locks
     fs.restartPending = 0;
@@ -717,23 +725,20 @@ float Sim::SimulationStep()
                                 static_cast<float>(fs.subStepCounter) >= fs.n, fs.n);
 
     // 17. rotor strikes
-    if (m.rotors[0].inUse == -1)
-        m.rotorBroken = 1;
+    if (m.rotors[0].inUse == -1) m.rotorBroken = 1;
     if (m.rotors[1].inUse == -1) {
         m.rotors[1].inUse = 1;
         m.rotorBroken = 1;
     }
 
     // 18. forces
-    if (h.hoverRoll || h.torqueRudder)
-        fs.bodyForce.x = 0;
+    if (h.hoverRoll || h.torqueRudder) fs.bodyForce.x = 0;
     fs.bodyForce = Add(fs.bodyForce, fs.contactForce);
     fs.pitch.moment += fs.contactMoment.x;
     fs.yaw.moment += fs.contactMoment.y;
     fs.roll.moment += fs.contactMoment.z;
     fs.worldForce = Add(fs.weight, ToWorld(fs.bodyForce, att));
-    if (h.hoverCollective)
-        fs.worldForce.y = 0;
+    if (h.hoverCollective) fs.worldForce.y = 0;
 
     // 19. standstill
     m.speed = Length(fs.worldVelocity);
@@ -788,8 +793,7 @@ float Sim::SimulationStep()
     }
     auto headingError = [&](float current) {
         float e = fs.targetHeading - current;
-        if (e < -1.5f * Pi)
-            e += 2 * Pi;
+        if (e < -1.5f * Pi) e += 2 * Pi;
         if (std::fabs(e) > Pi / 2) {
             fs.targetHeading += Pi;
             WrapAngle2Pi(&fs.targetHeading);
@@ -799,10 +803,8 @@ float Sim::SimulationStep()
     };
     if (h.hoverTail) {
         float e = headingError(ModelHeading(att));
-        if (std::fabs(e) > 0.9f)
-            e = 0;
-        if (Y.y < 0)
-            e = -e;
+        if (std::fabs(e) > 0.9f) e = 0;
+        if (Y.y < 0) e = -e;
         fs.yaw.angleStep = 0.05f * e;
     }
     if (h.torqueElevator) {
@@ -813,21 +815,17 @@ float Sim::SimulationStep()
         HoldTowardStart(X, fs.startPosition, m.position);
         fs.yaw.angleStep = X.y * -0.1f;
     }
-    if (h.torqueAileron)
-        fs.roll.angleStep = 0.05f * headingError(AxisHeading(att));
+    if (h.torqueAileron) fs.roll.angleStep = 0.05f * headingError(AxisHeading(att));
 
     // 22. camera
     if (static_cast<float>(fs.subStepCounter) >= fs.n) {
         if (sp.HINTERHERFLUG) {
             Vector3 d = Sub(m.position, pilotPosition);
             float L = Length(d);
-            if (L > 1e-6f)
-                pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
+            if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
             float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
-            if (pilotPosition.y < floor)
-                pilotPosition.y = floor;
-            if (services)
-                services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+            if (pilotPosition.y < floor) pilotPosition.y = floor;
+            if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
         } else if (sp.ViewMode == 3)
             pilotPosition = m.position;
     }
@@ -835,6 +833,12 @@ float Sim::SimulationStep()
 }
 
 Sim Simulation;
-float SimulationStep() { return Simulation.SimulationStep(); }
-void ResetSimulation() { Simulation.ResetSimulation(); }
-void PrepareHelModel() { Simulation.PrepareModel(); }
+float SimulationStep() {
+    return Simulation.SimulationStep();
+}
+void ResetSimulation() {
+    Simulation.ResetSimulation();
+}
+void PrepareHelModel() {
+    Simulation.PrepareModel();
+}

@@ -15,11 +15,13 @@ struct SimParams {
     float STARTHOEHE = 0, V_START = 0, V_WIND = 0, V_WIND_TOL = 0, WINDRICHTG_TOL = 0, WINDRICHTUNG = 0;
     float AUFWIND = 0, THERM_AUFWIND = 0;
     int THERM_SICHTBAR = 0;
-    float MOTORAUSFALLW = 0, HR_AUSFALLW = 0, ZEITDEHNUNG = 1, K_TRAEGHEIT = 50, ZOOMFAKTOR = 1, OBJEKTIV = 40;
+    float MOTORAUSFALLW = 0, HR_AUSFALLW = 0, ZEITDEHNUNG = 1, K_TRAEGHEIT = 50, ZOOMFAKTOR = 1,
+          OBJEKTIV = 40;
     float FARBAUSBLENDUNG = 0, KAMERAHOEHE = 1.7f, KAMERA_X = 0, KAMERA_Z = -15, W_PROMENADE = 10;
     float T_NEUSTART = 2;
     int SIM_SMOKE = 0;
-    float GRASHOEHE = 0, GELAENDEERHEBUNGEN = 0, GELAENDEPARAMETER1 = 0, GELAENDEPARAMETER2 = 0, MAX_FPS = 100;
+    float GRASHOEHE = 0, GELAENDEERHEBUNGEN = 0, GELAENDEPARAMETER1 = 0, GELAENDEPARAMETER2 = 0,
+          MAX_FPS = 100;
     // settings
     int HELISTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
     int ViewMode = 0;
@@ -40,8 +42,8 @@ struct StartPlace {
 };
 
 struct GustGenerator {
-    float segStart = 0, segEnd = 0, duration = 1, startValue = 0, target = 0, diff = 0, max = 0, min = 0, base = 1,
-          output = 0;
+    float segStart = 0, segEnd = 0, duration = 1, startValue = 0, target = 0, diff = 0, max = 0, min = 0,
+          base = 1, output = 0;
 };
 
 struct Thermal {
@@ -87,10 +89,10 @@ class CoreSimServices : public SimServices {
     void ReadFunctions(FunctionValues& fv) override;
 };
 
-using ForceFunction = std::function<void(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
-                                         const Vector3& position, const Vector3& bodyVelocity,
-                                         const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
-                                         float pilotDistance, float dt, float simTime, bool lastSubStep, float n)>;
+using ForceFunction = std::function<void(
+    AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
+    const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
+    float pilotDistance, float dt, float simTime, bool lastSubStep, float n)>;
 
 struct FlightState {
     ForceFunction CurrentForceFunction;
@@ -128,7 +130,7 @@ struct FlightState {
     Thermal thermal;
     Vector3 bodyWind1{0, 0, 0}, bodyWind2{0, 0, 0};
     float frameRate = 0;
-    bool lastRuleTrapezoid = false;   // which rule integrated the last sub-step
+    bool lastRuleTrapezoid = false; // which rule integrated the last sub-step
     // camera
     float lensFactor = 1, zoomLength = 1;
     Vector3 lastCameraDirection{0, 0, 1};
@@ -152,7 +154,7 @@ class Sim {
     int pendingKey = 0;
     int simRunning = 0;
     std::string statusLine;
-    int restarts = 0;   // flights restarted after a crash or a standstill
+    int restarts = 0; // flights restarted after a crash or a standstill
     // Take the parameters from PhysikParamTable and SimParamTable at every preparation, and
     // write back what the flight changes in them (the hover tail pitch, a cut wind tolerance).
     bool useTables = false;

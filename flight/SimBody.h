@@ -8,25 +8,25 @@
 
 // Special-function bits of a point as the simulator uses them.
 enum : int {
-    SF_GEAR_MASK = 96,       // 32 lowest main-gear point, 64 gear component, 96 nose or tail point
+    SF_GEAR_MASK = 96, // 32 lowest main-gear point, 64 gear component, 96 nose or tail point
     SF_GEAR_MAIN = 32,
     SF_GEAR_COMPONENT = 64,
-    SF_ROTOR_MASK = 0xF000,  // bits 12 to 15
+    SF_ROTOR_MASK = 0xF000, // bits 12 to 15
     SF_EDGE_POINT = 1 << 16,
     SF_GEAR_TAKES_CONTACT = 1 << 17,
     SF_SLOT_MASK = 31,
 };
 
 struct SimBodyPoint {
-    Vector3 model{0, 0, 0};   // body coordinates, metres
+    Vector3 model{0, 0, 0}; // body coordinates, metres
     Vector3 world{0, 0, 0};
     Vector3 sweepStart{0, 0, 0};
-    Vector3 rest{0, 0, 0};    // offset from the reference point (gear points)
-    int special = 31;         // special function; low five bits hold the slot reference (31 = none)
-    int reference = 3001;     // reference point; 0..3 = rotor slot of a rotor rim point
-    int slot = 255;           // contact slot, 255 = none
-    int kind = 2;             // 0 no contact point, 1 positioned only, 2 contact point
-    int frameSlot = 0;        // the drawn model's frame the point moves with (0 = the model's own)
+    Vector3 rest{0, 0, 0}; // offset from the reference point (gear points)
+    int special = 31;      // special function; low five bits hold the slot reference (31 = none)
+    int reference = 3001;  // reference point; 0..3 = rotor slot of a rotor rim point
+    int slot = 255;        // contact slot, 255 = none
+    int kind = 2;          // 0 no contact point, 1 positioned only, 2 contact point
+    int frameSlot = 0;     // the drawn model's frame the point moves with (0 = the model's own)
     // A point carrying a frame of its own (a gear leg's pivot) once retraction or steering turned
     // it: the frame's direction and up relative to the model.
     bool frameTurned = false;
@@ -34,14 +34,14 @@ struct SimBodyPoint {
 };
 
 struct SimBodyRotor {
-    int inUse = 0;            // 1 in use, -1 struck
+    int inUse = 0; // 1 in use, -1 struck
     int engine = 0;
     float engineRunning = 1;
-    Basis axes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};   // body axes; the third is the shaft
+    Basis axes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};     // body axes; the third is the shaft
     Basis restAxes{{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}}; // as built, before any disc tilt
     Vector3 centre{0, 0, 0};
     float radius = 0;
-    float speed = 0;          // shown rotor speed
+    float speed = 0; // shown rotor speed
     float cone = 0;
 };
 
@@ -54,17 +54,17 @@ struct SimBodyWheel {
 
 // A wheel drawn on its own frame that spins while it rolls.
 struct SimBodyWheelLink {
-    int meshSlot = -1;        // -1: no wheel
+    int meshSlot = -1; // -1: no wheel
     int frameSlot = 0;
-    float spinRate = 0;       // m/s of the tyre surface
-    float turnAngle = 0;      // radians
-    float radius = 0;         // m
+    float spinRate = 0;  // m/s of the tyre surface
+    float turnAngle = 0; // radians
+    float radius = 0;    // m
 };
 
 // A retractable landing-gear leg: its turn when fully retracted, about its pivot point.
 struct SimBodyGearLeg {
     float rx = 0, ry = 0, rz = 0, twist = 0;
-    int point = 0;            // the pivot; 0 = unused
+    int point = 0; // the pivot; 0 = unused
 };
 
 // The static turn of a gear leg kept per frame slot: retraction writes its bends and turns, the
@@ -86,7 +86,7 @@ struct SimBodyLegRecord {
     Vector3 loadedLeg{0, 0, 0};
     Vector3 loadedPoint{0, 0, 0};
     int pendingPoint = -1;
-    bool placed = false;      // the load has placed the leg's frame since the model was read
+    bool placed = false; // the load has placed the leg's frame since the model was read
 };
 
 // A point the contact response displaced on the last sub-step before a frame: its vertices move
@@ -103,7 +103,7 @@ struct SimBody {
     float heightAboveGround = 0;
     float groundHeight = 0;
     float contactRadius = 1;
-    float lowestY = 0;        // model y of the lowest point (<= 0)
+    float lowestY = 0; // model y of the lowest point (<= 0)
     float speed = 0;
     std::vector<SimBodyPoint> points;
     SimBodyRotor rotors[4];
@@ -111,18 +111,18 @@ struct SimBody {
     bool hasWheelGroups = false;
     std::vector<SimBodyWheel> wheels;
     SimBodyGearLeg gearLegs[3];
-    float gearPosition = 0;   // 0 down, 1 retracted
-    float retractTime = 0;    // s
+    float gearPosition = 0; // 0 down, 1 retracted
+    float retractTime = 0;  // s
     float lastGearPosition = 0, lastSteering = 0;
-    int steeringPoint = -1;   // the nose or tail gear's reference point
-    std::vector<unsigned char> marks;   // animation marks of the contact pass, one per point
-    std::vector<SimBodyWheelLink> wheelLinks;   // per point; empty when the model has none
-    int spinList[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};   // points whose wheel spins
+    int steeringPoint = -1;                   // the nose or tail gear's reference point
+    std::vector<unsigned char> marks;         // animation marks of the contact pass, one per point
+    std::vector<SimBodyWheelLink> wheelLinks; // per point; empty when the model has none
+    int spinList[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}; // points whose wheel spins
     int partBroken = 0, rotorBroken = 0, gearBent = 0, obstacleHit = 0;
-    int handLaunch = 0;       // thrown into the air at the start
+    int handLaunch = 0; // thrown into the air at the start
     SimBodyLegTurn legTurns[SIM_BODY_FRAME_SLOTS];
     SimBodyLegRecord legRecords[SIM_BODY_FRAME_SLOTS];
-    std::vector<SimBodyMovedPoint> movedPoints;   // models without wheel groups; emptied every sub-step
+    std::vector<SimBodyMovedPoint> movedPoints; // models without wheel groups; emptied every sub-step
 
     // Distances and contact radius after the points were set.
     void ComputeRadii();

@@ -12,15 +12,12 @@
 #include <cmath>
 #include <cstring>
 
-void BodyFromModel(const SimModel& m, SimBody& b)
-{
+void BodyFromModel(const SimModel& m, SimBody& b) {
     b.attitude = m.attitude;
     b.points.clear();
     int n = m.pointCount;
-    if (n < 0)
-        n = 0;
-    if (n > SIM_POINT_ROOM)
-        n = SIM_POINT_ROOM;
+    if (n < 0) n = 0;
+    if (n > SIM_POINT_ROOM) n = SIM_POINT_ROOM;
     b.points.reserve(n);
     for (int i = 0; i < n; ++i) {
         const SimPoint& s = m.points[i];
@@ -46,7 +43,8 @@ void BodyFromModel(const SimModel& m, SimBody& b)
             saved = saved || a[k] != 0;
         d.restAxes = saved ? Basis{{{a[0], a[1], a[2]}, {a[3], a[4], a[5]}, {a[6], a[7], a[8]}}} : d.axes;
         d.radius = s.radius;
-        d.centre = (s.centrePoint >= 0 && s.centrePoint < n) ? b.points[s.centrePoint].model : Vector3{0, 0, 0};
+        d.centre =
+            (s.centrePoint >= 0 && s.centrePoint < n) ? b.points[s.centrePoint].model : Vector3{0, 0, 0};
     }
     b.lowestY = m.lowestY;
     b.smokePoint = m.smokePoint;
@@ -89,8 +87,7 @@ void BodyFromModel(const SimModel& m, SimBody& b)
     b.wheels.clear();
     for (int g = m.lastWheelGroup; g >= 0 && g < m.groupCount && m.groups[g].type == kGroupWheel; --g) {
         const SimGroup& grp = m.groups[g];
-        if (grp.list < 0 || grp.list + 4 >= SIM_POOL_SIZE)
-            continue;
+        if (grp.list < 0 || grp.list + 4 >= SIM_POOL_SIZE) continue;
         auto point = [&](int k) {
             int v = m.pool[grp.list + k];
             return v >= 0 && v < n ? v : -1;
@@ -98,27 +95,23 @@ void BodyFromModel(const SimModel& m, SimBody& b)
         b.wheels.push_back(SimBodyWheel{point(3), point(4), point(0), grp.radius, grp.width});
     }
     b.ComputeRadii();
-    if (m.contactRadius > b.contactRadius)
-        b.contactRadius = m.contactRadius;
+    if (m.contactRadius > b.contactRadius) b.contactRadius = m.contactRadius;
 }
 
 namespace {
 // A dented, bent or struck model is read again at the next restart; flags set elsewhere stay.
-void MarkForReload(const SimBody& b, SimModel& m)
-{
+void MarkForReload(const SimBody& b, SimModel& m) {
     m.reloadFlags[0] |= b.partBroken != 0;
     m.reloadFlags[1] |= b.gearBent != 0;
     m.reloadFlags[2] |= b.rotorBroken != 0;
 }
 // Frame step before the render: the gear points the contact response displaced take their
 // vertices along; a bent leg's point keeps its new place in the rest pool too.
-void MoveDisplacedVertices(const SimBody& b, SimModel& m, TouchedGroups& touched)
-{
+void MoveDisplacedVertices(const SimBody& b, SimModel& m, TouchedGroups& touched) {
     touched.count = 0;
     int count = std::min(m.pointCount, static_cast<int>(b.points.size()));
     for (const SimBodyMovedPoint& mp : b.movedPoints) {
-        if (mp.point < 0 || mp.point >= count)
-            continue;
+        if (mp.point < 0 || mp.point >= count) continue;
         if (mp.permanent) {
             SimPoint& d = m.points[mp.point];
             d.x = mp.position.x;
@@ -131,20 +124,18 @@ void MoveDisplacedVertices(const SimBody& b, SimModel& m, TouchedGroups& touched
     }
 }
 
-void UploadTouchedGroups(SimModel& m, const TouchedGroups& touched, const MeshVertex* pool, bool clearMarks)
-{
+void UploadTouchedGroups(SimModel& m, const TouchedGroups& touched, const MeshVertex* pool, bool clearMarks) {
     for (int i = 0; i < touched.count; ++i) {
         GroupInfo& gi = m.groupInfos[touched.groupInfo[i]];
-        if (gi.mesh && gi.firstVertex >= 0 && gi.vertexCount > 0 && gi.firstVertex + gi.vertexCount <= SIM_MAX_VERTICES)
+        if (gi.mesh && gi.firstVertex >= 0 && gi.vertexCount > 0 &&
+            gi.firstVertex + gi.vertexCount <= SIM_MAX_VERTICES)
             gi.mesh->SetGroupVertices(gi.group, gi.firstUpload, gi.vertexCount, &pool[gi.firstVertex]);
-        if (clearMarks)
-            gi.touched = 0;
+        if (clearMarks) gi.touched = 0;
     }
 }
 } // namespace
 
-void ModelFromBody(const SimBody& b, SimModel& m)
-{
+void ModelFromBody(const SimBody& b, SimModel& m) {
     m.attitude = b.attitude;
     MarkForReload(b, m);
     int count = std::min(m.pointCount, static_cast<int>(b.points.size()));
@@ -156,8 +147,7 @@ void ModelFromBody(const SimBody& b, SimModel& m)
             m.frames[s.frameSlot]->SetOrientation(m.frames[0], -s.frameDir.x, s.frameDir.y, s.frameDir.z,
                                                   -s.frameUp.x, s.frameUp.y, s.frameUp.z);
         // A point dented by a hard impact takes its vertices along (once: it is then marked 2999).
-        if (s.reference != 2999 || d.ref == 2999)
-            continue;
+        if (s.reference != 2999 || d.ref == 2999) continue;
         d.x = s.model.x;
         d.y = s.model.y;
         d.z = s.model.z;
@@ -170,8 +160,7 @@ void ModelFromBody(const SimBody& b, SimModel& m)
         for (int i = 0; i < count; ++i) {
             const SimBodyPoint& s = b.points[i];
             SimPoint& d = m.points[i];
-            if (s.reference == 2999 || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z))
-                continue;
+            if (s.reference == 2999 || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z)) continue;
             d.x = s.model.x;
             d.y = s.model.y;
             d.z = s.model.z;
@@ -203,16 +192,15 @@ void ModelFromBody(const SimBody& b, SimModel& m)
         d.firstTurn = t.firstTurn;
         d.staticZ = t.staticZ;
         d.lastTurn = t.lastTurn;
-        if (s == 0 || !g.placed || !m.frames[s])
-            continue;
+        if (s == 0 || !g.placed || !m.frames[s]) continue;
         m.frames[s]->SetPosition(m.frames[0], -g.computedPoint.x, g.computedPoint.y, g.computedPoint.z);
-        m.frames[s]->SetOrientation(m.frames[0], d.axisA.x, d.axisA.y, d.axisA.z, d.axisB.x, d.axisB.y, d.axisB.z);
+        m.frames[s]->SetOrientation(m.frames[0], d.axisA.x, d.axisA.y, d.axisA.z, d.axisB.x, d.axisB.y,
+                                    d.axisB.z);
     }
     for (int r = 0; r < 4; ++r) {
         SimRotor& d = m.rotors[r];
         const SimBodyRotor& s = b.rotors[r];
-        if (d.inUse == 0)
-            continue;
+        if (d.inUse == 0) continue;
         d.inUse = s.inUse;
         d.engineRunning = s.engineRunning;
         d.speed = s.speed;
@@ -223,8 +211,7 @@ void ModelFromBody(const SimBody& b, SimModel& m)
     }
 }
 
-void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vector<GroundFace>& faces)
-{
+void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vector<GroundFace>& faces) {
     starts.clear();
     for (int i = 0; i < w.startCount && i < SIM_MAX_STARTS; ++i) {
         const WorldStartRecord& s = w.starts[i];
@@ -243,8 +230,7 @@ void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vec
             g.surface.s[k] = f.surface[k];
         // The plane's side follows the file's corner order; ground pushes up whatever that order.
         g.normal = Vector3{-f.plane.nx, f.plane.ny, f.plane.nz};
-        if (g.normal.y < 0)
-            g.normal = Vector3{-g.normal.x, -g.normal.y, -g.normal.z};
+        if (g.normal.y < 0) g.normal = Vector3{-g.normal.x, -g.normal.y, -g.normal.z};
         faces.push_back(g);
     }
     for (size_t i = 0; i + 1 < faces.size(); ++i)
@@ -258,14 +244,12 @@ void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vec
             DefaultGroundSurface.s[k] = w.groundSurface[k];
 }
 
-ModelBuildParams TableModelParamSource::Get()
-{
+ModelBuildParams TableModelParamSource::Get() {
     ModelBuildParams p;
     const ParamSlot* t = PhysikParamTable;
     p.modelType = t[0].info.modelType;
     p.size = SlotNumber(t[12]);
-    if (!(p.size > 0.01f))
-        p.size = 0.01f;
+    if (!(p.size > 0.01f)) p.size = 0.01f;
     if (p.modelType == 0) {
         p.heliName = SlotName(t[HelSlot::MOD_NAME]);
         p.tailRotorDiameter = SlotNumber(t[HelSlot::ROTORDURCHM_H]);
@@ -286,36 +270,34 @@ ModelBuildParams TableModelParamSource::Get()
     return p;
 }
 
-void TableModelParamSource::SetPlaneCentreOfGravity(bool zAxis, float value)
-{
+void TableModelParamSource::SetPlaneCentreOfGravity(bool zAxis, float value) {
     ParamSlot& s = PhysikParamTable[zAxis ? ParSlot::CG_FW_Z : ParSlot::CG_FW_Y];
     s.value = value;
     s.base = value;
 }
 
-bool EngineSimServices::DeviceReady() { return ::DeviceReady != 0 && Renderer.Device() != nullptr; }
+bool EngineSimServices::DeviceReady() {
+    return ::DeviceReady != 0 && Renderer.Device() != nullptr;
+}
 
-void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
-{
-    if (!CurrentModel)
-        return;
+void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs) {
+    if (!CurrentModel) return;
     ModelFromBody(b, *CurrentModel);
     ::FlownModelPosition = b.position;
     if (sim) {
         ::PilotPosition = sim->pilotPosition;
-        if (sim->smoke.on)
-            UploadSmoke(sim->smoke);
+        if (sim->smoke.on) UploadSmoke(sim->smoke);
     }
     // The engine's axes have x negated.
     if (CDXFrame* root = CurrentModel->frames[0]) {
         const Basis& a = b.attitude;
         root->SetPosition(nullptr, -b.position.x, b.position.y, b.position.z);
-        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y, a.axis[1].z);
+        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y,
+                             a.axis[1].z);
     }
     // Spinning wheels turn on their frames.
     for (int e : b.spinList) {
-        if (e < 0 || e >= static_cast<int>(b.wheelLinks.size()))
-            continue;
+        if (e < 0 || e >= static_cast<int>(b.wheelLinks.size())) continue;
         const SimBodyWheelLink& w = b.wheelLinks[e];
         if (w.frameSlot <= 0 || w.frameSlot >= SIM_FRAME_SLOTS || !CurrentModel->frames[w.frameSlot])
             continue;
@@ -335,10 +317,8 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
     }
     struct Sink : FrameSink {
         void RenderFrame() override { Renderer.RenderFrame(0); }
-        void Present() override
-        {
-            if (Renderer.Device())
-                Renderer.Device()->Present(nullptr, nullptr, nullptr, nullptr);
+        void Present() override {
+            if (Renderer.Device()) Renderer.Device()->Present(nullptr, nullptr, nullptr, nullptr);
         }
     } sink;
     PacingFrame frame;
@@ -352,29 +332,28 @@ void EngineSimServices::RenderFrame(const SimBody& b, const FlightState& fs)
     UploadTouchedGroups(*CurrentModel, touched, CurrentModel->restPool.data(), false);
 }
 
-void EngineSimServices::ResetPacing(const SimParams& sp)
-{
-    if (!display)
-        return;
+void EngineSimServices::ResetPacing(const SimParams& sp) {
+    if (!display) return;
     PacingSettings settings;
     settings.vsync = vsync;
     settings.maxFps = sp.MAX_FPS;
     SetupPacing(pacing, *display, settings);
 }
 
-void EngineSimServices::SetCameraPosition(const Vector3& p) { Renderer.SetCameraPosition(p.x, p.y, p.z); }
+void EngineSimServices::SetCameraPosition(const Vector3& p) {
+    Renderer.SetCameraPosition(p.x, p.y, p.z);
+}
 
-void EngineSimServices::SetCameraOrientation(const Vector3& d, const Vector3& u)
-{
+void EngineSimServices::SetCameraOrientation(const Vector3& d, const Vector3& u) {
     Renderer.SetCameraOrientation(d.x, d.y, d.z, u.x, u.y, u.z);
 }
 
-void EngineSimServices::SetFieldOfView(float fov) { Renderer.SetFov(fov); }
+void EngineSimServices::SetFieldOfView(float fov) {
+    Renderer.SetFov(fov);
+}
 
-void EngineSimServices::LoadModelIfChanged()
-{
-    if (sim && CurrentModel)
-        MarkForReload(sim->model, *CurrentModel);
+void EngineSimServices::LoadModelIfChanged() {
+    if (sim && CurrentModel) MarkForReload(sim->model, *CurrentModel);
     if (::LoadModelIfChanged() == 0 && sim && CurrentModel && CurrentModel->pointCount > 0) {
         Vector3 position = sim->model.position;
         BodyFromModel(*CurrentModel, sim->model);
@@ -382,33 +361,28 @@ void EngineSimServices::LoadModelIfChanged()
     }
 }
 
-void EngineSimServices::ClearReloadFlags()
-{
+void EngineSimServices::ClearReloadFlags() {
     if (CurrentModel)
         CurrentModel->reloadFlags[0] = CurrentModel->reloadFlags[1] = CurrentModel->reloadFlags[2] = 0;
 }
 
-bool EngineSimServices::HitsObstacle(const SimBody& b)
-{
-    if (!CurrentModel || !WorldModel)
-        return false;
+bool EngineSimServices::HitsObstacle(const SimBody& b) {
+    if (!CurrentModel || !WorldModel) return false;
     ModelFromBody(b, *CurrentModel);
     float size = SlotNumber(PhysikParamTable[12]);
-    return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) || HitsTree(*WorldModel, b.position, size);
+    return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) ||
+           HitsTree(*WorldModel, b.position, size);
 }
 
-void InstallEngineHooks(Sim& sim)
-{
+void InstallEngineHooks(Sim& sim) {
     ModelHooks().smokePuffsReset = [&sim] {
         sim.smoke.PrepareForMesh();
         sim.smoke.on = true;
     };
 }
 
-void UploadSmoke(const SmokeTrail& smoke)
-{
-    if (!SmokeVertexBuffer)
-        return;
+void UploadSmoke(const SmokeTrail& smoke) {
+    if (!SmokeVertexBuffer) return;
     platform::BYTE* data = nullptr;
     if (SmokeVertexBuffer->Lock(0, 0, &data, 0) >= 0 && data) {
         // Field by field: x, y, z, ARGB colour, u, v (24 bytes a vertex).
@@ -426,5 +400,9 @@ void UploadSmoke(const SmokeTrail& smoke)
     }
 }
 
-Vector3 EngineSimServices::SunDirection() { return ::SunDirection; }
-void EngineSimServices::SetLightScale(float s) { Renderer.SetLightScale(s); }
+Vector3 EngineSimServices::SunDirection() {
+    return ::SunDirection;
+}
+void EngineSimServices::SetLightScale(float s) {
+    Renderer.SetLightScale(s);
+}

@@ -41,8 +41,8 @@ class EngineSimServices : public CoreSimServices {
     void LoadModelIfChanged() override;
     void ClearReloadFlags() override;
     Sim* sim = nullptr;
-    DisplaySync* display = nullptr;   // the render view's; none headless
-    int* vsync = nullptr;             // the V-Sync setting
+    DisplaySync* display = nullptr; // the render view's; none headless
+    int* vsync = nullptr;           // the V-Sync setting
     bool fullScreen = false;
     int viewBottom = 0;
     PacingState pacing;

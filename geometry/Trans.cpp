@@ -6,20 +6,26 @@
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Rand.h"
 
-float Square(float x) { return x * x; }
-float SignedSquare(float x) { return x > 0 ? x * x : -(x * x); }
-float SignedSqrt(float x) { return x > 0 ? std::sqrt(x) : -std::sqrt(-x); }
-float SignedPow(float x, float e) { return x > 0 ? std::pow(x, e) : -std::pow(-x, e); }
+float Square(float x) {
+    return x * x;
+}
+float SignedSquare(float x) {
+    return x > 0 ? x * x : -(x * x);
+}
+float SignedSqrt(float x) {
+    return x > 0 ? std::sqrt(x) : -std::sqrt(-x);
+}
+float SignedPow(float x, float e) {
+    return x > 0 ? std::pow(x, e) : -std::pow(-x, e);
+}
 
-float ClampedAsin(float x)
-{
+float ClampedAsin(float x) {
     if (x >= 1.0f) return kPi * 0.5f;
     if (x > -1.0f) return std::asin(x);
     return -kPi * 0.5f; // also NaN
 }
 
-void WrapAngle2Pi(float* angle)
-{
+void WrapAngle2Pi(float* angle) {
     if (!std::isfinite(*angle)) { // would never settle
         *angle = 0.0f;
         return;
@@ -27,29 +33,34 @@ void WrapAngle2Pi(float* angle)
     // Far out, subtracting 2 pi no longer changes a float: take the remainder instead.
     if (std::fabs(*angle) > 64.0f * kTwoPi) *angle = std::fmod(*angle, kTwoPi);
     while (!(*angle >= 0.0f && *angle < kTwoPi)) {
-        if (*angle >= kTwoPi) *angle -= kTwoPi;
-        else *angle += kTwoPi;
+        if (*angle >= kTwoPi)
+            *angle -= kTwoPi;
+        else
+            *angle += kTwoPi;
     }
 }
 
-float RoundToGrid(float a, float f) { return std::floor(a * f + 0.5f) / f; }
-
-void Clamp(float* value, float lo, float hi)
-{
-    if (!(*value >= lo)) *value = lo;
-    else if (*value > hi) *value = hi;
+float RoundToGrid(float a, float f) {
+    return std::floor(a * f + 0.5f) / f;
 }
 
-float RandomRange(float lo, float hi)
-{
+void Clamp(float* value, float lo, float hi) {
+    if (!(*value >= lo))
+        *value = lo;
+    else if (*value > hi)
+        *value = hi;
+}
+
+float RandomRange(float lo, float hi) {
     double r = platform::Rand();
     return static_cast<float>(lo + r * (static_cast<double>(hi) - lo) / 32767.0);
 }
 
-float LinearMap(float a, float b, float c, float d, float x) { return c + (x - a) / (b - a) * (d - c); }
+float LinearMap(float a, float b, float c, float d, float x) {
+    return c + (x - a) / (b - a) * (d - c);
+}
 
-float InterpolateTable(const float* table, float x)
-{
+float InterpolateTable(const float* table, float x) {
     int n = static_cast<int>(table[0]);
     if (n < 1) return 0.0f;
     const float* p = table + 2; // p[2k] = x(k+1), p[2k+1] = y(k+1)
@@ -63,61 +74,69 @@ float InterpolateTable(const float* table, float x)
     return p[2 * n - 1];
 }
 
-void VecSet(Vector3* out, float x, float y, float z) { *out = {x, y, z}; }
-void VecAdd(Vector3* out, const Vector3* a, const Vector3* b) { *out = {a->x + b->x, a->y + b->y, a->z + b->z}; }
-void VecSub(Vector3* out, const Vector3* a, const Vector3* b) { *out = {a->x - b->x, a->y - b->y, a->z - b->z}; }
-void VecScale(Vector3* out, float s, const Vector3* v) { *out = {s * v->x, s * v->y, s * v->z}; }
-float VecDot(const Vector3* a, const Vector3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+void VecSet(Vector3* out, float x, float y, float z) {
+    *out = {x, y, z};
+}
+void VecAdd(Vector3* out, const Vector3* a, const Vector3* b) {
+    *out = {a->x + b->x, a->y + b->y, a->z + b->z};
+}
+void VecSub(Vector3* out, const Vector3* a, const Vector3* b) {
+    *out = {a->x - b->x, a->y - b->y, a->z - b->z};
+}
+void VecScale(Vector3* out, float s, const Vector3* v) {
+    *out = {s * v->x, s * v->y, s * v->z};
+}
+float VecDot(const Vector3* a, const Vector3* b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 
-void VecCross(Vector3* out, const Vector3* a, const Vector3* b)
-{
+void VecCross(Vector3* out, const Vector3* a, const Vector3* b) {
     Vector3 r{a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
     *out = r;
 }
 
-float VecLength(const Vector3* v) { return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z); }
+float VecLength(const Vector3* v) {
+    return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+}
 
-float PointDistance(const Vector3* a, const Vector3* b)
-{
+float PointDistance(const Vector3* a, const Vector3* b) {
     Vector3 d;
     VecSub(&d, b, a);
     return VecLength(&d);
 }
 
-void VecNormalize(Vector3* out, const Vector3* v)
-{
+void VecNormalize(Vector3* out, const Vector3* v) {
     double len = std::sqrt(static_cast<double>(v->x) * v->x + static_cast<double>(v->y) * v->y +
                            static_cast<double>(v->z) * v->z);
     if (len < 1e-10) len = 1e-10;
     *out = {static_cast<float>(v->x / len), static_cast<float>(v->y / len), static_cast<float>(v->z / len)};
 }
 
-void UnitDirection(Vector3* out, const Vector3* a, const Vector3* b)
-{
+void UnitDirection(Vector3* out, const Vector3* a, const Vector3* b) {
     Vector3 d;
     VecSub(&d, a, b);
     VecNormalize(out, &d);
 }
 
-void VecSetLength(Vector3* out, const Vector3* v, float length)
-{
+void VecSetLength(Vector3* out, const Vector3* v, float length) {
     float len = VecLength(v);
     float f = len >= 1e-7f ? length / len : length * 1e7f;
     VecScale(out, f, v);
 }
 
-void VecPerpendicular(Vector3* out, const Vector3* v)
-{
+void VecPerpendicular(Vector3* out, const Vector3* v) {
     float ax = std::fabs(v->x), ay = std::fabs(v->y), az = std::fabs(v->z);
     Vector3 r;
-    if (ax > ay && ax > az) r = {v->y, -v->x, 0.0f};
-    else if (ay > ax && ay > az) r = {0.0f, v->z, -v->y};
-    else r = {-v->z, 0.0f, v->x};
+    if (ax > ay && ax > az)
+        r = {v->y, -v->x, 0.0f};
+    else if (ay > ax && ay > az)
+        r = {0.0f, v->z, -v->y};
+    else
+        r = {-v->z, 0.0f, v->x};
     *out = r;
 }
 
-float VecAngle(const Vector3* a, const Vector3* b)
-{
+float VecAngle(const Vector3* a, const Vector3* b) {
     float la = VecLength(a), lb = VecLength(b);
     if (la <= 1e-7f || lb <= 1e-7f) return 0.0f;
     float c = VecDot(a, b) / (la * lb);
@@ -126,34 +145,31 @@ float VecAngle(const Vector3* a, const Vector3* b)
     return std::acos(c);
 }
 
-float Determinant3(const Vector3* a, const Vector3* b, const Vector3* c)
-{
+float Determinant3(const Vector3* a, const Vector3* b, const Vector3* c) {
     Vector3 bc;
     VecCross(&bc, b, c);
     return VecDot(a, &bc);
 }
 
-void BasisToWorld(Vector3* out, const Vector3* v, const Basis* basis)
-{
+void BasisToWorld(Vector3* out, const Vector3* v, const Basis* basis) {
     const Vector3* ax = basis->axis;
-    Vector3 r{v->x * ax[0].x + v->y * ax[1].x + v->z * ax[2].x, v->x * ax[0].y + v->y * ax[1].y + v->z * ax[2].y,
+    Vector3 r{v->x * ax[0].x + v->y * ax[1].x + v->z * ax[2].x,
+              v->x * ax[0].y + v->y * ax[1].y + v->z * ax[2].y,
               v->x * ax[0].z + v->y * ax[1].z + v->z * ax[2].z};
     *out = r;
 }
 
-void WorldToAxes(Vector3* out, const Vector3* v, const Vector3* axis0, const Vector3* axis1, const Vector3* axis2)
-{
+void WorldToAxes(Vector3* out, const Vector3* v, const Vector3* axis0, const Vector3* axis1,
+                 const Vector3* axis2) {
     Vector3 r{Determinant3(v, axis1, axis2), Determinant3(axis0, v, axis2), Determinant3(axis0, axis1, v)};
     *out = r;
 }
 
-void WorldToBasis(Vector3* out, const Vector3* v, const Basis* basis)
-{
+void WorldToBasis(Vector3* out, const Vector3* v, const Basis* basis) {
     WorldToAxes(out, v, &basis->axis[0], &basis->axis[1], &basis->axis[2]);
 }
 
-static void Spherical(Vector3* out, const Vector3* v, bool mirrored)
-{
+static void Spherical(Vector3* out, const Vector3* v, bool mirrored) {
     float dist = VecLength(v);
     float el = ClampedAsin(dist > 0.0f ? v->y / dist : -2.0f);
     float az = 0.0f;
@@ -164,17 +180,19 @@ static void Spherical(Vector3* out, const Vector3* v, bool mirrored)
     *out = {az, el, dist};
 }
 
-void CartesianToSpherical(Vector3* out, const Vector3* v) { Spherical(out, v, false); }
-void CartesianToSphericalMirrored(Vector3* out, const Vector3* v) { Spherical(out, v, true); }
+void CartesianToSpherical(Vector3* out, const Vector3* v) {
+    Spherical(out, v, false);
+}
+void CartesianToSphericalMirrored(Vector3* out, const Vector3* v) {
+    Spherical(out, v, true);
+}
 
-void InitAngularBounds(AngularBounds* b)
-{
+void InitAngularBounds(AngularBounds* b) {
     b->v[0] = b->v[3] = b->v[4] = b->v[6] = 1e8f;
     b->v[1] = b->v[2] = b->v[5] = b->v[7] = -1e8f;
 }
 
-static void Extend(const Vector3* v, AngularBounds* b, bool mirrored)
-{
+static void Extend(const Vector3* v, AngularBounds* b, bool mirrored) {
     Vector3 s;
     Spherical(&s, v, mirrored);
     float az = s.x, el = s.y, dist = s.z;
@@ -192,11 +210,14 @@ static void Extend(const Vector3* v, AngularBounds* b, bool mirrored)
     }
 }
 
-void ExtendAngularBounds(const Vector3* v, AngularBounds* bounds) { Extend(v, bounds, false); }
-void ExtendAngularBoundsMirrored(const Vector3* v, AngularBounds* bounds) { Extend(v, bounds, true); }
+void ExtendAngularBounds(const Vector3* v, AngularBounds* bounds) {
+    Extend(v, bounds, false);
+}
+void ExtendAngularBoundsMirrored(const Vector3* v, AngularBounds* bounds) {
+    Extend(v, bounds, true);
+}
 
-void PlaneFromPoints(const Vector3* p0, const Vector3* p1, const Vector3* p2, Vector3* normal, float* d)
-{
+void PlaneFromPoints(const Vector3* p0, const Vector3* p1, const Vector3* p2, Vector3* normal, float* d) {
     Vector3 e1, e2, n;
     VecSub(&e1, p1, p0);
     VecSub(&e2, p2, p1);
@@ -205,8 +226,7 @@ void PlaneFromPoints(const Vector3* p0, const Vector3* p1, const Vector3* p2, Ve
     *d = VecDot(normal, p0);
 }
 
-void TriangleNormal(Vector3* out, const Vector3* p0, const Vector3* p1, const Vector3* p2)
-{
+void TriangleNormal(Vector3* out, const Vector3* p0, const Vector3* p1, const Vector3* p2) {
     Vector3 e1, e2, n;
     VecSub(&e1, p1, p0);
     VecSub(&e2, p2, p1);
@@ -214,10 +234,11 @@ void TriangleNormal(Vector3* out, const Vector3* p0, const Vector3* p1, const Ve
     VecNormalize(out, &n);
 }
 
-float PlaneDistance(const Vector3* p, const Plane* pl) { return pl->nx * p->x + pl->ny * p->y + pl->nz * p->z - pl->d; }
+float PlaneDistance(const Vector3* p, const Plane* pl) {
+    return pl->nx * p->x + pl->ny * p->y + pl->nz * p->z - pl->d;
+}
 
-void IntersectSegmentPlane(Vector3* out, const Vector3* a, const Plane* pl, const Vector3* b)
-{
+void IntersectSegmentPlane(Vector3* out, const Vector3* a, const Plane* pl, const Vector3* b) {
     Vector3 ab;
     VecSub(&ab, b, a);
     float na = pl->nx * a->x + pl->ny * a->y + pl->nz * a->z;
@@ -226,16 +247,14 @@ void IntersectSegmentPlane(Vector3* out, const Vector3* a, const Plane* pl, cons
     *out = {a->x + t * ab.x, a->y + t * ab.y, a->z + t * ab.z};
 }
 
-void IntersectRayPlane(Vector3* out, const Vector3* p, const Plane* pl, const Vector3* dir)
-{
+void IntersectRayPlane(Vector3* out, const Vector3* p, const Plane* pl, const Vector3* dir) {
     float np = pl->nx * p->x + pl->ny * p->y + pl->nz * p->z;
     float nd = pl->nx * dir->x + pl->ny * dir->y + pl->nz * dir->z;
     float t = (pl->d - np) / nd;
     *out = {p->x + t * dir->x, p->y + t * dir->y, p->z + t * dir->z};
 }
 
-void PrepareRotationZX(float a, float b, RotationZX* out)
-{
+void PrepareRotationZX(float a, float b, RotationZX* out) {
     float sa = std::sin(a), sb = std::sin(b), ca = std::cos(a), cb = std::cos(b);
     float* r = out->v;
     r[0] = sa;
@@ -248,8 +267,7 @@ void PrepareRotationZX(float a, float b, RotationZX* out)
     r[7] = sa * cb;
 }
 
-void RotateZX(Vector3* v, const RotationZX* rot)
-{
+void RotateZX(Vector3* v, const RotationZX* rot) {
     const float* r = rot->v; // sa sb ca cb casb cacb sasb sacb
     float x = v->x, y = v->y, z = v->z;
     v->x = y * r[1] + x * r[3];
@@ -257,40 +275,37 @@ void RotateZX(Vector3* v, const RotationZX* rot)
     v->z = x * r[6] - y * r[7] + z * r[2];
 }
 
-void RotateXZByCosSin(Vector3* v, float c, float s)
-{
+void RotateXZByCosSin(Vector3* v, float c, float s) {
     float x = v->x, z = v->z;
     v->x = x * c - z * s;
     v->z = x * s + z * c;
 }
 
-void RotateAboutX(Vector3* v, float angle)
-{
+void RotateAboutX(Vector3* v, float angle) {
     float c = std::cos(angle), s = std::sin(angle), y = v->y, z = v->z;
     v->y = y * c + z * s;
     v->z = z * c - y * s;
 }
 
-void RotateAboutY(Vector3* v, float angle)
-{
+void RotateAboutY(Vector3* v, float angle) {
     float c = std::cos(angle), s = std::sin(angle), x = v->x, z = v->z;
     v->x = x * c - z * s;
     v->z = x * s + z * c;
 }
 
-void Rotate2D(float* p, float* q, float angle)
-{
+void Rotate2D(float* p, float* q, float angle) {
     float c = std::cos(angle), s = std::sin(angle), a = *p, b = *q;
     *p = a * c - b * s;
     *q = a * s + b * c;
 }
 
-void BeaufortToWind(float beaufort, float* mean, float* spread, float* third)
-{
-    static const float lower[2 + 26] = {13, 0, 0, 0, 1, 0.3f, 2, 1.6f, 3, 3.4f, 4, 5.5f, 5, 8.0f, 6, 10.8f,
-                                        7, 13.9f, 8, 17.2f, 9, 20.8f, 10, 24.5f, 11, 28.5f, 12, 32.7f};
-    static const float upper[2 + 26] = {13, 0, 0, 0, 1, 1.5f, 2, 3.3f, 3, 5.4f, 4, 7.9f, 5, 10.7f, 6, 13.8f,
-                                        7, 17.1f, 8, 20.7f, 9, 24.4f, 10, 28.4f, 11, 32.6f, 12, 36.9f};
+void BeaufortToWind(float beaufort, float* mean, float* spread, float* third) {
+    static const float lower[2 + 26] = {13, 0,     0,  0,     1,  0.3f,  2,  1.6f,  3, 3.4f,
+                                        4,  5.5f,  5,  8.0f,  6,  10.8f, 7,  13.9f, 8, 17.2f,
+                                        9,  20.8f, 10, 24.5f, 11, 28.5f, 12, 32.7f};
+    static const float upper[2 + 26] = {13, 0,     0,  0,     1,  1.5f,  2,  3.3f,  3, 5.4f,
+                                        4,  7.9f,  5,  10.7f, 6,  13.8f, 7,  17.1f, 8, 20.7f,
+                                        9,  24.4f, 10, 28.4f, 11, 32.6f, 12, 36.9f};
     float lo = InterpolateTable(lower, beaufort);
     float hi = InterpolateTable(upper, beaufort);
     *mean = RoundToGrid((lo + hi) * 0.5f, 10.0f);
@@ -298,8 +313,7 @@ void BeaufortToWind(float beaufort, float* mean, float* spread, float* third)
     *third = RoundToGrid(40.0f * std::exp(-0.45f * beaufort), 0.5f);
 }
 
-void CValueHistory::Init(float value, float interval_)
-{
+void CValueHistory::Init(float value, float interval_) {
     for (int i = 0; i < kSlots; ++i) {
         values[i] = value;
         spans[i] = 0.1f;
@@ -309,8 +323,7 @@ void CValueHistory::Init(float value, float interval_)
     interval = interval_;
 }
 
-void CValueHistory::Add(float value, float dt)
-{
+void CValueHistory::Add(float value, float dt) {
     accumulated += dt;
     if (accumulated > interval) {
         newest = newest == kSlots - 1 ? 0 : newest + 1;
@@ -320,8 +333,7 @@ void CValueHistory::Add(float value, float dt)
     }
 }
 
-float CValueHistory::ValueAgo(float t) const
-{
+float CValueHistory::ValueAgo(float t) const {
     int current = newest;
     float b = 0.0f;
     for (int step = 0; step < kSlots; ++step) {
@@ -335,8 +347,7 @@ float CValueHistory::ValueAgo(float t) const
 }
 
 std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
-                       std::vector<std::uint8_t>& out)
-{
+                       std::vector<std::uint8_t>& out) {
     out.clear();
     constexpr int kMaxSide = 16384;
     if (!bmp || bmpSize < 54 || bmp[0] != 'B' || bmp[1] != 'M') return 0;
@@ -347,12 +358,21 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
     int bits = bmp[28] | bmp[29] << 8;
     int bpp;
     switch (bits) {
-    case 8: bpp = 1; break;
+    case 8:
+        bpp = 1;
+        break;
     case 15:
-    case 16: bpp = 2; break;
-    case 24: bpp = 3; break;
-    case 32: bpp = 4; break;
-    default: return 0;
+    case 16:
+        bpp = 2;
+        break;
+    case 24:
+        bpp = 3;
+        break;
+    case 32:
+        bpp = 4;
+        break;
+    default:
+        return 0;
     }
     if (offBits < 54 || offBits > bmpSize) return 0;
     if (srcW < 0 || srcW > kMaxSide || srcH < -kMaxSide || srcH > kMaxSide) return 0;
@@ -369,7 +389,8 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
     platform::StoreU32(out.data() + 18, static_cast<std::uint32_t>(width));
     std::int32_t outH = srcH == 0 ? 0 : (topDown ? -height : height);
     platform::StoreU32(out.data() + 22, static_cast<std::uint32_t>(outH));
-    if (platform::LoadU32(bmp + 34) != 0) platform::StoreU32(out.data() + 34, static_cast<std::uint32_t>(dstStride * height));
+    if (platform::LoadU32(bmp + 34) != 0)
+        platform::StoreU32(out.data() + 34, static_cast<std::uint32_t>(dstStride * height));
 
     std::uint8_t* dst = out.data() + offBits;
     const std::uint8_t* src = bmp + offBits;

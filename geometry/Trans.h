@@ -66,7 +66,8 @@ float Determinant3(const Vector3* a, const Vector3* b, const Vector3* c);
 // Bases and coordinates
 void BasisToWorld(Vector3* out, const Vector3* v, const Basis* basis);
 void WorldToBasis(Vector3* out, const Vector3* v, const Basis* basis);
-void WorldToAxes(Vector3* out, const Vector3* v, const Vector3* axis0, const Vector3* axis1, const Vector3* axis2);
+void WorldToAxes(Vector3* out, const Vector3* v, const Vector3* axis0, const Vector3* axis1,
+                 const Vector3* axis2);
 // out = (azimuth, elevation, distance)
 void CartesianToSpherical(Vector3* out, const Vector3* v);
 void CartesianToSphericalMirrored(Vector3* out, const Vector3* v);

@@ -9,17 +9,19 @@ using namespace ModelBox;
 
 namespace {
 
-bool ValidGroup(const ModelRecord& m, int g) { return g >= 0 && g < m.groupCount; }
+bool ValidGroup(const ModelRecord& m, int g) {
+    return g >= 0 && g < m.groupCount;
+}
 
-Vector3 PointPos(const ModelPoint& p) { return {p.x, p.y, p.z}; }
+Vector3 PointPos(const ModelPoint& p) {
+    return {p.x, p.y, p.z};
+}
 
-int StoredCorner(const ModelRecord& m, const ModelGroup& g, int k)
-{
+int StoredCorner(const ModelRecord& m, const ModelGroup& g, int k) {
     return m.pool.data[g.g.f.corners.Index() + k];
 }
 
-int SetFaceEdges(ModelRecord& m, int f, int state)
-{
+int SetFaceEdges(ModelRecord& m, int f, int state) {
     if (!ValidGroup(m, f)) return 0;
     for (int h = 0; h < m.groupCount; ++h) {
         if (h == f || m.groups[h].GroupType != GROUP_FACE || !GroupsShareCorner(m, f, h)) continue;
@@ -36,20 +38,17 @@ int SetFaceEdges(ModelRecord& m, int f, int state)
 
 } // namespace
 
-bool AppendRoundingPair(ModelRecord& m, int first, int second, int limit)
-{
+bool AppendRoundingPair(ModelRecord& m, int first, int second, int limit) {
     if (m.roundingCount >= limit || m.roundingCount >= MODEL_EDGE_ROOM) return false;
     m.rounding[m.roundingCount++] = {first, second};
     return true;
 }
 
-bool PointsAreMirrored(const Vector3& p, const ModelPoint& q)
-{
+bool PointsAreMirrored(const Vector3& p, const ModelPoint& q) {
     return std::fabs(p.x + q.x) < 0.0001f && std::fabs(p.y - q.y) < 0.0001f && std::fabs(p.z - q.z) < 0.0001f;
 }
 
-bool GroupsShareCorner(const ModelRecord& m, int a, int b)
-{
+bool GroupsShareCorner(const ModelRecord& m, int a, int b) {
     if (a == b || !ValidGroup(m, a) || !ValidGroup(m, b)) return false;
     const ModelGroup& ga = m.groups[a];
     const ModelGroup& gb = m.groups[b];
@@ -60,8 +59,7 @@ bool GroupsShareCorner(const ModelRecord& m, int a, int b)
     return false;
 }
 
-int FindRoundingPair(const ModelRecord& m, int a, int b)
-{
+int FindRoundingPair(const ModelRecord& m, int a, int b) {
     for (int i = 0; i < m.roundingCount; ++i) {
         const ModelRoundingPair& p = m.rounding[i];
         if ((p.first == a && p.second == b) || (p.first == b && p.second == a)) return i;
@@ -69,22 +67,22 @@ int FindRoundingPair(const ModelRecord& m, int a, int b)
     return -1;
 }
 
-int GetRoundingState(const ModelRecord& m, int pair) { return m.rounding[pair].second < m.rounding[pair].first ? 1 : 0; }
-
-void SetRoundingState(ModelRecord& m, int pair, int state)
-{
-    if (GetRoundingState(m, pair) != (state ? 1 : 0)) std::swap(m.rounding[pair].first, m.rounding[pair].second);
+int GetRoundingState(const ModelRecord& m, int pair) {
+    return m.rounding[pair].second < m.rounding[pair].first ? 1 : 0;
 }
 
-bool IsCreaseEdge(const ModelRecord& m, int a, int b)
-{
+void SetRoundingState(ModelRecord& m, int pair, int state) {
+    if (GetRoundingState(m, pair) != (state ? 1 : 0))
+        std::swap(m.rounding[pair].first, m.rounding[pair].second);
+}
+
+bool IsCreaseEdge(const ModelRecord& m, int a, int b) {
     Vector3 na = GetFaceNormal(m, m.groups[a]);
     Vector3 nb = GetFaceNormal(m, m.groups[b]);
     return VecDot(&na, &nb) < std::cos(m.crease);
 }
 
-int GetEdgeRounding(ModelRecord& m, int a, int b)
-{
+int GetEdgeRounding(ModelRecord& m, int a, int b) {
     int pair = FindRoundingPair(m, a, b);
     int oa = FindObjectOfGroup(m, a);
     if (pair < 0 && oa >= 0 && oa == FindObjectOfGroup(m, b) && m.objects[oa].defaultEdge == 0 && a != b &&
@@ -97,8 +95,7 @@ int GetEdgeRounding(ModelRecord& m, int a, int b)
     return m.EDEF;
 }
 
-int FindMirrorGroup(const ModelRecord& m, int group)
-{
+int FindMirrorGroup(const ModelRecord& m, int group) {
     if (!ValidGroup(m, group)) return -1;
     const ModelGroup& g = m.groups[group];
     if (!IsFaceType(g.GroupType)) return -1;
@@ -115,15 +112,15 @@ int FindMirrorGroup(const ModelRecord& m, int group)
         bool all = true;
         for (int k = 1; k < n && all; ++k) {
             int hk = ((j - k) % n + n) % n; // mirroring reverses the corner order
-            all = PointsAreMirrored(PointPos(m.points[StoredCorner(m, g, k)]), m.points[StoredCorner(m, gh, hk)]);
+            all = PointsAreMirrored(PointPos(m.points[StoredCorner(m, g, k)]),
+                                    m.points[StoredCorner(m, gh, hk)]);
         }
         if (all) return h;
     }
     return -1;
 }
 
-int MirrorRoundingState(ModelRecord& m, int pair)
-{
+int MirrorRoundingState(ModelRecord& m, int pair) {
     int a = m.rounding[pair].first, b = m.rounding[pair].second;
     int c = FindMirrorGroup(m, a), d = FindMirrorGroup(m, b);
     if (c < 0 || d < 0 || (c == b && d == a)) return 0;
@@ -136,8 +133,7 @@ int MirrorRoundingState(ModelRecord& m, int pair)
     return 0;
 }
 
-void RemoveRoundingPairsOfGroup(ModelRecord& m, int group)
-{
+void RemoveRoundingPairsOfGroup(ModelRecord& m, int group) {
     int out = 0;
     for (int i = 0; i < m.roundingCount; ++i) {
         ModelRoundingPair p = m.rounding[i];
@@ -146,27 +142,33 @@ void RemoveRoundingPairsOfGroup(ModelRecord& m, int group)
         if (p.second > group) --p.second;
         m.rounding[out++] = p;
     }
-    for (int i = out; i < m.roundingCount; ++i) m.rounding[i] = {0, 0};
+    for (int i = out; i < m.roundingCount; ++i)
+        m.rounding[i] = {0, 0};
     m.roundingCount = out;
 }
 
-bool SpansSymmetryPlane(const ModelRecord& m, int group)
-{
+bool SpansSymmetryPlane(const ModelRecord& m, int group) {
     if (!ValidGroup(m, group) || !IsFaceType(m.groups[group].GroupType)) return false;
     const ModelGroup& g = m.groups[group];
     bool left = false, right = false;
     for (int k = 0; k < g.g.f.count; ++k) {
         float x = m.points[StoredCorner(m, g, k)].x;
-        if (x > 0.0001f) right = true;
-        else if (x < -0.0001f) left = true;
+        if (x > 0.0001f)
+            right = true;
+        else if (x < -0.0001f)
+            left = true;
     }
     return left == right; // both sides, or wholly in the plane
 }
 
-int SetFaceEdgesSharp(ModelRecord& m, int face) { return SetFaceEdges(m, face, 0); }
-int SetFaceEdgesRounded(ModelRecord& m, int face) { return SetFaceEdges(m, face, 1); }
+int SetFaceEdgesSharp(ModelRecord& m, int face) {
+    return SetFaceEdges(m, face, 0);
+}
+int SetFaceEdgesRounded(ModelRecord& m, int face) {
+    return SetFaceEdges(m, face, 1);
+}
 
-void ReportRoundingTableFull()
-{
-    Services().Message(61409, "Es können keine weiteren Abrundungs- \r\ndaten gespeichert werden.", MB_OK | MB_ICONSTOP);
+void ReportRoundingTableFull() {
+    Services().Message(61409, "Es können keine weiteren Abrundungs- \r\ndaten gespeichert werden.",
+                       MB_OK | MB_ICONSTOP);
 }

@@ -20,34 +20,33 @@ namespace {
 const char* const kCannotWrite =
     "Die Datei konnte nicht zum Schreiben geöffnet werden.\r\nEntfernen Sie zunächst den Schreibschutz.";
 
-bool StartsWithNoCase(const std::string& s, const std::string& prefix)
-{
+bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
-bool IsUndoPath(const std::string& path) { return StartsWithNoCase(path, "Undo\\"); }
+bool IsUndoPath(const std::string& path) {
+    return StartsWithNoCase(path, "Undo\\");
+}
 
-std::string Folder(const std::string& path)
-{
+std::string Folder(const std::string& path) {
     platform::SplitPathParts p = platform::SplitPath(path);
     return p.drive + p.dir;
 }
 
-std::string FileNameOf(const std::string& path)
-{
+std::string FileNameOf(const std::string& path) {
     platform::SplitPathParts p = platform::SplitPath(path);
     return p.fname + p.ext;
 }
 
 // The record's copy of the bitmap name (the project stores the application's).
-void MirrorBitmapName(ModelRecord& m, const std::string& name)
-{
-    if (name.size() < sizeof m.bitmapName) std::memcpy(m.bitmapName, name.c_str(), name.size() + 1);
-    else m.bitmapName[0] = '\0';
+void MirrorBitmapName(ModelRecord& m, const std::string& name) {
+    if (name.size() < sizeof m.bitmapName)
+        std::memcpy(m.bitmapName, name.c_str(), name.size() + 1);
+    else
+        m.bitmapName[0] = '\0';
 }
 
-void ReleaseObjectTextures(ModelRecord& m)
-{
+void ReleaseObjectTextures(ModelRecord& m) {
     for (ModelTexture& t : m.textures) {
         if (t.texture) Services().RmRelease(t.texture);
         t.texture = nullptr;
@@ -62,28 +61,26 @@ struct EditorProject::Loaded {
     std::vector<std::string> tex;
 };
 
-std::string EditorProject::GetProjectDir() const
-{
+std::string EditorProject::GetProjectDir() const {
     return Folder(projectPath.empty() ? data.bitmapName : projectPath);
 }
 
-std::string EditorProject::GetBitmapPath(const std::string& bitmapName) const
-{
+std::string EditorProject::GetBitmapPath(const std::string& bitmapName) const {
     if (projectPath.empty()) return bitmapName;
     return Folder(projectPath) + FileNameOf(bitmapName);
 }
 
-std::string EditorProject::GetBitmapPath() const { return GetBitmapPath(data.bitmapName); }
+std::string EditorProject::GetBitmapPath() const {
+    return GetBitmapPath(data.bitmapName);
+}
 
-std::string EditorProject::MainWindowTitle(const std::string& appTitle, const std::string& path)
-{
+std::string EditorProject::MainWindowTitle(const std::string& appTitle, const std::string& path) {
     return path.empty() ? appTitle : appTitle + " - " + FileNameOf(path);
 }
 
 // The bitmap name as the project stores it: shortened to what GetBitmapPath needs when the
 // held path does not fit its 80-byte field; never cut.
-std::string EditorProject::StoredBitmapName(std::string* error) const
-{
+std::string EditorProject::StoredBitmapName(std::string* error) const {
     auto fits = [](const std::string& n) { return platform::Utf8ToCp1252(n).size() < BITMAP_NAME_FIELD; };
     const std::string& name = data.bitmapName;
     if (fits(name)) return name;
@@ -100,8 +97,7 @@ std::string EditorProject::StoredBitmapName(std::string* error) const
     return {};
 }
 
-bool EditorProject::WriteProject(const std::string& path)
-{
+bool EditorProject::WriteProject(const std::string& path) {
     ModelServices& s = Services();
     s.CollectWindows(data.windows);
     std::string error;
@@ -114,7 +110,8 @@ bool EditorProject::WriteProject(const std::string& path)
         return false;
     }
     std::vector<std::string> tex(m_.textureCount);
-    for (int k = 0; k < m_.textureCount; ++k) platform::ReadFileBytes(TexFileName(k), tex[k]);
+    for (int k = 0; k < m_.textureCount; ++k)
+        platform::ReadFileBytes(TexFileName(k), tex[k]);
     std::vector<std::uint8_t> bytes;
     std::string held = data.bitmapName;
     data.bitmapName = stored;
@@ -127,8 +124,7 @@ bool EditorProject::WriteProject(const std::string& path)
     return true;
 }
 
-bool EditorProject::SaveProject(const std::string& path)
-{
+bool EditorProject::SaveProject(const std::string& path) {
     Services().WaitCursor(true);
     bool ok = WriteProject(path);
     Services().WaitCursor(false);
@@ -136,22 +132,22 @@ bool EditorProject::SaveProject(const std::string& path)
     return ok;
 }
 
-bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out)
-{
+bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
     ModelServices& s = Services();
     std::string bytes;
-    const std::string unreadable =
-        "Das Konstruktionsprojekt " + path + " \r\nkann nicht gelesen werden.";
+    const std::string unreadable = "Das Konstruktionsprojekt " + path + " \r\nkann nicht gelesen werden.";
     if (!platform::ReadFileBytes(path, bytes)) {
         s.Message(0, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
-    if (fromReset) ClearModel(*out.record);
-    else std::memcpy(static_cast<void*>(out.record.get()), &m_, sizeof(ModelRecord));
+    if (fromReset)
+        ClearModel(*out.record);
+    else
+        std::memcpy(static_cast<void*>(out.record.get()), &m_, sizeof(ModelRecord));
     out.data = data;
     std::string error;
-    if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *out.record,
-                      out.data, out.tex, &error)) {
+    if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      *out.record, out.data, out.tex, &error)) {
         s.Message(0, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -166,13 +162,13 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out)
     return true;
 }
 
-void EditorProject::Apply(Loaded& loaded, bool undoFile)
-{
+void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     ModelServices& s = Services();
     ModelReady = 0;
     s.SetProjectLoaded(false);
     ReleaseObjectTextures(m_);
-    for (ModelTexture& t : loaded.record->textures) t.texture = nullptr;
+    for (ModelTexture& t : loaded.record->textures)
+        t.texture = nullptr;
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
     MirrorBitmapName(m_, data.bitmapName);
@@ -181,10 +177,12 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile)
         const std::string file = TexFileName(k);
         // Undo and redo read the same textures again and again: an identical file stays.
         std::string present;
-        bool same = platform::FileSize(file) == loaded.tex[k].size() && platform::ReadFileBytes(file, present) &&
-                    present == loaded.tex[k];
-        if (same || platform::WriteFileAtomic(file, std::string_view(loaded.tex[k]))) LoadObjectTexture(m_, file, k);
-        else s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+        bool same = platform::FileSize(file) == loaded.tex[k].size() &&
+                    platform::ReadFileBytes(file, present) && present == loaded.tex[k];
+        if (same || platform::WriteFileAtomic(file, std::string_view(loaded.tex[k])))
+            LoadObjectTexture(m_, file, k);
+        else
+            s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
     }
     if (!undoFile) {
         int w = 0, h = 0;
@@ -203,8 +201,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile)
     ModelReady = 1;
 }
 
-bool EditorProject::ReadProject(const std::string& path)
-{
+bool EditorProject::ReadProject(const std::string& path) {
     Loaded loaded;
     if (!Load(path, false, loaded)) return false;
     Services().WaitCursor(true);
@@ -213,8 +210,7 @@ bool EditorProject::ReadProject(const std::string& path)
     return true;
 }
 
-bool EditorProject::OpenProject(const std::string& path)
-{
+bool EditorProject::OpenProject(const std::string& path) {
     ModelServices& s = Services();
     s.LockWindowUpdates(true);
     bool ok = ReadProject(path);
@@ -226,18 +222,17 @@ bool EditorProject::OpenProject(const std::string& path)
     return true;
 }
 
-int EditorProject::SaveModified()
-{
+int EditorProject::SaveModified() {
     if (!modified) return IDNO;
-    int answer = Services().Message(61421, "Möchten Sie die Änderungen speichern ?", MB_YESNOCANCEL | MB_ICONQUESTION);
+    int answer =
+        Services().Message(61421, "Möchten Sie die Änderungen speichern ?", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return IDCANCEL;
     if (answer == IDNO) return IDNO;
     bool saved = projectPath.empty() ? Services().RunSaveAs() : SaveProject(projectPath);
     return saved ? IDYES : IDCANCEL; // a failed save must not let the changes go
 }
 
-bool EditorProject::CloseProject()
-{
+bool EditorProject::CloseProject() {
     if (SaveModified() == IDCANCEL) return false;
     ModelServices& s = Services();
     ResetModel();
@@ -251,15 +246,15 @@ bool EditorProject::CloseProject()
     return true;
 }
 
-void EditorProject::ResetModel()
-{
+void EditorProject::ResetModel() {
     ModelServices& s = Services();
     ReleaseObjectTextures(m_);
     ReleaseModel3D(m_);
     ClearModel(m_);
     s.DeleteAllViews();
     std::fill(data.views.begin(), data.views.end(), 0);
-    for (StoredWindow& v : data.windows.views) v = StoredWindow{};
+    for (StoredWindow& v : data.windows.views)
+        v = StoredWindow{};
     s.CloseBitmapWindow();
     data.windows.bitmapWindow = StoredWindow{};
     data.bitmapName.clear();
@@ -267,8 +262,7 @@ void EditorProject::ResetModel()
     s.RefreshModel3D();
 }
 
-bool EditorProject::ReloadProject(const std::string& path)
-{
+bool EditorProject::ReloadProject(const std::string& path) {
     ModelServices& s = Services();
     s.WaitCursor(true);
     Loaded loaded;
@@ -294,8 +288,7 @@ bool EditorProject::ReloadProject(const std::string& path)
     return true;
 }
 
-bool EditorProject::CheckModelForExport()
-{
+bool EditorProject::CheckModelForExport() {
     ModelServices& s = Services();
     const ModelRecord& m = m_;
     for (int j = 0; j < m.pointCount; ++j) {
@@ -309,7 +302,8 @@ bool EditorProject::CheckModelForExport()
             if (!((sf & 32) || !(sf & 96))) continue;
             s.ShowPointPair(j, k);
             std::string text = platform::FormatC(
-                "Die Entfernug des Punktes .%d zu .%d ist sehr gering,       \r\nobwohl .%d nicht zu dem gleichen "
+                "Die Entfernug des Punktes .%d zu .%d ist sehr gering,       \r\nobwohl .%d nicht zu dem "
+                "gleichen "
                 "Fahrwerk gehört.              \r\n\r\nMöchten Sie den Export trotzdem ausführen ?\r\n",
                 k, j, k);
             if (s.Message(61474, text, MB_YESNO | MB_ICONQUESTION) == IDNO) return false;
@@ -323,10 +317,11 @@ bool EditorProject::CheckModelForExport()
             if (m.points[k].SpecialFunction != sf || m.points[k].reference == m.points[j].reference) continue;
             s.ShowPointPair(j, k);
             s.Message(61475,
-                      platform::FormatC("Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
-                                        "gleicher Sonderfunktion   \r\nunterschiedliche Bezugspunkte haben.   "
-                                        "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
-                                        j, k),
+                      platform::FormatC(
+                          "Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
+                          "gleicher Sonderfunktion   \r\nunterschiedliche Bezugspunkte haben.   "
+                          "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
+                          j, k),
                       MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -338,10 +333,11 @@ bool EditorProject::CheckModelForExport()
             if (m.points[k].reference != r || m.points[k].SpecialFunction == sf) continue;
             s.ShowPointPair(j, k);
             s.Message(61476,
-                      platform::FormatC("Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
-                                        "gleichem Bezugspunkt   \r\nunterschiedliche Sonderfunktionen haben.   "
-                                        "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
-                                        j, k),
+                      platform::FormatC(
+                          "Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
+                          "gleichem Bezugspunkt   \r\nunterschiedliche Sonderfunktionen haben.   "
+                          "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
+                          j, k),
                       MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -349,8 +345,7 @@ bool EditorProject::CheckModelForExport()
     return true;
 }
 
-bool EditorProject::ConfirmUnusedForExport()
-{
+bool EditorProject::ConfirmUnusedForExport() {
     int c = CountUnusedColours(m_), p = CountUnusedPoints(m_);
     if (c == 0 && p == 0) return true;
     const char* ask = "Möchten Sie den Export trotzdem ausführen ?   ";
@@ -358,16 +353,19 @@ bool EditorProject::ConfirmUnusedForExport()
     std::string text;
     if (c > 1 && p > 1) {
         id = 61455;
-        text = platform::FormatC("Es wurden %d überflüssige Farben   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", c, p);
+        text = platform::FormatC(
+            "Es wurden %d überflüssige Farben   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", c, p);
     } else if (c == 1 && p == 1) {
         id = 61456;
         text = "Es wurden eine überflüssige Farbe   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n";
     } else if (c == 1 && p > 1) {
         id = 61457;
-        text = platform::FormatC("Es wurden eine überflüssige Farbe   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", p);
+        text = platform::FormatC(
+            "Es wurden eine überflüssige Farbe   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", p);
     } else if (c > 1 && p == 1) {
         id = 61458;
-        text = platform::FormatC("Es wurden %d überflüssige Farben   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n", c);
+        text = platform::FormatC(
+            "Es wurden %d überflüssige Farben   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n", c);
     } else if (c == 0 && p > 1) {
         id = 61459;
         text = platform::FormatC("Es wurden %d überflüssige Punkte gefunden.   \r\n", p);
@@ -384,8 +382,7 @@ bool EditorProject::ConfirmUnusedForExport()
     return Services().Message(id, text + ask, MB_YESNO | MB_ICONQUESTION) != IDNO;
 }
 
-bool EditorProject::ExportMod(const std::string& path)
-{
+bool EditorProject::ExportMod(const std::string& path) {
     ModelServices& s = Services();
     const std::string tmp = "Undo\\tmp.mop";
     platform::CreateFolder("Undo");
@@ -409,8 +406,7 @@ bool EditorProject::ExportMod(const std::string& path)
     return ok;
 }
 
-bool EditorProject::CheckSaveAsFolder(const std::string& chosen)
-{
+bool EditorProject::CheckSaveAsFolder(const std::string& chosen) {
     if (data.bitmapName.empty()) return true;
     std::string bitmapFolder = Folder(GetBitmapPath());
     if (bitmapFolder.empty() || strcasecmp(bitmapFolder.c_str(), Folder(chosen).c_str()) == 0) return true;
@@ -421,8 +417,7 @@ bool EditorProject::CheckSaveAsFolder(const std::string& chosen)
     return false;
 }
 
-bool EditorProject::SaveAs(const std::string& chosen)
-{
+bool EditorProject::SaveAs(const std::string& chosen) {
     std::string previousName = data.bitmapName, previousPath = projectPath;
     if (!data.bitmapName.empty()) data.bitmapName = FileNameOf(data.bitmapName);
     projectPath = chosen;
@@ -435,8 +430,7 @@ bool EditorProject::SaveAs(const std::string& chosen)
     return true;
 }
 
-bool EditorProject::OpenChosen(const std::string& chosen)
-{
+bool EditorProject::OpenChosen(const std::string& chosen) {
     std::string previous = projectPath;
     projectPath = chosen;
     if (!OpenProject(chosen)) {

@@ -20,8 +20,8 @@ class EditorProject {
     bool SaveProject(const std::string& path); // the project counts as unmodified only on success
     bool ReadProject(const std::string& path); // checks everything first; on failure nothing changes
     bool OpenProject(const std::string& path);
-    int SaveModified();                          // ModelBox::IDYES, IDNO or IDCANCEL
-    bool CloseProject();                         // false when cancelled
+    int SaveModified();  // ModelBox::IDYES, IDNO or IDCANCEL
+    bool CloseProject(); // false when cancelled
     void ResetModel();
     bool ReloadProject(const std::string& path); // in place, keeping selections, view flags and basis
     std::string GetProjectDir() const;

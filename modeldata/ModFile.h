@@ -20,5 +20,5 @@ std::string TexFileName(int slot);
 // must be embedded cannot be read.
 // `bitmapPath` is the multi-view bitmap file, whose main-texture region is embedded when the
 // bitmap name has at least 5 characters and the region is not empty.
-bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath, std::string& out,
-                  std::string* error = nullptr);
+bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
+                  std::string& out, std::string* error = nullptr);

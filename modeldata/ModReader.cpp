@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +20,9 @@
 
 using namespace ModelBox;
 
-std::string TexFileName(int slot) { return platform::FormatC("TEX\\TEX%d.BMP", slot); }
+std::string TexFileName(int slot) {
+    return platform::FormatC("TEX\\TEX%d.BMP", slot);
+}
 
 namespace {
 
@@ -28,22 +30,24 @@ constexpr float kDegToRad = 0.01745329f;
 constexpr std::size_t kMaxEmbeddedBytes = 64u << 20; // far above any 2048 x 2048 true-colour bitmap
 constexpr int kMaxEmbeddedSide = 4096;
 
-const char* const kFull = "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl überschritten würde. ";
+const char* const kFull =
+    "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl überschritten würde. ";
 
 // A bitmap file header good enough to be handed to the engine.
-bool LooksLikeBitmap(const std::string& bytes)
-{
+bool LooksLikeBitmap(const std::string& bytes) {
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    auto u32 = [&](std::size_t at) { return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at); };
+    auto u32 = [&](std::size_t at) {
+        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+    };
     std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
     std::uint32_t off = u32(10);
     return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= bytes.size();
 }
 
-int NextPow2(int v)
-{
+int NextPow2(int v) {
     int p = 1;
-    while (p < v) p <<= 1;
+    while (p < v)
+        p <<= 1;
     return p;
 }
 
@@ -61,29 +65,23 @@ class ModReader {
   private:
     // One line; false when it fails.
     bool Line(std::string_view token);
-    bool Fail(int id = 0, const std::string& text = {})
-    {
+    bool Fail(int id = 0, const std::string& text = {}) {
         if (id) Services().Message(id, text, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     int Int(const char* seps) { return ParseInt(cur_, seps, err_); }
     // A file number plus its offsets, without overflow: out-of-range sums become -1.
-    static int Sum(std::int64_t v)
-    {
-        return v < INT32_MIN || v > INT32_MAX ? -1 : static_cast<int>(v);
-    }
+    static int Sum(std::int64_t v) { return v < INT32_MIN || v > INT32_MAX ? -1 : static_cast<int>(v); }
     int PointNumber(const char* seps) { return Sum(std::int64_t(Int(seps)) + padd_ + P0_); }
     int GroupNumber(const char* seps) { return Sum(std::int64_t(Int(seps)) + G0_); }
     // A float that names a whole number (flags and key colours): truncated, NaN-free, clamped.
-    int Whole(const char* seps)
-    {
+    int Whole(const char* seps) {
         float f = Float(seps);
         if (!(f > -1e6f && f < 1e6f)) return f > 0 ? 1000000 : -1000000;
         return static_cast<int>(f);
     }
     // A texture coordinate in pixels stored in 1/50 pixel.
-    bool Fiftieths(int px, int& out)
-    {
+    bool Fiftieths(int px, int& out) {
         if (px < -1000000 || px > 1000000) return false;
         out = px * 50;
         return true;
@@ -91,14 +89,12 @@ class ModReader {
     float Float(const char* seps) { return ParseFloat(cur_, seps, err_); }
     bool EndOk() { return !err_ && !HasMoreOnLine(cur_); }
     // Index checks while reading, and remembered for the check against the final counts.
-    bool PointRef(int p)
-    {
+    bool PointRef(int p) {
         if (p < 0 || p >= MAX_MODEL_P) return false;
         refs_.push_back({Reference::Point, p, line_});
         return true;
     }
-    bool MapColour(int file, int& out, bool allowNone)
-    {
+    bool MapColour(int file, int& out, bool allowNone) {
         if (allowNone && file == -1) {
             out = COLOUR_NONE;
             return true;
@@ -109,28 +105,24 @@ class ModReader {
         return out < MODEL_MAX_COLOURS;
     }
     // A group's colour: a negative number marks the group hidden and its absolute value is used.
-    bool MapGroupColour(int file, int& out)
-    {
+    bool MapGroupColour(int file, int& out) {
         return file != INT32_MIN && MapColour(file < 0 ? -file : file, out, false);
     }
-    bool TextureSource(int number, std::int32_t& source)
-    {
+    bool TextureSource(int number, std::int32_t& source) {
         if (number < 0 || number >= MODEL_MAX_TEXTURES - T0_) return false;
         int slot = number + T0_;
         refs_.push_back({Reference::Texture, slot, line_});
         source = slot + 1;
         return true;
     }
-    bool GroupRoom(int poolNeed)
-    {
+    bool GroupRoom(int poolNeed) {
         if (G0_ + ng_ >= MAX_MODEL_G || (poolNeed > 0 && m_.pool.count >= MODEL_POOL_SIZE) ||
             MODEL_POOL_SIZE - m_.pool.count < poolNeed)
             return Fail(61407, kFull);
         return true;
     }
     // The next point slot, at a (rounded) position, without special function or reference.
-    ModelPoint& NewPoint(const Vector3& v)
-    {
+    ModelPoint& NewPoint(const Vector3& v) {
         ModelPoint& p = m_.points[P0_ + np_];
         std::memset(static_cast<void*>(&p), 0, sizeof p);
         p.localX = p.x = v.x;
@@ -141,16 +133,14 @@ class ModReader {
         p.reference = REF_NONE;
         return p;
     }
-    ModelGroup& NewGroup(int type)
-    {
+    ModelGroup& NewGroup(int type) {
         ModelGroup& g = m_.groups[G0_ + ng_];
         std::memset(static_cast<void*>(&g), 0, sizeof g);
         g.GroupType = type;
         return g;
     }
     // Reads n point numbers and stores them last first at the pool's end.
-    bool PointList(int n, PoolRef& list)
-    {
+    bool PointList(int n, PoolRef& list) {
         int at = m_.pool.count;
         for (int k = 0; k < n; ++k) {
             int p = PointNumber(SEP_A);
@@ -161,8 +151,7 @@ class ModReader {
         m_.pool.count += n;
         return true;
     }
-    void Transform(Vector3& v) const
-    {
+    void Transform(Vector3& v) const {
         v.x = (v.x + move_.x) * scale_.x;
         v.y = (v.y + move_.y) * scale_.y;
         v.z = (v.z + move_.z) * scale_.z;
@@ -195,8 +184,7 @@ class ModReader {
     std::vector<Reference> refs_;
 };
 
-int ModReader::Run()
-{
+int ModReader::Run() {
     std::string content;
     if (!platform::ReadFileBytes(path_, content)) return -1;
     ModTextSource src(std::move(content), EditorLimits::LINE_CHARS);
@@ -245,13 +233,11 @@ int ModReader::Run()
     return 0;
 }
 
-bool ModReader::Line(std::string_view t)
-{
+bool ModReader::Line(std::string_view t) {
     // Lines that read elements fail when an earlier line left the error flag set.
-    static const char* const elementLines[] = {"TEXTUR", "TEXDATA", "ROTOR", "HAUPTROTOR", "HECKROTOR", "EDEF",
-                                               "E",      "RGBAM",   "REIFEN", "P",        "STEPS",     "RUDER",
-                                               "L",      "Y",       "B",      "F",        "FBODEN",    "TEX",
-                                               "REIFENTEX"};
+    static const char* const elementLines[] = {
+        "TEXTUR", "TEXDATA", "ROTOR", "HAUPTROTOR", "HECKROTOR", "EDEF", "E",      "RGBAM", "REIFEN",   "P",
+        "STEPS",  "RUDER",   "L",     "Y",          "B",         "F",    "FBODEN", "TEX",   "REIFENTEX"};
     for (const char* k : elementLines)
         if (t == k && err_) return false;
 
@@ -319,7 +305,8 @@ bool ModReader::Line(std::string_view t)
         if (O_ < MODEL_MAX_OBJECTS) m_.objects[O_].defaultEdge = v;
     } else if (t == "E") {
         if (m_.roundingCount >= MODEL_MAX_EDGES)
-            return Fail(61404, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl überschritten würde. ");
+            return Fail(61404, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
+                               "überschritten würde. ");
         int a = GroupNumber(SEP_A), b = GroupNumber(SEP_A), state = Int(SEP_B);
         if (a < 0 || a >= MAX_MODEL_G || b < 0 || b >= MAX_MODEL_G || (state != 0 && state != 1) || !EndOk())
             return false;
@@ -368,8 +355,7 @@ bool ModReader::Line(std::string_view t)
     return true;
 }
 
-bool ModReader::ReadRgbam()
-{
+bool ModReader::ReadRgbam() {
     int number = Int(SEP_A);
     int r = Int(SEP_A), g = Int(SEP_A), b = Int(SEP_A);
     float alpha = Float(SEP_A), material = Float(SEP_B);
@@ -379,7 +365,8 @@ bool ModReader::ReadRgbam()
     if (!(alpha >= 0.0f && alpha <= 1.0f) || !EndOk()) return false;
     int target = C0_ + nc_;
     if (target >= MODEL_MAX_COLOURS)
-        return Fail(61405, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Farbanzahl überschritten würde. ");
+        return Fail(61405, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Farbanzahl "
+                           "überschritten würde. ");
     colourMap_[number] = target;
     ModelColour& c = m_.colours[target];
     c.r = static_cast<std::uint8_t>(static_cast<int>(r * 255.0 / maxColour_));
@@ -392,10 +379,10 @@ bool ModReader::ReadRgbam()
     return true;
 }
 
-bool ModReader::ReadP()
-{
+bool ModReader::ReadP() {
     if (P0_ + np_ >= MAX_MODEL_P)
-        return Fail(61406, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Punktanzahl überschritten würde. ");
+        return Fail(61406, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Punktanzahl "
+                           "überschritten würde. ");
     Vector3 v;
     v.x = Float(SEP_A);
     v.y = Float(SEP_A);
@@ -435,8 +422,7 @@ bool ModReader::ReadP()
     return true;
 }
 
-bool ModReader::ReadGroup(std::string_view t)
-{
+bool ModReader::ReadGroup(std::string_view t) {
     if (t == "REIFEN") {
         if (!GroupRoom(10)) return false;
         int centre = PointNumber(SEP_A);
@@ -449,7 +435,8 @@ bool ModReader::ReadGroup(std::string_view t)
             return false;
         ModelGroup& g = NewGroup(GROUP_WHEEL);
         int at = m_.pool.count;
-        for (int k = 0; k < 10; ++k) m_.pool.data[at + k] = -1;
+        for (int k = 0; k < 10; ++k)
+            m_.pool.data[at + k] = -1;
         m_.pool.data[at + 3] = centre;
         m_.pool.data[at + 7] = m_.pool.data[at + 8] = m_.pool.data[at + 9] = 0;
         m_.pool.count += 10;
@@ -559,8 +546,7 @@ bool ModReader::ReadGroup(std::string_view t)
     return true;
 }
 
-bool ModReader::ReadTex()
-{
+bool ModReader::ReadTex() {
     if (current_ < 0) return true;
     ModelGroup& g = m_.groups[current_];
     int type = g.GroupType;
@@ -622,12 +608,11 @@ bool ModReader::ReadTex()
     return true;
 }
 
-bool ModReader::ReadTexture(bool embedded)
-{
+bool ModReader::ReadTexture(bool embedded) {
     const int slot = T0_ + nt_;
-    const std::string limitText = platform::FormatC(
-        "Das Objekt kann nicht eingefügt werden, da die maximale  \r\nObjekttexturanzahl von %d erreicht ist.",
-        MODEL_MAX_TEXTURES);
+    const std::string limitText = platform::FormatC("Das Objekt kann nicht eingefügt werden, da die maximale "
+                                                    " \r\nObjekttexturanzahl von %d erreicht ist.",
+                                                    MODEL_MAX_TEXTURES);
     std::string bytes;
     int width = 256, height = 256, length = 0;
     if (!embedded) {
@@ -641,8 +626,8 @@ bool ModReader::ReadTexture(bool embedded)
         platform::SplitPathParts parts = platform::SplitPath(path_);
         std::string full = parts.drive + parts.dir + name;
         if (!platform::ReadFileBytes(full, bytes))
-            return Fail(61397, "Das Objekt kann nicht eingefügt werden, da die angegebene Textur  \r\n" + full +
-                                   " nicht gefunden werden konnte.");
+            return Fail(61397, "Das Objekt kann nicht eingefügt werden, da die angegebene Textur  \r\n" +
+                                   full + " nicht gefunden werden konnte.");
         cur_ = std::strchr(close, ',');
         if (!cur_) return false;
         ++cur_;
@@ -670,8 +655,8 @@ bool ModReader::ReadTexture(bool embedded)
         texelU = NextPow2(width);
         texelV = NextPow2(height);
         std::vector<std::uint8_t> cut;
-        if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, texelU, texelV, cut) ==
-            0)
+        if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, texelU,
+                       texelV, cut) == 0)
             return false;
         bytes.assign(cut.begin(), cut.end());
     }
@@ -698,8 +683,7 @@ bool ModReader::ReadTexture(bool embedded)
     return true;
 }
 
-bool ModReader::ReadRotor(std::string_view t)
-{
+bool ModReader::ReadRotor(std::string_view t) {
     auto mapRotorColour = [&](int file, std::uint8_t& out) {
         int c;
         if (!MapColour(file, c, false)) return false;
@@ -709,10 +693,11 @@ bool ModReader::ReadRotor(std::string_view t)
     if (t == "ROTOR") {
         int slot = FindFreeRotor(m_);
         if (slot < 0) {
-            Services().Message(61399,
-                               "Es können nicht alle Rotoren des Objektes  \r\nimportiert werden, da die maximale "
-                               "Anzahl  \r\nbereits erreicht wurde.",
-                               MB_OK | MB_ICONEXCLAMATION);
+            Services().Message(
+                61399,
+                "Es können nicht alle Rotoren des Objektes  \r\nimportiert werden, da die maximale "
+                "Anzahl  \r\nbereits erreicht wurde.",
+                MB_OK | MB_ICONEXCLAMATION);
             return true;
         }
         int centre = PointNumber(SEP_A);
@@ -734,7 +719,8 @@ bool ModReader::ReadRotor(std::string_view t)
         VecNormalize(&r.baseAxes[0], &a1);
         VecNormalize(&r.baseAxes[1], &a2);
         VecCross(&r.baseAxes[2], &r.baseAxes[0], &r.baseAxes[1]);
-        for (int k = 0; k < 3; ++k) r.axes[k] = r.baseAxes[k];
+        for (int k = 0; k < 3; ++k)
+            r.axes[k] = r.baseAxes[k];
         r.centre = centre;
         r.radiusAsRead = r.radius = radius * scale_.y;
         r.inUse = 1;
@@ -748,16 +734,18 @@ bool ModReader::ReadRotor(std::string_view t)
     const char* what = main ? "Der Hauptrotor" : "Der Heckrotor";
     if (m_.modelType != 0) {
         Services().Message(main ? 61400 : 61402,
-                           std::string(what) + " des Objektes kann nicht eingefügt werden,  \r\nda das aktuelle Modell "
-                                               "kein Helikopter ist.",
+                           std::string(what) +
+                               " des Objektes kann nicht eingefügt werden,  \r\nda das aktuelle Modell "
+                               "kein Helikopter ist.",
                            MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     if (m_.rotors[slot].inUse) {
         Services().Message(main ? 61401 : 61403,
-                           std::string(what) + platform::FormatC(" des Objektes kann nicht eingefügt werden,  \r\nda "
-                                                                 "bereits ein Rotor mit dem Index %d vorhanden ist.",
-                                                                 slot),
+                           std::string(what) +
+                               platform::FormatC(" des Objektes kann nicht eingefügt werden,  \r\nda "
+                                                 "bereits ein Rotor mit dem Index %d vorhanden ist.",
+                                                 slot),
                            MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
@@ -772,7 +760,8 @@ bool ModReader::ReadRotor(std::string_view t)
     r.baseAxes[0] = main ? Vector3{-1, 0, 0} : Vector3{0, 0, 1};
     r.baseAxes[1] = main ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
     VecCross(&r.baseAxes[2], &r.baseAxes[0], &r.baseAxes[1]);
-    for (int k = 0; k < 3; ++k) r.axes[k] = r.baseAxes[k];
+    for (int k = 0; k < 3; ++k)
+        r.axes[k] = r.baseAxes[k];
     r.inUse = 1;
     r.sideTilt = r.camber = 0.0f;
     r.type = slot;
@@ -781,8 +770,7 @@ bool ModReader::ReadRotor(std::string_view t)
     return true;
 }
 
-void ModReader::PlaceSmoke()
-{
+void ModReader::PlaceSmoke() {
     if (m_.smokePoint != -2) return;
     for (int i = P0_; i < P0_ + np_; ++i) {
         const ModelPoint& p = m_.points[i];
@@ -801,14 +789,12 @@ void ModReader::PlaceSmoke()
 
 } // namespace
 
-int ReadModFile(ModelRecord& record, const std::string& path)
-{
+int ReadModFile(ModelRecord& record, const std::string& path) {
     ModReader reader(record, path);
     return reader.Run();
 }
 
-bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot)
-{
+bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
     if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return false;
     ModelTexture& t = m.textures[slot];
     if (t.texture) Services().RmRelease(t.texture);
@@ -818,10 +804,11 @@ bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot)
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
     if (!platform::ReadFileBytes(path, bytes) || !LooksLikeBitmap(bytes) ||
         !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {
-        Services().Message(61408,
-                           "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein Fehler "
-                           "aufgetreten ist. ",
-                           MB_OK | MB_ICONEXCLAMATION);
+        Services().Message(
+            61408,
+            "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein Fehler "
+            "aufgetreten ist. ",
+            MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     t.texture = texture;

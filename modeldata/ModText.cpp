@@ -9,20 +9,22 @@
 
 namespace {
 
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // After a value: the end of the text or a separator (consumed); anything else is an error.
-void TakeSeparator(const char*& p, const char* separators, bool& error)
-{
+void TakeSeparator(const char*& p, const char* separators, bool& error) {
     if (*p == '\0') return;
-    if (std::strchr(separators, *p)) ++p;
-    else error = true;
+    if (std::strchr(separators, *p))
+        ++p;
+    else
+        error = true;
 }
 
 } // namespace
 
-std::string_view NextToken(const char*& cursor)
-{
+std::string_view NextToken(const char*& cursor) {
     const char* start = cursor;
     const char* blank = std::strchr(start, ' ');
     if (blank) {
@@ -36,13 +38,13 @@ std::string_view NextToken(const char*& cursor)
     return std::string_view(start, end - start);
 }
 
-int ParseInt(const char*& cursor, const char* separators, bool& error)
-{
+int ParseInt(const char*& cursor, const char* separators, bool& error) {
     if (*cursor == '\0') error = true;
     if (error) return 0;
     // strtol: white space, sign, digits; without digits nothing is consumed.
     const char* p = cursor;
-    while (IsCSpace(*p)) ++p;
+    while (IsCSpace(*p))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     const char* digits = p;
@@ -63,19 +65,21 @@ int ParseInt(const char*& cursor, const char* separators, bool& error)
     return static_cast<int>(value);
 }
 
-float ParseFloat(const char*& cursor, const char* separators, bool& error)
-{
+float ParseFloat(const char*& cursor, const char* separators, bool& error) {
     if (*cursor == '\0') error = true;
     if (error) return 0.0f;
     const char* p = cursor;
-    while (IsCSpace(*p)) ++p;
+    while (IsCSpace(*p))
+        ++p;
     const char* start = p;
     if (*p == '+' || *p == '-') ++p;
     const char* mant = p;
-    while (*p >= '0' && *p <= '9') ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
     if (*p == '.') {
         ++p;
-        while (*p >= '0' && *p <= '9') ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
     }
     double value = 0.0;
     if (p == mant || (p == mant + 1 && *mant == '.')) {
@@ -85,40 +89,38 @@ float ParseFloat(const char*& cursor, const char* separators, bool& error)
             const char* e = p + 1;
             if (*e == '+' || *e == '-') ++e;
             if (*e >= '0' && *e <= '9') {
-                while (*e >= '0' && *e <= '9') ++e;
+                while (*e >= '0' && *e <= '9')
+                    ++e;
                 p = e;
             }
         }
         const char* first = *start == '+' ? start + 1 : start;
         auto res = std::from_chars(first, p, value);
         // Out of range both ways: strtod's answer (infinity when too big, 0 when too small).
-        if (res.ec == std::errc::result_out_of_range) value = platform::StrToDoubleC(std::string(start, p).c_str());
+        if (res.ec == std::errc::result_out_of_range)
+            value = platform::StrToDoubleC(std::string(start, p).c_str());
     }
     TakeSeparator(p, separators, error);
     cursor = p;
     return static_cast<float>(value);
 }
 
-bool HasMoreOnLine(const char*& cursor)
-{
-    while (*cursor == ' ') ++cursor;
+bool HasMoreOnLine(const char*& cursor) {
+    while (*cursor == ' ')
+        ++cursor;
     char c = *cursor;
     return !(c == ';' || c == '\r' || c == '\n' || c == '\0');
 }
 
-void UpperCaseAscii(std::string& line)
-{
+void UpperCaseAscii(std::string& line) {
     for (char& c : line)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 ModTextSource::ModTextSource(std::string content, int maxChars)
-    : in_(std::move(content), platform::LineReader::Mode::Binary), maxChars_(maxChars)
-{
-}
+    : in_(std::move(content), platform::LineReader::Mode::Binary), maxChars_(maxChars) {}
 
-bool ModTextSource::RawLine(std::string& line)
-{
+bool ModTextSource::RawLine(std::string& line) {
     if (!in_.Fgets(line, maxChars_ + 1)) return false;
     ++lineNumber_;
     // A NUL byte ends the text the reader sees, as it would in a C buffer.
@@ -127,8 +129,7 @@ bool ModTextSource::RawLine(std::string& line)
     return true;
 }
 
-bool ModTextSource::NextLine(std::string& line)
-{
+bool ModTextSource::NextLine(std::string& line) {
     if (!RawLine(line)) return false;
     if (!line.empty() && line[0] == '{') {
         do {
@@ -139,4 +140,6 @@ bool ModTextSource::NextLine(std::string& line)
     return true;
 }
 
-bool ModTextSource::ReadBytes(std::string& out, std::size_t n) { return in_.ReadBytes(out, n); }
+bool ModTextSource::ReadBytes(std::string& out, std::size_t n) {
+    return in_.ReadBytes(out, n);
+}

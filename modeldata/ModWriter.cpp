@@ -13,53 +13,57 @@ namespace {
 constexpr double kRadToDeg = 57.2957795;
 
 // A lid or second colour byte as the file writes it: 0xFF is -1 (none).
-int SignedColour(std::uint8_t c) { return static_cast<std::int8_t>(c); }
+int SignedColour(std::uint8_t c) {
+    return static_cast<std::int8_t>(c);
+}
 
-int GroupColour(const ModelGroup& g) { return g.hidden ? -static_cast<int>(g.colour) : g.colour; }
+int GroupColour(const ModelGroup& g) {
+    return g.hidden ? -static_cast<int>(g.colour) : g.colour;
+}
 
 class ModWriter {
   public:
     ModWriter(ModelRecord& m, std::string& out) : m_(m), out_(out) {}
 
     void Add(const std::string& s) { out_ += s; }
-    template <class... A> void F(const char* format, A... args) { out_ += platform::FormatC(format, args...); }
+    template <class... A> void F(const char* format, A... args) {
+        out_ += platform::FormatC(format, args...);
+    }
 
-    bool MainTextureWritten() const
-    {
+    bool MainTextureWritten() const {
         return std::strlen(m_.bitmapName) >= 5 && m_.texMaxU >= m_.texMinU && m_.texMaxV >= m_.texMinV;
     }
-    int TextureNumber(int source) const
-    {
+    int TextureNumber(int source) const {
         return HasMainTexture(source) ? 0 : (source & 0xFF) - 1 + mainOffset_;
     }
     // A texture coordinate in pixels, relative to the region for the main texture.
-    int Pixel(int value, int source, bool uAxis) const
-    {
+    int Pixel(int value, int source, bool uAxis) const {
         int px = static_cast<int>(value * 0.02 + 0.5);
         if (HasMainTexture(source)) px -= uAxis ? m_.texMinU : m_.texMinV;
         return px;
     }
-    void TexLines(const int* u, const int* v, int n, int source)
-    {
+    void TexLines(const int* u, const int* v, int n, int source) {
         for (int k = n - 1; k >= 0; --k)
-            F("TEX %3d,%3d, %3d\n", Pixel(u[k], source, true), Pixel(v[k], source, false), TextureNumber(source));
+            F("TEX %3d,%3d, %3d\n", Pixel(u[k], source, true), Pixel(v[k], source, false),
+              TextureNumber(source));
     }
-    void CornerList(PoolRef list, int n)
-    {
+    void CornerList(PoolRef list, int n) {
         const int* c = m_.pool.data + list.Index();
-        for (int k = n - 1; k >= 0; --k) F("%d,", c[k]);
+        for (int k = n - 1; k >= 0; --k)
+            F("%d,", c[k]);
     }
-    bool Embedded(const std::string& bytes, int width, int height, bool transparent, int r, int g, int b)
-    {
+    bool Embedded(const std::string& bytes, int width, int height, bool transparent, int r, int g, int b) {
         std::vector<std::uint8_t> cut;
-        return CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, width, height,
-                          cut) != 0 &&
+        return CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, width,
+                          height, cut) != 0 &&
                EmbedCut(cut, width, height, transparent, r, g, b);
     }
-    bool EmbedCut(const std::vector<std::uint8_t>& cut, int width, int height, bool transparent, int r, int g, int b)
-    {
-        if (transparent) F("TEXDATA %d, %d, %d, 1, %d, %d, %d\n", static_cast<int>(cut.size()), width, height, r, g, b);
-        else F("TEXDATA %d, %d, %d, 0\n", static_cast<int>(cut.size()), width, height);
+    bool EmbedCut(const std::vector<std::uint8_t>& cut, int width, int height, bool transparent, int r, int g,
+                  int b) {
+        if (transparent)
+            F("TEXDATA %d, %d, %d, 1, %d, %d, %d\n", static_cast<int>(cut.size()), width, height, r, g, b);
+        else
+            F("TEXDATA %d, %d, %d, 0\n", static_cast<int>(cut.size()), width, height);
         out_.append(reinterpret_cast<const char*>(cut.data()), cut.size());
         Add(";\n");
         return true;
@@ -73,8 +77,7 @@ class ModWriter {
     int mainOffset_ = 0;
 };
 
-bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath, std::string* error)
-{
+bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath, std::string* error) {
     const bool groups = m_.groupCount > 0;
     const bool main = MainTextureWritten();
     mainOffset_ = main ? 1 : 0;
@@ -92,7 +95,8 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         F("CREASE %.0f\n", m_.crease * kRadToDeg);
         for (const ModelRudder& r : m_.rudders) {
             if (r.hinge1 < 0 || r.hinge2 < 0 || r.trailing < 0 || r.hinge1 >= m_.pointCount) continue;
-            F("RUDER %4d, %4d,%4d,%4d\n", m_.points[r.hinge1].SpecialFunction, r.hinge1, r.hinge2, r.trailing);
+            F("RUDER %4d, %4d,%4d,%4d\n", m_.points[r.hinge1].SpecialFunction, r.hinge1, r.hinge2,
+              r.trailing);
         }
         if (m_.smokePoint >= 0 && m_.smokePoint < m_.pointCount) {
             const ModelPoint& p = m_.points[m_.smokePoint];
@@ -130,8 +134,10 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
             int n = g.g.f.count;
             F("F %d, ", n);
             CornerList(g.g.f.corners, n);
-            if (g.g.f.secondColour == COLOUR_NONE) F(" %2d,-1 ", GroupColour(g));
-            else F(" %2d,%2d, %.3f ", GroupColour(g), g.g.f.secondColour, static_cast<double>(g.g.f.ratio));
+            if (g.g.f.secondColour == COLOUR_NONE)
+                F(" %2d,-1 ", GroupColour(g));
+            else
+                F(" %2d,%2d, %.3f ", GroupColour(g), g.g.f.secondColour, static_cast<double>(g.g.f.ratio));
             Add("\n");
             if (g.g.f.texture && g.g.f.tu.IsSet() && g.g.f.tv.IsSet())
                 TexLines(pool + g.g.f.tu.Index(), pool + g.g.f.tv.Index(), n, g.g.f.texture);
@@ -152,10 +158,11 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         }
         case GROUP_CYLINDER:
             F("STEPS %d\n", g.g.c.segments);
-            F("L %d,%d, %.4f, %d,%d,%d\n", g.g.c.end1, g.g.c.end2, static_cast<double>(g.g.c.radius), GroupColour(g),
-              SignedColour(g.g.c.lid1), SignedColour(g.g.c.lid2));
+            F("L %d,%d, %.4f, %d,%d,%d\n", g.g.c.end1, g.g.c.end2, static_cast<double>(g.g.c.radius),
+              GroupColour(g), SignedColour(g.g.c.lid1), SignedColour(g.g.c.lid2));
             break;
-        default: break;
+        default:
+            break;
         }
         if (g.GroupType != GROUP_WHEEL) fileNumber[i] = rank++;
     }
@@ -186,21 +193,24 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         else if (i == 1 && m_.modelType == 0 && r.type == 1)
             F("HECKROTOR %3d, %3d, %3d\n", r.centre, r.colour, r.secondColour);
         else
-            F("ROTOR %3d, %.3f, %.3f,%.3f,%.3f, %.3f,%.3f,%.3f, %d\n", r.centre, static_cast<double>(r.radius),
-              static_cast<double>(r.axes[0].x), static_cast<double>(r.axes[0].y), static_cast<double>(r.axes[0].z),
-              static_cast<double>(r.axes[1].x), static_cast<double>(r.axes[1].y), static_cast<double>(r.axes[1].z),
-              r.colour);
+            F("ROTOR %3d, %.3f, %.3f,%.3f,%.3f, %.3f,%.3f,%.3f, %d\n", r.centre,
+              static_cast<double>(r.radius), static_cast<double>(r.axes[0].x),
+              static_cast<double>(r.axes[0].y), static_cast<double>(r.axes[0].z),
+              static_cast<double>(r.axes[1].x), static_cast<double>(r.axes[1].y),
+              static_cast<double>(r.axes[1].z), r.colour);
     }
     for (const ModelGear& g : m_.gears) {
         if (g.retractFunction <= 0) continue;
-        F("FAHRWERK %3d, % 3.0f,% 3.0f,% 3.0f, %3.2f, % 3.0f\n", g.point, g.rotX * kRadToDeg, g.rotY * kRadToDeg,
-          g.rotZ * kRadToDeg, static_cast<double>(m_.retractDuration), g.twist * kRadToDeg);
+        F("FAHRWERK %3d, % 3.0f,% 3.0f,% 3.0f, %3.2f, % 3.0f\n", g.point, g.rotX * kRadToDeg,
+          g.rotY * kRadToDeg, g.rotZ * kRadToDeg, static_cast<double>(m_.retractDuration),
+          g.twist * kRadToDeg);
     }
     Add(m_.EDEF ? "EDEF 1\n" : "EDEF 0\n");
     for (int i = 0; i < m_.roundingCount; ++i) {
         int a = m_.rounding[i].first, b = m_.rounding[i].second;
         // A pair that names no written face would point at the wrong group in the file.
-        if (a < 0 || b < 0 || a >= m_.groupCount || b >= m_.groupCount || fileNumber[a] < 0 || fileNumber[b] < 0)
+        if (a < 0 || b < 0 || a >= m_.groupCount || b >= m_.groupCount || fileNumber[a] < 0 ||
+            fileNumber[b] < 0)
             continue;
         F("E %3d,%3d, %d\n", fileNumber[a], fileNumber[b], GetEdgeRounding(m_, a, b));
     }
@@ -209,15 +219,15 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         int w = m_.texMaxU - m_.texMinU + 2, h = m_.texMaxV - m_.texMinV + 2;
         std::vector<std::uint8_t> cut;
         if (!platform::ReadFileBytes(bitmapPath, bytes) ||
-            CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), m_.texMinU, m_.texMinV, w, h,
-                       cut) == 0) {
+            CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), m_.texMinU,
+                       m_.texMinV, w, h, cut) == 0) {
             if (error) *error = bitmapPath;
             return false;
         }
         int tc = m_.transparentColour;
         bool transparent = tc >= 0 && tc < MODEL_COLOUR_SLOTS;
-        EmbedCut(cut, w, h, transparent, transparent ? m_.colours[tc].r : 0, transparent ? m_.colours[tc].g : 0,
-                 transparent ? m_.colours[tc].b : 0);
+        EmbedCut(cut, w, h, transparent, transparent ? m_.colours[tc].r : 0,
+                 transparent ? m_.colours[tc].g : 0, transparent ? m_.colours[tc].b : 0);
     }
     for (int k = 0; k < m_.textureCount && k < MODEL_MAX_TEXTURES; ++k) {
         const ModelTexture& t = m_.textures[k];
@@ -234,9 +244,8 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
 
 } // namespace
 
-bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath, std::string& out,
-                  std::string* error)
-{
+bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
+                  std::string& out, std::string* error) {
     out.clear();
     ModWriter w(record, out);
     return w.Write(fileName, bitmapPath, error);

@@ -13,15 +13,15 @@ inline constexpr int MAX_MODEL_P = 2050; // points of the simulator's model
 inline constexpr int LINE_CHARS = 159;
 } // namespace SimLimits
 
-inline constexpr int MAX_MODEL_G = 2200;        // groups
-inline constexpr int MAX_POLYECKEN = 15;        // corners of a face, points of a tube
+inline constexpr int MAX_MODEL_G = 2200; // groups
+inline constexpr int MAX_POLYECKEN = 15; // corners of a face, points of a tube
 inline constexpr int MIN_POLYECKEN = 3;
-inline constexpr int MODEL_POOL_SIZE = 20000;   // ints of the index pool
-inline constexpr int MODEL_COLOUR_SLOTS = 257;  // colour indices 0 to 256
-inline constexpr int MODEL_MAX_COLOURS = 256;   // used colours 0 to 255
-inline constexpr int MODEL_MAX_TEXTURES = 250;  // object textures
-inline constexpr int MODEL_MAX_EDGES = 15000;   // rounding pairs a reader or query adds
-inline constexpr int MODEL_EDGE_ROOM = 18001;   // room of the rounding table
+inline constexpr int MODEL_POOL_SIZE = 20000;  // ints of the index pool
+inline constexpr int MODEL_COLOUR_SLOTS = 257; // colour indices 0 to 256
+inline constexpr int MODEL_MAX_COLOURS = 256;  // used colours 0 to 255
+inline constexpr int MODEL_MAX_TEXTURES = 250; // object textures
+inline constexpr int MODEL_MAX_EDGES = 15000;  // rounding pairs a reader or query adds
+inline constexpr int MODEL_EDGE_ROOM = 18001;  // room of the rounding table
 inline constexpr int MODEL_ROTORS = 4;
 inline constexpr int MODEL_RUDDERS = 16;
 inline constexpr int MODEL_GEARS = 3;

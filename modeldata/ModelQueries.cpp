@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-int FindPointBySpecialFunction(const ModelRecord& m, int code)
-{
+int FindPointBySpecialFunction(const ModelRecord& m, int code) {
     for (int i = 0; i < m.pointCount; ++i)
         if (m.points[i].SpecialFunction == code) return i;
     return -1;
@@ -13,18 +12,21 @@ int FindPointBySpecialFunction(const ModelRecord& m, int code)
 
 namespace {
 
-const int* PoolAt(const ModelRecord& m, PoolRef r) { return m.pool.data + r.Index(); }
+const int* PoolAt(const ModelRecord& m, PoolRef r) {
+    return m.pool.data + r.Index();
+}
 
 // Calls f(point) for every point a group uses as corner, tube point, cylinder end or wheel centre.
-template <class F> void ForGroupPoints(const ModelRecord& m, const ModelGroup& g, int kind, F f)
-{
+template <class F> void ForGroupPoints(const ModelRecord& m, const ModelGroup& g, int kind, F f) {
     switch (kind) {
     case GROUP_TUBE:
-        for (int k = 0; k < g.g.y.count; ++k) f(PoolAt(m, g.g.y.points)[k]);
+        for (int k = 0; k < g.g.y.count; ++k)
+            f(PoolAt(m, g.g.y.points)[k]);
         break;
     case GROUP_FACE:
     case GROUP_THICK_FACE:
-        for (int k = 0; k < g.g.f.count; ++k) f(PoolAt(m, g.g.f.corners)[k]);
+        for (int k = 0; k < g.g.f.count; ++k)
+            f(PoolAt(m, g.g.f.corners)[k]);
         break;
     case GROUP_CYLINDER:
         f(g.g.c.end1);
@@ -33,31 +35,32 @@ template <class F> void ForGroupPoints(const ModelRecord& m, const ModelGroup& g
     case GROUP_WHEEL:
         f(PoolAt(m, g.g.w.block)[3]);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 } // namespace
 
-int GroupCornerCount(const ModelGroup& g)
-{
+int GroupCornerCount(const ModelGroup& g) {
     switch (g.GroupType) {
-    case GROUP_TUBE: return g.g.y.count;
+    case GROUP_TUBE:
+        return g.g.y.count;
     case GROUP_FACE:
-    case GROUP_THICK_FACE: return g.g.f.count;
-    default: return 0;
+    case GROUP_THICK_FACE:
+        return g.g.f.count;
+    default:
+        return 0;
     }
 }
 
-int GroupCorner(const ModelRecord& m, const ModelGroup& g, int k)
-{
+int GroupCorner(const ModelRecord& m, const ModelGroup& g, int k) {
     int n = GroupCornerCount(g);
     PoolRef list = g.GroupType == GROUP_TUBE ? g.g.y.points : g.g.f.corners;
     return m.pool.data[list.Index() + n - 1 - k];
 }
 
-bool IsPointUsed(const ModelRecord& m, int point)
-{
+bool IsPointUsed(const ModelRecord& m, int point) {
     for (int i = 0; i < m.pointCount; ++i)
         if (m.points[i].reference == point) return true;
     for (int i = 0; i < m.groupCount; ++i) {
@@ -70,8 +73,7 @@ bool IsPointUsed(const ModelRecord& m, int point)
     return false;
 }
 
-void CountPointUses(const ModelRecord& m, int point, int* drawn, int* skipped)
-{
+void CountPointUses(const ModelRecord& m, int point, int* drawn, int* skipped) {
     *drawn = *skipped = 0;
     for (int i = 0; i < m.groupCount && !(*drawn > 0 && *skipped > 0); ++i) {
         const ModelGroup& g = m.groups[i];
@@ -89,8 +91,7 @@ void CountPointUses(const ModelRecord& m, int point, int* drawn, int* skipped)
     }
 }
 
-int FindPickedPoint(const ModelRecord& m, int pick)
-{
+int FindPickedPoint(const ModelRecord& m, int pick) {
     for (int i = 0; i < m.pointCount; ++i) {
         int p = m.points[i].pickIndex;
         if (p >= 0 && (p == pick || p + 1 == pick)) return i; // a point without marker is never picked
@@ -98,21 +99,21 @@ int FindPickedPoint(const ModelRecord& m, int pick)
     return -1;
 }
 
-int GroupIndexOf(const ModelRecord& m, const ModelGroup* group)
-{
+int GroupIndexOf(const ModelRecord& m, const ModelGroup* group) {
     if (group < m.groups || group >= m.groups + m.groupCount) return -1;
     return static_cast<int>(group - m.groups);
 }
 
-void ShiftPoolPointers(ModelRecord& m, int position, int n)
-{
+void ShiftPoolPointers(ModelRecord& m, int position, int n) {
     auto shift = [&](PoolRef& r) {
         if (r.IsSet() && r.Index() > position) r.raw -= n;
     };
     for (int i = 0; i < m.groupCount; ++i) {
         ModelGroup& g = m.groups[i];
         switch (g.GroupType) {
-        case GROUP_TUBE: shift(g.g.y.points); break;
+        case GROUP_TUBE:
+            shift(g.g.y.points);
+            break;
         case GROUP_FACE:
         case GROUP_THICK_FACE:
             // Each pointer by itself: a face's texture blocks need not lie next to its corners.
@@ -120,14 +121,16 @@ void ShiftPoolPointers(ModelRecord& m, int position, int n)
             shift(g.g.f.tu);
             shift(g.g.f.tv);
             break;
-        case GROUP_WHEEL: shift(g.g.w.block); break;
-        default: break;
+        case GROUP_WHEEL:
+            shift(g.g.w.block);
+            break;
+        default:
+            break;
         }
     }
 }
 
-void RemoveGroupFromPool(ModelRecord& m, ModelGroup& g)
-{
+void RemoveGroupFromPool(ModelRecord& m, ModelGroup& g) {
     if (m.pool.count <= 0) return;
     struct Block {
         int start, length;
@@ -158,12 +161,16 @@ void RemoveGroupFromPool(ModelRecord& m, ModelGroup& g)
         save(g.g.b.corners, n);
         if (g.g.b.frontTexture && g.g.b.tu.IsSet()) save(g.g.b.tu, g.g.b.backTexture ? 4 * n : 2 * n);
         break;
-    case GROUP_WHEEL: save(g.g.w.block, 10); break;
-    default: return;
+    case GROUP_WHEEL:
+        save(g.g.w.block, 10);
+        break;
+    default:
+        return;
     }
     // Close the gaps from the highest block down, so the lower positions stay valid.
     std::vector<const Block*> order;
-    for (const Block& b : blocks) order.push_back(&b);
+    for (const Block& b : blocks)
+        order.push_back(&b);
     std::sort(order.begin(), order.end(), [](const Block* a, const Block* b) { return a->start > b->start; });
     for (const Block* b : order) {
         ShiftPoolPointers(m, b->start, b->length);
@@ -171,7 +178,8 @@ void RemoveGroupFromPool(ModelRecord& m, ModelGroup& g)
                      sizeof(int) * (m.pool.count - b->start - b->length));
     }
     int total = 0;
-    for (const Block& b : blocks) total += b.length;
+    for (const Block& b : blocks)
+        total += b.length;
     int at = m.pool.count - total;
     auto put = [&](const Block& b) {
         std::memcpy(m.pool.data + at, b.data.data(), sizeof(int) * b.length);
@@ -180,7 +188,9 @@ void RemoveGroupFromPool(ModelRecord& m, ModelGroup& g)
         return r;
     };
     switch (g.GroupType) {
-    case GROUP_TUBE: g.g.y.points = put(blocks[0]); break;
+    case GROUP_TUBE:
+        g.g.y.points = put(blocks[0]);
+        break;
     case GROUP_FACE:
         g.g.f.corners = put(blocks[0]);
         if (blocks.size() == 3) {
@@ -197,16 +207,17 @@ void RemoveGroupFromPool(ModelRecord& m, ModelGroup& g)
         break;
     case GROUP_WHEEL: {
         Block b = blocks[0];
-        for (int k : {0, 1, 2, 4, 5, 6}) b.data[k] = -1;
+        for (int k : {0, 1, 2, 4, 5, 6})
+            b.data[k] = -1;
         g.g.w.block = put(b);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
-void TrackTexelBounds(ModelRecord& m, int u, int v)
-{
+void TrackTexelBounds(ModelRecord& m, int u, int v) {
     int pu = static_cast<int>(u * 0.02 + 0.5);
     int pv = static_cast<int>(v * 0.02 + 0.5);
     m.texMinU = std::min(m.texMinU, pu);
@@ -215,22 +226,20 @@ void TrackTexelBounds(ModelRecord& m, int u, int v)
     m.texMaxV = std::max(m.texMaxV, pv);
 }
 
-int CountUsedRotors(const ModelRecord& m)
-{
+int CountUsedRotors(const ModelRecord& m) {
     int n = 0;
-    for (const ModelRotor& r : m.rotors) n += r.inUse ? 1 : 0;
+    for (const ModelRotor& r : m.rotors)
+        n += r.inUse ? 1 : 0;
     return n;
 }
 
-int FindFreeRotor(const ModelRecord& m)
-{
+int FindFreeRotor(const ModelRecord& m) {
     for (int i = 0; i < MODEL_ROTORS; ++i)
         if (!m.rotors[i].inUse) return i;
     return -1;
 }
 
-int FindObjectOfGroup(const ModelRecord& m, int group)
-{
+int FindObjectOfGroup(const ModelRecord& m, int group) {
     for (int i = 0; i < m.objectCount && i < MODEL_MAX_OBJECTS; ++i) {
         const ModelObject& o = m.objects[i];
         if (group >= o.firstGroup && group < o.firstGroup + o.groupCount) return i;
@@ -238,15 +247,15 @@ int FindObjectOfGroup(const ModelRecord& m, int group)
     return -1;
 }
 
-Vector3 GetFaceNormal(const ModelRecord& m, const ModelGroup& face)
-{
+Vector3 GetFaceNormal(const ModelRecord& m, const ModelGroup& face) {
     Vector3 n{0, 0, 0};
     if (GroupCornerCount(face) < 3) return n;
     // The first three stored corners; a tube keeps its point list elsewhere in the group.
     const PoolRef list = face.GroupType == GROUP_TUBE ? face.g.y.points : face.g.f.corners;
     const int* c = m.pool.data + list.Index();
     Vector3 p[3];
-    for (int k = 0; k < 3; ++k) p[k] = {m.points[c[k]].x, m.points[c[k]].y, m.points[c[k]].z};
+    for (int k = 0; k < 3; ++k)
+        p[k] = {m.points[c[k]].x, m.points[c[k]].y, m.points[c[k]].z};
     TriangleNormal(&n, &p[0], &p[1], &p[2]);
     return n;
 }

@@ -10,7 +10,9 @@ int FindPickedPoint(const ModelRecord& m, int pick);
 int GroupIndexOf(const ModelRecord& m, const ModelGroup* group);
 // Moves the group's pool blocks to the end of the used pool (the fill count stays).
 void RemoveGroupFromPool(ModelRecord& m, ModelGroup& group);
-inline void MoveGroupToPoolEnd(ModelRecord& m, ModelGroup& group) { RemoveGroupFromPool(m, group); }
+inline void MoveGroupToPoolEnd(ModelRecord& m, ModelGroup& group) {
+    RemoveGroupFromPool(m, group);
+}
 // Every group pointer above `position` moves down by n ints.
 void ShiftPoolPointers(ModelRecord& m, int position, int n);
 // Widens the main-texture region to hold (u, v) given in 1/50 pixel.

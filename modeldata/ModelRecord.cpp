@@ -18,17 +18,19 @@ ModelServices nullServices;
 ModelServices* currentServices = &nullServices;
 } // namespace
 
-int ModelServices::Message(int, const std::string&, unsigned flags)
-{
+int ModelServices::Message(int, const std::string&, unsigned flags) {
     unsigned buttons = flags & 0xF;
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
-ModelServices& Services() { return *currentServices; }
-void SetServices(ModelServices* services) { currentServices = services ? services : &nullServices; }
+ModelServices& Services() {
+    return *currentServices;
+}
+void SetServices(ModelServices* services) {
+    currentServices = services ? services : &nullServices;
+}
 
-void InitModel(ModelRecord& m)
-{
+void InitModel(ModelRecord& m) {
     m.pool.count = 0;
     m.pointCount = m.groupCount = m.objectCount = m.textureCount = 0;
     m.half = 0.5f;
@@ -75,17 +77,16 @@ void InitModel(ModelRecord& m)
     m.crease = 1.7453292f;
     m.texMinU = m.texMinV = 10000;
     m.texMaxU = m.texMaxV = 0;
-    for (ModelTexture& t : m.textures) t.texture = nullptr;
+    for (ModelTexture& t : m.textures)
+        t.texture = nullptr;
 }
 
-void ClearModel(ModelRecord& m)
-{
+void ClearModel(ModelRecord& m) {
     std::memset(static_cast<void*>(&m), 0, sizeof m);
     InitModel(m);
 }
 
-void ReleaseRotorVisuals(ModelRotor& r)
-{
+void ReleaseRotorVisuals(ModelRotor& r) {
     if (!r.frame || !r.currentVisual) return;
     ModelServices& s = Services();
     s.RmDeleteVisual(r.frame, r.currentVisual);
@@ -98,8 +99,7 @@ void ReleaseRotorVisuals(ModelRotor& r)
     r.currentVisual = nullptr;
 }
 
-void ReleaseModel3D(ModelRecord& m)
-{
+void ReleaseModel3D(ModelRecord& m) {
     ModelServices& s = Services();
     ModelMeshSet& ms = m.meshSet;
     for (void*& obj : ms.shared) {
@@ -135,21 +135,20 @@ void ReleaseModel3D(ModelRecord& m)
         mat = nullptr;
     }
     ms.buildFlag = 1;
-    for (ModelColour& c : m.colours) c.textureSlot = -1;
+    for (ModelColour& c : m.colours)
+        c.textureSlot = -1;
     m.nxt_vertices_indx = m.nxt_find_vertex_indx = m.nxt_group_info_indx = 0;
 }
 
 namespace {
 
-template <class T> bool Differ(const T* a, const T* b, int n)
-{
+template <class T> bool Differ(const T* a, const T* b, int n) {
     return n > 0 && std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(n)) != 0;
 }
 
 } // namespace
 
-bool ModelDiffersFromSnapshot(const ModelRecord& a, const ModelRecord& b)
-{
+bool ModelDiffersFromSnapshot(const ModelRecord& a, const ModelRecord& b) {
     if (b.pointCount <= 0) return true;
     if (a.pointCount != b.pointCount || a.groupCount != b.groupCount || a.colourCount != b.colourCount ||
         a.objectCount != b.objectCount || a.textureCount != b.textureCount || a.pool.count != b.pool.count ||
@@ -164,7 +163,8 @@ bool ModelDiffersFromSnapshot(const ModelRecord& a, const ModelRecord& b)
     constexpr std::size_t rotorData = offsetof(ModelRotor, centre);
     for (int r = 0; r < MODEL_ROTORS; ++r)
         if (std::memcmp(reinterpret_cast<const char*>(&a.rotors[r]) + rotorData,
-                        reinterpret_cast<const char*>(&b.rotors[r]) + rotorData, sizeof(ModelRotor) - rotorData) != 0)
+                        reinterpret_cast<const char*>(&b.rotors[r]) + rotorData,
+                        sizeof(ModelRotor) - rotorData) != 0)
             return true;
     constexpr std::size_t textureData = offsetof(ModelTexture, texture);
     for (int t = 0; t < a.textureCount; ++t)

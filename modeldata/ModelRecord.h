@@ -45,11 +45,11 @@ enum SpecialFunction : std::int32_t {
     SF_NOSE_GEAR_LOWEST = 96,
 };
 
-inline constexpr int REF_NONE = 2001;        // a point's reference point: none
-inline constexpr int REF_GEAR = 2000;        // marks a gear reference point
-inline constexpr int GEAR_POINT_NONE = 2001; // a gear leg without point
+inline constexpr int REF_NONE = 2001;             // a point's reference point: none
+inline constexpr int REF_GEAR = 2000;             // marks a gear reference point
+inline constexpr int GEAR_POINT_NONE = 2001;      // a gear leg without point
 inline constexpr std::uint8_t COLOUR_NONE = 0xFF; // lid or second colour -1
-inline constexpr int TEXSRC_MAIN = 0x100;    // any bit of 0xFF00: the multi-view bitmap
+inline constexpr int TEXSRC_MAIN = 0x100;         // any bit of 0xFF00: the multi-view bitmap
 
 struct ModelPoint {
     float x, y, z;
@@ -280,8 +280,12 @@ void InitModel(ModelRecord& record);
 void ClearModel(ModelRecord& record);
 
 // Helpers on group kinds.
-inline bool IsFaceType(int type) { return type == GROUP_FACE || type == GROUP_THICK_FACE; }
-inline bool HasMainTexture(int source) { return (source & 0xFF00) != 0; }
+inline bool IsFaceType(int type) {
+    return type == GROUP_FACE || type == GROUP_THICK_FACE;
+}
+inline bool HasMainTexture(int source) {
+    return (source & 0xFF00) != 0;
+}
 
 // Releases every retained-mode object the 3D build keeps in the record.
 void ReleaseModel3D(ModelRecord& record);

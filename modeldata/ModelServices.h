@@ -42,8 +42,7 @@ class ModelServices {
     virtual void RmDeleteChildFrame(void* /*parent*/, void* /*child*/) {}
     // Loads an already validated bitmap file as a texture; false when the engine refuses it.
     virtual bool RmLoadTexture(const std::string& /*path*/, bool /*transparent*/, std::uint32_t /*keyColour*/,
-                               void** texture)
-    {
+                               void** texture) {
         *texture = nullptr;
         return true;
     }

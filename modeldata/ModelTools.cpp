@@ -11,70 +11,89 @@
 
 namespace {
 
-bool IsRotorUsingColour(const ModelRotor& r, int c) { return r.inUse && (r.colour == c || r.secondColour == c); }
+bool IsRotorUsingColour(const ModelRotor& r, int c) {
+    return r.inUse && (r.colour == c || r.secondColour == c);
+}
 
-bool GroupUsesColour(const ModelGroup& g, int c)
-{
+bool GroupUsesColour(const ModelGroup& g, int c) {
     if (g.colour == c) return true;
     switch (g.GroupType) {
-    case GROUP_TUBE: return g.g.y.lid1 == c || g.g.y.lid2 == c;
-    case GROUP_CYLINDER: return g.g.c.lid1 == c || g.g.c.lid2 == c;
-    case GROUP_FACE: return g.g.f.secondColour == c;
-    case GROUP_WHEEL: return g.g.w.rimColour == c;
-    default: return false;
+    case GROUP_TUBE:
+        return g.g.y.lid1 == c || g.g.y.lid2 == c;
+    case GROUP_CYLINDER:
+        return g.g.c.lid1 == c || g.g.c.lid2 == c;
+    case GROUP_FACE:
+        return g.g.f.secondColour == c;
+    case GROUP_WHEEL:
+        return g.g.w.rimColour == c;
+    default:
+        return false;
     }
 }
 
 // Deletes group i: its pool blocks, its rounding pairs, and the later groups move down.
-void DeleteGroup(ModelRecord& m, int i)
-{
+void DeleteGroup(ModelRecord& m, int i) {
     ModelGroup& g = m.groups[i];
     int before = m.pool.count;
     RemoveGroupFromPool(m, g);
     int length = 0;
     switch (g.GroupType) {
-    case GROUP_TUBE: length = g.g.y.count; break;
+    case GROUP_TUBE:
+        length = g.g.y.count;
+        break;
     case GROUP_FACE:
         length = g.g.f.count + (g.g.f.texture && g.g.f.tu.IsSet() ? 2 * g.g.f.count : 0);
         break;
     case GROUP_THICK_FACE:
-        length = g.g.b.count + (g.g.b.frontTexture && g.g.b.tu.IsSet() ? (g.g.b.backTexture ? 4 : 2) * g.g.b.count : 0);
+        length = g.g.b.count +
+                 (g.g.b.frontTexture && g.g.b.tu.IsSet() ? (g.g.b.backTexture ? 4 : 2) * g.g.b.count : 0);
         break;
-    case GROUP_WHEEL: length = 10; break;
-    default: break;
+    case GROUP_WHEEL:
+        length = 10;
+        break;
+    default:
+        break;
     }
     m.pool.count = before - length;
     RemoveRoundingPairsOfGroup(m, i);
-    std::memmove(static_cast<void*>(&m.groups[i]), &m.groups[i + 1], sizeof(ModelGroup) * (m.groupCount - i - 1));
+    std::memmove(static_cast<void*>(&m.groups[i]), &m.groups[i + 1],
+                 sizeof(ModelGroup) * (m.groupCount - i - 1));
     --m.groupCount;
     std::memset(static_cast<void*>(&m.groups[m.groupCount]), 0, sizeof(ModelGroup));
     m.groups[m.groupCount].GroupType = GROUP_DELETED;
     for (int o = 0; o < m.objectCount; ++o) {
         ModelObject& ob = m.objects[o];
-        if (i < ob.firstGroup) --ob.firstGroup;
-        else if (i < ob.firstGroup + ob.groupCount) --ob.groupCount;
+        if (i < ob.firstGroup)
+            --ob.firstGroup;
+        else if (i < ob.firstGroup + ob.groupCount)
+            --ob.groupCount;
     }
 }
 
-template <class F> void ForEachPointIndex(ModelRecord& m, F f)
-{
-    for (int i = 0; i < m.pointCount; ++i) f(m.points[i].reference);
+template <class F> void ForEachPointIndex(ModelRecord& m, F f) {
+    for (int i = 0; i < m.pointCount; ++i)
+        f(m.points[i].reference);
     for (int i = 0; i < m.groupCount; ++i) {
         ModelGroup& g = m.groups[i];
         switch (g.GroupType) {
         case GROUP_TUBE:
-            for (int k = 0; k < g.g.y.count; ++k) f(m.pool.data[g.g.y.points.Index() + k]);
+            for (int k = 0; k < g.g.y.count; ++k)
+                f(m.pool.data[g.g.y.points.Index() + k]);
             break;
         case GROUP_FACE:
         case GROUP_THICK_FACE:
-            for (int k = 0; k < g.g.f.count; ++k) f(m.pool.data[g.g.f.corners.Index() + k]);
+            for (int k = 0; k < g.g.f.count; ++k)
+                f(m.pool.data[g.g.f.corners.Index() + k]);
             break;
         case GROUP_CYLINDER:
             f(g.g.c.end1);
             f(g.g.c.end2);
             break;
-        case GROUP_WHEEL: f(m.pool.data[g.g.w.block.Index() + 3]); break;
-        default: break;
+        case GROUP_WHEEL:
+            f(m.pool.data[g.g.w.block.Index() + 3]);
+            break;
+        default:
+            break;
         }
     }
     for (ModelRotor& r : m.rotors)
@@ -85,14 +104,15 @@ template <class F> void ForEachPointIndex(ModelRecord& m, F f)
         f(r.trailing);
     }
     f(m.smokePoint);
-    for (ModelGear& g : m.gears) f(g.point);
-    for (int o = 0; o < m.objectCount; ++o) f(m.objects[o].reference);
+    for (ModelGear& g : m.gears)
+        f(g.point);
+    for (int o = 0; o < m.objectCount; ++o)
+        f(m.objects[o].reference);
 }
 
 } // namespace
 
-bool ModelIsColourUsed(const ModelRecord& m, int c)
-{
+bool ModelIsColourUsed(const ModelRecord& m, int c) {
     for (int i = 0; i < m.groupCount; ++i)
         if (GroupUsesColour(m.groups[i], c)) return true;
     for (const ModelRotor& r : m.rotors)
@@ -100,8 +120,7 @@ bool ModelIsColourUsed(const ModelRecord& m, int c)
     return m.transparentColour == c;
 }
 
-void ModelDeleteColour(ModelRecord& m, int c)
-{
+void ModelDeleteColour(ModelRecord& m, int c) {
     if (c < 0 || c >= m.colourCount) return;
     for (int i = m.groupCount - 1; i >= 0; --i)
         if (GroupUsesColour(m.groups[i], c)) DeleteGroup(m, i);
@@ -130,9 +149,14 @@ void ModelDeleteColour(ModelRecord& m, int c)
             renumber(g.g.c.lid1);
             renumber(g.g.c.lid2);
             break;
-        case GROUP_FACE: renumber(g.g.f.secondColour); break;
-        case GROUP_WHEEL: renumber(g.g.w.rimColour); break;
-        default: break;
+        case GROUP_FACE:
+            renumber(g.g.f.secondColour);
+            break;
+        case GROUP_WHEEL:
+            renumber(g.g.w.rimColour);
+            break;
+        default:
+            break;
         }
     }
     for (ModelRotor& r : m.rotors) {
@@ -142,20 +166,20 @@ void ModelDeleteColour(ModelRecord& m, int c)
     if (m.transparentColour > c) --m.transparentColour;
     for (int o = 0; o < m.objectCount; ++o) {
         ModelObject& ob = m.objects[o];
-        if (c < ob.firstColour) --ob.firstColour;
-        else if (c < ob.firstColour + ob.colourCount) --ob.colourCount;
+        if (c < ob.firstColour)
+            --ob.firstColour;
+        else if (c < ob.firstColour + ob.colourCount)
+            --ob.colourCount;
     }
 }
 
-bool ModelPointIsFree(const ModelRecord& m, int point)
-{
+bool ModelPointIsFree(const ModelRecord& m, int point) {
     bool used = false;
     ForEachPointIndex(const_cast<ModelRecord&>(m), [&](int& v) { used = used || v == point; });
     return !used;
 }
 
-void ModelDeletePoint(ModelRecord& m, int point)
-{
+void ModelDeletePoint(ModelRecord& m, int point) {
     if (point < 0 || point >= m.pointCount) return;
     std::memmove(static_cast<void*>(&m.points[point]), &m.points[point + 1],
                  sizeof(ModelPoint) * (m.pointCount - point - 1));
@@ -165,20 +189,21 @@ void ModelDeletePoint(ModelRecord& m, int point)
     });
     for (int o = 0; o < m.objectCount; ++o) {
         ModelObject& ob = m.objects[o];
-        if (point < ob.firstPoint) --ob.firstPoint;
-        else if (point < ob.firstPoint + ob.pointCount) --ob.pointCount;
+        if (point < ob.firstPoint)
+            --ob.firstPoint;
+        else if (point < ob.firstPoint + ob.pointCount)
+            --ob.pointCount;
     }
 }
 
-int CountUnusedColours(const ModelRecord& m)
-{
+int CountUnusedColours(const ModelRecord& m) {
     int n = 0;
-    for (int c = 2; c < m.colourCount; ++c) n += ModelIsColourUsed(m, c) ? 0 : 1;
+    for (int c = 2; c < m.colourCount; ++c)
+        n += ModelIsColourUsed(m, c) ? 0 : 1;
     return n;
 }
 
-int CountUnusedPoints(const ModelRecord& m)
-{
+int CountUnusedPoints(const ModelRecord& m) {
     std::vector<char> used(m.pointCount, 0);
     auto mark = [&](int p) {
         if (p >= 0 && p < m.pointCount) used[p] = 1;
@@ -192,19 +217,24 @@ int CountUnusedPoints(const ModelRecord& m)
         case GROUP_TUBE:
         case GROUP_FACE:
         case GROUP_THICK_FACE:
-            for (int k = 0; k < GroupCornerCount(g); ++k) mark(GroupCorner(m, g, k));
+            for (int k = 0; k < GroupCornerCount(g); ++k)
+                mark(GroupCorner(m, g, k));
             break;
         case GROUP_CYLINDER:
             mark(g.g.c.end1);
             mark(g.g.c.end2);
             break;
-        case GROUP_WHEEL: mark(m.pool.data[g.g.w.block.Index() + 3]); break;
-        default: break;
+        case GROUP_WHEEL:
+            mark(m.pool.data[g.g.w.block.Index() + 3]);
+            break;
+        default:
+            break;
         }
     }
     for (const ModelRotor& r : m.rotors)
         if (r.inUse) mark(r.centre);
-    for (int o = 0; o < m.objectCount; ++o) mark(m.objects[o].reference);
+    for (int o = 0; o < m.objectCount; ++o)
+        mark(m.objects[o].reference);
     for (const ModelRudder& r : m.rudders) {
         if (!r.defined) continue;
         mark(r.hinge1);
@@ -212,12 +242,12 @@ int CountUnusedPoints(const ModelRecord& m)
         mark(r.trailing);
     }
     int n = 0;
-    for (char u : used) n += u ? 0 : 1;
+    for (char u : used)
+        n += u ? 0 : 1;
     return n;
 }
 
-void CompactObjectTextures(ModelRecord& m, bool release)
-{
+void CompactObjectTextures(ModelRecord& m, bool release) {
     for (int t = 0; t < m.textureCount;) {
         if (m.textures[t].inUse) {
             ++t;
@@ -229,7 +259,8 @@ void CompactObjectTextures(ModelRecord& m, bool release)
         };
         for (int i = 0; i < m.groupCount; ++i) {
             ModelGroup& g = m.groups[i];
-            if (g.GroupType == GROUP_FACE) lower(g.g.f.texture);
+            if (g.GroupType == GROUP_FACE)
+                lower(g.g.f.texture);
             else if (g.GroupType == GROUP_THICK_FACE) {
                 lower(g.g.b.frontTexture);
                 lower(g.g.b.backTexture);
@@ -250,8 +281,7 @@ void CompactObjectTextures(ModelRecord& m, bool release)
     }
 }
 
-void MergeDuplicateTextures(ModelRecord& m)
-{
+void MergeDuplicateTextures(ModelRecord& m) {
     if (m.textureCount < 2) return;
     std::vector<ModelGroup> copy(m.groups, m.groups + m.groupCount);
     for (int i = 0; i + 1 < m.textureCount; ++i) {
@@ -272,7 +302,8 @@ void MergeDuplicateTextures(ModelRecord& m)
             for (int g = 0; g < m.groupCount; ++g) {
                 ModelGroup& mg = m.groups[g];
                 ModelGroup& cg = copy[g];
-                if (mg.GroupType == GROUP_FACE) retarget(mg.g.f.texture, cg.g.f.texture);
+                if (mg.GroupType == GROUP_FACE)
+                    retarget(mg.g.f.texture, cg.g.f.texture);
                 else if (mg.GroupType == GROUP_THICK_FACE) {
                     retarget(mg.g.b.frontTexture, cg.g.b.frontTexture);
                     retarget(mg.g.b.backTexture, cg.g.b.backTexture);

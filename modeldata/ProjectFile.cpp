@@ -8,38 +8,33 @@
 using platform::BinaryReader;
 using platform::BinaryWriter;
 
-std::int32_t ProjectData::ViewCode(int slot) const
-{
+std::int32_t ProjectData::ViewCode(int slot) const {
     return static_cast<std::int32_t>(platform::LoadU32(View(slot) + 4));
 }
 
 namespace {
 
-void PutPlacement(BinaryWriter& w, const WindowPlacement& p)
-{
-    for (std::int32_t v : {p.length, p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right,
-                           p.bottom})
+void PutPlacement(BinaryWriter& w, const WindowPlacement& p) {
+    for (std::int32_t v :
+         {p.length, p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom})
         w.I32(v);
 }
 
-WindowPlacement GetPlacement(BinaryReader& r)
-{
+WindowPlacement GetPlacement(BinaryReader& r) {
     WindowPlacement p;
-    for (std::int32_t* v : {&p.length, &p.flags, &p.showCmd, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top,
-                            &p.right, &p.bottom})
+    for (std::int32_t* v : {&p.length, &p.flags, &p.showCmd, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left,
+                            &p.top, &p.right, &p.bottom})
         *v = r.I32();
     return p;
 }
 
-void PutVec(BinaryWriter& w, const Vector3& v)
-{
+void PutVec(BinaryWriter& w, const Vector3& v) {
     w.F32(v.x);
     w.F32(v.y);
     w.F32(v.z);
 }
 
-Vector3 GetVec(BinaryReader& r)
-{
+Vector3 GetVec(BinaryReader& r) {
     Vector3 v;
     v.x = r.F32();
     v.y = r.F32();
@@ -47,10 +42,11 @@ Vector3 GetVec(BinaryReader& r)
     return v;
 }
 
-std::uint32_t PtrOut(PoolRef p) { return p.IsSet() ? POOL_BASE_ADDRESS + 4u * static_cast<std::uint32_t>(p.Index()) : 0; }
+std::uint32_t PtrOut(PoolRef p) {
+    return p.IsSet() ? POOL_BASE_ADDRESS + 4u * static_cast<std::uint32_t>(p.Index()) : 0;
+}
 
-void PutGroup(BinaryWriter& w, const ModelGroup& g)
-{
+void PutGroup(BinaryWriter& w, const ModelGroup& g) {
     w.I32(g.GroupType);
     std::size_t start = w.Size();
     switch (g.GroupType) {
@@ -110,7 +106,8 @@ void PutGroup(BinaryWriter& w, const ModelGroup& g)
         w.F32(g.g.w.radiusAsRead);
         w.F32(g.g.w.widthAsRead);
         break;
-    default: break;
+    default:
+        break;
     }
     w.Zeros(40 - (w.Size() - start));
     w.U8(g.colour);
@@ -119,8 +116,7 @@ void PutGroup(BinaryWriter& w, const ModelGroup& g)
     w.Zeros(4);
 }
 
-void PutPoint(BinaryWriter& w, const ModelPoint& p)
-{
+void PutPoint(BinaryWriter& w, const ModelPoint& p) {
     w.F32(p.x);
     w.F32(p.y);
     w.F32(p.z);
@@ -137,8 +133,7 @@ void PutPoint(BinaryWriter& w, const ModelPoint& p)
     w.I32(p.pickIndex);
 }
 
-void PutColour(BinaryWriter& w, const ModelColour& c)
-{
+void PutColour(BinaryWriter& w, const ModelColour& c) {
     w.U8(c.r);
     w.U8(c.g);
     w.U8(c.b);
@@ -149,8 +144,7 @@ void PutColour(BinaryWriter& w, const ModelColour& c)
     w.I32(c.imported);
 }
 
-void PutRudder(BinaryWriter& w, const ModelRudder& r)
-{
+void PutRudder(BinaryWriter& w, const ModelRudder& r) {
     w.I32(r.defined);
     w.I32(r.hinge1);
     w.I32(r.hinge2);
@@ -160,8 +154,7 @@ void PutRudder(BinaryWriter& w, const ModelRudder& r)
     PutVec(w, r.hinge);
 }
 
-void PutRotor(BinaryWriter& w, const ModelRotor& r)
-{
+void PutRotor(BinaryWriter& w, const ModelRotor& r) {
     w.I32(r.centre);
     w.I32(r.type);
     w.F32(r.radius);
@@ -170,36 +163,38 @@ void PutRotor(BinaryWriter& w, const ModelRotor& r)
     w.I32(r.inUse);
     w.F32(r.sideTilt);
     w.F32(r.camber);
-    for (const Vector3& v : r.axes) PutVec(w, v);
-    for (const Vector3& v : r.baseAxes) PutVec(w, v);
+    for (const Vector3& v : r.axes)
+        PutVec(w, v);
+    for (const Vector3& v : r.baseAxes)
+        PutVec(w, v);
     w.F32(r.radiusAsRead);
 }
 
-void PutObject(BinaryWriter& w, const ModelObject& o)
-{
+void PutObject(BinaryWriter& w, const ModelObject& o) {
     w.I32(o.reference);
     PutVec(w, o.scale);
     PutVec(w, o.rotation);
-    for (std::int32_t v : {o.firstPoint, o.pointCount, o.firstGroup, o.groupCount, o.firstColour, o.colourCount})
+    for (std::int32_t v :
+         {o.firstPoint, o.pointCount, o.firstGroup, o.groupCount, o.firstColour, o.colourCount})
         w.I32(v);
-    w.FixedString(platform::Utf8ToCp1252(std::string_view(o.fileName, strnlen(o.fileName, sizeof o.fileName))),
-                  sizeof o.fileName);
+    w.FixedString(
+        platform::Utf8ToCp1252(std::string_view(o.fileName, strnlen(o.fileName, sizeof o.fileName))),
+        sizeof o.fileName);
     w.I32(o.defaultEdge);
 }
 
-void PutTexture(BinaryWriter& w, const ModelTexture& t, std::int32_t actualSize)
-{
+void PutTexture(BinaryWriter& w, const ModelTexture& t, std::int32_t actualSize) {
     w.I32(t.inUse);
     w.U32(0); // the engine's texture pointer means nothing in a file
-    for (std::int32_t v : {t.transparent, t.keyR, t.keyG, t.keyB, t.width, t.height, t.texelU, t.texelV, actualSize})
+    for (std::int32_t v :
+         {t.transparent, t.keyR, t.keyG, t.keyB, t.width, t.height, t.texelU, t.texelV, actualSize})
         w.I32(v);
 }
 
 } // namespace
 
 bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
-                      std::vector<std::uint8_t>& out, std::string* error)
-{
+                      std::vector<std::uint8_t>& out, std::string* error) {
     const std::string bitmapName = platform::Utf8ToCp1252(d.bitmapName); // "ANSI" in the file
     if (bitmapName.size() >= BITMAP_NAME_FIELD) {
         if (error) *error = d.bitmapName;
@@ -232,12 +227,17 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     w.I32(m.groupCount);
     w.I32(m.colourCount);
     w.I32(m.modelType);
-    for (int i = 0; i < m.groupCount; ++i) PutGroup(w, m.groups[i]);
+    for (int i = 0; i < m.groupCount; ++i)
+        PutGroup(w, m.groups[i]);
     w.I32(m.pool.count);
-    for (int i = 0; i < m.pool.count; ++i) w.I32(m.pool.data[i]);
-    for (int i = 0; i < m.pointCount; ++i) PutPoint(w, m.points[i]);
-    for (int i = 0; i < m.colourCount; ++i) PutColour(w, m.colours[i]);
-    for (const ModelRudder& r : m.rudders) PutRudder(w, r);
+    for (int i = 0; i < m.pool.count; ++i)
+        w.I32(m.pool.data[i]);
+    for (int i = 0; i < m.pointCount; ++i)
+        PutPoint(w, m.points[i]);
+    for (int i = 0; i < m.colourCount; ++i)
+        PutColour(w, m.colours[i]);
+    for (const ModelRudder& r : m.rudders)
+        PutRudder(w, r);
     w.I32(m.roundingCount);
     for (int i = 0; i < m.roundingCount; ++i) {
         w.I32(m.rounding[i].first);
@@ -246,7 +246,8 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     w.I32(m.smokePoint);
     w.I32(m.transparentColour);
     w.I32(MODEL_ROTORS);
-    for (const ModelRotor& r : m.rotors) PutRotor(w, r);
+    for (const ModelRotor& r : m.rotors)
+        PutRotor(w, r);
     w.F32(m.gearPosition);
     w.I32(m.gearWords[0]);
     w.I32(m.gearWords[1]);
@@ -261,7 +262,8 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     }
     w.I32(m.handLaunch);
     w.I32(m.objectCount);
-    for (int i = 0; i < m.objectCount; ++i) PutObject(w, m.objects[i]);
+    for (int i = 0; i < m.objectCount; ++i)
+        PutObject(w, m.objects[i]);
     w.I32(m.textureCount);
     for (int i = 0; i < m.textureCount; ++i) {
         std::size_t size = static_cast<std::size_t>(i) < texFiles.size() ? texFiles[i].size() : 0;
@@ -283,19 +285,18 @@ class ProjectParser {
   public:
     ProjectParser(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
                   std::vector<std::string>& tex)
-        : r_(bytes), m_(m), d_(d), tex_(tex)
-    {
-    }
+        : r_(bytes), m_(m), d_(d), tex_(tex) {}
     bool Run();
     std::string error;
 
   private:
-    bool Bad(const char* what)
-    {
+    bool Bad(const char* what) {
         if (error.empty()) error = what;
         return false;
     }
-    bool Count(std::int32_t n, int max, const char* what) { return (n >= 0 && n <= max && r_.Ok()) || Bad(what); }
+    bool Count(std::int32_t n, int max, const char* what) {
+        return (n >= 0 && n <= max && r_.Ok()) || Bad(what);
+    }
     bool Stacking(std::int32_t s) { return s >= -1 && s < WINDOW_ENTRIES; }
     bool ReadGroup(ModelGroup& g, std::uint32_t* pointers);
     bool CheckPool();
@@ -309,8 +310,7 @@ class ProjectParser {
     std::vector<std::uint32_t> pointers_;
 };
 
-bool ProjectParser::ReadGroup(ModelGroup& g, std::uint32_t* p)
-{
+bool ProjectParser::ReadGroup(ModelGroup& g, std::uint32_t* p) {
     std::memset(static_cast<void*>(&g), 0, sizeof g);
     g.GroupType = r_.I32();
     std::size_t start = r_.Pos();
@@ -369,7 +369,8 @@ bool ProjectParser::ReadGroup(ModelGroup& g, std::uint32_t* p)
         g.g.w.radiusAsRead = r_.F32();
         g.g.w.widthAsRead = r_.F32();
         break;
-    default: return Bad("group type");
+    default:
+        return Bad("group type");
     }
     r_.Skip(40 - (r_.Pos() - start));
     g.colour = r_.U8();
@@ -379,8 +380,7 @@ bool ProjectParser::ReadGroup(ModelGroup& g, std::uint32_t* p)
 }
 
 // Moves the stored pointers to pool indices and checks every block against the pool and the points.
-bool ProjectParser::CheckPool()
-{
+bool ProjectParser::CheckPool() {
     const std::uint32_t base = r_.U32();
     if (!r_.Ok() || base == 0) return Bad("pool address");
     auto relocate = [&](std::uint32_t stored, int length, PoolRef& out) {
@@ -413,8 +413,8 @@ bool ProjectParser::CheckPool()
                 if (g.GroupType == GROUP_THICK_FACE) area = g.g.b.backTexture ? 4 : 2;
                 // A face's u and v blocks are n each; a thick face's area starts at tu.
                 int uLength = g.GroupType == GROUP_FACE ? n : area * n;
-                if (!relocate(p[1], uLength, g.g.f.tu) || !relocate(p[2], g.GroupType == GROUP_FACE ? n : uLength - n,
-                                                                    g.g.f.tv))
+                if (!relocate(p[1], uLength, g.g.f.tu) ||
+                    !relocate(p[2], g.GroupType == GROUP_FACE ? n : uLength - n, g.g.f.tv))
                     return Bad("texture blocks");
             } else if (p[1] != 0 || p[2] != 0) {
                 return Bad("texture blocks");
@@ -435,17 +435,18 @@ bool ProjectParser::CheckPool()
             break;
         }
         case GROUP_CYLINDER:
-            if (g.g.c.end1 < 0 || g.g.c.end1 >= m_.pointCount || g.g.c.end2 < 0 || g.g.c.end2 >= m_.pointCount)
+            if (g.g.c.end1 < 0 || g.g.c.end1 >= m_.pointCount || g.g.c.end2 < 0 ||
+                g.g.c.end2 >= m_.pointCount)
                 return Bad("cylinder ends");
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return true;
 }
 
-bool ProjectParser::Run()
-{
+bool ProjectParser::Run() {
     if (r_.Size() < 4) return Bad("empty");
     version_ = r_.I32();
     if (version_ < 100 || version_ > PROJECT_VERSION) return Bad("version");
@@ -494,7 +495,8 @@ bool ProjectParser::Run()
     for (int i = 0; i < groups; ++i)
         if (!ReadGroup(m_.groups[i], &pointers_[i * 3])) return false;
     if (version_ < 180)
-        for (int i = 0; i < groups; ++i) m_.groups[i].hidden = 0;
+        for (int i = 0; i < groups; ++i)
+            m_.groups[i].hidden = 0;
     for (int i = groups; i < MAX_MODEL_G; ++i) {
         std::memset(static_cast<void*>(&m_.groups[i]), 0, sizeof(ModelGroup));
         m_.groups[i].GroupType = GROUP_DELETED;
@@ -503,8 +505,10 @@ bool ProjectParser::Run()
     if (!Count(poolCount, MODEL_POOL_SIZE, "pool count")) return false;
     if (r_.Remaining() < static_cast<std::size_t>(poolCount) * 4) return Bad("pool");
     m_.pool.count = poolCount;
-    for (int i = 0; i < poolCount; ++i) m_.pool.data[i] = r_.I32();
-    for (int i = poolCount; i < MODEL_POOL_SIZE; ++i) m_.pool.data[i] = 0;
+    for (int i = 0; i < poolCount; ++i)
+        m_.pool.data[i] = r_.I32();
+    for (int i = poolCount; i < MODEL_POOL_SIZE; ++i)
+        m_.pool.data[i] = 0;
     if (r_.Remaining() < static_cast<std::size_t>(points) * 72) return Bad("points");
     for (int i = 0; i < points; ++i) {
         ModelPoint& p = m_.points[i];
@@ -566,7 +570,8 @@ bool ProjectParser::Run()
     m_.smokePoint = r_.I32();
     m_.transparentColour = r_.I32();
     if (m_.smokePoint < -2 || m_.smokePoint >= points) return Bad("smoke point");
-    if (m_.transparentColour < -1 || m_.transparentColour >= MODEL_COLOUR_SLOTS) return Bad("transparent colour");
+    if (m_.transparentColour < -1 || m_.transparentColour >= MODEL_COLOUR_SLOTS)
+        return Bad("transparent colour");
     if (r_.I32() != MODEL_ROTORS) return Bad("rotor count");
     for (ModelRotor& ro : m_.rotors) {
         ro.centre = r_.I32();
@@ -577,8 +582,10 @@ bool ProjectParser::Run()
         ro.inUse = r_.I32();
         ro.sideTilt = r_.F32();
         ro.camber = r_.F32();
-        for (Vector3& v : ro.axes) v = GetVec(r_);
-        for (Vector3& v : ro.baseAxes) v = GetVec(r_);
+        for (Vector3& v : ro.axes)
+            v = GetVec(r_);
+        for (Vector3& v : ro.baseAxes)
+            v = GetVec(r_);
         ro.radiusAsRead = r_.F32();
         if (ro.inUse && (ro.centre < 0 || ro.centre >= points)) return Bad("rotor centre");
     }
@@ -606,8 +613,8 @@ bool ProjectParser::Run()
         o.reference = r_.I32();
         o.scale = GetVec(r_);
         o.rotation = GetVec(r_);
-        for (std::int32_t* v : {&o.firstPoint, &o.pointCount, &o.firstGroup, &o.groupCount, &o.firstColour,
-                                &o.colourCount})
+        for (std::int32_t* v :
+             {&o.firstPoint, &o.pointCount, &o.firstGroup, &o.groupCount, &o.firstColour, &o.colourCount})
             *v = r_.I32();
         std::string name = platform::Cp1252ToUtf8(r_.FixedString(sizeof o.fileName));
         if (name.size() >= sizeof o.fileName) return Bad("object file name"); // would not fit as UTF-8
@@ -657,16 +664,14 @@ bool ProjectParser::Run()
 } // namespace
 
 bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
-                  std::vector<std::string>& texFiles, std::string* error)
-{
+                  std::vector<std::string>& texFiles, std::string* error) {
     ProjectParser p(bytes, m, d, texFiles);
     bool ok = p.Run();
     if (!ok && error) *error = p.error;
     return ok;
 }
 
-void FitWindowPlacement(WindowPlacement& wp, int clientWidth, int clientHeight)
-{
+void FitWindowPlacement(WindowPlacement& wp, int clientWidth, int clientHeight) {
     double left = wp.left, top = wp.top, right = wp.right, bottom = wp.bottom;
     double width = right - left, height = bottom - top;
     if (width <= 0 || height <= 0) return; // no aspect to keep

@@ -7,23 +7,24 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
-std::string UndoFileName(int step) { return platform::FormatC("Undo\\Undo%d.mop", step); }
+std::string UndoFileName(int step) {
+    return platform::FormatC("Undo\\Undo%d.mop", step);
+}
 
-bool UndoFileExists(int step) { return step >= 0 && platform::FileExists(UndoFileName(step)); }
+bool UndoFileExists(int step) {
+    return step >= 0 && platform::FileExists(UndoFileName(step));
+}
 
-void DeleteUndoFile(int step)
-{
+void DeleteUndoFile(int step) {
     if (UndoFileExists(step)) platform::DeleteFileAt(UndoFileName(step));
 }
 
-void DeleteUndoFiles()
-{
+void DeleteUndoFiles() {
     for (const platform::FoundFile& f : platform::FindFiles("Undo\\*.mop"))
         if (!f.isFolder) platform::DeleteFileAt("Undo\\" + f.name);
 }
 
-std::string FindNewestUndoFile()
-{
+std::string FindNewestUndoFile() {
     int best = -1;
     for (const platform::FoundFile& f : platform::FindFiles("Undo\\*.mop")) {
         if (f.isFolder || f.name.size() < 5) continue;
@@ -35,8 +36,7 @@ std::string FindNewestUndoFile()
     return best < 0 ? std::string() : UndoFileName(best);
 }
 
-void CUndo::Reset()
-{
+void CUndo::Reset() {
     platform::CreateFolder("Undo");
     DeleteUndoFiles();
     current = newest = 0;
@@ -44,13 +44,15 @@ void CUndo::Reset()
     pendingMerge = -1;
 }
 
-bool CUndo::SaveStep(int step) { return app_.WriteProject(UndoFileName(step)); }
+bool CUndo::SaveStep(int step) {
+    return app_.WriteProject(UndoFileName(step));
+}
 
-void CUndo::Push(const std::string& description)
-{
+void CUndo::Push(const std::string& description) {
     descriptions[current % kRing] = description;
     // The redo branch is given up: its files must not come back through crash recovery.
-    for (int step = current + 1; step <= newest; ++step) DeleteUndoFile(step);
+    for (int step = current + 1; step <= newest; ++step)
+        DeleteUndoFile(step);
     ++current;
     DeleteUndoFile(current - kRing);
     SaveStep(current);
@@ -59,10 +61,11 @@ void CUndo::Push(const std::string& description)
     Services().WriteProfileString("Allgemein", "Texturpfad", app_.GetProjectDir());
 }
 
-void CUndo::PushId(int stringId) { Push(Services().LoadString(stringId)); }
+void CUndo::PushId(int stringId) {
+    Push(Services().LoadString(stringId));
+}
 
-void CUndo::PushMerged(const std::string& description)
-{
+void CUndo::PushMerged(const std::string& description) {
     // Only the newest step may absorb a change: after an Undo the series starts a new step.
     if (current == 0 || current != newest || descriptions[(current - 1) % kRing] != description) {
         Push(description);
@@ -71,13 +74,18 @@ void CUndo::PushMerged(const std::string& description)
     pendingMerge = current;
 }
 
-void CUndo::PushMergedId(int stringId) { PushMerged(Services().LoadString(stringId)); }
+void CUndo::PushMergedId(int stringId) {
+    PushMerged(Services().LoadString(stringId));
+}
 
-bool CUndo::CanUndo() const { return current > 0 && UndoFileExists(current - 1); }
-bool CUndo::CanRedo() const { return current < newest && UndoFileExists(current + 1); }
+bool CUndo::CanUndo() const {
+    return current > 0 && UndoFileExists(current - 1);
+}
+bool CUndo::CanRedo() const {
+    return current < newest && UndoFileExists(current + 1);
+}
 
-bool CUndo::Undo()
-{
+bool CUndo::Undo() {
     if (!CanUndo()) return false;
     OnIdle(); // a pending merged step belongs to the state being left
     if (!app_.ReloadProject(UndoFileName(current - 1))) return false;
@@ -85,31 +93,27 @@ bool CUndo::Undo()
     return true;
 }
 
-bool CUndo::Redo()
-{
+bool CUndo::Redo() {
     if (!CanRedo()) return false;
     if (!app_.ReloadProject(UndoFileName(current + 1))) return false;
     ++current;
     return true;
 }
 
-void CUndo::OnIdle()
-{
+void CUndo::OnIdle() {
     if (pendingMerge == -1) return;
     SaveStep(pendingMerge);
     pendingMerge = -1;
 }
 
-std::string CUndo::UndoMenuText() const
-{
+std::string CUndo::UndoMenuText() const {
     std::string label = Services().LoadString(61426);
     if (label.empty()) label = "Rückgängig";
     if (CanUndo()) label += ": " + descriptions[(current - 1) % kRing];
     return label + "\tStrg+Z";
 }
 
-std::string CUndo::RedoMenuText() const
-{
+std::string CUndo::RedoMenuText() const {
     std::string label = Services().LoadString(61427);
     if (label.empty()) label = "Wiederherstellen";
     if (CanRedo()) label += ": " + descriptions[current % kRing];

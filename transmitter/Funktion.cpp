@@ -1,7 +1,7 @@
 #include "transmitter/Funktion.h"
 
-#include "transmitter/Transmitter.h"
 #include "platform/base/CodePage.h"
+#include "transmitter/Transmitter.h"
 
 #include <cmath>
 #include <map>
@@ -55,8 +55,7 @@ void SetEntryName(FunktionEntry& e, const std::string& utf8) {
 std::string JoinFunctionList(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += (i + 1 == items.size()) ? FlightString(30) : std::string(", ");
+        if (i > 0) text += (i + 1 == items.size()) ? FlightString(30) : std::string(", ");
         text += items[i];
     }
     return text;
@@ -69,8 +68,7 @@ void SetFlightStringSource(FlightStringSource source) {
 std::string FlightString(int id) {
     if (StringSource()) {
         std::string s = StringSource()(id);
-        if (!s.empty())
-            return s;
+        if (!s.empty()) return s;
     }
     auto it = BuiltInStrings().find(id);
     return it != BuiltInStrings().end() ? std::string(it->second) : std::string();
@@ -81,8 +79,7 @@ void SetFlightStatusSink(FlightStatusSink sink) {
 }
 
 void ShowFlightStatus(const std::string& text) {
-    if (StatusSink())
-        StatusSink()(text);
+    if (StatusSink()) StatusSink()(text);
 }
 
 void InitFunktionTable() {
@@ -106,21 +103,18 @@ std::string FunktionName(const FunktionEntry& entry) {
 }
 
 float GetFunctionValue(const FunktionEntry& entry) {
-    if (entry.channel == NO_CHANNEL || entry.channel > 7)
-        return 0.0f;
+    if (entry.channel == NO_CHANNEL || entry.channel > 7) return 0.0f;
     const float v = GetChannelValue(entry.channel);
     return entry.reverse ? -v : v;
 }
 
 void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items,
                               int& first) {
-    if (table[function].channel != NO_CHANNEL)
-        return;
+    if (table[function].channel != NO_CHANNEL) return;
     // A name (at most 23 characters) always fits the list's slot of 30; cutting its UTF-8 at a byte
     // count would break a name of non-Latin letters.
     items.push_back(FunktionName(table[function]));
-    if (first == -1)
-        first = function;
+    if (first == -1) first = function;
 }
 
 void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& text, int& first) {
@@ -128,11 +122,9 @@ void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& 
     first = from;
     int count[8] = {};
     for (int f = from; f < from + 6; ++f)
-        if (table[f].channel < 8)
-            ++count[table[f].channel];
+        if (table[f].channel < 8) ++count[table[f].channel];
     std::vector<std::string> items;
     for (int ch = 0; ch < 8; ++ch)
-        if (count[ch] > 1)
-            items.push_back(std::to_string(ch + 1));
+        if (count[ch] > 1) items.push_back(std::to_string(ch + 1));
     text += JoinFunctionList(items);
 }

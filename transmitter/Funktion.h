@@ -17,8 +17,18 @@ struct FunktionEntry {
 
 // Function numbers.
 enum : int {
-    FN_HECKROTOR = 0, FN_NICK, FN_ROLL, FN_PITCH, FN_AUTOROTATION, FN_KREISEL,
-    FN_QUERRUDER, FN_HOEHENRUDER, FN_SEITENRUDER, FN_MOTORDROSSEL, FN_LANDEKLAPPEN, FN_FAHRWERK
+    FN_HECKROTOR = 0,
+    FN_NICK,
+    FN_ROLL,
+    FN_PITCH,
+    FN_AUTOROTATION,
+    FN_KREISEL,
+    FN_QUERRUDER,
+    FN_HOEHENRUDER,
+    FN_SEITENRUDER,
+    FN_MOTORDROSSEL,
+    FN_LANDEKLAPPEN,
+    FN_FAHRWERK
 };
 
 extern FunktionEntry FunktionTable[FUNKTION_COUNT];
@@ -45,11 +55,14 @@ void LoadFunktionNames();
 std::string FunktionName(const FunktionEntry& entry); // UTF-8
 
 float GetFunctionValue(const FunktionEntry& entry);
-inline float GetFunctionValue(int function) { return GetFunctionValue(FunktionTable[function]); }
+inline float GetFunctionValue(int function) {
+    return GetFunctionValue(FunktionTable[function]);
+}
 
 // "a", "a und b", "a, b und c" (the joining word from the string table).
 std::string JoinFunctionList(const std::vector<std::string>& items);
 // One check step: a function without channel adds its name to `items`; first takes the function if still -1.
-void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items, int& first);
+void AppendUnassignedFunction(const FunktionEntry* table, int function, std::vector<std::string>& items,
+                              int& first);
 // Appends the channels (1-based) that two or more of the model type's functions share.
 void ListSharedChannels(int modelType, const FunktionEntry* table, std::string& text, int& first);

@@ -1,8 +1,8 @@
 #include "transmitter/Kalibrierung.h"
 
-#include "transmitter/Transmitter.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
+#include "transmitter/Transmitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +43,7 @@ void SetDefaultCalibration() {
 bool SampleChannelCentre(int channel, float& mean, float& spread) {
     mean = 0.0f;
     spread = 0.0f;
-    if (channel < 0 || channel > 7)
-        return false;
+    if (channel < 0 || channel > 7) return false;
     KalibData& k = KanalKalibrierung;
     bool ok = false;
     if (ChannelRangeUsable(k.range[channel]) && std::isfinite(k.centre[channel])) {
@@ -59,8 +58,7 @@ bool SampleChannelCentre(int channel, float& mean, float& spread) {
             hi = std::max(hi, v);
             spread = hi - lo;
             if (round >= 81) {
-                if (spread > 0.4f)
-                    break;
+                if (spread > 0.4f) break;
                 if (spread > 0.0001f) {
                     ok = true;
                     break;
@@ -68,16 +66,14 @@ bool SampleChannelCentre(int channel, float& mean, float& spread) {
             }
         }
     }
-    if (InterfaceError != 0)
-        ok = false;
+    if (InterfaceError != 0) ok = false;
     k.flags[channel] = ok ? KAL_CALIBRATED : 0;
     return ok;
 }
 
 float CalibrateCentre(int channel, float& spread) {
     float mean = 0.0f;
-    if (!SampleChannelCentre(channel, mean, spread))
-        return -101.0f;
+    if (!SampleChannelCentre(channel, mean, spread)) return -101.0f;
     const float ms = InterfaceType == INTERFACE_USB ? mean * 0.001f : mean * 1000.0f / 4200000.0f;
     KalibData& k = KanalKalibrierung;
     if (channel < 4) {
@@ -112,8 +108,7 @@ int DetectStickMove(int& channel, bool& reversed) {
         }
         return STICK_NOTHING;
     }
-    if (amplitude < 0.6f || candidate < 0)
-        return STICK_NOTHING;
+    if (amplitude < 0.6f || candidate < 0) return STICK_NOTHING;
 
     double sum = 0.0;
     float lo = 10.0f, hi = -10.0f;
@@ -123,11 +118,9 @@ int DetectStickMove(int& channel, bool& reversed) {
         sum += v;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
-        if (i >= 4 && hi - lo > 0.08f)
-            return STICK_NOTHING;
+        if (i >= 4 && hi - lo > 0.08f) return STICK_NOTHING;
     }
-    if (hi - lo < 0.0001f)
-        return STICK_NOTHING;
+    if (hi - lo < 0.0001f) return STICK_NOTHING;
     const float mean = static_cast<float>(sum / 150.0);
     k.range[candidate] *= std::fabs(mean);
     channel = candidate;
@@ -164,8 +157,7 @@ void RestoreCalibration() {
 
 bool ReadKalFile(std::string_view windowsPath) {
     std::string bytes;
-    if (!platform::ReadFileBytes(windowsPath, bytes) || bytes.size() < KAL_PORT_SIZE)
-        return false;
+    if (!platform::ReadFileBytes(windowsPath, bytes) || bytes.size() < KAL_PORT_SIZE) return false;
     platform::BinaryReader r(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     KalibData k = KanalKalibrierung;
@@ -191,8 +183,7 @@ bool ReadKalFile(std::string_view windowsPath) {
             k.flags[c] = KAL_CALIBRATED;
         }
     }
-    if (!r.Ok())
-        return false;
+    if (!r.Ok()) return false;
     KanalKalibrierung = k;
     KalibriertFlag = 1;
     return true;

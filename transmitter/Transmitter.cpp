@@ -1,10 +1,10 @@
 #include "transmitter/Transmitter.h"
 
-#include "transmitter/Funktion.h"
-#include "transmitter/Kalibrierung.h"
 #include "platform/base/Clock.h"
 #include "platform/hid/Hid.h"
 #include "platform/ports/PortIO.h"
+#include "transmitter/Funktion.h"
+#include "transmitter/Kalibrierung.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +50,8 @@ struct Probe {
     int answer;
     bool checksummed;
 };
-constexpr Probe ParallelProbes[6] = {{20, 0x5, true},  {21, 0xA, true},  {22, 0x3, true},
-                                     {23, 0xC, true},  {24, 0x6, false}, {25, 0x9, false}};
+constexpr Probe ParallelProbes[6] = {{20, 0x5, true}, {21, 0xA, true},  {22, 0x3, true},
+                                     {23, 0xC, true}, {24, 0x6, false}, {25, 0x9, false}};
 constexpr int CARD_ID = 0xA5;
 
 constexpr float ParallelFactors[2][6] = {{0.998f, 0.97f, 0.943f, 0.93f, 0.924f, 0.917f},
@@ -86,8 +86,7 @@ std::uint8_t In(int port) {
     return portIO ? portIO->In(static_cast<std::uint16_t>(port)) : 0xFF;
 }
 void Out(int port, int value) {
-    if (portIO)
-        portIO->Out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
+    if (portIO) portIO->Out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
 }
 
 bool IsPortInterface() {
@@ -117,8 +116,7 @@ class UsbReader {
 
     void Stop() {
         stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
         device_.reset();
     }
 
@@ -136,8 +134,7 @@ class UsbReader {
         std::uint8_t buf[64];
         while (!stop_ && InterfaceError.load() == 0) {
             const int n = device_->Read(buf, sizeof buf, 100);
-            if (n == 0)
-                continue; // timeout: look at the stop flag again
+            if (n == 0) continue; // timeout: look at the stop flag again
             std::uint8_t report[9] = {};
             if (n == 8) {
                 // No numbered reports: hidapi leaves out the report id 0.
@@ -259,13 +256,10 @@ bool FindUsbInterface(bool startReader) {
     StopUsbReader();
     usbWithoutAccess = false;
     platform::HidBackend& backend = hidBackend ? *hidBackend : platform::SystemHidBackend();
-    if (!backend.Available())
-        return false;
-    if (startReader)
-        ShowFlightStatus(FlightString(61321));
+    if (!backend.Available()) return false;
+    if (startReader) ShowFlightStatus(FlightString(61321));
     for (const platform::HidDeviceInfo& info : backend.Enumerate(USB_VENDOR_ID, USB_PRODUCT_ID)) {
-        if (info.vendorId != USB_VENDOR_ID || info.productId != USB_PRODUCT_ID)
-            continue;
+        if (info.vendorId != USB_VENDOR_ID || info.productId != USB_PRODUCT_ID) continue;
         std::unique_ptr<platform::HidDevice> dev = backend.Open(info.path);
         if (!dev) {
             usbWithoutAccess = true;
@@ -293,11 +287,9 @@ bool FindUsbInterface(bool startReader) {
 }
 
 bool CheckInterfaceSilence() {
-    if (InterfaceType.load() != INTERFACE_USB || InterfacePort.load() == 0)
-        return false;
+    if (InterfaceType.load() != INTERFACE_USB || InterfacePort.load() == 0) return false;
     const std::uint32_t silent = platform::TimeGetTime() - UsbChannels.lastReportMs.load();
-    if (silent <= 5000)
-        return false;
+    if (silent <= 5000) return false;
     InterfacePort = 0;
     InterfaceType = 0;
     InterfaceError = 1;
@@ -336,27 +328,23 @@ int FindInterface() {
         }
     }
 
-    if (FindUsbInterface())
-        return InterfacePort;
+    if (FindUsbInterface()) return InterfacePort;
 
     if (PortInterfacesAvailable()) {
         auto tryPort = [](int port, int type) {
             InterfacePort = port;
             InterfaceType = type;
             const bool ok = type == INTERFACE_PARALLEL ? OpenParallelInterface() : OpenInternalInterface();
-            if (ok)
-                ResetPortChannelCache();
+            if (ok) ResetPortChannelCache();
             return ok;
         };
         if (knownPort > 1 && (knownType == INTERFACE_PARALLEL || knownType == INTERFACE_ISA) &&
             tryPort(knownPort, knownType))
             return knownPort;
         for (int port : {0x378, 0x278, 0x3BC})
-            if (tryPort(port, INTERFACE_PARALLEL))
-                return port;
+            if (tryPort(port, INTERFACE_PARALLEL)) return port;
         for (int port = 0x350; port >= 0x300; port -= 8) {
-            if (tryPort(port, INTERFACE_ISA))
-                return port;
+            if (tryPort(port, INTERFACE_ISA)) return port;
             InterfaceWait(0.05f);
         }
     }
@@ -367,15 +355,12 @@ int FindInterface() {
 // ---- port interfaces ----
 
 void RestoreParallelPort() {
-    if (!PortInterfacesAvailable() || InterfaceType != INTERFACE_PARALLEL)
-        return;
+    if (!PortInterfacesAvailable() || InterfaceType != INTERFACE_PARALLEL) return;
     const int port = InterfacePort;
-    if (port <= 1)
-        return;
+    if (port <= 1) return;
     Out(port + 1, savedStatus);
     Out(port + 2, savedControl);
-    if (port != 0x3BC)
-        Out(port + 0x402, savedEcr);
+    if (port != 0x3BC) Out(port + 0x402, savedEcr);
 }
 
 int ReadExternalByte(int command) {
@@ -416,11 +401,21 @@ int UpdatePortChecksum(int x) {
     std::uint8_t& c = PortChecksum.checksum;
     const std::uint8_t b = static_cast<std::uint8_t>(x & 0xFF);
     switch (b) {
-    case 1: c = static_cast<std::uint8_t>(c - b); break;
-    case 2: c ^= b; break;
-    case 3: c |= b; break;
-    case 4: c &= b; break;
-    default: c = static_cast<std::uint8_t>(c + b); break;
+    case 1:
+        c = static_cast<std::uint8_t>(c - b);
+        break;
+    case 2:
+        c ^= b;
+        break;
+    case 3:
+        c |= b;
+        break;
+    case 4:
+        c &= b;
+        break;
+    default:
+        c = static_cast<std::uint8_t>(c + b);
+        break;
     }
     return x;
 }
@@ -444,8 +439,7 @@ void CheckPortChecksum(int received, int computed) {
 }
 
 bool OpenParallelInterface() {
-    if (!PortInterfacesAvailable())
-        return false;
+    if (!PortInterfacesAvailable()) return false;
     const int port = InterfacePort;
     ShowFlightStatus(WithPort(61242, port));
     savedStatus = In(port + 1);
@@ -463,8 +457,7 @@ bool OpenParallelInterface() {
     InterfaceWait(0.6f);
     for (const Probe& p : ParallelProbes) {
         int answer = ReadExternalByte(p.command);
-        if (p.checksummed)
-            UpdatePortChecksum(answer);
+        if (p.checksummed) UpdatePortChecksum(answer);
         if (answer != p.answer) {
             InterfaceType = INTERFACE_PARALLEL;
             RestoreParallelPort();
@@ -485,12 +478,10 @@ bool OpenParallelInterface() {
 }
 
 bool OpenInternalInterface() {
-    if (!PortInterfacesAvailable())
-        return false;
+    if (!PortInterfacesAvailable()) return false;
     const int port = InterfacePort;
     ShowFlightStatus(WithPort(61244, port));
-    if (ReadInternalByte(1) != CARD_ID)
-        return false;
+    if (ReadInternalByte(1) != CARD_ID) return false;
     ShowFlightStatus(WithPort(61245, port));
     InterfaceType = INTERFACE_ISA;
     ChannelCount = 6;
@@ -504,16 +495,14 @@ bool OpenInternalInterface() {
 }
 
 int ReadInterfaceVariant() {
-    if (!PortInterfacesAvailable() || !IsPortInterface())
-        return 1;
+    if (!PortInterfacesAvailable() || !IsPortInterface()) return 1;
     const int code = InterfaceType == INTERFACE_PARALLEL ? ReadExternalByte(0) : ReadInternalByte(15);
     InterfaceVariant = (code == 2 || code == 4) ? 0 : 1;
     return InterfaceVariant;
 }
 
 int ReadExternalChannel(int i) {
-    if (i < 0 || i > 5)
-        return 0;
+    if (i < 0 || i > 5) return 0;
     const int b4 = UpdatePortChecksum(ReadExternalByte(2 * i + 40));
     const int b8 = UpdatePortChecksum(ReadExternalByte(2 * i + 9));
     const int b0 = UpdatePortChecksum(ReadExternalByte(2 * i + 8));
@@ -527,16 +516,13 @@ int ReadExternalChannel(int i) {
 }
 
 int ReadInternalChannel(int i) {
-    if (i < 0 || i > 5)
-        return 0;
+    if (i < 0 || i > 5) return 0;
     const int hi = UpdatePortChecksum(ReadInternalByte(2 * i + 3));
     const int lo = UpdatePortChecksum(ReadInternalByte(2 * i + 2));
     const int reading = ((hi & 0xFF) << 8) | (lo & 0xFF);
     PortChecksum.byteCounter += 2;
-    if (PortChecksum.byteCounter > 99)
-        CheckPortChecksum(ReadInternalByte(14), PortChecksum.checksum);
-    if (InterfaceVariant == 0)
-        return static_cast<int>(static_cast<float>(reading) * CardFactors[i]);
+    if (PortChecksum.byteCounter > 99) CheckPortChecksum(ReadInternalByte(14), PortChecksum.checksum);
+    if (InterfaceVariant == 0) return static_cast<int>(static_cast<float>(reading) * CardFactors[i]);
     return reading;
 }
 
@@ -547,8 +533,7 @@ void ResetPortChannelCache() {
 }
 
 float GetChannelValue(int channel) {
-    if (channel < 0 || channel > 7)
-        return 0.0f;
+    if (channel < 0 || channel > 7) return 0.0f;
     if (ChannelMonitor.open && ChannelMonitor.grabbed[channel])
         return static_cast<float>(ChannelMonitor.slider[channel]) * 0.01f;
 
@@ -560,8 +545,7 @@ float GetChannelValue(int channel) {
             return 0.0f;
         return (static_cast<float>(UsbChannels.raw[channel].load()) - k.centre[channel]) / k.range[channel];
     }
-    if (!IsPortInterface())
-        return 0.0f;
+    if (!IsPortInterface()) return 0.0f;
 
     const double now = platform::CurrentClock().Seconds();
     if (now - portReadTime > 0.056) {

@@ -7,7 +7,7 @@
 namespace platform {
 class HidBackend;
 class PortIO;
-}
+} // namespace platform
 
 enum InterfaceKind : int { INTERFACE_ISA = 0, INTERFACE_PARALLEL = 1, INTERFACE_USB = 2 };
 
@@ -23,7 +23,7 @@ extern int ChannelCount;                // 6 port interfaces, 8 USB box
 
 // Raw channel block of the USB box, written by its reader thread.
 struct UsbChannelBlock {
-    std::atomic<int> raw[8] = {};            // 988 .. 2011
+    std::atomic<int> raw[8] = {};               // 988 .. 2011
     std::atomic<std::uint32_t> lastReportMs{0}; // TimeGetTime() of the last report
     std::atomic<int> transmitterOn{0};
     std::atomic<std::uint32_t> checkMismatches{0}; // reports whose 2-bit check did not match (diagnosis)
@@ -48,8 +48,8 @@ void RestoreInterfaceState(const InterfaceSnapshot& s);
 // The channel monitor's sliders (the dialog fills this while it is open).
 struct ChannelMonitorOverride {
     bool open = false;
-    int grabbed[8] = {};  // non-zero while the user holds that channel's slider
-    int slider[8] = {};   // -110 .. 110
+    int grabbed[8] = {}; // non-zero while the user holds that channel's slider
+    int slider[8] = {};  // -110 .. 110
 };
 extern ChannelMonitorOverride ChannelMonitor;
 

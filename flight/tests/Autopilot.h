@@ -10,12 +10,11 @@ struct TestAutopilot {
     Vector3 target{0, 1.5f, 10};
     float heading = 0;
     float iy = 0, ix = 0, iz = 0;
-    float maxTilt = 0.3f;   // radians of wanted tilt
+    float maxTilt = 0.3f; // radians of wanted tilt
 
     static float Clip(float v, float lo = -1, float hi = 1) { return std::max(lo, std::min(hi, v)); }
 
-    void Fly(const Sim& s, FunctionValues& fv)
-    {
+    void Fly(const Sim& s, FunctionValues& fv) {
         const float dt = s.fs.dt;
         const Basis& b = s.model.attitude;
         const Vector3& p = s.model.position;

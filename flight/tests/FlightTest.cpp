@@ -11,18 +11,16 @@
 
 namespace {
 
-void ZeroForces(Sim& sim)
-{
+void ZeroForces(Sim& sim) {
     sim.fs.CurrentForceFunction = [](AxisState& y, AxisState& p, AxisState& r, Vector3& f, const Vector3&,
-                                     const Vector3&, const Vector3&, int, const FunctionValues&, float, float, float,
-                                     bool, float) {
+                                     const Vector3&, const Vector3&, int, const FunctionValues&, float, float,
+                                     float, bool, float) {
         y.moment = p.moment = r.moment = 0;
         f = Vector3{0, 0, 0};
     };
 }
 
-HelParams ShippedParams()
-{
+HelParams ShippedParams() {
     HelParams p;
     EXPECT_TRUE(LoadShippedHelicopter(p));
     return p;
@@ -30,13 +28,11 @@ HelParams ShippedParams()
 
 struct Flight : Harness {
     TestAutopilot ap;
-    explicit Flight(float frameTime = 0.02f) : Harness(frameTime)
-    {
+    explicit Flight(float frameTime = 0.02f) : Harness(frameTime) {
         sim.hel.p = ShippedParams();
         services.pilot = [this](FunctionValues& fv) { ap.Fly(sim, fv); };
     }
-    void Start()
-    {
+    void Start() {
         Harness::Start();
         ap.heading = ModelHeading(sim.model.attitude);
         ap.target = sim.model.position;
@@ -46,8 +42,7 @@ struct Flight : Harness {
 
 } // namespace
 
-TEST(SimStep, EscapeStopsBeforeAnyPhysics)
-{
+TEST(SimStep, EscapeStopsBeforeAnyPhysics) {
     Harness h;
     h.Start();
     h.Run(0.2f);
@@ -67,8 +62,7 @@ TEST(SimStep, EscapeStopsBeforeAnyPhysics)
     EXPECT_EQ(h.sim.fs.frameCounter, frames + 2);
 }
 
-TEST(SimStep, SubStepCountAndLength)
-{
+TEST(SimStep, SubStepCountAndLength) {
     EXPECT_EQ(6.0f, std::ceil(SubStepCount(0.0022f)));
     EXPECT_EQ(6.0f, std::ceil(SubStepCount(0.001f)));
     EXPECT_EQ(19.0f, std::ceil(SubStepCount(0.15f)));
@@ -81,7 +75,7 @@ TEST(SimStep, SubStepCountAndLength)
         ZeroForces(h.sim);
         h.Start();
         ZeroForces(h.sim);
-        h.sim.SimulationStep();   // the first call after a reset is a frame
+        h.sim.SimulationStep(); // the first call after a reset is a frame
         int calls = 0;
         float sum = 0;
         int frames = h.sim.fs.frameCounter;
@@ -98,8 +92,7 @@ TEST(SimStep, SubStepCountAndLength)
     }
 }
 
-TEST(SimStep, IntegrationRuleFollowsContactHistory)
-{
+TEST(SimStep, IntegrationRuleFollowsContactHistory) {
     Harness h;
     h.sim.sp.STARTHOEHE = 0;
     h.Start();
@@ -116,8 +109,7 @@ TEST(SimStep, IntegrationRuleFollowsContactHistory)
     EXPECT_TRUE(h.sim.fs.lastRuleTrapezoid);
 }
 
-TEST(SimStep, FrameRateOnlyAfterThreeQuartersOfASecond)
-{
+TEST(SimStep, FrameRateOnlyAfterThreeQuartersOfASecond) {
     Harness h(0.02f);
     h.Start();
     ZeroForces(h.sim);
@@ -135,13 +127,12 @@ TEST(SimStep, FrameRateOnlyAfterThreeQuartersOfASecond)
     EXPECT_NEAR(firstRate, 50.0f, 1.0f);
 }
 
-TEST(SimPhysics, FreeFallFollowsHalfGTSquared)
-{
+TEST(SimPhysics, FreeFallFollowsHalfGTSquared) {
     Harness h;
     h.sim.sp.STARTHOEHE = 50;
     h.Start();
     ZeroForces(h.sim);
-    h.Run(0.05f);   // past the reset's first sub-step
+    h.Run(0.05f); // past the reset's first sub-step
     float y0 = h.sim.model.position.y, v0 = h.sim.fs.worldVelocity.y, t0 = h.sim.fs.simTime;
     h.Run(1.0f);
     float t = h.sim.fs.simTime - t0;
@@ -150,8 +141,7 @@ TEST(SimPhysics, FreeFallFollowsHalfGTSquared)
     EXPECT_EQ(0, h.sim.restarts);
 }
 
-TEST(SimFlight, GovernorAndHoverThrust)
-{
+TEST(SimFlight, GovernorAndHoverThrust) {
     Flight f;
     f.Start();
     f.Run(8.0f);
@@ -171,11 +161,10 @@ TEST(SimFlight, GovernorAndHoverThrust)
     EXPECT_LT(maxRpm, 1.05f * nominal);
 }
 
-TEST(SimFlight, AutopilotHoldsAHoverAndLands)
-{
+TEST(SimFlight, AutopilotHoldsAHoverAndLands) {
     Flight f;
     f.Start();
-    f.Run(6.0f);   // lift off and settle
+    f.Run(6.0f); // lift off and settle
     ASSERT_EQ(0, f.restarts());
     float worst = 0;
     f.Run(20.0f, [&] {
@@ -183,7 +172,7 @@ TEST(SimFlight, AutopilotHoldsAHoverAndLands)
         worst = std::max({worst, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
     });
     EXPECT_EQ(0, f.restarts());
-    EXPECT_LT(worst, 0.5f);   // inside a 1 m box
+    EXPECT_LT(worst, 0.5f); // inside a 1 m box
     EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.98f);
 
     // Landing: descend slowly onto the skids.
@@ -195,8 +184,7 @@ TEST(SimFlight, AutopilotHoldsAHoverAndLands)
     EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.99f);
 }
 
-TEST(SimGround, GroundStartComesToRestAndDoesNotCreep)
-{
+TEST(SimGround, GroundStartComesToRestAndDoesNotCreep) {
     Harness h;
     h.sim.hel.p = ShippedParams();
     h.Start();
@@ -217,8 +205,7 @@ TEST(SimGround, GroundStartComesToRestAndDoesNotCreep)
     EXPECT_EQ(0, h.sim.restarts);
 }
 
-TEST(SimGround, HalfMetreDropBouncesLowerEachTime)
-{
+TEST(SimGround, HalfMetreDropBouncesLowerEachTime) {
     Harness h;
     h.sim.hel.p = ShippedParams();
     h.sim.sp.STARTHOEHE = 0.5f;
@@ -229,19 +216,17 @@ TEST(SimGround, HalfMetreDropBouncesLowerEachTime)
     h.Run(3.0f, [&] {
         float y = h.sim.model.position.y, vy = h.sim.fs.worldVelocity.y;
         minY = std::min(minY, y);
-        if (prevVy > 0 && vy <= 0)
-            peaks.push_back(y);
+        if (prevVy > 0 && vy <= 0) peaks.push_back(y);
         prevVy = vy;
     });
     EXPECT_EQ(0, h.sim.restarts);
     ASSERT_GE(peaks.size(), 2u);
     EXPECT_LT(peaks[1], peaks[0]);
-    EXPECT_LT(peaks[0], 0.3f + 0.1f);                // well below the drop height
-    EXPECT_GT(minY, 0.3f - 0.03f);                   // the skids give way by centimetres
+    EXPECT_LT(peaks[0], 0.3f + 0.1f); // well below the drop height
+    EXPECT_GT(minY, 0.3f - 0.03f);    // the skids give way by centimetres
 }
 
-TEST(SimGround, HardCrashRestarts)
-{
+TEST(SimGround, HardCrashRestarts) {
     Harness h;
     h.sim.hel.p = ShippedParams();
     h.sim.sp.STARTHOEHE = 15;
@@ -249,11 +234,10 @@ TEST(SimGround, HardCrashRestarts)
     ZeroForces(h.sim);
     h.Run(4.0f);
     EXPECT_EQ(1, h.sim.restarts);
-    EXPECT_EQ(1, h.services.waits);   // the still picture before the restart
+    EXPECT_EQ(1, h.services.waits); // the still picture before the restart
 }
 
-TEST(SimDeterminism, SameInputsSameFlight)
-{
+TEST(SimDeterminism, SameInputsSameFlight) {
     auto fly = [](float frameTime) {
         Flight f(frameTime);
         f.Start();
@@ -269,21 +253,21 @@ TEST(SimDeterminism, SameInputsSameFlight)
 
 // The shipped parameter file stays inside the descriptor's limits, and those limits keep every
 // value the helicopter model divides by positive.
-TEST(SimData, ShippedHelicopterWithinLimits)
-{
+TEST(SimData, ShippedHelicopterWithinLimits) {
     HelParams p;
     ASSERT_TRUE(LoadShippedHelicopter(p));
-    EXPECT_EQ("TRAINER", SlotName(PhysikParamTable[HelSlot::MOD_NAME]));   // names the model file
+    EXPECT_EQ("TRAINER", SlotName(PhysikParamTable[HelSlot::MOD_NAME])); // names the model file
     for (int slot = 11; slot <= HelSlot::LAST; ++slot) {
         const ParamSlot& s = PhysikParamTable[slot];
         if (s.isFloat) {
             EXPECT_TRUE(s.value >= s.min && s.value <= s.max) << PhysikParamKey(0, slot) << " " << s.value;
         }
     }
-    for (int slot : {HelSlot::MASSE, HelSlot::ROTORDURCHMESSER, HelSlot::J_ROLL, HelSlot::J_NICK, HelSlot::J_GIER,
-                     HelSlot::MOTORDREHZAHL, HelSlot::HAUPTROTORUEBERS, HelSlot::GETRIEBEWIRKUNGSGR,
-                     HelSlot::ROTORDREHZAHL, HelSlot::J_ROTOR, HelSlot::ROTORDURCHM_H, HelSlot::ROTORDREHZAHL_H,
-                     HelSlot::V_HRSERVO, HelSlot::HAUPT_CR, HelSlot::SPORN_CR, HelSlot::A_MAX})
+    for (int slot :
+         {HelSlot::MASSE, HelSlot::ROTORDURCHMESSER, HelSlot::J_ROLL, HelSlot::J_NICK, HelSlot::J_GIER,
+          HelSlot::MOTORDREHZAHL, HelSlot::HAUPTROTORUEBERS, HelSlot::GETRIEBEWIRKUNGSGR,
+          HelSlot::ROTORDREHZAHL, HelSlot::J_ROTOR, HelSlot::ROTORDURCHM_H, HelSlot::ROTORDREHZAHL_H,
+          HelSlot::V_HRSERVO, HelSlot::HAUPT_CR, HelSlot::SPORN_CR, HelSlot::A_MAX})
         EXPECT_GT(PhysikParamTable[slot].min, 0.0f) << PhysikParamKey(0, slot);
     // Out-of-range values reach the model clamped to the slot's limits; the markers of the
     // extras stay as they are.
@@ -295,8 +279,7 @@ TEST(SimData, ShippedHelicopterWithinLimits)
     EXPECT_EQ(1001.0f, PhysikParamTable[ParSlot::CG_FW_Y].value);
 }
 
-TEST(SimWind, GustsTurbulenceAndTolerance)
-{
+TEST(SimWind, GustsTurbulenceAndTolerance) {
     // Segment lengths of the speed gusts: 1.5 / (V_WIND + 1) plus up to 0.1 s.
     for (float wind : {0.0f, 10.0f}) {
         Harness h;
@@ -307,7 +290,7 @@ TEST(SimWind, GustsTurbulenceAndTolerance)
         GustGenerator& g = h.sim.fs.windSpeed;
         float base = 1.5f / (wind + 1);
         h.sim.fs.simTime = 0.01f;
-        h.sim.GustStep(g);   // the first step after a reset starts a segment
+        h.sim.GustStep(g); // the first step after a reset starts a segment
         EXPECT_FLOAT_EQ(0.001f, g.segStart);
         for (int i = 0; i < 50; ++i) {
             h.sim.fs.simTime = g.segEnd + 0.0001f;
@@ -347,8 +330,7 @@ TEST(SimWind, GustsTurbulenceAndTolerance)
     EXPECT_EQ(1.0f, t.sim.sp.V_WIND_TOL);
 }
 
-TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel)
-{
+TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel) {
     for (int on : {0, 1}) {
         Flight f;
         f.sim.sp.SIM_SMOKE = on;
@@ -357,8 +339,7 @@ TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel)
         f.Run(6.0f);
         int live = 0;
         for (const SmokePuff& p : f.sim.smoke.puffs) {
-            if (p.intensity <= 0.0001f)
-                continue;
+            if (p.intensity <= 0.0001f) continue;
             ++live;
             EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
             EXPECT_GE(p.position.y, f.sim.model.groundHeight - 1e-4f);
@@ -366,7 +347,7 @@ TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel)
         }
         if (on) {
             EXPECT_GT(live, 10);
-            EXPECT_NE(0u, f.sim.smoke.staging[0].colour >> 24);   // drawn with some alpha
+            EXPECT_NE(0u, f.sim.smoke.staging[0].colour >> 24); // drawn with some alpha
         } else
             EXPECT_EQ(0, live);
     }
@@ -374,8 +355,7 @@ TEST(SimSmoke, ExhaustTrailsBehindAHoveringModel)
 
 // Hover training phase 0: the trainer holds collective, pitch axis and tail; the pilot holds the
 // position with the roll stick only. The model floats at its start height.
-TEST(SimTraining, TrainerHoldsTheModelInPlace)
-{
+TEST(SimTraining, TrainerHoldsTheModelInPlace) {
     Harness h;
     h.sim.hel.p = ShippedParams();
     Training.SetHoverPhase(0);
@@ -396,7 +376,8 @@ TEST(SimTraining, TrainerHoldsTheModelInPlace)
     EXPECT_NEAR(h.sim.model.position.y, startY, 0.01f);
     // Only the roll axis is the pilot's: some drift, far inside the 17 m limit.
     EXPECT_LT(std::hypot(h.sim.model.position.x - h.sim.fs.startPosition.x,
-                         h.sim.model.position.z - h.sim.fs.startPosition.z), 3.0f);
+                         h.sim.model.position.z - h.sim.fs.startPosition.z),
+              3.0f);
     float e = ModelHeading(h.sim.model.attitude) - heading + kPi;
     WrapAngle2Pi(&e);
     e -= kPi;
@@ -410,11 +391,10 @@ TEST(SimTraining, TrainerHoldsTheModelInPlace)
     Training.Clear();
 }
 
-TEST(SimFailures, EngineAndTailDriveFailAtTheirRate)
-{
+TEST(SimFailures, EngineAndTailDriveFailAtTheirRate) {
     struct Case {
         float engine, tail;
-        int rotor;   // which rotor record's drive must have stopped
+        int rotor; // which rotor record's drive must have stopped
     } cases[] = {{100, 0, 0}, {0, 100, 1}};
     for (const Case& c : cases) {
         Flight f;
@@ -427,15 +407,14 @@ TEST(SimFailures, EngineAndTailDriveFailAtTheirRate)
     }
 }
 
-TEST(SimReset, StartPlacementTable)
-{
+TEST(SimReset, StartPlacementTable) {
     struct Case {
         const char* what;
         float starthoehe;
         bool handLaunch, torque;
-        float minY;          // origin height above the place at least
-        float noseUp;        // body z axis' y at least
-        float forward;       // forward body speed
+        float minY;    // origin height above the place at least
+        float noseUp;  // body z axis' y at least
+        float forward; // forward body speed
     } cases[] = {
         {"ground", 0, false, false, 0.29f, -0.01f, 0},
         {"air", 5, false, false, 5.0f, -0.01f, 3},
@@ -448,21 +427,20 @@ TEST(SimReset, StartPlacementTable)
         h.sim.sp.STARTHOEHE = c.starthoehe;
         h.sim.sp.V_START = 3;
         h.sim.model.handLaunch = c.handLaunch;
-        if (c.torque)
-            Training.SetTorquePhase(0);
+        if (c.torque) Training.SetTorquePhase(0);
         h.Start();
         Training.Clear();
         EXPECT_GE(h.sim.model.position.y, c.minY) << c.what;
         EXPECT_GE(h.sim.model.attitude.axis[2].y, c.noseUp) << c.what;
-        EXPECT_NEAR(simv::Dot(h.sim.fs.worldVelocity, h.sim.model.attitude.axis[2]), c.forward, 1e-4f) << c.what;
+        EXPECT_NEAR(simv::Dot(h.sim.fs.worldVelocity, h.sim.model.attitude.axis[2]), c.forward, 1e-4f)
+            << c.what;
         // The attitude stays a right-handed unit basis.
         const Basis& a = h.sim.model.attitude;
         EXPECT_NEAR(simv::Dot(simv::Cross(a.axis[0], a.axis[1]), a.axis[2]), 1.0f, 1e-4f) << c.what;
     }
 }
 
-TEST(SimStep, StatusLineWithFlightData)
-{
+TEST(SimStep, StatusLineWithFlightData) {
     Flight f;
     f.sim.sp.DATENANZEIGE = 1;
     f.Start();
@@ -476,7 +454,7 @@ TEST(SimStep, StatusLineWithFlightData)
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(0u, line.find("  h="));
     EXPECT_NE(std::string::npos, line.find("m/s    vc="));
-    EXPECT_NE(std::string::npos, line.find("rpm="));   // the rotor text of the helicopter
+    EXPECT_NE(std::string::npos, line.find("rpm=")); // the rotor text of the helicopter
     f.sim.sp.DATENANZEIGE = 0;
     for (int i = 0; i < 30; ++i)
         f.sim.SimulationStep();

@@ -41,8 +41,8 @@ TEST_F(FunctionCheckTest, UnassignedListFollowsModelHoldsAndParameters) {
     };
     const Case cases[] = {
         {{}, 10.0f, "Heckrotor, Nick, Roll, Pitch und Motordrossel", FN_HECKROTOR},
-        {{}, -3.0f, "Heckrotor, Nick, Roll und Motordrossel", FN_HECKROTOR}, // no collective range
-        {{true, true, false, true}, 10.0f, "Roll", FN_ROLL},                  // hover phase 0
+        {{}, -3.0f, "Heckrotor, Nick, Roll und Motordrossel", FN_HECKROTOR},          // no collective range
+        {{true, true, false, true}, 10.0f, "Roll", FN_ROLL},                          // hover phase 0
         {{true, true, false, false}, 10.0f, "Roll, Pitch und Motordrossel", FN_ROLL}, // hover phase 1
     };
     for (const Case& c : cases) {

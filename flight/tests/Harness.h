@@ -14,36 +14,30 @@
 class HarnessServices : public SimServices {
   public:
     platform::FakeClock clock;
-    float frameTime = 0.02f;    // what every visual frame takes
+    float frameTime = 0.02f; // what every visual frame takes
     std::function<void(FunctionValues&)> pilot;
     int waits = 0;
 
     HarnessServices() { platform::SetCurrentClock(&clock); }
     ~HarnessServices() override { platform::SetCurrentClock(nullptr); }
-    float GetFrameStep(int restart) override
-    {
-        if (restart)
-            return 0.0001f;
+    float GetFrameStep(int restart) override {
+        if (restart) return 0.0001f;
         clock.Advance(frameTime);
         float dt = frameTime;
         return dt > 0.15f ? 0.15f : (dt < 0.001f ? 0.001f : dt);
     }
-    void WaitSeconds(float s) override
-    {
+    void WaitSeconds(float s) override {
         clock.Advance(s);
         ++waits;
     }
-    void ReadFunctions(FunctionValues& fv) override
-    {
-        if (pilot)
-            pilot(fv);
+    void ReadFunctions(FunctionValues& fv) override {
+        if (pilot) pilot(fv);
     }
 };
 
 // A 600-class helicopter on skids: four skid points hanging from their struts, a fuselage,
 // rim points of the main rotor disc and the tail rotor at the end of the boom.
-inline SimBody MakeTrainerBody(float rotorRadius = 0.675f)
-{
+inline SimBody MakeTrainerBody(float rotorRadius = 0.675f) {
     SimBody b;
     auto add = [&](float x, float y, float z, int special, int reference) {
         SimBodyPoint p;
@@ -59,11 +53,11 @@ inline SimBody MakeTrainerBody(float rotorRadius = 0.675f)
         strut[i] = add(sx[i] * 0.8f, -0.12f, sz[i] * 0.9f, 0, 3000);
     for (int i = 0; i < 4; ++i)
         add(sx[i], -0.30f, sz[i], 32, strut[i]);
-    add(0, -0.05f, 0.45f, 0, 3001);    // nose
-    add(0, 0.12f, 0.05f, 0, 3001);     // canopy top
-    add(0, 0.06f, -1.05f, 0, 3001);    // boom end
-    add(0.06f, 0.0f, 0.0f, 0, 3001);   // left side
-    add(-0.06f, 0.0f, 0.0f, 0, 3001);  // right side
+    add(0, -0.05f, 0.45f, 0, 3001);   // nose
+    add(0, 0.12f, 0.05f, 0, 3001);    // canopy top
+    add(0, 0.06f, -1.05f, 0, 3001);   // boom end
+    add(0.06f, 0.0f, 0.0f, 0, 3001);  // left side
+    add(-0.06f, 0.0f, 0.0f, 0, 3001); // right side
     for (int i = 0; i < 4; ++i) {
         float a = i * 1.5707963f;
         add(rotorRadius * std::cos(a), 0.30f, rotorRadius * std::sin(a), 0, 0);
@@ -79,15 +73,13 @@ inline SimBody MakeTrainerBody(float rotorRadius = 0.675f)
 }
 
 // The shipped helicopter: HELI\HELI.INI and HELI\TRAINER.PAR through the parameter table.
-inline bool LoadShippedHelicopter(HelParams& p)
-{
+inline bool LoadShippedHelicopter(HelParams& p) {
     std::error_code ec;
     auto old = std::filesystem::current_path(ec);
     std::filesystem::current_path(TALVER_SHIPPED_DATA, ec);
     ParamReadResult r = LoadDefaultParameters(PhysikParamTable, 0);
     std::filesystem::current_path(old, ec);
-    if (!r.ok)
-        return false;
+    if (!r.ok) return false;
     p = HelParams::FromTable(PhysikParamTable);
     return true;
 }
@@ -96,8 +88,7 @@ struct Harness {
     HarnessServices services;
     Sim sim;
 
-    explicit Harness(float frameTime = 0.02f)
-    {
+    explicit Harness(float frameTime = 0.02f) {
         services.frameTime = frameTime;
         sim.services = &services;
         sim.model = MakeTrainerBody();
@@ -110,22 +101,19 @@ struct Harness {
         Training.Clear();
     }
     int restarts() const { return sim.restarts; }
-    void Start()
-    {
+    void Start() {
         sim.PrepareModel();
         sim.ResetSimulation();
         sim.simRunning = 1;
     }
     // Runs the step until the simulated time has advanced by `seconds`.
-    void Run(float seconds, const std::function<void()>& each = {})
-    {
+    void Run(float seconds, const std::function<void()>& each = {}) {
         float end = sim.fs.simTime + seconds;
         int restarts = sim.restarts;
         // A crash restarts the flight: stop there so a failing test ends.
         for (long guard = 0; sim.fs.simTime < end && guard < 2000000 && sim.restarts == restarts; ++guard) {
             sim.SimulationStep();
-            if (each)
-                each();
+            if (each) each();
         }
     }
 };

@@ -34,8 +34,7 @@ struct HarnessEngineServices : EngineSimServices {
 // there), a null device and both model records.
 class ShippedModel : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         old_ = fs::current_path();
         work_ = fs::temp_directory_path() / ("talver_sim_" + std::to_string(::getpid()));
         fs::remove_all(work_);
@@ -50,8 +49,7 @@ class ShippedModel : public ::testing::Test {
         ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
         ASSERT_TRUE(ReadSimParaIni().ok);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         GroundFaceList = nullptr;
         RememberedGroundFace = nullptr;
         DestroyModelRecords();
@@ -72,8 +70,7 @@ class ShippedModel : public ::testing::Test {
 
 } // namespace
 
-TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
-{
+TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld) {
     // The parameter file's model name leads to the model file.
     std::string path;
     ASSERT_TRUE(ModelFilePath(path));
@@ -105,11 +102,10 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
     TestAutopilot ap;
     bool flying = false;
     h.services.pilot = [&](FunctionValues& fv) {
-        if (flying)
-            return ap.Fly(h.sim, fv);
+        if (flying) return ap.Fly(h.sim, fv);
         for (int i = 0; i < 4; ++i)
             fv.assigned[i] = true, fv.value[i] = 0;
-        fv.value[3] = -1;   // collective down on the ground
+        fv.value[3] = -1; // collective down on the ground
     };
     h.Start();
     // On the pad, on its skids.
@@ -143,8 +139,7 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld)
 }
 
 // With a ready device the step positions the model's frame and the camera through the engine.
-TEST_F(ShippedModel, VisualFramesDriveTheEngine)
-{
+TEST_F(ShippedModel, VisualFramesDriveTheEngine) {
     Sim sim;
     InstallEngineHooks(sim);
     SimParamTable[SimSlot::SIM_SMOKE].intValue = 1;
@@ -152,7 +147,7 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
     ModelHooks().smokePuffsReset = nullptr;
-    EXPECT_TRUE(sim.smoke.on);   // the mesh build made the smoke buffers
+    EXPECT_TRUE(sim.smoke.on); // the mesh build made the smoke buffers
     EXPECT_EQ(1.0f, sim.smoke.staging[3].tu);
     struct Services : EngineSimServices {
         platform::FakeClock clock;
@@ -189,7 +184,8 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
     EXPECT_GT(Renderer.cameraDirection.x * -toModel.x + Renderer.cameraDirection.y * toModel.y +
                   Renderer.cameraDirection.z * toModel.z,
               0.99f);
-    EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)), 1e-4f);
+    EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)),
+                1e-4f);
     EXPECT_NEAR(sim.FieldOfView(1e4f), 2 * std::atan(0.5f / 2.7472527f), 1e-3f);
     // The smoke trail went into the engine's buffer.
     ASSERT_NE(nullptr, SmokeVertexBuffer);
@@ -205,8 +201,7 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine)
 }
 
 // With collision tests on, a tree at the start place strikes the main rotor.
-TEST_F(ShippedModel, TreeStrikesTheRotor)
-{
+TEST_F(ShippedModel, TreeStrikesTheRotor) {
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
     Harness h;
@@ -222,7 +217,7 @@ TEST_F(ShippedModel, TreeStrikesTheRotor)
     h.sim.SimulationStep();
     EXPECT_EQ(0, h.sim.model.obstacleHit);
     WorldModel->trees.push_back(TreeRecord{h.sim.model.position.x, 8.0f, h.sim.model.position.z + 0.5f});
-    h.sim.fs.subStepCounter = 100;   // the next call is a visual frame
+    h.sim.fs.subStepCounter = 100; // the next call is a visual frame
     h.sim.SimulationStep();
     EXPECT_EQ(1, h.sim.model.obstacleHit);
     EXPECT_EQ(-1, h.sim.model.rotors[0].inUse);
@@ -231,8 +226,7 @@ TEST_F(ShippedModel, TreeStrikesTheRotor)
 
 // A struck rotor marks the model for reading again: the restart flies an intact rotor, and the
 // reset clears the marks.
-TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
-{
+TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain) {
     ASSERT_EQ(0, LoadModelIfChanged());
     Harness h;
     BodyFromModel(*CurrentModel, h.sim.model);
@@ -243,11 +237,11 @@ TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
     h.Start();
     DeviceReady = 1;
     h.Run(0.1f);
-    h.sim.model.rotors[0].inUse = -1;   // the force function's mark of a blade strike
+    h.sim.model.rotors[0].inUse = -1; // the force function's mark of a blade strike
     h.Run(0.1f);
     EXPECT_EQ(1, h.sim.model.rotorBroken);
-    EXPECT_EQ(-1, CurrentModel->rotors[0].inUse);   // drawn as struck
-    h.sim.pendingKey = 46;                          // restart
+    EXPECT_EQ(-1, CurrentModel->rotors[0].inUse); // drawn as struck
+    h.sim.pendingKey = 46;                        // restart
     h.sim.SimulationStep();
     DeviceReady = 0;
     EXPECT_EQ(1, h.sim.model.rotors[0].inUse);
@@ -258,16 +252,14 @@ TEST_F(ShippedModel, RestartAfterARotorStrikeReadsTheModelAgain)
 }
 
 // A hard impact dents a free point; its vertices in the engine's mesh follow it.
-TEST_F(ShippedModel, DentedPointTakesItsVertices)
-{
+TEST_F(ShippedModel, DentedPointTakesItsVertices) {
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     SimBody body;
     BodyFromModel(*CurrentModel, body);
     int nose = -1;
     for (int i = 0; i < CurrentModel->pointCount && nose < 0; ++i) {
         const SimPoint& p = CurrentModel->points[i];
-        if (p.ref > 3000 && p.firstLink >= 0 && p.kind == 2 && p.z > 0.2f)
-            nose = i;
+        if (p.ref > 3000 && p.firstLink >= 0 && p.kind == 2 && p.z > 0.2f) nose = i;
     }
     ASSERT_GE(nose, 0);
     const VertexLink& link = CurrentModel->links[CurrentModel->points[nose].firstLink];
@@ -277,12 +269,13 @@ TEST_F(ShippedModel, DentedPointTakesItsVertices)
 
     ClearContactSlots(body);
     int code = -1;
-    AddContactSlot(nose, body.points[nose], Vector3{0, 1, 0}, -0.05f, &DefaultGroundSurface, ContactSlots, code);
+    AddContactSlot(nose, body.points[nose], Vector3{0, 1, 0}, -0.05f, &DefaultGroundSurface, ContactSlots,
+                   code);
     ContactParams params;
     params.MASSE = 3.6f;
     ContactInputs in{};
     in.accelLimitSq = 100;
-    in.accelSq = 90;   // more than half the limit
+    in.accelSq = 90; // more than half the limit
     Vector3 force{0, 0, 0}, moment{0, 0, 0};
     ContactResponse(body, ContactSlots, code, params, in, force, moment);
     ASSERT_EQ(2999, body.points[nose].reference);
@@ -296,15 +289,13 @@ TEST_F(ShippedModel, DentedPointTakesItsVertices)
 }
 
 // Steering and retraction turn a leg's pivot frame in the drawn model, and its gear point with it.
-TEST_F(ShippedModel, TurnedLegsTurnTheirFrames)
-{
+TEST_F(ShippedModel, TurnedLegsTurnTheirFrames) {
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     SimBody probe;
     BodyFromModel(*CurrentModel, probe);
     int foot = -1;
     for (int i = 0; i < static_cast<int>(probe.points.size()) && foot < 0; ++i)
-        if ((probe.points[i].special & SF_GEAR_MASK) == 32)
-            foot = i;
+        if ((probe.points[i].special & SF_GEAR_MASK) == 32) foot = i;
     ASSERT_GE(foot, 0);
     const int pivot = probe.points[foot].reference;
     const int slot = CurrentModel->points[pivot].frameSlot;
@@ -312,8 +303,8 @@ TEST_F(ShippedModel, TurnedLegsTurnTheirFrames)
     ASSERT_NE(nullptr, CurrentModel->frames[slot]);
 
     struct Case {
-        bool retract;          // else steer
-        Vector3 dir, up;       // expected frame axes in engine form
+        bool retract;    // else steer
+        Vector3 dir, up; // expected frame axes in engine form
     } cases[] = {
         {false, {-std::sin(0.3f), 0, std::cos(0.3f)}, {0, 1, 0}},
         {true, {0, 0, 1}, {-std::sin(1.2f), std::cos(1.2f), 0}},
@@ -350,8 +341,7 @@ TEST_F(ShippedModel, TurnedLegsTurnTheirFrames)
 
 // With a display the visual frame is paced: a frame rate limit of 50 makes each frame last 20 ms
 // on the clock even when drawing takes no time.
-TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
-{
+TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit) {
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\TRAINER.MOD"));
     struct Display : DisplaySync {
         platform::UINT RefreshRate() override { return 100; }
@@ -369,7 +359,7 @@ TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
     h.sim.useTables = true;
     SimParamTable[SimSlot::MAX_FPS].value = 50;
     h.Start();
-    EXPECT_EQ(0, vsync);   // no scan line: V-Sync off
+    EXPECT_EQ(0, vsync); // no scan line: V-Sync off
     DeviceReady = 1;
     double t0 = h.services.clock.Seconds();
     int frames = 0;
@@ -385,15 +375,14 @@ TEST_F(ShippedModel, FramesArePacedToTheFrameRateLimit)
 // A gear point hanging on a leg whose lower end touches the ground follows that leg's load: its
 // world position every sub-step, its vertices on the sub-step before a frame (the rest pool goes
 // back to the mesh after the frame), and for good once the leg bends.
-TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot)
-{
+TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot) {
     {
         std::ofstream mod(work_ / "HELI" / "LEG.MOD", std::ios::binary);
         mod << "HELI\r\nMAXCOLOR 63\r\nRGBAM 0,0,0,0,1,-1\r\nRGBAM 1,63,63,63,1,-1\r\n"
-               "P 0.0000,0.0000,0.0000,0\r\n"       // 0 hub
-               "P 0.0800,-0.2000,0.0800,0\r\n"      // 1 strut top
-               "P 0.0800,-0.4000,0.0800,32,1\r\n"   // 2 foot: the pivot, touches the ground
-               "P 0.1600,-0.3500,0.0800,32,2\r\n"   // 3 hangs on the foot
+               "P 0.0000,0.0000,0.0000,0\r\n"     // 0 hub
+               "P 0.0800,-0.2000,0.0800,0\r\n"    // 1 strut top
+               "P 0.0800,-0.4000,0.0800,32,1\r\n" // 2 foot: the pivot, touches the ground
+               "P 0.1600,-0.3500,0.0800,32,2\r\n" // 3 hangs on the foot
                "STEPS 4\r\nL 1,2,0.005,1,-1,-1\r\nL 2,3,0.005,1,-1,-1\r\n";
     }
     ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\LEG.MOD"));
@@ -430,7 +419,7 @@ TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot)
         BodyFromModel(*CurrentModel, body);
         const Vector3 start = body.points[hanging].model;
         const Vector3 pivot = body.points[foot].model;
-        body.position = Vector3{0, -pivot.y - 0.01f, 0};   // the foot 1 cm deep
+        body.position = Vector3{0, -pivot.y - 0.01f, 0}; // the foot 1 cm deep
         for (SimBodyPoint& p : body.points)
             p.world = p.sweepStart = simv::Add(p.model, body.position);
         float steering = 0;
@@ -443,7 +432,7 @@ TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot)
         ComputeGroundContact(body, code, ContactSlots, steering);
         ASSERT_EQ(0, code);
         ASSERT_EQ(foot, ContactSlots[0].point);
-        const Vector3 before = body.points[hanging].model;   // after the steering turned it
+        const Vector3 before = body.points[hanging].model; // after the steering turned it
         ContactParams params;
         params.MASSE = 3.6f;
         // A leg that gives way, or one that hardly bends at all.
@@ -499,14 +488,13 @@ TEST_F(ShippedModel, GearPointFollowsTheLoadedLegOfItsTouchingPivot)
 
 // A wheel on a gear leg: the load compresses and bends the leg, which places the leg's frame; a
 // blow beyond the bend limit bends it for good and the bent state becomes the leg's rest state.
-TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
-{
+TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad) {
     {
         std::ofstream mod(work_ / "HELI" / "WHEEL.MOD", std::ios::binary);
         mod << "HELI\r\nMAXCOLOR 63\r\nRGBAM 0,0,0,0,1,-1\r\nRGBAM 1,63,63,63,1,-1\r\n"
-               "P 0.0000,0.0000,0.0000,0\r\n"       // 0 hub
-               "P 0.1000,-0.2000,0.0000,0\r\n"      // 1 leg top, the pivot
-               "P 0.1000,-0.3500,0.0600,32,1\r\n"   // 2 wheel centre, the leg leaning forward
+               "P 0.0000,0.0000,0.0000,0\r\n"     // 0 hub
+               "P 0.1000,-0.2000,0.0000,0\r\n"    // 1 leg top, the pivot
+               "P 0.1000,-0.3500,0.0600,32,1\r\n" // 2 wheel centre, the leg leaning forward
                "STEPS 4\r\nL 1,2,0.005,1,-1,-1\r\n"
                "REIFEN 2,0.05,0.02,0.03,1,0,32,1\r\n";
     }
@@ -536,11 +524,10 @@ TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
         SCOPED_TRACE(c.name);
         SimBody b;
         BodyFromModel(*CurrentModel, b);
-        b.position = Vector3{0, -b.lowestY - 0.01f, 0};   // the tyre 1 cm deep
+        b.position = Vector3{0, -b.lowestY - 0.01f, 0}; // the tyre 1 cm deep
         for (SimBodyPoint& p : b.points)
             p.world = p.sweepStart = simv::Add(p.model, b.position);
-        if (c.steering != 0)
-            b.steeringPoint = pivot;
+        if (c.steering != 0) b.steeringPoint = pivot;
         b.gearLegs[0] = SimBodyGearLeg{0, 0, 1.2f, 0, pivot};
         ClearContactSlots(b);
         int code = -1;
@@ -552,8 +539,7 @@ TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
         params.MASSE = 3.6f;
         params.HAUPT_CT_X = params.HAUPT_CT_Z = c.bend ? 40.0f : 1e5f;
         ContactInputs in{};
-        if (c.bend)
-            in.bodyVelocity = Vector3{0, -3, 0};   // a hard landing
+        if (c.bend) in.bodyVelocity = Vector3{0, -3, 0}; // a hard landing
         Vector3 force{0, 0, 0}, moment{0, 0, 0};
         ContactResponse(b, ContactSlots, code, params, in, force, moment);
         ASSERT_GT(force.y, 0);
@@ -588,7 +574,7 @@ TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
             EXPECT_NEAR(-leg.restB.x, CurrentModel->gearLegStates[slotOfLeg].restB.x, 1e-6f);
             EXPECT_NEAR(leg.loadedPoint.y, CurrentModel->points[centre].y, 1e-6f);
             EXPECT_GT(simv::Length(simv::Sub(b.points[centre].model, centreAt)), 0.001f);
-            EXPECT_EQ(0, CurrentModel->gearLegs[0].point);   // it no longer retracts
+            EXPECT_EQ(0, CurrentModel->gearLegs[0].point); // it no longer retracts
         }
         ClearContactSlots(b);
     }
@@ -596,8 +582,7 @@ TEST_F(ShippedModel, WheelLegFrameFollowsTheLoad)
 
 // The reset straightens and unloads every leg and stops the wheels; a bend made for good stays in
 // the points, which only reading the model again undoes.
-TEST(GearLegReset, LegsStartStraightAndUnloaded)
-{
+TEST(GearLegReset, LegsStartStraightAndUnloaded) {
     Harness h;
     SimBody& b = h.sim.model;
     b.hasWheelGroups = true;
@@ -619,7 +604,7 @@ TEST(GearLegReset, LegsStartStraightAndUnloaded)
     EXPECT_EQ(1, r.restA.z);
     EXPECT_EQ(1, r.axisB.y);
     EXPECT_EQ(0, simv::Length(r.loadedLeg));
-    EXPECT_EQ(r.anchor.y, r.computedPoint.y);   // the frame back at the leg's upper end
+    EXPECT_EQ(r.anchor.y, r.computedPoint.y); // the frame back at the leg's upper end
     EXPECT_EQ(-1, h.sim.model.spinList[0]);
     EXPECT_EQ(point.y, h.sim.model.points[5].model.y);
 }

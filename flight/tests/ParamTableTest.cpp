@@ -123,7 +123,8 @@ TEST(Descriptor, MissingFileOrHeaderLeavesTheTableAndSaysWhy) {
     // A header whose slot ranges leave the table is refused as well.
     for (const char* header : {"// 0,10,11,66", "// 0,10,11,66,115", "// 0,10,100,20,76", "// 0,-1,11,66,76",
                                "// 0,10,2147483647,66,76", "// 0,10,11,2147483647,76"}) {
-        EXPECT_FALSE(ReadParameterIniText(std::string(header) + "\n   3// 1,0   0,100,0  X=7\n", t).ok) << header;
+        EXPECT_FALSE(ReadParameterIniText(std::string(header) + "\n   3// 1,0   0,100,0  X=7\n", t).ok)
+            << header;
         EXPECT_FLOAT_EQ(t[3].value, 42.0f);
     }
 
@@ -147,8 +148,7 @@ std::vector<ParamSlot> HeliTable() {
 
 TEST(ParFile, ReadsValuesNamesAndKeysUnderAGermanLocale) {
     GermanLocale german;
-    if (!german.Active())
-        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    if (!german.Active()) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
     auto t = HeliTable();
     ReadParFile("80.5 0\r\n2.25\t3.5e-1\r\n  7 trailing text\r\n"
                 "Trainer\\Alpha\xE4\r\n" // Windows-1252
@@ -261,17 +261,33 @@ struct Shipped {
 
 TEST(ShippedDescriptors, AreCompleteAndSafe) {
     const Shipped files[] = {
-        {"HELI/HELI.INI", PHYSIK_PARAM_SLOTS, HelSlot::LAST,
-         {HelSlot::MASSE, HelSlot::ROTORDURCHMESSER, HelSlot::ROTORDURCHM_H, HelSlot::ROTORDREHZAHL,
-          HelSlot::ROTORDREHZAHL_H, HelSlot::MOTORDREHZAHL, HelSlot::HAUPTROTORUEBERS, HelSlot::GETRIEBEWIRKUNGSGR,
-          HelSlot::J_ROTOR, HelSlot::V_HRSERVO, HelSlot::J_ROLL, HelSlot::J_NICK, HelSlot::J_GIER,
-          HelSlot::HAUPT_CT_X, HelSlot::HAUPT_CT_Z, HelSlot::HAUPT_CR, HelSlot::SPORN_CT_XZ, HelSlot::SPORN_CR,
-          HelSlot::ROTORBLATTIEFE, HelSlot::ROTORBLATTIEFE_H}},
-        {"FLUGZEUG/FLUGZEUG.INI", PHYSIK_PARAM_SLOTS, FluSlot::LAST,
-         {FluSlot::MASSE, FluSlot::SPANNWEITE, FluSlot::D_NICK, FluSlot::D_ROLL, FluSlot::D_GIER, FluSlot::F_TIEFE_I,
-          FluSlot::F_TIEFE_A, FluSlot::ALPHA_MAX, FluSlot::ALPHA_ABRISS, FluSlot::CA_MAX, FluSlot::J_ROLL,
-          FluSlot::J_NICK, FluSlot::J_GIER, FluSlot::HAUPT_CT_X, FluSlot::HAUPT_CT_Z, FluSlot::HAUPT_CR,
-          FluSlot::SPORN_CT_XZ, FluSlot::SOPRN_CR, FluSlot::L_HEBEL}},
+        {"HELI/HELI.INI", PHYSIK_PARAM_SLOTS, HelSlot::LAST, {HelSlot::MASSE,
+                                                              HelSlot::ROTORDURCHMESSER,
+                                                              HelSlot::ROTORDURCHM_H,
+                                                              HelSlot::ROTORDREHZAHL,
+                                                              HelSlot::ROTORDREHZAHL_H,
+                                                              HelSlot::MOTORDREHZAHL,
+                                                              HelSlot::HAUPTROTORUEBERS,
+                                                              HelSlot::GETRIEBEWIRKUNGSGR,
+                                                              HelSlot::J_ROTOR,
+                                                              HelSlot::V_HRSERVO,
+                                                              HelSlot::J_ROLL,
+                                                              HelSlot::J_NICK,
+                                                              HelSlot::J_GIER,
+                                                              HelSlot::HAUPT_CT_X,
+                                                              HelSlot::HAUPT_CT_Z,
+                                                              HelSlot::HAUPT_CR,
+                                                              HelSlot::SPORN_CT_XZ,
+                                                              HelSlot::SPORN_CR,
+                                                              HelSlot::ROTORBLATTIEFE,
+                                                              HelSlot::ROTORBLATTIEFE_H}},
+        {"FLUGZEUG/FLUGZEUG.INI",
+         PHYSIK_PARAM_SLOTS,
+         FluSlot::LAST,
+         {FluSlot::MASSE, FluSlot::SPANNWEITE, FluSlot::D_NICK, FluSlot::D_ROLL, FluSlot::D_GIER,
+          FluSlot::F_TIEFE_I, FluSlot::F_TIEFE_A, FluSlot::ALPHA_MAX, FluSlot::ALPHA_ABRISS, FluSlot::CA_MAX,
+          FluSlot::J_ROLL, FluSlot::J_NICK, FluSlot::J_GIER, FluSlot::HAUPT_CT_X, FluSlot::HAUPT_CT_Z,
+          FluSlot::HAUPT_CR, FluSlot::SPORN_CT_XZ, FluSlot::SOPRN_CR, FluSlot::L_HEBEL}},
         {"SIMPARA.INI", SIM_PARAM_SLOTS, 35, {SimSlot::ZEITDEHNUNG, SimSlot::MAX_FPS}},
     };
     for (const Shipped& f : files) {

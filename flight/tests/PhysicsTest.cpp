@@ -15,26 +15,27 @@
 
 namespace {
 
-Basis Identity() { return Basis{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+Basis Identity() {
+    return Basis{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+}
 
 } // namespace
 
 // Body x is left, y up, z forward; a positive pitch step raises the nose, a positive yaw step
 // turns the nose right (toward -x), a positive roll step lowers the left side.
-TEST(Attitude, RotateBasisSignTable)
-{
+TEST(Attitude, RotateBasisSignTable) {
     struct Case {
         float yaw, pitch, roll;
-        int axis;        // which body axis to look at
-        int component;   // which world component of it
-        float sign;      // expected sign of that component
+        int axis;      // which body axis to look at
+        int component; // which world component of it
+        float sign;    // expected sign of that component
     } cases[] = {
-        {0, 0.1f, 0, 2, 1, +1},   // nose up
-        {0, -0.1f, 0, 2, 1, -1},  // nose down
-        {0.1f, 0, 0, 2, 0, -1},   // nose right
-        {-0.1f, 0, 0, 2, 0, +1},  // nose left
-        {0, 0, 0.1f, 0, 1, -1},   // left side down
-        {0, 0, -0.1f, 0, 1, +1},  // left side up
+        {0, 0.1f, 0, 2, 1, +1},  // nose up
+        {0, -0.1f, 0, 2, 1, -1}, // nose down
+        {0.1f, 0, 0, 2, 0, -1},  // nose right
+        {-0.1f, 0, 0, 2, 0, +1}, // nose left
+        {0, 0, 0.1f, 0, 1, -1},  // left side down
+        {0, 0, -0.1f, 0, 1, +1}, // left side up
     };
     for (const Case& c : cases) {
         Basis b = Identity();
@@ -50,8 +51,7 @@ TEST(Attitude, RotateBasisSignTable)
     EXPECT_EQ(0, std::memcmp(&b, &id, sizeof b));
 }
 
-TEST(Attitude, AxesStayUnitLengthAfterManySteps)
-{
+TEST(Attitude, AxesStayUnitLengthAfterManySteps) {
     Basis b = Identity();
     platform::Srand(7);
     for (int i = 0; i < 100000; ++i) {
@@ -66,8 +66,7 @@ TEST(Attitude, AxesStayUnitLengthAfterManySteps)
     EXPECT_NEAR(simv::Dot(b.axis[0], b.axis[1]), 0.0f, 1e-3f);
 }
 
-TEST(Attitude, ConstantMomentGivesRateMOverJTimesT)
-{
+TEST(Attitude, ConstantMomentGivesRateMOverJTimesT) {
     for (bool trapezoid : {false, true}) {
         AxisState a;
         AxisInit(a, 0.25f);
@@ -79,8 +78,7 @@ TEST(Attitude, ConstantMomentGivesRateMOverJTimesT)
     }
 }
 
-TEST(Terrain, FlatFieldAndHills)
-{
+TEST(Terrain, FlatFieldAndHills) {
     SetTerrainParameters(0.2f, 0, 0, 0);
     EXPECT_EQ(80, BuildTerrainPlanes());
     EXPECT_EQ(0.2f, TerrainHeight(300, 200));
@@ -104,8 +102,7 @@ TEST(Terrain, FlatFieldAndHills)
     BuildTerrainPlanes();
 }
 
-TEST(Terrain, ClearanceOnGroundFace)
-{
+TEST(Terrain, ClearanceOnGroundFace) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFace face{-10, -10, 10, 10, DefaultGroundSurface, {0, 1, 0}, nullptr};
@@ -121,8 +118,7 @@ TEST(Terrain, ClearanceOnGroundFace)
     RememberedGroundFace = nullptr;
 }
 
-TEST(Contact, SlotsAddUpCancelAndRunOut)
-{
+TEST(Contact, SlotsAddUpCancelAndRunOut) {
     SimBody body = MakeTrainerBody();
     ClearContactSlots(body);
     int code = -1;
@@ -149,8 +145,8 @@ TEST(Contact, SlotsAddUpCancelAndRunOut)
     for (int i = 0; i < 31; ++i)
         AddContactSlot(i, many.points[i], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
     EXPECT_EQ(30, code);
-    EXPECT_TRUE(CanTakeContact(many.points[30], ContactSlots));    // has its slot
-    EXPECT_FALSE(CanTakeContact(many.points[31], ContactSlots));   // none free
+    EXPECT_TRUE(CanTakeContact(many.points[30], ContactSlots));  // has its slot
+    EXPECT_FALSE(CanTakeContact(many.points[31], ContactSlots)); // none free
     AddContactSlot(31, many.points[31], up, -0.01f, &DefaultGroundSurface, ContactSlots, code);
     EXPECT_EQ(30, code);
     EXPECT_EQ(255, many.points[31].slot);
@@ -159,15 +155,14 @@ TEST(Contact, SlotsAddUpCancelAndRunOut)
     ClearContactSlots(body);
 }
 
-TEST(Contact, GroundFaceListedUpsideDownStillPushesUp)
-{
+TEST(Contact, GroundFaceListedUpsideDownStillPushesUp) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFace face{-10, -10, 10, 10, DefaultGroundSurface, {0, -1, 0}, nullptr};
     GroundFaceList = &face;
     SimBody b = MakeTrainerBody();
     ClearContactSlots(b);
-    b.position = Vector3{0, 0.29f, 0};   // skids 1 cm deep
+    b.position = Vector3{0, 0.29f, 0}; // skids 1 cm deep
     int code = -1;
     ComputeGroundContact(b, code, ContactSlots);
     ASSERT_GE(code, 0);
@@ -185,8 +180,7 @@ TEST(Contact, GroundFaceListedUpsideDownStillPushesUp)
     ClearContactSlots(b);
 }
 
-TEST(Contact, RotorRimStrikesOnlyWhenDeep)
-{
+TEST(Contact, RotorRimStrikesOnlyWhenDeep) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     for (float depth : {0.02f, 0.04f}) {
@@ -196,8 +190,7 @@ TEST(Contact, RotorRimStrikesOnlyWhenDeep)
         // Rim point of rotor 0 at +x; roll the model so that it dips below the ground.
         int rim = -1;
         for (size_t i = 0; i < b.points.size(); ++i)
-            if (b.points[i].reference == 0 && b.points[i].model.x > 0.5f)
-                rim = static_cast<int>(i);
+            if (b.points[i].reference == 0 && b.points[i].model.x > 0.5f) rim = static_cast<int>(i);
         ASSERT_GE(rim, 0);
         b.position = Vector3{0, -b.points[rim].model.y - depth, 0};
         int code = 0;
@@ -207,8 +200,7 @@ TEST(Contact, RotorRimStrikesOnlyWhenDeep)
     }
 }
 
-TEST(HelModel, HoverPitchBracketsTheWeight)
-{
+TEST(HelModel, HoverPitchBracketsTheWeight) {
     Harness h;
     h.Start();
     HelModel& m = h.sim.hel;
@@ -232,8 +224,7 @@ TEST(HelModel, HoverPitchBracketsTheWeight)
     EXPECT_LT(e, 20.0f);
 }
 
-TEST(HelModel, GyroTypesOpposeAYawRate)
-{
+TEST(HelModel, GyroTypesOpposeAYawRate) {
     for (int type : {0, 1, 2}) {
         Harness h;
         h.sim.hel.p.KREISELTYP = type;
@@ -254,8 +245,8 @@ TEST(HelModel, GyroTypesOpposeAYawRate)
             m.s.servoOut = 0;
             m.s.tailDelay.Init();
             for (int i = 0; i < 200; ++i)
-                m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f,
-                         1.0f, false, 7);
+                m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv,
+                         0.002f, 1.0f, false, 7);
             return yaw.moment;
         };
         float still = yawMoment(0), right = yawMoment(1.0f), left = yawMoment(-1.0f);
@@ -264,8 +255,7 @@ TEST(HelModel, GyroTypesOpposeAYawRate)
     }
 }
 
-TEST(HelModel, ClutchAndFreewheel)
-{
+TEST(HelModel, ClutchAndFreewheel) {
     Harness h;
     h.Start();
     HelModel& m = h.sim.hel;
@@ -277,12 +267,12 @@ TEST(HelModel, ClutchAndFreewheel)
     Vector3 f{0, 0, 0};
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i)
-            m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f, 1.0f,
-                     false, 7);
+            m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv,
+                     0.002f, 1.0f, false, 7);
     };
     step(500);
     EXPECT_EQ(1.0f, m.s.clutch);
-    EXPECT_GT(m.s.couplingTorque, 0.0f);            // the engine drives the rotor
+    EXPECT_GT(m.s.couplingTorque, 0.0f); // the engine drives the rotor
     EXPECT_NEAR(m.s.rotorSpeed, m.s.nominalRotorSpeed, 0.05f * m.s.nominalRotorSpeed);
 
     // Engine failure: the rotor freewheels (no coupling), the engine runs down and the clutch opens.
@@ -294,8 +284,7 @@ TEST(HelModel, ClutchAndFreewheel)
     EXPECT_GT(m.s.rotorSpeed, 0.3f * m.s.nominalRotorSpeed);
 }
 
-TEST(HelModel, BadParametersStayFinite)
-{
+TEST(HelModel, BadParametersStayFinite) {
     Harness h;
     HelParams& p = h.sim.hel.p;
     p.MASSE = 0;
@@ -315,8 +304,7 @@ TEST(HelModel, BadParametersStayFinite)
 }
 
 // A switch slot that a descriptor declares as a float without limits reads as a whole number or 0.
-TEST(HelModel, SwitchSlotsFromFloatsStayDefined)
-{
+TEST(HelModel, SwitchSlotsFromFloatsStayDefined) {
     HelParams shipped;
     ASSERT_TRUE(LoadShippedHelicopter(shipped));
     ParamSlot saved = PhysikParamTable[HelSlot::KREISELTYP];
@@ -331,8 +319,7 @@ TEST(HelModel, SwitchSlotsFromFloatsStayDefined)
     PhysikParamTable[HelSlot::KREISELTYP] = saved;
 }
 
-TEST(HelModel, EngineSoundIsClampedForTheSoundLayer)
-{
+TEST(HelModel, EngineSoundIsClampedForTheSoundLayer) {
     struct Case {
         float re, stretch;
     } cases[] = {{0.0f, 1}, {1.0f, 1}, {-50.0f, 1}, {50.0f, 1}, {1.0f, 0.0f}, {1.0f, -3.0f}};
@@ -349,8 +336,7 @@ TEST(HelModel, EngineSoundIsClampedForTheSoundLayer)
     EXPECT_EQ(22050, f1);
 }
 
-TEST(Training, PhasesAndStatusTexts)
-{
+TEST(Training, PhasesAndStatusTexts) {
     TrainingHolds h;
     h.SetHoverPhase(6);
     EXPECT_TRUE(!h.hoverTail && !h.hoverPitch && !h.hoverRoll && h.hoverCollective);
@@ -360,13 +346,13 @@ TEST(Training, PhasesAndStatusTexts)
     EXPECT_EQ("Bereit.", HoverTrainingStatus(h, 7));
     h.SetTorquePhase(4);
     EXPECT_TRUE(h.torqueActive && !h.torqueAileron && !h.torqueElevator && !h.torqueRudder);
-    EXPECT_EQ("Torque-Trainer: Sie steuern Motordrossel, Höhenruder, Seitenruder, Querruder. ", TorqueTrainingStatus(h));
+    EXPECT_EQ("Torque-Trainer: Sie steuern Motordrossel, Höhenruder, Seitenruder, Querruder. ",
+              TorqueTrainingStatus(h));
     h.SetTorquePhase(2);
     EXPECT_TRUE(h.torqueAileron && h.torqueElevator && !h.torqueRudder);
 }
 
-TEST(Smoke, PuffsFadeAndBounce)
-{
+TEST(Smoke, PuffsFadeAndBounce) {
     SmokeTrail s;
     s.on = true;
     s.density = 1;
@@ -375,7 +361,7 @@ TEST(Smoke, PuffsFadeAndBounce)
     s.puffs[0].size = 0.001f;
     s.puffs[0].position = Vector3{0, 0.01f, 0};
     s.velocity[0] = Vector3{0, -1, 0};
-    s.puffs[1].intensity = 0.0001f;   // idle: neither moved nor rewritten
+    s.puffs[1].intensity = 0.0001f; // idle: neither moved nor rewritten
     s.puffs[1].position = Vector3{5, 5, 5};
     float total = 0;
     while (s.puffs[0].intensity > 0) {
@@ -389,15 +375,14 @@ TEST(Smoke, PuffsFadeAndBounce)
     EXPECT_EQ(0u, s.staging[12].colour);
 }
 
-TEST(Contact, WheelsTouchWithTheirTyre)
-{
+TEST(Contact, WheelsTouchWithTheirTyre) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFaceList = nullptr;
     // Upright: the centre counts its tyre radius; leaning fully over: the width.
     struct Case {
-        float lean;        // height difference of the side points over the width
-        float expected;    // effective radius
+        float lean;     // height difference of the side points over the width
+        float expected; // effective radius
     } cases[] = {{0.0f, 0.1f}, {1.0f, 0.04f}};
     for (const Case& c : cases) {
         SimBody b;
@@ -412,14 +397,14 @@ TEST(Contact, WheelsTouchWithTheirTyre)
         inner.kind = outer.kind = 0;
         inner.model = Vector3{0.02f, -0.2f + c.lean * 0.02f, 0};
         outer.model = Vector3{-0.02f, -0.2f - c.lean * 0.02f, 0};
-        SimBodyPoint tyre;   // the lowest tyre point widens the contact radius
+        SimBodyPoint tyre; // the lowest tyre point widens the contact radius
         tyre.kind = 0;
         tyre.model = Vector3{0, -0.3f, 0};
         b.points = {centre, strut, inner, outer, tyre};
         b.wheels.push_back(SimBodyWheel{0, 2, 3, 0.1f, 0.04f});
         b.ComputeRadii();
         ClearContactSlots(b);
-        b.position = Vector3{0, 0.2f + c.expected - 0.01f, 0};   // 1 cm into the ground
+        b.position = Vector3{0, 0.2f + c.expected - 0.01f, 0}; // 1 cm into the ground
         int code = -1;
         ComputeGroundContact(b, code, ContactSlots);
         ASSERT_EQ(0, code) << c.lean;
@@ -429,8 +414,7 @@ TEST(Contact, WheelsTouchWithTheirTyre)
     }
 }
 
-TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc)
-{
+TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc) {
     Harness h;
     h.Start();
     HelModel& m = h.sim.hel;
@@ -444,17 +428,17 @@ TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc)
     AxisInit(roll, 0.06f);
     Vector3 f{0, 0, 0};
     for (int i = 0; i < 300; ++i)
-        m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f, 1.0f, false, 7);
+        m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f,
+                 1.0f, false, 7);
     const Vector3 shaft = h.sim.model.rotors[0].axes.axis[2];
-    EXPECT_LT(shaft.y, 0.999f);      // the disc leans with the stick
-    EXPECT_GT(shaft.z, 0.01f);       // forward stick: forward
+    EXPECT_LT(shaft.y, 0.999f); // the disc leans with the stick
+    EXPECT_GT(shaft.z, 0.01f);  // forward stick: forward
     h.Start();
     const Vector3 rest = h.sim.model.rotors[0].axes.axis[2];
     EXPECT_EQ(1.0f, rest.y);
 }
 
-TEST(Contact, GearLegsBendUnderAHardBlow)
-{
+TEST(Contact, GearLegsBendUnderAHardBlow) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFaceList = nullptr;
@@ -478,8 +462,7 @@ TEST(Contact, GearLegsBendUnderAHardBlow)
     }
 }
 
-TEST(Contact, RetractedGearLeavesTheGround)
-{
+TEST(Contact, RetractedGearLeavesTheGround) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFaceList = nullptr;
@@ -494,10 +477,10 @@ TEST(Contact, RetractedGearLeavesTheGround)
     wheel.rest = Vector3{0, -0.2f, 0};
     wheel.special = 32 | 31;
     wheel.reference = 1;
-    nose.model = Vector3{0, 0.2f, 0.5f};   // keeps the contact radius wide
+    nose.model = Vector3{0, 0.2f, 0.5f}; // keeps the contact radius wide
     nose.kind = 1;
     b.points = {unused, pivot, wheel, nose};
-    b.gearLegs[0] = SimBodyGearLeg{1.5707963f, 0, 0, 0, 1};   // 90 degrees about x when retracted
+    b.gearLegs[0] = SimBodyGearLeg{1.5707963f, 0, 0, 0, 1}; // 90 degrees about x when retracted
     b.ComputeRadii();
     b.position = Vector3{0, 0.29f, 0};
     for (float gear : {0.0f, 1.0f}) {
@@ -509,17 +492,16 @@ TEST(Contact, RetractedGearLeavesTheGround)
             EXPECT_GE(code, 0);
         else {
             EXPECT_EQ(-1, code);
-            EXPECT_NEAR(b.points[2].model.z, 0.2f, 1e-5f);   // swung forward to the pivot's height
+            EXPECT_NEAR(b.points[2].model.z, 0.2f, 1e-5f); // swung forward to the pivot's height
             EXPECT_NEAR(b.points[2].model.y, -0.1f, 1e-5f);
         }
     }
     ClearContactSlots(b);
 }
 
-TEST(SimLight, ViewAgainstTheSunFades)
-{
+TEST(SimLight, ViewAgainstTheSunFades) {
     Harness h;
-    h.sim.sp.FARBAUSBLENDUNG = 50;   // span pi
+    h.sim.sp.FARBAUSBLENDUNG = 50; // span pi
     h.Start();
     h.sim.pilotPosition = Vector3{0, 1.7f, 0};
     h.sim.model.position = Vector3{0, 1.7f, 10};
@@ -530,8 +512,7 @@ TEST(SimLight, ViewAgainstTheSunFades)
     EXPECT_EQ(0.0f, h.sim.LightScale(Vector3{0, 0, 1}, -5));             // clamped
 }
 
-TEST(Contact, RollingWheelsSpinAndSpinDownInTheAir)
-{
+TEST(Contact, RollingWheelsSpinAndSpinDownInTheAir) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFaceList = nullptr;

@@ -48,7 +48,8 @@ TEST(SyncCycleBuffer, PushCountAndQuietRows) {
 }
 
 // Frames whose lengths in refresh periods are given, one every 20 ms of simulation time.
-int RunFrames(CSyncCycleBuffer& b, int cycles, float& now, const std::vector<int>& rows, float turnRate = 0.0f) {
+int RunFrames(CSyncCycleBuffer& b, int cycles, float& now, const std::vector<int>& rows,
+              float turnRate = 0.0f) {
     for (int row : rows) {
         now += 0.02f;
         b.Push(row, now);
@@ -90,8 +91,7 @@ class FakeDisplay : public DisplaySync {
     bool CanReadScanLine() override { return scanLine; }
     bool GetRasterStatus(platform::D3DRASTER_STATUS* s) override {
         ++polls;
-        if (!scanLine)
-            return false;
+        if (!scanLine) return false;
         const double period = 1.0 / (rate ? rate : 60);
         const double phase = std::fmod(clock.Seconds(), period) / period;
         const int lines = height + 45; // 45 lines of vertical blank
@@ -131,8 +131,8 @@ TEST_F(PacingTest, SetUpClampsTheRateAndChoosesTheMinimumFrameTime) {
         {100, true, 50.0f, 1, 100, 0.014f, false},         // half the refresh rate: 0.7 / MAX_FPS
         {100, true, 33.5f, 1, 100, 0.7f / 33.5f, false},   // within 0.6 of a third
         {100, true, 45.0f, 1, 100, 1.0f / 45.0f, false},
-        {100, false, 50.0f, 0, 100, 0.02f, false},         // no scan line: V-Sync off
-        {60, true, 372.6f, 1, 60, 1.0f / 372.6f, true},    // drawing switched off
+        {100, false, 50.0f, 0, 100, 0.02f, false},      // no scan line: V-Sync off
+        {60, true, 372.6f, 1, 60, 1.0f / 372.6f, true}, // drawing switched off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);

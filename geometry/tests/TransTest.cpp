@@ -9,15 +9,13 @@
 
 namespace {
 
-void ExpectVec(const Vector3& v, float x, float y, float z, float tol = 1e-6f)
-{
+void ExpectVec(const Vector3& v, float x, float y, float z, float tol = 1e-6f) {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
     EXPECT_NEAR(v.z, z, tol);
 }
 
-TEST(Trans, NormalizeAndSetLengthFloors)
-{
+TEST(Trans, NormalizeAndSetLengthFloors) {
     struct Case {
         Vector3 in;
         Vector3 normalized;
@@ -43,8 +41,7 @@ TEST(Trans, NormalizeAndSetLengthFloors)
     ExpectVec(out, 1, 0, 0);
 }
 
-TEST(Trans, AngleIsClampedAndZeroForTinyVectors)
-{
+TEST(Trans, AngleIsClampedAndZeroForTinyVectors) {
     Vector3 zero{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0};
     EXPECT_EQ(VecAngle(&zero, &x), 0.0f);
     // A dot product a hair above 1 must not give NaN.
@@ -55,8 +52,7 @@ TEST(Trans, AngleIsClampedAndZeroForTinyVectors)
     EXPECT_NEAR(VecAngle(&x, &y), kPi / 2, 1e-6f);
 }
 
-TEST(Trans, Spherical)
-{
+TEST(Trans, Spherical) {
     struct Case {
         Vector3 v;
         float az, el, dist;
@@ -76,15 +72,14 @@ TEST(Trans, Spherical)
     EXPECT_NEAR(out.x, 0.0f, 1e-6f);
 }
 
-TEST(Trans, AngularBoundsStraddlingZero)
-{
+TEST(Trans, AngularBoundsStraddlingZero) {
     AngularBounds b;
     InitAngularBounds(&b);
     Vector3 p1{1, 0, 0.1f}, p2{1, 0.5f, -0.1f}, p3{2, -1, 0};
     ExtendAngularBounds(&p1, &b);
     ExtendAngularBounds(&p2, &b);
     ExtendAngularBounds(&p3, &b);
-    EXPECT_NEAR(b.v[2], std::atan2(0.1f, 1.0f), 1e-6f);           // largest below pi
+    EXPECT_NEAR(b.v[2], std::atan2(0.1f, 1.0f), 1e-6f);          // largest below pi
     EXPECT_NEAR(b.v[3], kTwoPi - std::atan2(0.1f, 1.0f), 1e-5f); // smallest at or above pi
     EXPECT_NEAR(b.v[6], std::sqrt(1.01f), 1e-6f);
     EXPECT_NEAR(b.v[7], std::sqrt(5.0f), 1e-6f);
@@ -92,8 +87,7 @@ TEST(Trans, AngularBoundsStraddlingZero)
     EXPECT_GT(b.v[5], 0.0f);
 }
 
-TEST(Trans, ScalarHelpers)
-{
+TEST(Trans, ScalarHelpers) {
     float a = -0.1f;
     WrapAngle2Pi(&a);
     EXPECT_NEAR(a, kTwoPi - 0.1f, 1e-5f);
@@ -136,8 +130,7 @@ TEST(Trans, ScalarHelpers)
     }
 }
 
-TEST(Trans, PerpendicularTiesFallToLastCase)
-{
+TEST(Trans, PerpendicularTiesFallToLastCase) {
     Vector3 out, v{1, 1, 0}, x{2, 1, 0}, y{0, 3, 1};
     VecPerpendicular(&out, &v);
     ExpectVec(out, 0, 0, 1);
@@ -147,8 +140,7 @@ TEST(Trans, PerpendicularTiesFallToLastCase)
     ExpectVec(out, 0, 1, -3);
 }
 
-TEST(Trans, InterpolateTable)
-{
+TEST(Trans, InterpolateTable) {
     const float t[] = {3, 0, 0, 10, 1, 20, 3, 0};
     EXPECT_EQ(InterpolateTable(t, -5), 10.0f);
     EXPECT_EQ(InterpolateTable(t, 0.5f), 15.0f);
@@ -157,8 +149,7 @@ TEST(Trans, InterpolateTable)
     EXPECT_EQ(InterpolateTable(t, 100.0f), 0.0f);
 }
 
-TEST(Trans, Beaufort)
-{
+TEST(Trans, Beaufort) {
     struct Case {
         float b, mean, spread, third;
     } cases[] = {{0, 0, 0, 40}, {12, 34.8f, 2.1f, 0}, {3, 4.4f, 1.0f, 10}, {20, 34.8f, 2.1f, 0}};
@@ -171,8 +162,7 @@ TEST(Trans, Beaufort)
     }
 }
 
-TEST(Trans, BasisRoundTripAndCramer)
-{
+TEST(Trans, BasisRoundTripAndCramer) {
     Basis b{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
     Vector3 body{1, 2, 3}, world, back;
     BasisToWorld(&world, &body, &b);
@@ -185,8 +175,7 @@ TEST(Trans, BasisRoundTripAndCramer)
     ExpectVec(back, 4, 8, 12, 1e-5f);
 }
 
-TEST(Trans, PlanesAndRotations)
-{
+TEST(Trans, PlanesAndRotations) {
     Vector3 p0{0, 1, 0}, p1{1, 1, 0}, p2{1, 1, 1}, n;
     float d;
     PlaneFromPoints(&p0, &p1, &p2, &n, &d);
@@ -226,8 +215,7 @@ TEST(Trans, PlanesAndRotations)
     ExpectVec(w, ref.x, ref.y, ref.z, 1e-5f);
 }
 
-TEST(Trans, ValueHistory)
-{
+TEST(Trans, ValueHistory) {
     CValueHistory h;
     h.Init(5, 0.5f);
     EXPECT_EQ(h.ValueAgo(1.0f), 0.0f); // positive offsets are never found
@@ -241,15 +229,15 @@ TEST(Trans, ValueHistory)
 }
 
 // A small bottom-up 24-bit BMP image, pixel (c, r) from the top = (r*16 + c) in every byte.
-std::vector<std::uint8_t> MakeBmp(int w, int h, int bits, bool topDown, std::uint32_t imageSize = 1)
-{
+std::vector<std::uint8_t> MakeBmp(int w, int h, int bits, bool topDown, std::uint32_t imageSize = 1) {
     int bpp = bits / 8;
     int stride = (w * bpp + 3) & ~3;
     int pal = bits == 8 ? 1024 : 0;
     std::uint32_t off = 54 + pal;
     std::vector<std::uint8_t> b(off + stride * h, 0);
     auto put = [&](int at, std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < n; ++i)
+            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -264,18 +252,17 @@ std::vector<std::uint8_t> MakeBmp(int w, int h, int bits, bool topDown, std::uin
     for (int r = 0; r < h; ++r) {
         int fileRow = topDown ? r : h - 1 - r;
         for (int c = 0; c < w; ++c)
-            for (int k = 0; k < bpp; ++k) b[off + fileRow * stride + c * bpp + k] = static_cast<std::uint8_t>(r * 16 + c);
+            for (int k = 0; k < bpp; ++k)
+                b[off + fileRow * stride + c * bpp + k] = static_cast<std::uint8_t>(r * 16 + c);
     }
     return b;
 }
 
-std::uint32_t U32(const std::vector<std::uint8_t>& b, int at)
-{
+std::uint32_t U32(const std::vector<std::uint8_t>& b, int at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
 }
 
-TEST(Trans, CropBitmapRowsFromTopAndZeroOutside)
-{
+TEST(Trans, CropBitmapRowsFromTopAndZeroOutside) {
     for (bool topDown : {false, true}) {
         auto src = MakeBmp(3, 3, 24, topDown);
         std::vector<std::uint8_t> out;
@@ -298,15 +285,14 @@ TEST(Trans, CropBitmapRowsFromTopAndZeroOutside)
     }
 }
 
-TEST(Trans, CropBitmapKeepsPaletteAndRefusesBadInput)
-{
+TEST(Trans, CropBitmapKeepsPaletteAndRefusesBadInput) {
     auto src = MakeBmp(2, 2, 8, false, 0);
     src[54 + 4] = 0xAB; // palette entry 1
     std::vector<std::uint8_t> out;
     std::size_t n = CropBitmap(src.data(), src.size(), 0, 0, 4, 4, out);
     ASSERT_EQ(n, 54u + 1024 + 16);
     EXPECT_EQ(out[54 + 4], 0xAB);
-    EXPECT_EQ(U32(out, 34), 0u); // no image size in the source: none given
+    EXPECT_EQ(U32(out, 34), 0u);          // no image size in the source: none given
     EXPECT_EQ(out[54 + 1024 + 3 * 4], 0); // top row (stored last) column 0 = source (0,0) = 0
     EXPECT_EQ(out[54 + 1024 + 3 * 4 + 1], 1);
     EXPECT_EQ(out[54 + 1024 + 2 * 4 + 1], 17);

@@ -11,10 +11,10 @@ namespace {
 
 class DamagedFilesTest : public ModelFolderTest {};
 
-std::unique_ptr<ModelRecord> SmallModel()
-{
+std::unique_ptr<ModelRecord> SmallModel() {
     auto m = NewModel();
-    for (int i = 0; i < 6; ++i) AddPoint(*m, 0.1f * i, 0.2f * (i % 3), -0.1f * i, i == 5 ? 32 : 0, i == 5 ? 0 : REF_NONE);
+    for (int i = 0; i < 6; ++i)
+        AddPoint(*m, 0.1f * i, 0.2f * (i % 3), -0.1f * i, i == 5 ? 32 : 0, i == 5 ? 0 : REF_NONE);
     int f = AddFace(*m, {0, 1, 2});
     SetFaceTexture(*m, f, 1, {0, 50, 100}, {0, 50, 100});
     AddFace(*m, {1, 2, 3, 4}, 1, GROUP_THICK_FACE);
@@ -28,23 +28,29 @@ std::unique_ptr<ModelRecord> SmallModel()
     return m;
 }
 
-void Damage(std::string& s, std::mt19937& rng)
-{
+void Damage(std::string& s, std::mt19937& rng) {
     std::uniform_int_distribution<int> kind(0, 3), byte(0, 255);
     int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !s.empty(); ++e) {
         std::size_t at = rng() % s.size();
         switch (kind(rng)) {
-        case 0: s[at] = static_cast<char>(byte(rng)); break;
-        case 1: s.erase(at, 1 + rng() % 8); break;
-        case 2: s.insert(at, 1, "0123456789,-;. \n"[rng() % 16]); break;
-        default: s.resize(at); break;
+        case 0:
+            s[at] = static_cast<char>(byte(rng));
+            break;
+        case 1:
+            s.erase(at, 1 + rng() % 8);
+            break;
+        case 2:
+            s.insert(at, 1, "0123456789,-;. \n"[rng() % 16]);
+            break;
+        default:
+            s.resize(at);
+            break;
         }
     }
 }
 
-TEST_F(DamagedFilesTest, ModelText)
-{
+TEST_F(DamagedFilesTest, ModelText) {
     auto m = SmallModel();
     WriteText("TEX/TEX0.BMP", MakeBmp(2, 2));
     std::string good;
@@ -69,8 +75,7 @@ TEST_F(DamagedFilesTest, ModelText)
     }
 }
 
-TEST_F(DamagedFilesTest, Project)
-{
+TEST_F(DamagedFilesTest, Project) {
     auto m = SmallModel();
     ProjectData d;
     std::vector<std::uint8_t> good;

@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(EdgeRounding, StateIsTheOrderOfThePair)
-{
+TEST(EdgeRounding, StateIsTheOrderOfThePair) {
     auto m = NewModel();
     m->rounding[0] = {7, 3};
     m->roundingCount = 1;
@@ -20,8 +19,7 @@ TEST(EdgeRounding, StateIsTheOrderOfThePair)
 }
 
 // Two triangles sharing the edge (0,1)-(1,0), the second tilted by `angleDeg` from coplanar.
-std::unique_ptr<ModelRecord> Hinge(float angleDeg)
-{
+std::unique_ptr<ModelRecord> Hinge(float angleDeg) {
     auto m = NewModel();
     float a = angleDeg * kPi / 180.0f;
     AddPoint(*m, 0, 0, 0);
@@ -33,8 +31,7 @@ std::unique_ptr<ModelRecord> Hinge(float angleDeg)
     return m;
 }
 
-TEST(EdgeRounding, CreaseAngleAndDefault)
-{
+TEST(EdgeRounding, CreaseAngleAndDefault) {
     auto sharp = Hinge(120);
     EXPECT_EQ(GetEdgeRounding(*sharp, 0, 1), 0);
     auto soft = Hinge(30);
@@ -44,8 +41,7 @@ TEST(EdgeRounding, CreaseAngleAndDefault)
     EXPECT_EQ(GetEdgeRounding(*soft, 0, 1), 0); // an explicit pair wins
 }
 
-TEST(EdgeRounding, ObjectWithoutDefaultEdgesGetsSharpPairs)
-{
+TEST(EdgeRounding, ObjectWithoutDefaultEdgesGetsSharpPairs) {
     auto m = Hinge(10);
     m->objectCount = 1;
     m->objects[0].firstGroup = 0;
@@ -58,8 +54,7 @@ TEST(EdgeRounding, ObjectWithoutDefaultEdgesGetsSharpPairs)
     EXPECT_EQ(m->roundingCount, 1);
 }
 
-TEST(EdgeRounding, RemovePairsOfDeletedGroup)
-{
+TEST(EdgeRounding, RemovePairsOfDeletedGroup) {
     auto m = NewModel();
     m->rounding[0] = {5, 1};
     m->rounding[1] = {9, 2};
@@ -75,28 +70,26 @@ TEST(EdgeRounding, RemovePairsOfDeletedGroup)
 }
 
 // Faces on both sides of x = 0: a square at x > 0 and its mirror with the corner order rotated.
-std::unique_ptr<ModelRecord> MirroredPair()
-{
+std::unique_ptr<ModelRecord> MirroredPair() {
     auto m = NewModel();
-    AddPoint(*m, 1, 0, 0);  // 0
-    AddPoint(*m, 2, 0, 0);  // 1
-    AddPoint(*m, 2, 1, 0);  // 2
-    AddPoint(*m, 1, 1, 0);  // 3
-    AddPoint(*m, -1, 0, 0); // 4
-    AddPoint(*m, -2, 0, 0); // 5
-    AddPoint(*m, -2, 1, 0); // 6
-    AddPoint(*m, -1, 1, 0); // 7
-    AddPoint(*m, 1, 0, 1);  // 8
-    AddPoint(*m, -1, 0, 1); // 9
-    AddFace(*m, {0, 1, 2, 3});        // 0
-    AddFace(*m, {6, 5, 4, 7});        // 1: mirror, reversed and rotated
-    AddFace(*m, {0, 3, 8});           // 2: neighbour of 0
-    AddFace(*m, {9, 7, 4});           // 3: mirror of 2
+    AddPoint(*m, 1, 0, 0);     // 0
+    AddPoint(*m, 2, 0, 0);     // 1
+    AddPoint(*m, 2, 1, 0);     // 2
+    AddPoint(*m, 1, 1, 0);     // 3
+    AddPoint(*m, -1, 0, 0);    // 4
+    AddPoint(*m, -2, 0, 0);    // 5
+    AddPoint(*m, -2, 1, 0);    // 6
+    AddPoint(*m, -1, 1, 0);    // 7
+    AddPoint(*m, 1, 0, 1);     // 8
+    AddPoint(*m, -1, 0, 1);    // 9
+    AddFace(*m, {0, 1, 2, 3}); // 0
+    AddFace(*m, {6, 5, 4, 7}); // 1: mirror, reversed and rotated
+    AddFace(*m, {0, 3, 8});    // 2: neighbour of 0
+    AddFace(*m, {9, 7, 4});    // 3: mirror of 2
     return m;
 }
 
-TEST(EdgeRounding, FindMirrorGroupWithRotatedCorners)
-{
+TEST(EdgeRounding, FindMirrorGroupWithRotatedCorners) {
     auto m = MirroredPair();
     EXPECT_EQ(FindMirrorGroup(*m, 0), 1);
     EXPECT_EQ(FindMirrorGroup(*m, 1), 0);
@@ -105,8 +98,7 @@ TEST(EdgeRounding, FindMirrorGroupWithRotatedCorners)
     EXPECT_EQ(FindMirrorGroup(*m, 0), -1);
 }
 
-TEST(EdgeRounding, FaceEdgesCarryOverToTheMirror)
-{
+TEST(EdgeRounding, FaceEdgesCarryOverToTheMirror) {
     auto m = MirroredPair();
     ASSERT_EQ(SetFaceEdgesSharp(*m, 0), 0);
     int pair = FindRoundingPair(*m, 0, 2);
@@ -121,8 +113,7 @@ TEST(EdgeRounding, FaceEdgesCarryOverToTheMirror)
     EXPECT_EQ(m->roundingCount, 2);
 }
 
-TEST(EdgeRounding, FullTable)
-{
+TEST(EdgeRounding, FullTable) {
     auto m = MirroredPair();
     m->roundingCount = 15001;
     EXPECT_EQ(SetFaceEdgesRounded(*m, 0), -1);
@@ -132,8 +123,7 @@ TEST(EdgeRounding, FullTable)
     EXPECT_EQ(FindRoundingPair(*m, 1, 3), -1);
 }
 
-TEST(EdgeRounding, SymmetryPlane)
-{
+TEST(EdgeRounding, SymmetryPlane) {
     auto m = NewModel();
     AddPoint(*m, 0.00005f, 0, 0);
     AddPoint(*m, -0.00005f, 1, 0);

@@ -12,20 +12,19 @@ namespace {
 
 class ExportTest : public ModelFolderTest {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ModelFolderTest::SetUp();
         ClearModel(model);
     }
     EditorProject app_;
 };
 
-TEST_F(ExportTest, UnusedColourOneIsLeftOutAndTheModelComesBack)
-{
+TEST_F(ExportTest, UnusedColourOneIsLeftOutAndTheModelComesBack) {
     model.colourCount = 4;
     model.colours[2].r = 2;
     model.colours[3].r = 3;
-    for (int i = 0; i < 3; ++i) AddPoint(model, float(i), float(i * i), 0);
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), float(i * i), 0);
     AddFace(model, {0, 1, 2}, 0);
     AddFace(model, {2, 1, 0}, 3);
     model.groups[1].hidden = 1;
@@ -43,15 +42,16 @@ TEST_F(ExportTest, UnusedColourOneIsLeftOutAndTheModelComesBack)
     EXPECT_FALSE(std::filesystem::exists("Undo/tmp.mop"));
 }
 
-TEST_F(ExportTest, DuplicateTexturesAreWrittenOnce)
-{
-    for (int i = 0; i < 3; ++i) AddPoint(model, float(i), 1, 0);
+TEST_F(ExportTest, DuplicateTexturesAreWrittenOnce) {
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
     int a = AddFace(model, {0, 1, 2});
     SetFaceTexture(model, a, 1, {0, 50, 100}, {0, 50, 100});
     int b = AddFace(model, {2, 1, 0});
     SetFaceTexture(model, b, 2, {0, 50, 100}, {0, 50, 100});
     model.textureCount = 2;
-    for (int k = 0; k < 2; ++k) model.textures[k] = {1, 0, 0, 0, 0, 2, 2, 2, 2, 0, nullptr};
+    for (int k = 0; k < 2; ++k)
+        model.textures[k] = {1, 0, 0, 0, 0, 2, 2, 2, 2, 0, nullptr};
     WriteText("TEX/TEX0.BMP", MakeBmp(2, 2));
     WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
     ASSERT_TRUE(app_.ExportMod("out.mod"));
@@ -63,11 +63,11 @@ TEST_F(ExportTest, DuplicateTexturesAreWrittenOnce)
     EXPECT_EQ(ReadText("TEX/TEX1.BMP"), MakeBmp(2, 2));
 }
 
-TEST_F(ExportTest, MainTextureRegionIsEmbedded)
-{
+TEST_F(ExportTest, MainTextureRegionIsEmbedded) {
     WriteText("views.bmp", MakeBmp(64, 64));
     app_.data.bitmapName = "views.bmp";
-    for (int i = 0; i < 3; ++i) AddPoint(model, float(i), 1, 0);
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
     int f = AddFace(model, {0, 1, 2});
     SetFaceTexture(model, f, TEXSRC_MAIN, {500, 1000, 1500}, {250, 500, 750});
     TrackTexelBounds(model, 500, 250);
@@ -79,8 +79,7 @@ TEST_F(ExportTest, MainTextureRegionIsEmbedded)
     EXPECT_STREQ(model.bitmapName, "views.bmp");
 }
 
-TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp)
-{
+TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp) {
     AddPoint(model, 0, 0, 0);
     model.colourCount = 3;
     WriteText("Undo", "a file where the folder should be");
@@ -90,8 +89,7 @@ TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp)
     EXPECT_FALSE(std::filesystem::exists("out.mod"));
 }
 
-TEST_F(ExportTest, ChecksAndQuestions)
-{
+TEST_F(ExportTest, ChecksAndQuestions) {
     AddPoint(model, 0, 0, 0, 32, 3);
     AddPoint(model, 0.005f, 0, 0); // close to a lowest gear point, not a gear part
     AddPoint(model, 1, 0, 0);
@@ -111,7 +109,8 @@ TEST_F(ExportTest, ChecksAndQuestions)
 
     // One unused colour, three unused points.
     model.colourCount = 3;
-    for (int i = 0; i < 4; ++i) model.points[i].SpecialFunction = 0;
+    for (int i = 0; i < 4; ++i)
+        model.points[i].SpecialFunction = 0;
     services_.answers = {IDNO};
     EXPECT_EQ(CountUnusedColours(model), 1);
     EXPECT_EQ(CountUnusedPoints(model), 4);
@@ -119,9 +118,9 @@ TEST_F(ExportTest, ChecksAndQuestions)
     EXPECT_EQ(services_.ids.back(), 61457);
 }
 
-TEST_F(ExportTest, DeletePointRenumbersEveryIndex)
-{
-    for (int i = 0; i < 5; ++i) AddPoint(model, float(i), 0, 0);
+TEST_F(ExportTest, DeletePointRenumbersEveryIndex) {
+    for (int i = 0; i < 5; ++i)
+        AddPoint(model, float(i), 0, 0);
     model.points[4].reference = 3;
     AddFace(model, {0, 2, 3});
     AddWheel(model, 4);

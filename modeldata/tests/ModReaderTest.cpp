@@ -9,8 +9,7 @@ namespace {
 
 class ModReaderTest : public ModelFolderTest {
   protected:
-    int Read(const std::string& text)
-    {
+    int Read(const std::string& text) {
         WriteText("obj.mod", text);
         return ReadModFile(*m_, "obj.mod");
     }
@@ -18,13 +17,14 @@ class ModReaderTest : public ModelFolderTest {
 };
 
 const std::string kColours = "RGBAM 2, 63, 0, 0, 1, 50\nRGBAM 4, 0, 63, 0, 0.5, 20\n"; // lines 1, 2
-const std::string kTriangle = "P 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n";                      // lines 3 to 5
+const std::string kTriangle = "P 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n";                  // lines 3 to 5
 
-TEST_F(ModReaderTest, MissingFile) { EXPECT_EQ(ReadModFile(*m_, "nothing.mod"), -1); }
+TEST_F(ModReaderTest, MissingFile) {
+    EXPECT_EQ(ReadModFile(*m_, "nothing.mod"), -1);
+}
 
 // The line grammar's edge cases: (text, result).
-TEST_F(ModReaderTest, LineGrammarCases)
-{
+TEST_F(ModReaderTest, LineGrammarCases) {
     struct Case {
         const char* what;
         std::string text;
@@ -48,7 +48,8 @@ TEST_F(ModReaderTest, LineGrammarCases)
         {"RGBAM alpha above 1", "RGBAM 2, 6, 0, 0, 1.1, 50\n", 1},
         {"MAXCOLOR 0 would divide by zero", "MAXCOLOR 0\nRGBAM 2, 0, 0, 0, 1, 50\n", 1},
         {"face with 16 corners", kTriangle + "F 16, 0,1,2,0,1,2,0,1,2,0,1,2,0,1,2,0, 1,-1\n", 4},
-        {"TEX line beyond the corners", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 1,1\nTEX 1,1\nTEX 1,1\nTEX 1,1\n", 8},
+        {"TEX line beyond the corners", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 1,1\nTEX 1,1\nTEX 1,1\nTEX 1,1\n",
+         8},
     };
     for (const Case& c : cases) {
         auto fresh = NewModel();
@@ -57,11 +58,11 @@ TEST_F(ModReaderTest, LineGrammarCases)
     }
 }
 
-TEST_F(ModReaderTest, PointsAndFacesLandWithOffsets)
-{
+TEST_F(ModReaderTest, PointsAndFacesLandWithOffsets) {
     AddPoint(*m_, 9, 9, 9);
     m_->objects[0].reference = 0;
-    ASSERT_EQ(Read(kColours + "MOVE 1, 0, 0\nSCALE 2\n" + kTriangle + "P 0.0004, 0, 0, -1\nF 3, 0,1,2, -4, 2, 0.25\n"
+    ASSERT_EQ(Read(kColours + "MOVE 1, 0, 0\nSCALE 2\n" + kTriangle +
+                   "P 0.0004, 0, 0, -1\nF 3, 0,1,2, -4, 2, 0.25\n"
                    "B 3, 2,1,0, 0.01, 2\nSTEPS 7\nY 3, 0,1,2, 0.5, 2, -1, 4\nL 1,2, 0.1, -2, 4,-1\n"),
               0);
     EXPECT_EQ(m_->pointCount, 5);
@@ -91,8 +92,7 @@ TEST_F(ModReaderTest, PointsAndFacesLandWithOffsets)
     EXPECT_EQ(m_->colours[3].imported, 1);
 }
 
-TEST_F(ModReaderTest, GearLegsAndTheStickyErrorFlag)
-{
+TEST_F(ModReaderTest, GearLegsAndTheStickyErrorFlag) {
     std::string legs = "FAHRWERK 0, 90, 0, 0, 2.5, 0\nFAHRWERK 1, 0, 0, 0, 1, 0\nFAHRWERK 2, 0, 0, 0, 1, 0\n";
     ASSERT_EQ(Read(kTriangle + legs + "FAHRWERK 1, 5, 5, 5, 9, 5\n"), 0);
     EXPECT_EQ(m_->gears[0].retractFunction, 99);
@@ -106,8 +106,7 @@ TEST_F(ModReaderTest, GearLegsAndTheStickyErrorFlag)
     EXPECT_EQ(Read(kTriangle + "FAHRWERK 0, 1, 2, 3\nP 1,1,1, 0\n"), 5);
 }
 
-TEST_F(ModReaderTest, SmokePoint)
-{
+TEST_F(ModReaderTest, SmokePoint) {
     ASSERT_EQ(Read("RAUCH 0,0,1\n" + kTriangle), 0); // y, z, x: the point (1, 0, 0)
     EXPECT_EQ(m_->smokePoint, 1);
     EXPECT_EQ(m_->pointCount, 3);
@@ -120,10 +119,10 @@ TEST_F(ModReaderTest, SmokePoint)
     EXPECT_FLOAT_EQ(m_->points[3].z, 0.25f);
 }
 
-TEST_F(ModReaderTest, TexAfterCylinderAppliesToTheLastFace)
-{
+TEST_F(ModReaderTest, TexAfterCylinderAppliesToTheLastFace) {
     std::string bmp = MakeBmp(2, 2);
-    ASSERT_EQ(Read(kTriangle + "F 3, 0,1,2, 1,-1\nL 0,1, 0.1, 1, -1,-1\nTEX 1,2\nTEX 3,4, 0\nTEX 5,6\nTEXDATA " +
+    ASSERT_EQ(Read(kTriangle +
+                   "F 3, 0,1,2, 1,-1\nL 0,1, 0.1, 1, -1,-1\nTEX 1,2\nTEX 3,4, 0\nTEX 5,6\nTEXDATA " +
                    std::to_string(bmp.size()) + ", 2, 2, 0\n" + bmp + ";\n"),
               0);
     const ModelGroup& f = m_->groups[0];
@@ -133,10 +132,11 @@ TEST_F(ModReaderTest, TexAfterCylinderAppliesToTheLastFace)
     EXPECT_EQ(m_->pool.data[f.g.f.tv.Index()], 300);
 }
 
-TEST_F(ModReaderTest, RoundingPairsAreOffsetAndBounded)
-{
-    for (int i = 0; i < 3; ++i) AddPoint(*m_, float(i), 0, 0);
-    for (int i = 0; i < 100; ++i) AddFace(*m_, {0, 1, 2});
+TEST_F(ModReaderTest, RoundingPairsAreOffsetAndBounded) {
+    for (int i = 0; i < 3; ++i)
+        AddPoint(*m_, float(i), 0, 0);
+    for (int i = 0; i < 100; ++i)
+        AddFace(*m_, {0, 1, 2});
     std::string faces = kTriangle + "F 3, 0,1,2, 1,-1\nF 3, 0,2,1, 1,-1\n";
     ASSERT_EQ(Read(faces + "E 1,0, 1\n"), 0);
     ASSERT_EQ(m_->roundingCount, 1);
@@ -146,10 +146,10 @@ TEST_F(ModReaderTest, RoundingPairsAreOffsetAndBounded)
     EXPECT_EQ(Read(faces + "E 1,5, 0\n"), 6);    // group 105 is never read
 }
 
-TEST_F(ModReaderTest, RotorsBeyondFourAreSkippedWithAMessage)
-{
+TEST_F(ModReaderTest, RotorsBeyondFourAreSkippedWithAMessage) {
     std::string rotors;
-    for (int i = 0; i < 5; ++i) rotors += "ROTOR 0, 0.3, 1,0,0, 0,1,0, 1\n";
+    for (int i = 0; i < 5; ++i)
+        rotors += "ROTOR 0, 0.3, 1,0,0, 0,1,0, 1\n";
     ASSERT_EQ(Read(kTriangle + rotors + "P 5,5,5, 0\n"), 0);
     EXPECT_EQ(CountUsedRotors(*m_), 4);
     ASSERT_EQ(services_.ids.size(), 1u);
@@ -159,8 +159,7 @@ TEST_F(ModReaderTest, RotorsBeyondFourAreSkippedWithAMessage)
     EXPECT_FLOAT_EQ(m_->rotors[3].baseAxes[2].z, 1.0f);
 }
 
-TEST_F(ModReaderTest, HelicopterRotorsNeedAHelicopter)
-{
+TEST_F(ModReaderTest, HelicopterRotorsNeedAHelicopter) {
     m_->modelType = 1;
     ASSERT_EQ(Read(kTriangle + "HAUPTROTOR 0, 1, 1\nHECKROTOR 1, 1, 1\n"), 0);
     EXPECT_EQ(services_.ids, (std::vector<int>{61400, 61402}));
@@ -173,8 +172,7 @@ TEST_F(ModReaderTest, HelicopterRotorsNeedAHelicopter)
 
 // References must name elements that exist by the end of the file; the failing line is the one
 // that gave the reference.
-TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine)
-{
+TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine) {
     struct Case {
         const char* what;
         std::string text;
@@ -207,8 +205,7 @@ TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine)
     }
 }
 
-TEST_F(ModReaderTest, EmbeddedTextureIsPaddedToPowersOfTwo)
-{
+TEST_F(ModReaderTest, EmbeddedTextureIsPaddedToPowersOfTwo) {
     std::string bmp = MakeBmp(5, 3);
     std::string text = kTriangle + "TEXDATA " + std::to_string(bmp.size()) + ", 5, 3, 1, 10, 20, 30\n" + bmp +
                        ";\nF 3, 0,1,2, 1,-1\nTEX 1,1, 0\nTEX 2,2, 0\nTEX 3,3, 0\n";
@@ -232,8 +229,7 @@ TEST_F(ModReaderTest, EmbeddedTextureIsPaddedToPowersOfTwo)
     EXPECT_EQ(Read(kTriangle + "REIFEN 0, 0.1,0.1,0.1, 1,1, 0,0\nREIFENTEX 1,1,1, 2147483647\n"), 5);
 }
 
-TEST_F(ModReaderTest, TexturFileBesideTheModel)
-{
+TEST_F(ModReaderTest, TexturFileBesideTheModel) {
     WriteText("sub/Skin.bmp", MakeBmp(4, 4));
     WriteText("sub/obj.mod", kTriangle + "TEXMAX 63, 31\nTEXTUR \"skin.BMP\", 1, 1, 2, 3\n");
     ASSERT_EQ(ReadModFile(*m_, "sub\\obj.mod"), 0);
@@ -252,9 +248,9 @@ TEST_F(ModReaderTest, TexturFileBesideTheModel)
     EXPECT_EQ(services_.ids.back(), 61408);
 }
 
-TEST_F(ModReaderTest, LimitsGiveTheirMessages)
-{
-    for (int i = 0; i < MAX_MODEL_P; ++i) AddPoint(*m_, 0, 0, 0);
+TEST_F(ModReaderTest, LimitsGiveTheirMessages) {
+    for (int i = 0; i < MAX_MODEL_P; ++i)
+        AddPoint(*m_, 0, 0, 0);
     EXPECT_EQ(Read("P 1,1,1, 0\n"), 1);
     EXPECT_EQ(services_.ids.back(), 61406);
     m_->pointCount = 3;
@@ -271,8 +267,7 @@ TEST_F(ModReaderTest, LimitsGiveTheirMessages)
     EXPECT_EQ(services_.ids.back(), 61404);
 }
 
-TEST_F(ModReaderTest, ObjectReferenceSpecialFunctionAndRotorBits)
-{
+TEST_F(ModReaderTest, ObjectReferenceSpecialFunctionAndRotorBits) {
     AddPoint(*m_, 0, 0, 0, 0);
     m_->rotors[0].inUse = 1;
     m_->points[0].SpecialFunction = 0;

@@ -8,19 +8,15 @@
 
 namespace {
 
-TEST(ModText, NextToken)
-{
+TEST(ModText, NextToken) {
     struct Case {
         const char* line;
         const char* token;
         const char* rest;
     } cases[] = {
-        {"P 1,2", "P", "1,2"},
-        {" P 1,2", "", "P 1,2"}, // a leading blank gives an empty token
-        {"HELI\r\n", "HELI", "\r\n"},
-        {"HELI\n", "HELI", "\n"},
-        {"WURFSTART", "WURFSTART", ""},
-        {";comment here", ";comment", "here"},
+        {"P 1,2", "P", "1,2"},          {" P 1,2", "", "P 1,2"}, // a leading blank gives an empty token
+        {"HELI\r\n", "HELI", "\r\n"},   {"HELI\n", "HELI", "\n"},
+        {"WURFSTART", "WURFSTART", ""}, {";comment here", ";comment", "here"},
     };
     for (const Case& c : cases) {
         const char* cur = c.line;
@@ -29,8 +25,7 @@ TEST(ModText, NextToken)
     }
 }
 
-TEST(ModText, ParseIntTable)
-{
+TEST(ModText, ParseIntTable) {
     struct Case {
         const char* text;
         const char* seps;
@@ -43,8 +38,8 @@ TEST(ModText, ParseIntTable)
         {"5;", SEP_A, 5, true, ";"},         // ';' is not in (a)
         {"5;rest", SEP_B, 5, false, "rest"}, // consumed
         {"5\r\n", SEP_B, 5, false, "\n"},
-        {"5", SEP_A, 5, false, ""},          // end of text counts as separator
-        {",4", SEP_A, 0, false, "4"},        // empty field reads 0
+        {"5", SEP_A, 5, false, ""},   // end of text counts as separator
+        {",4", SEP_A, 0, false, "4"}, // empty field reads 0
         {"x,", SEP_A, 0, true, "x,"},
         {"", SEP_A, 0, true, ""},
         {"99999999999,", SEP_A, 2147483647, false, ""},
@@ -58,8 +53,7 @@ TEST(ModText, ParseIntTable)
     }
 }
 
-TEST(ModText, ParseFloatTable)
-{
+TEST(ModText, ParseFloatTable) {
     struct Case {
         const char* text;
         const char* seps;
@@ -91,8 +85,7 @@ TEST(ModText, ParseFloatTable)
     }
 }
 
-TEST(ModText, FloatsIgnoreTheLocale)
-{
+TEST(ModText, FloatsIgnoreTheLocale) {
     const char* saved = setlocale(LC_NUMERIC, nullptr);
     std::string keep = saved ? saved : "C";
     if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
@@ -103,8 +96,7 @@ TEST(ModText, FloatsIgnoreTheLocale)
     setlocale(LC_NUMERIC, keep.c_str());
 }
 
-TEST(ModText, ErrorFlagIsSticky)
-{
+TEST(ModText, ErrorFlagIsSticky) {
     const char* cur = "1;2,3";
     bool err = false;
     EXPECT_EQ(ParseInt(cur, SEP_A, err), 1);
@@ -114,20 +106,19 @@ TEST(ModText, ErrorFlagIsSticky)
     EXPECT_STREQ(cur, ";2,3"); // nothing more read
 }
 
-TEST(ModText, EndCheck)
-{
+TEST(ModText, EndCheck) {
     struct Case {
         const char* text;
         bool more;
-    } cases[] = {{"", false}, {"   ", false}, {"  ;p12", false}, {" \r\n", false}, {"\n", false}, {" 5", true}, {"x", true}};
+    } cases[] = {{"", false},   {"   ", false}, {"  ;p12", false}, {" \r\n", false},
+                 {"\n", false}, {" 5", true},   {"x", true}};
     for (const Case& c : cases) {
         const char* cur = c.text;
         EXPECT_EQ(HasMoreOnLine(cur), c.more) << '"' << c.text << '"';
     }
 }
 
-TEST(ModText, SourceSplitsLongLinesAndSkipsCommentBlocks)
-{
+TEST(ModText, SourceSplitsLongLinesAndSkipsCommentBlocks) {
     std::string longLine(130, 'a');
     std::string text = "p 1\r\n{ start\nP hidden\n}closing\n" + longLine + "\nlast";
     ModTextSource src(text, EditorLimits::LINE_CHARS);
@@ -157,8 +148,7 @@ TEST(ModText, SourceSplitsLongLinesAndSkipsCommentBlocks)
     EXPECT_EQ(line, "P 1\n");
 }
 
-TEST(ModText, LimitsOfBothBuildsCoexist)
-{
+TEST(ModText, LimitsOfBothBuildsCoexist) {
     static_assert(EditorLimits::MAX_MODEL_P == 2000 && SimLimits::MAX_MODEL_P == 2050);
     EXPECT_LT(EditorLimits::LINE_CHARS, SimLimits::LINE_CHARS);
 }

@@ -10,21 +10,20 @@ namespace {
 class ModWriterTest : public ModelFolderTest {};
 
 // A small model with every kind of line the writer knows.
-std::unique_ptr<ModelRecord> EveryLineKind()
-{
+std::unique_ptr<ModelRecord> EveryLineKind() {
     auto m = NewModel();
     ModelRecord& r = *m;
     r.modelType = 0;
     r.handLaunch = 1;
     r.colourCount = 3;
     r.colours[2] = {10, 20, 30, 0, 0.5f, 20.0f, -1, 1};
-    AddPoint(r, 0.1f, 0.2f, -0.3f);            // 0
-    AddPoint(r, -1.0f, 0.0f, 0.0f, 512, 0);    // 1: control surface kind 2
-    AddPoint(r, 0.0f, 1.0f, 0.0f);             // 2
-    AddPoint(r, 0.0f, 0.0f, 1.0f);             // 3
-    AddPoint(r, 0.25f, -0.0001f, 0.0f);        // 4
+    AddPoint(r, 0.1f, 0.2f, -0.3f);         // 0
+    AddPoint(r, -1.0f, 0.0f, 0.0f, 512, 0); // 1: control surface kind 2
+    AddPoint(r, 0.0f, 1.0f, 0.0f);          // 2
+    AddPoint(r, 0.0f, 0.0f, 1.0f);          // 3
+    AddPoint(r, 0.25f, -0.0001f, 0.0f);     // 4
     r.points[4].hidden = 1;
-    AddPoint(r, 1.5f, 2.5f, 3.5f, 32, 0);      // 5: gear
+    AddPoint(r, 1.5f, 2.5f, 3.5f, 32, 0); // 5: gear
     r.smokePoint = 3;
     r.rudders[1] = {1, 1, 2, 3, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     int tube = AddTube(r, {0, 1, 2}, 2);
@@ -38,7 +37,8 @@ std::unique_ptr<ModelRecord> EveryLineKind()
     int b = AddFace(r, {0, 2, 3}, 0, GROUP_THICK_FACE);
     SetFaceTexture(r, b, TEXSRC_MAIN, {1000, 1100, 1200}, {2000, 2100, 2200});
     r.pool.count += 6; // back u and v
-    for (int k = 0; k < 6; ++k) r.pool.data[r.pool.count - 6 + k] = 500 + 50 * k;
+    for (int k = 0; k < 6; ++k)
+        r.pool.data[r.pool.count - 6 + k] = 500 + 50 * k;
     r.groups[b].g.b.backTexture = 1;
     int w = AddWheel(r, 5, 2);
     int* block = r.pool.data + r.groups[w].g.w.block.Index();
@@ -76,52 +76,50 @@ std::unique_ptr<ModelRecord> EveryLineKind()
     return m;
 }
 
-const char* const kGolden =
-    "; TALVER TOQ V2.20.0 Export.\n"
-    "; small.mod\n"
-    "HELI\n"
-    "WURFSTART\n"
-    "MAXCOLOR 255\n"
-    "RGBAM  0,   0,   0,   0, 1.00, 50\n"
-    "RGBAM  1, 255, 255, 255, 1.00, 50\n"
-    "RGBAM  2,  10,  20,  30, 0.50, 20\n"
-    "CREASE 100\n"
-    "RUDER  512,    1,   2,   3\n"
-    "RAUCH  0.000, 1.000, 0.000\n"
-    "P  0.100,  0.200, -0.300, 0         ;p0\n"
-    "P -1.000,  0.000,  0.000,  512,   0 ;p1\n"
-    "P  0.000,  1.000,  0.000, 0         ;p2\n"
-    "P  0.000,  0.000,  1.000, 0         ;p3\n"
-    "P  0.250, -0.000,  0.000, -1        ;p4\n"
-    "P  1.500,  2.500,  3.500,   32,   0 ;p5\n"
-    "STEPS 5\n"
-    "Y 3, 0,1,2, 0.0030, 2,0,-1\n"
-    "F 3, 0,1,2, -2,-1 \n"
-    "TEX   1,  4,   1\n"
-    "TEX   2,  5,   1\n"
-    "TEX   3,  6,   1\n"
-    "F 3, 1,2,3,  1, 2, 0.500 \n"
-    "B 3, 0,2,3, 0.002, 0\n"
-    "TEX   0,  0,   0\n"
-    "TEX   2,  2,   0\n"
-    "TEX   4,  4,   0\n"
-    "TEX  12, 15,   1\n"
-    "TEX  11, 14,   1\n"
-    "TEX  10, 13,   1\n"
-    "STEPS 6\n"
-    "L 2,3, 0.0050, 1,1,-1\n"
-    "REIFEN   5, 0.024, 0.015,0.009, 2,1,  32,  0\n"
-    "TEX  10, 12,   0\n"
-    "TEX   9,0,   0\n"
-    "REIFENTEX 500,600,450,   0\n"
-    "HAUPTROTOR   2,   1,   2\n"
-    "ROTOR   3, 0.125, 1.000,0.000,0.000, 0.000,1.000,0.000, 2\n"
-    "FAHRWERK   5,  90,  0,-29, 2.50,   6\n"
-    "EDEF 1\n"
-    "E   2,  1, 1\n";
+const char* const kGolden = "; TALVER TOQ V2.20.0 Export.\n"
+                            "; small.mod\n"
+                            "HELI\n"
+                            "WURFSTART\n"
+                            "MAXCOLOR 255\n"
+                            "RGBAM  0,   0,   0,   0, 1.00, 50\n"
+                            "RGBAM  1, 255, 255, 255, 1.00, 50\n"
+                            "RGBAM  2,  10,  20,  30, 0.50, 20\n"
+                            "CREASE 100\n"
+                            "RUDER  512,    1,   2,   3\n"
+                            "RAUCH  0.000, 1.000, 0.000\n"
+                            "P  0.100,  0.200, -0.300, 0         ;p0\n"
+                            "P -1.000,  0.000,  0.000,  512,   0 ;p1\n"
+                            "P  0.000,  1.000,  0.000, 0         ;p2\n"
+                            "P  0.000,  0.000,  1.000, 0         ;p3\n"
+                            "P  0.250, -0.000,  0.000, -1        ;p4\n"
+                            "P  1.500,  2.500,  3.500,   32,   0 ;p5\n"
+                            "STEPS 5\n"
+                            "Y 3, 0,1,2, 0.0030, 2,0,-1\n"
+                            "F 3, 0,1,2, -2,-1 \n"
+                            "TEX   1,  4,   1\n"
+                            "TEX   2,  5,   1\n"
+                            "TEX   3,  6,   1\n"
+                            "F 3, 1,2,3,  1, 2, 0.500 \n"
+                            "B 3, 0,2,3, 0.002, 0\n"
+                            "TEX   0,  0,   0\n"
+                            "TEX   2,  2,   0\n"
+                            "TEX   4,  4,   0\n"
+                            "TEX  12, 15,   1\n"
+                            "TEX  11, 14,   1\n"
+                            "TEX  10, 13,   1\n"
+                            "STEPS 6\n"
+                            "L 2,3, 0.0050, 1,1,-1\n"
+                            "REIFEN   5, 0.024, 0.015,0.009, 2,1,  32,  0\n"
+                            "TEX  10, 12,   0\n"
+                            "TEX   9,0,   0\n"
+                            "REIFENTEX 500,600,450,   0\n"
+                            "HAUPTROTOR   2,   1,   2\n"
+                            "ROTOR   3, 0.125, 1.000,0.000,0.000, 0.000,1.000,0.000, 2\n"
+                            "FAHRWERK   5,  90,  0,-29, 2.50,   6\n"
+                            "EDEF 1\n"
+                            "E   2,  1, 1\n";
 
-TEST_F(ModWriterTest, GoldenBytesOfEveryLineKind)
-{
+TEST_F(ModWriterTest, GoldenBytesOfEveryLineKind) {
     auto m = EveryLineKind();
     std::string views = MakeBmp(40, 60);
     WriteText("views.bmp", views);
@@ -142,8 +140,7 @@ TEST_F(ModWriterTest, GoldenBytesOfEveryLineKind)
     EXPECT_EQ(rest.substr(at + 2 + objHead.size() + 70), ";\n");
 }
 
-TEST_F(ModWriterTest, NumbersIgnoreAGermanLocale)
-{
+TEST_F(ModWriterTest, NumbersIgnoreAGermanLocale) {
     std::string keep = setlocale(LC_NUMERIC, nullptr);
     if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
     auto m = NewModel();
@@ -154,8 +151,7 @@ TEST_F(ModWriterTest, NumbersIgnoreAGermanLocale)
     EXPECT_EQ(out, "P  0.500,  0.000,  0.000, 0         ;p0\n"); // no groups: no header, no colours
 }
 
-TEST_F(ModWriterTest, MissingTextureFileFailsTheExport)
-{
+TEST_F(ModWriterTest, MissingTextureFileFailsTheExport) {
     auto m = EveryLineKind();
     m->bitmapName[0] = '\0';
     std::string out, error;
@@ -164,14 +160,14 @@ TEST_F(ModWriterTest, MissingTextureFileFailsTheExport)
 }
 
 // Export, then import into an empty model: the same geometry comes back.
-TEST_F(ModWriterTest, ExportImportEquivalence)
-{
+TEST_F(ModWriterTest, ExportImportEquivalence) {
     auto m = NewModel();
     ModelRecord& r = *m;
     r.modelType = 1;
     r.colourCount = 3;
     r.colours[2] = {255, 0, 0, 0, 1.0f, 30.0f, -1, 0};
-    for (int i = 0; i < 6; ++i) AddPoint(r, 0.1f * i, 0.01f * i * i, -0.2f * i);
+    for (int i = 0; i < 6; ++i)
+        AddPoint(r, 0.1f * i, 0.01f * i * i, -0.2f * i);
     AddFace(r, {0, 1, 2}, 2);
     AddWheel(r, 5, 1); // a wheel between two faces: the rounding pair must keep its faces
     AddFace(r, {1, 2, 3, 4}, 1, GROUP_THICK_FACE);
@@ -201,7 +197,8 @@ TEST_F(ModWriterTest, ExportImportEquivalence)
     EXPECT_EQ(back->groups[1].GroupType, GROUP_THICK_FACE);
     EXPECT_EQ(back->groups[2].GroupType, GROUP_TUBE);
     EXPECT_EQ(back->groups[3].GroupType, GROUP_WHEEL);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(GroupCorner(*back, back->groups[1], k), k + 1);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(GroupCorner(*back, back->groups[1], k), k + 1);
     EXPECT_EQ(back->colours[back->groups[0].colour].r, 255);
     EXPECT_EQ(back->pool.data[back->groups[3].g.w.block.Index() + 3], 5);
     ASSERT_EQ(back->roundingCount, 1);

@@ -1,21 +1,21 @@
-#include "ModelTestSupport.h"
 #include "modeldata/ModelQueries.h"
+#include "ModelTestSupport.h"
 
 #include <cmath>
 
 namespace {
 
-std::vector<int> Corners(const ModelRecord& m, int g)
-{
+std::vector<int> Corners(const ModelRecord& m, int g) {
     std::vector<int> c;
-    for (int k = 0; k < GroupCornerCount(m.groups[g]); ++k) c.push_back(GroupCorner(m, m.groups[g], k));
+    for (int k = 0; k < GroupCornerCount(m.groups[g]); ++k)
+        c.push_back(GroupCorner(m, m.groups[g], k));
     return c;
 }
 
-TEST(ModelQueries, RemovingFirstFaceMovesTheOthersAndPutsItLast)
-{
+TEST(ModelQueries, RemovingFirstFaceMovesTheOthersAndPutsItLast) {
     auto m = NewModel();
-    for (int i = 0; i < 8; ++i) AddPoint(*m, float(i), 0, 0);
+    for (int i = 0; i < 8; ++i)
+        AddPoint(*m, float(i), 0, 0);
     int a = AddFace(*m, {0, 1, 2});
     SetFaceTexture(*m, a, 1, {50, 100, 150}, {200, 250, 300});
     int tube = AddTube(*m, {5, 6, 7});
@@ -51,15 +51,16 @@ TEST(ModelQueries, RemovingFirstFaceMovesTheOthersAndPutsItLast)
     EXPECT_EQ(Corners(*m, a), (std::vector<int>{0, 1, 2}));
 }
 
-TEST(ModelQueries, ThickFaceWithBackTextureMovesItsWholeArea)
-{
+TEST(ModelQueries, ThickFaceWithBackTextureMovesItsWholeArea) {
     auto m = NewModel();
-    for (int i = 0; i < 4; ++i) AddPoint(*m, float(i), 0, 0);
+    for (int i = 0; i < 4; ++i)
+        AddPoint(*m, float(i), 0, 0);
     int other = AddFace(*m, {0, 1, 2});
     int b = AddFace(*m, {0, 1, 2}, 1, GROUP_THICK_FACE);
     SetFaceTexture(*m, b, 1, {1, 2, 3}, {4, 5, 6});
     m->pool.count += 6; // back u and v behind the front area
-    for (int k = 0; k < 6; ++k) m->pool.data[m->pool.count - 6 + k] = 100 + k;
+    for (int k = 0; k < 6; ++k)
+        m->pool.data[m->pool.count - 6 + k] = 100 + k;
     m->groups[b].g.b.backTexture = 2;
     int behind = AddFace(*m, {1, 2, 3});
     int total = m->pool.count;
@@ -73,12 +74,12 @@ TEST(ModelQueries, ThickFaceWithBackTextureMovesItsWholeArea)
     EXPECT_EQ(m->pool.data[total - 1], 105);
 }
 
-TEST(ModelQueries, TextureBlocksAwayFromCornersStillMove)
-{
+TEST(ModelQueries, TextureBlocksAwayFromCornersStillMove) {
     // A tube read between a face and its first TEX line puts the tube's points between the face's
     // corners and its texture blocks; removing the tube must still move the face's blocks.
     auto m = NewModel();
-    for (int i = 0; i < 3; ++i) AddPoint(*m, float(i), 0, 0);
+    for (int i = 0; i < 3; ++i)
+        AddPoint(*m, float(i), 0, 0);
     int f = AddFace(*m, {0, 1, 2});
     int t = AddTube(*m, {0, 1, 2});
     SetFaceTexture(*m, f, 1, {10, 20, 30}, {40, 50, 60});
@@ -88,10 +89,10 @@ TEST(ModelQueries, TextureBlocksAwayFromCornersStillMove)
     EXPECT_EQ(m->pool.data[m->groups[f].g.f.tv.Index()], 60);
 }
 
-TEST(ModelQueries, PointUsesAndPicks)
-{
+TEST(ModelQueries, PointUsesAndPicks) {
     auto m = NewModel();
-    for (int i = 0; i < 5; ++i) AddPoint(*m, float(i), 0, 0);
+    for (int i = 0; i < 5; ++i)
+        AddPoint(*m, float(i), 0, 0);
     int skipped = AddFace(*m, {0, 1, 2});
     m->groups[skipped].GroupType = GROUP_FACE + GROUP_SKIPPED_FIRST;
     AddCylinder(*m, 2, 3);
@@ -119,8 +120,7 @@ TEST(ModelQueries, PointUsesAndPicks)
     EXPECT_EQ(FindPointBySpecialFunction(*m, 512), 2);
 }
 
-TEST(ModelQueries, FaceNormalOfEveryGroupKind)
-{
+TEST(ModelQueries, FaceNormalOfEveryGroupKind) {
     auto m = NewModel();
     AddPoint(*m, 0, 0, 0);
     AddPoint(*m, 1, 0, 0);
@@ -144,8 +144,7 @@ TEST(ModelQueries, FaceNormalOfEveryGroupKind)
     }
 }
 
-TEST(ModelQueries, TexelBounds)
-{
+TEST(ModelQueries, TexelBounds) {
     auto m = NewModel();
     TrackTexelBounds(*m, 524, 1000); // 10.48 -> 10, 20
     TrackTexelBounds(*m, 26, 5000);  // 0.52 -> 1, 100

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ModelRecord, NewModelDefaults)
-{
+TEST(ModelRecord, NewModelDefaults) {
     auto m = NewModel();
     EXPECT_EQ(m->colourCount, 2);
     for (int i : {0, 1}) {
@@ -25,7 +24,8 @@ TEST(ModelRecord, NewModelDefaults)
         EXPECT_EQ(g.point, 2001);
         EXPECT_EQ(g.retractFunction, -1);
     }
-    for (const ModelRudder& r : m->rudders) EXPECT_EQ(r.hinge1, -1);
+    for (const ModelRudder& r : m->rudders)
+        EXPECT_EQ(r.hinge1, -1);
     EXPECT_EQ(m->EDEF, 1);
     EXPECT_FLOAT_EQ(m->crease, 1.7453292f);
     EXPECT_EQ(m->texMinU, 10000);
@@ -43,10 +43,11 @@ class ReleaseLog : public RecordingServices {
     std::set<void*> released;
 };
 
-void* Obj(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+void* Obj(std::uintptr_t n) {
+    return reinterpret_cast<void*>(n);
+}
 
-TEST(ModelRecord, ReleaseModel3DKeepsRootFrameAndStopsAtFirstUnusedRotor)
-{
+TEST(ModelRecord, ReleaseModel3DKeepsRootFrameAndStopsAtFirstUnusedRotor) {
     ReleaseLog log;
     SetServices(&log);
     auto m = NewModel();
@@ -77,8 +78,7 @@ TEST(ModelRecord, ReleaseModel3DKeepsRootFrameAndStopsAtFirstUnusedRotor)
     EXPECT_FALSE(log.released.count(Obj(400)));
 }
 
-TEST(ModelRecord, SnapshotComparison)
-{
+TEST(ModelRecord, SnapshotComparison) {
     auto m = NewModel();
     auto snap = NewModel();
     AddPoint(*m, 1, 2, 3);
@@ -95,8 +95,7 @@ TEST(ModelRecord, SnapshotComparison)
     EXPECT_TRUE(ModelDiffersFromSnapshot(*m, *snap));
 }
 
-TEST(ModelGeometry, EditorHelpers)
-{
+TEST(ModelGeometry, EditorHelpers) {
     Vector3 out, zero{0, 0, 0}, tiny{0.00005f, 0, 0};
     SetVectorLength(&out, &zero, 1);
     EXPECT_EQ(out.x, 0.0f);
@@ -120,7 +119,8 @@ TEST(ModelGeometry, EditorHelpers)
     EXPECT_EQ(r.z, 5);
     Basis b;
     SetDefaultViewBasis(&b);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(VecLength(&b.axis[k]), 1.0f, 1e-6f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(VecLength(&b.axis[k]), 1.0f, 1e-6f);
     EXPECT_NEAR(VecDot(&b.axis[0], &b.axis[1]), 0.0f, 1e-6f);
     EXPECT_LT(b.axis[2].y, 0.0f); // looking slightly down
 }

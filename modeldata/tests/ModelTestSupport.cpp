@@ -9,15 +9,13 @@
 
 using namespace ModelBox;
 
-std::unique_ptr<ModelRecord> NewModel()
-{
+std::unique_ptr<ModelRecord> NewModel() {
     auto m = std::make_unique<ModelRecord>();
     ClearModel(*m);
     return m;
 }
 
-int RecordingServices::Message(int id, const std::string& text, unsigned flags)
-{
+int RecordingServices::Message(int id, const std::string& text, unsigned flags) {
     ids.push_back(id);
     texts.push_back(text);
     unsigned buttons = flags & 0xF;
@@ -28,8 +26,7 @@ int RecordingServices::Message(int id, const std::string& text, unsigned flags)
     return a;
 }
 
-void ModelFolderTest::SetUp()
-{
+void ModelFolderTest::SetUp() {
     oldDir_ = std::filesystem::current_path();
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("modeldata-test-" + std::to_string(rd()));
@@ -38,31 +35,27 @@ void ModelFolderTest::SetUp()
     SetServices(&services_);
 }
 
-void ModelFolderTest::TearDown()
-{
+void ModelFolderTest::TearDown() {
     SetServices(nullptr);
     std::filesystem::current_path(oldDir_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
-void ModelFolderTest::WriteText(const std::string& name, const std::string& text)
-{
+void ModelFolderTest::WriteText(const std::string& name, const std::string& text) {
     std::filesystem::path p = dir_ / name;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string ModelFolderTest::ReadText(const std::string& name)
-{
+std::string ModelFolderTest::ReadText(const std::string& name) {
     std::ifstream f(dir_ / name, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
 
-int AddPoint(ModelRecord& m, float x, float y, float z, int sf, int ref)
-{
+int AddPoint(ModelRecord& m, float x, float y, float z, int sf, int ref) {
     int i = m.pointCount++;
     ModelPoint& p = m.points[i];
     std::memset(static_cast<void*>(&p), 0, sizeof p);
@@ -76,37 +69,38 @@ int AddPoint(ModelRecord& m, float x, float y, float z, int sf, int ref)
     return i;
 }
 
-static PoolRef PushList(ModelRecord& m, const std::vector<int>& values)
-{
+static PoolRef PushList(ModelRecord& m, const std::vector<int>& values) {
     int at = m.pool.count;
     int n = static_cast<int>(values.size());
-    for (int k = 0; k < n; ++k) m.pool.data[at + n - 1 - k] = values[k];
+    for (int k = 0; k < n; ++k)
+        m.pool.data[at + n - 1 - k] = values[k];
     m.pool.count += n;
     return PoolRef::At(at);
 }
 
-int AddFace(ModelRecord& m, std::vector<int> corners, int colour, int type)
-{
+int AddFace(ModelRecord& m, std::vector<int> corners, int colour, int type) {
     int i = m.groupCount++;
     ModelGroup& g = m.groups[i];
     std::memset(static_cast<void*>(&g), 0, sizeof g);
     g.GroupType = type;
     g.g.f.corners = PushList(m, corners);
     g.g.f.count = static_cast<std::uint8_t>(corners.size());
-    if (type == GROUP_FACE) g.g.f.secondColour = COLOUR_NONE;
-    else g.g.b.thickness = g.g.b.thicknessAsRead = 0.002f;
+    if (type == GROUP_FACE)
+        g.g.f.secondColour = COLOUR_NONE;
+    else
+        g.g.b.thickness = g.g.b.thicknessAsRead = 0.002f;
     g.colour = static_cast<std::uint8_t>(colour);
     return i;
 }
 
-int AddWheel(ModelRecord& m, int centre, int colour)
-{
+int AddWheel(ModelRecord& m, int centre, int colour) {
     int i = m.groupCount++;
     ModelGroup& g = m.groups[i];
     std::memset(static_cast<void*>(&g), 0, sizeof g);
     g.GroupType = GROUP_WHEEL;
     int at = m.pool.count;
-    for (int k = 0; k < 10; ++k) m.pool.data[at + k] = -1;
+    for (int k = 0; k < 10; ++k)
+        m.pool.data[at + k] = -1;
     m.pool.data[at + 3] = centre;
     m.pool.data[at + 7] = m.pool.data[at + 8] = m.pool.data[at + 9] = 0;
     m.pool.count += 10;
@@ -119,8 +113,7 @@ int AddWheel(ModelRecord& m, int centre, int colour)
     return i;
 }
 
-int AddTube(ModelRecord& m, std::vector<int> points, int colour)
-{
+int AddTube(ModelRecord& m, std::vector<int> points, int colour) {
     int i = m.groupCount++;
     ModelGroup& g = m.groups[i];
     std::memset(static_cast<void*>(&g), 0, sizeof g);
@@ -135,8 +128,7 @@ int AddTube(ModelRecord& m, std::vector<int> points, int colour)
     return i;
 }
 
-int AddCylinder(ModelRecord& m, int a, int b, int colour)
-{
+int AddCylinder(ModelRecord& m, int a, int b, int colour) {
     int i = m.groupCount++;
     ModelGroup& g = m.groups[i];
     std::memset(static_cast<void*>(&g), 0, sizeof g);
@@ -151,8 +143,7 @@ int AddCylinder(ModelRecord& m, int a, int b, int colour)
     return i;
 }
 
-void SetFaceTexture(ModelRecord& m, int group, int source, std::vector<int> u, std::vector<int> v)
-{
+void SetFaceTexture(ModelRecord& m, int group, int source, std::vector<int> u, std::vector<int> v) {
     ModelGroup& g = m.groups[group];
     int n = g.g.f.count;
     int at = m.pool.count;
@@ -163,16 +154,18 @@ void SetFaceTexture(ModelRecord& m, int group, int source, std::vector<int> u, s
     m.pool.count += 2 * n;
     g.g.f.tu = PoolRef::At(at);
     g.g.f.tv = PoolRef::At(at + n);
-    if (g.GroupType == GROUP_FACE) g.g.f.texture = source;
-    else g.g.b.frontTexture = source;
+    if (g.GroupType == GROUP_FACE)
+        g.g.f.texture = source;
+    else
+        g.g.b.frontTexture = source;
 }
 
-std::string MakeBmp(int width, int height, unsigned char fill)
-{
+std::string MakeBmp(int width, int height, unsigned char fill) {
     int stride = (width * 3 + 3) & ~3;
     std::string b(54 + stride * height, '\0');
     auto put = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -185,6 +178,7 @@ std::string MakeBmp(int width, int height, unsigned char fill)
     b[28] = 24;
     put(34, stride * height);
     for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width * 3; ++c) b[54 + r * stride + c] = static_cast<char>(fill + r + c);
+        for (int c = 0; c < width * 3; ++c)
+            b[54 + r * stride + c] = static_cast<char>(fill + r + c);
     return b;
 }

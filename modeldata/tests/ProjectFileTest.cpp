@@ -11,30 +11,27 @@ namespace {
 
 class ProjectFileTest : public ModelFolderTest {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ModelFolderTest::SetUp();
         ClearModel(model);
     }
-    std::vector<std::uint8_t> Bytes(const std::string& name)
-    {
+    std::vector<std::uint8_t> Bytes(const std::string& name) {
         std::string s = ReadText(name);
         return std::vector<std::uint8_t>(s.begin(), s.end());
     }
-    void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& b)
-    {
+    void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& b) {
         WriteText(name, std::string(b.begin(), b.end()));
     }
 };
 
 // A model with something in every stored table.
-void Populate(ModelRecord& r, ProjectData& d)
-{
+void Populate(ModelRecord& r, ProjectData& d) {
     r.modelType = 1;
     r.handLaunch = 1;
     r.colourCount = 3;
     r.colours[2] = {1, 2, 3, 0, 0.25f, 7.0f, 5, 1};
-    for (int i = 0; i < 5; ++i) AddPoint(r, 0.1f * i, -0.2f * i, 0.3f, i == 4 ? 512 : 0, i == 4 ? 1 : REF_NONE);
+    for (int i = 0; i < 5; ++i)
+        AddPoint(r, 0.1f * i, -0.2f * i, 0.3f, i == 4 ? 512 : 0, i == 4 ? 1 : REF_NONE);
     r.points[2].hidden = 1;
     r.points[3].reserved[5] = 9;
     int f = AddFace(r, {0, 1, 2}, 2);
@@ -84,8 +81,7 @@ void Populate(ModelRecord& r, ProjectData& d)
     d.sortDirection = 0;
 }
 
-TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem)
-{
+TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem) {
     EditorProject app;
     Populate(model, app.data);
     WriteText("views.bmp", MakeBmp(8, 8));
@@ -148,8 +144,7 @@ TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem)
 // Offsets of the items in front of the model tables, for a file without defined views.
 constexpr std::size_t kCounts = 4 + 44 + 44 + 80 + 48 + 48 + 4 + 31 * 6016 + 4 + 56;
 
-TEST_F(ProjectFileTest, RecordLayoutsByteForByte)
-{
+TEST_F(ProjectFileTest, RecordLayoutsByteForByte) {
     auto m = NewModel();
     ProjectData d;
     AddPoint(*m, 1.5f, 2.5f, 3.5f, 96, 0);
@@ -185,7 +180,7 @@ TEST_F(ProjectFileTest, RecordLayoutsByteForByte)
     std::size_t g = kCounts + 16;
     EXPECT_EQ(i32(g), GROUP_THICK_FACE);
     EXPECT_EQ(platform::LoadU32(b.data() + g + 4), POOL_BASE_ADDRESS); // corners at pool index 0
-    EXPECT_EQ(i32(g + 8), 0);                                           // no texture: null
+    EXPECT_EQ(i32(g + 8), 0);                                          // no texture: null
     EXPECT_EQ(b[g + 16], 3);
     EXPECT_FLOAT_EQ(f32(g + 20), 0.002f);
     EXPECT_FLOAT_EQ(f32(g + 32), 0.002f);
@@ -229,14 +224,13 @@ TEST_F(ProjectFileTest, RecordLayoutsByteForByte)
     EXPECT_EQ(i32(tex), 1);
     EXPECT_EQ(i32(tex + 4 + 36), 16);
     EXPECT_EQ(i32(tex + 4 + 40), 2); // the actual size of the TEX bytes, not the recorded 123
-    EXPECT_NE(i32(tex + 4 + 44), 0);  // pool address, never 0
+    EXPECT_NE(i32(tex + 4 + 44), 0); // pool address, never 0
     EXPECT_EQ(b[tex + 4 + 44 + 8], 'X');
     EXPECT_EQ(b.size(), tex + 4 + 44 + 8 + 2 + 8);
 }
 
 // The test's writer of older layouts: shortens the view records, drops item 30, pads colours.
-std::vector<std::uint8_t> OldLayout(std::vector<std::uint8_t> b, int version, int colourCount)
-{
+std::vector<std::uint8_t> OldLayout(std::vector<std::uint8_t> b, int version, int colourCount) {
     platform::StoreU32(b.data(), static_cast<std::uint32_t>(version));
     if (version < 192) b.resize(b.size() - 8);
     if (version < 194) {
@@ -248,11 +242,11 @@ std::vector<std::uint8_t> OldLayout(std::vector<std::uint8_t> b, int version, in
     return b;
 }
 
-TEST_F(ProjectFileTest, OlderVersions)
-{
+TEST_F(ProjectFileTest, OlderVersions) {
     auto m = NewModel();
     ProjectData d;
-    for (int i = 0; i < 3; ++i) AddPoint(*m, 0, float(i), 0);
+    for (int i = 0; i < 3; ++i)
+        AddPoint(*m, 0, float(i), 0);
     m->points[1].hidden = 1;
     int f = AddFace(*m, {0, 1, 2});
     m->groups[f].hidden = 1;
@@ -284,8 +278,7 @@ TEST_F(ProjectFileTest, OlderVersions)
     }
 }
 
-TEST_F(ProjectFileTest, Version100AlwaysHolds65Colours)
-{
+TEST_F(ProjectFileTest, Version100AlwaysHolds65Colours) {
     auto m = NewModel();
     ProjectData d;
     m->colourCount = 65;
@@ -309,8 +302,7 @@ TEST_F(ProjectFileTest, Version100AlwaysHolds65Colours)
 }
 
 // Damaged files are refused and change nothing.
-TEST_F(ProjectFileTest, HostileProjectsAreRefused)
-{
+TEST_F(ProjectFileTest, HostileProjectsAreRefused) {
     EditorProject app;
     Populate(model, app.data);
     app.data.bitmapName.clear();
@@ -339,8 +331,10 @@ TEST_F(ProjectFileTest, HostileProjectsAreRefused)
     };
     for (const Case& c : cases) {
         auto bad = good;
-        if (c.truncate) bad.resize(c.truncate);
-        else platform::StoreU32(bad.data() + c.at, c.value);
+        if (c.truncate)
+            bad.resize(c.truncate);
+        else
+            platform::StoreU32(bad.data() + c.at, c.value);
         WriteBytes("bad.mop", bad);
         auto before = std::make_unique<ModelRecord>(model);
         services_.ids.clear();
@@ -360,8 +354,7 @@ TEST_F(ProjectFileTest, HostileProjectsAreRefused)
     EXPECT_FALSE(app.ReadProject("bad.mop"));
 }
 
-TEST_F(ProjectFileTest, MissingFileOrBitmapKeepsTheModel)
-{
+TEST_F(ProjectFileTest, MissingFileOrBitmapKeepsTheModel) {
     EditorProject app;
     AddPoint(model, 1, 2, 3);
     app.projectPath = "p.mop";
@@ -379,8 +372,7 @@ TEST_F(ProjectFileTest, MissingFileOrBitmapKeepsTheModel)
     EXPECT_EQ(model.pointCount, 1);
 }
 
-TEST_F(ProjectFileTest, FailedSavesAreNotSuccess)
-{
+TEST_F(ProjectFileTest, FailedSavesAreNotSuccess) {
     EditorProject app;
     AddPoint(model, 1, 2, 3);
     app.modified = 1;
@@ -396,8 +388,7 @@ TEST_F(ProjectFileTest, FailedSavesAreNotSuccess)
     EXPECT_EQ(model.pointCount, 1);
 }
 
-TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused)
-{
+TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused) {
     EditorProject app;
     std::string longFolder(90, 'd');
     std::string cwd = platform::ToWindowsSeparators(std::filesystem::current_path().string());
@@ -407,7 +398,8 @@ TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused)
     app.data.bitmapName = cwd + "\\" + std::string(60, 'e') + "\\views.bmp";
     ASSERT_TRUE(app.WriteProject("p.mop"));
     auto b = Bytes("p.mop");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 92)), std::string(60, 'e') + "\\views.bmp");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 92)),
+              std::string(60, 'e') + "\\views.bmp");
     EXPECT_EQ(b[92 + 79], 0); // the field is zero-filled, not left undefined
     app.projectPath = "x\\p.mop";
     app.data.bitmapName = cwd + "\\" + longFolder + "\\views.bmp";
@@ -426,8 +418,7 @@ TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused)
     EXPECT_EQ(d.bitmapName, "Fl\xc3\xbcgel.bmp");
 }
 
-TEST_F(ProjectFileTest, SaveAsBesideTheBitmapOnly)
-{
+TEST_F(ProjectFileTest, SaveAsBesideTheBitmapOnly) {
     EditorProject app;
     WriteText("pics/views.bmp", MakeBmp(2, 2));
     app.data.bitmapName = "pics\\views.bmp";
@@ -446,8 +437,7 @@ TEST_F(ProjectFileTest, SaveAsBesideTheBitmapOnly)
     EXPECT_EQ(other.projectPath, "pics\\p.mop");
 }
 
-TEST(FitWindowPlacement, ShrinksMovesAndSurvivesZeroHeight)
-{
+TEST(FitWindowPlacement, ShrinksMovesAndSurvivesZeroHeight) {
     WindowPlacement p;
     p.left = 900;
     p.top = 10;

@@ -10,20 +10,17 @@ namespace {
 
 class UndoTest : public ModelFolderTest {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ModelFolderTest::SetUp();
         ClearModel(model);
         app_.undo.Reset();
     }
     // One edit: a new point at x = n, then its undo step.
-    void Edit(int n, const std::string& what = "Punkt")
-    {
+    void Edit(int n, const std::string& what = "Punkt") {
         AddPoint(model, float(n), 0, 0);
         app_.undo.Push(what);
     }
-    std::vector<int> StepFiles()
-    {
+    std::vector<int> StepFiles() {
         std::vector<int> steps;
         for (int n = 0; n < 40; ++n)
             if (UndoFileExists(n)) steps.push_back(n);
@@ -32,13 +29,15 @@ class UndoTest : public ModelFolderTest {
     EditorProject app_;
 };
 
-TEST_F(UndoTest, TwentyFivePushesKeepTheLastTwentyFiles)
-{
-    for (int n = 1; n <= 25; ++n) Edit(n);
+TEST_F(UndoTest, TwentyFivePushesKeepTheLastTwentyFiles) {
+    for (int n = 1; n <= 25; ++n)
+        Edit(n);
     std::vector<int> expected;
-    for (int n = 6; n <= 25; ++n) expected.push_back(n);
+    for (int n = 6; n <= 25; ++n)
+        expected.push_back(n);
     EXPECT_EQ(StepFiles(), expected);
-    for (int n = 25; n > 6; --n) ASSERT_TRUE(app_.undo.Undo());
+    for (int n = 25; n > 6; --n)
+        ASSERT_TRUE(app_.undo.Undo());
     EXPECT_EQ(app_.undo.current, 6);
     EXPECT_EQ(model.pointCount, 6);
     EXPECT_FALSE(app_.undo.CanUndo());
@@ -49,8 +48,7 @@ TEST_F(UndoTest, TwentyFivePushesKeepTheLastTwentyFiles)
     EXPECT_EQ(FindNewestUndoFile(), "Undo\\Undo25.mop");
 }
 
-TEST_F(UndoTest, UndoRedoKeepTheViewBasisAndSelections)
-{
+TEST_F(UndoTest, UndoRedoKeepTheViewBasisAndSelections) {
     Edit(1);
     model.viewBasis.axis[0] = {0, 0, 1};
     app_.data.ViewFlags = 5;
@@ -65,8 +63,7 @@ TEST_F(UndoTest, UndoRedoKeepTheViewBasisAndSelections)
     EXPECT_EQ(model.pointCount, 1);
 }
 
-TEST_F(UndoTest, MergedPushesBecomeOneStepWrittenAtIdle)
-{
+TEST_F(UndoTest, MergedPushesBecomeOneStepWrittenAtIdle) {
     Edit(1, "Drehen");
     auto before = ReadText("Undo/Undo1.mop");
     for (int k = 0; k < 3; ++k) {
@@ -83,8 +80,7 @@ TEST_F(UndoTest, MergedPushesBecomeOneStepWrittenAtIdle)
     EXPECT_EQ(app_.undo.current, 2);
 }
 
-TEST_F(UndoTest, NewPushAbandonsTheRedoBranchAndItsFiles)
-{
+TEST_F(UndoTest, NewPushAbandonsTheRedoBranchAndItsFiles) {
     Edit(1);
     Edit(2);
     Edit(3);
@@ -99,8 +95,7 @@ TEST_F(UndoTest, NewPushAbandonsTheRedoBranchAndItsFiles)
     EXPECT_EQ(FindNewestUndoFile(), "Undo\\Undo2.mop");
 }
 
-TEST_F(UndoTest, MergedPushAfterUndoStartsANewStep)
-{
+TEST_F(UndoTest, MergedPushAfterUndoStartsANewStep) {
     Edit(1, "Drehen");
     Edit(2, "Drehen");
     ASSERT_TRUE(app_.undo.Undo());
@@ -113,8 +108,7 @@ TEST_F(UndoTest, MergedPushAfterUndoStartsANewStep)
     EXPECT_EQ(model.points[0].y, 0.0f);
 }
 
-TEST_F(UndoTest, NewestFileIgnoresNamesWithoutNumber)
-{
+TEST_F(UndoTest, NewestFileIgnoresNamesWithoutNumber) {
     DeleteUndoFiles();
     WriteText("Undo/tmp.mop", "x");
     EXPECT_EQ(FindNewestUndoFile(), "");
@@ -125,12 +119,10 @@ TEST_F(UndoTest, NewestFileIgnoresNamesWithoutNumber)
     EXPECT_FALSE(std::filesystem::exists("Undo/tmp.mop"));
 }
 
-TEST_F(UndoTest, ReadingAnUndoStepLeavesWindowsUnfitted)
-{
+TEST_F(UndoTest, ReadingAnUndoStepLeavesWindowsUnfitted) {
     struct Windows : RecordingServices {
         void MainClientSize(int& w, int& h) override { w = 100, h = 100; }
-        void ApplyWindows(const ProjectWindows& win, bool undoFile) override
-        {
+        void ApplyWindows(const ProjectWindows& win, bool undoFile) override {
             lastUndo = undoFile;
             right = win.views[0].placement.right;
         }

@@ -1,7 +1,7 @@
 #include "transmitter/Kalibrierung.h"
-#include "transmitter/Transmitter.h"
-#include "platform/base/Clock.h"
 #include "platform/base/BinaryIO.h"
+#include "platform/base/Clock.h"
+#include "transmitter/Transmitter.h"
 
 #include "platform/base/tests/TempDir.h"
 
@@ -17,10 +17,8 @@ class ScriptedClock final : public platform::Clock {
   public:
     double Seconds() const override { return now; }
     void Sleep(double s) override {
-        if (s > 0)
-            now += s;
-        if (onTick)
-            onTick(now);
+        if (s > 0) now += s;
+        if (onTick) onTick(now);
     }
     double now = 100.0;
     std::function<void(double)> onTick;
@@ -60,18 +58,18 @@ TEST_F(Calibration, NeutralMeasurementBySpreadAndChannel) {
     struct Case {
         int channel;
         int a, b;
-        float ms;          // returned neutral (or -101)
+        float ms; // returned neutral (or -101)
         std::uint8_t flags;
-        float centre;      // afterwards
+        float centre; // afterwards
     };
     const Case cases[] = {
-        {0, 1520, 1521, 1.5205f, 1, 1520.5f},  // steady stick: the mean is the centre
-        {2, 1100, 1101, 1.1005f, 1, 1100.5f},  // stick channels take any neutral
-        {5, 1100, 1101, 1.1005f, 3, 1500.0f},  // switch low: flag 2, centre kept
-        {6, 1900, 1901, 1.9005f, 5, 1500.0f},  // switch high: flag 4
-        {4, 1600, 1601, 1.6005f, 1, 1600.5f},  // inside 1.25 .. 1.75 ms: a stick after all
-        {1, 1500, 1500, -101.0f, 0, 1500.0f},  // no signal: never moves
-        {3, 1300, 1700, -101.0f, 0, 1500.0f},  // noise above 0.4
+        {0, 1520, 1521, 1.5205f, 1, 1520.5f}, // steady stick: the mean is the centre
+        {2, 1100, 1101, 1.1005f, 1, 1100.5f}, // stick channels take any neutral
+        {5, 1100, 1101, 1.1005f, 3, 1500.0f}, // switch low: flag 2, centre kept
+        {6, 1900, 1901, 1.9005f, 5, 1500.0f}, // switch high: flag 4
+        {4, 1600, 1601, 1.6005f, 1, 1600.5f}, // inside 1.25 .. 1.75 ms: a stick after all
+        {1, 1500, 1500, -101.0f, 0, 1500.0f}, // no signal: never moves
+        {3, 1300, 1700, -101.0f, 0, 1500.0f}, // noise above 0.4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel);
@@ -164,7 +162,9 @@ TEST_F(Calibration, KalFileRoundTripsBothSizesAndRefusesShortFiles) {
     ASSERT_TRUE(WriteKalFile("usb.kal"));
     const std::string bytes = dir.Read("usb.kal");
     ASSERT_EQ(bytes.size(), 96u);
-    auto f32 = [&](std::size_t at) { return platform::LoadF32(reinterpret_cast<const std::uint8_t*>(bytes.data() + at)); };
+    auto f32 = [&](std::size_t at) {
+        return platform::LoadF32(reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
+    };
     EXPECT_FLOAT_EQ(f32(0), 1400.0f);
     EXPECT_FLOAT_EQ(f32(24), 0.0f);
     EXPECT_FLOAT_EQ(f32(48), 400.0f);

@@ -1,19 +1,19 @@
-#include "transmitter/Funktion.h"
-#include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
 #include "platform/base/Clock.h"
 #include "platform/hid/Hid.h"
 #include "platform/ports/PortIO.h"
+#include "transmitter/Funktion.h"
+#include "transmitter/Kalibrierung.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
-#include <limits>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,12 +38,17 @@ TEST(UsbReport, DecodesChannelsAndTheTransmitterFlag) {
         // All readings 0, transmitter on.
         {{{0, 0, 0, 0, 0, 0, 0, 0, 0x80}}, {988, 988, 988, 988, 988, 988, 1111, 1111}, 1},
         // All 10-bit readings at their maximum, transmitter off.
-        {{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}, {2011, 2011, 2011, 2011, 2011, 2011, 1111, 1111}, 0},
+        {{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+         {2011, 2011, 2011, 2011, 2011, 2011, 1111, 1111},
+         0},
         // Mixed high bits: ch0 low 0x34 + 0x200, ch1 0x12 + 0x100, ch2 0x56 + 0x300, ch3 0x78 + 0.
-        {{{0, 0x78, 0x12, 0x34, 0x36, 0x56, 0x9A, 0xBC, 0x89}}, {988 + 0x234, 988 + 0x112, 988 + 0x356, 988 + 0x78,
-                                                                 988 + 0x2BC, 988 + 0x19A, 1111, 1111}, 1},
+        {{{0, 0x78, 0x12, 0x34, 0x36, 0x56, 0x9A, 0xBC, 0x89}},
+         {988 + 0x234, 988 + 0x112, 988 + 0x356, 988 + 0x78, 988 + 0x2BC, 988 + 0x19A, 1111, 1111},
+         1},
         // Bit 6: channels 6 and 7; channels 4, 5 and the flag stay.
-        {{{0, 1, 2, 3, 0, 5, 0x66, 0x77, 0x46}}, {991, 990, 993, 989, 1111, 1111, 988 + 0x177, 988 + 0x266}, 0},
+        {{{0, 1, 2, 3, 0, 5, 0x66, 0x77, 0x46}},
+         {991, 990, 993, 989, 1111, 1111, 988 + 0x177, 988 + 0x266},
+         0},
     };
     for (const Case& c : cases) {
         UsbChannelBlock block;
@@ -68,8 +73,7 @@ class FakeHidDevice : public platform::HidDevice {
     int Read(std::uint8_t* buf, std::size_t size, int timeoutMs) override {
         {
             std::lock_guard<std::mutex> lock(q_->m);
-            if (q_->fail)
-                return -1;
+            if (q_->fail) return -1;
             if (!q_->reports.empty()) {
                 auto r = q_->reports.front();
                 q_->reports.pop_front();
@@ -91,8 +95,7 @@ class FakeHidBackend : public platform::HidBackend {
     bool Available() override { return available; }
     std::vector<platform::HidDeviceInfo> Enumerate(std::uint16_t, std::uint16_t) override { return devices; }
     std::unique_ptr<platform::HidDevice> Open(const std::string& path) override {
-        if (path == "locked")
-            return nullptr;
+        if (path == "locked") return nullptr;
         return std::make_unique<FakeHidDevice>(queue);
     }
     void Push(std::vector<std::uint8_t> r) {
@@ -106,8 +109,7 @@ class FakeHidBackend : public platform::HidBackend {
 
 bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
@@ -248,33 +250,27 @@ class FakeParallelBox {
   public:
     explicit FakeParallelBox(int port) : port_(port) {
         io.SetInHandler([this](std::uint16_t p) -> std::uint8_t {
-            if (p != port_ + 1)
-                return io.LastWritten(p);
-            if (silent || pending_ < 0)
-                return 0x00;
+            if (p != port_ + 1) return io.LastWritten(p);
+            if (silent || pending_ < 0) return 0x00;
             return static_cast<std::uint8_t>(0x80 | (Answer(pending_) << 3));
         });
         io.SetOutHandler([this](std::uint16_t p, std::uint8_t v) {
-            if (p != port_)
-                return;
+            if (p != port_) return;
             pending_ = (v & 0xC0) == 0xC0 ? (v & 0x3F) : -1;
         });
     }
     int Answer(int cmd) const {
-        static const std::map<int, int> probes = {{20, 0x5}, {21, 0xA}, {22, 0x3}, {23, 0xC}, {24, 0x6}, {25, 0x9}};
-        if (auto it = probes.find(cmd); it != probes.end())
-            return wrongProbe ? 0 : it->second;
-        if (cmd == 0)
-            return variantCode;
-        if (cmd == 31)
-            return checksumAnswer;
+        static const std::map<int, int> probes = {{20, 0x5}, {21, 0xA}, {22, 0x3},
+                                                  {23, 0xC}, {24, 0x6}, {25, 0x9}};
+        if (auto it = probes.find(cmd); it != probes.end()) return wrongProbe ? 0 : it->second;
+        if (cmd == 0) return variantCode;
+        if (cmd == 31) return checksumAnswer;
         if (cmd >= 8 && cmd <= 51) { // channel nibbles
             const bool high = cmd >= 40;
             const int i = ((high ? cmd - 40 : cmd - 8)) / 2;
             const int odd = cmd & 1;
             const int v = reading[i];
-            if (high)
-                return odd ? (v >> 12) & 0xF : (v >> 4) & 0xF;
+            if (high) return odd ? (v >> 12) & 0xF : (v >> 4) & 0xF;
             return odd ? (v >> 8) & 0xF : v & 0xF;
         }
         return 0;
@@ -362,12 +358,9 @@ TEST_F(PortTest, ParallelBoxProbeVariantAndRestore) {
     FakeParallelBox wrong(0x378);
     wrong.wrongProbe = true;
     wrong.io.SetInHandler([&](std::uint16_t p) -> std::uint8_t {
-        if (p == 0x379)
-            return 0x80 | (0 << 3);
-        if (p == 0x37A)
-            return 0x0C;
-        if (p == 0x378 + 0x402)
-            return 0x35;
+        if (p == 0x379) return 0x80 | (0 << 3);
+        if (p == 0x37A) return 0x0C;
+        if (p == 0x378 + 0x402) return 0x35;
         return 0;
     });
     SetPortInterfaceAccess(&wrong.io);
@@ -383,8 +376,7 @@ TEST_F(PortTest, SearchTextsFromALanguagePackAreNoFormats) {
     std::vector<std::string> shown;
     SetFlightStatusSink([&](const std::string& text) { shown.push_back(text); });
     SetFlightStringSource([](int id) -> std::string {
-        if (id == 61242)
-            return "%s %n 100%% an %X, %X";
+        if (id == 61242) return "%s %n 100%% an %X, %X";
         return id == 61243 ? "an %x gefunden" : "";
     });
     InterfacePort = 0;
@@ -467,11 +459,11 @@ TEST_F(PortTest, ChecksumOperatorsFollowTheByte) {
         int result;
     };
     const Case cases[] = {
-        {{5, 9}, 14},          // add
-        {{5, 1}, 4},           // 1 subtracts itself
-        {{6, 2}, 4},           // 2 xors
-        {{6, 3}, 7},           // 3 ors
-        {{7, 4}, 4},           // 4 ands
+        {{5, 9}, 14},           // add
+        {{5, 1}, 4},            // 1 subtracts itself
+        {{6, 2}, 4},            // 2 xors
+        {{6, 3}, 7},            // 3 ors
+        {{7, 4}, 4},            // 4 ands
         {{0x100 | 250, 10}, 4}, // the low byte counts: wraps at 256
     };
     for (const Case& c : cases) {

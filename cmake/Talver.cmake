@@ -28,10 +28,32 @@ function(talver_tests name)
   target_compile_definitions(${name} PRIVATE
     TALVER_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     TALVER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TALVER_SHIPPED_DATA="${PROJECT_SOURCE_DIR}/data")
+    TALVER_SHIPPED_DATA="${PROJECT_SOURCE_DIR}/data"
+    TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# talver_library_from_parts(<name> [LIBS ...])
+# A folder whose library is assembled from parts: every <folder>/*.cmake adds its sources with
+# target_sources(<name> PRIVATE ...) and its own tests, so areas of one library can grow side by side.
+# No part yet, no library.
+function(talver_library_from_parts name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  if(NOT parts)
+    return()
+  endif()
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+  list(SORT parts)
+  foreach(part IN LISTS parts)
+    include(${part})
+  endforeach()
 endfunction()

@@ -263,11 +263,9 @@ void Sim::ResetSimulation() {
 }
 
 ForceFunction Sim::SelectForceFunction() {
-    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                  const Vector3& bv, const Vector3& wv, int code, const FunctionValues& fv, float, float dt,
-                  float t, bool last, float n) {
+    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
         hel.env.bodyWind = fs.bodyWind1;
-        hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
+        hel.Forces(yaw, pitch, roll, force, in);
     };
 }
 
@@ -810,10 +808,20 @@ void Sim::ApplyTrainingLocks() {
 void Sim::ComputeForces() {
     SimBody& m = model;
     const TrainingHolds& h = *holds;
-    if (fs.CurrentForceFunction)
-        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, m.position, fs.bodyVelocity,
-                                fs.worldVelocity, fs.contactCode, functions, fs.pilotDistance, fs.dt,
-                                fs.simTime, LastSubStep(), fs.n);
+    if (fs.CurrentForceFunction) {
+        ForceInputs in;
+        in.position = m.position;
+        in.bodyVelocity = fs.bodyVelocity;
+        in.worldVelocity = fs.worldVelocity;
+        in.contactCode = fs.contactCode;
+        in.functions = &functions;
+        in.pilotDistance = fs.pilotDistance;
+        in.dt = fs.dt;
+        in.simTime = fs.simTime;
+        in.lastSubStep = LastSubStep();
+        in.n = fs.n;
+        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, in);
+    }
     if (m.rotors[0].inUse == -1) m.rotorBroken = 1;
     if (m.rotors[1].inUse == -1) {
         m.rotors[1].inUse = 1;

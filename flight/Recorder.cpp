@@ -48,10 +48,9 @@ bool CFlugrecorder::StartRecording() {
     return true;
 }
 
-void CFlugrecorder::BeginSubStep(float recordTime) {
+void CFlugrecorder::BeginSubStep() {
     recordCount = recordIndex;
     current = &ring[recordIndex];
-    current->v[DemoField::TIME] = recordTime;
 }
 
 bool CFlugrecorder::AppendSlots(unsigned count) {

@@ -12,6 +12,19 @@
 
 #include "flight/DemoFile.h"
 
+// The demo control window as the player sees it (the simulator program's dialog).
+class DemoControl {
+  public:
+    virtual ~DemoControl() = default;
+    virtual bool IsOpen() const = 0;
+    // 23 is normal speed, 0 paused, negative backwards.
+    virtual int Speed() const = 0;
+    // The speed slider to the middle: paused.
+    virtual void Pause() = 0;
+    // The rewind request, cleared by taking it.
+    virtual bool TakeRewindRequest() = 0;
+};
+
 constexpr int RECORDER_IDLE = 0, RECORDER_RECORDING = 2, RECORDER_PLAYBACK = 3, RECORDER_DEMO_ENDED = 6;
 constexpr int DEMO_RING = 400;
 constexpr const char* TMPDEMO_PATH = "DEMO\\TMPDEMO";
@@ -40,7 +53,7 @@ class CFlugrecorder {
     // the state stays idle.
     bool StartRecording();
     // Every sub-step before the step fills the record: the current record is the ring slot.
-    void BeginSubStep(float recordTime);
+    void BeginSubStep();
     // After the integration: the record interval is 0.025 s in free flight, 0.03 s with contact.
     void EndSubStep(float dt, bool freeFlight);
     // At the stop: the ring slots 0 to count are appended. False when any write of the recording

@@ -229,7 +229,8 @@ TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {
     const float dt = 0.004f;
     for (int i = 0; i < 2500; ++i) { // 10 s: 400 records of 0.025 s, one block and the stop's rest
         t += dt;
-        rec.BeginSubStep(t);
+        rec.BeginSubStep();
+        rec.current->v[DemoField::TIME] = t;
         rec.current->v[DemoField::POSITION] = t;
         rec.EndSubStep(dt, true);
     }
@@ -266,7 +267,7 @@ TEST(Recorder, ARecordingShorterThanTwoRecordsIsNotSaved) {
     testing_support::TempDir dir;
     CFlugrecorder rec;
     ASSERT_TRUE(rec.StartRecording());
-    rec.BeginSubStep(0.01f);
+    rec.BeginSubStep();
     rec.EndSubStep(0.01f, true);
     ASSERT_TRUE(rec.FinishRecording());
     DemoHeader h;

@@ -280,14 +280,15 @@ void Sim::ResetSimulation() {
 
 ForceFunction Sim::SelectForceFunction() {
     if (modelType == 1)
-        return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                      const Vector3& bv, const Vector3& wv, int code, const FunctionValues& fv, float, float dt,
-                      float t, bool last, float n) {
+        return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
+                      const Vector3& position, const Vector3& bv, const Vector3& wv, int code,
+                      const FunctionValues& fv, float, float dt, float t, bool last, float n) {
             flu.env.bodyWind1 = fs.bodyWind1;
             flu.env.bodyWind2 = fs.bodyWind2;
             flu.env.gearPosition = model.gearPosition;
             flu.env.demoDialogOpen = demoControl && demoControl->IsOpen();
-            flu.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n, &fs.restartPending);
+            flu.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n,
+                       &fs.restartPending);
         };
     return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
                   const Vector3& bv, const Vector3& wv, int code, const FunctionValues& fv, float, float dt,
@@ -509,8 +510,10 @@ void Sim::ResetModelState(const Vector3& pos) {
         const DemoRecord& r = recorder->ring[0];
         fs.simTime = r.v[DemoField::TIME];
         recorder->recordIndex = 0;
-        model.position = V(r.v[DemoField::POSITION], r.v[DemoField::POSITION + 1], r.v[DemoField::POSITION + 2]);
-        fs.worldVelocity = V(r.v[DemoField::VELOCITY], r.v[DemoField::VELOCITY + 1], r.v[DemoField::VELOCITY + 2]);
+        model.position =
+            V(r.v[DemoField::POSITION], r.v[DemoField::POSITION + 1], r.v[DemoField::POSITION + 2]);
+        fs.worldVelocity =
+            V(r.v[DemoField::VELOCITY], r.v[DemoField::VELOCITY + 1], r.v[DemoField::VELOCITY + 2]);
         for (SimBodyPoint& p : model.points) {
             p.world = Add(ToWorld(p.model, model.attitude), model.position);
             p.sweepStart = Add(p.world, V(0, 0.01f, 0));
@@ -636,14 +639,15 @@ void Sim::RecordModelValues() {
     float* m = &r.v[DemoField::MODEL_VALUES];
     if (modelType == 1) {
         const FluModelState& a = flu.s;
-        const float values[8] = {0, a.relThrust, a.airZ, a.aileron, a.elevator, a.throttle, a.flaps, a.tailAirspeed};
+        const float values[8] = {0,          a.relThrust, a.airZ,  a.aileron,
+                                 a.elevator, a.throttle,  a.flaps, a.tailAirspeed};
         std::copy(values, values + 8, m);
         r.v[DemoField::STEERING] = a.rudder;
         return;
     }
     const HelModelState& h = hel.s;
-    const float values[8] = {h.engineRunning, h.engineSpeed, h.rotorSpeed, h.theta, h.tailPitch, h.throttle,
-                             h.inducedVelocity, model.rotors[0].cone};
+    const float values[8] = {h.engineRunning, h.engineSpeed, h.rotorSpeed,      h.theta,
+                             h.tailPitch,     h.throttle,    h.inducedVelocity, model.rotors[0].cone};
     std::copy(values, values + 8, m);
     r.v[DemoField::DISC_TILT] = h.tiltPitch;
     r.v[DemoField::DISC_TILT + 1] = h.tiltRoll;
@@ -969,7 +973,8 @@ void Sim::ApplyCrashRules() {
     if (h.torqueActive && att.axis[2].y < 0.35f) fs.contactCode = -2;
     if (!h.hoverCollective && (h.hoverPitch || h.hoverTail || h.hoverRoll) && m.position.y > 4.0f)
         fs.contactCode = -2;
-    if (!Playing() && (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50))
+    if (!Playing() &&
+        (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50))
         fs.contactCode = -2;
 }
 

@@ -87,8 +87,8 @@ inline SimBody MakeTrainerPlaneBody() {
     int noseLeg = add(0, -0.06f, 0.38f, 0, 3000);
     add(0, -0.24f, 0.38f, 96, noseLeg);
     int leftLeg = add(0.06f, -0.08f, -0.04f, 0, 3000), rightLeg = add(-0.06f, -0.08f, -0.04f, 0, 3000);
-    add(0.21f, -0.24f, -0.06f, 32, leftLeg);
-    add(-0.21f, -0.24f, -0.06f, 32, rightLeg);
+    add(0.21f, -0.24f, -0.12f, 32, leftLeg);
+    add(-0.21f, -0.24f, -0.12f, 32, rightLeg);
     add(0.8f, 0.14f, 0, 0, 3001);   // left wing tip
     add(-0.8f, 0.14f, 0, 0, 3001);  // right wing tip
     add(0, 0.12f, -0.95f, 0, 3001); // fin top

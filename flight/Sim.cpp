@@ -280,21 +280,16 @@ void Sim::ResetSimulation() {
 
 ForceFunction Sim::SelectForceFunction() {
     if (modelType == 1)
-        return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
-                      const Vector3& position, const Vector3& bv, const Vector3& wv, int code,
-                      const FunctionValues& fv, float, float dt, float t, bool last, float n) {
+        return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
             flu.env.bodyWind1 = fs.bodyWind1;
             flu.env.bodyWind2 = fs.bodyWind2;
             flu.env.gearPosition = model.gearPosition;
             flu.env.demoDialogOpen = demoControl && demoControl->IsOpen();
-            flu.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n,
-                       &fs.restartPending);
+            flu.Forces(yaw, pitch, roll, force, in);
         };
-    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                  const Vector3& bv, const Vector3& wv, int code, const FunctionValues& fv, float, float dt,
-                  float t, bool last, float n) {
+    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
         hel.env.bodyWind = fs.bodyWind1;
-        hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
+        hel.Forces(yaw, pitch, roll, force, in);
     };
 }
 
@@ -1003,10 +998,21 @@ void Sim::ComputeForces() {
     const TrainingHolds& h = *holds;
     if (Playing())
         PlaybackModelValues();
-    else if (fs.CurrentForceFunction)
-        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, m.position, fs.bodyVelocity,
-                                fs.worldVelocity, fs.contactCode, functions, fs.pilotDistance, fs.dt,
-                                fs.simTime, LastSubStep(), fs.n);
+    else if (fs.CurrentForceFunction) {
+        ForceInputs in;
+        in.position = m.position;
+        in.bodyVelocity = fs.bodyVelocity;
+        in.worldVelocity = fs.worldVelocity;
+        in.contactCode = fs.contactCode;
+        in.functions = &functions;
+        in.pilotDistance = fs.pilotDistance;
+        in.dt = fs.dt;
+        in.simTime = fs.simTime;
+        in.lastSubStep = LastSubStep();
+        in.n = fs.n;
+        in.restartFlag = &fs.restartPending;
+        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, in);
+    }
     if (Recording()) RecordModelValues();
     if (m.rotors[0].inUse == -1) {
         if (modelType == 1) m.rotors[0].inUse = 1;

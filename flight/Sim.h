@@ -92,10 +92,9 @@ class CoreSimServices : public SimServices {
     void ReadFunctions(FunctionValues& fv) override;
 };
 
-using ForceFunction = std::function<void(
-    AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-    const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
-    float pilotDistance, float dt, float simTime, bool lastSubStep, float n)>;
+// A model type's forces and moments for one sub-step: writes each axis' moment and the body force.
+using ForceFunction = std::function<void(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
+                                         const ForceInputs& in)>;
 
 struct FlightState {
     ForceFunction CurrentForceFunction;

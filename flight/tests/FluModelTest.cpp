@@ -23,7 +23,15 @@ struct TestPlane {
     // One sub-step in level attitude with the given body velocity (m/s, z ahead).
     void Step(const Vector3& v, float dt = 0.002f, float t = 1, int contact = -1) {
         int flag = 1;
-        m.Forces(yaw, pitch, roll, force, Vector3{0, 10, 0}, v, v, contact, fv, dt, t, false, 7, &flag);
+        ForceInputs in;
+        in.position = Vector3{0, 10, 0};
+        in.bodyVelocity = in.worldVelocity = v;
+        in.contactCode = contact;
+        in.functions = &fv;
+        in.dt = dt;
+        in.simTime = t;
+        in.restartFlag = &flag;
+        m.Forces(yaw, pitch, roll, force, in);
     }
 };
 

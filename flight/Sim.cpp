@@ -280,13 +280,14 @@ void Sim::ResetSimulation() {
 
 ForceFunction Sim::SelectForceFunction() {
     if (modelType == 1)
-        return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
-            flu.env.bodyWind1 = fs.bodyWind1;
-            flu.env.bodyWind2 = fs.bodyWind2;
-            flu.env.gearPosition = model.gearPosition;
-            flu.env.demoDialogOpen = demoControl && demoControl->IsOpen();
-            flu.Forces(yaw, pitch, roll, force, in);
-        };
+        return
+            [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
+                flu.env.bodyWind1 = fs.bodyWind1;
+                flu.env.bodyWind2 = fs.bodyWind2;
+                flu.env.gearPosition = model.gearPosition;
+                flu.env.demoDialogOpen = demoControl && demoControl->IsOpen();
+                flu.Forces(yaw, pitch, roll, force, in);
+            };
     return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
         hel.env.bodyWind = fs.bodyWind1;
         hel.Forces(yaw, pitch, roll, force, in);

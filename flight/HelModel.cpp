@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flight/FlightTexts.h"
 #include "flight/Smoke.h"
 #include "flight/Training.h"
 #include "platform/base/Rand.h"
@@ -12,8 +13,9 @@ using namespace simv;
 
 namespace {
 
-constexpr float RPM = 0.10472f;
-constexpr float DEG = 57.2958f;
+// The rotor speeds a throttle channel spans with the governor on: 900 to 2000 rpm, in rad/s.
+constexpr float GovernedMinSpeed = 94.25f;
+constexpr float GovernedMaxSpeed = 209.44f;
 
 const Table<9> EnginePower{{0, 0.02f, 0.5f, 0.867f, 0.933f, 1.0f, 1.067f, 1.133f, 1.2f},
                            {0, 0, 450, 911, 974, 1000, 984, 942, 0}};
@@ -54,8 +56,8 @@ float SoftSaturate(float x, float k) {
 }
 
 float FlowAngle(float a, float b) {
-    if (b > 0.000001f) return -std::atan(a / b) * 57.29578f;
-    if (b < -0.000001f) return -std::atan(a / b) * 57.29578f - 180.0f * Sign(a);
+    if (b > 0.000001f) return -std::atan(a / b) * kDegPerRad;
+    if (b < -0.000001f) return -std::atan(a / b) * kDegPerRad - 180.0f * Sign(a);
     return -90.0f * Sign(a);
 }
 
@@ -100,7 +102,7 @@ void HelParams::Sanitize() {
 }
 
 float HelModel::EngineTorque(float omegaE, float throttle) const {
-    float x = omegaE / (p.MOTORDREHZAHL * RPM);
+    float x = omegaE / (p.MOTORDREHZAHL * kRadPerSecPerRpm);
     return EnginePower(x) * std::pow(std::max(throttle, 0.0f), 1.5f) * s.powerScale / (omegaE + 0.0001f);
 }
 
@@ -114,7 +116,7 @@ float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q) {
         float w = v - s.inducedVelocity;
         float V2 = u * u + w * w;
         float phi = std::atan(-w / u);
-        float alpha = phi * DEG + c;
+        float alpha = phi * kDegPerRad + c;
         float q = V2 * s.mainBladeFactor;
         float CL = LiftCoefficient(alpha);
         float CD = 0.02f * CL * CL + BladeDrag(alpha);
@@ -146,7 +148,7 @@ float HelModel::TailRotorForce(float pitch, float omega, float a, float sflow, f
         float w = a - s.tailInducedVelocity;
         float V2 = u * u + w * w;
         float phi = std::atan(-w / u);
-        float alpha = phi * DEG + pitch;
+        float alpha = phi * kDegPerRad + pitch;
         float q = V2 * s.tailBladeFactor;
         float cp = std::cos(phi);
         Q -= (1.5f * BladeDrag(alpha) + (0.05f * alpha) * (0.05f * alpha)) * q * cp * y;
@@ -195,8 +197,8 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     st.tailHeight = model.rotors[1].centre.y;
     st.powerScale = p.MOTORLEISTUNG * p.GETRIEBEWIRKUNGSGR * 0.01f;
     st.tailPitchScale = (p.H_MAX_PITCH_L - p.H_MAX_PITCH_R) * 0.75f;
-    st.nominalRotorSpeed = p.ROTORDREHZAHL * RPM;
-    st.nominalTailSpeed = p.ROTORDREHZAHL_H * RPM;
+    st.nominalRotorSpeed = p.ROTORDREHZAHL * kRadPerSecPerRpm;
+    st.nominalTailSpeed = p.ROTORDREHZAHL_H * kRadPerSecPerRpm;
     st.cyclicTorqueFactor = p.P_ZYKL * 500 / st.nominalRotorSpeed;
     st.mainInducedFactor = -0.91f / p.ROTORDURCHMESSER;
     st.tailInducedFactor = -0.7f / p.ROTORDURCHM_H;
@@ -258,8 +260,8 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {
-            float target = LinearMap(-0.9f, 1, 94.25f, 209.44f, t);
-            if (target >= 94.25f) {
+            float target = LinearMap(-0.9f, 1, GovernedMinSpeed, GovernedMaxSpeed, t);
+            if (target >= GovernedMinSpeed) {
                 st.rotorSpeed = target;
                 st.clutch = 1;
                 st.engineSpeed = target * p.HAUPTROTORUEBERS;
@@ -298,7 +300,7 @@ void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, flo
         st.engineAngle = st.rotorAngle;
         st.prevTwist = 0;
     }
-    float re = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
+    float re = st.engineSpeed / (p.MOTORDREHZAHL * kRadPerSecPerRpm);
     if (st.throttle * 1.2f < re && st.throttle < 0.33f) N += 2 * (st.throttle - re) * (1 - 3 * st.throttle);
 }
 
@@ -430,7 +432,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     ThrottleStep(fv, holds, dt);
     float N;
     EngineDrive(L, Q, N, true, dt);
-    st.engineRatio = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
+    st.engineRatio = st.engineSpeed / (p.MOTORDREHZAHL * kRadPerSecPerRpm);
     Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * st.cyclicTorqueFactor * qr; // cyclic load
     IntegrateDriveTrain(Q, N, dt);
 
@@ -442,7 +444,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     }
     float beta = FlowAngle(ut, a.z);
     float qs = (ut * ut + a.z * a.z) * st.sideAreaFactor * k;
-    float br = beta / DEG;
+    float br = beta / kDegPerRad;
     yaw.moment = st.turnSign * (Tt * st.tailArm - st.couplingTorque * st.clutch) +
                  std::cos(br) * FuselageLift(beta) * qs + std::sin(br) * FuselageDrag(beta) * qs;
     force.x = Tt * st.turnSign;
@@ -561,7 +563,7 @@ void HelModel::ThrottleStep(const FunctionValues& fv, const TrainingHolds& holds
         float target;
         if (p.RC_GAS) {
             if (holds.hoverCollective) t = 0.8f;
-            target = LinearMap(-0.98f, 1, 94.25f, 209.44f, t);
+            target = LinearMap(-0.98f, 1, GovernedMinSpeed, GovernedMaxSpeed, t);
             st.engineState = t < -0.98f ? 3 : 0;
         } else
             target = st.nominalRotorSpeed;
@@ -688,10 +690,8 @@ void HelModel::EmitSmoke(const ForceInputs& in, float dt) {
 
 // The rotor part of the status line.
 void HelModel::FormatRotorText() {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", s.rotorSpeed / RPM, s.theta,
-                  s.tailPitch);
-    rotorText = buf;
+    rotorText = FormatFlightText(FlightText::RotorData, static_cast<double>(s.rotorSpeed / kRadPerSecPerRpm),
+                                 static_cast<double>(s.theta), static_cast<double>(s.tailPitch));
 }
 
 HelParams HelParams::FromTable(std::span<const ParamSlot> t) {

@@ -65,6 +65,10 @@ void SetFlightStringSource(FlightStringSource source) {
     StringSource() = std::move(source);
 }
 
+const FlightStringSource& CurrentFlightStringSource() {
+    return StringSource();
+}
+
 std::string FlightString(int id) {
     if (StringSource()) {
         std::string s = StringSource()(id);

@@ -44,7 +44,21 @@ struct HoverHoldView {
 // the built-in German texts are used. Texts are UTF-8.
 using FlightStringSource = std::function<std::string(int id)>;
 void SetFlightStringSource(FlightStringSource source);
+const FlightStringSource& CurrentFlightStringSource();
 std::string FlightString(int id);
+// Installs a string source for a scope and puts the previous one back.
+class ScopedFlightStringSource {
+  public:
+    explicit ScopedFlightStringSource(FlightStringSource source) : previous_(CurrentFlightStringSource()) {
+        SetFlightStringSource(std::move(source));
+    }
+    ~ScopedFlightStringSource() { SetFlightStringSource(std::move(previous_)); }
+    ScopedFlightStringSource(const ScopedFlightStringSource&) = delete;
+    ScopedFlightStringSource& operator=(const ScopedFlightStringSource&) = delete;
+
+  private:
+    FlightStringSource previous_;
+};
 // Status-bar texts of the interface search go here (the shell installs its status bar).
 using FlightStatusSink = std::function<void(const std::string& text)>;
 void SetFlightStatusSink(FlightStatusSink sink);

@@ -280,8 +280,8 @@ void Sim::ResetDerivedConstants() {
         model.points[model.steeringPoint].model.z > 0)
         fs.steeringLimit = -fs.steeringLimit;
     fs.originHeight = -model.lowestY;
-    smoke.on = sp.SIM_SMOKE != 0 && hel.s.smokeDensity > 0.0001f;
-    smoke.density = hel.s.smokeDensity;
+    smoke.on = sp.SIM_SMOKE != 0 && hel.k.smokeDensity > 0.0001f;
+    smoke.density = hel.k.smokeDensity;
     smoke.Reset();
 
     fs.windDirection = -sp.WINDRICHTUNG * kPi / 180;

@@ -158,9 +158,9 @@ TEST(SimFlight, GovernorAndHoverThrust) {
         minRpm = std::min(minRpm, f.sim.hel.s.rotorSpeed);
         maxRpm = std::max(maxRpm, f.sim.hel.s.rotorSpeed);
     });
-    float W = f.sim.hel.s.W;
+    float W = f.sim.hel.k.W;
     EXPECT_NEAR(sumT / n, W, 0.05f * W);
-    float nominal = f.sim.hel.s.nominalRotorSpeed;
+    float nominal = f.sim.hel.k.nominalRotorSpeed;
     EXPECT_GT(minRpm, 0.95f * nominal);
     EXPECT_LT(maxRpm, 1.05f * nominal);
 }

@@ -35,5 +35,6 @@ if(TALVER_TESTS)
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(installer_program_tests talverhidinst)
   target_compile_definitions(installer_program_tests PRIVATE
-    TALVERHIDINST_EXE="$<TARGET_FILE:talverhidinst>")
+    TALVERHIDINST_EXE="$<TARGET_FILE:talverhidinst>"
+    TALVERHIDINST_UDEV_EXE="$<TARGET_FILE:talverhidinst-udev>")
 endif()

@@ -154,6 +154,38 @@ TEST(InstallerDialogs, ThePictureTakesTheStaticsPlaceAndFitsThePlaceholder) {
     EXPECT_EQ(shot.pixelColor(2, 2), InterfaceBitmap().pixelColor(2, 2));
 }
 
+// Grabs the dialog as shown: the picture at the left, the text to its right.
+void CheckLooks(CInstallerDialog* dlg, const char* name) {
+    const QImage shot = dlg->grab().toImage();
+    const QRect pic = dlg->Picture()->geometry();
+    EXPECT_EQ(shot.pixelColor(pic.left() + 2, pic.top() + 2), InterfaceBitmap().pixelColor(2, 2)) << name;
+    EXPECT_LT(pic.right(), dlg->TextStatic()->geometry().left()) << name;
+    if (const char* out = std::getenv("TALVER_SCREENSHOT_DIR"))
+        shot.save(QString("%1/dialog-%2.png").arg(out, name));
+}
+
+TEST(InstallerDialogs, EachShowsThePictureBesideItsText) {
+    CWaitForDeviceDlg wait([] { return false; });
+    WhenModal([](QWidget* w) {
+        CheckLooks(static_cast<CInstallerDialog*>(w), "140");
+        static_cast<QDialog*>(w)->reject();
+    });
+    wait.DoModal();
+    CConfirmInstallDlg confirm([] { return true; });
+    WhenModal([](QWidget* w) {
+        CheckLooks(static_cast<CInstallerDialog*>(w), "102");
+        static_cast<QDialog*>(w)->reject();
+    });
+    confirm.DoModal();
+    CInstallMessageDlg message;
+    message.m_text =
+        "Bei der Installation ist ein Fehler aufgetreten: PKEXEC_NOT_FOUND\r\n\r\nBitte installieren Sie "
+        "den Treiber manuell wie in der TALVER-Online-Hilfe beschrieben.";
+    message.bShowCancel = 1;
+    message.Create();
+    CheckLooks(&message, "141");
+}
+
 TEST(PictureCtrl, CreateFromStaticRefusesWhatIsNoPlacedStatic) {
     CPictureCtrl pic;
     EXPECT_FALSE(pic.CreateFromStatic(nullptr));

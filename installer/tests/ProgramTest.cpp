@@ -1,5 +1,6 @@
 // The installer as a user starts it, on an X server of its own, with no interface plugged in.
 #include "platform/base/tests/TempDir.h"
+#include "platform/hid/UdevRule.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,16 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the cancelled installer left files";
+}
+
+// The root helper takes no input at all: an argument is refused before anything is touched.
+TEST(UdevHelper, RefusesAnyArgument) {
+    const pid_t pid = Spawn({TALVERHIDINST_UDEV_EXE, "/tmp/evil.rules"}, {});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitExit(pid, status, 30));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), platform::kUdevHelperUsage);
 }
 
 } // namespace

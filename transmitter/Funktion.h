@@ -42,6 +42,19 @@ struct HoverHoldView {
 // Texts of the string table that the flight core uses (function names 61262..61273, " und " 30,
 // status texts of the interface search). The shell installs its resource lookup; without one
 // the built-in German texts are used. Texts are UTF-8.
+namespace FlightStringId {
+enum : int {
+    InterfaceNotAnswering = 11,
+    And = 30, // " und " before the last item of a list
+    SearchingExternal = 61242,
+    FoundExternal = 61243,
+    SearchingInternal = 61244,
+    FoundInternal = 61245,
+    FirstFunctionName = 61262, // 61262..61273: the names of functions 0..11
+    SearchingUsb = 61321,
+    FoundUsb = 61322,
+};
+}
 using FlightStringSource = std::function<std::string(int id)>;
 void SetFlightStringSource(FlightStringSource source);
 const FlightStringSource& CurrentFlightStringSource();

@@ -102,8 +102,11 @@ TEST_F(FunctionTest, ReverseNegatesAndUnassignedReadsZero) {
 
     // A language pack's long name is cut to 23 characters, never inside a character.
     {
-        ScopedFlightStringSource pack(
-            [](int id) { return id == 61262 ? std::string(22, 'a') + "\U0001F681x" : std::string(); });
+        ScopedFlightStringSource pack([](int id) {
+            return id == FlightStringId::FirstFunctionName + int{FN_HECKROTOR}
+                       ? std::string(22, 'a') + "\U0001F681x"
+                       : std::string();
+        });
         LoadFunktionNames();
         EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), std::string(22, 'a'));
     }
@@ -114,7 +117,9 @@ TEST_F(FunctionTest, ReverseNegatesAndUnassignedReadsZero) {
         "\u0432\u0438\u043d\u0442\u0430";
     {
         ScopeExit names([] { LoadFunktionNames(); }); // after the pack is gone
-        ScopedFlightStringSource pack([&](int id) { return id == 61262 ? cyrillic : std::string(); });
+        ScopedFlightStringSource pack([&](int id) {
+            return id == FlightStringId::FirstFunctionName + int{FN_HECKROTOR} ? cyrillic : std::string();
+        });
         LoadFunktionNames();
         std::vector<std::string> items;
         int first = -1;

@@ -379,8 +379,8 @@ TEST_F(PortTest, SearchTextsFromALanguagePackAreNoFormats) {
     ScopeExit noSink([] { SetFlightStatusSink(nullptr); });
     {
         ScopedFlightStringSource pack([](int id) -> std::string {
-            if (id == 61242) return "%s %n 100%% an %X, %X";
-            return id == 61243 ? "an %x gefunden" : "";
+            if (id == FlightStringId::SearchingExternal) return "%s %n 100%% an %X, %X";
+            return id == FlightStringId::FoundExternal ? "an %x gefunden" : "";
         });
         InterfacePort = 0;
         EXPECT_EQ(FindInterface(), 0x378);

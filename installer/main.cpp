@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("talverhidinst"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.0.1"));
     QApplication::setWindowIcon(InstallerIcon());
 
     QtInstallerUi ui(InterfacePlugged);

@@ -29,7 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int keepFd = -1) {
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -51,7 +51,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-    (void)keepFd;
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -75,10 +74,11 @@ class Xvfb {
     Xvfb() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        // -displayfd: the server picks a free number and writes it once it accepts clients.
+        // -displayfd: the server picks a free number and writes it once it accepts clients (the pipe's
+        // write end is inherited: posix_spawn keeps descriptors without close-on-exec).
         pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
                       "-nolisten", "tcp"},
-                     {}, fds[1]);
+                     {});
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};

@@ -3,6 +3,7 @@
 #include "platform/ui/Resources.h"
 
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -90,7 +91,13 @@ std::string DlgString(int id) {
     return {};
 }
 
+std::map<std::pair<int, int>, std::string>& DialogTextsInUse() {
+    static std::map<std::pair<int, int>, std::string> texts;
+    return texts;
+}
+
 std::string DlgText(int dialogId, int controlId, const char* german) {
+    DialogTextsInUse().emplace(std::make_pair(dialogId, controlId), german);
     std::string text = platform::AppResources().DialogText(dialogId, controlId);
     return text.empty() ? std::string(german) : text;
 }

@@ -48,10 +48,10 @@ bool ParamEditAcceptsChar(char c) {
     return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == 8;
 }
 
-void ParamEditModel::Setup(std::span<const int> slots, std::span<ParamSlot> table) {
+void ParamEditModel::Setup(std::span<const int> slotList, std::span<ParamSlot> table) {
     table_ = table;
     slots_.clear();
-    for (int s : slots) {
+    for (int s : slotList) {
         if (s == 0 || static_cast<int>(slots_.size()) == kMaxParamLines) break;
         if (s > 0 && s < static_cast<int>(table.size())) slots_.push_back(s);
     }

@@ -24,8 +24,8 @@ bool ParamEditAcceptsChar(char c);
 
 class ParamEditModel {
   public:
-    // The slots shown (at most 49; a 0 ends the list early) over `table`.
-    void Setup(std::span<const int> slots, std::span<ParamSlot> table);
+    // The slotList shown (at most 49; a 0 ends the list early) over `table`.
+    void Setup(std::span<const int> slotList, std::span<ParamSlot> table);
 
     int LineCount() const { return static_cast<int>(slots_.size()); }
     int SlotOf(int line) const { return slots_.at(line); }

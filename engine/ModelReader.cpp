@@ -110,7 +110,6 @@ class Reader {
     int texLines_ = 0;
     int lastTextur_ = -1;
     int texMaxU_ = 0, texMaxV_ = 0;
-    bool failStop_ = false; // a rotor line that the model cannot take
     std::vector<int> groupLines_; // the line each group was read from, to name where a limit was reached
 };
 

@@ -3,6 +3,7 @@
 
 #include "ModelOpsSupport.h"
 #include "modeldata/ColourOps.h"
+#include "modeldata/MirrorTools.h"
 #include "modeldata/ModelElements.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelTools.h"
@@ -293,6 +294,66 @@ TEST_F(RudderPageTest, RecordsFollowThePointsAndTheCheckTouchesOnlyItsOwnSurface
     EXPECT_NEAR(angle, 10 * 0.5f * 0.01745329f, 1e-6f); // kind 5: differential when positive
     ComputeRudderAxis(model, rows[0]);
     EXPECT_NEAR(right.hinge.x, -1.0f, 1e-6f);
+}
+
+} // namespace
+
+namespace {
+
+// The editor's services answer for the views when no hooks are given (export, clean-up, objects).
+class ViewServices : public RecordingServices {
+  public:
+    int ViewCount() override { return 2; }
+    int ViewTextureColour(int v) override { return colours[v]; }
+    void SetViewTextureColour(int v, int c) override { colours[v] = c; }
+    int colours[2] = {2, 3};
+};
+
+TEST_F(ColourPageTest, EveryColourDeletionRenumbersTheViewsColours) {
+    ViewServices views;
+    SetServices(&views);
+    Colours(4);
+    EXPECT_EQ(DeleteUnusedColours(app_), 2); // the clean-up goes through the same deletion
+    EXPECT_EQ(views.colours[0], 1);
+    EXPECT_EQ(views.colours[1], 1);
+    SetServices(&services_);
+}
+
+} // namespace
+
+namespace {
+
+class ColourDialogTest : public ModelOpsTest {};
+
+TEST_F(ColourDialogTest, CustomColoursWinOverTheChosenOneAndACancelledPickRestores) {
+    for (int c = 2; c < 20; ++c) {
+        model.colours[c] = model.colours[1];
+        model.colours[c].r = static_cast<std::uint8_t>(c);
+    }
+    model.colourCount = 20;
+    std::vector<Rgb> custom;
+    for (int c = 0; c < 16; ++c)
+        custom.push_back({model.colours[c].r, model.colours[c].g, model.colours[c].b});
+    ASSERT_TRUE(ApplyColourDialog(app_, 18, {1, 2, 3}, custom));
+    EXPECT_EQ(model.colours[18].b, 3); // no custom colour changed: the chosen one
+    custom[4] = {9, 9, 9};
+    ASSERT_TRUE(ApplyColourDialog(app_, 18, {7, 7, 7}, custom));
+    EXPECT_EQ(model.colours[4].r, 9);
+    EXPECT_EQ(model.colours[18].r, 1); // the selected colour stays
+    app_.undo.Reset();
+    const std::string before = ProjectImage();
+    ColourPick pick;
+    ASSERT_TRUE(pick.Begin(app_, 5));
+    ASSERT_TRUE(pick.Pick(app_, {200, 100, 50}));
+    EXPECT_EQ(model.colours[5].r, 200);
+    pick.Cancel(app_);
+    EXPECT_TRUE(ProjectImage() == before);
+    EXPECT_EQ(app_.undo.current, 0);
+    ASSERT_TRUE(pick.Begin(app_, 5));
+    ASSERT_TRUE(pick.Pick(app_, {200, 100, 50}));
+    pick.Accept(app_);
+    EXPECT_EQ(app_.undo.current, 1);
+    ExpectUndoRestores(before);
 }
 
 } // namespace

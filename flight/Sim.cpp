@@ -247,16 +247,36 @@ void Sim::ResetSimulation() {
     SeedFromClock();
     for (int i = 0; i < 5; ++i)
         platform::Rand();
+    ResetDerivedConstants();
+    ChooseStartPlace();
+    Vector3 pos = PlaceAtStart();
+    ResetWind();
+    ResetPilotView(pos);
+    ResetThermal(pos);
+    ResetCounters();
+    ResetModelState(pos);
+    if (services) {
+        services->ClearReloadFlags();
+        services->ResetPacing(sp);
+        services->GetFrameStep(1);
+    }
+}
+
+ForceFunction Sim::SelectForceFunction() {
+    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
+                  const Vector3& bv, const Vector3& wv, int code, const FunctionValues& fv, float, float dt,
+                  float t, bool last, float n) {
+        hel.env.bodyWind = fs.bodyWind1;
+        hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
+    };
+}
+
+void Sim::ResetDerivedConstants() {
     const HelParams& hp = hel.p;
     fs.accelLimitSq = (9.81f * hp.A_MAX) * (9.81f * hp.A_MAX);
     fs.modelType = 0;
     fs.recordTime = 0;
-    fs.CurrentForceFunction = [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
-                                     const Vector3& position, const Vector3& bv, const Vector3& wv, int code,
-                                     const FunctionValues& fv, float, float dt, float t, bool last, float n) {
-        hel.env.bodyWind = fs.bodyWind1;
-        hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
-    };
+    fs.CurrentForceFunction = SelectForceFunction();
     fs.steeringLimit = 0.6981316f;
     // A steering point ahead of the origin (nose wheel) steers the other way round.
     if (model.steeringPoint >= 0 && model.steeringPoint < static_cast<int>(model.points.size()) &&
@@ -277,8 +297,10 @@ void Sim::ResetSimulation() {
     fs.invMass = 1.0f / hp.MASSE;
     fs.bodyVelocity = V(0, 0, 0);
     fs.weight = V(0, -9.81f * hp.MASSE, 0);
+}
 
-    // Start place: the one of the right kind that faces most into the wind.
+// The start place of the right kind that faces most into the wind.
+void Sim::ChooseStartPlace() {
     int chosen = -1;
     float best = 1e30f;
     for (size_t i = 0; i < startPlaces.size(); ++i) {
@@ -290,6 +312,30 @@ void Sim::ResetSimulation() {
         }
     }
     if (chosen >= 0) fs.startPlace = chosen;
+}
+
+// Seen from the pilot: from behind (8), the front (9), the left (10) or the right (11).
+float Sim::TrainingHeading(const Vector3& pos, int start) const {
+    float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
+    float h = Uniform(-25, 25) - bearing;
+    switch (start) {
+    case 8:
+        h += 180;
+        break;
+    case 10:
+        h += 90;
+        break;
+    case 11:
+        h += 270;
+        break;
+    default:
+        break;
+    }
+    return h;
+}
+
+Vector3 Sim::PlaceAtStart() {
+    const HelParams& hp = hel.p;
     Vector3 pos{0, 0, 0};
     float heading = 0;
     if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
@@ -297,30 +343,11 @@ void Sim::ResetSimulation() {
         heading = startPlaces[fs.startPlace].heading;
     }
     pos.y += sp.STARTHOEHE + fs.originHeight;
-    auto trainingHeading = [&](int start) {
-        // Seen from the pilot: from behind (8), the front (9), the left (10) or the right (11).
-        float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
-        float h = Uniform(-25, 25) - bearing;
-        switch (start) {
-        case 8:
-            h += 180;
-            break;
-        case 10:
-            h += 90;
-            break;
-        case 11:
-            h += 270;
-            break;
-        default:
-            break;
-        }
-        return h;
-    };
-    if (holds->AnyHover()) heading = trainingHeading(sp.Schwebeflugtraining_Start);
+    if (holds->AnyHover()) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
     if (holds->torqueActive) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
         pos.y += 1.5f * hp.ROTORDURCHMESSER;
-        heading = trainingHeading(sp.Torquetraining_Start);
+        heading = TrainingHeading(pos, sp.Torquetraining_Start);
         PlaceModelOnGround(model, heading, 0);
         Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
         model.attitude.axis[2] = oldY;
@@ -349,8 +376,10 @@ void Sim::ResetSimulation() {
     fs.prevWorldVelocity = fs.worldVelocity;
     if (holds->hoverTail) fs.targetHeading = ModelHeading(model.attitude);
     if (holds->torqueAileron) fs.targetHeading = AxisHeading(model.attitude);
+    return pos;
+}
 
-    // Wind.
+void Sim::ResetWind() {
     if (sp.V_WIND < sp.V_WIND_TOL) {
         sp.V_WIND_TOL = sp.V_WIND;
         if (useTables) SimParamTable[SimSlot::V_WIND_TOL].value = sp.V_WIND;
@@ -372,38 +401,42 @@ void Sim::ResetSimulation() {
     fs.meanWind =
         V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
     fs.wind = fs.meanWind;
+}
 
-    // Pilot and camera.
+void Sim::ResetPilotView(const Vector3& pos) {
     pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
     if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
     fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * Pi / 100;
     fs.promSpeed = sp.W_PROMENADE * Pi / 180;
-    if (sp.ViewMode == 2) {
-        float dx = pos.x - pilotPosition.x, dz = pilotPosition.z - pos.z;
-        fs.promCentreX = pos.x;
-        fs.promCentreZ = pos.z;
-        fs.promRadius = std::sqrt(dx * dx + dz * dz);
-        float deg;
-        if (dx > 0.000001f)
-            deg = -std::atan(dz / dx) * 57.29578f;
-        else if (dx < -0.000001f)
-            deg = Sign(dz) * -180 - std::atan(dz / dx) * 57.29578f;
-        else
-            deg = dz > 0 ? -90.0f : -90.0f * Sign(dz);
-        fs.promAngle = deg * Pi / 180;
-    }
+    if (sp.ViewMode != 2) return;
+    // The walk around the model: its centre, radius and the pilot's angle on it.
+    float dx = pos.x - pilotPosition.x, dz = pilotPosition.z - pos.z;
+    fs.promCentreX = pos.x;
+    fs.promCentreZ = pos.z;
+    fs.promRadius = std::sqrt(dx * dx + dz * dz);
+    float deg;
+    if (dx > 0.000001f)
+        deg = -std::atan(dz / dx) * 57.29578f;
+    else if (dx < -0.000001f)
+        deg = Sign(dz) * -180 - std::atan(dz / dx) * 57.29578f;
+    else
+        deg = dz > 0 ? -90.0f : -90.0f * Sign(dz);
+    fs.promAngle = deg * Pi / 180;
+}
 
-    // Thermal.
+void Sim::ResetThermal(const Vector3& pos) {
     if (sp.THERM_AUFWIND <= 0.0001f) {
         fs.thermal.active = fs.thermal.visible = false;
-    } else {
-        fs.thermal.active = true;
-        fs.thermal.visible = sp.THERM_SICHTBAR != 0;
-        fs.thermal.strength = sp.THERM_AUFWIND;
-        SpawnThermal(fs.thermal, 0.1f, pos);
+        return;
     }
+    fs.thermal.active = true;
+    fs.thermal.visible = sp.THERM_SICHTBAR != 0;
+    fs.thermal.strength = sp.THERM_AUFWIND;
+    SpawnThermal(fs.thermal, 0.1f, pos);
+}
 
+void Sim::ResetCounters() {
     fs.n = 7.0f;
     fs.subStepCounter = 7;
     statusLine.clear();
@@ -419,6 +452,9 @@ void Sim::ResetSimulation() {
     fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * Pi / 360);
     fs.zoomLength =
         sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
+}
+
+void Sim::ResetModelState(const Vector3& pos) {
     model.partBroken = model.rotorBroken = model.gearBent = model.obstacleHit = 0;
     model.movedPoints.clear();
     // Legs back to straight and uncompressed; bends made for good stay in the points.
@@ -437,11 +473,6 @@ void Sim::ResetSimulation() {
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
-    if (services) {
-        services->ClearReloadFlags();
-        services->ResetPacing(sp);
-        services->GetFrameStep(1);
-    }
 }
 
 void Sim::Restart() {
@@ -487,15 +518,41 @@ bool Sim::Crash(float& result) {
 
 float Sim::SimulationStep() {
     float result = -1;
-    const HelParams& hp = hel.p;
-    SimBody& m = model;
-    Basis& att = m.attitude;
+    if (TakePendingKey()) return -2.5f;
+    fs.pilotDistance = sp.ViewMode == 3 ? 0.4f : Length(Sub(pilotPosition, model.position));
+    UpdateWind();
+    RotateBasis(fs.yaw.angleStep, fs.pitch.angleStep, fs.roll.angleStep, model.attitude);
+    ReadControls();
+    UpdateGroundContact();
+    ComputeContactForces();
+    if (LastSubStep() || pendingKey != 0)
+        VisualFrame(result);
+    else
+        fs.subStepCounter += 1;
+    fs.simTime += fs.dt;
+    fs.recordTime += fs.dt;
+    ApplyCrashRules();
+    if (fs.contactCode == -2 && Crash(result)) return result;
+    fs.restartPending = 0;
+    ApplyTrainingLocks();
+    ComputeForces();
+    if (StandstillRestart()) return -1;
+    Integrate();
+    ApplyTrainingHolds();
+    if (LastSubStep()) MoveCamera();
+    return result;
+}
 
-    // 2. pending key
+bool Sim::LastSubStep() const {
+    return static_cast<float>(fs.subStepCounter) >= fs.n;
+}
+
+// Returns true for Esc, which ends the flight; keys the step does not know stay pending.
+bool Sim::TakePendingKey() {
     switch (pendingKey) {
     case 27:
         pendingKey = 0;
-        return -2.5f;
+        return true;
     case 32:
         pendingKey = 0;
         break;
@@ -517,14 +574,15 @@ float Sim::SimulationStep() {
     default:
         break;
     }
+    return false;
+}
 
-    // 3. pilot distance
-    fs.pilotDistance = sp.ViewMode == 3 ? 0.4f : Length(Sub(pilotPosition, m.position));
-
-    // 4. wind
-    float hgt = m.heightAboveGround;
+// Gusts, thermal lift and turbulence, into the two body-axis winds the flight model reads.
+void Sim::UpdateWind() {
+    const SimBody& m = model;
+    float hgt = std::fmax(m.heightAboveGround, 0.0f);
     if ((sp.V_WIND > 0.0001f && sp.V_WIND_TOL > 0.0001f) || sp.WINDRICHTG_TOL > 0.0001f) {
-        float g = 1 - 0.3f * std::exp(-0.5f * std::fmax(hgt, 0.0f));
+        float g = 1 - 0.3f * std::exp(-0.5f * hgt);
         fs.windSpeedNow = GustStep(fs.windSpeed);
         fs.windDirection = GustStep(fs.windDir);
         fs.wind = V(std::sin(fs.windDirection) * fs.windSpeedNow * g, sp.AUFWIND * g,
@@ -538,171 +596,200 @@ float Sim::SimulationStep() {
             fs.wind.y += fs.thermal.strength;
     }
     if (sp.V_WIND_TOL <= 0.0001f) {
-        fs.bodyWind1 = fs.bodyWind2 = ToBody(fs.wind, att);
-    } else {
-        float f1 = 1 - std::exp(-0.5f * (std::fmax(hgt, 0.0f) + 1)),
-              f2 = 1 - std::exp(-(std::fmax(hgt, 0.0f) + 1));
-        for (int i = 0; i < 6; ++i)
-            ThermalStep(fs.turb[i], fs.turbNext[i]);
-        fs.bodyWind1 = ToBody(Add(fs.wind, V(fs.turb[0] * f1, fs.turb[1] * f2, fs.turb[2] * f1)), att);
-        fs.bodyWind2 = ToBody(Add(fs.wind, V(fs.turb[3] * f1, fs.turb[4] * f2, fs.turb[5] * f1)), att);
+        fs.bodyWind1 = fs.bodyWind2 = ToBody(fs.wind, m.attitude);
+        return;
     }
-    RotateBasis(fs.yaw.angleStep, fs.pitch.angleStep, fs.roll.angleStep, att);
+    float f1 = 1 - std::exp(-0.5f * (hgt + 1)), f2 = 1 - std::exp(-(hgt + 1));
+    for (int i = 0; i < 6; ++i)
+        ThermalStep(fs.turb[i], fs.turbNext[i]);
+    fs.bodyWind1 = ToBody(Add(fs.wind, V(fs.turb[0] * f1, fs.turb[1] * f2, fs.turb[2] * f1)), m.attitude);
+    fs.bodyWind2 = ToBody(Add(fs.wind, V(fs.turb[3] * f1, fs.turb[4] * f2, fs.turb[5] * f1)), m.attitude);
+}
 
-    // 5. steering: a helicopter steers only on wheels
+// The control functions; a model steers only on wheels.
+void Sim::ReadControls() {
     if (services) services->ReadFunctions(functions);
-    fs.steering = m.hasWheelGroups ? functions.Get(0) * fs.steeringLimit : 0;
+    fs.steering = model.hasWheelGroups ? functions.Get(0) * fs.steeringLimit : 0;
+}
 
-    // 6. ground contact
+// Which points touch the ground; wheels in the air spin down.
+void Sim::UpdateGroundContact() {
+    SimBody& m = model;
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
-
-    // 7. wheels spin down
-    if (!m.hasWheelGroups) m.movedPoints.clear();
-    if (m.hasWheelGroups)
-        for (int& e : m.spinList) {
-            if (e < 0 || e >= static_cast<int>(m.wheelLinks.size())) continue;
-            float& rate = m.wheelLinks[e].spinRate;
-            float next = rate > 0 ? rate - 12 * fs.dt : rate + 12 * fs.dt;
-            if ((rate > 0) != (next > 0) || next == 0) {
-                rate = 0;
-                e = -1;
-            } else
-                rate = next;
-        }
-
-    // 8. body velocity, sums
-    fs.bodyVelocity = ToBody(fs.worldVelocity, att);
-    fs.contactForce = fs.contactMoment = V(0, 0, 0);
-
-    // 9. contact response or acceleration check
-    if (fs.contactCode >= 0 && simRunning) {
-        ContactParams cp;
-        cp.MASSE = hp.MASSE;
-        cp.HAUPT_CT_X = hp.HAUPT_CT_X;
-        cp.HAUPT_CT_Z = hp.HAUPT_CT_Z;
-        cp.HAUPT_CR = hp.HAUPT_CR;
-        cp.HAUPT_D = hp.HAUPT_D;
-        cp.SPORN_CT_XZ = hp.SPORN_CT_XZ;
-        cp.SPORN_CR = hp.SPORN_CR;
-        cp.SPORN_D = hp.SPORN_D;
-        cp.U0_X = hp.U0_X;
-        cp.U_X = hp.U_X;
-        cp.U0_Z = hp.U0_Z;
-        cp.U_Z = hp.U_Z;
-        cp.DeriveFriction();
-        cp.toeIn = hp.VORSPUR * Pi / 180;
-        ContactInputs in{
-            fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate,
-            fs.roll.rate,    fs.steering,   fs.accelSq,
-            fs.accelLimitSq, fs.dt,         static_cast<float>(fs.subStepCounter) >= fs.n || pendingKey != 0};
-        ContactResponse(m, ContactSlots, fs.contactCode, cp, in, fs.contactForce, fs.contactMoment);
-    } else {
-        if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&
-            !m.rotorBroken)
-            fs.contactCode = -2;
-        if (fs.accelSq > 1000000.0f) fs.contactCode = -2;
+    if (!m.hasWheelGroups) {
+        m.movedPoints.clear();
+        return;
     }
+    for (int& e : m.spinList) {
+        if (e < 0 || e >= static_cast<int>(m.wheelLinks.size())) continue;
+        float& rate = m.wheelLinks[e].spinRate;
+        float next = rate > 0 ? rate - 12 * fs.dt : rate + 12 * fs.dt;
+        if ((rate > 0) != (next > 0) || next == 0) {
+            rate = 0;
+            e = -1;
+        } else
+            rate = next;
+    }
+}
 
-    // 10. visual frame
-    bool lastSubStep = static_cast<float>(fs.subStepCounter) >= fs.n;
-    if (lastSubStep || pendingKey != 0) {
-        // Landing gear: the gear function retracts below 0.3 and lowers above it.
-        if (functions.assigned[11] && m.retractTime > 0.0001f) {
-            float delta = fs.n * fs.dt / m.retractTime;
-            if (functions.value[11] <= 0.3f)
-                m.gearPosition = std::fmax(m.gearPosition - delta, 0.0f);
-            else
-                m.gearPosition = std::fmin(m.gearPosition + delta, 1.0f);
-        }
-        if (smoke.on && fs.dt > 0 && simRunning)
-            smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE,
-                         V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
-        if (fs.thermal.active) {
-            if (fs.simTime < fs.thermal.end) {
-                fs.thermal.centre = Add(fs.thermal.centre, Scale(fs.dt, fs.wind));
-                fs.thermal.centre.y += sp.THERM_AUFWIND * fs.dt;
-            } else
-                SpawnThermal(fs.thermal, fs.simTime, m.position);
-        }
-        if (!sp.DATENANZEIGE || fs.rateTime < 0.001f)
-            statusLine.clear();
-        else {
-            float heading = ModelHeading(att);
-            char buf[160];
-            float h = m.heightAboveGround - fs.originHeight;
-            if (!hel.rotorText.empty())
-                std::snprintf(
-                    buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
-                    heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
-            else
-                std::snprintf(buf, sizeof buf,
-                              "  h= %6.2f m       K= %3.0f\xB0       v= % 5.1f m/s       vc= % 5.1f m/s", h,
-                              heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
-            statusLine = buf;
-        }
-        if (fs.lightFadeSpan > 0.1f && services)
-            services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
-        if (sp.KOLLISIONSERKENNUNG && services && services->HitsObstacle(m)) m.obstacleHit = 1;
-        if (services && services->DeviceReady()) {
-            Vector3 c = UpdatePilotView();
-            fs.lastCameraDirection = c;
-            services->RenderFrame(m, fs);
-        }
-        float frame = services ? services->GetFrameStep(0) : 0.01f;
-        if (!(frame >= 0.001f)) frame = 0.001f;
-        if (frame > 0.15f) frame = 0.15f;
-        fs.frameTime = frame;
-        fs.rateTime += frame;
-        if (sp.ViewMode == 2) {
-            fs.promAngle += fs.promSpeed * frame;
-            pilotPosition.x = fs.promCentreX - std::cos(fs.promAngle) * fs.promRadius;
-            pilotPosition.z = fs.promCentreZ - std::sin(fs.promAngle) * fs.promRadius;
-            if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
-        }
-        fs.frameCounter += 1;
-        fs.subStepCounter = 1;
-        if (fs.rateTime > 0.25f) {
-            if (m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
-                m.rotors[0].engineRunning = 0;
-            else if (RandomEvent(sp.HR_AUSFALLW, fs.rateTime))
-                m.rotors[1].engineRunning = 0;
-            fs.frameRate = fs.frameCounter / fs.rateTime;
-            fs.rateTime = 0;
-            fs.frameCounter = 0;
-        }
-        if (fs.simTime > 0.75f) result = fs.frameRate;
-        fs.n = SubStepCount(frame);
-        fs.dt = frame / (std::ceil(fs.n) * sp.ZEITDEHNUNG);
+ContactParams Sim::ContactParamsFromModel() const {
+    const HelParams& hp = hel.p;
+    ContactParams cp;
+    cp.MASSE = hp.MASSE;
+    cp.HAUPT_CT_X = hp.HAUPT_CT_X;
+    cp.HAUPT_CT_Z = hp.HAUPT_CT_Z;
+    cp.HAUPT_CR = hp.HAUPT_CR;
+    cp.HAUPT_D = hp.HAUPT_D;
+    cp.SPORN_CT_XZ = hp.SPORN_CT_XZ;
+    cp.SPORN_CR = hp.SPORN_CR;
+    cp.SPORN_D = hp.SPORN_D;
+    cp.U0_X = hp.U0_X;
+    cp.U_X = hp.U_X;
+    cp.U0_Z = hp.U0_Z;
+    cp.U_Z = hp.U_Z;
+    cp.DeriveFriction();
+    cp.toeIn = hp.VORSPUR * Pi / 180;
+    return cp;
+}
+
+// The ground's force and moment while touching; in the air, too hard an acceleration is a crash.
+void Sim::ComputeContactForces() {
+    SimBody& m = model;
+    fs.bodyVelocity = ToBody(fs.worldVelocity, m.attitude);
+    fs.contactForce = fs.contactMoment = V(0, 0, 0);
+    if (fs.contactCode >= 0 && simRunning) {
+        ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate,
+                         fs.roll.rate,    fs.steering,   fs.accelSq,
+                         fs.accelLimitSq, fs.dt,         LastSubStep() || pendingKey != 0};
+        ContactResponse(m, ContactSlots, fs.contactCode, ContactParamsFromModel(), in, fs.contactForce,
+                        fs.contactMoment);
+        return;
+    }
+    if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&
+        !m.rotorBroken)
+        fs.contactCode = -2;
+    if (fs.accelSq > 1000000.0f) fs.contactCode = -2;
+}
+
+// Once per visual frame: the model's moving parts, the status line, the drawn frame and the clock.
+void Sim::VisualFrame(float& result) {
+    AnimateGear();
+    UpdateSmokeAndThermal();
+    UpdateStatusLine();
+    DrawFrame();
+    AdvanceFrameClock(result);
+}
+
+// The gear function retracts below 0.3 and lowers above it.
+void Sim::AnimateGear() {
+    SimBody& m = model;
+    if (!functions.assigned[11] || m.retractTime <= 0.0001f) return;
+    float delta = fs.n * fs.dt / m.retractTime;
+    if (functions.value[11] <= 0.3f)
+        m.gearPosition = std::fmax(m.gearPosition - delta, 0.0f);
+    else
+        m.gearPosition = std::fmin(m.gearPosition + delta, 1.0f);
+}
+
+void Sim::UpdateSmokeAndThermal() {
+    const SimBody& m = model;
+    if (smoke.on && fs.dt > 0 && simRunning)
+        smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE,
+                     V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    if (!fs.thermal.active) return;
+    if (fs.simTime < fs.thermal.end) {
+        fs.thermal.centre = Add(fs.thermal.centre, Scale(fs.dt, fs.wind));
+        fs.thermal.centre.y += sp.THERM_AUFWIND * fs.dt;
     } else
-        fs.subStepCounter += 1;
+        SpawnThermal(fs.thermal, fs.simTime, m.position);
+}
 
-    // 12. times
-    const float dt = fs.dt;
-    fs.simTime += dt;
-    fs.recordTime += dt;
+void Sim::UpdateStatusLine() {
+    if (!sp.DATENANZEIGE || fs.rateTime < 0.001f) {
+        statusLine.clear();
+        return;
+    }
+    const SimBody& m = model;
+    float heading = ModelHeading(m.attitude);
+    char buf[160];
+    float h = m.heightAboveGround - fs.originHeight;
+    if (!hel.rotorText.empty())
+        std::snprintf(buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
+                      heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
+    else
+        std::snprintf(buf, sizeof buf,
+                      "  h= %6.2f m       K= %3.0f\xB0       v= % 5.1f m/s       vc= % 5.1f m/s", h,
+                      heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
+    statusLine = buf;
+}
 
-    // 13. crash and stop tests
+// Light fading, obstacle test and the rendered frame.
+void Sim::DrawFrame() {
+    if (!services) return;
+    if (fs.lightFadeSpan > 0.1f)
+        services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
+    if (sp.KOLLISIONSERKENNUNG && services->HitsObstacle(model)) model.obstacleHit = 1;
+    if (services->DeviceReady()) {
+        fs.lastCameraDirection = UpdatePilotView();
+        services->RenderFrame(model, fs);
+    }
+}
+
+// The frame's time, the walk around the model, the frame rate with the engine failures it
+// draws, and the sub-steps of the next frame.
+void Sim::AdvanceFrameClock(float& result) {
+    SimBody& m = model;
+    float frame = services ? services->GetFrameStep(0) : 0.01f;
+    if (!(frame >= 0.001f)) frame = 0.001f;
+    if (frame > 0.15f) frame = 0.15f;
+    fs.frameTime = frame;
+    fs.rateTime += frame;
+    if (sp.ViewMode == 2) {
+        fs.promAngle += fs.promSpeed * frame;
+        pilotPosition.x = fs.promCentreX - std::cos(fs.promAngle) * fs.promRadius;
+        pilotPosition.z = fs.promCentreZ - std::sin(fs.promAngle) * fs.promRadius;
+        if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    }
+    fs.frameCounter += 1;
+    fs.subStepCounter = 1;
+    if (fs.rateTime > 0.25f) {
+        if (m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
+            m.rotors[0].engineRunning = 0;
+        else if (RandomEvent(sp.HR_AUSFALLW, fs.rateTime))
+            m.rotors[1].engineRunning = 0;
+        fs.frameRate = fs.frameCounter / fs.rateTime;
+        fs.rateTime = 0;
+        fs.frameCounter = 0;
+    }
+    if (fs.simTime > 0.75f) result = fs.frameRate;
+    fs.n = SubStepCount(frame);
+    fs.dt = frame / (std::ceil(fs.n) * sp.ZEITDEHNUNG);
+}
+
+// Too close to the pilot, out of the training area, upside down in training or spinning too fast.
+void Sim::ApplyCrashRules() {
+    const SimBody& m = model;
     const TrainingHolds& h = *holds;
-    const Vector3 &X = att.axis[0], &Y = att.axis[1], &Z = att.axis[2];
+    const Basis& att = m.attitude;
+    const HelParams& hp = hel.p;
     float dxs = m.position.x - fs.startPosition.x, dzs = m.position.z - fs.startPosition.z;
     if (fs.pilotDistance < 0.75f * hp.ROTORDURCHMESSER + 0.2f && sp.ViewMode != 3)
         fs.contactCode = -2;
     else if ((h.hoverTail || h.torqueAileron) && dxs * dxs + dzs * dzs > 300)
         fs.contactCode = -2;
-    if (h.hoverCollective && ((std::fabs(Z.y) > 0.8f && std::fabs(functions.Get(1)) < 0.6f) ||
-                              (std::fabs(X.y) > 0.8f && std::fabs(functions.Get(2)) < 0.6f)))
+    if (h.hoverCollective && ((std::fabs(att.axis[2].y) > 0.8f && std::fabs(functions.Get(1)) < 0.6f) ||
+                              (std::fabs(att.axis[0].y) > 0.8f && std::fabs(functions.Get(2)) < 0.6f)))
         fs.contactCode = -2;
-    if (h.torqueActive && Z.y < 0.35f) fs.contactCode = -2;
+    if (h.torqueActive && att.axis[2].y < 0.35f) fs.contactCode = -2;
     if (!h.hoverCollective && (h.hoverPitch || h.hoverTail || h.hoverRoll) && m.position.y > 4.0f)
         fs.contactCode = -2;
     if (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50)
         fs.contactCode = -2;
+}
 
-    // 14. crash handling
-    if (fs.contactCode == -2 && Crash(result)) return result;
-
-    // 15. training locks
-    fs.restartPending = 0;
+// The axes a training mode holds still.
+void Sim::ApplyTrainingLocks() {
+    const TrainingHolds& h = *holds;
     if (h.hoverPitch) {
         fs.bodyVelocity.z = 0;
         fs.pitch.rate = 0;
@@ -716,50 +803,55 @@ float Sim::SimulationStep() {
         fs.pitch.rate = 0;
     }
     if (h.hoverPitch || h.hoverRoll || h.torqueRudder || h.torqueElevator)
-        fs.worldVelocity = ToWorld(fs.bodyVelocity, att);
+        fs.worldVelocity = ToWorld(fs.bodyVelocity, model.attitude);
+}
 
-    // 16. force function
+// The flight model's forces and moments, rotor strikes, and the sums with contact and weight.
+void Sim::ComputeForces() {
+    SimBody& m = model;
+    const TrainingHolds& h = *holds;
     if (fs.CurrentForceFunction)
         fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, m.position, fs.bodyVelocity,
-                                fs.worldVelocity, fs.contactCode, functions, fs.pilotDistance, dt, fs.simTime,
-                                static_cast<float>(fs.subStepCounter) >= fs.n, fs.n);
-
-    // 17. rotor strikes
+                                fs.worldVelocity, fs.contactCode, functions, fs.pilotDistance, fs.dt,
+                                fs.simTime, LastSubStep(), fs.n);
     if (m.rotors[0].inUse == -1) m.rotorBroken = 1;
     if (m.rotors[1].inUse == -1) {
         m.rotors[1].inUse = 1;
         m.rotorBroken = 1;
     }
-
-    // 18. forces
     if (h.hoverRoll || h.torqueRudder) fs.bodyForce.x = 0;
     fs.bodyForce = Add(fs.bodyForce, fs.contactForce);
     fs.pitch.moment += fs.contactMoment.x;
     fs.yaw.moment += fs.contactMoment.y;
     fs.roll.moment += fs.contactMoment.z;
-    fs.worldForce = Add(fs.weight, ToWorld(fs.bodyForce, att));
+    fs.worldForce = Add(fs.weight, ToWorld(fs.bodyForce, m.attitude));
     if (h.hoverCollective) fs.worldForce.y = 0;
+}
 
-    // 19. standstill
+// A model standing still restarts after T_NEUSTART, unless it stands whole where it started.
+bool Sim::StandstillRestart() {
+    SimBody& m = model;
     m.speed = Length(fs.worldVelocity);
     if (m.speed < 0.5f && fs.simTime > 2.0f && m.heightAboveGround < 0.5f)
-        fs.standstill += dt;
+        fs.standstill += fs.dt;
     else
         fs.standstill = 0;
-    if (fs.standstill > sp.T_NEUSTART && sp.T_NEUSTART > 0.0001f) {
-        bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
-        if (!(m.partBroken == 0 && m.rotorBroken == 0 && groundStart)) {
-            Restart();
-            if (!nested_) {
-                nested_ = true;
-                SimulationStep();
-                nested_ = false;
-            }
-            return -1;
-        }
+    if (!(fs.standstill > sp.T_NEUSTART && sp.T_NEUSTART > 0.0001f)) return false;
+    bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
+    if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart) return false;
+    Restart();
+    if (!nested_) {
+        nested_ = true;
+        SimulationStep();
+        nested_ = false;
     }
+    return true;
+}
 
-    // 20. integration
+// Trapezoid rule in free flight, Euler while or just after touching.
+void Sim::Integrate() {
+    SimBody& m = model;
+    const float dt = fs.dt;
     fs.prevAccel = fs.accel;
     fs.prevWorldVelocity = fs.worldVelocity;
     fs.accel = Scale(fs.invMass, fs.worldForce);
@@ -780,8 +872,25 @@ float Sim::SimulationStep() {
         fs.lastRuleTrapezoid = false;
     }
     fs.prevContactCode = fs.contactCode;
+}
 
-    // 21. automatic holds of the training modes
+// The heading error to the held heading, turned half a circle when the model faces away.
+float Sim::HeldHeadingError(float current) {
+    float e = fs.targetHeading - current;
+    if (e < -1.5f * Pi) e += 2 * Pi;
+    if (std::fabs(e) > Pi / 2) {
+        fs.targetHeading += Pi;
+        WrapAngle2Pi(&fs.targetHeading);
+        e = fs.targetHeading - current;
+    }
+    return e;
+}
+
+// The training modes steer the held axes back toward the start.
+void Sim::ApplyTrainingHolds() {
+    SimBody& m = model;
+    const TrainingHolds& h = *holds;
+    const Vector3 &X = m.attitude.axis[0], &Y = m.attitude.axis[1], &Z = m.attitude.axis[2];
     float sy = Y.y >= 0 ? 1.0f : -1.0f;
     if (h.hoverPitch) {
         HoldTowardStart(Z, fs.startPosition, m.position);
@@ -791,18 +900,8 @@ float Sim::SimulationStep() {
         HoldTowardStart(X, fs.startPosition, m.position);
         fs.roll.angleStep = X.y * sy * 0.1f;
     }
-    auto headingError = [&](float current) {
-        float e = fs.targetHeading - current;
-        if (e < -1.5f * Pi) e += 2 * Pi;
-        if (std::fabs(e) > Pi / 2) {
-            fs.targetHeading += Pi;
-            WrapAngle2Pi(&fs.targetHeading);
-            e = fs.targetHeading - current;
-        }
-        return e;
-    };
     if (h.hoverTail) {
-        float e = headingError(ModelHeading(att));
+        float e = HeldHeadingError(ModelHeading(m.attitude));
         if (std::fabs(e) > 0.9f) e = 0;
         if (Y.y < 0) e = -e;
         fs.yaw.angleStep = 0.05f * e;
@@ -815,21 +914,21 @@ float Sim::SimulationStep() {
         HoldTowardStart(X, fs.startPosition, m.position);
         fs.yaw.angleStep = X.y * -0.1f;
     }
-    if (h.torqueAileron) fs.roll.angleStep = 0.05f * headingError(AxisHeading(att));
+    if (h.torqueAileron) fs.roll.angleStep = 0.05f * HeldHeadingError(AxisHeading(m.attitude));
+}
 
-    // 22. camera
-    if (static_cast<float>(fs.subStepCounter) >= fs.n) {
-        if (sp.HINTERHERFLUG) {
-            Vector3 d = Sub(m.position, pilotPosition);
-            float L = Length(d);
-            if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
-            float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
-            if (pilotPosition.y < floor) pilotPosition.y = floor;
-            if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
-        } else if (sp.ViewMode == 3)
-            pilotPosition = m.position;
-    }
-    return result;
+// The chase camera follows seven metres behind; the cockpit view sits in the model.
+void Sim::MoveCamera() {
+    const SimBody& m = model;
+    if (sp.HINTERHERFLUG) {
+        Vector3 d = Sub(m.position, pilotPosition);
+        float L = Length(d);
+        if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
+        float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
+        if (pilotPosition.y < floor) pilotPosition.y = floor;
+        if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    } else if (sp.ViewMode == 3)
+        pilotPosition = m.position;
 }
 
 Sim Simulation;

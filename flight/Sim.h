@@ -176,8 +176,45 @@ class Sim {
     // The light scale of a view from the pilot toward the model, 0..1.
     float LightScale(const Vector3& sun, float offset) const;
 
+    // The flight model's force function for the current model type.
+    ForceFunction SelectForceFunction();
+
   private:
+    // Reset, in order.
+    void ResetDerivedConstants();
+    void ChooseStartPlace();
+    float TrainingHeading(const Vector3& pos, int start) const;
+    Vector3 PlaceAtStart();
+    void ResetWind();
+    void ResetPilotView(const Vector3& pos);
+    void ResetThermal(const Vector3& pos);
+    void ResetCounters();
+    void ResetModelState(const Vector3& pos);
+
+    // Step, in order.
+    bool TakePendingKey();
+    void UpdateWind();
+    void ReadControls();
+    void UpdateGroundContact();
+    ContactParams ContactParamsFromModel() const;
+    void ComputeContactForces();
+    bool LastSubStep() const;
+    void VisualFrame(float& result);
+    void AnimateGear();
+    void UpdateSmokeAndThermal();
+    void UpdateStatusLine();
+    void DrawFrame();
+    void AdvanceFrameClock(float& result);
+    void ApplyCrashRules();
     bool Crash(float& result);
+    void ApplyTrainingLocks();
+    void ComputeForces();
+    bool StandstillRestart();
+    void Integrate();
+    float HeldHeadingError(float current);
+    void ApplyTrainingHolds();
+    void MoveCamera();
+
     void Restart();
     bool nested_ = false;
 };

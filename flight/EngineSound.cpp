@@ -1,0 +1,113 @@
+#include "flight/EngineSound.h"
+
+#include <filesystem>
+
+#include "flight/WaveFile.h"
+#include "platform/base/Paths.h"
+
+namespace {
+
+bool SameName(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string LocateFileBelow(std::string_view folder, std::string_view fileName) {
+    std::error_code ec;
+    std::filesystem::path root = platform::ResolvePath(folder);
+    std::filesystem::recursive_directory_iterator it(root, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && SameName(it->path().filename().string(), fileName)) {
+            std::filesystem::path rel = it->path().lexically_relative(root);
+            std::string out(folder);
+            for (const auto& part : rel) {
+                if (!out.empty() && out.back() != '\\') out += '\\';
+                out += part.string();
+            }
+            return out;
+        }
+    return {};
+}
+
+int EngineSounds::Load(int modelType, std::string_view soundName, const SimBody& body) {
+    Release();
+    if (!device || soundName.empty() || soundName == "lautlos" || soundName.size() > 255) return 0;
+    const std::string folder = modelType == 0 ? "heli" : "flugzeug";
+    std::string paths[2];
+    const char* suffix[2] = {".wav", "_.wav"};
+    for (int i = 0; i < 2; ++i) {
+        std::string name = std::string(soundName) + suffix[i];
+        paths[i] = folder + "\\" + name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(platform::ResolvePath(paths[i]), ec)) {
+            paths[i] = locate ? locate(folder, name) : LocateFileBelow(folder, name);
+            if (paths[i].empty()) return 0;
+        }
+    }
+    int loaded = 0;
+    for (int r = 0; r < 4; ++r) {
+        bool engine = modelType == 0 ? r == 0 : body.rotors[r].engine != 0;
+        if (!engine) continue;
+        if (loaded > 0 && wait) wait(0.3f);
+        for (int b = 0; b < 2; ++b) {
+            auto buffer = LoadWaveSoundBuffer(device, paths[b]);
+            if (!buffer) {
+                // That engine and the ones after it stay silent.
+                rotors[r].buffer[0].reset();
+                rotors[r].buffer[1].reset();
+                device->CommitDeferredSettings();
+                return loaded;
+            }
+            buffer->SetVolume(platform::sound::VOLUME_SILENT);
+            buffer->Play(true);
+            buffer->SetMaxDistance(150);
+            buffer->SetMinDistance(7);
+            rotors[r].buffer[b] = std::move(buffer);
+        }
+        ++loaded;
+    }
+    device->CommitDeferredSettings();
+    return loaded;
+}
+
+void EngineSounds::Release() {
+    for (EngineSoundPair& p : rotors)
+        for (auto& b : p.buffer) {
+            if (b) b->Stop();
+            b.reset();
+        }
+}
+
+void EngineSounds::Mute() {
+    for (EngineSoundPair& p : rotors)
+        for (auto& b : p.buffer)
+            if (b) b->SetVolume(platform::sound::VOLUME_SILENT);
+    if (device) device->CommitDeferredSettings();
+}
+
+void EngineSounds::Position(const Vector3& position, const Vector3& velocity) {
+    for (EngineSoundPair& p : rotors)
+        for (auto& b : p.buffer)
+            if (b) {
+                b->SetPosition({-position.x, position.y, position.z});
+                b->SetVelocity({-velocity.x, velocity.y, velocity.z});
+            }
+    if (device) device->CommitDeferredSettings();
+}
+
+bool EngineSounds::HasEngineSound(int rotor) const {
+    return rotor >= 0 && rotor < 4 && rotors[rotor].buffer[0] && rotors[rotor].buffer[1];
+}
+
+void EngineSounds::SetEngine(int rotor, int buffer, int frequency, int volume) {
+    if (rotor < 0 || rotor >= 4 || buffer < 0 || buffer > 1) return;
+    auto& b = rotors[rotor].buffer[buffer];
+    if (!b) return;
+    b->SetFrequency(frequency);
+    b->SetVolume(volume);
+}

@@ -58,7 +58,7 @@ bool ParseParamHeader(const std::string& text, int out[5]) {
 }
 
 bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context) {
-    Writer w{profile};
+    Writer w{profile, true, {}};
     w.Section("Allgemein");
     w.Int("Version", kSettingsVersion);
     if (context.placementKnown) w.Str("Hauptfenster", PlacementText(context.placement));
@@ -182,7 +182,7 @@ void LoadKalibrierung(const platform::Profile& profile) {
 }
 
 bool SaveParameterSections(platform::Profile& profile) {
-    Writer w{profile};
+    Writer w{profile, true, {}};
     w.Section("Simulationsparameter");
     // Slot 31 (MAX_FPS) stands between slots 24 and 25 in the file.
     static const int order[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,

@@ -2,6 +2,7 @@
 
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
+#include "engine/RotorDiscs.h"
 #include "engine/SimModel.h"
 #include "flight/FrameTiming.h"
 #include "flight/FunctionCheck.h"
@@ -34,6 +35,7 @@
 #include "transmitter/Transmitter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +44,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -137,6 +140,8 @@ bool CSimApp::InitInstance() {
     }
     RegisterCommands();
     RebuildMenus();
+    accelerators_ = AcceleratorTable();
+    qApp->installEventFilter(this);
 
     platform::SetWindowPlacement(frame_.get(), MainWindowPlacement);
     frame_->show();
@@ -561,6 +566,22 @@ void CSimApp::RestartIfRemembered() {
 
 void CSimApp::CheckAutostartTimer() {
     if (AutostartEnabled && InterfaceType == INTERFACE_USB && !autostartTimer_) autostartTimer_ = startTimer(100);
+}
+
+bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !frame_) return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    bool ours = watched == frame_->View();
+    if (!ours && watched->isWidgetType()) ours = static_cast<QWidget*>(watched)->window() == frame_.get();
+    if (!ours) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (const platform::Accelerator& a : accelerators_)
+        if (a.key == pressed) {
+            commands_.Execute(a.id); // a disabled command does nothing
+            return true;
+        }
+    return false;
 }
 
 void CSimApp::timerEvent(QTimerEvent* event) {

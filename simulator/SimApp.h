@@ -128,9 +128,12 @@ class CSimApp : public QObject {
     std::uint32_t lastWheel_ = 0;
     QPoint cursorPos_;
     float heading_ = 90, pitch_ = 0, fov_ = 0.7f;
+    std::vector<platform::Accelerator> accelerators_;
 
   protected:
     void timerEvent(QTimerEvent* event) override;
+    // The accelerator table for keys of the main window and its render view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern CSimApp* theApp;

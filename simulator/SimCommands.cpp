@@ -7,6 +7,7 @@
 #include "flight/Sim.h"
 #include "flight/Training.h"
 #include "platform/base/Clock.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
@@ -41,7 +42,7 @@ using platform::MessageIcon;
 namespace {
 std::string Str(int id) { return AppResources().String(id); }
 constexpr const char* kWebSite = "https://www.talver.example/";
-constexpr float kPi = 3.14159265f;
+constexpr float kDegPerRad = 180.0f / 3.14159265f;
 } // namespace
 
 void CSimApp::RegisterCommands() {
@@ -585,8 +586,8 @@ void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
 
 void CSimApp::SetCameraAngles(float heading, float pitch, float fov) {
     fov = std::clamp(fov, 15.0f, 135.0f);
-    Renderer.SetFov(fov * kPi / 180.0f);
-    const float v = Renderer.GetVerticalFov() * 180.0f / kPi;
+    Renderer.SetFov(fov / kDegPerRad);
+    const float v = Renderer.GetVerticalFov() * kDegPerRad;
     const float lowest = v / 2 - 90;
     if (heading < 0) heading += 360;
     if (heading >= 360) heading -= 360;
@@ -608,8 +609,8 @@ void CSimApp::ZoomAt(float delta, float t) {
     const float th0 = std::tan(Renderer.GetHorizontalFov() / 2), tv0 = std::tan(Renderer.GetVerticalFov() / 2);
     SetCameraAngles(heading_, pitch_, fov_ + delta / t);
     const float th1 = std::tan(Renderer.GetHorizontalFov() / 2), tv1 = std::tan(Renderer.GetVerticalFov() / 2);
-    const float dh = (std::atan(nx * th0) - std::atan(nx * th1)) * 180.0f / kPi;
-    const float dp = (std::atan(ny * tv0) - std::atan(ny * tv1)) * 180.0f / kPi;
+    const float dh = (std::atan(nx * th0) - std::atan(nx * th1)) * kDegPerRad;
+    const float dp = (std::atan(ny * tv0) - std::atan(ny * tv1)) * kDegPerRad;
     SetCameraAngles(heading_ - dh, pitch_ + dp, fov_);
 }
 

@@ -1,3 +1,4 @@
+#include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
 
 #include "platform/base/Numbers.h"

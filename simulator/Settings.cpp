@@ -297,7 +297,8 @@ void LoadParameterSections(const platform::Profile& profile, bool soundAvailable
                 Cut(profile.GetString(pp, type == 0 ? "HELI_SND_NAME" : "ACRO_SND_NAME", "zweitakt"), kNameChars));
     for (int slot = 100; slot <= 108; ++slot)
         readSlot(slot);
-    if (PhysikParamTable[103].intValue == kAbsentInt) PhysikParamTable[103].intValue = 5;
+    // A settings file without the version comes from the files of version 5.
+    if (profile.GetInt(pp, "VERSION", kAbsentInt) == kAbsentInt) PhysikParamTable[103].intValue = 5;
 }
 
 platform::WindowPlacement DefaultWindowPlacement(int screenWidth, int screenHeight) {

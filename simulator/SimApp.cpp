@@ -581,6 +581,20 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
             commands_.Execute(a.id); // a disabled command does nothing
             return true;
         }
+    // The render view is a window of its own: the menu bar's Alt+letter keys don't reach the frame.
+    if (watched == frame_->View() && key->modifiers() == Qt::AltModifier && !key->text().isEmpty()) {
+        const QChar letter = key->text().at(0).toLower();
+        for (QAction* action : frame_->menuBar()->actions()) {
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf('&');
+            if (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1).toLower() == letter) {
+                frame_->activateWindow();
+                frame_->menuBar()->setFocus();
+                frame_->menuBar()->setActiveAction(action);
+                return true;
+            }
+        }
+    }
     return false;
 }
 
@@ -596,6 +610,15 @@ void CSimApp::timerEvent(QTimerEvent* event) {
         OnSimStart();
 }
 
+bool CSimApp::SaveAllSettings() {
+    if (const D3DAdapterEntry* a = choice_.SelectedAdapter()) D3D8Adapter = a->identifier.Description;
+    if (const D3DDeviceEntry* d = choice_.SelectedDevice()) D3D8Device = d->name;
+    SettingsSaveContext ctx;
+    ctx.placement = platform::GetWindowPlacement(frame_.get());
+    ctx.placementKnown = true;
+    return SaveSettings(profile_, ctx);
+}
+
 // --- close -------------------------------------------------------------------------------------------
 
 bool CSimApp::OnClose() {
@@ -606,10 +629,7 @@ bool CSimApp::OnClose() {
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         WaitTransmitterOff(frame_.get());
     StopUsbReader();
-    SettingsSaveContext ctx;
-    ctx.placement = platform::GetWindowPlacement(frame_.get());
-    ctx.placementKnown = true;
-    if (!SaveSettings(profile_, ctx)) AppMessages().Show(61246);
+    if (!SaveAllSettings()) AppMessages().Show(61246);
     if (idle_) idle_->Stop();
     ReleaseWorldObjects();
     ReleaseDevice();

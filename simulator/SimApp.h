@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class CSimApp : public QObject {
     void ShowHelpTopic(const std::string& topic);
     bool HelpTopicExists(const std::string& topic) const;
     void OpenUrl(const std::string& url);
+    // Every setting into TALVER.INI; false when a write failed.
+    bool SaveAllSettings();
     // The frame's close: false keeps the window open.
     bool OnClose();
 
@@ -138,5 +141,6 @@ class CSimApp : public QObject {
 
 extern CSimApp* theApp;
 
-// The program: start-up, message loop, end. `argv` as main received it.
-int RunTalver(int argc, char** argv);
+// The program: start-up, message loop, end. `argv` as main received it. `started` runs once the
+// start-up is done (test programs hook in there).
+int RunTalver(int argc, char** argv, const std::function<void()>& started = {});

@@ -300,10 +300,7 @@ void CSimApp::OnSimulationSave() {
     req.initialFolder = ".";
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
-        SettingsSaveContext ctx;
-        ctx.placement = platform::GetWindowPlacement(frame_.get());
-        ctx.placementKnown = true;
-        SaveSettings(profile_, ctx);
+        SaveAllSettings();
         if (!platform::CopyFileKeepTime("TALVER.INI", r->path, false))
             AppMessages().Show(61298, MessageButtons::Ok, MessageIcon::Stop);
     }

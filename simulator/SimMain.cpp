@@ -8,7 +8,7 @@
 
 #include <QApplication>
 
-int RunTalver(int argc, char** argv) {
+int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
     platform::SingleInstance single("simulator");
@@ -23,6 +23,7 @@ int RunTalver(int argc, char** argv) {
         CSimApp sim;
         if (!sim.InitInstance()) return sim.ExitInstance();
         single.SetWindow(sim.Frame());
+        if (started) started();
         result = app.exec();
         const int exitCode = sim.ExitInstance();
         if (result == 0) result = exitCode;

@@ -6,7 +6,10 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-CSimView::CSimView() { setSurfaceType(QSurface::OpenGLSurface); }
+CSimView::CSimView() {
+    setSurfaceType(QSurface::OpenGLSurface);
+    setTitle("TalverView");
+}
 
 void CSimView::exposeEvent(QExposeEvent*) {
     if (theApp && isExposed()) theApp->ViewExposed();

@@ -3,43 +3,50 @@
 using platform::MenuItem;
 
 namespace {
-MenuItem C(int id, const char* text) { return MenuItem::Command(id, text); }
-MenuItem Sep() { return MenuItem::Separator(); }
-MenuItem P(const char* text, std::vector<MenuItem> items) { return MenuItem::Popup(text, std::move(items)); }
+MenuItem C(int id, const char* text) {
+    return MenuItem::Command(id, text);
+}
+MenuItem Sep() {
+    return MenuItem::Separator();
+}
+MenuItem P(const char* text, std::vector<MenuItem> items) {
+    return MenuItem::Popup(text, std::move(items));
+}
 } // namespace
 
 platform::MenuResource MainMenuResource() {
     platform::MenuResource m{kMainMenu, {}};
     m.items = {
-        P("&Datei", {C(cmd::SimulationOpen, "Simulation &öffnen ..."),
-                     C(cmd::SimulationSave, "Simulation &speichern ..."), Sep(),
-                     C(cmd::GraphicsCard, "Grafikkarte auswählen ..."),
-                     C(cmd::GraphicsDriver, "Grafiktreiber auswählen ..."), Sep(), C(cmd::AppExit, "&Beenden")}),
-        P("&Modell", {C(cmd::ModelSelect, "Modell &auswählen ...\tF2"), C(cmd::SaveModel, "Modell &speichern ..."),
-                      C(cmd::ModelParameters, "Modell&parameter ändern ...\tF5"),
-                      C(cmd::PhysicsParameters, "P&hysikparameter ändern ...\tF11")}),
+        P("&Datei",
+          {C(cmd::SimulationOpen, "Simulation &öffnen ..."),
+           C(cmd::SimulationSave, "Simulation &speichern ..."), Sep(),
+           C(cmd::GraphicsCard, "Grafikkarte auswählen ..."),
+           C(cmd::GraphicsDriver, "Grafiktreiber auswählen ..."), Sep(), C(cmd::AppExit, "&Beenden")}),
+        P("&Modell",
+          {C(cmd::ModelSelect, "Modell &auswählen ...\tF2"), C(cmd::SaveModel, "Modell &speichern ..."),
+           C(cmd::ModelParameters, "Modell&parameter ändern ...\tF5"),
+           C(cmd::PhysicsParameters, "P&hysikparameter ändern ...\tF11")}),
         P("&Szenerie", {C(cmd::SzenerieAuswaehlen, "Szenerie &auswählen ...\tF3"),
-                        P("Panorama Auflösung",
-                          {C(32877, "4080 x 2048"), C(32878, "6120 x 2048"), C(32879, "8160 x 2048"),
-                           C(32880, "8160 x 3060")}),
+                        P("Panorama Auflösung", {C(32877, "4080 x 2048"), C(32878, "6120 x 2048"),
+                                                 C(32879, "8160 x 2048"), C(32880, "8160 x 3060")}),
                         C(cmd::SzenerieAendern, "Szenerie ä&ndern ...\tShift+F3")}),
-        P("&Fernsteuerung", {C(cmd::LoadChannelAssignment, "Kanalzuordnung &lesen ..."),
-                             C(cmd::SaveChannelAssignment, "Kanalzuordnung &speichern ..."),
-                             C(cmd::ChannelAssignment, "Kanalzuordnung &einstellen ...\tF7"), Sep(),
-                             C(cmd::ChannelMonitor, "Kanal&anzeige\tF8"),
-                             C(cmd::Calibrate, "&Nullstellung kalibrieren ...")}),
-        P("S&imulation", {C(cmd::SimStart, "&Start  \tF4"), C(cmd::SimStop, "S&top\tESC"),
-                          C(cmd::Autostart, "&Autostart bei Senderaktivität"), Sep(),
-                          P("&Bildmodus während der Simulation",
-                            {C(cmd::WindowMode, "im &Fenster"),
-                             C(cmd::FullScreenCurrent, "&Vollbild in aktueller Auflösung"),
-                             C(cmd::VSync, "V-Sync")}),
-                          Sep(), C(cmd::TorqueTraining, "&Torque-Training ..."),
-                          C(cmd::HoverTraining, "Sch&webeflugtraining ..."), C(cmd::Promenade, "&Promenade"), Sep(),
-                          C(cmd::SimParameters, "Simulations&parameter ändern ...\tF6")}),
-        P("Flug&recorder", {C(cmd::RecordFlight, "Flug &aufzeichnen\tStrg+F9"),
-                            C(cmd::ShowFlights, "Flüge &vorführen ...\tF9"),
-                            C(cmd::PlayAllDemos, "A&lle Flüge vorführen")}),
+        P("&Fernsteuerung",
+          {C(cmd::LoadChannelAssignment, "Kanalzuordnung &lesen ..."),
+           C(cmd::SaveChannelAssignment, "Kanalzuordnung &speichern ..."),
+           C(cmd::ChannelAssignment, "Kanalzuordnung &einstellen ...\tF7"), Sep(),
+           C(cmd::ChannelMonitor, "Kanal&anzeige\tF8"), C(cmd::Calibrate, "&Nullstellung kalibrieren ...")}),
+        P("S&imulation",
+          {C(cmd::SimStart, "&Start  \tF4"), C(cmd::SimStop, "S&top\tESC"),
+           C(cmd::Autostart, "&Autostart bei Senderaktivität"), Sep(),
+           P("&Bildmodus während der Simulation",
+             {C(cmd::WindowMode, "im &Fenster"),
+              C(cmd::FullScreenCurrent, "&Vollbild in aktueller Auflösung"), C(cmd::VSync, "V-Sync")}),
+           Sep(), C(cmd::TorqueTraining, "&Torque-Training ..."),
+           C(cmd::HoverTraining, "Sch&webeflugtraining ..."), C(cmd::Promenade, "&Promenade"), Sep(),
+           C(cmd::SimParameters, "Simulations&parameter ändern ...\tF6")}),
+        P("Flug&recorder",
+          {C(cmd::RecordFlight, "Flug &aufzeichnen\tStrg+F9"),
+           C(cmd::ShowFlights, "Flüge &vorführen ...\tF9"), C(cmd::PlayAllDemos, "A&lle Flüge vorführen")}),
         P("&?", {C(cmd::AppAbout, "&Info über Talver..."), C(cmd::HelpIndex, "&Hilfe\tF1"), Sep(),
                  C(cmd::WebSite, "www.talver.example")}),
     };
@@ -55,19 +62,20 @@ platform::MenuResource ContextMenuResource(int id) {
                                   C(cmd::CtxSzenerieAuswaehlen, "Szenerie auswählen ... \tF3")})};
         break;
     case kMenuHeli:
-        m.items = {P("Modell", {C(cmd::CtxModelSelect, "anderes Modell ...\tF2"),
-                                C(cmd::CtxModelParameters, "Modellparameter ...\tF5"),
-                                P("Physikparameter", {C(32824, "Allgemeine Daten ..."), C(32825, "Antrieb ..."),
-                                                      C(32826, "Hauptrotor ..."), C(32827, "Heckrotor ..."),
-                                                      C(32828, "Fahrwerk ...")})})};
+        m.items = {P("Modell",
+                     {C(cmd::CtxModelSelect, "anderes Modell ...\tF2"),
+                      C(cmd::CtxModelParameters, "Modellparameter ...\tF5"),
+                      P("Physikparameter",
+                        {C(32824, "Allgemeine Daten ..."), C(32825, "Antrieb ..."),
+                         C(32826, "Hauptrotor ..."), C(32827, "Heckrotor ..."), C(32828, "Fahrwerk ...")})})};
         break;
     case kMenuPlane:
-        m.items = {P("Modell", {C(cmd::CtxModelSelect, "anderes Modell ...\tF2"),
-                                C(cmd::CtxModelParameters, "Modellparameter ...\tF5"),
-                                P("Physikparameter",
-                                  {C(32829, "Allgemeine Daten ..."), C(32830, "Antrieb ..."),
-                                   C(32831, "Tragfläche ..."), C(32832, "Profildaten ..."),
-                                   C(32833, "Leitwerke ..."), C(32834, "Fahrwerk ...")})})};
+        m.items = {
+            P("Modell", {C(cmd::CtxModelSelect, "anderes Modell ...\tF2"),
+                         C(cmd::CtxModelParameters, "Modellparameter ...\tF5"),
+                         P("Physikparameter", {C(32829, "Allgemeine Daten ..."), C(32830, "Antrieb ..."),
+                                               C(32831, "Tragfläche ..."), C(32832, "Profildaten ..."),
+                                               C(32833, "Leitwerke ..."), C(32834, "Fahrwerk ...")})})};
         break;
     case kMenuPlayback:
         m.items = {P("Demo", {C(cmd::CtxStopDemo, "Demoflug beenden\tESC")})};
@@ -99,11 +107,16 @@ std::vector<platform::Accelerator> AcceleratorTable() {
 
 int PanoResolutionOf(int id) {
     switch (id) {
-    case 32877: return 2;
-    case 32878: return 3;
-    case 32879: return 4;
-    case 32880: return 8;
-    default: return 0;
+    case 32877:
+        return 2;
+    case 32878:
+        return 3;
+    case 32879:
+        return 4;
+    case 32880:
+        return 8;
+    default:
+        return 0;
     }
 }
 

@@ -38,7 +38,7 @@ enum : int {
     CtxStopDemo = 32820,
     CtxModelSelect = 32821,
     CtxModelParameters = 32822,
-    CtxHeliPhysicsFirst = 32824, // 32824..32828
+    CtxHeliPhysicsFirst = 32824,  // 32824..32828
     CtxPlanePhysicsFirst = 32829, // 32829..32834
     CtxPlanePhysicsLast = 32834,
     GraphicsCard = 32835,

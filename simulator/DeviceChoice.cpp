@@ -17,20 +17,21 @@ int PanoResolutionForTextureMemory(unsigned bytes) {
     return 2;
 }
 
-bool DeviceChoice::ChooseDepthStencilFormat(Direct3D& d3d, unsigned adapter, D3DDEVTYPE type, D3DFORMAT format,
-                                            D3DFORMAT* out) const {
+bool DeviceChoice::ChooseDepthStencilFormat(Direct3D& d3d, unsigned adapter, D3DDEVTYPE type,
+                                            D3DFORMAT format, D3DFORMAT* out) const {
     const int dm = minDepthBits, sm = minStencilBits;
     const struct {
         D3DFORMAT f;
         bool ok;
     } candidates[] = {
-        {D3DFMT_D24S8, dm <= 24 && sm <= 8}, {D3DFMT_D24X8, dm <= 24 && sm == 0},
+        {D3DFMT_D24S8, dm <= 24 && sm <= 8},   {D3DFMT_D24X8, dm <= 24 && sm == 0},
         {D3DFMT_D24X4S4, dm <= 24 && sm <= 4}, {D3DFMT_D16, dm <= 16 && sm == 0},
-        {D3DFMT_D32, dm <= 32 && sm == 0}, {D3DFMT_D15S1, dm <= 15 && sm <= 1},
+        {D3DFMT_D32, dm <= 32 && sm == 0},     {D3DFMT_D15S1, dm <= 15 && sm <= 1},
     };
     for (const auto& c : candidates) {
         if (!c.ok) continue;
-        if (FAILED(d3d.CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, c.f)))
+        if (FAILED(
+                d3d.CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, c.f)))
             continue;
         if (FAILED(d3d.CheckDepthStencilMatch(adapter, type, format, format, c.f))) continue;
         *out = c.f;
@@ -39,7 +40,8 @@ bool DeviceChoice::ChooseDepthStencilFormat(Direct3D& d3d, unsigned adapter, D3D
     return false;
 }
 
-HRESULT DeviceChoice::Enumerate(Direct3D& d3d, const std::string& adapterName, const std::string& deviceName) {
+HRESULT DeviceChoice::Enumerate(Direct3D& d3d, const std::string& adapterName,
+                                const std::string& deviceName) {
     adapters.clear();
     halFound = 0;
     const UINT count = d3d.GetAdapterCount();
@@ -58,12 +60,14 @@ HRESULT DeviceChoice::Enumerate(Direct3D& d3d, const std::string& adapterName, c
                 return x.Width == mode.Width && x.Height == mode.Height && x.Format == mode.Format;
             });
             if (same != modes.end()) {
-                if (mode.RefreshRate > same->RefreshRate && mode.RefreshRate <= 75) same->RefreshRate = mode.RefreshRate;
+                if (mode.RefreshRate > same->RefreshRate && mode.RefreshRate <= 75)
+                    same->RefreshRate = mode.RefreshRate;
                 continue;
             }
             if (modes.size() >= 100) continue;
             modes.push_back(mode);
-            if (std::find(formats.begin(), formats.end(), mode.Format) == formats.end() && formats.size() < 20)
+            if (std::find(formats.begin(), formats.end(), mode.Format) == formats.end() &&
+                formats.size() < 20)
                 formats.push_back(mode.Format);
         }
         std::sort(modes.begin(), modes.end(), CompareDisplayModes);
@@ -195,7 +199,8 @@ HRESULT DeviceChoice::CreateWindowedDevice(Direct3D& d3d, HWND window, int viewW
     presentParams.AutoDepthStencilFormat = mode.depthFormat;
     presentParams.hDeviceWindow = window;
     presentParams.BackBufferFormat = mode.format;
-    HRESULT hr = d3d.CreateDevice(activeAdapter, dev->deviceType, window, mode.behavior, &presentParams, device);
+    HRESULT hr =
+        d3d.CreateDevice(activeAdapter, dev->deviceType, window, mode.behavior, &presentParams, device);
     for (int i = 1; FAILED(hr) && i <= 8; ++i) {
         presentParams.BackBufferWidth = static_cast<UINT>((1.0 - 0.1 * i) * viewWidth);
         presentParams.BackBufferHeight = static_cast<UINT>((1.0 - 0.1 * i) * viewHeight);

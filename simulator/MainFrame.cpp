@@ -28,7 +28,9 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
     panes_[pane]->setText(text);
 }
 
-QString CMainFrame::PaneText(int pane) const { return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString(); }
+QString CMainFrame::PaneText(int pane) const {
+    return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString();
+}
 
 QRect CMainFrame::FreeClientRect() const {
     QRect r = rect();

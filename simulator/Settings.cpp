@@ -41,7 +41,9 @@ struct Writer {
     void Str(const char* key, const std::string& v) { ok = p.WriteString(section, key, v) && ok; }
 };
 
-bool ValidPanoResolution(int v) { return v == 0 || v == 2 || v == 3 || v == 4 || v == 8; }
+bool ValidPanoResolution(int v) {
+    return v == 0 || v == 2 || v == 3 || v == 4 || v == 8;
+}
 
 } // namespace
 
@@ -170,7 +172,8 @@ void LoadKalibrierung(const platform::Profile& profile) {
     }
     KalibriertFlag = profile.GetInt("Kalibrierung", "Kalibriert", 0);
     for (int f = 0; f < FUNKTION_COUNT; ++f) {
-        std::string text = profile.GetString("Kanalzuordnung", platform::FormatC("Funktion_%02d", f), kAbsent);
+        std::string text =
+            profile.GetString("Kanalzuordnung", platform::FormatC("Funktion_%02d", f), kAbsent);
         if (text == kAbsent) continue;
         int channel = FunktionTable[f].channel, reverse = FunktionTable[f].reverse;
         platform::ScanC(text.c_str(), "%d,%d", &channel, &reverse);
@@ -209,8 +212,8 @@ bool SaveParameterSections(platform::Profile& profile) {
 
     w.Section("Physikparameter");
     const ParamInfo& info = PhysikParamTable[0].info;
-    w.Str("INFO", platform::FormatC("%d,%d,%d,%d,%d", info.modelType, info.settingCount, info.firstPhysicsSlot,
-                                    info.physicsCount, info.lastSlot));
+    w.Str("INFO", platform::FormatC("%d,%d,%d,%d,%d", info.modelType, info.settingCount,
+                                    info.firstPhysicsSlot, info.physicsCount, info.lastSlot));
     const int type = info.modelType == 0 ? 0 : 1;
     const int nameSlot = type == 0 ? HelSlot::MOD_NAME : 98;
     w.Str("MOD_NAME", SlotName(PhysikParamTable[nameSlot]));
@@ -243,7 +246,8 @@ void LoadParameterSections(const platform::Profile& profile, bool soundAvailable
         } else {
             std::string text = profile.GetString(sp, key, kAbsent);
             float v = 0;
-            if (text != kAbsent && platform::ScanC(text.c_str(), "%f", &v) == 1 && std::isfinite(v)) s.value = v;
+            if (text != kAbsent && platform::ScanC(text.c_str(), "%f", &v) == 1 && std::isfinite(v))
+                s.value = v;
         }
     }
     Switches.SIM_SOUND = soundAvailable ? profile.GetInt(sp, "SIM_SOUND", 1) : 0;
@@ -293,8 +297,9 @@ void LoadParameterSections(const platform::Profile& profile, bool soundAvailable
         if (!platform::FileExistsNotEmpty(folder + SlotName(PhysikParamTable[nameSlot]) + ".MOD"))
             SetSlotName(PhysikParamTable[nameSlot], "TRAINER");
     }
-    SetSlotName(PhysikParamTable[nameSlot + 1],
-                Cut(profile.GetString(pp, type == 0 ? "HELI_SND_NAME" : "ACRO_SND_NAME", "zweitakt"), kNameChars));
+    SetSlotName(
+        PhysikParamTable[nameSlot + 1],
+        Cut(profile.GetString(pp, type == 0 ? "HELI_SND_NAME" : "ACRO_SND_NAME", "zweitakt"), kNameChars));
     for (int slot = 100; slot <= 108; ++slot)
         readSlot(slot);
     // A settings file without the version comes from the files of version 5.
@@ -311,16 +316,18 @@ platform::WindowPlacement DefaultWindowPlacement(int screenWidth, int screenHeig
     return p;
 }
 
-platform::WindowPlacement LoadWindowPlacement(const platform::Profile& profile, int screenWidth, int screenHeight) {
+platform::WindowPlacement LoadWindowPlacement(const platform::Profile& profile, int screenWidth,
+                                              int screenHeight) {
     std::string text = profile.GetString("Allgemein", "Hauptfenster", kAbsent);
     platform::WindowPlacement p = DefaultWindowPlacement(screenWidth, screenHeight);
     std::int32_t v[11] = {};
     if (text != kAbsent &&
-        platform::ScanC(text.c_str(), platform::WindowPlacement::kTextFormat, &v[0], &v[1], &v[2], &v[3], &v[4],
-                        &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]) == 11) {
+        platform::ScanC(text.c_str(), platform::WindowPlacement::kTextFormat, &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]) == 11) {
         if (auto read = platform::WindowPlacement::FromInts(v)) {
             platform::WindowPlacement q = *read;
-            if (q.showCmd == platform::WindowPlacement::Minimized) q.showCmd = platform::WindowPlacement::Normal;
+            if (q.showCmd == platform::WindowPlacement::Minimized)
+                q.showCmd = platform::WindowPlacement::Normal;
             q.left = std::max(q.left, 0);
             q.top = std::max(q.top, 0);
             q.right = std::min(q.right, screenWidth);
@@ -336,6 +343,6 @@ platform::WindowPlacement LoadWindowPlacement(const platform::Profile& profile, 
 
 std::string PlacementText(const platform::WindowPlacement& placement) {
     auto v = placement.ToInts();
-    return platform::FormatC(platform::WindowPlacement::kTextFormat, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                             v[8], v[9], v[10]);
+    return platform::FormatC(platform::WindowPlacement::kTextFormat, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                             v[7], v[8], v[9], v[10]);
 }

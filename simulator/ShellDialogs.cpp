@@ -23,8 +23,12 @@ using platform::AppResources;
 
 namespace {
 
-QString Text(int dialog, int control) { return QString::fromStdString(AppResources().DialogText(dialog, control)); }
-QString Str(int id) { return QString::fromStdString(AppResources().String(id)); }
+QString Text(int dialog, int control) {
+    return QString::fromStdString(AppResources().DialogText(dialog, control));
+}
+QString Str(int id) {
+    return QString::fromStdString(AppResources().String(id));
+}
 
 QPushButton* HelpButton(QDialog* d, int dialogId, const std::string& topic) {
     auto* help = new QPushButton(Text(dialogId, 1177), d);

@@ -10,14 +10,32 @@
 
 int BitsPerPixel(int format) {
     switch (format) {
-    case 20: case 21: case 22: case 34: return 32;
-    case 24: case 25: return 15;
-    case 26: case 30: return 12;
-    case 27: case 29: case 40: case 41: case 50: case 51: return 8;
-    case 28: return 0;
-    case 31: return 30;
-    case 52: return 4;
-    default: return 16;
+    case 20:
+    case 21:
+    case 22:
+    case 34:
+        return 32;
+    case 24:
+    case 25:
+        return 15;
+    case 26:
+    case 30:
+        return 12;
+    case 27:
+    case 29:
+    case 40:
+    case 41:
+    case 50:
+    case 51:
+        return 8;
+    case 28:
+        return 0;
+    case 31:
+        return 30;
+    case 52:
+        return 4;
+    default:
+        return 16;
     }
 }
 
@@ -27,7 +45,8 @@ std::string DisplayModeText(const std::string& prefix, unsigned width, unsigned 
         const int pad = std::max(0, 8 - 2 * static_cast<int>(digits.size()));
         return std::string(static_cast<std::size_t>(pad), ' ') + digits;
     };
-    return prefix + padded(width) + " x " + padded(height) + platform::FormatC(" x %2d", BitsPerPixel(format));
+    return prefix + padded(width) + " x " + padded(height) +
+           platform::FormatC(" x %2d", BitsPerPixel(format));
 }
 
 std::string WindowTitle(const std::string& caption, bool playback, const std::string& playbackTitle,
@@ -54,7 +73,9 @@ std::string WindowTitle(const std::string& caption, bool playback, const std::st
     return title;
 }
 
-bool ColourDepthUsable(int bitsPerPixel) { return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32; }
+bool ColourDepthUsable(int bitsPerPixel) {
+    return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
+}
 
 int FindLanguage(const std::vector<std::string>& names, const std::string& name) {
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -142,7 +163,9 @@ std::string FolderOf(const std::string& path) {
     return p.drive + p.dir;
 }
 
-bool FileExistsNonEmpty(const std::string& path) { return platform::FileExistsNotEmpty(path); }
+bool FileExistsNonEmpty(const std::string& path) {
+    return platform::FileExistsNotEmpty(path);
+}
 
 std::string FindFileInTree(const std::string& folder, const std::string& name) {
     if (platform::FileExistsNotEmpty(folder + name)) return folder + name;

@@ -22,9 +22,9 @@ bool ColourDepthUsable(int bitsPerPixel);
 
 // Start-up's language choice.
 struct LanguageDecision {
-    bool insertMenu = false;  // the language popup is shown
-    bool askUser = false;     // the language dialog decides (its name, then `switchTo` of that)
-    int switchTo = -1;        // index of LanguageNames to switch to; -1 none
+    bool insertMenu = false; // the language popup is shown
+    bool askUser = false;    // the language dialog decides (its name, then `switchTo` of that)
+    int switchTo = -1;       // index of LanguageNames to switch to; -1 none
 };
 // `names` the listed packs (count entries), `current` the index of "deutsch" or -1, `saved` the
 // "Sprache" key, `userLanguage` the name derived from the user's locale.
@@ -58,7 +58,9 @@ std::string FolderOf(const std::string& path);
 bool FileExistsNonEmpty(const std::string& path);
 std::string FindFileInTree(const std::string& folder, const std::string& name);
 std::string LocateModelFile(const std::string& path);
-inline bool ModelFileFound(const std::string& path) { return !LocateModelFile(path).empty(); }
+inline bool ModelFileFound(const std::string& path) {
+    return !LocateModelFile(path).empty();
+}
 
 // Display name / file name pairs, at most 2500; the first match wins; comparisons are exact.
 class CStringPairList {

@@ -22,6 +22,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "scenery/SceneryValues.h"
+#include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
@@ -35,16 +36,16 @@
 #include "transmitter/Transmitter.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QKeyEvent>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -59,18 +60,68 @@ CSimApp* theApp = nullptr;
 
 namespace {
 
-std::string Str(int id) { return AppResources().String(id); }
-QString QStr(int id) { return QString::fromStdString(Str(id)); }
+std::string Str(int id) {
+    return AppResources().String(id);
+}
+QString QStr(int id) {
+    return QString::fromStdString(Str(id));
+}
 
 constexpr const char* kWebSite = "https://www.talver.example/";
 constexpr const char* kVersion = "5.01.0 QVN";
-constexpr const char* kWorldFile = "UMWELT\\WELT-01.WLT";
 
 } // namespace
 
-void ShowDialogNotAvailable() { AppMessages().Show(sid::DialogNotAvailable, MessageButtons::Ok, MessageIcon::Information); }
+namespace {
 
-CSimApp::CSimApp() { theApp = this; }
+// The scenery build's calls back into the application.
+class ShellSceneryHost : public SceneryHost {
+  public:
+    explicit ShellSceneryHost(CSimApp& app) : app_(app) {}
+    void UpdateTitle() override { app_.UpdateTitle(); }
+    void UpdateSceneryLinkMenu() override {}
+    void SetWaitCursor(bool on) override {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+    void ShowMessage(int, const std::u16string& text, Icon icon) override {
+        AppMessages().Show(platform::Utf16ToUtf8(text), MessageButtons::Ok,
+                           icon == Icon::None ? MessageIcon::None : MessageIcon::Stop);
+    }
+    std::u16string LoadText(int id) override {
+        return AppResources().HasString(id) ? platform::Utf8ToUtf16(Str(id)) : SceneryHost::LoadText(id);
+    }
+    bool OnModelParameters() override {
+        if (!DialogAvailable(SimDialog::ModelParameters)) return false;
+        ModelParametersDialog();
+        return true;
+    }
+    bool OnModelSelect() override {
+        if (!DialogAvailable(SimDialog::ModelSelect)) return false;
+        ModelSelectDialog();
+        return true;
+    }
+    void EndProgram(int code) override {
+        app_.SaveAllSettings();
+        app_.exitCode = code;
+        QApplication::exit(code);
+    }
+
+  private:
+    CSimApp& app_;
+};
+
+} // namespace
+
+void ShowDialogNotAvailable() {
+    AppMessages().Show(sid::DialogNotAvailable, MessageButtons::Ok, MessageIcon::Information);
+}
+
+CSimApp::CSimApp() {
+    theApp = this;
+}
 
 CSimApp::~CSimApp() {
     if (idle_) idle_->Stop();
@@ -117,7 +168,8 @@ bool CSimApp::InitInstance() {
     SimFullScreen = 0;
 
     frame_ = std::make_unique<CMainFrame>();
-    if (auto* qt = dynamic_cast<platform::QtMessageService*>(&platform::AppMessages())) qt->SetParent(frame_.get());
+    if (auto* qt = dynamic_cast<platform::QtMessageService*>(&platform::AppMessages()))
+        qt->SetParent(frame_.get());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         ScreenWidth = screen->geometry().width();
         ScreenHeight = screen->geometry().height();
@@ -155,7 +207,9 @@ bool CSimApp::InitInstance() {
         LanguageDecision d = DecideLanguage(names, CurrentLanguage, saved, user);
         if (d.askUser) {
             std::string chosen = RunLanguageDialog(frame_.get(), names, CurrentLanguage);
-            d.switchTo = chosen.empty() || platform::EqualsNoCase(chosen, "deutsch") ? -1 : FindLanguage(names, chosen);
+            d.switchTo = chosen.empty() || platform::EqualsNoCase(chosen, "deutsch")
+                             ? -1
+                             : FindLanguage(names, chosen);
         }
         InsertLanguageMenu();
         if (d.switchTo >= 0) SetLanguage(d.switchTo);
@@ -196,7 +250,6 @@ bool CSimApp::InitInstance() {
 
     // The flight and its world.
     SetModelParamSource(&params_);
-    CreateModelRecords();
     InstallEngineHooks(Simulation);
     ModelHooks().modelFileTimeRead = [this](long long t) { modelFileTime = t; };
     ModelHooks().modelLoaded = [this](SimModel&) { UpdateLinkMenus(); };
@@ -205,7 +258,10 @@ bool CSimApp::InitInstance() {
     services_.vsync = &VSync;
     Simulation.services = &services_;
     Simulation.useTables = true;
-    LoadSceneryRetry();
+    sceneryHost_ = std::make_unique<ShellSceneryHost>(*this);
+    SetSceneryHost(sceneryHost_.get());
+    InitWorld(device_);
+    AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
 
     PendingKey = 0;
     GetFrameStep(1);
@@ -239,7 +295,8 @@ void CSimApp::InterfaceSearch() {
             int unassigned = 0;
             for (const FunktionEntry& f : FunktionTable)
                 unassigned += f.channel == NO_CHANNEL;
-            if (NeedsChannelAssignment(unassigned, KalibriertFlag) && DialogAvailable(SimDialog::ChannelAssignment))
+            if (NeedsChannelAssignment(unassigned, KalibriertFlag) &&
+                DialogAvailable(SimDialog::ChannelAssignment))
                 ChannelAssignmentDialog(-1);
             return;
         }
@@ -264,10 +321,11 @@ bool CSimApp::CreateDevice() {
     CSimView* view = frame_->View();
     platform::PrepareGLWindow(view, VSync != 0);
     const QSize size = view->size() * view->devicePixelRatio();
-    platform::HRESULT hr =
-        choice_.CreateWindowedDevice(*d3d_, static_cast<platform::HWND>(view), size.width(), size.height(), &device_);
+    platform::HRESULT hr = choice_.CreateWindowedDevice(*d3d_, static_cast<platform::HWND>(view),
+                                                        size.width(), size.height(), &device_);
     if (platform::FAILED(hr) || !device_) return false;
-    device_->Clear(0, nullptr, platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER | platform::D3DCLEAR_STENCIL,
+    device_->Clear(0, nullptr,
+                   platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER | platform::D3DCLEAR_STENCIL,
                    0xFFD4D0C8, 1.0f, 255);
     device_->BeginScene();
     device_->EndScene();
@@ -275,7 +333,8 @@ bool CSimApp::CreateDevice() {
     device_->GetDeviceCaps(&Renderer.caps);
     DeviceReady = 1;
     vsyncAvailable_ = true;
-    if (Panoaufloesung == 0) Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
+    if (Panoaufloesung == 0)
+        Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
     LoadedModelPath.clear();
     Renderer.SetDefaultRenderStates();
     ViewResized();
@@ -318,45 +377,29 @@ int CSimApp::ExitInstance() {
 
 int CSimApp::BuildScenery() {
     SimRunning = 0;
-    Simulation.simRunning = 0;
-    UpdateTitle();
-    if (sceneryRebuild) {
-        if (PanoramaMode) {
-            // No panorama scenery can be read by this build: the 3D world stands in.
-            PanoramaMode = 0;
-        }
-        GroundFaceList = nullptr;
-        RememberedGroundFace = nullptr;
-        if (ReadModelText(*WorldModel, kWorldFile) != 0) {
-            AppMessages().Show(61209, MessageButtons::Ok, MessageIcon::Stop);
-            UpdateLinkMenus();
-            return -1;
-        }
-        WorldFromModel(*WorldModel, Simulation.startPlaces, groundFaces_);
-        GroundFaceList = groundFaces_.empty() ? nullptr : groundFaces_.data();
-        sceneryRebuild = 0;
-    }
-    LoadedModelPath.clear();
-    if (LoadModelIfChanged() != 0 || !CurrentModel || CurrentModel->pointCount <= 0) {
-        AppMessages().Show(61208, MessageButtons::Ok, MessageIcon::Stop);
-        return -2;
-    }
-    BodyFromModel(*CurrentModel, Simulation.model);
-    UpdateLinkMenus();
-    return 0;
+    const int r = ::BuildScenery();
+    AfterSceneryBuild(r);
+    return r;
 }
 
 int CSimApp::LoadSceneryRetry() {
-    int r = BuildScenery();
-    if (r == -2 && DialogAvailable(SimDialog::ModelParameters)) {
-        ModelParametersDialog();
-        r = BuildScenery();
-    }
-    if (r == -2 && DialogAvailable(SimDialog::ModelSelect)) {
-        ModelSelectDialog();
-        r = BuildScenery();
-    }
+    const int r = ::LoadSceneryRetry();
+    AfterSceneryBuild(r);
     return r;
+}
+
+void CSimApp::AfterSceneryBuild(int result) {
+    // The flight's view of the world and the model.
+    GroundFaceList = nullptr;
+    RememberedGroundFace = nullptr;
+    if (result == kSceneryFatal || !WorldModel) return;
+    if (!PanoramaMode) {
+        WorldFromModel(*WorldModel, Simulation.startPlaces, groundFaces_);
+        GroundFaceList = groundFaces_.empty() ? nullptr : groundFaces_.data();
+    }
+    if (result == kSceneryOk && CurrentModel && CurrentModel->pointCount > 0)
+        BodyFromModel(*CurrentModel, Simulation.model);
+    UpdateLinkMenus();
 }
 
 void CSimApp::UpdateTitle() {
@@ -400,8 +443,8 @@ bool CSimApp::OnIdle(long) {
             }
         }
         if (r < -2.0f) OnSimStop();
-        if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn && RecorderState != 3 &&
-            RecorderState != 6 && SimRunning)
+        if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
+            RecorderState != 3 && RecorderState != 6 && SimRunning)
             OnSimStop();
     }
     const bool lost = CheckInterfaceSilence();
@@ -409,7 +452,8 @@ bool CSimApp::OnIdle(long) {
     if (InterfaceError != 0 && SimRunning && RecorderState != 3) {
         OnSimStop();
         for (;;) {
-            if (AppMessages().Show(11, MessageButtons::RetryCancel, MessageIcon::Stop) != platform::IDRETRY) break;
+            if (AppMessages().Show(11, MessageButtons::RetryCancel, MessageIcon::Stop) != platform::IDRETRY)
+                break;
             RunInterfaceSearchPass();
             if (InterfacePort != 0) break;
         }
@@ -424,7 +468,7 @@ bool CSimApp::OnIdle(long) {
             seen = now;
             seenAt = t;
         } else if (t - seenAt >= 500) {
-            sceneryRebuild = 0;
+            SceneryRebuild = 0;
             if (BuildScenery() == 0) {
                 ResetSimulation();
                 SimulationStep();
@@ -565,7 +609,8 @@ void CSimApp::RestartIfRemembered() {
 }
 
 void CSimApp::CheckAutostartTimer() {
-    if (AutostartEnabled && InterfaceType == INTERFACE_USB && !autostartTimer_) autostartTimer_ = startTimer(100);
+    if (AutostartEnabled && InterfaceType == INTERFACE_USB && !autostartTimer_)
+        autostartTimer_ = startTimer(100);
 }
 
 bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
@@ -631,7 +676,8 @@ bool CSimApp::OnClose() {
     StopUsbReader();
     if (!SaveAllSettings()) AppMessages().Show(61246);
     if (idle_) idle_->Stop();
-    ReleaseWorldObjects();
+    ReleaseWorld();
     ReleaseDevice();
+    SetSceneryHost(nullptr);
     return true;
 }

@@ -19,6 +19,7 @@
 class CMainFrame;
 class CSimView;
 class QMenu;
+class SceneryHost;
 
 class CSimApp : public QObject {
     Q_OBJECT
@@ -36,6 +37,8 @@ class CSimApp : public QObject {
     // The scenery and the flown model: 0, -1 scenery failed, -2 model failed.
     int BuildScenery();
     int LoadSceneryRetry();
+    // The flight's ground, start places and model from what the build left.
+    void AfterSceneryBuild(int result);
     void UpdateTitle();
     // Draws the current state once (reset, one step).
     void DrawStillFrame();
@@ -67,7 +70,6 @@ class CSimApp : public QObject {
     platform::Profile& Profile() { return profile_; }
     bool SoundAvailable() const { return false; }
     int exitCode = 0;
-    int sceneryRebuild = 1;
     int resumeFlag = 0;
     long long modelFileTime = 0;
 
@@ -114,6 +116,7 @@ class CSimApp : public QObject {
     platform::Direct3D* d3d_ = nullptr;
     platform::Device* device_ = nullptr;
     DeviceChoice choice_;
+    std::unique_ptr<SceneryHost> sceneryHost_;
     EngineSimServices services_;
     TableModelParamSource params_;
     std::vector<GroundFace> groundFaces_;

@@ -15,6 +15,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "scenery/SceneryValues.h"
+#include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
@@ -40,7 +41,9 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 
 namespace {
-std::string Str(int id) { return AppResources().String(id); }
+std::string Str(int id) {
+    return AppResources().String(id);
+}
 constexpr const char* kWebSite = "https://www.talver.example/";
 constexpr float kDegPerRad = 180.0f / 3.14159265f;
 } // namespace
@@ -71,14 +74,19 @@ void CSimApp::RegisterCommands() {
     dialogCommand(cmd::PhysicsParameters, SimDialog::PhysicsParameters, [] { PhysicsParametersDialog(0); });
     dialogCommand(cmd::SzenerieAuswaehlen, SimDialog::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
     dialogCommand(cmd::SzenerieAendern, SimDialog::SzenerieAendern, [] { SzenerieAendernDialog(); });
-    dialogCommand(cmd::LoadChannelAssignment, SimDialog::LoadChannelAssignment, [] { LoadChannelAssignmentDialog(); });
-    dialogCommand(cmd::SaveChannelAssignment, SimDialog::SaveChannelAssignment, [] { SaveChannelAssignmentDialog(); });
+    dialogCommand(cmd::LoadChannelAssignment, SimDialog::LoadChannelAssignment,
+                  [] { LoadChannelAssignmentDialog(); });
+    dialogCommand(cmd::SaveChannelAssignment, SimDialog::SaveChannelAssignment,
+                  [] { SaveChannelAssignmentDialog(); });
     dialogCommand(cmd::ChannelAssignment, SimDialog::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
     dialogCommand(cmd::Calibrate, SimDialog::CalibrateNeutral, [] { CalibrateNeutralDialog(); });
     dialogCommand(cmd::SimParameters, SimDialog::SimParameters, [] { SimParametersDialog(0); });
-    dialogCommand(cmd::ShowFlights, SimDialog::ShowFlights, [] { ShowFlightsDialog(); }, false);
-    dialogCommand(cmd::RecordFlight, SimDialog::RecordFlight, [] { RecordFlight(); }, false);
-    dialogCommand(cmd::PlayAllDemos, SimDialog::PlayAllDemos, [] { PlayAllDemos(); }, false);
+    dialogCommand(
+        cmd::ShowFlights, SimDialog::ShowFlights, [] { ShowFlightsDialog(); }, false);
+    dialogCommand(
+        cmd::RecordFlight, SimDialog::RecordFlight, [] { RecordFlight(); }, false);
+    dialogCommand(
+        cmd::PlayAllDemos, SimDialog::PlayAllDemos, [] { PlayAllDemos(); }, false);
     c.On(cmd::ChannelMonitor, [this] { OnChannelMonitor(); });
     c.OnUpdate(cmd::ChannelMonitor, [this](platform::CommandState& s) {
         s = CommandRule(s.id, Context());
@@ -111,15 +119,15 @@ void CSimApp::RegisterCommands() {
     c.OnRange(cmd::LanguageFirst, cmd::LanguageLast, [this](int id) {
         OnSimStop();
         SetLanguage(id - cmd::LanguageFirst);
-        sceneryRebuild = 1;
+        SceneryRebuild = 1;
         BuildScenery();
         DrawStillFrame();
     });
     c.OnUpdateRange(cmd::LanguageFirst, cmd::LanguageLast, rule);
-    for (int id : {cmd::SimulationOpen, cmd::SimulationSave, cmd::GraphicsCard, cmd::GraphicsDriver, cmd::SimStart,
-                   cmd::SimStop, cmd::Autostart, cmd::WindowMode, cmd::FullScreenCurrent, cmd::VSync,
-                   cmd::TorqueTraining, cmd::HoverTraining, cmd::Promenade, cmd::AppAbout, cmd::WebSite,
-                   cmd::StartModelEditor, cmd::ModelLink, cmd::SceneryLink})
+    for (int id : {cmd::SimulationOpen, cmd::SimulationSave, cmd::GraphicsCard, cmd::GraphicsDriver,
+                   cmd::SimStart, cmd::SimStop, cmd::Autostart, cmd::WindowMode, cmd::FullScreenCurrent,
+                   cmd::VSync, cmd::TorqueTraining, cmd::HoverTraining, cmd::Promenade, cmd::AppAbout,
+                   cmd::WebSite, cmd::StartModelEditor, cmd::ModelLink, cmd::SceneryLink})
         c.OnUpdate(id, rule);
     // The render view's context menus.
     for (int page = 0; page < 3; ++page)
@@ -133,7 +141,8 @@ void CSimApp::RegisterCommands() {
     c.On(cmd::CtxModelSelect, [this] { commands_.Execute(cmd::ModelSelect); });
     c.On(cmd::CtxModelParameters, [this] { commands_.Execute(cmd::ModelParameters); });
     c.OnRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast, [this](int id) {
-        const int page = id >= cmd::CtxPlanePhysicsFirst ? id - cmd::CtxPlanePhysicsFirst : id - cmd::CtxHeliPhysicsFirst;
+        const int page =
+            id >= cmd::CtxPlanePhysicsFirst ? id - cmd::CtxPlanePhysicsFirst : id - cmd::CtxHeliPhysicsFirst;
         StopAndRemember();
         PhysicsParametersDialog(page);
         RestartIfRemembered();
@@ -146,7 +155,8 @@ void CSimApp::RegisterCommands() {
         c.OnUpdate(cmd::CtxWind + page, ctxRule(SimDialog::SimParameters));
     c.OnUpdate(cmd::CtxModelSelect, ctxRule(SimDialog::ModelSelect));
     c.OnUpdate(cmd::CtxModelParameters, ctxRule(SimDialog::ModelParameters));
-    c.OnUpdateRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast, ctxRule(SimDialog::PhysicsParameters));
+    c.OnUpdateRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast,
+                    ctxRule(SimDialog::PhysicsParameters));
     c.OnUpdate(cmd::CtxSzenerieAuswaehlen, ctxRule(SimDialog::SzenerieAuswaehlen));
 }
 
@@ -169,7 +179,8 @@ void CSimApp::BuildDisplayModeMenu() {
         const D3DModeEntry& m = dev->modes[i];
         const int id = DisplayModeCommand(static_cast<int>(i));
         displayModeMenu_->addAction(commands_.CreateAction(
-            id, QString::fromStdString(DisplayModeText(prefix, m.width, m.height, m.format)), displayModeMenu_));
+            id, QString::fromStdString(DisplayModeText(prefix, m.width, m.height, m.format)),
+            displayModeMenu_));
     }
 }
 
@@ -178,7 +189,8 @@ void CSimApp::InsertLanguageMenu() {
     languageMenu_ = new QMenu(QString::fromStdString(Str(61288)), frame_.get());
     for (int i = 0; i < LanguageCount; ++i)
         languageMenu_->addAction(commands_.CreateAction(
-            cmd::LanguageFirst + i, QString::fromStdString(LanguageNames[static_cast<std::size_t>(i)]), languageMenu_));
+            cmd::LanguageFirst + i, QString::fromStdString(LanguageNames[static_cast<std::size_t>(i)]),
+            languageMenu_));
     commands_.Track(languageMenu_);
     const auto top = frame_->menuBar()->actions();
     if (!top.isEmpty())
@@ -321,7 +333,7 @@ void CSimApp::OnSimulationOpen() {
         platform::Profile sim(r->path);
         LoadSettings(sim, SoundAvailable());
         RestoreInterfaceState(saved);
-        sceneryRebuild = 1;
+        SceneryRebuild = 1;
         BuildScenery();
         DrawStillFrame();
     }
@@ -345,10 +357,10 @@ void CSimApp::OnPanoResolution(int id) {
     StopAndRemember();
     const int old = Panoaufloesung;
     Panoaufloesung = PanoResolutionOf(id);
-    sceneryRebuild = 1;
+    SceneryRebuild = 1;
     if (BuildScenery() != 0) {
         Panoaufloesung = old;
-        sceneryRebuild = 1;
+        SceneryRebuild = 1;
         BuildScenery();
     }
     DrawStillFrame();
@@ -441,7 +453,8 @@ void CSimApp::OnGraphicsDriver() {
     if (!adapter) return;
     std::vector<std::string> names;
     for (const D3DDeviceEntry& d : adapter->devices)
-        if (d.deviceType == platform::D3DDEVTYPE_HAL || !(d.caps.PrimitiveMiscCaps & platform::D3DPMISCCAPS_NULLREFERENCE))
+        if (d.deviceType == platform::D3DDEVTYPE_HAL ||
+            !(d.caps.PrimitiveMiscCaps & platform::D3DPMISCCAPS_NULLREFERENCE))
             names.push_back(d.name);
     std::string chosen = choice_.SelectedDevice() ? choice_.SelectedDevice()->name : std::string();
     const int r = RunListDialog(frame_.get(), 158, names, chosen, "ixgtreiber");
@@ -508,15 +521,14 @@ void CSimApp::RecreateDevice() {
     SimFullScreen = 0;
     FullScreenModeIndex = -1;
     VSync = 1;
-    ReleaseWorldObjects();
+    ReleaseWorld();
     ReleaseDevice();
-    sceneryRebuild = 1;
-    if (CreateDevice() && BuildScenery() == 0) {
+    if (CreateDevice()) {
+        InitWorld(device_);
+        AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
         BuildDisplayModeMenu();
-        UpdateLinkMenus();
         return;
     }
-    ReleaseWorldObjects();
     ReleaseDevice();
 }
 
@@ -524,7 +536,7 @@ void CSimApp::RecreateDevice() {
 
 void CSimApp::ViewExposed() {
     if (!device_ || !DeviceReady) return;
-    if (sceneryRebuild)
+    if (SceneryRebuild)
         device_->Present(nullptr, nullptr, nullptr, nullptr);
     else if (!SimRunning)
         Renderer.RenderFrame(1);
@@ -535,12 +547,15 @@ void CSimApp::ViewResized() {
     if (!view) return;
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
     const QSize size = view->size();
-    RenderViewRect = {origin.x(), origin.y(), origin.x() + size.width(), origin.y() + size.height(), size.width(),
-                      size.height()};
+    RenderViewRect = {origin.x(),   origin.y(),   origin.x() + size.width(), origin.y() + size.height(),
+                      size.width(), size.height()};
     services_.viewBottom = RenderViewRect.bottom;
     if (!DeviceReady || !device_ || frame_->isMinimized()) return;
     const QSize px = size * view->devicePixelRatio();
     if (px.width() < 1 || px.height() < 1 || px.width() > 4999 || px.height() > 4999) return;
+    Vector3 angles;
+    Renderer.GetCameraAngles(&angles);
+    const float fov = Renderer.GetFov();
     DeviceReady = 0;
     Renderer.ReleaseDeviceObjects();
     platform::D3DPRESENT_PARAMETERS pp = choice_.presentParams;
@@ -554,15 +569,18 @@ void CSimApp::ViewResized() {
     }
     Renderer.RestoreDeviceObjects();
     DeviceReady = 1;
-    SetCameraAngles(heading_, pitch_, fov_);
+    if (std::isfinite(angles.x) && std::isfinite(angles.y) && fov > 0)
+        SetCameraAngles(angles.x, angles.y, fov);
     if (!SimRunning) Renderer.RenderFrame(1);
 }
 
 void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
-    const bool autorotationKey = (vk == 'A' || vk == 0x61) && FunktionTable[FN_AUTOROTATION].channel == NO_CHANNEL &&
+    const bool autorotationKey = (vk == 'A' || vk == 0x61) &&
+                                 FunktionTable[FN_AUTOROTATION].channel == NO_CHANNEL &&
                                  !Training.hoverCollective;
     static const int simKeys[] = {0x73, 0x2E, 0x1B, 0x25, 0x27, 0x26, 0x28, 0x21, 0x22, 0x24, 0x20};
-    const bool simKey = std::find(std::begin(simKeys), std::end(simKeys), vk) != std::end(simKeys) || autorotationKey;
+    const bool simKey =
+        std::find(std::begin(simKeys), std::end(simKeys), vk) != std::end(simKeys) || autorotationKey;
     if (simKey) {
         PendingKey = vk;
         if (!SimRunning) {
@@ -584,12 +602,12 @@ void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
 void CSimApp::SetCameraAngles(float heading, float pitch, float fov) {
     fov = std::clamp(fov, 15.0f, 135.0f);
     Renderer.SetFov(fov / kDegPerRad);
-    const float v = Renderer.GetVerticalFov() * kDegPerRad;
+    const float v = Renderer.GetVerticalFov(); // degrees
     const float lowest = v / 2 - 90;
     if (heading < 0) heading += 360;
     if (heading >= 360) heading -= 360;
     heading = std::clamp(heading, 0.0f, 360.0f);
-    pitch = std::clamp(pitch, lowest, 90.0f);
+    pitch = std::clamp(pitch, std::min(lowest, 90.0f), 90.0f);
     Vector3 d, up;
     CameraDirectionAndUp(heading, pitch, &d, &up);
     Renderer.SetCameraOrientation(-d.x, d.y, d.z, -up.x, up.y, up.z);
@@ -603,9 +621,16 @@ void CSimApp::ZoomAt(float delta, float t) {
     const int w = view->width(), h = view->height();
     if (w <= 0 || h <= 0 || !QRect(0, 0, w, h).contains(cursorPos_)) return;
     const float nx = 2.0f * cursorPos_.x() / w - 1, ny = 2.0f * cursorPos_.y() / h - 1;
-    const float th0 = std::tan(Renderer.GetHorizontalFov() / 2), tv0 = std::tan(Renderer.GetVerticalFov() / 2);
+    const float th0 = std::tan(Renderer.GetHorizontalFov() / kDegPerRad / 2),
+                tv0 = std::tan(Renderer.GetVerticalFov() / kDegPerRad / 2);
+    Vector3 angles;
+    Renderer.GetCameraAngles(&angles);
+    heading_ = angles.x;
+    pitch_ = angles.y;
+    fov_ = Renderer.GetFov();
     SetCameraAngles(heading_, pitch_, fov_ + delta / t);
-    const float th1 = std::tan(Renderer.GetHorizontalFov() / 2), tv1 = std::tan(Renderer.GetVerticalFov() / 2);
+    const float th1 = std::tan(Renderer.GetHorizontalFov() / kDegPerRad / 2),
+                tv1 = std::tan(Renderer.GetVerticalFov() / kDegPerRad / 2);
     const float dh = (std::atan(nx * th0) - std::atan(nx * th1)) * kDegPerRad;
     const float dp = (std::atan(ny * tv0) - std::atan(ny * tv1)) * kDegPerRad;
     SetCameraAngles(heading_ - dh, pitch_ + dp, fov_);
@@ -617,8 +642,9 @@ void CSimApp::ViewMousePress(QPoint p) {
     Renderer.GetCameraAngles(&angles);
     dragX_ = static_cast<float>(p.x());
     dragY_ = static_cast<float>(p.y());
-    dragHeading_ = heading_;
-    dragPitch_ = pitch_;
+    dragHeading_ = angles.x;
+    dragPitch_ = angles.y;
+    fov_ = Renderer.GetFov();
     dragging_ = true;
     frame_->View()->setCursor(Qt::BlankCursor);
 }

@@ -15,7 +15,8 @@ int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     if (!single.Claim()) return 0; // the first instance raises its window
     std::string error;
     if (!platform::EnterWorkingFolder(&error)) {
-        platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+        platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok,
+                                     platform::MessageIcon::Stop);
         return 1;
     }
     int result = 0;

@@ -1,7 +1,7 @@
 #include "simulator/SimStrings.h"
 
-#include "simulator/Commands.h"
 #include "platform/ui/Resources.h"
+#include "simulator/Commands.h"
 
 void RegisterSimulatorResources(platform::ResourceRegistry& r) {
     r.AddStrings({
@@ -10,7 +10,8 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
             "32 Bit (24 Bit unter X11) ein und starten Sie TALVER erneut."},
         {3, "Es konnten keine Direct-3D-Treiber gefunden werden!"},
         {5, "Vollbild in "},
-        {6, "Es konnte kein TALVER-Interface gefunden werden !\r\nBitte überprüfen Sie die korrekte Installation."},
+        {6, "Es konnte kein TALVER-Interface gefunden werden !\r\nBitte überprüfen Sie die korrekte "
+            "Installation."},
         {7, "Es wurde kein hardwarebeschleunigter Grafiktreiber gefunden.\r\n"
             "Eine flüssige Simulation wird so nicht möglich sein.\r\n\r\n"
             "Abhilfe schaffen kann:\r\n"
@@ -34,10 +35,12 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {38, "\r\n\r\nMöchten Sie die Kanalzuordnung jetzt ändern ?"},
         {39, "Die Kanäle "},
         {40, " sind jeweils mehreren Steuerfunktionen zugeordnet."},
-        {61204, "Der gewählte Grafiktreiber ist nicht hardwarebeschleunigt.   \r\nEine flüssige Simulation wird "
-                "nicht möglich sein.\r\n\r\nMöchten Sie die Simulation trotzdem starten ?"},
+        {61204,
+         "Der gewählte Grafiktreiber ist nicht hardwarebeschleunigt.   \r\nEine flüssige Simulation wird "
+         "nicht möglich sein.\r\n\r\nMöchten Sie die Simulation trotzdem starten ?"},
         {61205, "Simulation läuft ..."},
-        {61206, "Beim Wechsel in den Vollbildmodus ist ein Fehler aufgetreten.\r\nDie Simulation erfolgt im Fenster."},
+        {61206, "Beim Wechsel in den Vollbildmodus ist ein Fehler aufgetreten.\r\nDie Simulation erfolgt im "
+                "Fenster."},
         {61208, "Fehler beim Lesen der Modelldarstellung !"},
         {61209, "Fehler beim Lesen der Umweltdaten !"},
         {61210, "Simulation (*.SIM) |*.sim||"},
@@ -70,7 +73,8 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {sid::AboutNotice, "Ein freier Nachbau für Linux. Ohne Gewähr."},
         // Status-bar prompts of the commands (text before '\n'; the tooltip after it).
         {cmd::SimulationOpen, "Lädt alle Einstellungen aus einer Simulationsdatei.\nSimulation öffnen"},
-        {cmd::SimulationSave, "Speichert alle Einstellungen in einer Simulationsdatei.\nSimulation speichern"},
+        {cmd::SimulationSave,
+         "Speichert alle Einstellungen in einer Simulationsdatei.\nSimulation speichern"},
         {cmd::GraphicsCard, "Wählt die Grafikkarte für die Darstellung.\nGrafikkarte"},
         {cmd::GraphicsDriver, "Wählt den Grafiktreiber für die Darstellung.\nGrafiktreiber"},
         {cmd::AppExit, "Beendet das Programm.\nBeenden"},
@@ -110,17 +114,28 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
     r.AddMenu(MainMenuResource());
     for (int id : {kMenuScenery, kMenuHeli, kMenuPlane, kMenuPlayback})
         r.AddMenu(ContextMenuResource(id));
-    r.AddDialogTexts(100, {{0, "Info über TALVER"}, {1, "TALVER Modellflugsimulator"}, {1188, "Version %s"},
-                           {1176, "Demoflüge zeigen"}, {2, "OK"}});
+    r.AddDialogTexts(100, {{0, "Info über TALVER"},
+                           {1, "TALVER Modellflugsimulator"},
+                           {1188, "Version %s"},
+                           {1176, "Demoflüge zeigen"},
+                           {2, "OK"}});
     r.AddDialogTexts(168, {{1, "Suche TALVER Interface ..."}});
     r.AddDialogTexts(209, {{0, "TALVER"}, {4, "Wiederholen"}, {2, "Abbrechen"}, {9, "Hilfe"}});
     r.AddDialogTexts(186, {{0, "Sprachauswahl"}, {1, "OK"}, {2, "Abbrechen"}});
     r.AddDialogTexts(176, {{0, "TALVER"}, {1, "Fernsteuerung bitte abschalten !"}, {2, "OK"}});
-    r.AddDialogTexts(177, {{0, "TALVER"}, {1, "Fernsteuerung bitte einschalten !"}, {2, "OK"}, {3, "Abbrechen"}});
-    r.AddDialogTexts(158, {{0, "Direct-3D Treiber auswählen"}, {1, "Installierte Treiber:"},
-                           {1147, "Schnellsten Treiber wählen"}, {2, "OK"}, {3, "Abbrechen"}, {1177, "&Hilfe"}});
-    r.AddDialogTexts(169, {{0, "Grafikkarte auswählen"}, {1, "Installierte Grafikkarten:"}, {2, "OK"},
-                           {3, "Abbrechen"}, {1177, "&Hilfe"}});
+    r.AddDialogTexts(177,
+                     {{0, "TALVER"}, {1, "Fernsteuerung bitte einschalten !"}, {2, "OK"}, {3, "Abbrechen"}});
+    r.AddDialogTexts(158, {{0, "Direct-3D Treiber auswählen"},
+                           {1, "Installierte Treiber:"},
+                           {1147, "Schnellsten Treiber wählen"},
+                           {2, "OK"},
+                           {3, "Abbrechen"},
+                           {1177, "&Hilfe"}});
+    r.AddDialogTexts(169, {{0, "Grafikkarte auswählen"},
+                           {1, "Installierte Grafikkarten:"},
+                           {2, "OK"},
+                           {3, "Abbrechen"},
+                           {1177, "&Hilfe"}});
     r.AddDialogTexts(161, {{0, "Schwebeflugtraining"},
                            {1151, "&1. Roll"},
                            {1152, "&2. Roll, Pitch"},

@@ -21,19 +21,32 @@ void CSimView::resizeEvent(QResizeEvent*) {
 
 int VirtualKeyOf(int key, bool keypad) {
     switch (key) {
-    case Qt::Key_F4: return 0x73;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_A: return 'A';
-    case Qt::Key_1: return keypad ? 0x61 : '1';
+    case Qt::Key_F4:
+        return 0x73;
+    case Qt::Key_Delete:
+        return 0x2E;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_A:
+        return 'A';
+    case Qt::Key_1:
+        return keypad ? 0x61 : '1';
     default:
         if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
         if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;

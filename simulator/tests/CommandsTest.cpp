@@ -9,18 +9,20 @@
 
 namespace {
 
-bool Enabled(int id, const CommandContext& c) { return CommandRule(id, c).enabled; }
+bool Enabled(int id, const CommandContext& c) {
+    return CommandRule(id, c).enabled;
+}
 
 TEST(CommandRules, RecorderStatesAndRunState) {
     // recorder state, running, interface, panorama, model type
     struct Case {
         int recorder, running, port, pano, type;
     };
-    const int recorderIdle[] = {cmd::SimulationOpen, cmd::SimulationSave, cmd::LoadChannelAssignment,
-                                cmd::SaveChannelAssignment, cmd::SimParameters, cmd::PhysicsParameters,
-                                cmd::ModelSelect, cmd::SaveModel, cmd::ModelParameters, cmd::StartModelEditor,
-                                cmd::GraphicsDriver, cmd::GraphicsCard, cmd::RecordFlight, cmd::ShowFlights,
-                                cmd::PlayAllDemos, cmd::WebSite};
+    const int recorderIdle[] = {
+        cmd::SimulationOpen,  cmd::SimulationSave,    cmd::LoadChannelAssignment, cmd::SaveChannelAssignment,
+        cmd::SimParameters,   cmd::PhysicsParameters, cmd::ModelSelect,           cmd::SaveModel,
+        cmd::ModelParameters, cmd::StartModelEditor,  cmd::GraphicsDriver,        cmd::GraphicsCard,
+        cmd::RecordFlight,    cmd::ShowFlights,       cmd::PlayAllDemos,          cmd::WebSite};
     for (int recorder : {0, 2, 3, 6})
         for (int running : {0, 1})
             for (int port : {0, 1})
@@ -36,7 +38,8 @@ TEST(CommandRules, RecorderStatesAndRunState) {
                         c.panoResolution = 3;
                         const std::string what = "recorder " + std::to_string(recorder) + " running " +
                                                  std::to_string(running) + " port " + std::to_string(port) +
-                                                 " pano " + std::to_string(pano) + " type " + std::to_string(type);
+                                                 " pano " + std::to_string(pano) + " type " +
+                                                 std::to_string(type);
                         for (int id : recorderIdle)
                             EXPECT_EQ(recorder == 0, Enabled(id, c)) << id << " " << what;
                         EXPECT_EQ(port && recorder == 0, Enabled(cmd::ChannelAssignment, c)) << what;
@@ -49,8 +52,10 @@ TEST(CommandRules, RecorderStatesAndRunState) {
                         EXPECT_EQ(recorder != 3, Enabled(cmd::SzenerieAuswaehlen, c)) << what;
                         EXPECT_EQ(recorder != 3, Enabled(cmd::AppAbout, c)) << what;
                         EXPECT_EQ(port && recorder != 3, Enabled(cmd::Autostart, c)) << what;
-                        EXPECT_EQ(type == 0 && recorder == 0 && !running, Enabled(cmd::HoverTraining, c)) << what;
-                        EXPECT_EQ(type == 1 && recorder == 0 && !running, Enabled(cmd::TorqueTraining, c)) << what;
+                        EXPECT_EQ(type == 0 && recorder == 0 && !running, Enabled(cmd::HoverTraining, c))
+                            << what;
+                        EXPECT_EQ(type == 1 && recorder == 0 && !running, Enabled(cmd::TorqueTraining, c))
+                            << what;
                         for (int id = cmd::PanoResolutionFirst; id <= cmd::PanoResolutionLast; ++id) {
                             platform::CommandState s = CommandRule(id, c);
                             EXPECT_EQ(pano && recorder != 3, s.enabled) << id << " " << what;

@@ -48,7 +48,8 @@ class FileSticksDevice : public platform::HidDevice {
         const int a = high ? raw[6] : raw[4], b = high ? raw[7] : raw[5];
         buf[7] = static_cast<std::uint8_t>(a & 0xFF);
         buf[6] = static_cast<std::uint8_t>(b & 0xFF);
-        buf[8] = static_cast<std::uint8_t>((b >> 8) | ((a >> 8) << 2) | (high ? 0x40 : 0) | (!high && on ? 0x80 : 0));
+        buf[8] = static_cast<std::uint8_t>((b >> 8) | ((a >> 8) << 2) | (high ? 0x40 : 0) |
+                                           (!high && on ? 0x80 : 0));
         return 9;
     }
 
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
             }
             if (!state) return;
             std::ostringstream out;
-            out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight " << maxHeight
-                << "\nreloads " << reloads << "\ninterface " << InterfacePort.load() << "\n";
+            out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight "
+                << maxHeight << "\nreloads " << reloads << "\ninterface " << InterfacePort.load() << "\n";
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });

@@ -82,11 +82,12 @@ class Display {
   public:
     Display() {
         for (int n = 91; n < 160; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
             number_ = n;
-            pid_ = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                         "/dev/null");
+            pid_ = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                         {}, "/dev/null");
             for (int i = 0; i < 100 && pid_ > 0; ++i) {
                 if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
                 std::this_thread::sleep_for(50ms);
@@ -97,7 +98,9 @@ class Display {
     ~Display() { Stop(); }
     bool Ok() const { return pid_ > 0; }
     std::string Name() const { return ":" + std::to_string(number_); }
-    std::string Xdo(const std::string& args) const { return Run("DISPLAY=" + Name() + " xdotool " + args + " 2>/dev/null"); }
+    std::string Xdo(const std::string& args) const {
+        return Run("DISPLAY=" + Name() + " xdotool " + args + " 2>/dev/null");
+    }
     // The first visible window whose name matches, "" when none appears in time.
     std::string WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout = 20s) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -142,8 +145,8 @@ platform::Image Display::ReadXwd(const fs::path& file) {
     auto u32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(d[at] << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]);
     };
-    const std::uint32_t header = u32(0), width = u32(16), height = u32(20), byteOrder = u32(28), bpp = u32(44),
-                        bytesPerLine = u32(48), colours = u32(76);
+    const std::uint32_t header = u32(0), width = u32(16), height = u32(20), byteOrder = u32(28),
+                        bpp = u32(44), bytesPerLine = u32(48), colours = u32(76);
     if (bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192) return image;
     const std::size_t offset = header + colours * 12;
     if (d.size() < offset + static_cast<std::size_t>(bytesPerLine) * height) return image;
@@ -208,7 +211,9 @@ class Simulator : public ::testing::Test {
             std::error_code ec;
             fs::create_directories(keep, ec);
             for (const auto& e : fs::directory_iterator(dir_, ec))
-                if (e.path().extension() == ".png") fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+                if (e.path().extension() == ".png")
+                    fs::copy_file(e.path(), fs::path(keep) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing, ec);
         }
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -240,14 +245,14 @@ class Simulator : public ::testing::Test {
     std::string WaitStarted() {
         const auto end = std::chrono::steady_clock::now() + 40s;
         while (std::chrono::steady_clock::now() < end) {
-            if (ReadState(dir_ / "state")["started"] == 1) return display_.WaitWindow("^TALVER Modellflugsimulation");
+            if (ReadState(dir_ / "state")["started"] == 1)
+                return display_.WaitWindow("^TALVER Modellflugsimulation");
             std::string box = display_.WaitWindow("^TALVER$", 200ms);
             if (!box.empty()) display_.Key(box, "Return");
         }
         return {};
     }
-    template <class Pred>
-    bool WaitState(Pred pred, std::chrono::milliseconds timeout = 20s) {
+    template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 20s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (pred(ReadState(dir_ / "state"))) return true;
@@ -265,7 +270,8 @@ class Simulator : public ::testing::Test {
             display_.Xdo("key b");
             int status = 0;
             for (int i = 0; i < 100; ++i) {
-                if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                if (waitpid(pid, &status, WNOHANG) == pid)
+                    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
                 std::this_thread::sleep_for(100ms);
             }
         }
@@ -297,16 +303,20 @@ TEST_F(Simulator, StartsOnAnEmptyFolderFliesAndCloses) {
     platform::Image frame = display_.Grab(view, dir_ / "first.xwd");
     ASSERT_FALSE(frame.Empty());
     std::vector<std::uint8_t> png;
-    if (platform::EncodePng(frame, png)) std::ofstream(dir_ / "simulator_first_frame.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    const Band top = Mean(frame, 0, frame.height / 5), bottom = Mean(frame, frame.height * 4 / 5, frame.height);
+    if (platform::EncodePng(frame, png))
+        std::ofstream(dir_ / "simulator_first_frame.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const Band top = Mean(frame, 0, frame.height / 5),
+               bottom = Mean(frame, frame.height * 4 / 5, frame.height);
     EXPECT_GT(top.Brightness() + bottom.Brightness(), 60.0) << "the first frame is black";
     EXPECT_GT(top.b, top.r) << "no sky at the top";
     EXPECT_GT(top.b - top.r, bottom.b - bottom.r) << "the sky is not above the ground";
     EXPECT_EQ(0, CloseAndWait(pid, main)) << Output();
     const std::string ini = Ini();
-    for (const char* key : {"[Allgemein]", "Version=4017", "Hauptfenster=", "Extern=2", "IO-Adr=1", "[Szenerie]",
-                            "Himmel=sonnig", "[Kanalzuordnung]", "Funktion_11=-1,0", "[Kalibrierung]", "Kanal_7=",
-                            "[Simulationsparameter]", "[Physikparameter]", "MOD_NAME=TRAINER"})
+    for (const char* key :
+         {"[Allgemein]", "Version=4017", "Hauptfenster=", "Extern=2", "IO-Adr=1", "[Szenerie]",
+          "Himmel=sonnig", "[Kanalzuordnung]", "Funktion_11=-1,0", "[Kalibrierung]",
+          "Kanal_7=", "[Simulationsparameter]", "[Physikparameter]", "MOD_NAME=TRAINER"})
         EXPECT_NE(std::string::npos, ini.find(key)) << key << " missing in\n" << ini;
 
     // Second run: the transmitter assigned (channels 1 to 4) and calibrated.

@@ -32,7 +32,9 @@ class SettingsFile : public ::testing::Test {
         ASSERT_TRUE(ReadSimParaIni().ok);
         ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
     }
-    void Write(const std::string& text) { std::ofstream(dir_.Path() / "TALVER.INI", std::ios::binary) << text; }
+    void Write(const std::string& text) {
+        std::ofstream(dir_.Path() / "TALVER.INI", std::ios::binary) << text;
+    }
     std::string Read() {
         std::ifstream in(dir_.Path() / "TALVER.INI", std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -74,7 +76,8 @@ TEST_F(SettingsFile, EveryValueComesBack) {
     ctx.placementKnown = true;
     ASSERT_TRUE(SaveSettings(profile_, ctx));
     const std::string text = Read();
-    EXPECT_NE(std::string::npos, text.find("Funktion_00=-1,0\r\n")) << "an unassigned function is written as -1";
+    EXPECT_NE(std::string::npos, text.find("Funktion_00=-1,0\r\n"))
+        << "an unassigned function is written as -1";
     EXPECT_NE(std::string::npos, text.find("IO-Adr=378\r\n"));
     EXPECT_NE(std::string::npos, text.find("MASSE=2.500000,2.500000\r\n"));
     EXPECT_NE(std::string::npos, text.find("Hauptfenster=44,0,1, -1,-1, -1,-1, 20,30,700,500\r\n"));
@@ -136,10 +139,10 @@ TEST_F(SettingsFile, AbsentAndInvalidValuesKeepTheProgramsValues) {
     FullScreenModeIndex = 2;
     Panoaufloesung = 3;
     Write("[Kanalzuordnung]\r\n"
-          "Funktion_01=dummy\r\n"  // the marker itself counts as absent
-          "Funktion_02=9,0\r\n"    // no channel 9
-          "Funktion_04=2,7\r\n"    // no such reverse flag
-          "Funktion_05=255,1\r\n"  // 255: no channel
+          "Funktion_01=dummy\r\n" // the marker itself counts as absent
+          "Funktion_02=9,0\r\n"   // no channel 9
+          "Funktion_04=2,7\r\n"   // no such reverse flag
+          "Funktion_05=255,1\r\n" // 255: no channel
           "[Kalibrierung]\r\n"
           "Kanal_0=1400.000000,0.000000,1\r\n" // a range of 0 would divide by zero
           "Kanal_1=1450.000000,nan,1\r\n"
@@ -171,8 +174,8 @@ TEST(ParamHeader, OnlyHeadersWithinTheTable) {
     EXPECT_TRUE(ParseParamHeader("0,10,11,66,76", h));
     EXPECT_EQ(76, h[4]);
     EXPECT_TRUE(ParseParamHeader("1,10,11,87,97", h));
-    for (const char* bad : {"2,10,11,66,76", "0,10,11,66,300", "0,-1,11,66,76", "0,10,11,90,76", "0,80,11,66,76",
-                            "0,10,11", "abc", ""})
+    for (const char* bad : {"2,10,11,66,76", "0,10,11,66,300", "0,-1,11,66,76", "0,10,11,90,76",
+                            "0,80,11,66,76", "0,10,11", "abc", ""})
         EXPECT_FALSE(ParseParamHeader(bad, h)) << bad;
 }
 
@@ -187,8 +190,8 @@ TEST_F(SettingsFile, WindowPlacementTable) {
         {"44,0,2, -1,-1, -1,-1, 50,60,400,300", 1024, 768, 1, 50, 60, 400, 300}, // minimised restores normal
         {"44,0,3, -1,-1, -1,-1, -20,-5,400,300", 1024, 768, 3, 0, 0, 400, 300},  // negative left, top
         {"44,0,1, -1,-1, -1,-1, 100,100,1900,1200", 1024, 768, 1, 100, 100, 1024, 768}, // cut to the screen
-        {"44,0,1, -1,-1, -1,-1, 400,300,100,100", 1024, 768, 1, 10, 10, 790, 590},     // inverted
-        {"44,0,1, -1,-1, -1,-1, 3000,2000,3500,2500", 1024, 768, 1, 10, 10, 790, 590}, // off every screen
+        {"44,0,1, -1,-1, -1,-1, 400,300,100,100", 1024, 768, 1, 10, 10, 790, 590},      // inverted
+        {"44,0,1, -1,-1, -1,-1, 3000,2000,3500,2500", 1024, 768, 1, 10, 10, 790, 590},  // off every screen
         {"44,0,1, 1,2", 1024, 768, 1, 10, 10, 790, 590},                                // too few numbers
         {"dummy", 1024, 768, 1, 10, 10, 790, 590},
     };

@@ -57,7 +57,8 @@ TEST(StartupDecision, ChannelAssignmentAndColourDepth) {
 
 TEST(WindowTitle, ParameterFileAndPlayback) {
     EXPECT_EQ("TALVER Modellflugsimulation - Trainer\\Heli.PAR (geändert)",
-              WindowTitle("TALVER Modellflugsimulation", false, "", "HELI\\Trainer\\Heli.PAR", true, " (geändert)"));
+              WindowTitle("TALVER Modellflugsimulation", false, "", "HELI\\Trainer\\Heli.PAR", true,
+                          " (geändert)"));
     EXPECT_EQ("T - Alpha.PAR", WindowTitle("T", false, "", "Flugzeug\\Alpha.PAR", false, "!"));
     EXPECT_EQ("T - Rundflug", WindowTitle("T", true, "Rundflug", "HELI\\x.PAR", true, "!"));
     EXPECT_EQ(199u, WindowTitle("T", false, "", std::string(400, 'a'), false, "").size());
@@ -81,14 +82,17 @@ TEST(Files, HelpLinksAndModelSearch) {
     WriteFile(dir.Path() / "english.hlp" / "ixmodp.htm", "<html>model</html>");
     WriteFile(dir.Path() / "francaise.hlp" / "ixmodp.htm", "");
     WriteFile(dir.Path() / "deutsch.hlp" / "index.htm", "<html>index</html>");
-    EXPECT_EQ("english.hlp\\ixmodp.htm", HelpPagePath("francaise", "ixmodp")) << "an empty page counts as missing";
+    EXPECT_EQ("english.hlp\\ixmodp.htm", HelpPagePath("francaise", "ixmodp"))
+        << "an empty page counts as missing";
     EXPECT_EQ("deutsch.hlp\\index.htm", HelpPagePath("", "index"));
     EXPECT_TRUE(HelpTopicExists("francaise", "ixmodp"));
     EXPECT_FALSE(HelpTopicExists("deutsch", "ixhwerr"));
 
     WriteFile(dir.Path() / "HELI" / "Alpha" / "Alpha.mod", "x");
-    WriteFile(dir.Path() / "HELI" / "Alpha" / "b-site.url", "[InternetShortcut]\r\nURL=https://b.example/\r\n");
-    WriteFile(dir.Path() / "HELI" / "Alpha" / "A-site.url", "[InternetShortcut]\r\nURL=https://a.example/\r\n");
+    WriteFile(dir.Path() / "HELI" / "Alpha" / "b-site.url",
+              "[InternetShortcut]\r\nURL=https://b.example/\r\n");
+    WriteFile(dir.Path() / "HELI" / "Alpha" / "A-site.url",
+              "[InternetShortcut]\r\nURL=https://a.example/\r\n");
     UrlShortcut s = ReadUrlShortcut("HELI\\Alpha\\Alpha.mod");
     EXPECT_EQ("A-site", s.name);
     EXPECT_EQ("https://a.example/", s.url);

@@ -45,7 +45,7 @@ std::string Str(int id) {
     return AppResources().String(id);
 }
 constexpr const char* kWebSite = "https://www.talver.example/";
-constexpr float kDegPerRad = 180.0f / 3.14159265f;
+constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
 } // namespace
 
 void CSimApp::RegisterCommands() {
@@ -601,7 +601,7 @@ void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
 
 void CSimApp::SetCameraAngles(float heading, float pitch, float fov) {
     fov = std::clamp(fov, 15.0f, 135.0f);
-    Renderer.SetFov(fov / kDegPerRad);
+    Renderer.SetFov(fov / kViewDegPerRad);
     const float v = Renderer.GetVerticalFov(); // degrees
     const float lowest = v / 2 - 90;
     if (heading < 0) heading += 360;
@@ -621,18 +621,18 @@ void CSimApp::ZoomAt(float delta, float t) {
     const int w = view->width(), h = view->height();
     if (w <= 0 || h <= 0 || !QRect(0, 0, w, h).contains(cursorPos_)) return;
     const float nx = 2.0f * cursorPos_.x() / w - 1, ny = 2.0f * cursorPos_.y() / h - 1;
-    const float th0 = std::tan(Renderer.GetHorizontalFov() / kDegPerRad / 2),
-                tv0 = std::tan(Renderer.GetVerticalFov() / kDegPerRad / 2);
+    const float th0 = std::tan(Renderer.GetHorizontalFov() / kViewDegPerRad / 2),
+                tv0 = std::tan(Renderer.GetVerticalFov() / kViewDegPerRad / 2);
     Vector3 angles;
     Renderer.GetCameraAngles(&angles);
     heading_ = angles.x;
     pitch_ = angles.y;
     fov_ = Renderer.GetFov();
     SetCameraAngles(heading_, pitch_, fov_ + delta / t);
-    const float th1 = std::tan(Renderer.GetHorizontalFov() / kDegPerRad / 2),
-                tv1 = std::tan(Renderer.GetVerticalFov() / kDegPerRad / 2);
-    const float dh = (std::atan(nx * th0) - std::atan(nx * th1)) * kDegPerRad;
-    const float dp = (std::atan(ny * tv0) - std::atan(ny * tv1)) * kDegPerRad;
+    const float th1 = std::tan(Renderer.GetHorizontalFov() / kViewDegPerRad / 2),
+                tv1 = std::tan(Renderer.GetVerticalFov() / kViewDegPerRad / 2);
+    const float dh = (std::atan(nx * th0) - std::atan(nx * th1)) * kViewDegPerRad;
+    const float dp = (std::atan(ny * tv0) - std::atan(ny * tv1)) * kViewDegPerRad;
     SetCameraAngles(heading_ - dh, pitch_ + dp, fov_);
 }
 

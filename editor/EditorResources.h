@@ -1,0 +1,7 @@
+#pragma once
+// The editor's built-in (German) texts and menus, registered with the program's resources.
+#include <string>
+
+void RegisterEditorResources();
+// The built-in German text of a string id ("" when unknown).
+std::string BuiltInString(int id);

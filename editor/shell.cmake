@@ -1,0 +1,23 @@
+# The editor's shell: application and start-up, main frame, 3D view and its scene build.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_sources(editor PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/EditorApp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditorResources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditorStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ElementGeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FaceMeshes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GPick.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModelSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MovingPartFrames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RotorVisuals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneBuild.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolTip2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/View3D.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/View3DWindow.cpp)
+target_link_libraries(editor PUBLIC Qt6::Widgets)
+set_target_properties(editor PROPERTIES AUTOMOC ON)
+
+add_executable(toq ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(toq PRIVATE editor)
+add_dependencies(toq shipped_data)

@@ -421,38 +421,20 @@ int CEditorApp::Message(int id, const std::string& text, unsigned flags) {
 }
 
 void CEditorApp::RmRelease(void* object) {
-    if (!object) return;
-    RmObject* o = RmAs<RmObject>(object);
-    // Releasing the last outside reference of a frame or of a visual on the model frame also takes
-    // it out of the scene, which holds the other one.
-    if (auto* f = dynamic_cast<RmFrame*>(o); f && f->Parent() && f->RefCount() == 2) {
-        f->Parent()->DeleteChild(f);
-    } else if (auto* v = dynamic_cast<platform::rm::RmVisual*>(o);
-               v && sceneTarget.rootFrame && v->RefCount() == 2) {
-        sceneTarget.rootFrame->DeleteVisual(v);
-    }
-    o->Release();
+    SceneRmRelease(object);
 }
 
 void CEditorApp::RmDeleteVisual(void* frame, void* visual) {
-    if (frame && visual) RmAs<RmFrame>(frame)->DeleteVisual(RmAs<platform::rm::RmVisual>(visual));
+    SceneRmDeleteVisual(frame, visual);
 }
 
-void CEditorApp::RmDeleteChildFrame(void*, void* child) {
-    if (!child) return;
-    RmFrame* c = RmAs<RmFrame>(child);
-    if (c->Parent()) c->Parent()->DeleteChild(c);
+void CEditorApp::RmDeleteChildFrame(void* parent, void* child) {
+    SceneRmDeleteChildFrame(parent, child);
 }
 
 bool CEditorApp::RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
                                void** texture) {
-    *texture = nullptr;
-    RmTexture* t = platform::rm::LoadTexture(path);
-    if (!t) return false;
-    t->SetDecalTransparency(transparent);
-    t->SetDecalTransparentColor(keyColour);
-    *texture = RmStore(t);
-    return true;
+    return SceneRmLoadTexture(path, transparent, keyColour, texture);
 }
 
 void CEditorApp::ReleaseAxes() {

@@ -128,6 +128,7 @@ struct SceneBuild {
     // Limits reached in this build (each reported once per build).
     bool overVertices = false, overUses = false, overInfos = false, overIndices = false, overSlots = false,
          overPick = false, overCapture = false;
+    bool limitsReported = false; // until a build stays within them
     // A scratch record for overlay groups, which leave no records behind.
     bool overlay = false;
     int lastViewFlags = 0;
@@ -203,3 +204,9 @@ bool IsRotorStill(const ModelRecord& m, int slot);
 void DetachRotorFrames(ModelRecord& m);
 // Blade angles persist across rebuilds.
 extern float rotorBladeAngle[MODEL_ROTORS];
+
+// The retained-mode side of the model data's services (ModelServices::Rm...).
+void SceneRmRelease(void* object);
+void SceneRmDeleteVisual(void* frame, void* visual);
+void SceneRmDeleteChildFrame(void* parent, void* child);
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, void** texture);

@@ -21,7 +21,6 @@ PageHooks* hooks = &defaultHooks;
 void (*renderHook)() = nullptr;
 void (*highlightResetHook)() = nullptr;
 int defaultViewFlags = 287;
-bool reportedLimits = false;
 
 int ViewFlagsNow() {
     return sceneTarget.viewFlags ? *sceneTarget.viewFlags : defaultViewFlags;
@@ -86,6 +85,7 @@ void SceneBuild::Clear() {
     std::fill(std::begin(firstUse), std::end(firstUse), -1);
     batchList.clear();
     overVertices = overUses = overInfos = overIndices = overSlots = overPick = overCapture = false;
+    limitsReported = false;
 }
 
 void ReportLimit(bool& flag, const char*) {
@@ -527,7 +527,7 @@ void ReportLimitsOnce() {
     const SceneBuild& s = theScene;
     const bool over = s.overVertices || s.overUses || s.overInfos || s.overIndices || s.overSlots ||
                       s.overPick || s.overCapture;
-    if (over && !reportedLimits) {
+    if (over && !theScene.limitsReported) {
         std::string text = Services().LoadString(62001);
         if (text.empty())
             text =
@@ -535,7 +535,7 @@ void ReportLimitsOnce() {
         Services().Message(62001, text, ModelBox::MB_OK | ModelBox::MB_ICONEXCLAMATION);
         if (sceneTarget.limitReports) sceneTarget.limitReports->push_back(text);
     }
-    reportedLimits = over;
+    theScene.limitsReported = over;
 }
 
 } // namespace
@@ -611,4 +611,39 @@ int BuildModelMesh(ModelRecord& m) {
                 m.groups[i].GroupType == GROUP_SKIPPED_LAST ? GROUP_WHEEL : m.groups[i].GroupType - 9;
     ReportLimitsOnce();
     return 0;
+}
+
+// ---- the retained-mode side of the model data's services ----
+
+void SceneRmRelease(void* object) {
+    if (!object) return;
+    RmObject* o = RmAs<RmObject>(object);
+    // Releasing the last outside reference of a frame or of a visual on the model frame also takes
+    // it out of the scene, which holds the other one.
+    if (auto* f = dynamic_cast<RmFrame*>(o); f && f->Parent() && f->RefCount() == 2) {
+        f->Parent()->DeleteChild(f);
+    } else if (auto* v = dynamic_cast<RmVisual*>(o); v && sceneTarget.rootFrame && v->RefCount() == 2) {
+        sceneTarget.rootFrame->DeleteVisual(v);
+    }
+    o->Release();
+}
+
+void SceneRmDeleteVisual(void* frame, void* visual) {
+    if (frame && visual) RmAs<RmFrame>(frame)->DeleteVisual(RmAs<RmVisual>(visual));
+}
+
+void SceneRmDeleteChildFrame(void*, void* child) {
+    if (!child) return;
+    RmFrame* c = RmAs<RmFrame>(child);
+    if (c->Parent()) c->Parent()->DeleteChild(c);
+}
+
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, void** texture) {
+    *texture = nullptr;
+    RmTexture* t = LoadTexture(path);
+    if (!t) return false;
+    t->SetDecalTransparency(transparent);
+    t->SetDecalTransparentColor(keyColour);
+    *texture = RmStore(t);
+    return true;
 }

@@ -21,3 +21,20 @@ set_target_properties(editor PROPERTIES AUTOMOC ON)
 add_executable(toq ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(toq PRIVATE editor)
 add_dependencies(toq shipped_data)
+
+talver_tests(editor_scene_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/SceneBuildTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/StartupTest.cpp
+  LIBS editor)
+talver_tests(editor_view_gl_tests GL
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/View3DRenderTest.cpp
+  LIBS editor)
+
+if(TALVER_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  talver_tests(editor_program_tests GL
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqProgramTest.cpp
+    LIBS platform_base Qt6::Gui X11)
+  add_dependencies(editor_program_tests toq shipped_data)
+  target_compile_definitions(editor_program_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>")
+endif()

@@ -46,45 +46,51 @@ bool IsLowReferencePoint(int point, const SimModel& model) {
     return (p.ref == 0 || p.ref == 1) && (p.special & 32) == 0 && (p.special & 64) == 0;
 }
 
-bool ApplyCentreOfGravity(SimModel& m, float size) {
-    if (!(size > 0)) size = 1.0f;
-    // 1. centre of gravity
+namespace {
+
+// Moves the points so the origin lies at the centre of gravity: a helicopter's below its rotor by
+// the parameters, an aeroplane's where the file or the parameters put it (the file's position is
+// written back to parameters still unset).
+void ShiftToCentreOfGravity(SimModel& m, float size) {
     ModelParamSource& params = ModelParams();
     ModelBuildParams bp = params.Get();
-    if (!bp.keepUnshifted) {
-        float dy = 0, dz = 0;
-        if (m.modelType == kModelHeli) {
-            float rotorY = 0;
-            if (m.rotors[0].inUse != 0 && ValidPoint(m, m.rotors[0].centrePoint)) rotorY = m.points[m.rotors[0].centrePoint].y;
-            dy = (bp.cgY - rotorY) / size;
-            dz = -bp.cgZ / size;
-        } else {
-            if (m.fileCgY < 1000.0f) {
-                if (bp.cgFwY > 1000.0f) {
-                    bp.cgFwY = -(size * m.fileCgY);
-                    params.SetPlaneCentreOfGravity(false, bp.cgFwY);
-                }
-                dy = -m.fileCgY - bp.cgFwY / size;
+    if (bp.keepUnshifted) return;
+    float dy = 0, dz = 0;
+    if (m.modelType == kModelHeli) {
+        float rotorY = 0;
+        if (m.rotors[0].inUse != 0 && ValidPoint(m, m.rotors[0].centrePoint))
+            rotorY = m.points[m.rotors[0].centrePoint].y;
+        dy = (bp.cgY - rotorY) / size;
+        dz = -bp.cgZ / size;
+    } else {
+        if (m.fileCgY < 1000.0f) {
+            if (bp.cgFwY > 1000.0f) {
+                bp.cgFwY = -(size * m.fileCgY);
+                params.SetPlaneCentreOfGravity(false, bp.cgFwY);
             }
-            if (m.fileCgZ < 1000.0f) {
-                if (bp.cgFwZ > 1000.0f) {
-                    bp.cgFwZ = -(size * m.fileCgZ);
-                    params.SetPlaneCentreOfGravity(true, bp.cgFwZ);
-                }
-                dz = -m.fileCgZ - bp.cgFwZ / size;
-            }
+            dy = -m.fileCgY - bp.cgFwY / size;
         }
-        if (dy * dy + dz * dz > 0.0001f) {
-            for (int i = 0; i < m.pointCount; ++i) {
-                m.points[i].y += dy;
-                m.points[i].z += dz;
+        if (m.fileCgZ < 1000.0f) {
+            if (bp.cgFwZ > 1000.0f) {
+                bp.cgFwZ = -(size * m.fileCgZ);
+                params.SetPlaneCentreOfGravity(true, bp.cgFwZ);
             }
-            m.lowestY += dy;
-            m.smokePoint.y += dy;
-            m.smokePoint.z += dz;
+            dz = -m.fileCgZ - bp.cgFwZ / size;
         }
     }
-    // 2. metres
+    if (dy * dy + dz * dz > 0.0001f) {
+        for (int i = 0; i < m.pointCount; ++i) {
+            m.points[i].y += dy;
+            m.points[i].z += dz;
+        }
+        m.lowestY += dy;
+        m.smokePoint.y += dy;
+        m.smokePoint.z += dz;
+    }
+}
+
+// File units to metres; a rotor's low reference points keep their values.
+void ScalePointsToMetres(SimModel& m, float size) {
     for (int i = 0; i < m.pointCount; ++i) {
         SimPoint& p = m.points[i];
         p.frameSlot = 0;
@@ -95,95 +101,129 @@ bool ApplyCentreOfGravity(SimModel& m, float size) {
             p.z *= size;
         }
     }
-    // 3. root frame and mesh
+}
+
+void CreateRootFrame(SimModel& m) {
     if (WorldModel && !WorldModel->placementFrame) Renderer.CreateFrame(nullptr, &WorldModel->placementFrame);
     if (!m.frames[0] && WorldModel) m.frames[0] = WorldModel->placementFrame;
     if (!m.meshes[0]) Renderer.CreateMesh(&m.meshes[0]);
+}
 
-    // 4. frames of the moving parts
+// A gear point's leg pivot gets a frame of its own; the point keeps its offset from the pivot.
+bool TakeGearFrame(SimModel& m, int i) {
+    SimPoint& p = m.points[i];
+    if (!ValidPoint(m, p.ref)) return true;
+    SimPoint& r = m.points[p.ref];
+    p.rest = Pos(p) - Pos(r);
+    r.ref = kRefOwnFrame;
+    r.kind = 2;
+    if (p.special & 32) r.wheelPoint = i;
+    return r.frameSlot != 0 || TakeFrameSlot(m, p.ref);
+}
+
+// A control surface's hinge point gets a frame turned into the surface's hinge axes.
+bool TakeRudderFrame(SimModel& m, int i) {
+    const SimPoint& p = m.points[i];
+    const int sf = p.special;
+    if (!ValidPoint(m, p.ref)) return true;
+    int refIndex = p.ref;
+    if (m.points[refIndex].frameSlot != 0) return true;
+    if (!TakeFrameSlot(m, refIndex)) return false;
+    int s = m.points[refIndex].frameSlot;
+    for (SimRudder& rd : m.rudders) {
+        if (!rd.inUse || !ValidPoint(m, rd.hinge1) || !ValidPoint(m, rd.hinge2) ||
+            !ValidPoint(m, rd.trailing))
+            continue;
+        if (m.points[rd.hinge1].special != sf) continue;
+        Vector3 h1 = Pos(m.points[rd.hinge1]), h2 = Pos(m.points[rd.hinge2]);
+        Vector3 te = Pos(m.points[rd.trailing]);
+        Vector3 axis = Normalized(h2 - h1);
+        Vector3 n = Normalized(Cross(axis, te - h2));
+        rd.axis = axis;
+        rd.normal = n;
+        rd.third = Cross(axis, n);
+        if (m.frames[s]) m.frames[s]->SetOrientation(m.frames[0], -axis.x, axis.y, axis.z, -n.x, n.y, n.z);
+        break;
+    }
+    return true;
+}
+
+// A rotor point's reference gets the rotor's frame and one of its meshes (shown at standstill,
+// while turning, or always, by the visibility bits).
+bool TakeRotorFrame(SimModel& m, int i) {
+    const SimPoint& p = m.points[i];
+    const int sf = p.special;
+    if (!ValidPoint(m, p.ref)) return true;
+    int refIndex = p.ref;
+    if (m.points[refIndex].frameSlot != 0) return true;
+    if (m.nextFreeFrame >= SIM_FRAME_SLOTS) return false;
+    int s = m.nextFreeFrame++;
+    m.points[refIndex].frameSlot = s;
+    SimRotor& rot = m.rotors[(sf >> 12) & 3];
+    if (!rot.frame) {
+        Renderer.CreateFrame(m.frames[0], &rot.frame);
+        if (rot.frame) {
+            // At the rotor's centre when it has one, so the rotor's own geometry lies about the shaft.
+            const SimPoint& at =
+                (rot.inUse != 0 && ValidPoint(m, rot.centrePoint)) ? m.points[rot.centrePoint] : p;
+            rot.frame->SetPosition(m.frames[0], -at.x, at.y, at.z);
+            rot.frame->SetOrientation(m.frames[0], -rot.axis3.x, rot.axis3.y, rot.axis3.z, -rot.axis2.x,
+                                      rot.axis2.y, rot.axis2.z);
+        }
+    }
+    m.frames[s] = rot.frame;
+    if (rot.frame) rot.frame->AddRef();
+    Renderer.CreateMesh(&m.meshes[s]);
+    CDXMesh* mesh = m.meshes[s];
+    if (mesh) {
+        switch ((sf >> 14) & 3) {
+        case 1:
+            if (!rot.meshA) {
+                rot.meshA = mesh;
+                mesh->SetKind(1);
+                mesh->AddRef();
+            }
+            break;
+        case 2:
+            if (!rot.meshD) {
+                rot.meshD = mesh;
+                mesh->AddRef();
+            }
+            break;
+        case 3:
+            if (!rot.meshB) {
+                rot.meshB = mesh;
+                mesh->SetKind(3);
+                mesh->AddRef();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Frames of the moving parts: gear legs, control surfaces and rotors.
+bool BuildMovingPartFrames(SimModel& m) {
     for (int i = 0; i < m.pointCount; ++i) {
         SimPoint& p = m.points[i];
         p.rest = Pos(p);
         const int sf = p.special;
-        if (sf & kGearBits) {
-            if (!ValidPoint(m, p.ref)) continue;
-            SimPoint& r = m.points[p.ref];
-            p.rest = Pos(p) - Pos(r);
-            r.ref = kRefOwnFrame;
-            r.kind = 2;
-            if (sf & 32) r.wheelPoint = i;
-            if (r.frameSlot == 0 && !TakeFrameSlot(m, p.ref)) return false;
-        } else if (sf & kRudderBits) {
-            if (!ValidPoint(m, p.ref)) continue;
-            int refIndex = p.ref;
-            if (m.points[refIndex].frameSlot != 0) continue;
-            if (!TakeFrameSlot(m, refIndex)) return false;
-            int s = m.points[refIndex].frameSlot;
-            for (SimRudder& rd : m.rudders) {
-                if (!rd.inUse || !ValidPoint(m, rd.hinge1) || !ValidPoint(m, rd.hinge2) || !ValidPoint(m, rd.trailing))
-                    continue;
-                if (m.points[rd.hinge1].special != sf) continue;
-                Vector3 h1 = Pos(m.points[rd.hinge1]), h2 = Pos(m.points[rd.hinge2]);
-                Vector3 te = Pos(m.points[rd.trailing]);
-                Vector3 axis = Normalized(h2 - h1);
-                Vector3 n = Normalized(Cross(axis, te - h2));
-                rd.axis = axis;
-                rd.normal = n;
-                rd.third = Cross(axis, n);
-                if (m.frames[s]) m.frames[s]->SetOrientation(m.frames[0], -axis.x, axis.y, axis.z, -n.x, n.y, n.z);
-                break;
-            }
-        } else if (sf & kRotorBits) {
-            if (!ValidPoint(m, p.ref)) continue;
-            int refIndex = p.ref;
-            if (m.points[refIndex].frameSlot != 0) continue;
-            if (m.nextFreeFrame >= SIM_FRAME_SLOTS) return false;
-            int s = m.nextFreeFrame++;
-            m.points[refIndex].frameSlot = s;
-            SimRotor& rot = m.rotors[(sf >> 12) & 3];
-            if (!rot.frame) {
-                Renderer.CreateFrame(m.frames[0], &rot.frame);
-                if (rot.frame) {
-                    // At the rotor's centre when it has one, so the rotor's own geometry lies about the shaft.
-                    const SimPoint& at = (rot.inUse != 0 && ValidPoint(m, rot.centrePoint)) ? m.points[rot.centrePoint] : p;
-                    rot.frame->SetPosition(m.frames[0], -at.x, at.y, at.z);
-                    rot.frame->SetOrientation(m.frames[0], -rot.axis3.x, rot.axis3.y, rot.axis3.z, -rot.axis2.x,
-                                              rot.axis2.y, rot.axis2.z);
-                }
-            }
-            m.frames[s] = rot.frame;
-            if (rot.frame) rot.frame->AddRef();
-            Renderer.CreateMesh(&m.meshes[s]);
-            CDXMesh* mesh = m.meshes[s];
-            if (mesh) {
-                switch ((sf >> 14) & 3) {
-                case 1:
-                    if (!rot.meshA) {
-                        rot.meshA = mesh;
-                        mesh->SetKind(1);
-                        mesh->AddRef();
-                    }
-                    break;
-                case 2:
-                    if (!rot.meshD) {
-                        rot.meshD = mesh;
-                        mesh->AddRef();
-                    }
-                    break;
-                case 3:
-                    if (!rot.meshB) {
-                        rot.meshB = mesh;
-                        mesh->SetKind(3);
-                        mesh->AddRef();
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
+        bool ok = true;
+        if (sf & kGearBits)
+            ok = TakeGearFrame(m, i);
+        else if (sf & kRudderBits)
+            ok = TakeRudderFrame(m, i);
+        else if (sf & kRotorBits)
+            ok = TakeRotorFrame(m, i);
+        if (!ok) return false;
     }
-    // 5. moving points take their reference point's frame slot
+    return true;
+}
+
+// Moving points take their reference point's frame slot.
+void InheritFrameSlots(SimModel& m) {
     for (int i = 0; i < m.pointCount; ++i) {
         SimPoint& p = m.points[i];
         if ((p.special & (kGearBits | kRudderBits | kRotorBits)) && ValidPoint(m, p.ref)) {
@@ -191,7 +231,11 @@ bool ApplyCentreOfGravity(SimModel& m, float size) {
             if ((p.special & kGearBits) == 64) p.wheelPoint = m.points[p.ref].wheelPoint;
         }
     }
-    // 6. sizes
+}
+
+// Tubes, cylinders, thick faces, wheels and rotors to metres, with the lowest point and the smoke
+// outlet.
+void ScaleSizesToMetres(SimModel& m, float size) {
     for (int g = 0; g < m.groupCount; ++g) {
         SimGroup& gr = m.groups[g];
         switch (gr.type) {
@@ -217,6 +261,18 @@ bool ApplyCentreOfGravity(SimModel& m, float size) {
     }
     m.lowestY *= size;
     m.smokePoint = size * m.smokePoint;
+}
+
+} // namespace
+
+bool ApplyCentreOfGravity(SimModel& m, float size) {
+    if (!(size > 0)) size = 1.0f;
+    ShiftToCentreOfGravity(m, size);
+    ScalePointsToMetres(m, size);
+    CreateRootFrame(m);
+    if (!BuildMovingPartFrames(m)) return false;
+    InheritFrameSlots(m);
+    ScaleSizesToMetres(m, size);
     return true;
 }
 

@@ -455,7 +455,7 @@ bool LoadTextureBytes(const std::uint8_t* data, std::size_t size, SimTexture& t)
 
 bool Reader::ReadTexture(const char*& c) {
     if (m_.textureCount >= SIM_MAX_TEXTURES) return false;
-    if (*c != '"') return false;
+    if (*c == '\0') return false; // the first character opens the name, whatever it is
     const char* nameStart = c + 1;
     const char* nameEnd = std::strchr(nameStart, '"');
     if (!nameEnd) return false;

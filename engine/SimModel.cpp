@@ -189,6 +189,15 @@ void ReleaseWorldObjects() {
         if (w.skyMesh) w.sceneryRoot->DeleteMesh(w.skyMesh);
         if (w.treeMesh) w.sceneryRoot->DeleteMesh(w.treeMesh);
     }
+    for (int c = 0; c < 2; ++c) {
+        if (w.circuitMeshes[c]) {
+            if (w.sceneryRoot && w.circuitAttached[c]) w.sceneryRoot->DeleteMesh(w.circuitMeshes[c]);
+            w.circuitMeshes[c]->Release();
+            w.circuitMeshes[c] = nullptr;
+        }
+        w.circuitAttached[c] = 0;
+        SafeRelease(w.circuitTextures[c]);
+    }
     for (CDXMesh** p : {&w.airfieldMesh, &w.skyMesh, &w.treeMesh})
         if (*p) {
             (*p)->Release();

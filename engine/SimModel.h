@@ -224,8 +224,11 @@ struct WorldObstacle {
     int inUse = 0;
 };
 
+// A tree of the 3D world: its top in world axes (y = terrain height + height), kind 0 to 3, sizes in metres.
 struct TreeRecord {
     float x = 0, top = 0, z = 0;
+    int kind = 0;
+    float shadowRadius = 0, width = 0, height = 0;
 };
 
 // A ground face of the 3D world (FBODEN): group, first and third corner, plane, surface values.
@@ -290,6 +293,10 @@ struct SimModel {
     CDXFrame* windsockFrame = nullptr;
     CDXMesh* windsockMesh = nullptr;
     std::array<GfxTexture*, 10> worldTextures{};
+    // The two traffic-circuit ribbons: mesh, texture, and whether the mesh hangs in the scenery root frame.
+    std::array<CDXMesh*, 2> circuitMeshes{};
+    std::array<GfxTexture*, 2> circuitTextures{};
+    std::array<int, 2> circuitAttached{};
     std::vector<TreeRecord> trees;
     int startCount = 0;
     std::array<WorldStartRecord, SIM_MAX_STARTS> starts{};

@@ -172,7 +172,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             }
         } else
             c = model.heightAboveGround;
-        if (p.special & 32) {
+        if (p.special & SF_GEAR_LOWEST) {
             // A wheel on this point touches with its tyre, less when it leans over.
             for (const SimBodyWheel& w : model.wheels) {
                 if (w.centre != static_cast<int>(i)) continue;
@@ -198,7 +198,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         if (c >= 0) {
             if (p.slot <= 254) {
                 ContactSlot& s = slots[p.slot];
-                if (p.special & 32) {
+                if (p.special & SF_GEAR_LOWEST) {
                     s.flags &= ~2;
                     s.refresh = 1;
                 } else {
@@ -223,11 +223,11 @@ float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor) {
     float zMax = -1e30f, zMin = 1e30f;
     for (size_t i = 0; i < model.points.size(); ++i) {
         int g = model.points[i].special & SF_GEAR_MASK;
-        if (g == 32) {
+        if (g == SF_GEAR_MAIN) {
             M = static_cast<int>(i);
             zMax = std::fmax(zMax, model.points[i].model.z);
             zMin = std::fmin(zMin, model.points[i].model.z);
-        } else if (g == 96)
+        } else if (g == SF_GEAR_NOSE)
             T = static_cast<int>(i);
     }
     float b = 0, result = 0;
@@ -272,8 +272,7 @@ void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep
     for (int i = 0; i < count; ++i) {
         SimBodyPoint& p = model.points[i];
         int gear = p.special & SF_GEAR_MASK;
-        if ((gear != 32 && gear != 64) || p.reference < 0 || p.reference >= count || p.reference == i)
-            continue;
+        if (!IsMainGear(gear) || p.reference < 0 || p.reference >= count || p.reference == i) continue;
         const SimBodyPoint& ref = model.points[p.reference];
         int k = ref.special & SF_SLOT_MASK;
         if (k >= SF_SLOT_MASK || slots[k].point != p.reference) continue;
@@ -317,10 +316,237 @@ void SettleBentLegs(SimBody& model) {
 }
 } // namespace
 
+namespace {
+// Stiffness of what touches: bending about x and z, spring and damping along the leg.
+struct LegStiffness {
+    float kx, kz, spring, damping;
+};
+
+LegStiffness StiffnessOf(int gear, const ContactParams& P) {
+    if (IsMainGear(gear)) return {P.HAUPT_CT_X, P.HAUPT_CT_Z, P.HAUPT_CR, P.HAUPT_D};
+    if (gear == SF_GEAR_NOSE) return {P.SPORN_CT_XZ, P.SPORN_CT_XZ, P.SPORN_CR, P.SPORN_D};
+    return {600, 600, 1000, 1.0f}; // the airframe itself
+}
+
+// A hard impact pushes a free point inwards once and stops the engines.
+void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, const Vector3& n,
+                  const ContactInputs& in) {
+    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= 3000 || (pt.special & SF_EDGE_POINT))
+        return;
+    model.partBroken = 1;
+    Vector3 J = Scale(-10 * slot.clearance, n);
+    float jl = Length(J);
+    if (jl > 0.1f) J = Scale(0.1f / jl, J);
+    pt.model = Add(pt.model, J);
+    pt.reference = 2999;
+    for (SimBodyRotor& rr : model.rotors)
+        if (rr.engine) rr.engineRunning = 0;
+}
+
+// The force along the normal: the leg (or airframe) spring and damper in series with the
+// surface, whose second stage takes over above the first stage's limit. K is the leg's stiffness.
+float NormalForce(const GroundSurface& s, float clearance, float K, float D, float W) {
+    float s6 = std::fmax(s.Stiffness(), 1.0f); // a surface without stiffness would divide by zero
+    float F = (-(s6 * clearance * K) - (s6 * D + s.Damping() * K) * W) / (s6 + K);
+    if (F / s6 > s.FirstStageLimit()) {
+        float s7 = std::fmax(s.SecondStiffness(), 1.0f);
+        F = s.FirstStageLimit() * s6 +
+            ((F / s6 - s.FirstStageLimit()) * s7 * K - (s7 * D + s.Damping() * K) * W) / (s7 + K);
+    }
+    return F;
+}
+
+// Sliding friction, or the pull of the anchor a sticking point holds on to.
+Vector3 FrictionForce(SimBody& model, ContactSlot& slot, const SimBodyPoint& pt, const ContactParams& P,
+                      const Vector3& vt, float F, float K, bool gearPoint) {
+    const GroundSurface& s = *slot.surface;
+    if (!(slot.flags & 1)) {
+        float sp = Length(vt);
+        Vector3 gv{0, 0, 0};
+        if (sp > 0.0001f) gv = Scale((1.1f - std::exp(-4 * sp)) / sp, vt);
+        float mx, m, a;
+        if (!gearPoint) {
+            mx = 0.32f;
+            m = 0.35f;
+            a = 2 * gv.x;
+        } else {
+            mx = 2 * P.U0_X;
+            m = P.U_Z;
+            float e = vt.z / 2;
+            a = ((1.25f - P.q1) * std::exp(-e * e) + P.q1) * gv.x;
+        }
+        m += s.FrictionAddend();
+        float f = (P.panorama && !model.hasWheelGroups) ? s.PanoramaFriction() : s.FrictionFactor();
+        if (sp < 0.04f) {
+            slot.flags |= 1;
+            slot.anchor = pt.world;
+        }
+        return V(-(mx + s.FrictionAddend()) * f * a * F, -m * F * gv.y, -m * F * gv.z);
+    }
+    Vector3 d = ToBody(Sub(slot.anchor, pt.world), model.attitude);
+    Vector3 Fs = Scale(K, d);
+    float lx, lz;
+    if (!P.panorama) {
+        lx = (P.U0_X + s.FrictionAddend()) * F;
+        lz = (P.U0_Z + s.FrictionAddend()) * F;
+    } else {
+        float cc = s.FrictionFactor() * s.FrictionAddend();
+        lx = (cc + P.q3) * F;
+        lz = (P.q4 + cc) * F;
+    }
+    if (std::fabs(Fs.x) <= lx && std::fabs(Fs.y) <= lx && std::fabs(Fs.z) <= lz)
+        return V(Fs.x - 2 * vt.x, Fs.y - 2 * vt.y, Fs.z - 2 * vt.z);
+    slot.flags &= ~1;
+    return V(0, 0, 0);
+}
+
+// The leg under the load T: its deflection, and whether it bends for good (more than 0.6 rad of
+// bend, or compressed by more than half its length). The contact point rides up its leg by the
+// deflection, turned like the leg.
+void LoadLeg(SimBody& model, ContactSlot& slot, SimBodyPoint& pt, SimBodyLegRecord& leg, int frameSlot,
+             const LegStiffness& k, const Vector3& r, const Vector3& L, float len, const Vector3& T,
+             bool onLeg) {
+    const Basis& att = model.attitude;
+    Vector3 ub = Cross(L, T);
+    float bx = ub.x / k.kx, bz = ub.z / k.kz;
+    // A leg bent for good bends at least that far under any load.
+    if (std::fabs(leg.bendX) >= 0.001f)
+        bx = leg.bendX > 0 ? std::fmax(bx, leg.bendX) : std::fmin(bx, leg.bendX);
+    if (std::fabs(leg.bendZ) >= 0.001f)
+        bz = leg.bendZ > 0 ? std::fmax(bz, leg.bendZ) : std::fmin(bz, leg.bendZ);
+    float cmp = Dot(T, L) / (len * k.spring);
+    slot.loadLength = cmp;
+    const SimBodyLegTurn& turn = model.legTurns[frameSlot];
+    PrepareRotationZX(bx + turn.staticX, bz + turn.staticZ, &slot.bend);
+    PrepareRotationZX(bx, bz, &slot.loadBend);
+    slot.firstCos = std::cos(turn.firstTurn);
+    slot.firstSin = -std::sin(turn.firstTurn);
+    slot.lastCos = std::cos(turn.lastTurn);
+    slot.lastSin = std::sin(turn.lastTurn);
+    bool straight = std::fabs(bz) < 0.6f && std::fabs(bx) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
+    // The leg's upper end rides up by as much as the contact point.
+    Vector3 Lc = Scale((cmp - len) / len, L);
+    Vector3 L3 = Scale(cmp / len, L);
+    TurnLikeLeg(slot, Lc);
+    TurnLikeLeg(slot, L3);
+    Vector3 anchor = Add(r, L);
+    Vector3 loaded = Add(anchor, Lc);
+    if (model.hasWheelGroups && onLeg) {
+        // The leg's frame: the rest axes turned by the first turn, the bend and the last turn.
+        Vector3 axes[2] = {leg.restA, leg.restB};
+        for (Vector3& a : axes) {
+            RotateXZByCosSin(&a, slot.firstCos, slot.firstSin);
+            RotateZX(&a, &slot.bend);
+            RotateXZByCosSin(&a, slot.lastCos, slot.lastSin);
+        }
+        leg.axisA = axes[0];
+        leg.axisB = axes[1];
+        leg.loadedLeg = Lc;
+        leg.loadedPoint = loaded;
+        leg.computedPoint = Add(anchor, L3);
+        leg.placed = true;
+    }
+    if (straight || (slot.flags & 2)) {
+        if (!model.hasWheelGroups && straight) slot.flags &= ~2;
+    } else {
+        slot.flags |= 2;
+        if (model.hasWheelGroups && onLeg) {
+            leg.bendX = bx;
+            leg.bendZ = bz;
+            leg.pendingPoint = slot.point;
+            // The leg no longer retracts.
+            for (SimBodyGearLeg& g : model.gearLegs)
+                if (g.point == pt.reference) g.point = 0;
+        }
+        model.gearBent = 1;
+    }
+    Vector3 world = Add(ToWorld(loaded, att), model.position);
+    pt.sweepStart = Add(pt.sweepStart, Sub(world, pt.world));
+    pt.world = world;
+}
+
+// A wheel that touches rolls with the point's forward speed.
+void SpinWheel(SimBody& model, int point, float forwardSpeed) {
+    if (point >= static_cast<int>(model.wheelLinks.size())) return;
+    SimBodyWheelLink& w = model.wheelLinks[point];
+    if (w.meshSlot == -1) return;
+    bool listed = false;
+    for (int e : model.spinList)
+        listed = listed || e == point;
+    for (int& e : model.spinList)
+        if (!listed && e == -1) {
+            e = point;
+            listed = true;
+        }
+    w.spinRate = forwardSpeed;
+}
+
+// One touching slot's force in body axes, and the point it acts on (before a dent moved it).
+Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams& P, const ContactInputs& in,
+                  Vector3& r) {
+    const Basis& att = model.attitude;
+    SimBodyPoint& pt = model.points[slot.point];
+    r = pt.model;
+    const Vector3 v = Add(Cross(r, V(in.pitchRate, in.yawRate, in.rollRate)), in.bodyVelocity);
+    const Vector3 n = ToBody(slot.normal, att);
+    const int gear = pt.special & SF_GEAR_MASK;
+    const bool gearPoint = gear != 0;
+    DentOnImpact(model, pt, slot, n, in);
+    if (slot.processed || !(slot.clearance < -0.0000001f)) return V(0, 0, 0);
+
+    LegStiffness stiff = StiffnessOf(gear, P);
+    // A gear point moves with its leg's frame (its own when it is the pivot).
+    const int fsl = pt.frameSlot >= 0 && pt.frameSlot < SIM_BODY_FRAME_SLOTS ? pt.frameSlot : 0;
+    SimBodyLegRecord& leg = model.legRecords[fsl];
+    Vector3 L;
+    const bool onLeg = gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size());
+    if (onLeg) {
+        if (!(slot.flags & 2)) leg.anchor = model.points[pt.reference].model;
+        L = Sub(leg.anchor, r);
+    } else
+        L = Scale(-1, r);
+    float len = Length(L) + 0.0001f;
+    // Trial bend: the leg under the normal load.
+    Vector3 u = Cross(L, n);
+    Vector3 Ls = Scale((Dot(L, n) / (len * stiff.spring) - len) / len, L);
+    RotationZX trial;
+    PrepareRotationZX(u.x / stiff.kx, u.z / stiff.kz, &trial);
+    RotateZX(&Ls, &trial);
+    float q = Dot(Add(L, Ls), n);
+    float K;
+    if (gearPoint)
+        K = q <= 0.000125f ? 8000.0f : 1.0f / q;
+    else
+        K = q <= 0.001f ? P.MASSE / 3 * 1000 : P.MASSE / 3 * (1.0f / q);
+    float vn = Dot(v, n);
+    float W = std::fabs(vn) * vn;
+    float D = stiff.damping;
+    if (!gearPoint) {
+        D = (1.0f / (0.08f * std::fabs(vn) + 0.001f) + D) * P.MASSE / 3;
+        if (std::fabs(vn) > 12) W = 144 * Sign(vn);
+    } else if (vn > 2)
+        W = 4;
+    float F = NormalForce(*slot.surface, slot.clearance, K, D, W);
+    slot.processed = true;
+
+    // Friction along the ground, turned with the steering or the toe-in.
+    Vector3 vt = Cross(Cross(n, v), n);
+    if (gear == SF_GEAR_NOSE && !model.gearBent)
+        RotateXZByCosSin(&vt, std::cos(in.steering), std::sin(in.steering));
+    else if (IsMainGear(gear)) {
+        float toe = r.x > 0 ? -P.toeIn : P.toeIn;
+        RotateXZByCosSin(&vt, std::cos(toe), std::sin(toe));
+    }
+    Vector3 T = Add(Scale(F, n), FrictionForce(model, slot, pt, P, vt, F, K, gearPoint));
+    if (gearPoint) LoadLeg(model, slot, pt, leg, fsl, stiff, r, L, len, T, onLeg);
+    pt.special = (pt.special & ~SF_SLOT_MASK) | k;
+    if (model.hasWheelGroups && gearPoint) SpinWheel(model, slot.point, v.z);
+    return T;
+}
+} // namespace
+
 void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P,
                      const ContactInputs& in, Vector3& forceSum, Vector3& momentSum) {
-    const Basis& att = model.attitude;
-    const Vector3 w = V(in.pitchRate, in.yawRate, in.rollRate);
     for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k)
         slots[k].processed = false;
     for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k) {
@@ -329,211 +555,8 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
         if (slot.point < 0 || slot.point >= static_cast<int>(model.points.size()) || !slot.surface ||
             slot.refresh)
             continue;
-        SimBodyPoint& pt = model.points[slot.point];
-        const Vector3 r = pt.model;
-        Vector3 v = Add(Cross(r, w), in.bodyVelocity);
-        Vector3 n = ToBody(slot.normal, att);
-        const float* s = slot.surface->s;
-        int gear = pt.special & SF_GEAR_MASK;
-        bool gearPoint = gear != 0;
-
-        // Dent: a hard impact pushes a free point inwards once and stops the engines.
-        if (in.accelSq > 0.5f * in.accelLimitSq && pt.reference > 3000 && !(pt.special & SF_EDGE_POINT)) {
-            model.partBroken = 1;
-            Vector3 J = Scale(-10 * slot.clearance, n);
-            float jl = Length(J);
-            if (jl > 0.1f) J = Scale(0.1f / jl, J);
-            pt.model = Add(pt.model, J);
-            pt.reference = 2999;
-            for (SimBodyRotor& rr : model.rotors)
-                if (rr.engine) rr.engineRunning = 0;
-        }
-
-        Vector3 T{0, 0, 0};
-        if (!slot.processed && slot.clearance < -0.0000001f) {
-            float kx, kz, S, D;
-            if (gear == 32 || gear == 64) {
-                kx = P.HAUPT_CT_X;
-                kz = P.HAUPT_CT_Z;
-                S = P.HAUPT_CR;
-                D = P.HAUPT_D;
-            } else if (gear == 96) {
-                kx = kz = P.SPORN_CT_XZ;
-                S = P.SPORN_CR;
-                D = P.SPORN_D;
-            } else {
-                kx = kz = 600;
-                S = 1000;
-                D = 1.0f;
-            }
-            // A gear point moves with its leg's frame (its own when it is the pivot).
-            const int fsl = pt.frameSlot >= 0 && pt.frameSlot < SIM_BODY_FRAME_SLOTS ? pt.frameSlot : 0;
-            SimBodyLegRecord& leg = model.legRecords[fsl];
-            Vector3 L;
-            const bool onLeg =
-                gearPoint && pt.reference >= 0 && pt.reference < static_cast<int>(model.points.size());
-            if (onLeg) {
-                if (!(slot.flags & 2)) leg.anchor = model.points[pt.reference].model;
-                L = Sub(leg.anchor, r);
-            } else
-                L = Scale(-1, r);
-            float len = Length(L) + 0.0001f;
-            // Trial bend: the leg under the normal load.
-            Vector3 u = Cross(L, n);
-            float bx = u.x / kx, bz = u.z / kz;
-            Vector3 Ls = Scale((Dot(L, n) / (len * S) - len) / len, L);
-            RotationZX trial;
-            PrepareRotationZX(bx, bz, &trial);
-            RotateZX(&Ls, &trial);
-            float q = Dot(Add(L, Ls), n);
-            float K;
-            if (gearPoint)
-                K = q <= 0.000125f ? 8000.0f : 1.0f / q;
-            else
-                K = q <= 0.001f ? P.MASSE / 3 * 1000 : P.MASSE / 3 * (1.0f / q);
-            float vn = Dot(v, n);
-            float W = std::fabs(vn) * vn;
-            if (!gearPoint) {
-                D = (1.0f / (0.08f * std::fabs(vn) + 0.001f) + D) * P.MASSE / 3;
-                if (std::fabs(vn) > 12) W = 144 * Sign(vn);
-            } else if (vn > 2)
-                W = 4;
-            float s6 = s[6] > 1.0f ? s[6] : 1.0f; // a surface without stiffness would divide by zero
-            float c = slot.clearance;
-            float F = (-(s6 * c * K) - (s6 * D + s[9] * K) * W) / (s6 + K);
-            slot.processed = true;
-            if (F / s6 > s[8]) {
-                float s7 = s[7] > 1.0f ? s[7] : 1.0f;
-                F = s[8] * s6 + ((F / s6 - s[8]) * s7 * K - (s7 * D + s[9] * K) * W) / (s7 + K);
-            }
-            Vector3 Fv = Scale(F, n);
-            Vector3 vt = Cross(Cross(n, v), n);
-            if (gear == 96 && !model.gearBent)
-                RotateXZByCosSin(&vt, std::cos(in.steering), std::sin(in.steering));
-            else if (gear == 32 || gear == 64) {
-                float toe = r.x > 0 ? -P.toeIn : P.toeIn;
-                RotateXZByCosSin(&vt, std::cos(toe), std::sin(toe));
-            }
-            Vector3 fr{0, 0, 0};
-            if (!(slot.flags & 1)) {
-                float sp = Length(vt);
-                Vector3 gv{0, 0, 0};
-                if (sp > 0.0001f) gv = Scale((1.1f - std::exp(-4 * sp)) / sp, vt);
-                float mx, m, a;
-                if (!gearPoint) {
-                    mx = 0.32f;
-                    m = 0.35f;
-                    a = 2 * gv.x;
-                } else {
-                    mx = 2 * P.U0_X;
-                    m = P.U_Z;
-                    float e = vt.z / 2;
-                    a = ((1.25f - P.q1) * std::exp(-e * e) + P.q1) * gv.x;
-                }
-                m += s[4];
-                float f = (P.panorama && !model.hasWheelGroups) ? s[12] : s[5];
-                fr = V(-(mx + s[4]) * f * a * F, -m * F * gv.y, -m * F * gv.z);
-                if (sp < 0.04f) {
-                    slot.flags |= 1;
-                    slot.anchor = pt.world;
-                }
-            } else {
-                Vector3 d = ToBody(Sub(slot.anchor, pt.world), att);
-                Vector3 Fs = Scale(K, d);
-                float lx, lz;
-                if (!P.panorama) {
-                    lx = (P.U0_X + s[4]) * F;
-                    lz = (P.U0_Z + s[4]) * F;
-                } else {
-                    float cc = s[5] * s[4];
-                    lx = (cc + P.q3) * F;
-                    lz = (P.q4 + cc) * F;
-                }
-                if (std::fabs(Fs.x) <= lx && std::fabs(Fs.y) <= lx && std::fabs(Fs.z) <= lz)
-                    fr = V(Fs.x - 2 * vt.x, Fs.y - 2 * vt.y, Fs.z - 2 * vt.z);
-                else
-                    slot.flags &= ~1;
-            }
-            T = Add(Fv, fr);
-            if (gearPoint) {
-                // The leg under the load: its deflection, and whether it bends for good (more than
-                // 0.6 rad of bend, or compressed by more than half its length).
-                Vector3 ub = Cross(L, T);
-                float bx2 = ub.x / kx, bz2 = ub.z / kz;
-                // A leg bent for good bends at least that far under any load.
-                if (std::fabs(leg.bendX) >= 0.001f)
-                    bx2 = leg.bendX > 0 ? std::fmax(bx2, leg.bendX) : std::fmin(bx2, leg.bendX);
-                if (std::fabs(leg.bendZ) >= 0.001f)
-                    bz2 = leg.bendZ > 0 ? std::fmax(bz2, leg.bendZ) : std::fmin(bz2, leg.bendZ);
-                float cmp = Dot(T, L) / (len * S);
-                slot.loadLength = cmp;
-                const SimBodyLegTurn& turn = model.legTurns[fsl];
-                PrepareRotationZX(bx2 + turn.staticX, bz2 + turn.staticZ, &slot.bend);
-                PrepareRotationZX(bx2, bz2, &slot.loadBend);
-                slot.firstCos = std::cos(turn.firstTurn);
-                slot.firstSin = -std::sin(turn.firstTurn);
-                slot.lastCos = std::cos(turn.lastTurn);
-                slot.lastSin = std::sin(turn.lastTurn);
-                bool straight =
-                    std::fabs(bz2) < 0.6f && std::fabs(bx2) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
-                // The contact point rides up its leg by the deflection, turned like the leg; the
-                // leg's upper end rides up by as much.
-                Vector3 Lc = Scale((cmp - len) / len, L);
-                Vector3 L3 = Scale(cmp / len, L);
-                TurnLikeLeg(slot, Lc);
-                TurnLikeLeg(slot, L3);
-                Vector3 anchor = Add(r, L);
-                Vector3 loaded = Add(anchor, Lc);
-                if (model.hasWheelGroups && onLeg) {
-                    // The leg's frame: the rest axes turned by the first turn, the bend and the last turn.
-                    Vector3 axes[2] = {leg.restA, leg.restB};
-                    for (Vector3& a : axes) {
-                        RotateXZByCosSin(&a, slot.firstCos, slot.firstSin);
-                        RotateZX(&a, &slot.bend);
-                        RotateXZByCosSin(&a, slot.lastCos, slot.lastSin);
-                    }
-                    leg.axisA = axes[0];
-                    leg.axisB = axes[1];
-                    leg.loadedLeg = Lc;
-                    leg.loadedPoint = loaded;
-                    leg.computedPoint = Add(anchor, L3);
-                    leg.placed = true;
-                }
-                if (straight || (slot.flags & 2)) {
-                    if (!model.hasWheelGroups && straight) slot.flags &= ~2;
-                } else {
-                    slot.flags |= 2;
-                    if (model.hasWheelGroups && onLeg) {
-                        leg.bendX = bx2;
-                        leg.bendZ = bz2;
-                        leg.pendingPoint = slot.point;
-                        // The leg no longer retracts.
-                        for (SimBodyGearLeg& g : model.gearLegs)
-                            if (g.point == pt.reference) g.point = 0;
-                    }
-                    model.gearBent = 1;
-                }
-                Vector3 world = Add(ToWorld(loaded, att), model.position);
-                pt.sweepStart = Add(pt.sweepStart, Sub(world, pt.world));
-                pt.world = world;
-            }
-            pt.special = (pt.special & ~SF_SLOT_MASK) | k;
-            // A wheel that touches rolls with the point's forward speed.
-            if (model.hasWheelGroups && gearPoint && slot.point < static_cast<int>(model.wheelLinks.size())) {
-                SimBodyWheelLink& w = model.wheelLinks[slot.point];
-                if (w.meshSlot != -1) {
-                    bool listed = false;
-                    for (int e : model.spinList)
-                        listed = listed || e == slot.point;
-                    for (int& e : model.spinList)
-                        if (!listed && e == -1) {
-                            e = slot.point;
-                            listed = true;
-                        }
-                    w.spinRate = v.z;
-                }
-            }
-        }
+        Vector3 r;
+        Vector3 T = SlotForce(model, slot, k, P, in, r);
         forceSum = Add(forceSum, T);
         momentSum = Add(momentSum, Cross(T, r));
     }

@@ -464,13 +464,17 @@ void FluModel::EngineSound(float sp, float stretch, int& fFull, int& vFull, int&
 }
 
 void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
-                      const Vector3& position, const Vector3& bv, const Vector3& wv, int contactCode,
-                      const FunctionValues& fv, float dt, float simTime, bool lastSubStep, float n,
-                      int* restartFlag) {
+                      const ForceInputs& in) {
+    static const FunctionValues none;
+    const FunctionValues& fv = in.functions ? *in.functions : none;
+    const Vector3& position = in.position;
+    const Vector3& bv = in.bodyVelocity;
+    const Vector3& wv = in.worldVelocity;
+    const int contactCode = in.contactCode;
+    const float dt = in.dt, simTime = in.simTime;
+    int* restartFlag = in.restartFlag;
     FluModelState& st = s;
     SimBody& m = *body;
-    (void)lastSubStep;
-    (void)n;
 
     // 2. controls
     const Vector3 mean = Scale(0.5f, Add(env.bodyWind1, env.bodyWind2));

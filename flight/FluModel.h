@@ -104,11 +104,8 @@ class FluModel {
 
     // PrepareFluModel.
     void Prepare(SimBody& model);
-    // FluForces: one sub-step. `restartFlag` is the step's flag that the aeroplane clears.
-    void Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode,
-                const FunctionValues& fv, float dt, float simTime, bool lastSubStep, float n,
-                int* restartFlag);
+    // FluForces: one sub-step; clears the step's flag that `in` points to.
+    void Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in);
     // FluWingForces: sets the three moments and the force.
     void WingForces(float aileronAngle, float washSpeed, const Vector3& bodyVelocity, const Vector3& air,
                     AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force);

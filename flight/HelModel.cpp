@@ -377,59 +377,33 @@ void HelModel::EngineSound(float re, float stretch, int& f1, int& f2, int& v1, i
 }
 
 void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
-                      const Vector3& position, const Vector3& bodyVelocity, const Vector3& worldVelocity,
-                      int contactCode, const FunctionValues& fv, float dt, float simTime, bool lastSubStep,
-                      float n) {
-    (void)position;
-    (void)n;
+                      const ForceInputs& in) {
     HelModelState& st = s;
     SimBody& m = *body;
+    const FunctionValues& fv = *in.functions;
     const TrainingHolds holdsNone{};
     const TrainingHolds& holds = env.holds ? *env.holds : holdsNone;
-    if (!(dt > 0)) dt = 1e-6f;
+    const float dt = in.dt > 0 ? in.dt : 1e-6f;
 
-    // 2. air velocity and rotor speed ratio
-    Vector3 a = Sub(bodyVelocity, env.bodyWind);
+    // Air velocity and rotor speed ratio.
+    Vector3 a = Sub(in.bodyVelocity, env.bodyWind);
     float qr = st.rotorSpeed / st.nominalRotorSpeed;
     float h = std::sqrt(a.x * a.x + a.z * a.z);
     float ut = st.tailArm * yaw.rate + a.x;
     if (m.obstacleHit) m.rotors[0].inUse = -1;
 
-    // 3. controls
-    float cin = fv.Get(3);
+    // Controls.
     float yawIn = SoftSaturate(ApplyExpo(fv.Get(0), p.EXP_GIER) * st.turnSign, 0.1f);
     st.pitchPlay.Step(ApplyExpo(fv.Get(1), p.EXP_NICK));
     float pitchCmd = CyclicResponseWith(st.pitchPlay.output, h, p.RK_AGILITAET);
     st.rollPlay.Step(ApplyExpo(fv.Get(2), p.EXP_ROLL));
     float rollCmd = CyclicResponseWith(st.rollPlay.output, h, p.RK_AGILITAET);
-
-    // 4. engine state
-    if (holds.hoverCollective)
-        st.engineState = 0;
-    else if (!p.RC_GAS) {
-        if (simTime >= st.tankDeadline) {
-            st.engineState = 2;
-            st.engineRunning = 0;
-        }
-        if (!fv.assigned[4] || st.engineState == 2) {
-            if (env.pendingKey && (*env.pendingKey == 'A' || *env.pendingKey == 'a')) {
-                *env.pendingKey = 0;
-                if (st.engineState == 2) {
-                    st.tankDeadline += simTime;
-                    st.engineState = 0;
-                } else if (st.engineState != 0 || contactCode == -1)
-                    st.engineState = st.engineState == 0 ? 1 : 0;
-            }
-        }
-        if (fv.assigned[4] && st.engineState != 2) st.engineState = fv.value[4] > 0.4f ? 3 : 0;
-    }
-
-    // 5. collective
+    EngineStateStep(fv, holds, in.contactCode, in.simTime);
     float theta = holds.hoverCollective
                       ? SignedSqrt(m.attitude.axis[1].y) * 6
-                      : PitchCurve(cin, st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+                      : PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
 
-    // 6. main rotor
+    // Main rotor, with the drift of its thrust and the coning.
     float T = 0, Q = 0;
     Vector3 drift{0, 0, 0};
     if (st.rotorSpeed > 0.0001f) {
@@ -439,13 +413,108 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         drift = ToBody(V(sd * y.x, 0.25f * std::fabs(T) * (1.05f - y.y * y.y), sd * y.z), m.attitude);
     }
     force.y = 0;
-
-    // 7. cone
     st.cone -= (st.cone - T / st.coneScale) * dt * 10;
     st.cone = ClampF(st.cone, -0.05f, 0.05f);
     m.rotors[0].cone = st.cone;
 
-    // 8. gyro
+    // Gyro, tail servo and tail rotor.
+    float tailPitch = MixedTailPitch(TailServoStep(GyroStep(yawIn, yaw.rate, fv, dt), dt), theta);
+    float omegaT = st.tailIntact * st.tailSpeed;
+    float Tt = 0, Qt = 0;
+    if (omegaT > 0.0001f)
+        Tt = TailRotorForce(tailPitch, omegaT, st.turnSign * ut, std::sqrt(a.y * a.y + a.z * a.z), Qt);
+    float L = Qt * st.tailTorqueFactor;
+    TailSpeedStep(qr);
+
+    // Throttle, engine and drive train.
+    ThrottleStep(fv, holds, dt);
+    float N;
+    EngineDrive(L, Q, N, true, dt);
+    st.engineRatio = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
+    Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * st.cyclicTorqueFactor * qr; // cyclic load
+    IntegrateDriveTrain(Q, N, dt);
+
+    // Yaw: tail rotor, drive torque and the fuselage's side force.
+    float k = 1;
+    if (st.tailIntact < 0.5f) {
+        k = 6;
+        yaw.inertia = 0.4f * p.J_GIER;
+    }
+    float beta = FlowAngle(ut, a.z);
+    float qs = (ut * ut + a.z * a.z) * st.sideAreaFactor * k;
+    float br = beta / DEG;
+    yaw.moment = st.turnSign * (Tt * st.tailArm - st.couplingTorque * st.clutch) +
+                 std::cos(br) * FuselageLift(beta) * qs + std::sin(br) * FuselageDrag(beta) * qs;
+    force.x = Tt * st.turnSign;
+
+    Vector3 D = V(st.dragFactor[0] * a.x * std::fabs(a.x), st.dragFactor[1] * a.y * std::fabs(a.y),
+                  st.dragFactor[2] * a.z * std::fabs(a.z)); // fuselage drag
+    float auth = CyclicAuthority(qr);
+    pitchCmd *= auth;
+    rollCmd *= auth;
+
+    // The flapping disc.
+    if (st.mainIntact > 0.999f) {
+        st.tiltPitch += st.discPitch.angleStep - pitch.angleStep;
+        st.tiltRoll += st.discRoll.angleStep - roll.angleStep;
+        RotorDiscTilt(st.tiltPitch, st.tiltRoll);
+    }
+    const Vector3 shaft = m.rotors[0].axes.axis[2];
+    Vector3 F = Scale(T, shaft);
+    float Hp = SoftSaturate(shaft.z, st.headPlay) * p.ROTORHAERTE;
+    float Hr = SoftSaturate(shaft.x, st.headPlay) * p.ROTORHAERTE;
+    DiscStep(pitchCmd, rollCmd, Hp, Hr, theta, a, qr, h, dt);
+    roll.moment = 0;
+    pitch.moment = SignedSquare(a.y) * st.stabiliserFactor;
+
+    DamageStep(yaw, pitch, qr);
+
+    // Force and moment sums in body axes.
+    force.x = st.driftKeep * force.x + F.x + drift.x;
+    force.y += F.y;
+    force.z = F.z + drift.z;
+    force = Add(force, D);
+    pitch.moment -= p.D_SCHWERP_Z * force.y + Hp * qr + p.D_SCHWERP_Y * F.z;
+    roll.moment += st.tailHeight * Tt * st.turnSign + Hr * qr + p.D_SCHWERP_Y * F.x;
+    if (in.lastSubStep) {
+        m.rotors[0].speed = st.rotorSpeed;
+        m.rotors[1].speed = omegaT;
+    }
+    st.theta = theta;
+    st.tailPitch = tailPitch;
+    st.lastThrust = T;
+
+    SoundSmokeAndText(in, dt);
+}
+
+// Engine on, in autorotation (1: by key A), out of fuel (2) or off by the switch function (3).
+void HelModel::EngineStateStep(const FunctionValues& fv, const TrainingHolds& holds, int contactCode,
+                               float simTime) {
+    HelModelState& st = s;
+    if (holds.hoverCollective) {
+        st.engineState = 0;
+        return;
+    }
+    if (p.RC_GAS) return;
+    if (simTime >= st.tankDeadline) {
+        st.engineState = 2;
+        st.engineRunning = 0;
+    }
+    if ((!fv.assigned[4] || st.engineState == 2) && env.pendingKey &&
+        (*env.pendingKey == 'A' || *env.pendingKey == 'a')) {
+        *env.pendingKey = 0;
+        if (st.engineState == 2) {
+            st.tankDeadline += simTime;
+            st.engineState = 0;
+        } else if (st.engineState != 0 || contactCode == -1)
+            st.engineState = st.engineState == 0 ? 1 : 0;
+    }
+    if (fv.assigned[4] && st.engineState != 2) st.engineState = fv.value[4] > 0.4f ? 3 : 0;
+}
+
+// The gyro between the tail stick and the tail servo: returns the servo command.
+float HelModel::GyroStep(float yawIn, float yawRate, const FunctionValues& fv, float dt) {
+    HelModelState& st = s;
     float sens, g;
     if (!fv.assigned[5]) {
         sens = 0;
@@ -456,39 +525,32 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     }
     if (p.KREISELTYP == 1) {
         st.gyroI2 = ClampF(st.gyroI2 + st.gyroI1 * dt, -1, 1);
-        st.gyroI1 += (yaw.rate * 300 - (25 * st.gyroI1 + 1000 * st.gyroI2)) * dt;
-        yawIn -= g * p.KREISEL * st.gyroI2 * st.turnSign;
-    } else {
-        float e = 15 * yawIn - st.turnSign * yaw.rate;
-        if (p.KREISELTYP == 2) {
-            g = fv.assigned[5] ? std::fabs(sens) * (1.0f / 0.7f) : 1.0f;
-        }
-        if (p.KREISELTYP == 2 && sens >= 0) {
-            st.gyroI3 = ClampF(st.gyroI3 + e * dt, -2.5f, 2.5f);
-            yawIn = (0.3f * e + st.gyroI3) * 2 * g * p.KREISEL;
-        } else
-            yawIn = (1 - g) * yawIn + e * g * p.KREISEL;
+        st.gyroI1 += (yawRate * 300 - (25 * st.gyroI1 + 1000 * st.gyroI2)) * dt;
+        return yawIn - g * p.KREISEL * st.gyroI2 * st.turnSign;
     }
+    float e = 15 * yawIn - st.turnSign * yawRate;
+    if (p.KREISELTYP == 2) g = fv.assigned[5] ? std::fabs(sens) * (1.0f / 0.7f) : 1.0f;
+    if (p.KREISELTYP == 2 && sens >= 0) {
+        st.gyroI3 = ClampF(st.gyroI3 + e * dt, -2.5f, 2.5f);
+        return (0.3f * e + st.gyroI3) * 2 * g * p.KREISEL;
+    }
+    return (1 - g) * yawIn + e * g * p.KREISEL;
+}
 
-    // 9. tail servo
-    yawIn = ClampF(yawIn, -1.3f, 1.3f);
-    float delayed = st.tailDelay.Step(yawIn, dt, -p.T_TOT_HRSERVO);
+// The tail servo's dead time, speed and play: returns the pilot's part of the tail pitch.
+float HelModel::TailServoStep(float command, float dt) {
+    HelModelState& st = s;
+    command = ClampF(command, -1.3f, 1.3f);
+    float delayed = st.tailDelay.Step(command, dt, -p.T_TOT_HRSERVO);
     float maxMove = st.servoRate * dt;
     st.servoOut += ClampF(delayed - st.servoOut, -maxMove, maxMove);
     st.tailPlay.Step(st.servoOut);
-    float tailPitch = MixedTailPitch(st.tailPlay.output * st.tailPitchScale, theta);
+    return st.tailPlay.output * st.tailPitchScale;
+}
 
-    // 10. tail rotor
-    float omegaT = st.tailIntact * st.tailSpeed;
-    float Tt = 0, Qt = 0;
-    if (omegaT > 0.0001f)
-        Tt = TailRotorForce(tailPitch, omegaT, st.turnSign * ut, std::sqrt(a.y * a.y + a.z * a.z), Qt);
-    float L = Qt * st.tailTorqueFactor;
-
-    // 11. tail rotor speed
-    TailSpeedStep(qr);
-
-    // 12. throttle and governor
+// The throttle from the stick, or from the governor holding the rotor speed.
+void HelModel::ThrottleStep(const FunctionValues& fv, const TrainingHolds& holds, float dt) {
+    HelModelState& st = s;
     float t = -fv.Get(9);
     if (!p.DREHZAHLREGELUNG) {
         if (holds.hoverCollective) t = 0.8f;
@@ -509,64 +571,28 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         st.throttle = st.engineState != 0 ? 0.112f : std::min(st.throttle, 1.0f);
     }
     st.throttle *= st.engineRunning;
+}
 
-    // 13-15. engine, clutch, freewheel, engine braking
-    float N;
-    EngineDrive(L, Q, N, true, dt);
-    float re = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
-
-    // 16. cyclic load
-    Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * st.cyclicTorqueFactor * qr;
-
-    // 17. integration of the drive train
-    IntegrateDriveTrain(Q, N, dt);
-
-    // 18. yaw
-    float k = 1;
-    if (st.tailIntact < 0.5f) {
-        k = 6;
-        yaw.inertia = 0.4f * p.J_GIER;
-    }
-    float beta = FlowAngle(ut, a.z);
-    float qs = (ut * ut + a.z * a.z) * st.sideAreaFactor * k;
-    float br = beta / DEG;
-    yaw.moment = st.turnSign * (Tt * st.tailArm - st.couplingTorque * st.clutch) +
-                 std::cos(br) * FuselageLift(beta) * qs + std::sin(br) * FuselageDrag(beta) * qs;
-    force.x = Tt * st.turnSign;
-
-    // 19. fuselage drag
-    Vector3 D = V(st.dragFactor[0] * a.x * std::fabs(a.x), st.dragFactor[1] * a.y * std::fabs(a.y),
-                  st.dragFactor[2] * a.z * std::fabs(a.z));
-
-    // 20. cyclic authority
-    float auth = CyclicAuthority(qr);
-    pitchCmd *= auth;
-    rollCmd *= auth;
-
-    // 21. disc tilt
-    if (st.mainIntact > 0.999f) {
-        st.tiltPitch += st.discPitch.angleStep - pitch.angleStep;
-        st.tiltRoll += st.discRoll.angleStep - roll.angleStep;
-        RotorDiscTilt(st.tiltPitch, st.tiltRoll);
-    }
-
-    // 23. forces and moments
-    const Vector3 shaft = m.rotors[0].axes.axis[2];
-    Vector3 F = Scale(T, shaft);
+// The disc's own pitch and roll moments (mast, damping, head stiffness, rearing and rolling) and
+// its motion.
+void HelModel::DiscStep(float pitchCmd, float rollCmd, float Hp, float Hr, float theta, const Vector3& a,
+                        float qr, float h, float dt) {
+    HelModelState& st = s;
     float pd = std::fabs(st.discPitch.rate) < st.deadBand ? 0 : st.discPitch.rate;
     float rd = std::fabs(st.discRoll.rate) < st.deadBand ? 0 : st.discRoll.rate;
     float mast = p.M_MAST * qr * (0.01f * h + 1);
-    float Hp = SoftSaturate(shaft.z, st.headPlay) * p.ROTORHAERTE;
-    float Hr = SoftSaturate(shaft.x, st.headPlay) * p.ROTORHAERTE;
     st.discPitch.moment =
         Hp - (mast * pitchCmd + SignedPow(pd, p.ROTOREXP) * p.ROTORDAEMPFUNG) + p.AUFBAEUMNEIG * theta * a.z;
     st.discRoll.moment =
         -mast * rollCmd - SignedPow(rd, p.ROTOREXP) * p.ROTORDAEMPFUNG - Hr - st.rollTendency * theta * a.z;
-    roll.moment = 0;
-    pitch.moment = SignedSquare(a.y) * st.stabiliserFactor;
     AxisStepTrapezoid(st.discPitch, dt / 2);
     AxisStepTrapezoid(st.discRoll, dt / 2);
+}
 
+// A failed engine runs down; a struck rotor loses its blades and drags the fuselage round.
+void HelModel::DamageStep(AxisState& yaw, AxisState& pitch, float qr) {
+    HelModelState& st = s;
+    const SimBody& m = *body;
     if (m.rotors[0].engineRunning < 0.5f) {
         st.engineSpeed *= 1.0f / 1.06f;
         st.engineRunning = 0;
@@ -587,89 +613,85 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         st.engineSpeed *= 1.0f / 1.015f;
     }
     if (st.tailIntact < 0.999f) st.tailIntact *= 1.0f / 1.05f;
+}
 
-    force.x = st.driftKeep * force.x + F.x + drift.x;
-    force.y += F.y;
-    force.z = F.z + drift.z;
-    force = Add(force, D);
-    pitch.moment -= p.D_SCHWERP_Z * force.y + Hp * qr + p.D_SCHWERP_Y * F.z;
-    roll.moment += st.tailHeight * Tt * st.turnSign + Hr * qr + p.D_SCHWERP_Y * F.x;
-    if (lastSubStep) {
-        m.rotors[0].speed = st.rotorSpeed;
-        m.rotors[1].speed = omegaT;
-    }
-    st.theta = theta;
-    st.tailPitch = tailPitch;
-    st.lastThrust = T;
+// What the sub-step shows and sounds like; nothing here feeds back into the physics.
+void HelModel::SoundSmokeAndText(const ForceInputs& in, float dt) {
+    EngineSoundStep(dt);
+    EmitSmoke(in, dt);
+    if (env.dataDisplay && in.lastSubStep) FormatRotorText();
+}
 
-    // 24. engine sound
+void HelModel::EngineSoundStep(float dt) {
+    HelModelState& st = s;
     st.soundTimer += env.zeitdehnung * dt;
-    if (env.sound && st.soundTimer > 0.06f) {
-        if (st.engineRunning < 0.0001f || dt <= 0.0001f) {
-            env.sound->Set(0, 0, -10000);
-            env.sound->Set(1, 0, -10000);
-        } else {
-            st.soundStretch -= (st.soundStretch - env.zeitdehnung) * 6 * std::fabs(env.zeitdehnung * dt);
-            int f1, f2, v1, v2;
-            EngineSound(re, st.soundStretch, f1, f2, v1, v2);
-            env.sound->Set(0, f1, v1);
-            env.sound->Set(1, f2, v2);
-        }
-        st.soundTimer = 0;
+    if (!env.sound || !(st.soundTimer > 0.06f)) return;
+    if (st.engineRunning < 0.0001f || dt <= 0.0001f) {
+        env.sound->Set(0, 0, -10000);
+        env.sound->Set(1, 0, -10000);
+    } else {
+        st.soundStretch -= (st.soundStretch - env.zeitdehnung) * 6 * std::fabs(env.zeitdehnung * dt);
+        int f1, f2, v1, v2;
+        EngineSound(st.engineRatio, st.soundStretch, f1, f2, v1, v2);
+        env.sound->Set(0, f1, v1);
+        env.sound->Set(1, f2, v2);
     }
+    st.soundTimer = 0;
+}
 
-    // 26. exhaust smoke
-    if (env.smoke && env.smoke->on && st.throttle > 0.05f) {
-        SmokeTrail& sm = *env.smoke;
-        float v = Length(worldVelocity);
-        float sp = (st.throttle + 0.3f) / (0.625f * v + 1.25f);
-        const Basis& b = m.attitude;
-        Vector3 n = Normalize(worldVelocity);
-        Vector3 w = V(-n.x, n.y, n.z);
-        Vector3 perp;
-        VecPerpendicular(&perp, &w);
-        Vector3 va = Normalize(perp);
-        Vector3 ua = Cross(w, va);
-        for (int i = 0; i < SMOKE_PUFFS; ++i) {
-            SmokePuff& p = sm.puffs[i];
-            if (p.intensity > 0.01f) continue;
-            p.intensity = RandomRange(0.12f, 0.27f);
-            float grey = RandomRange(0, 0.3f);
-            p.r = p.g = 0.8f - grey * grey;
-            p.b = 0.9f;
-            p.position = Add(position, ToWorld(m.smokePoint, b));
-            p.position = Add(p.position, V(RandomRange(-0.02f, 0.02f), RandomRange(-0.02f, 0.02f),
-                                           RandomRange(-0.02f, 0.02f)));
-            p.fu = RandomRange(-1, 1);
-            p.fv = RandomRange(-1, 1);
-            p.fw = RandomRange(-1, 1);
-            float k1 = RandomRange(-7.5f, 7.5f) * sp;
-            float k2 = (RandomRange(-7.5f, 7.5f) + 10 * st.inducedVelocity) * sp;
-            float k3 = -(8 + 5 * platform::Rand() / 32767.0f) * sp;
-            Vector3 vel = Add(Add(Scale(k1, b.axis[0]), Scale(k2, b.axis[1])),
-                              Add(Scale(k3, b.axis[2]), Scale(2.5f, worldVelocity)));
-            sm.velocity[i] = vel;
-            p.position = Add(p.position, Scale(RandomRange(0, dt), vel));
-            p.w = w;
-            p.v = va;
-            p.u = ua;
-            p.su = 0.001f;
-            p.sv = 0.001f;
-            p.sw = 0.00026f * v + 0.002f;
-            p.size = RandomRange(0.000625f, 0.001f);
-            p.grownSize = 0.0025f;
-            p.growthRate = RandomRange(0.004f, 0.04f) * st.throttle;
-        }
+// Exhaust puffs into the free places of the trail, faster at more throttle.
+void HelModel::EmitSmoke(const ForceInputs& in, float dt) {
+    const HelModelState& st = s;
+    if (!env.smoke || !env.smoke->on || !(st.throttle > 0.05f)) return;
+    const SimBody& m = *body;
+    SmokeTrail& sm = *env.smoke;
+    float v = Length(in.worldVelocity);
+    float sp = (st.throttle + 0.3f) / (0.625f * v + 1.25f);
+    const Basis& b = m.attitude;
+    Vector3 n = Normalize(in.worldVelocity);
+    Vector3 w = V(-n.x, n.y, n.z);
+    Vector3 perp;
+    VecPerpendicular(&perp, &w);
+    Vector3 va = Normalize(perp);
+    Vector3 ua = Cross(w, va);
+    for (int i = 0; i < SMOKE_PUFFS; ++i) {
+        SmokePuff& p = sm.puffs[i];
+        if (p.intensity > 0.01f) continue;
+        p.intensity = RandomRange(0.12f, 0.27f);
+        float grey = RandomRange(0, 0.3f);
+        p.r = p.g = 0.8f - grey * grey;
+        p.b = 0.9f;
+        p.position = Add(in.position, ToWorld(m.smokePoint, b));
+        p.position = Add(p.position, V(RandomRange(-0.02f, 0.02f), RandomRange(-0.02f, 0.02f),
+                                       RandomRange(-0.02f, 0.02f)));
+        p.fu = RandomRange(-1, 1);
+        p.fv = RandomRange(-1, 1);
+        p.fw = RandomRange(-1, 1);
+        float k1 = RandomRange(-7.5f, 7.5f) * sp;
+        float k2 = (RandomRange(-7.5f, 7.5f) + 10 * st.inducedVelocity) * sp;
+        float k3 = -(8 + 5 * platform::Rand() / 32767.0f) * sp;
+        Vector3 vel = Add(Add(Scale(k1, b.axis[0]), Scale(k2, b.axis[1])),
+                          Add(Scale(k3, b.axis[2]), Scale(2.5f, in.worldVelocity)));
+        sm.velocity[i] = vel;
+        p.position = Add(p.position, Scale(RandomRange(0, dt), vel));
+        p.w = w;
+        p.v = va;
+        p.u = ua;
+        p.su = 0.001f;
+        p.sv = 0.001f;
+        p.sw = 0.00026f * v + 0.002f;
+        p.size = RandomRange(0.000625f, 0.001f);
+        p.grownSize = 0.0025f;
+        p.growthRate = RandomRange(0.004f, 0.04f) * st.throttle;
     }
+}
 
-    // 25. flight data
-    if (env.dataDisplay && lastSubStep) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", st.rotorSpeed / RPM, theta,
-                      tailPitch);
-        rotorText = buf;
-    }
-    (void)worldVelocity;
+// The rotor part of the status line.
+void HelModel::FormatRotorText() {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", s.rotorSpeed / RPM, s.theta,
+                  s.tailPitch);
+    rotorText = buf;
 }
 
 HelParams HelParams::FromTable(std::span<const ParamSlot> t) {

@@ -16,6 +16,22 @@ struct FunctionValues {
     float Get(int f) const { return assigned[f] ? value[f] : 0.0f; }
 };
 
+// What the step gives a flight model's force function for one sub-step. The function writes the
+// three axes' moments and the body force.
+struct ForceInputs {
+    Vector3 position{0, 0, 0};      // the model's origin, world axes (m)
+    Vector3 bodyVelocity{0, 0, 0};  // m/s, body axes
+    Vector3 worldVelocity{0, 0, 0}; // m/s, world axes
+    int contactCode = -1;           // -1 airborne, 0.. highest contact slot, -2 crashed
+    const FunctionValues* functions = nullptr;
+    float pilotDistance = 10;   // m
+    float dt = 0.01f;           // the sub-step (s)
+    float simTime = 0;          // s since the reset
+    bool lastSubStep = false;   // the sub-step right before a visual frame
+    float n = 7;                // sub-steps per frame
+    int* restartFlag = nullptr; // the step's flag that the aeroplane clears
+};
+
 // Helicopter physics parameters (slot values of the parameter table, by key).
 struct HelParams {
     int KREISELTYP = 0, DREHRICHTUNG = 1, HR_MITDREHEND = 1, DREHZAHLREGELUNG = 1, RC_GAS = 0;
@@ -66,7 +82,7 @@ struct HelModelState {
     float tailBladeFactor = 0, driftKeep = 1, deadBand = 0, headPlay = 0, rollTendency = 0, servoRate = 0;
     float smokeDensity = 0;
     // last values for display and sound
-    float theta = 0, tailPitch = 0, lastThrust = 0;
+    float theta = 0, tailPitch = 0, lastThrust = 0, engineRatio = 0;
     Backlash pitchPlay, rollPlay, tailPlay;
     DelayLine tailDelay;
 };
@@ -98,9 +114,8 @@ class HelModel {
     std::string rotorText;
 
     void Prepare(SimBody& model, const FunctionValues& fv);
-    void Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode,
-                const FunctionValues& fv, float dt, float simTime, bool lastSubStep, float n);
+    // HelForces: one sub-step; `in.functions` must be set.
+    void Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in);
     void DriveTrainStep(const FunctionValues& fv, float dt);
     float FindHoverPitch();
     float MainRotorForce(float collective, float v, float h, float z, float& Q);
@@ -115,6 +130,18 @@ class HelModel {
     float MixedTailPitch(float pilot, float theta) const;
     void TailSpeedStep(float qr);
     void IntegrateDriveTrain(float Q, float N, float dt);
+    void EngineStateStep(const FunctionValues& fv, const TrainingHolds& holds, int contactCode,
+                         float simTime);
+    float GyroStep(float yawIn, float yawRate, const FunctionValues& fv, float dt);
+    float TailServoStep(float command, float dt);
+    void ThrottleStep(const FunctionValues& fv, const TrainingHolds& holds, float dt);
+    void DiscStep(float pitchCmd, float rollCmd, float Hp, float Hr, float theta, const Vector3& a, float qr,
+                  float h, float dt);
+    void DamageStep(AxisState& yaw, AxisState& pitch, float qr);
+    void SoundSmokeAndText(const ForceInputs& in, float dt);
+    void EngineSoundStep(float dt);
+    void EmitSmoke(const ForceInputs& in, float dt);
+    void FormatRotorText();
 };
 
 float PitchCurve(float x, float low, float high);

@@ -225,9 +225,24 @@ Vector3 Sim::UpdatePilotView() {
 
 void Sim::PrepareModel() {
     if (useTables) {
-        hel.p = HelParams::FromTable(PhysikParamTable);
+        modelType = InfoOf(PhysikParamTable).modelType == 1 ? 1 : 0;
+        if (modelType == 1)
+            flu.p = FluParams::FromTable(PhysikParamTable);
+        else
+            hel.p = HelParams::FromTable(PhysikParamTable);
         sp.ReadTable(SimParamTable);
     }
+    if (modelType == 1) {
+        flu.env.holds = holds;
+        flu.env.zeitdehnung = sp.ZEITDEHNUNG;
+        flu.env.smoke = &smoke;
+        flu.env.sound = sp.SimSound ? sounds : nullptr;
+        flu.env.soundOn = sp.SimSound != 0;
+        if (services) services->ReadFunctions(functions);
+        flu.Prepare(model);
+        return;
+    }
+    hel.env.sound = sp.SimSound ? sounds : nullptr;
     hel.env.holds = holds;
     hel.env.pendingKey = &pendingKey;
     hel.env.zeitdehnung = sp.ZEITDEHNUNG;
@@ -244,6 +259,7 @@ void Sim::PrepareModel() {
 void Sim::ResetSimulation() {
     sp.Sanitize();
     hel.p.Sanitize();
+    flu.p.Sanitize();
     SeedFromClock();
     for (int i = 0; i < 5; ++i)
         platform::Rand();
@@ -263,40 +279,53 @@ void Sim::ResetSimulation() {
 }
 
 ForceFunction Sim::SelectForceFunction() {
-    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-                  const Vector3& bv, const Vector3& wv, int code, const FunctionValues& fv, float, float dt,
-                  float t, bool last, float n) {
+    if (modelType == 1)
+        return
+            [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
+                flu.env.bodyWind1 = fs.bodyWind1;
+                flu.env.bodyWind2 = fs.bodyWind2;
+                flu.env.gearPosition = model.gearPosition;
+                flu.env.demoDialogOpen = demoControl && demoControl->IsOpen();
+                flu.Forces(yaw, pitch, roll, force, in);
+            };
+    return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
         hel.env.bodyWind = fs.bodyWind1;
-        hel.Forces(yaw, pitch, roll, force, position, bv, wv, code, fv, dt, t, last, n);
+        hel.Forces(yaw, pitch, roll, force, in);
     };
 }
 
 void Sim::ResetDerivedConstants() {
     const HelParams& hp = hel.p;
-    fs.accelLimitSq = (9.81f * hp.A_MAX) * (9.81f * hp.A_MAX);
-    fs.modelType = 0;
+    const FluParams& ap = flu.p;
+    const bool plane = modelType == 1;
+    const float aMax = plane ? ap.A_MAX : hp.A_MAX;
+    fs.accelLimitSq = (9.81f * aMax) * (9.81f * aMax);
+    fs.modelType = modelType;
     fs.recordTime = 0;
+    if (recorder) recorder->accumulator = 0;
     fs.CurrentForceFunction = SelectForceFunction();
-    fs.steeringLimit = 0.6981316f;
+    fs.steeringLimit = plane ? ap.LENKWINKEL * Pi / 180 : 0.6981316f;
     // A steering point ahead of the origin (nose wheel) steers the other way round.
     if (model.steeringPoint >= 0 && model.steeringPoint < static_cast<int>(model.points.size()) &&
         model.points[model.steeringPoint].model.z > 0)
         fs.steeringLimit = -fs.steeringLimit;
     fs.originHeight = -model.lowestY;
-    smoke.on = sp.SIM_SMOKE != 0 && hel.s.smokeDensity > 0.0001f;
-    smoke.density = hel.s.smokeDensity;
+    const float density = plane ? flu.s.smokeDensity : hel.s.smokeDensity;
+    smoke.on = sp.SIM_SMOKE != 0 && density > 0.0001f;
+    smoke.density = density;
     smoke.Reset();
 
     fs.windDirection = -sp.WINDRICHTUNG * Pi / 180;
     fs.dt = 0.01f;
     fs.standstill = 0;
-    AxisInit(fs.roll, hp.J_ROLL);
-    AxisInit(fs.pitch, hp.J_NICK);
-    AxisInit(fs.yaw, hp.J_GIER);
+    AxisInit(fs.roll, plane ? ap.J_ROLL : hp.J_ROLL);
+    AxisInit(fs.pitch, plane ? ap.J_NICK : hp.J_NICK);
+    AxisInit(fs.yaw, plane ? ap.J_GIER : hp.J_GIER);
     fs.roll.moment = fs.pitch.moment = fs.yaw.moment = 0;
-    fs.invMass = 1.0f / hp.MASSE;
+    const float mass = plane ? ap.MASSE : hp.MASSE;
+    fs.invMass = 1.0f / mass;
     fs.bodyVelocity = V(0, 0, 0);
-    fs.weight = V(0, -9.81f * hp.MASSE, 0);
+    fs.weight = V(0, -9.81f * mass, 0);
 }
 
 // The start place of the right kind that faces most into the wind.
@@ -304,7 +333,7 @@ void Sim::ChooseStartPlace() {
     int chosen = -1;
     float best = 1e30f;
     for (size_t i = 0; i < startPlaces.size(); ++i) {
-        if (startPlaces[i].kind != sp.HELISTART) continue;
+        if (startPlaces[i].kind != (modelType == 1 ? sp.FLUGZEUGSTART : sp.HELISTART)) continue;
         float d = std::fabs(std::cos((startPlaces[i].heading - sp.WINDRICHTUNG) * Pi / 180) - 1);
         if (d < best) {
             best = d;
@@ -335,7 +364,6 @@ float Sim::TrainingHeading(const Vector3& pos, int start) const {
 }
 
 Vector3 Sim::PlaceAtStart() {
-    const HelParams& hp = hel.p;
     Vector3 pos{0, 0, 0};
     float heading = 0;
     if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
@@ -346,7 +374,7 @@ Vector3 Sim::PlaceAtStart() {
     if (holds->AnyHover()) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
     if (holds->torqueActive) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
-        pos.y += 1.5f * hp.ROTORDURCHMESSER;
+        pos.y += 1.5f * ModelSize();
         heading = TrainingHeading(pos, sp.Torquetraining_Start);
         PlaceModelOnGround(model, heading, 0);
         Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
@@ -359,7 +387,7 @@ Vector3 Sim::PlaceAtStart() {
     } else if (sp.STARTHOEHE > 0.0001f) {
         fs.bodyVelocity.z = sp.V_START;
         PlaceModelOnGround(model, heading, 0);
-        pos = Sub(pos, Scale(1.5f * sp.STARTHOEHE, model.attitude.axis[2]));
+        pos = Sub(pos, Scale((modelType == 1 ? 4.5f : 1.5f) * sp.STARTHOEHE, model.attitude.axis[2]));
     } else {
         float h = PlaceModelOnGround(model, heading, 1);
         pos.y -= h;
@@ -473,6 +501,20 @@ void Sim::ResetModelState(const Vector3& pos) {
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
+    if (Playing()) {
+        // The demo starts where its first record is.
+        const DemoRecord& r = recorder->ring[0];
+        fs.simTime = r.v[DemoField::TIME];
+        recorder->recordIndex = 0;
+        model.position =
+            V(r.v[DemoField::POSITION], r.v[DemoField::POSITION + 1], r.v[DemoField::POSITION + 2]);
+        fs.worldVelocity =
+            V(r.v[DemoField::VELOCITY], r.v[DemoField::VELOCITY + 1], r.v[DemoField::VELOCITY + 2]);
+        for (SimBodyPoint& p : model.points) {
+            p.world = Add(ToWorld(p.model, model.attitude), model.position);
+            p.sweepStart = Add(p.world, V(0, 0.01f, 0));
+        }
+    }
 }
 
 void Sim::Restart() {
@@ -497,6 +539,11 @@ bool Sim::Crash(float& result) {
         return true;
     }
     if (services) services->WaitSeconds(sp.T_NEUSTART);
+    if (Recording()) {
+        // A crash ends a recorded flight, which the stop then saves.
+        result = -2.5f;
+        return true;
+    }
     fs.restartPending = 1;
     ++restarts;
     if (services) {
@@ -518,10 +565,23 @@ bool Sim::Crash(float& result) {
 
 float Sim::SimulationStep() {
     float result = -1;
+    if (!RecorderStep()) return -2.5f;
     if (TakePendingKey()) return -2.5f;
     fs.pilotDistance = sp.ViewMode == 3 ? 0.4f : Length(Sub(pilotPosition, model.position));
     UpdateWind();
-    RotateBasis(fs.yaw.angleStep, fs.pitch.angleStep, fs.roll.angleStep, model.attitude);
+    if (!Playing()) RotateBasis(fs.yaw.angleStep, fs.pitch.angleStep, fs.roll.angleStep, model.attitude);
+    if (Recording()) {
+        float* r = recorder->current->v;
+        r[DemoField::WIND_SPEED] = fs.windSpeedNow;
+        r[DemoField::WIND_DIRECTION] = fs.windDirection;
+        r[DemoField::WIND_VERTICAL] = fs.wind.y;
+        for (int i = 0; i < 3; ++i) {
+            const float* x = &model.attitude.axis[0].x;
+            const float* y = &model.attitude.axis[1].x;
+            r[DemoField::X_AXIS + i] = x[i];
+            r[DemoField::Y_AXIS + i] = y[i];
+        }
+    }
     ReadControls();
     UpdateGroundContact();
     ComputeContactForces();
@@ -529,6 +589,7 @@ float Sim::SimulationStep() {
         VisualFrame(result);
     else
         fs.subStepCounter += 1;
+    if (Recording()) recorder->current->v[DemoField::TIME] = fs.recordTime;
     fs.simTime += fs.dt;
     fs.recordTime += fs.dt;
     ApplyCrashRules();
@@ -540,7 +601,68 @@ float Sim::SimulationStep() {
     Integrate();
     ApplyTrainingHolds();
     if (LastSubStep()) MoveCamera();
+    if (Recording()) recorder->EndSubStep(fs.dt, fs.lastRuleTrapezoid);
     return result;
+}
+
+// Recording: this sub-step fills the ring slot at the record index. Playback: the clock moves
+// through the ring and the record for it is interpolated; the end of a demo ends the flight.
+bool Sim::RecorderStep() {
+    if (Recording()) {
+        recorder->BeginSubStep();
+        return true;
+    }
+    if (!Playing()) return true;
+    if (demoControl && demoControl->TakeRewindRequest()) recorder->Rewind(fs.simTime);
+    const bool window = demoControl && demoControl->IsOpen();
+    switch (recorder->Play(fs.simTime, window)) {
+    case CFlugrecorder::PlayResult::Paused:
+        if (demoControl) demoControl->Pause();
+        return true;
+    case CFlugrecorder::PlayResult::EndOfDemo:
+        recorder->RecorderState = RECORDER_DEMO_ENDED;
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The flight model's values of this sub-step into the record (the aeroplane writes its own).
+void Sim::RecordModelValues() {
+    DemoRecord& r = *recorder->current;
+    r.v[DemoField::ROTOR0_SPEED] = model.rotors[0].speed;
+    r.v[DemoField::ROTOR1_SPEED] = model.rotors[1].speed;
+    float* m = &r.v[DemoField::MODEL_VALUES];
+    if (modelType == 1) {
+        const FluModelState& a = flu.s;
+        const float values[8] = {0,          a.relThrust, a.airZ,  a.aileron,
+                                 a.elevator, a.throttle,  a.flaps, a.tailAirspeed};
+        std::copy(values, values + 8, m);
+        r.v[DemoField::STEERING] = a.rudder;
+        return;
+    }
+    const HelModelState& h = hel.s;
+    const float values[8] = {h.engineRunning, h.engineSpeed, h.rotorSpeed,      h.theta,
+                             h.tailPitch,     h.throttle,    h.inducedVelocity, model.rotors[0].cone};
+    std::copy(values, values + 8, m);
+    r.v[DemoField::DISC_TILT] = h.tiltPitch;
+    r.v[DemoField::DISC_TILT + 1] = h.tiltRoll;
+}
+
+// In playback the model shows the recorded rotor speeds, disc tilt and controls; it makes no force.
+void Sim::PlaybackModelValues() {
+    const DemoRecord& r = recorder->playback;
+    model.rotors[0].speed = r.v[DemoField::ROTOR0_SPEED];
+    model.rotors[1].speed = r.v[DemoField::ROTOR1_SPEED];
+    fs.bodyForce = V(0, 0, 0);
+    fs.yaw.moment = fs.pitch.moment = fs.roll.moment = 0;
+    if (modelType == 1) {
+        for (int e = 0; e < 4; ++e)
+            if (flu.s.engines[e].engine) flu.s.engines[e].speed = r.v[DemoField::ROTOR0_SPEED];
+        return;
+    }
+    model.rotors[0].cone = r.v[DemoField::MODEL_VALUES + 7];
+    hel.RotorDiscTilt(r.v[DemoField::DISC_TILT], r.v[DemoField::DISC_TILT + 1]);
 }
 
 bool Sim::LastSubStep() const {
@@ -579,8 +701,21 @@ bool Sim::TakePendingKey() {
 
 // Gusts, thermal lift and turbulence, into the two body-axis winds the flight model reads.
 void Sim::UpdateWind() {
-    const SimBody& m = model;
+    SimBody& m = model;
     float hgt = std::fmax(m.heightAboveGround, 0.0f);
+    if (Playing()) {
+        // The recorded wind and attitude; z = x cross y.
+        const float* r = recorder->playback.v;
+        fs.windSpeedNow = r[DemoField::WIND_SPEED];
+        fs.windDirection = r[DemoField::WIND_DIRECTION];
+        m.attitude.axis[0] = V(r[DemoField::X_AXIS], r[DemoField::X_AXIS + 1], r[DemoField::X_AXIS + 2]);
+        m.attitude.axis[1] = V(r[DemoField::Y_AXIS], r[DemoField::Y_AXIS + 1], r[DemoField::Y_AXIS + 2]);
+        m.attitude.axis[2] = Cross(m.attitude.axis[0], m.attitude.axis[1]);
+        fs.wind = V(std::sin(fs.windDirection) * fs.windSpeedNow, r[DemoField::WIND_VERTICAL],
+                    std::cos(fs.windDirection) * fs.windSpeedNow);
+        fs.bodyWind1 = fs.bodyWind2 = ToBody(fs.wind, m.attitude);
+        return;
+    }
     if ((sp.V_WIND > 0.0001f && sp.V_WIND_TOL > 0.0001f) || sp.WINDRICHTG_TOL > 0.0001f) {
         float g = 1 - 0.3f * std::exp(-0.5f * hgt);
         fs.windSpeedNow = GustStep(fs.windSpeed);
@@ -609,7 +744,18 @@ void Sim::UpdateWind() {
 // The control functions; a model steers only on wheels.
 void Sim::ReadControls() {
     if (services) services->ReadFunctions(functions);
+    if (Playing()) {
+        // The helicopter's record holds the steering angle itself; the aeroplane's the rudder.
+        const float r = recorder->playback.v[DemoField::STEERING];
+        fs.steering = modelType == 1 ? r * fs.steeringLimit : r;
+        return;
+    }
+    if (modelType == 1) {
+        fs.steering = functions.Get(8) * fs.steeringLimit;
+        return;
+    }
     fs.steering = model.hasWheelGroups ? functions.Get(0) * fs.steeringLimit : 0;
+    if (Recording()) recorder->current->v[DemoField::STEERING] = fs.steering;
 }
 
 // Which points touch the ground; wheels in the air spin down.
@@ -633,8 +779,26 @@ void Sim::UpdateGroundContact() {
 }
 
 ContactParams Sim::ContactParamsFromModel() const {
-    const HelParams& hp = hel.p;
     ContactParams cp;
+    if (modelType == 1) {
+        const FluParams& ap = flu.p;
+        cp.MASSE = ap.MASSE;
+        cp.HAUPT_CT_X = ap.HAUPT_CT_X;
+        cp.HAUPT_CT_Z = ap.HAUPT_CT_Z;
+        cp.HAUPT_CR = ap.HAUPT_CR;
+        cp.HAUPT_D = ap.HAUPT_D;
+        cp.SPORN_CT_XZ = ap.SPORN_CT_XZ;
+        cp.SPORN_CR = ap.SPORN_CR;
+        cp.SPORN_D = ap.SPORN_D;
+        cp.U0_X = ap.U0_X;
+        cp.U_X = ap.U_X;
+        cp.U0_Z = ap.U0_Z;
+        cp.U_Z = ap.U_Z;
+        cp.DeriveFriction();
+        cp.toeIn = ap.VORSPUR * Pi / 180;
+        return cp;
+    }
+    const HelParams& hp = hel.p;
     cp.MASSE = hp.MASSE;
     cp.HAUPT_CT_X = hp.HAUPT_CT_X;
     cp.HAUPT_CT_Z = hp.HAUPT_CT_Z;
@@ -665,8 +829,8 @@ void Sim::ComputeContactForces() {
                         fs.contactMoment);
         return;
     }
-    if (fs.accelSq > fs.accelLimitSq && !fs.restartPending && fs.contactCode != -2 && !m.partBroken &&
-        !m.rotorBroken)
+    if (fs.accelSq > fs.accelLimitSq && !Playing() && !fs.restartPending && fs.contactCode != -2 &&
+        !m.partBroken && !m.rotorBroken)
         fs.contactCode = -2;
     if (fs.accelSq > 1000000.0f) fs.contactCode = -2;
 }
@@ -683,6 +847,11 @@ void Sim::VisualFrame(float& result) {
 // The gear function retracts below 0.3 and lowers above it.
 void Sim::AnimateGear() {
     SimBody& m = model;
+    if (Playing()) {
+        m.gearPosition = recorder->playback.v[DemoField::GEAR];
+        return;
+    }
+    if (Recording()) recorder->current->v[DemoField::GEAR] = m.gearPosition;
     if (!functions.assigned[11] || m.retractTime <= 0.0001f) return;
     float delta = fs.n * fs.dt / m.retractTime;
     if (functions.value[11] <= 0.3f)
@@ -713,7 +882,7 @@ void Sim::UpdateStatusLine() {
     float heading = ModelHeading(m.attitude);
     char buf[160];
     float h = m.heightAboveGround - fs.originHeight;
-    if (!hel.rotorText.empty())
+    if (modelType == 0 && !hel.rotorText.empty())
         std::snprintf(buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
                       heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
     else
@@ -729,6 +898,7 @@ void Sim::DrawFrame() {
     if (fs.lightFadeSpan > 0.1f)
         services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
     if (sp.KOLLISIONSERKENNUNG && services->HitsObstacle(model)) model.obstacleHit = 1;
+    if (sp.SimSound && sounds) sounds->Position(model.position, fs.worldVelocity);
     if (services->DeviceReady()) {
         fs.lastCameraDirection = UpdatePilotView();
         services->RenderFrame(model, fs);
@@ -753,7 +923,18 @@ void Sim::AdvanceFrameClock(float& result) {
     fs.frameCounter += 1;
     fs.subStepCounter = 1;
     if (fs.rateTime > 0.25f) {
-        if (m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
+        if (Playing()) {
+        } else if (modelType == 1) {
+            // Each engine already stopped makes the next failure less likely.
+            float p = sp.MOTORAUSFALLW;
+            for (const SimBodyRotor& r : m.rotors)
+                if (r.engine && r.engineRunning < 0.5f) p *= 0.2f;
+            for (SimBodyRotor& r : m.rotors)
+                if (r.engine && RandomEvent(p, fs.rateTime)) {
+                    r.engineRunning = 0;
+                    break;
+                }
+        } else if (m.rotors[0].inUse == 1 && RandomEvent(sp.MOTORAUSFALLW, fs.rateTime))
             m.rotors[0].engineRunning = 0;
         else if (RandomEvent(sp.HR_AUSFALLW, fs.rateTime))
             m.rotors[1].engineRunning = 0;
@@ -763,6 +944,10 @@ void Sim::AdvanceFrameClock(float& result) {
     }
     if (fs.simTime > 0.75f) result = fs.frameRate;
     fs.n = SubStepCount(frame);
+    if (Playing() && demoControl && demoControl->IsOpen()) {
+        const int speed = demoControl->Speed();
+        sp.ZEITDEHNUNG = speed == 0 ? 1000000.0f : 23.0f / static_cast<float>(speed);
+    }
     fs.dt = frame / (std::ceil(fs.n) * sp.ZEITDEHNUNG);
 }
 
@@ -771,9 +956,10 @@ void Sim::ApplyCrashRules() {
     const SimBody& m = model;
     const TrainingHolds& h = *holds;
     const Basis& att = m.attitude;
-    const HelParams& hp = hel.p;
     float dxs = m.position.x - fs.startPosition.x, dzs = m.position.z - fs.startPosition.z;
-    if (fs.pilotDistance < 0.75f * hp.ROTORDURCHMESSER + 0.2f && sp.ViewMode != 3)
+    if (Playing() && fs.pilotDistance < 1.5f)
+        pendingKey = 40; // the pilot steps back out of the demo's way
+    else if (fs.pilotDistance < 0.75f * ModelSize() + 0.2f && sp.ViewMode != 3)
         fs.contactCode = -2;
     else if ((h.hoverTail || h.torqueAileron) && dxs * dxs + dzs * dzs > 300)
         fs.contactCode = -2;
@@ -783,7 +969,8 @@ void Sim::ApplyCrashRules() {
     if (h.torqueActive && att.axis[2].y < 0.35f) fs.contactCode = -2;
     if (!h.hoverCollective && (h.hoverPitch || h.hoverTail || h.hoverRoll) && m.position.y > 4.0f)
         fs.contactCode = -2;
-    if (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50)
+    if (!Playing() &&
+        (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50))
         fs.contactCode = -2;
 }
 
@@ -810,11 +997,28 @@ void Sim::ApplyTrainingLocks() {
 void Sim::ComputeForces() {
     SimBody& m = model;
     const TrainingHolds& h = *holds;
-    if (fs.CurrentForceFunction)
-        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, m.position, fs.bodyVelocity,
-                                fs.worldVelocity, fs.contactCode, functions, fs.pilotDistance, fs.dt,
-                                fs.simTime, LastSubStep(), fs.n);
-    if (m.rotors[0].inUse == -1) m.rotorBroken = 1;
+    if (Playing())
+        PlaybackModelValues();
+    else if (fs.CurrentForceFunction) {
+        ForceInputs in;
+        in.position = m.position;
+        in.bodyVelocity = fs.bodyVelocity;
+        in.worldVelocity = fs.worldVelocity;
+        in.contactCode = fs.contactCode;
+        in.functions = &functions;
+        in.pilotDistance = fs.pilotDistance;
+        in.dt = fs.dt;
+        in.simTime = fs.simTime;
+        in.lastSubStep = LastSubStep();
+        in.n = fs.n;
+        in.restartFlag = &fs.restartPending;
+        fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, in);
+    }
+    if (Recording()) RecordModelValues();
+    if (m.rotors[0].inUse == -1) {
+        if (modelType == 1) m.rotors[0].inUse = 1;
+        m.rotorBroken = 1;
+    }
     if (m.rotors[1].inUse == -1) {
         m.rotors[1].inUse = 1;
         m.rotorBroken = 1;
@@ -831,6 +1035,7 @@ void Sim::ComputeForces() {
 // A model standing still restarts after T_NEUSTART, unless it stands whole where it started.
 bool Sim::StandstillRestart() {
     SimBody& m = model;
+    if (Playing()) return false;
     m.speed = Length(fs.worldVelocity);
     if (m.speed < 0.5f && fs.simTime > 2.0f && m.heightAboveGround < 0.5f)
         fs.standstill += fs.dt;
@@ -839,6 +1044,10 @@ bool Sim::StandstillRestart() {
     if (!(fs.standstill > sp.T_NEUSTART && sp.T_NEUSTART > 0.0001f)) return false;
     bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
     if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart) return false;
+    if (Recording()) {
+        pendingKey = 27; // the next call ends the recorded flight
+        return true;
+    }
     Restart();
     if (!nested_) {
         nested_ = true;
@@ -852,6 +1061,16 @@ bool Sim::StandstillRestart() {
 void Sim::Integrate() {
     SimBody& m = model;
     const float dt = fs.dt;
+    if (Playing()) {
+        const float* r = recorder->playback.v;
+        m.position = V(r[DemoField::POSITION], r[DemoField::POSITION + 1], r[DemoField::POSITION + 2]);
+        fs.worldVelocity = V(r[DemoField::VELOCITY], r[DemoField::VELOCITY + 1], r[DemoField::VELOCITY + 2]);
+        fs.pitch.rate = r[DemoField::PITCH_RATE];
+        fs.roll.rate = r[DemoField::ROLL_RATE];
+        fs.yaw.rate = r[DemoField::YAW_RATE];
+        fs.prevContactCode = fs.contactCode;
+        return;
+    }
     fs.prevAccel = fs.accel;
     fs.prevWorldVelocity = fs.worldVelocity;
     fs.accel = Scale(fs.invMass, fs.worldForce);
@@ -870,6 +1089,16 @@ void Sim::Integrate() {
         AxisStepEuler(fs.roll, dt);
         AxisStepEuler(fs.yaw, dt);
         fs.lastRuleTrapezoid = false;
+    }
+    if (Recording()) {
+        float* r = recorder->current->v;
+        for (int i = 0; i < 3; ++i) {
+            r[DemoField::POSITION + i] = (&m.position.x)[i];
+            r[DemoField::VELOCITY + i] = (&fs.worldVelocity.x)[i];
+        }
+        r[DemoField::PITCH_RATE] = fs.pitch.rate;
+        r[DemoField::ROLL_RATE] = fs.roll.rate;
+        r[DemoField::YAW_RATE] = fs.yaw.rate;
     }
     fs.prevContactCode = fs.contactCode;
 }

@@ -6,7 +6,10 @@
 
 #include "flight/Attitude.h"
 #include "flight/Contact.h"
+#include "flight/EngineSound.h"
+#include "flight/FluModel.h"
 #include "flight/HelModel.h"
+#include "flight/Recorder.h"
 #include "flight/Smoke.h"
 #include "flight/Training.h"
 
@@ -23,7 +26,7 @@ struct SimParams {
     float GRASHOEHE = 0, GELAENDEERHEBUNGEN = 0, GELAENDEPARAMETER1 = 0, GELAENDEPARAMETER2 = 0,
           MAX_FPS = 100;
     // settings
-    int HELISTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
+    int HELISTART = 0, FLUGZEUGSTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
     int ViewMode = 0;
     int Schwebeflugtraining_Start = 8, Schwebeflugtraining_Ruecken = 0, Torquetraining_Start = 8;
     int SimSound = 0;
@@ -89,10 +92,9 @@ class CoreSimServices : public SimServices {
     void ReadFunctions(FunctionValues& fv) override;
 };
 
-using ForceFunction = std::function<void(
-    AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const Vector3& position,
-    const Vector3& bodyVelocity, const Vector3& worldVelocity, int contactCode, const FunctionValues& fv,
-    float pilotDistance, float dt, float simTime, bool lastSubStep, float n)>;
+// A model type's forces and moments for one sub-step: writes each axis' moment and the body force.
+using ForceFunction = std::function<void(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force,
+                                         const ForceInputs& in)>;
 
 struct FlightState {
     ForceFunction CurrentForceFunction;
@@ -144,6 +146,14 @@ class Sim {
     FlightState fs;
     SimParams sp;
     HelModel hel;
+    FluModel flu;
+    // 0 helicopter, 1 aeroplane: the parameter table's INFO type when useTables, else as set.
+    int modelType = 0;
+    // The flight recorder and the demo control window; none headless (no recording, no playback).
+    CFlugrecorder* recorder = nullptr;
+    DemoControl* demoControl = nullptr;
+    // The engine sounds of the flown model, positioned every visual frame; none headless.
+    EngineSounds* sounds = nullptr;
     SimBody model;
     std::vector<StartPlace> startPlaces;
     SimServices* services = nullptr;
@@ -159,7 +169,7 @@ class Sim {
     // write back what the flight changes in them (the hover tail pitch, a cut wind tolerance).
     bool useTables = false;
 
-    // Derives the flight model's constants (PrepareHelModel).
+    // Derives the flight model's constants (PrepareHelModel or PrepareFluModel by the model type).
     void PrepareModel();
     void ResetSimulation();
     float SimulationStep();
@@ -178,6 +188,10 @@ class Sim {
 
     // The flight model's force function for the current model type.
     ForceFunction SelectForceFunction();
+    // Parameter slot 12: rotor diameter or span.
+    float ModelSize() const { return modelType == 1 ? flu.p.SPANNWEITE : hel.p.ROTORDURCHMESSER; }
+    bool Recording() const { return recorder && recorder->RecorderState == RECORDER_RECORDING; }
+    bool Playing() const { return recorder && recorder->RecorderState == RECORDER_PLAYBACK; }
 
   private:
     // Reset, in order.
@@ -216,6 +230,10 @@ class Sim {
     void MoveCamera();
 
     void Restart();
+    // The recorder's part of a sub-step: false when a demo ended (the step returns -2.5).
+    bool RecorderStep();
+    void RecordModelValues();
+    void PlaybackModelValues();
     bool nested_ = false;
 };
 

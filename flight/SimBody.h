@@ -11,11 +11,18 @@ enum : int {
     SF_GEAR_MASK = 96, // 32 lowest main-gear point, 64 gear component, 96 nose or tail point
     SF_GEAR_MAIN = 32,
     SF_GEAR_COMPONENT = 64,
+    SF_GEAR_NOSE = 96,
+    SF_GEAR_LOWEST = 32,    // the bit of a leg's lowest point, main or nose (the tyre's centre)
     SF_ROTOR_MASK = 0xF000, // bits 12 to 15
     SF_EDGE_POINT = 1 << 16,
     SF_GEAR_TAKES_CONTACT = 1 << 17,
     SF_SLOT_MASK = 31,
 };
+
+// Main gear: the lowest point of a main leg or a component hanging on it.
+inline bool IsMainGear(int gearBits) {
+    return gearBits == SF_GEAR_MAIN || gearBits == SF_GEAR_COMPONENT;
+}
 
 struct SimBodyPoint {
     Vector3 model{0, 0, 0}; // body coordinates, metres

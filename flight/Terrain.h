@@ -8,9 +8,17 @@ struct TerrainPlane {
     float h0, ka, kb;
 };
 
-// Values of a touched surface, by index (bump 0..3, friction 4..5, stiffness 6..9, panorama 12).
+// Values of a touched surface as the world and scenery files list them (bump 0..3, friction 4..5,
+// stiffness 6..9, panorama 12); the contact reads them by name.
 struct GroundSurface {
     float s[13];
+    float FrictionAddend() const { return s[4]; }
+    float FrictionFactor() const { return s[5]; }
+    float Stiffness() const { return s[6]; }       // N/m
+    float SecondStiffness() const { return s[7]; } // N/m, above the first stage's limit
+    float FirstStageLimit() const { return s[8]; } // m of surface give
+    float Damping() const { return s[9]; }
+    float PanoramaFriction() const { return s[12]; } // friction factor of models without wheels
 };
 
 // A flat ground face of the world, between its first and third corner (world-model x, z).

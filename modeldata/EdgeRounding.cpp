@@ -101,19 +101,29 @@ int FindMirrorGroup(const ModelRecord& m, int group) {
     if (!IsFaceType(g.GroupType)) return -1;
     int n = g.g.f.count;
     if (n < 1) return -1;
-    Vector3 first = PointPos(m.points[StoredCorner(m, g, 0)]);
+    // The corners' mirror positions once; the scan over every group is the hot loop of the
+    // mirror completion.
+    Vector3 mirrored[MAX_POLYECKEN];
+    for (int k = 0; k < n && k < MAX_POLYECKEN; ++k) {
+        mirrored[k] = PointPos(m.points[StoredCorner(m, g, k)]);
+        mirrored[k].x = -mirrored[k].x;
+    }
+    auto near = [](const Vector3& a, const ModelPoint& q) {
+        return std::fabs(a.x - q.x) < 0.0001f && std::fabs(a.y - q.y) < 0.0001f &&
+               std::fabs(a.z - q.z) < 0.0001f;
+    };
     for (int h = 0; h < m.groupCount; ++h) {
         const ModelGroup& gh = m.groups[h];
         if (gh.GroupType != g.GroupType || gh.g.f.count != n) continue;
+        const int* corners = &m.pool.data[gh.g.f.corners.Index()];
         int j = -1;
         for (int k = 0; k < n && j < 0; ++k)
-            if (PointsAreMirrored(first, m.points[StoredCorner(m, gh, k)])) j = k;
+            if (near(mirrored[0], m.points[corners[k]])) j = k;
         if (j < 0) continue;
         bool all = true;
         for (int k = 1; k < n && all; ++k) {
             int hk = ((j - k) % n + n) % n; // mirroring reverses the corner order
-            all = PointsAreMirrored(PointPos(m.points[StoredCorner(m, g, k)]),
-                                    m.points[StoredCorner(m, gh, hk)]);
+            all = near(mirrored[k], m.points[corners[hk]]);
         }
         if (all) return h;
     }

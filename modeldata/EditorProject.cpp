@@ -176,10 +176,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     for (int k = 0; k < m_.textureCount; ++k) {
         const std::string file = TexFileName(k);
         // Undo and redo read the same textures again and again: an identical file stays.
-        std::string present;
-        bool same = platform::FileSize(file) == loaded.tex[k].size() &&
-                    platform::ReadFileBytes(file, present) && present == loaded.tex[k];
-        if (same || platform::WriteFileAtomic(file, std::string_view(loaded.tex[k])))
+        if (platform::WriteDerivedFile(file, loaded.tex[k]))
             LoadObjectTexture(m_, file, k);
         else
             s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);

@@ -617,9 +617,10 @@ bool ModReader::ReadTexture(bool embedded) {
     int width = 256, height = 256, length = 0;
     if (!embedded) {
         if (slot >= MODEL_MAX_TEXTURES) return Fail(61396, limitText);
-        // The file name between the quotes, beside the model file.
+        // The file name from the second character (the first is its opening quote, whatever it is) up to the
+        // next quote, beside the model file.
         const char* open = cur_;
-        if (*open != '"') return false;
+        if (*open == '\0') return false;
         const char* close = std::strchr(open + 1, '"');
         if (!close) return false;
         std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
@@ -662,7 +663,8 @@ bool ModReader::ReadTexture(bool embedded) {
     }
     platform::CreateFolder("TEX");
     const std::string texFile = TexFileName(slot);
-    if (!platform::WriteFileAtomic(texFile, std::string_view(bytes))) return false;
+    // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
+    if (!platform::WriteDerivedFile(texFile, bytes)) return false;
     ModelTexture& tx = m_.textures[slot];
     void* old = tx.texture;
     std::memset(static_cast<void*>(&tx), 0, sizeof tx);
@@ -691,8 +693,10 @@ bool ModReader::ReadRotor(std::string_view t) {
         return true;
     };
     if (t == "ROTOR") {
-        int slot = FindFreeRotor(m_);
-        if (slot < 0) {
+        // The file's rotors follow the model's, so that its points' rotor numbers (also offset by R0) find
+        // them; a slot that is taken (a model with a gap in its rotors) is not overwritten.
+        const int slot = R0_ + nr_;
+        if (slot >= MODEL_ROTORS || m_.rotors[slot].inUse) {
             Services().Message(
                 61399,
                 "Es können nicht alle Rotoren des Objektes  \r\nimportiert werden, da die maximale "

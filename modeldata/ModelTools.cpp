@@ -5,6 +5,7 @@
 
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ModelElements.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 #include "platform/base/Paths.h"
@@ -180,20 +181,7 @@ bool ModelPointIsFree(const ModelRecord& m, int point) {
 }
 
 void ModelDeletePoint(ModelRecord& m, int point) {
-    if (point < 0 || point >= m.pointCount) return;
-    std::memmove(static_cast<void*>(&m.points[point]), &m.points[point + 1],
-                 sizeof(ModelPoint) * (m.pointCount - point - 1));
-    --m.pointCount;
-    ForEachPointIndex(m, [&](int& v) {
-        if (v > point && v < REF_GEAR) --v;
-    });
-    for (int o = 0; o < m.objectCount; ++o) {
-        ModelObject& ob = m.objects[o];
-        if (point < ob.firstPoint)
-            --ob.firstPoint;
-        else if (point < ob.firstPoint + ob.pointCount)
-            --ob.pointCount;
-    }
+    DeletePointRenumbered(m, point, [](int) { return true; });
 }
 
 int CountUnusedColours(const ModelRecord& m) {
@@ -271,12 +259,13 @@ void CompactObjectTextures(ModelRecord& m, bool release) {
         for (int k = t; k + 1 < m.textureCount; ++k) {
             m.textures[k] = m.textures[k + 1];
             m.textureTimes[k] = m.textureTimes[k + 1];
-            std::string bytes;
-            if (platform::ReadFileBytes(TexFileName(k + 1), bytes))
-                platform::WriteFileAtomic(TexFileName(k), std::string_view(bytes));
+            // The file keeps its modification time, so the texture window's watch does not
+            // take the moved file for an edited one.
+            platform::CopyFileKeepTime(TexFileName(k + 1), TexFileName(k), false);
         }
         --m.textureCount;
         std::memset(static_cast<void*>(&m.textures[m.textureCount]), 0, sizeof(ModelTexture));
+        m.textureTimes[m.textureCount] = 0;
         platform::DeleteFileAt(TexFileName(m.textureCount));
     }
 }

@@ -706,6 +706,10 @@ TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
     };
     for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.result) << c.what;
     EXPECT_EQ(CurrentModel->textures[0].paddedWidth, 2147483647);
+    // The name's first character opens it whatever it is; a line that ends after the keyword fails.
+    EXPECT_EQ(Read(Cube("TEXTUR 'W.BMP\",0\n")), 0);
+    EXPECT_EQ(CurrentModel->textureCount, 1);
+    EXPECT_EQ(Read(Cube("TEXTUR\n")), 3);
     // A texture size of 0 from TEXMAX: the wheel's coordinates stay finite, as the faces' do.
     ASSERT_EQ(Read(Cube(texture + "TEXMAX 3,-1\nP 2,-1,0,0\nREIFEN 0,0.3,0.1,0.15,1,1,32,0\nREIFENTEX 1,1,1,0\n")), 0);
     ASSERT_EQ(CurrentModel->textures[0].paddedHeight, 0);

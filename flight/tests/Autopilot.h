@@ -46,3 +46,128 @@ struct TestAutopilot {
         fv.value[0] = Clip(0.5f * eh);
     }
 };
+
+// A test pilot for the aeroplane: take-off from the runway, a right-hand circuit at constant height
+// and a landing back on the runway. Waypoints are steered by bank angle, height and speed by pitch
+// and throttle. Controls: 6 aileron (+ rolls right), 7 elevator (+ nose up), 8 rudder (+ yaws right),
+// 9 throttle (-1 full, +1 idle).
+struct PlaneAutopilot {
+    enum Phase { Roll, Climb, Circuit, Approach, Flare, Rollout };
+    Phase phase = Roll;
+    Vector3 start{0, 0, 0}, runway{0, 0, 1}, right{1, 0, 0};
+    Vector3 waypoints[4];
+    int next = 0;
+    float cruise = 25; // m above the start
+    float speed = 15;  // m/s in the circuit
+    float pitchTrim = 0, speedTrim = 0;
+    float touchdownDistance = 60; // m along the runway from the start
+
+    static float Clip(float v, float lo = -1, float hi = 1) { return std::max(lo, std::min(hi, v)); }
+    static Vector3 Flat(const Vector3& v) { return simv::Normalize(Vector3{v.x, 0, v.z}); }
+
+    void Begin(const Sim& s) {
+        const Basis& b = s.model.attitude;
+        start = s.model.position;
+        runway = Flat(b.axis[2]);
+        right = Scale(-1, Flat(b.axis[0]));
+        auto at = [&](float along, float side) {
+            return simv::Add(start, simv::Add(simv::Scale(along, runway), simv::Scale(side, right)));
+        };
+        waypoints[0] = at(200, 0);
+        waypoints[1] = at(250, 120);
+        waypoints[2] = at(-150, 120);
+        waypoints[3] = at(-200, 0);
+    }
+    static Vector3 Scale(float k, const Vector3& v) { return simv::Scale(k, v); }
+
+    // The bank wanted to head for `target`, from the horizontal angle to it.
+    float BankToward(const Sim& s, const Vector3& target, float limit) const {
+        const Basis& b = s.model.attitude;
+        Vector3 d = Flat(simv::Sub(target, s.model.position));
+        Vector3 fwd = Flat(b.axis[2]), rgt = Scale(-1, Flat(b.axis[0]));
+        float err = std::atan2(simv::Dot(d, rgt), simv::Dot(d, fwd));
+        return Clip(1.2f * err, -limit, limit);
+    }
+    float Along(const Sim& s) const { return simv::Dot(simv::Sub(s.model.position, start), runway); }
+
+    void Fly(const Sim& s, FunctionValues& fv) {
+        const float dt = s.fs.dt;
+        const Basis& b = s.model.attitude;
+        const Vector3& p = s.model.position;
+        for (int i = 6; i <= 10; ++i)
+            fv.assigned[i] = true;
+        const float pitch = std::asin(Clip(b.axis[2].y)), bank = std::asin(Clip(b.axis[0].y));
+        const float v = s.fs.bodyVelocity.z, height = p.y - start.y;
+        const bool ground = s.fs.contactCode >= 0;
+        float wantBank = 0, wantPitch = 0, throttle = 0;
+        Vector3 track = simv::Add(start, Scale(1000, runway)); // what the nose points at
+        switch (phase) {
+        case Roll:
+            throttle = 1;
+            wantPitch = v > 11 ? 0.15f : 0.0f;
+            if (height > 2) phase = Climb;
+            break;
+        case Climb:
+            throttle = 1;
+            wantPitch = 0.18f;
+            wantBank = BankToward(s, track, 0.1f);
+            if (height > cruise - 5) phase = Circuit;
+            break;
+        case Circuit: {
+            const Vector3& w = waypoints[next];
+            track = w;
+            wantBank = BankToward(s, w, 0.45f);
+            Vector3 d = simv::Sub(w, p);
+            if (d.x * d.x + d.z * d.z < 30 * 30) {
+                ++next;
+                if (next == 4) phase = Approach;
+            }
+            wantPitch =
+                Clip(0.04f * (cruise - height) - 0.08f * s.fs.worldVelocity.y, -0.2f, 0.25f) + pitchTrim;
+            speedTrim = Clip(speedTrim + (speed - v) * dt * 0.05f, -0.5f, 0.8f);
+            throttle = Clip(0.35f + speedTrim + 0.1f * (speed - v), 0, 1);
+            pitchTrim = Clip(pitchTrim + (cruise - height) * dt * 0.002f, -0.1f, 0.1f);
+            break;
+        }
+        case Approach: {
+            // A straight glide to the touchdown point.
+            Vector3 touch = simv::Add(start, Scale(touchdownDistance, runway));
+            float toGo = simv::Dot(simv::Sub(touch, p), runway);
+            float glide = std::max(0.0f, toGo) * 0.08f + 0.5f;
+            track = simv::Add(touch, Scale(100, runway));
+            wantBank = BankToward(
+                s, simv::Add(simv::Sub(touch, Scale(std::max(toGo - 40, 0.0f), runway)), Scale(0, right)),
+                0.3f);
+            wantPitch = Clip(0.05f * (glide - height) - 0.08f * (s.fs.worldVelocity.y + 1.0f), -0.2f, 0.2f) +
+                        pitchTrim;
+            throttle = Clip(0.25f + 0.1f * (12.5f - v), 0, 1);
+            if (height < 1.2f) phase = Flare;
+            break;
+        }
+        case Flare:
+            throttle = 0;
+            wantPitch = 0.08f;
+            wantBank = 0;
+            if (ground) phase = Rollout;
+            break;
+        case Rollout:
+            // A little power keeps the rudder in the propeller's wash while the model slows down.
+            throttle = 0;
+            wantPitch = 0;
+            break;
+        }
+        fv.value[6] = Clip(2.5f * (wantBank - bank) + 0.25f * s.fs.roll.rate);
+        fv.value[7] = ground && phase != Roll ? 0 : Clip(3.0f * (wantPitch - pitch) - 0.4f * s.fs.pitch.rate);
+        if (phase == Roll && v < 11) fv.value[7] = 0;
+        // Rudder: on the ground it holds the runway heading, in the air it damps the yaw.
+        if (ground) {
+            Vector3 fwd = Flat(b.axis[2]);
+            float err = std::atan2(simv::Dot(runway, Scale(-1, Flat(b.axis[0]))), simv::Dot(runway, fwd));
+            float lateral = phase == Roll ? simv::Dot(simv::Sub(start, p), right) : 0.0f;
+            fv.value[8] = Clip(3.0f * err + 0.1f * lateral - 0.5f * s.fs.yaw.rate);
+        } else
+            fv.value[8] = Clip(-0.3f * s.fs.bodyVelocity.x); // against the slip (x is left)
+        fv.value[9] = 1 - 2 * throttle;
+        fv.value[10] = 0;
+    }
+};

@@ -12,9 +12,8 @@
 namespace {
 
 void ZeroForces(Sim& sim) {
-    sim.fs.CurrentForceFunction = [](AxisState& y, AxisState& p, AxisState& r, Vector3& f, const Vector3&,
-                                     const Vector3&, const Vector3&, int, const FunctionValues&, float, float,
-                                     float, bool, float) {
+    sim.fs.CurrentForceFunction = [](AxisState& y, AxisState& p, AxisState& r, Vector3& f,
+                                     const ForceInputs&) {
         y.moment = p.moment = r.moment = 0;
         f = Vector3{0, 0, 0};
     };

@@ -72,6 +72,52 @@ inline SimBody MakeTrainerBody(float rotorRadius = 0.675f) {
     return b;
 }
 
+// A 1.6 m high-wing trainer on a tricycle gear: nose wheel and two main wheels on their legs,
+// wing tips, tail and the propeller (rotor record 0) at the nose. Origin at the centre of gravity.
+inline SimBody MakeTrainerPlaneBody() {
+    SimBody b;
+    auto add = [&](float x, float y, float z, int special, int reference) {
+        SimBodyPoint p;
+        p.model = Vector3{x, y, z};
+        p.special = special | 31;
+        p.reference = reference;
+        b.points.push_back(p);
+        return static_cast<int>(b.points.size()) - 1;
+    };
+    int noseLeg = add(0, -0.06f, 0.38f, 0, 3000);
+    add(0, -0.24f, 0.38f, 96, noseLeg);
+    int leftLeg = add(0.06f, -0.08f, -0.04f, 0, 3000), rightLeg = add(-0.06f, -0.08f, -0.04f, 0, 3000);
+    add(0.21f, -0.24f, -0.12f, 32, leftLeg);
+    add(-0.21f, -0.24f, -0.12f, 32, rightLeg);
+    add(0.8f, 0.14f, 0, 0, 3001);   // left wing tip
+    add(-0.8f, 0.14f, 0, 0, 3001);  // right wing tip
+    add(0, 0.12f, -0.95f, 0, 3001); // fin top
+    add(0, -0.02f, -1.0f, 0, 3001); // tail
+    add(0, 0.0f, 0.45f, 0, 3001);   // spinner
+    add(0.14f, 0, 0.45f, 0, 0);     // propeller tips
+    add(-0.14f, 0, 0.45f, 0, 0);
+    b.rotors[0].inUse = 1;
+    b.rotors[0].engine = 1;
+    b.rotors[0].centre = Vector3{0, 0, 0.45f};
+    b.rotors[0].radius = 0.14f;
+    b.lowestY = -0.24f;
+    b.smokePoint = Vector3{0, -0.05f, 0.3f};
+    b.ComputeRadii();
+    return b;
+}
+
+// The shipped aeroplane: FLUGZEUG\FLUGZEUG.INI and FLUGZEUG\TRAINER.PAR through the parameter table.
+inline bool LoadShippedAeroplane(FluParams& p) {
+    std::error_code ec;
+    auto old = std::filesystem::current_path(ec);
+    std::filesystem::current_path(TALVER_SHIPPED_DATA, ec);
+    ParamReadResult r = LoadDefaultParameters(PhysikParamTable, 1);
+    std::filesystem::current_path(old, ec);
+    if (!r.ok) return false;
+    p = FluParams::FromTable(PhysikParamTable);
+    return true;
+}
+
 // The shipped helicopter: HELI\HELI.INI and HELI\TRAINER.PAR through the parameter table.
 inline bool LoadShippedHelicopter(HelParams& p) {
     std::error_code ec;

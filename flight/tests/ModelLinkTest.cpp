@@ -88,8 +88,8 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld) {
     std::vector<GroundFace> faces;
     Harness h;
     WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
-    ASSERT_EQ(3u, h.sim.startPlaces.size());
-    ASSERT_EQ(1u, faces.size());
+    ASSERT_EQ(6u, h.sim.startPlaces.size());
+    ASSERT_EQ(4u, faces.size());
     GroundFaceList = faces.data();
 
     BodyFromModel(*CurrentModel, h.sim.model);
@@ -108,12 +108,12 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld) {
         fv.value[3] = -1; // collective down on the ground
     };
     h.Start();
-    // On the pad, on its skids.
-    EXPECT_NEAR(h.sim.model.position.z, 10.0f, 0.01f);
+    // At the end of the grass runway, on its skids.
+    EXPECT_NEAR(h.sim.model.position.z, -40.0f, 0.01f);
     h.Run(3.0f);
     EXPECT_GE(h.sim.fs.contactCode, 0);
     EXPECT_NEAR(h.sim.model.position.y, 0.30f, 0.02f);
-    EXPECT_EQ(&faces[0].surface, ContactSlots[0].surface);
+    EXPECT_EQ(&faces[2].surface, ContactSlots[0].surface);
 
     ap.heading = ModelHeading(h.sim.model.attitude);
     ap.target = h.sim.model.position;

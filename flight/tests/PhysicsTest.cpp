@@ -19,6 +19,16 @@ Basis Identity() {
     return Basis{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 }
 
+// Standing still 5 m up, airborne, with sub-steps of 2 ms.
+ForceInputs HoverInputs(const FunctionValues& fv) {
+    ForceInputs in;
+    in.position = Vector3{0, 5, 0};
+    in.functions = &fv;
+    in.dt = 0.002f;
+    in.simTime = 1.0f;
+    return in;
+}
+
 } // namespace
 
 // Body x is left, y up, z forward; a positive pitch step raises the nose, a positive yaw step
@@ -245,8 +255,7 @@ TEST(HelModel, GyroTypesOpposeAYawRate) {
             m.s.servoOut = 0;
             m.s.tailDelay.Init();
             for (int i = 0; i < 200; ++i)
-                m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv,
-                         0.002f, 1.0f, false, 7);
+                m.Forces(yaw, pitch, roll, f, HoverInputs(fv));
             return yaw.moment;
         };
         float still = yawMoment(0), right = yawMoment(1.0f), left = yawMoment(-1.0f);
@@ -267,8 +276,7 @@ TEST(HelModel, ClutchAndFreewheel) {
     Vector3 f{0, 0, 0};
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i)
-            m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv,
-                     0.002f, 1.0f, false, 7);
+            m.Forces(yaw, pitch, roll, f, HoverInputs(fv));
     };
     step(500);
     EXPECT_EQ(1.0f, m.s.clutch);
@@ -428,8 +436,7 @@ TEST(HelModel, EveryFlightStartsWithAnUntiltedDisc) {
     AxisInit(roll, 0.06f);
     Vector3 f{0, 0, 0};
     for (int i = 0; i < 300; ++i)
-        m.Forces(yaw, pitch, roll, f, Vector3{0, 5, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 0}, -1, fv, 0.002f,
-                 1.0f, false, 7);
+        m.Forces(yaw, pitch, roll, f, HoverInputs(fv));
     const Vector3 shaft = h.sim.model.rotors[0].axes.axis[2];
     EXPECT_LT(shaft.y, 0.999f); // the disc leans with the stick
     EXPECT_GT(shaft.z, 0.01f);  // forward stick: forward

@@ -159,6 +159,27 @@ TEST_F(ModReaderTest, RotorsBeyondFourAreSkippedWithAMessage) {
     EXPECT_FLOAT_EQ(m_->rotors[3].baseAxes[2].z, 1.0f);
 }
 
+// The file's rotors follow the model's, where its points' rotor numbers look for them.
+TEST_F(ModReaderTest, ObjectRotorsFollowTheModelsRotors) {
+    ASSERT_EQ(Read(kTriangle + "HAUPTROTOR 0, 1, 1\nHECKROTOR 1, 1, 1\n"), 0);
+    ASSERT_EQ(Read(kTriangle + "P 0,0,1, 16384, 0\nROTOR 3, 0.3, 1,0,0, 0,1,0, 1\n"), 0);
+    EXPECT_EQ(m_->rotors[2].inUse, 1);
+    EXPECT_EQ(m_->rotors[2].centre, 6);
+    EXPECT_EQ(m_->points[6].SpecialFunction, 2 * 4096 + 16384); // file rotor 0, visibility bit kept
+    EXPECT_TRUE(services_.ids.empty());
+
+    // A model with a gap in its rotors: the slot after its count is taken, so the line is skipped, not
+    // written over the rotor there.
+    auto fresh = NewModel();
+    m_.swap(fresh);
+    ASSERT_EQ(Read(kTriangle + "HAUPTROTOR 0, 1, 1\nHECKROTOR 1, 1, 1\n"), 0);
+    m_->rotors[0].inUse = 0;
+    ASSERT_EQ(Read(kTriangle + "ROTOR 0, 0.3, 1,0,0, 0,1,0, 1\n"), 0);
+    EXPECT_EQ(m_->rotors[1].type, 1);
+    EXPECT_EQ(m_->rotors[0].inUse, 0);
+    EXPECT_EQ(services_.ids, (std::vector<int>{61399}));
+}
+
 TEST_F(ModReaderTest, HelicopterRotorsNeedAHelicopter) {
     m_->modelType = 1;
     ASSERT_EQ(Read(kTriangle + "HAUPTROTOR 0, 1, 1\nHECKROTOR 1, 1, 1\n"), 0);
@@ -238,6 +259,11 @@ TEST_F(ModReaderTest, TexturFileBesideTheModel) {
     EXPECT_EQ(m_->textures[0].texelV, 31);
     EXPECT_EQ(m_->textures[0].keyB, 3);
     EXPECT_EQ(ReadText("TEX/TEX0.BMP"), MakeBmp(4, 4));
+
+    // The name begins after its first character, whatever that is.
+    WriteText("sub/apostrophe.mod", "TEXTUR 'skin.BMP\", 0\n");
+    ASSERT_EQ(ReadModFile(*m_, "sub\\apostrophe.mod"), 0);
+    EXPECT_EQ(m_->textureCount, 2);
 
     WriteText("sub/bad.mod", "TEXTUR \"missing.bmp\", 0\n");
     EXPECT_EQ(ReadModFile(*m_, "sub\\bad.mod"), 1);

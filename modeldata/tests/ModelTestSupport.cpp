@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
+#include <unistd.h>
 
 #include "modeldata/ModelQueries.h"
 
@@ -28,9 +28,9 @@ int RecordingServices::Message(int id, const std::string& text, unsigned flags) 
 
 void ModelFolderTest::SetUp() {
     oldDir_ = std::filesystem::current_path();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("modeldata-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
+    // mkdtemp: a folder no other test run can have, even when two runs overlap.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "modeldata-test-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
     std::filesystem::current_path(dir_);
     SetServices(&services_);
 }

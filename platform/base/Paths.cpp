@@ -317,7 +317,10 @@ std::atomic<unsigned> g_tempCounter{0};
 
 } // namespace
 
-bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error) {
+namespace {
+
+bool WriteThroughTemp(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error,
+                      bool sync) {
     fs::path target = ResolvePath(windowsPath);
     struct stat st;
     bool exists = false;
@@ -357,7 +360,7 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
     if (exists) (void)::fchmod(fd, st.st_mode & 07777);
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
     int err = errno;
-    if (ok && ::fdatasync(fd) != 0) {
+    if (ok && sync && ::fdatasync(fd) != 0) {
         ok = false;
         err = errno;
     }
@@ -374,6 +377,22 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
         SetError(error, "cannot write \"" + target.string() + "\": " + std::strerror(err));
     }
     return ok;
+}
+
+} // namespace
+
+bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error) {
+    return WriteThroughTemp(windowsPath, bytes, error, true);
+}
+
+bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error) {
+    std::string have;
+    if (FileSize(windowsPath) == bytes.size() && ReadFileBytes(windowsPath, have) && have == bytes)
+        return true;
+    return WriteThroughTemp(
+        windowsPath,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        error, false);
 }
 
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error) {

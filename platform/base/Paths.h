@@ -52,6 +52,9 @@ bool ReadFileBytes(std::string_view windowsPath, std::string& out);
 // target is unchanged, the temporary file removed and `error` (if given) says why.
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
+// For data made again from its source whenever it is lost (unpacked or cached files): written the same way
+// but not synced to disk, and not written at all when the file already holds these bytes.
+bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
 // CopyFile: keeps the source's modification time; with failIfExists an existing target is an error.
 bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExists);
 bool DeleteFileAt(std::string_view windowsPath);

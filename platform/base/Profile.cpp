@@ -28,11 +28,12 @@ struct Line {
     std::size_t next = 0;   // offset of the following line
 };
 
+// A line ends at CR LF, LF or a lone CR (some editors save that way).
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t j = text.find('\n', i);
+        std::size_t j = text.find_first_of("\r\n", i);
         Line l;
         l.begin = i;
         if (j == std::string::npos) {
@@ -41,8 +42,8 @@ std::vector<Line> SplitLines(const std::string& text) {
         } else {
             l.length = j - i;
             l.next = j + 1;
+            if (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++l.next;
         }
-        if (l.length > 0 && text[i + l.length - 1] == '\r') --l.length;
         lines.push_back(l);
         i = l.next;
     }
@@ -175,13 +176,14 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
         }
         const Line& l = loc.lines[last];
         const bool hasEnd = l.next > l.begin + l.length;
-        if (hasEnd)
-            out = text.substr(0, l.next) + entry + "\r\n" + text.substr(l.next);
+        if (hasEnd) // the new line ends as the one before it does
+            out = text.substr(0, l.next) + entry +
+                  text.substr(l.begin + l.length, l.next - l.begin - l.length) + text.substr(l.next);
         else
             out = text + "\r\n" + entry + "\r\n";
     } else {
         out = text;
-        if (!out.empty() && out.back() != '\n') out += "\r\n";
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
         out += "[" + Utf8ToCp1252(section) + "]\r\n" + entry + "\r\n";
     }
     return Store(path_, out);

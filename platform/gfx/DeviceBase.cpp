@@ -1,9 +1,11 @@
 #include "platform/gfx/DeviceBase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 #include "platform/gfx/D3DX.h"
+#include "platform/gfx/Resources.h"
 
 namespace platform {
 
@@ -146,7 +148,7 @@ HRESULT DeviceBase::CheckStreamDraw(D3DPRIMITIVETYPE type, UINT start, UINT prim
     return end <= d.Size ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT DeviceBase::CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UINT prims) const {
+HRESULT DeviceBase::CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UINT prims) {
     UINT n = VerticesForPrimitives(type, prims);
     UINT stride = FvfStride(state_.fvf);
     if (n == 0 || stride == 0 || !state_.stream || !state_.indices || state_.streamStride < stride)
@@ -156,18 +158,46 @@ HRESULT DeviceBase::CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UIN
     if ((std::uint64_t(startIndex) + n) * 2 > id.Size) return D3DERR_INVALIDCALL;
     D3DVERTEXBUFFER_DESC vd;
     state_.stream->GetDesc(&vd);
-    // The index data is read through a lock-free look at the memory copy.
-    auto* ib = const_cast<IndexBuffer*>(state_.indices);
-    BYTE* p = nullptr;
-    if (FAILED(ib->Lock(0, 0, &p, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
+    const std::uint64_t maxIndex = MaxBoundIndex(startIndex, n);
+    std::uint64_t end = (maxIndex + state_.baseVertex) * state_.streamStride + stride;
+    return end <= vd.Size ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+std::uint32_t DeviceBase::MaxBoundIndex(UINT start, UINT count) {
+    // Read from the memory copy without a lock: a draw from a buffer the caller holds locked still checks.
+    const auto* ib = dynamic_cast<const MemoryIndexBuffer*>(state_.indices);
+    if (!ib) return 0xFFFFFFFFu;
     std::uint32_t maxIndex = 0;
-    for (UINT i = 0; i < n; ++i) {
-        std::uint32_t v = p[(startIndex + i) * 2] | (std::uint32_t(p[(startIndex + i) * 2 + 1]) << 8);
+    for (UINT i = 0; i < count; ++i) {
+        const std::size_t at = (std::size_t(start) + i) * 2;
+        const std::uint32_t v = ib->data[at] | (std::uint32_t(ib->data[at + 1]) << 8);
         if (v > maxIndex) maxIndex = v;
     }
-    ib->Unlock();
-    std::uint64_t end = (std::uint64_t(maxIndex) + state_.baseVertex) * state_.streamStride + stride;
-    return end <= vd.Size ? D3D_OK : D3DERR_INVALIDCALL;
+    return maxIndex;
+}
+
+HRESULT DeviceBase::CheckUserDraw(D3DPRIMITIVETYPE type, UINT prims, const void* data, UINT stride) const {
+    const UINT vertexStride = FvfStride(state_.fvf);
+    if (!data || VerticesForPrimitives(type, prims) == 0 || vertexStride == 0 || stride < vertexStride)
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::CheckIndexedUserDraw(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT prims,
+                                         const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
+                                         UINT stride, std::uint32_t* maxIndexOut) const {
+    const UINT n = VerticesForPrimitives(type, prims);
+    const UINT vertexStride = FvfStride(state_.fvf);
+    if (!indexData || !vertexData || indexFormat != D3DFMT_INDEX16 || n == 0 || vertexStride == 0 ||
+        stride < vertexStride)
+        return D3DERR_INVALIDCALL;
+    const auto* idx = static_cast<const std::uint16_t*>(indexData);
+    std::uint32_t maxIndex = 0;
+    for (UINT i = 0; i < n; ++i)
+        maxIndex = std::max<std::uint32_t>(maxIndex, idx[i]);
+    if (maxIndex >= std::uint64_t(minIndex) + numVertices) return D3DERR_INVALIDCALL;
+    if (maxIndexOut) *maxIndexOut = maxIndex;
+    return D3D_OK;
 }
 
 HRESULT DeviceBase::AttachTargets(Surface* rt, Surface* ds) {

@@ -98,7 +98,15 @@ protected:
     // Checks a draw from the bound stream (and index buffer when indexed) against the buffers' sizes,
     // the vertex format and the stride; every index plus the base vertex must address a vertex.
     HRESULT CheckStreamDraw(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) const;
-    HRESULT CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UINT primitiveCount) const;
+    HRESULT CheckIndexedDraw(D3DPRIMITIVETYPE type, UINT startIndex, UINT primitiveCount);
+    // The same for draws from the caller's memory; the indexed one gives the largest index, and every index
+    // must lie below minIndex + numVertices, the range the caller vouches for.
+    HRESULT CheckUserDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) const;
+    HRESULT CheckIndexedUserDraw(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
+                                 const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
+                                 UINT stride, std::uint32_t* maxIndex = nullptr) const;
+    // Largest index among `count` indices of the bound index buffer from `start`; a device may cache it.
+    virtual std::uint32_t MaxBoundIndex(UINT start, UINT count);
     void Log(const char* name, std::initializer_list<double> args);
     // The common end of SetRenderTarget once the surfaces are checked: a null `rt` keeps the current
     // target, `ds` replaces the depth surface; the viewport becomes the whole target.

@@ -240,6 +240,10 @@ public:
     HRESULT SetRenderTarget(Surface* rt, Surface* ds) override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT prims) override;
+    std::uint32_t MaxBoundIndex(UINT start, UINT count) override {
+        auto* ib = static_cast<GLIndexBuffer*>(dynamic_cast<MemoryIndexBuffer*>(state_.indices));
+        return ib ? ib->MaxIndex(start, count) : 0xFFFFFFFFu;
+    }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
                                  UINT prims) override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT prims, const void* data, UINT stride) override;
@@ -838,7 +842,7 @@ HRESULT GLDevice::SetRenderTarget(Surface* rt, Surface* ds) {
 
 HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     Log("Clear", {double(count), double(flags), double(color), z, double(stencil)});
-    if (count && !rects) return D3DERR_INVALIDCALL;
+    if (count == 0 && rects) return D3D_OK; // rectangles, none of them counted: nothing to clear
     if (!MakeCurrent()) return D3DERR_INVALIDDEVICE;
     const bool hasDepth = BindTarget();
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth) return D3DERR_INVALIDCALL;
@@ -869,7 +873,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         glScissor(x1, y1, x2 - x1, y2 - y1);
         glClear(mask);
     };
-    if (count == 0)
+    if (!rects) // a count without rectangles clears the whole viewport
         clearRect(vp.X, vp.Y, vp.X + vp.Width, vp.Y + vp.Height);
     else
         for (DWORD i = 0; i < count; ++i) clearRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
@@ -1015,13 +1019,20 @@ void GLDevice::ApplyState(bool hasDepth) {
         glCullFace(GL_BACK);
         break;
     }
-    if (hasDepth && s.rs(D3DRS_ZENABLE) != D3DZB_FALSE) {
+    const bool depthTest = hasDepth && s.rs(D3DRS_ZENABLE) != D3DZB_FALSE;
+    if (depthTest) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(CompareFunc(s.rs(D3DRS_ZFUNC)));
         glDepthMask(s.rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
     } else {
         glDisable(GL_DEPTH_TEST);
     }
+    // Without a depth test a pre-transformed vertex's z outside 0..1 is clamped, not clipped (skies,
+    // overlays).
+    if (!depthTest && (s.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
+        glEnable(GL_DEPTH_CLAMP);
+    else
+        glDisable(GL_DEPTH_CLAMP);
     if (hasDepth && s.rs(D3DRS_STENCILENABLE)) {
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(CompareFunc(s.rs(D3DRS_STENCILFUNC)), static_cast<GLint>(s.rs(D3DRS_STENCILREF) & 0xFF),
@@ -1271,14 +1282,10 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
                                        UINT prims) {
     Log("DrawIndexedPrimitive",
         {double(type), double(minIndex), double(numVertices), double(startIndex), double(prims)});
+    if (HRESULT hr = CheckIndexedDraw(type, startIndex, prims); FAILED(hr)) return hr;
     const UINT n = VerticesForPrimitives(type, prims);
     auto* vb = static_cast<GLVertexBuffer*>(dynamic_cast<MemoryVertexBuffer*>(state_.stream));
     auto* ib = static_cast<GLIndexBuffer*>(dynamic_cast<MemoryIndexBuffer*>(state_.indices));
-    const UINT stride = FvfStride(state_.fvf);
-    if (n == 0 || stride == 0 || !vb || !ib || state_.streamStride < stride) return D3DERR_INVALIDCALL;
-    if ((std::uint64_t(startIndex) + n) * 2 > ib->data.size()) return D3DERR_INVALIDCALL;
-    const std::uint64_t maxIndex = ib->MaxIndex(startIndex, n);
-    if ((maxIndex + state_.baseVertex) * state_.streamStride + stride > vb->data.size()) return D3DERR_INVALIDCALL;
     bool hasDepth;
     if (HRESULT hr = DrawSetup(&hasDepth); FAILED(hr)) return hr;
     if (WrapActive(state_, type)) {
@@ -1313,8 +1320,8 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
 
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT prims, const void* data, UINT stride) {
     Log("DrawPrimitiveUP", {double(type), double(prims), double(stride)});
+    if (HRESULT hr = CheckUserDraw(type, prims, data, stride); FAILED(hr)) return hr;
     const UINT n = VerticesForPrimitives(type, prims);
-    if (!data || n == 0 || FvfStride(state_.fvf) == 0 || stride < FvfStride(state_.fvf)) return D3DERR_INVALIDCALL;
     SafeRelease(state_.stream);
     state_.streamStride = 0;
     bool hasDepth;
@@ -1332,15 +1339,13 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
                                          UINT stride) {
     Log("DrawIndexedPrimitiveUP", {double(type), double(minIndex), double(numVertices), double(prims),
                                    double(indexFormat), double(stride)});
-    const UINT n = VerticesForPrimitives(type, prims);
-    if (!indexData || !vertexData || indexFormat != D3DFMT_INDEX16 || n == 0 || FvfStride(state_.fvf) == 0 ||
-        stride < FvfStride(state_.fvf))
-        return D3DERR_INVALIDCALL;
-    const auto* idx = static_cast<const std::uint16_t*>(indexData);
     std::uint32_t maxIndex = 0;
-    for (UINT i = 0; i < n; ++i) maxIndex = std::max<std::uint32_t>(maxIndex, idx[i]);
-    // The caller vouches for minIndex + numVertices; indices beyond it would read past its array.
-    if (maxIndex >= std::uint64_t(minIndex) + numVertices) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = CheckIndexedUserDraw(type, minIndex, numVertices, prims, indexData, indexFormat,
+                                          vertexData, stride, &maxIndex);
+        FAILED(hr))
+        return hr;
+    const UINT n = VerticesForPrimitives(type, prims);
+    const auto* idx = static_cast<const std::uint16_t*>(indexData);
     SafeRelease(state_.stream);
     SafeRelease(state_.indices);
     bool hasDepth;

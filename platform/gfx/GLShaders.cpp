@@ -14,8 +14,10 @@ constexpr int kTexCountShift = 4; // 4 bits
 constexpr std::uint32_t kLighting = 1u << 0, kLight0 = 1u << 1, kColorVertex = 1u << 2, kLocalViewer = 1u << 3,
                         kNormalize = 1u << 4, kSpecularOn = 1u << 5;
 constexpr int kDiffSrcShift = 8, kAmbSrcShift = 10, kSpecSrcShift = 12, kEmisSrcShift = 14;
-// Word 2: fog. bits 0-1 mode, bit 2 table (else vertex), bit 3 range, bit 4 on.
-constexpr std::uint32_t kFogTable = 1u << 2, kFogRange = 1u << 3, kFogOn = 1u << 4;
+// Word 2: fog. bits 0-1 mode, bit 2 table (else vertex), bit 3 range, bit 4 on, bit 5 the factor is the
+// specular alpha, bit 6 table fog on the post-projection z of an orthographic projection.
+constexpr std::uint32_t kFogTable = 1u << 2, kFogRange = 1u << 3, kFogOn = 1u << 4, kFogSpecular = 1u << 5,
+                        kFogOrtho = 1u << 6;
 // Word 3: alpha test function (0 = off).
 
 std::uint32_t Field(std::uint32_t w, int shift, std::uint32_t mask) { return (w >> shift) & mask; }
@@ -60,12 +62,16 @@ ShaderKey MakeShaderKey(const DeviceState& st, unsigned bound) {
     k.words[1] = w1;
 
     std::uint32_t w2 = 0;
-    if (!rhw && st.rs(D3DRS_FOGENABLE)) {
+    if (st.rs(D3DRS_FOGENABLE)) {
         DWORD table = st.rs(D3DRS_FOGTABLEMODE), vertex = st.rs(D3DRS_FOGVERTEXMODE);
+        const D3DMATRIX& p = st.projection;
+        const bool ortho = p._14 == 0 && p._24 == 0 && p._34 == 0 && p._44 == 1;
         if (table != D3DFOG_NONE && table <= D3DFOG_LINEAR)
-            w2 = kFogOn | kFogTable | table;
-        else if (vertex != D3DFOG_NONE && vertex <= D3DFOG_LINEAR)
+            w2 = kFogOn | kFogTable | table | (!rhw && ortho ? kFogOrtho : 0);
+        else if (!rhw && vertex != D3DFOG_NONE && vertex <= D3DFOG_LINEAR)
             w2 = kFogOn | vertex | (st.rs(D3DRS_RANGEFOGENABLE) ? kFogRange : 0);
+        else // no fog computed: the vertex's specular alpha is the factor (pre-transformed vertices bring it)
+            w2 = kFogOn | kFogSpecular;
     }
     k.words[2] = w2;
 
@@ -90,11 +96,12 @@ namespace {
 
 const char* kCommon = R"(#version 330 core
 uniform vec3 uFog; // start, end, density
-float fogFactor(int mode, float d) {
+float fogFactor(int mode, float d, bool perVertex) {
     float f = 1.0;
     if (mode == 3) {
+        // Start equal to end: vertex fog fogs everything, table fog what lies beyond.
         float range = uFog.y - uFog.x;
-        f = range != 0.0 ? (uFog.y - d) / range : (d < uFog.y ? 1.0 : 0.0);
+        f = range != 0.0 ? (uFog.y - d) / range : (perVertex ? 0.0 : (d < uFog.y ? 1.0 : 0.0));
     } else if (mode == 1) {
         f = exp(-d * uFog.z);
     } else if (mode == 2) {
@@ -140,6 +147,10 @@ out float vFog;
     s += "    vFog = 1.0;\n";
     const std::string vertexDiffuse = (w0 & kDiffuse) ? "aDiffuse" : "vec4(1.0)";
     const std::string vertexSpecular = (w0 & kSpecular) ? "aSpecular" : "vec4(0.0)";
+    // Without a specular colour in the vertex format there is no fog factor to take: no fog.
+    if (w2 & kFogSpecular)
+        s += std::string("    vFog = ") + ((w0 & kSpecular) ? "aSpecular.a" : "1.0") + ";\n";
+    if ((w0 & kRhw) && (w2 & kFogTable)) s += "    vFog = aPos.z;\n"; // table fog from the given z
     if (w0 & kRhw) {
         s += R"(    float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;
     vec2 ndc = 2.0 * (aPos.xy + 0.5 - uRhwViewport.xy) / uRhwViewport.zw - 1.0;
@@ -150,6 +161,7 @@ out float vFog;
     }
     s += R"(    vec4 pe = uWorldView * vec4(aPos.xyz, 1.0);
     vec4 clip = uProj * pe;
+    float projectedZ = clip.w != 0.0 ? clip.z / clip.w : clip.z;
     // Direct3D depth 0..1, rows from the top, pixel centres on integers.
     clip.z = clip.z * 2.0 - clip.w;
     clip.x += clip.w * uPixelShift.x;
@@ -198,9 +210,13 @@ out float vFog;
     } else {
         s += "    vDiffuse = " + vertexDiffuse + ";\n    vSpecular = " + vertexSpecular + ";\n";
     }
-    if ((w2 & kFogOn) && !(w2 & kFogTable)) {
-        s += std::string("    float fogDepth = ") + ((w2 & kFogRange) ? "length(pe.xyz)" : "pe.z") + ";\n";
-        s += "    vFog = fogFactor(" + std::to_string(w2 & 3) + ", fogDepth);\n";
+    if ((w2 & kFogOn) && !(w2 & (kFogTable | kFogSpecular))) {
+        // Vertex fog takes the distance in front of or behind the eye alike.
+        s += std::string("    float fogDepth = ") + ((w2 & kFogRange) ? "length(pe.xyz)" : "abs(pe.z)") +
+             ";\n";
+        s += "    vFog = fogFactor(" + std::to_string(w2 & 3) + ", fogDepth, true);\n";
+    } else if (w2 & kFogOrtho) {
+        s += "    vFog = projectedZ;\n"; // an orthographic projection has no eye depth in w
     } else if (w2 & kFogTable) {
         s += "    vFog = pe.z;\n"; // eye depth, interpolated per pixel
     }
@@ -255,6 +271,25 @@ std::string OpExpr(DWORD op, const std::string& a0, const std::string& a1, const
     }
 }
 
+// Whether the operation reads the stage's texture through the arguments it uses or by its kind.
+bool ReadsTexture(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2) {
+    auto tex = [](DWORD a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+        return tex(arg1);
+    case D3DTOP_SELECTARG2:
+        return tex(arg2);
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+        return true;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP:
+        return tex(arg0) || tex(arg1) || tex(arg2);
+    default:
+        return tex(arg1) || tex(arg2);
+    }
+}
+
 } // namespace
 
 std::string FragmentShaderSource(const ShaderKey& key) {
@@ -294,8 +329,14 @@ out vec4 oColor;
             s += "        vec4 " + tex + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
         auto ca = [&](int i) { return ArgExpr((w[1] >> (6 * i)) & 0x3F, st, false); };
         auto aa = [&](int i) { return ArgExpr((w[2] >> (6 * i)) & 0x3F, st, true); };
-        s += "        vec3 c = " + OpExpr(cop, ca(0), ca(1), ca(2), st, false) + ";\n";
-        if (aop == D3DTOP_DISABLE || aop == 0)
+        // An operation that reads a texture none is bound for passes what comes in (the diffuse at stage 0).
+        auto carg = [&](int i) { return DWORD((w[1] >> (6 * i)) & 0x3F); };
+        auto aarg = [&](int i) { return DWORD((w[2] >> (6 * i)) & 0x3F); };
+        if (!bound && ReadsTexture(cop, carg(0), carg(1), carg(2)))
+            s += "        vec3 c = current.rgb;\n";
+        else
+            s += "        vec3 c = " + OpExpr(cop, ca(0), ca(1), ca(2), st, false) + ";\n";
+        if (aop == D3DTOP_DISABLE || aop == 0 || (!bound && ReadsTexture(aop, aarg(0), aarg(1), aarg(2))))
             s += "        float a = current.a;\n";
         else
             s += "        float a = " + OpExpr(aop, aa(0), aa(1), aa(2), st, true) + ";\n";
@@ -304,7 +345,7 @@ out vec4 oColor;
     if (w1 & (1u << 6)) s += "    current.rgb = min(current.rgb + specular.rgb, vec3(1.0));\n";
     if (w2 & kFogOn) {
         if (w2 & kFogTable)
-            s += "    float f = fogFactor(" + std::to_string(w2 & 3) + ", vFog);\n";
+            s += "    float f = fogFactor(" + std::to_string(w2 & 3) + ", vFog, false);\n";
         else
             s += "    float f = vFog;\n";
         s += "    current.rgb = mix(uFogColor.rgb, current.rgb, f);\n";
@@ -321,11 +362,11 @@ out vec4 oColor;
     return s;
 }
 
-float FogFactor(DWORD mode, float d, float start, float end, float density) {
+float FogFactor(DWORD mode, float d, float start, float end, float density, bool perVertex) {
     float f = 1.0f;
     if (mode == D3DFOG_LINEAR) {
         float range = end - start;
-        f = range != 0.0f ? (end - d) / range : (d < end ? 1.0f : 0.0f);
+        f = range != 0.0f ? (end - d) / range : (perVertex ? 0.0f : (d < end ? 1.0f : 0.0f));
     } else if (mode == D3DFOG_EXP) {
         f = std::exp(-d * density);
     } else if (mode == D3DFOG_EXP2) {

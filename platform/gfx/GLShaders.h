@@ -29,7 +29,8 @@ ShaderKey MakeShaderKey(const DeviceState& state, unsigned boundTextures);
 std::string VertexShaderSource(const ShaderKey& key);
 std::string FragmentShaderSource(const ShaderKey& key);
 
-// Fog factor as the pipeline computes it (1 = no fog), for the fog modes of D3DFOGMODE.
-float FogFactor(DWORD mode, float depth, float start, float end, float density);
+// Fog factor as the pipeline computes it (1 = no fog), for the fog modes of D3DFOGMODE; vertex fog
+// (perVertex) and table fog differ only when start equals end.
+float FogFactor(DWORD mode, float depth, float start, float end, float density, bool perVertex = false);
 
 } // namespace platform

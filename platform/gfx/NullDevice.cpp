@@ -121,8 +121,7 @@ public:
         }
         return AttachTargets(rt, ds);
     }
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
-        if (count && !rects) return D3DERR_INVALIDCALL;
+    HRESULT Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
         if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_) return D3DERR_INVALIDCALL;
         Log("Clear", {double(count), double(flags), double(color), z, double(stencil)});
         return D3D_OK;
@@ -139,9 +138,7 @@ public:
     }
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT prims, const void* data, UINT stride) override {
         Log("DrawPrimitiveUP", {double(type), double(prims), double(stride)});
-        if (!data || VerticesForPrimitives(type, prims) == 0 || stride < FvfStride(state_.fvf) ||
-            FvfStride(state_.fvf) == 0)
-            return D3DERR_INVALIDCALL;
+        if (HRESULT hr = CheckUserDraw(type, prims, data, stride); FAILED(hr)) return hr;
         // Direct3D unbinds the stream after a user-pointer draw.
         SafeRelease(state_.stream);
         state_.streamStride = 0;
@@ -152,9 +149,10 @@ public:
                                    UINT stride) override {
         Log("DrawIndexedPrimitiveUP", {double(type), double(minIndex), double(numVertices), double(prims),
                                        double(indexFormat), double(stride)});
-        if (!indexData || !vertexData || indexFormat != D3DFMT_INDEX16 || VerticesForPrimitives(type, prims) == 0 ||
-            stride < FvfStride(state_.fvf) || FvfStride(state_.fvf) == 0)
-            return D3DERR_INVALIDCALL;
+        if (HRESULT hr = CheckIndexedUserDraw(type, minIndex, numVertices, prims, indexData, indexFormat,
+                                              vertexData, stride);
+            FAILED(hr))
+            return hr;
         SafeRelease(state_.stream);
         SafeRelease(state_.indices);
         return D3D_OK;

@@ -37,11 +37,16 @@ void JpegErrorExit(j_common_ptr cinfo) {
 }
 
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-    // Warnings never go to stderr; running out of data is an error for us (the codec would pad with grey).
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    // Warnings never go to stderr. Damaged scan data is an error for us: the codec would go on and fill the
+    // rest with grey, so a cut or corrupt file would show as a plausible picture.
+    if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+        code == JWRN_MUST_RESYNC) {
         JpegErrorState* state = StateOf(cinfo);
-        if (!state->truncated) (*cinfo->err->format_message)(cinfo, state->message);
+        (*cinfo->err->format_message)(cinfo, state->message);
         state->truncated = true;
+        std::longjmp(state->jump, 1);
     }
 }
 
@@ -69,6 +74,14 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const 
     if (w <= 0 || h <= 0 || w > kMaxImageDimension || h > kMaxImageDimension) {
         std::snprintf(state->message, sizeof state->message, "JPEG size %s exceeds the largest accepted (%d)",
                       SizeText(w, h).c_str(), kMaxImageDimension);
+        return false;
+    }
+    // Huffman coding takes at least one bit per 8 x 8 block and component, so no file holds more than
+    // 512 pixels per byte; refuse a declared size the data cannot hold before allocating its pixels.
+    if (w * h / 1024 > static_cast<long long>(size)) {
+        std::snprintf(state->message, sizeof state->message,
+                      "JPEG size %s is too large for a file of %zu bytes (damaged)", SizeText(w, h).c_str(),
+                      size);
         return false;
     }
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;

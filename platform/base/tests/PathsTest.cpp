@@ -203,3 +203,21 @@ TEST(Paths, FailedAtomicWriteLeavesTheTargetUnchanged) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(dir.Read("mode.txt"), "b");
 }
+
+TEST(Paths, DerivedFileIsWrittenOnlyWhenItDiffers) {
+    TempDir dir;
+    ASSERT_TRUE(WriteDerivedFile("TEX0.BMP", "abc"));
+    EXPECT_EQ(dir.Read("TEX0.BMP"), "abc");
+    struct stat before, after;
+    ASSERT_EQ(::stat("TEX0.BMP", &before), 0);
+    ASSERT_TRUE(WriteDerivedFile("TEX0.BMP", "abc"));
+    ASSERT_EQ(::stat("TEX0.BMP", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // a rewrite would rename a new file over it
+    ASSERT_TRUE(WriteDerivedFile("TEX0.BMP", "abd"));
+    EXPECT_EQ(dir.Read("TEX0.BMP"), "abd");
+    ASSERT_TRUE(WriteDerivedFile("TEX0.BMP", ""));
+    EXPECT_EQ(dir.Read("TEX0.BMP"), "");
+    std::string error;
+    EXPECT_FALSE(WriteDerivedFile("missing\\TEX1.BMP", "x", &error));
+    EXPECT_FALSE(error.empty());
+}

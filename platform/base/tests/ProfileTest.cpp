@@ -104,6 +104,24 @@ TEST(Profile, NewFileAndFilesWithoutFinalLineEnd) {
     EXPECT_EQ(dir.Read("unix.ini"), "[A]\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n");
 }
 
+TEST(Profile, EveryLineEndSeparatesLines) {
+    TempDir dir;
+    for (const char* eol : {"\r", "\n", "\r\n"}) {
+        const std::string e = eol;
+        const std::string text = "[A]" + e + "x=1" + e + "y=two" + e + "[B]" + e + "z=3" + e;
+        dir.Write("t.ini", text);
+        Profile p("t.ini");
+        EXPECT_EQ(p.GetInt("A", "x", 0), 1) << e.size();
+        EXPECT_EQ(p.GetString("A", "y", ""), "two") << e.size();
+        EXPECT_EQ(p.GetInt("B", "z", 0), 3) << e.size();
+        EXPECT_EQ(p.Keys("A").size(), 2u) << e.size();
+        // A write replaces the key in place and adds no second section.
+        ASSERT_TRUE(p.WriteInt("A", "x", 5));
+        ASSERT_TRUE(p.WriteInt("A", "n", 6));
+        EXPECT_EQ(dir.Read("t.ini"), "[A]" + e + "x=5" + e + "y=two" + e + "n=6" + e + "[B]" + e + "z=3" + e);
+    }
+}
+
 TEST(Profile, RefusedWritesChangeNothing) {
     TempDir dir;
     dir.Write("ro.ini", "[A]\r\nk=v\r\n");

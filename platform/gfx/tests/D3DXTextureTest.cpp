@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/base/tests/TempDir.h"
 #include "platform/gfx/D3DXTexture.h"
 #include "platform/gfx/NullDevice.h"
 
@@ -146,8 +147,8 @@ TEST(D3DXTexture, SavedSurfaceLoadsBackTheSame) {
     tex->GetSurfaceLevel(0, &s);
     Ref<Surface> surface(s);
 
-    const auto dir = std::filesystem::temp_directory_path() / "talver_gfx_save";
-    std::filesystem::create_directories(dir);
+    testing_support::TempDir temp; // its own folder: parallel runs must not share the files
+    const std::filesystem::path& dir = temp.Path();
     for (D3DXIMAGE_FILEFORMAT f : {D3DXIFF_DDS, D3DXIFF_BMP, D3DXIFF_PNG}) {
         const std::string path = (dir / ("tmp" + std::to_string(int(f)) + ".img")).string();
         ASSERT_EQ(D3DXSaveSurfaceToFileW(path, f, surface.get(), nullptr, nullptr), D3D_OK) << f;
@@ -166,7 +167,6 @@ TEST(D3DXTexture, SavedSurfaceLoadsBackTheSame) {
     RECT outside{0, 0, 9, 4};
     EXPECT_EQ(D3DXSaveSurfaceToFileW((dir / "x.dds").string(), D3DXIFF_DDS, surface.get(), nullptr, &outside),
               D3DERR_INVALIDCALL);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(D3DXTexture, PaletteOfATrueColourImageHoldsOnlyItsColours) {

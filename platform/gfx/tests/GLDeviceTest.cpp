@@ -5,6 +5,7 @@
 #include <map>
 
 #include "GLTestHelper.h"
+#include "RefCountContract.h"
 #include "platform/gfx/GLShaders.h"
 #include "platform/gfx/NullDevice.h"
 
@@ -288,8 +289,9 @@ TEST_F(GLDeviceTest, FogBlendsTowardTheFogColourOnEyeDepth) {
         const float f = FogFactor(c.mode, depth, 10.0f, 50.0f, c.density);
         ExpectColor(At(ReadBack(), 20, 40), To8(f), 0, To8(1 - f), c.name);
     }
-    // Pre-transformed vertices are not fogged.
-    dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    // Pre-transformed vertices get no vertex fog.
+    dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
     DrawScreenQuad(0xFFFF0000, 0.5f);
     ExpectColor(At(ReadBack(), 20, 40), 255, 0, 0, "pre-transformed");
 }
@@ -457,7 +459,7 @@ TEST_F(GLDeviceTest, StageCascadeMultiplyAddAndDisable) {
     ExpectColor(c, To8(0.2f + t * 64 / 255.0f), To8(25 / 255.0f + t * 128 / 255.0f), To8(t), "arg0 + arg1 * arg2");
     EXPECT_NEAR(c.a, To8(0.2f + t * 64 / 255.0f), kTol) << "alpha";
 
-    // An unbound texture samples (0, 0, 0, 1): modulating with it gives black, alpha kept.
+    // A stage reading a texture that is not bound passes its input on, colour and alpha.
     dev->SetTexture(1, nullptr);
     dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
     dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -466,7 +468,7 @@ TEST_F(GLDeviceTest, StageCascadeMultiplyAddAndDisable) {
     dev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
     DrawScreenQuad(D3DCOLOR_ARGB(200, 255, 255, 255), 0.5f, -0.5f, -0.5f, 15.5f, 15.5f);
     c = At(ReadBack(rts), 8, 8);
-    ExpectColor(c, 0, 0, 0, "unbound texture");
+    ExpectColor(c, 255, 255, 255, "unbound texture");
     EXPECT_NEAR(c.a, 200, kTol);
 
     Surface* bb = nullptr;
@@ -738,4 +740,154 @@ TEST_F(GLDeviceTest, SamplerAddressingMipSelectionAndLodBias) {
     ExpectColor(At(drawU(0, 1), 30, 30), 255, 0, 0, "no mip filter: level 0 whatever the bias");
     dev->SetTexture(0, nullptr);
     mip->Release();
+}
+
+// What Windows drivers draw, probed pixel by pixel.
+
+TEST_F(GLDeviceTest, StageWithoutItsTextureStartsFromTheDiffuse) {
+    // Stage 0 modulates the texture with the diffuse; no texture: the diffuse itself, not black.
+    DrawScreenQuad(D3DCOLOR_XRGB(40, 160, 220));
+    ExpectColor(At(ReadBack(), 30, 30), 40, 160, 220, "modulate without a texture");
+    // Stage 1 adds the texture factor onto it: the cascade goes on after the passing stage.
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));
+    DrawScreenQuad(D3DCOLOR_XRGB(40, 160, 220));
+    ExpectColor(At(ReadBack(), 30, 30), 50, 180, 250, "next stage");
+}
+
+TEST_F(GLDeviceTest, ClearCountsAndRectangles) {
+    const D3DRECT inverted{40, 40, 10, 10}, corner{0, 0, 8, 8};
+    struct Case {
+        const char* what;
+        DWORD count;
+        const D3DRECT* rects;
+        bool cornerCleared, middleCleared;
+    } cases[] = {{"rectangles with a count of 0", 0, &corner, false, false},
+                 {"a count without rectangles", 1, nullptr, true, true},
+                 {"an inverted rectangle", 1, &inverted, false, false},
+                 {"one rectangle", 1, &corner, true, false}};
+    for (const Case& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+        EXPECT_EQ(dev->Clear(c.count, c.rects, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 255, 0), 1.0f, 0), D3D_OK)
+            << c.what;
+        const Image img = ReadBack();
+        ExpectColor(At(img, 4, 4), 0, c.cornerCleared ? 255 : 0, 0, c.what);
+        ExpectColor(At(img, 25, 25), 0, c.middleCleared ? 255 : 0, 0, c.what);
+    }
+}
+
+TEST_F(GLDeviceTest, PreTransformedTableFogTakesTheirZ) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    dev->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    dev->SetRenderState(D3DRS_FOGSTART, FloatToDword(0.0f));
+    dev->SetRenderState(D3DRS_FOGEND, FloatToDword(1.0f));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    DrawScreenQuad(D3DCOLOR_XRGB(255, 0, 0), 0.25f);
+    ExpectColor(At(ReadBack(), 20, 20), 191, 0, 64, "z 0.25: three quarters of the colour");
+}
+
+TEST_F(GLDeviceTest, PreTransformedDepthOutsideTheRangeIsClampedWithoutADepthTest) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    for (float z : {1.5f, -0.5f}) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        DrawScreenQuad(D3DCOLOR_XRGB(255, 255, 0), z);
+        ExpectColor(At(ReadBack(), 20, 20), 255, 255, 0, z > 1 ? "z 1.5" : "z -0.5");
+    }
+}
+
+namespace {
+
+struct SVertex {
+    float x, y, z;
+    D3DCOLOR diffuse, specular;
+};
+constexpr DWORD kSFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+
+// A red quad across the view at eye depth `z`, specular alpha `fogAlpha`.
+void DrawFogQuad(Device* dev, float z, std::uint8_t fogAlpha = 255, float half = 40) {
+    const D3DCOLOR spec = D3DCOLOR_ARGB(fogAlpha, 0, 0, 0);
+    const SVertex quad[4] = {{-half, half, z, 0xFFFF0000, spec},
+                             {half, half, z, 0xFFFF0000, spec},
+                             {-half, -half, z, 0xFFFF0000, spec},
+                             {half, -half, z, 0xFFFF0000, spec}};
+    dev->SetVertexShader(kSFvf);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex)), D3D_OK);
+}
+
+void FogSetUp(Device* dev, DWORD tableMode, DWORD vertexMode, float start, float end) {
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRS_FOGTABLEMODE, tableMode);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+    dev->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    dev->SetRenderState(D3DRS_FOGSTART, FloatToDword(start));
+    dev->SetRenderState(D3DRS_FOGEND, FloatToDword(end));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+void SetOrtho(Device* dev, float zn, float zf) {
+    D3DXMATRIX id = Identity(), proj;
+    D3DXMatrixOrthoLH(&proj, 100.0f, 100.0f, zn, zf);
+    dev->SetTransform(D3DTS_WORLD, &id);
+    dev->SetTransform(D3DTS_VIEW, &id);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+}
+
+} // namespace
+
+TEST_F(GLDeviceTest, TableFogUnderAnOrthographicProjectionTakesTheProjectedZ) {
+    SetOrtho(dev, 0.0f, 100.0f);
+    FogSetUp(dev, D3DFOG_LINEAR, D3DFOG_NONE, 0.0f, 1.0f);
+    DrawFogQuad(dev, 25.0f); // projected z 0.25; eye depth 25 would fog it all
+    ExpectColor(At(ReadBack(), 32, 32), 191, 0, 64, "projected z 0.25");
+}
+
+TEST_F(GLDeviceTest, VertexFogWithStartAtEndFogsEverythingTableFogOnlyWhatLiesBeyond) {
+    SetCamera(dev);
+    FogSetUp(dev, D3DFOG_NONE, D3DFOG_LINEAR, 50.0f, 50.0f);
+    DrawFogQuad(dev, 30.0f);
+    ExpectColor(At(ReadBack(), 32, 32), 0, 0, 255, "vertex fog");
+    FogSetUp(dev, D3DFOG_LINEAR, D3DFOG_NONE, 50.0f, 50.0f);
+    DrawFogQuad(dev, 30.0f);
+    ExpectColor(At(ReadBack(), 32, 32), 255, 0, 0, "table fog in front of the end");
+}
+
+TEST_F(GLDeviceTest, VertexFogBehindTheEyeCountsTheDistance) {
+    // An orthographic projection whose depth range lies behind the eye: eye z -30 is drawn and fogged as 30.
+    SetOrtho(dev, -100.0f, 0.0f);
+    FogSetUp(dev, D3DFOG_NONE, D3DFOG_LINEAR, 10.0f, 50.0f);
+    DrawFogQuad(dev, -30.0f);
+    ExpectColor(At(ReadBack(), 32, 32), 128, 0, 128, "eye z -30", 3);
+}
+
+TEST_F(GLDeviceTest, FogWithoutAModeTakesTheSpecularAlpha) {
+    SetCamera(dev);
+    FogSetUp(dev, D3DFOG_NONE, D3DFOG_NONE, 10.0f, 50.0f);
+    DrawFogQuad(dev, 30.0f, 64);
+    ExpectColor(At(ReadBack(), 32, 32), 64, 0, 191, "specular alpha 64", 3);
+    // Pre-transformed vertices bring their fog factor the same way.
+    struct TLSVertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    };
+    const D3DCOLOR spec = D3DCOLOR_ARGB(191, 0, 0, 0);
+    const TLSVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, spec},
+                            {kW - 0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, spec},
+                            {-0.5f, kH - 0.5f, 0.5f, 1, 0xFFFF0000, spec},
+                            {kW - 0.5f, kH - 0.5f, 0.5f, 1, 0xFFFF0000, spec}};
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR); // not computed for pre-transformed vertices
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLSVertex)), D3D_OK);
+    ExpectColor(At(ReadBack(), 32, 32), 191, 0, 64, "pre-transformed, specular alpha 191", 3);
+}
+
+TEST_F(GLDeviceTest, ReferenceCountsFollowTheContract) {
+    CheckReferenceCounts(dev);
 }

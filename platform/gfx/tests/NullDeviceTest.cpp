@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "RefCountContract.h"
 #include "platform/gfx/NullDevice.h"
 
 using namespace platform;
@@ -100,6 +101,16 @@ TEST(NullDevice, DrawsOutsideTheBuffersAreRefused) {
     vb->Release();
     ib->Release();
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    // From the caller's memory: every index must lie in the range the caller vouches for, as on the GL
+    // device.
+    const std::uint16_t up[3] = {0, 1, 4};
+    const float verts[5 * 8] = {};
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, up, D3DFMT_INDEX16, verts, 32),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 5, 1, up, D3DFMT_INDEX16, verts, 16),
+              D3DERR_INVALIDCALL); // stride below the vertex format's
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 5, 1, up, D3DFMT_INDEX16, verts, 32),
+              D3D_OK);
 }
 
 TEST(NullDevice, RenderTargetResetsViewportAndResetRestoresDefaults) {
@@ -146,4 +157,9 @@ TEST(NullDevice, RenderTargetResetsViewportAndResetRestoresDefaults) {
     dev->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 320u);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+}
+
+TEST(NullDevice, ReferenceCountsFollowTheContract) {
+    Ref<DeviceBase> dev(CreateNullDevice(64, 64, true));
+    gfxtest::CheckReferenceCounts(dev.get());
 }

@@ -656,6 +656,29 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
             b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         return b;
     };
+    auto sofBoth = [&](std::uint16_t side) {
+        Bytes b = sofSize(side);
+        for (std::size_t i = 2; i + 9 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b[i + 5] = side >> 8, b[i + 6] = side & 0xFF;
+                break;
+            }
+        return b;
+    };
+    // Scan data cut in the middle and closed with an end marker: the codec would pad it with grey.
+    auto scanCut = [&] {
+        const Bytes big = Encode(
+            MakeImage(
+                64, 64, [](int x, int y) { return 0xFF000000u | (x * 37 ^ y * 91) * 2654435761u >> 8; },
+                false),
+            ImageFileType::Jpeg);
+        std::size_t sos = 0;
+        for (std::size_t i = 2; i + 1 < big.size(); ++i)
+            if (big[i] == 0xFF && big[i + 1] == 0xDA) sos = i;
+        Bytes b(big.begin(), big.begin() + (sos + big.size()) / 2);
+        b.push_back(0xFF), b.push_back(0xD9);
+        return b;
+    };
     Bytes pngBadCrc = png;
     pngBadCrc[45] ^= 0x55; // inside the first IDAT
 
@@ -695,6 +718,8 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
         {"dds cube map", patch32(dds, 112, 0xFE00)},
         {"jpeg width beyond the limit", sofSize(20000)},
         {"jpeg zero width", sofSize(0)},
+        {"jpeg size far beyond its data", sofBoth(kMaxImageDimension)},
+        {"jpeg scan cut before its end marker", scanCut()},
         {"png width beyond the limit", pngWidth(kMaxImageDimension + 1)},
         {"png size far beyond its data", pngWidth(kMaxImageDimension)},
         {"png damaged data", pngBadCrc},

@@ -1,0 +1,249 @@
+#include "flight/Recorder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/base/Paths.h"
+
+CFlugrecorder Flugrecorder;
+
+namespace {
+
+bool Seek(std::FILE* f, long offset) {
+    return f && std::fseek(f, offset, SEEK_SET) == 0;
+}
+
+} // namespace
+
+CFlugrecorder::~CFlugrecorder() {
+    if (temp_) std::fclose(temp_);
+    if (demo_) std::fclose(demo_);
+}
+
+void CFlugrecorder::Reset() {
+    blockSize = DEMO_RING - 1;
+    RecorderState = RECORDER_IDLE;
+    recordIndex = recordCount = 0;
+}
+
+bool CFlugrecorder::StartRecording() {
+    if (temp_) std::fclose(temp_);
+    temp_ = nullptr;
+    std::error_code ec;
+    std::filesystem::path path = platform::ResolvePath(TMPDEMO_PATH);
+    std::filesystem::create_directories(path.parent_path(), ec);
+    temp_ = std::fopen(path.c_str(), "w+b");
+    if (!temp_ || !Seek(temp_, DEMO_HEADER_SIZE)) {
+        if (temp_) std::fclose(temp_);
+        temp_ = nullptr;
+        return false;
+    }
+    RecorderState = RECORDER_RECORDING;
+    recordIndex = recordCount = 0;
+    byteCount = DEMO_HEADER_SIZE;
+    accumulator = 0;
+    writeFailed_ = false;
+    current = &ring[0];
+    return true;
+}
+
+void CFlugrecorder::BeginSubStep() {
+    recordCount = recordIndex;
+    current = &ring[recordIndex];
+}
+
+bool CFlugrecorder::AppendSlots(unsigned count) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * DEMO_RECORD_SIZE);
+    for (unsigned i = 0; i < count; ++i)
+        StoreDemoRecord(ring[i], bytes.data() + static_cast<std::size_t>(i) * DEMO_RECORD_SIZE);
+    if (!temp_ || std::fwrite(bytes.data(), 1, bytes.size(), temp_) != bytes.size()) writeFailed_ = true;
+    return !writeFailed_;
+}
+
+void CFlugrecorder::EndSubStep(float dt, bool freeFlight) {
+    accumulator += dt;
+    if (accumulator <= (freeFlight ? 0.025f : 0.03f)) return;
+    accumulator = 0;
+    ++recordIndex;
+    byteCount += DEMO_RECORD_SIZE;
+    if (recordIndex > blockSize) {
+        AppendSlots(DEMO_RING);
+        recordIndex = recordCount = 0;
+    }
+}
+
+bool CFlugrecorder::FinishRecording() {
+    if (recordCount != 0) AppendSlots(recordCount + 1);
+    if (temp_ && std::fflush(temp_) != 0) writeFailed_ = true;
+    return !writeFailed_;
+}
+
+long CFlugrecorder::RecordedRecords() const {
+    if (!temp_) return 0;
+    long pos = std::ftell(temp_);
+    if (std::fseek(temp_, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(temp_);
+    std::fseek(temp_, pos, SEEK_SET);
+    return end > DEMO_HEADER_SIZE ? (end - DEMO_HEADER_SIZE) / DEMO_RECORD_SIZE : 0;
+}
+
+CFlugrecorder::SaveResult CFlugrecorder::Save(std::string_view name, const DemoHeader& h, bool overwrite) {
+    if (!IsPlainFlightName(name)) return SaveResult::BadName;
+    if (!temp_ || writeFailed_) return SaveResult::WriteFailed;
+    const long records = RecordedRecords();
+    if (records < 2) return SaveResult::TooShort;
+    std::string target = "demo\\" + std::string(name) + ".dmo";
+    std::filesystem::path path = platform::ResolvePath(target);
+    std::error_code ec;
+    if (!overwrite && std::filesystem::exists(path, ec)) return SaveResult::Exists;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::filesystem::path part = path;
+    part += ".part";
+    std::FILE* out = std::fopen(part.c_str(), "wb");
+    if (!out) return SaveResult::WriteFailed;
+    bool ok = true;
+    auto head = EncodeDemoHeader(h);
+    ok = std::fwrite(head.data(), 1, head.size(), out) == head.size() && Seek(temp_, DEMO_HEADER_SIZE);
+    std::uint8_t record[DEMO_RECORD_SIZE];
+    for (long i = 0; ok && i < records; ++i)
+        ok = std::fread(record, 1, DEMO_RECORD_SIZE, temp_) == DEMO_RECORD_SIZE &&
+             std::fwrite(record, 1, DEMO_RECORD_SIZE, out) == DEMO_RECORD_SIZE;
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (ok) std::filesystem::rename(part, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(part, ec);
+        return SaveResult::WriteFailed;
+    }
+    Discard();
+    return SaveResult::Saved;
+}
+
+void CFlugrecorder::Discard() {
+    if (temp_) std::fclose(temp_);
+    temp_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(platform::ResolvePath(TMPDEMO_PATH), ec);
+    RecorderState = RECORDER_IDLE;
+    current = nullptr;
+}
+
+bool CFlugrecorder::ReadRing(long first, int slot, int count, int& read) {
+    read = 0;
+    if (!demo_ || first < 0 || count <= 0) return count <= 0;
+    if (!Seek(demo_, header.headerSize + first * DEMO_RECORD_SIZE)) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * DEMO_RECORD_SIZE);
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), demo_) / DEMO_RECORD_SIZE;
+    for (std::size_t i = 0; i < got; ++i)
+        ring[slot + i] = LoadDemoRecord(bytes.data() + i * DEMO_RECORD_SIZE);
+    read = static_cast<int>(got);
+    return true;
+}
+
+DemoError CFlugrecorder::OpenPlayback(std::string_view windowsPath) {
+    ClosePlayback();
+    std::error_code ec;
+    std::filesystem::path path = platform::ResolvePath(windowsPath);
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return DemoError::Damaged;
+    demo_ = std::fopen(path.c_str(), "rb");
+    if (!demo_) return DemoError::Damaged;
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(size, DEMO_HEADER_SIZE)));
+    DemoHeader h;
+    DemoError err = DemoError::Damaged;
+    if (std::fread(head.data(), 1, head.size(), demo_) == head.size()) err = DecodeDemoHeader(head, size, h);
+    int read = 0;
+    if (err == DemoError::None) {
+        header = h;
+        if (!ReadRing(0, 0, DEMO_RING, read) || read < 2) err = DemoError::Damaged;
+    }
+    if (err != DemoError::None) {
+        ClosePlayback();
+        return err;
+    }
+    ringStart_ = 0;
+    recordIndex = 0;
+    recordCount = static_cast<unsigned>(read - 1);
+    firstTime = ring[0].v[DemoField::TIME];
+    RecorderState = RECORDER_PLAYBACK;
+    return DemoError::None;
+}
+
+void CFlugrecorder::ClosePlayback() {
+    if (demo_) std::fclose(demo_);
+    demo_ = nullptr;
+    if (RecorderState == RECORDER_PLAYBACK || RecorderState == RECORDER_DEMO_ENDED)
+        RecorderState = RECORDER_IDLE;
+}
+
+void CFlugrecorder::Rewind(float& clock) {
+    int read = 0;
+    if (ReadRing(0, 0, DEMO_RING, read) && read >= 1) {
+        ringStart_ = 0;
+        recordIndex = 0;
+        recordCount = static_cast<unsigned>(read - 1);
+        firstTime = ring[0].v[DemoField::TIME];
+    }
+    clock = firstTime + 0.0001f;
+}
+
+CFlugrecorder::PlayResult CFlugrecorder::Play(float& clock, bool window) {
+    PlayResult result = PlayResult::Playing;
+    auto time = [&](unsigned i) { return ring[i].v[DemoField::TIME]; };
+    if (clock < firstTime) {
+        clock = firstTime;
+        result = PlayResult::Paused;
+    }
+    // Backwards.
+    while (clock < time(recordIndex)) {
+        if (recordIndex > 0) {
+            --recordIndex;
+            continue;
+        }
+        if (time(0) < 3.0f || ringStart_ == 0) break; // the start of the demo
+        // The ring moves back by a block: it then holds the records before the old slot 0 and after.
+        const long first = std::max(0L, ringStart_ - (DEMO_RING - 1));
+        int read = 0;
+        if (!ReadRing(first, 0, DEMO_RING, read) || read <= ringStart_ - first) break; // "!err": not refilled
+        recordIndex = static_cast<unsigned>(ringStart_ - first - 1);
+        recordCount = static_cast<unsigned>(read - 1);
+        ringStart_ = first;
+    }
+    // Forwards.
+    for (;;) {
+        if (recordIndex + 1 > recordCount) {
+            if (recordCount == blockSize) {
+                ring[0] = ring[DEMO_RING - 1];
+                ringStart_ += DEMO_RING - 1;
+                int read = 0;
+                ReadRing(ringStart_ + 1, 1, DEMO_RING - 1, read);
+                recordIndex = 0;
+                recordCount = static_cast<unsigned>(read);
+                while (recordCount > 0 && time(recordCount) < time(recordCount - 1))
+                    --recordCount;
+                if (recordCount > 0) continue;
+            }
+            // The end of the demo.
+            if (window) {
+                clock = time(recordCount) - 0.00001f;
+                result = PlayResult::Paused;
+                break;
+            }
+            return PlayResult::EndOfDemo;
+        }
+        if (time(recordIndex + 1) < clock)
+            ++recordIndex;
+        else
+            break;
+    }
+    // Interpolation.
+    const unsigned i = recordIndex, j = std::min(recordIndex + 1, recordCount);
+    const float span = time(j) - time(i);
+    const float t = span > 1e-9f ? (clock - time(i)) / span : 0.0f;
+    playback.v[DemoField::TIME] = clock;
+    for (int f = 1; f < DEMO_RECORD_FIELDS; ++f)
+        playback.v[f] = ring[i].v[f] + (ring[j].v[f] - ring[i].v[f]) * t;
+    return result;
+}

@@ -1,0 +1,197 @@
+// The aeroplane and the recorder on the headless harness: the shipped parameters, a trainer body
+// built in code, a test pilot flying a circuit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "flight/tests/Autopilot.h"
+#include "flight/tests/Harness.h"
+#include "platform/base/tests/TempDir.h"
+
+namespace {
+
+struct PlaneFlight : Harness {
+    PlaneAutopilot ap;
+    PlaneFlight() {
+        sim.model = MakeTrainerPlaneBody();
+        sim.modelType = 1;
+        EXPECT_TRUE(LoadShippedAeroplane(sim.flu.p));
+        sim.startPlaces.clear();
+        sim.startPlaces.push_back(StartPlace{0, Vector3{0, 0, 0}, 0});
+        sim.sp.KAMERA_X = -20;
+        sim.sp.KAMERA_Z = 0;
+    }
+    void FlyCircuit() {
+        services.pilot = [this](FunctionValues& fv) { ap.Fly(sim, fv); };
+        Start();
+        ap.Begin(sim);
+    }
+    float Energy() const {
+        const Vector3& v = sim.fs.worldVelocity;
+        return sim.flu.p.MASSE * (0.5f * simv::Dot(v, v) + 9.81f * sim.model.position.y);
+    }
+    // Controls centred; the throttle as given (-1 full, +1 idle).
+    void HandsOff(float throttle) {
+        services.pilot = [throttle](FunctionValues& fv) {
+            for (int i = 6; i <= 10; ++i) {
+                fv.assigned[i] = true;
+                fv.value[i] = 0;
+            }
+            fv.value[9] = throttle;
+        };
+    }
+};
+
+} // namespace
+
+TEST(AeroplaneFlight, TakesOffFliesALevelCircuitAndLands) {
+    PlaneFlight f;
+    f.FlyCircuit();
+    float lowest = 1e9f, highest = -1e9f, airborne = 0;
+    f.Run(150, [&] {
+        const float h = f.sim.model.position.y - f.ap.start.y;
+        if (f.ap.phase == PlaneAutopilot::Circuit && f.ap.next >= 1) {
+            lowest = std::fmin(lowest, h);
+            highest = std::fmax(highest, h);
+        }
+        if (f.sim.fs.contactCode < 0) airborne += f.sim.fs.dt;
+    });
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_EQ(PlaneAutopilot::Rollout, f.ap.phase);
+    EXPECT_GT(airborne, 40);
+    // Level: the circuit holds its height within a few metres.
+    EXPECT_GT(lowest, f.ap.cruise - 4);
+    EXPECT_LT(highest, f.ap.cruise + 4);
+    // Down on the runway, upright and rolled out.
+    const Vector3 d = simv::Sub(f.sim.model.position, f.ap.start);
+    EXPECT_NEAR(0, simv::Dot(d, f.ap.right), 15);
+    EXPECT_GT(simv::Dot(d, f.ap.runway), 0);
+    EXPECT_LT(simv::Dot(d, f.ap.runway), 350);
+    EXPECT_LT(f.sim.model.position.y - f.ap.start.y, 0.5f);
+    EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.95f);
+    EXPECT_LT(f.sim.fs.bodyVelocity.z, 1.0f);
+}
+
+TEST(AeroplaneFlight, AnUnpoweredGlideInCalmAirNeverGainsEnergy) {
+    PlaneFlight f;
+    f.sim.flu.p.SCHUB_MASSE = 0;
+    f.sim.model.rotors[0].inUse = 0;
+    f.sim.sp.STARTHOEHE = 80;
+    f.sim.sp.V_START = 16;
+    f.HandsOff(1);
+    f.Start();
+    ASSERT_EQ(0, f.sim.flu.s.engineCount);
+    float last = f.Energy();
+    const float start = last;
+    float worst = 0;
+    f.Run(20, [&] {
+        if (f.sim.fs.contactCode >= 0) return;
+        const float e = f.Energy();
+        worst = std::fmax(worst, e - last);
+        last = e;
+    });
+    EXPECT_EQ(0, f.restarts());
+    // Each sub-step may gain at most the trapezoid rule's error, far below the drag's loss.
+    EXPECT_LT(worst, 1e-3f * start);
+    EXPECT_LT(last, start - 50);
+}
+
+TEST(AeroplaneFlight, ASymmetricModelInSymmetricFlightNeitherRollsNorYaws) {
+    PlaneFlight f;
+    FluParams& p = f.sim.flu.p;
+    p.M_PROP = 0;
+    p.MOTORSEITENZUG = 0;
+    p.QUER_RUDERSPIEL = p.SEITE_RUDERSPIEL = p.HOEHE_RUDERSPIEL = 0;
+    f.sim.sp.STARTHOEHE = 60;
+    f.sim.sp.V_START = 14;
+    f.HandsOff(0.5f);
+    f.Start();
+    float maxRoll = 0, maxYaw = 0;
+    f.Run(10, [&] {
+        maxRoll = std::fmax(maxRoll, std::fabs(f.sim.fs.roll.rate));
+        maxYaw = std::fmax(maxYaw, std::fabs(f.sim.fs.yaw.rate));
+    });
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_LT(maxRoll, 1e-3f);
+    EXPECT_LT(maxYaw, 1e-3f);
+    EXPECT_NEAR(0, f.sim.model.attitude.axis[0].y, 1e-3f);
+    // With the propeller's torque back the same flight rolls.
+    PlaneFlight g;
+    g.sim.sp.STARTHOEHE = 60;
+    g.sim.sp.V_START = 14;
+    g.HandsOff(0.5f);
+    g.Start();
+    g.Run(10);
+    EXPECT_GT(std::fabs(g.sim.model.attitude.axis[0].y), 0.01f);
+}
+
+TEST(AeroplaneFlight, AStoppedEngineRestartsAtIdleOnTheGround) {
+    PlaneFlight f;
+    float throttle = -1;
+    f.services.pilot = [&](FunctionValues& fv) {
+        for (int i = 6; i <= 10; ++i)
+            fv.assigned[i] = true;
+        fv.value[9] = throttle;
+    };
+    f.Start();
+    f.sim.model.rotors[0].engineRunning = 0; // the engine failure of the step
+    f.Run(2);
+    EXPECT_EQ(0, f.sim.model.rotors[0].engineRunning);
+    EXPECT_LT(f.sim.flu.s.engines[0].speed, 28); // no thrust left
+    throttle = 1;                                // idle
+    f.Run(0.5f);
+    EXPECT_EQ(1, f.sim.model.rotors[0].engineRunning);
+    f.Run(3);
+    EXPECT_NEAR(36, f.sim.flu.s.engines[0].speed, 3);
+}
+
+// A recorded headless flight replayed through the step puts the model where it was.
+TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
+    testing_support::TempDir dir;
+    struct Sample {
+        float t;
+        Vector3 p;
+    };
+    std::vector<Sample> flown;
+    {
+        PlaneFlight f;
+        CFlugrecorder rec;
+        f.sim.recorder = &rec;
+        ASSERT_TRUE(rec.StartRecording());
+        f.FlyCircuit();
+        f.Run(25, [&] { flown.push_back({f.sim.fs.recordTime, f.sim.model.position}); });
+        ASSERT_EQ(0, f.restarts());
+        ASSERT_TRUE(rec.FinishRecording());
+        DemoHeader h;
+        h.modelType = 1;
+        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
+        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("circuit", h, true));
+    }
+    PlaneFlight g;
+    CFlugrecorder play;
+    ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\circuit.dmo"));
+    EXPECT_EQ(1, play.header.modelType);
+    g.sim.recorder = &play;
+    g.HandsOff(0);
+    g.Start();
+    std::size_t k = 0;
+    int compared = 0;
+    float worst = 0, result = 0;
+    for (int guard = 0; guard < 100000 && result != -2.5f; ++guard) {
+        result = g.sim.SimulationStep();
+        if (result == -2.5f) break;
+        const float t = g.sim.fs.simTime;
+        while (k + 1 < flown.size() && flown[k + 1].t < t)
+            ++k;
+        if (k + 1 >= flown.size() || flown[k].t > t) continue;
+        const float u = (t - flown[k].t) / (flown[k + 1].t - flown[k].t);
+        const Vector3 want = simv::Add(flown[k].p, simv::Scale(u, simv::Sub(flown[k + 1].p, flown[k].p)));
+        worst = std::fmax(worst, simv::Length(simv::Sub(want, g.sim.model.position)));
+        ++compared;
+    }
+    EXPECT_EQ(-2.5f, result);
+    EXPECT_EQ(RECORDER_DEMO_ENDED, play.RecorderState);
+    EXPECT_GT(compared, 1000);
+    EXPECT_LT(worst, 0.02f);
+}

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flight/Recorder.h"
+#include "platform/base/BinaryIO.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/tests/TempDir.h"
+
+namespace {
+
+// A record whose fields are linear in time: field f = 0.01 f + 0.1 t.
+DemoRecord Linear(float t) {
+    DemoRecord r;
+    r.v[0] = t;
+    for (int f = 1; f < DEMO_RECORD_FIELDS; ++f)
+        r.v[f] = 0.01f * f + 0.1f * t;
+    return r;
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
+
+std::string Demo(int records, float interval = 0.025f, DemoHeader h = {}) {
+    if (h.modelPath.empty()) h.modelPath = "HELI\\TRAINER.MOD";
+    auto head = EncodeDemoHeader(h);
+    std::vector<std::uint8_t> b(head.begin(), head.end());
+    for (int i = 0; i < records; ++i) {
+        std::uint8_t r[DEMO_RECORD_SIZE];
+        StoreDemoRecord(Linear(i * interval), r);
+        b.insert(b.end(), r, r + DEMO_RECORD_SIZE);
+    }
+    return Bytes(b);
+}
+
+// An old header, laid out by hand as the version has it.
+std::string OldHeader(int version, int modelType) {
+    std::vector<std::uint8_t> b(DEMO_HEADER_SIZE, 0);
+    platform::StoreU32(&b[0], DEMO_HEADER_SIZE);
+    platform::StoreU32(&b[4], version);
+    auto put = [&](std::size_t at, const char* s) { std::memcpy(&b[at], s, std::strlen(s)); };
+    if (version >= 5000) {
+        const char16_t* d = u"Rundflug";
+        for (int i = 0; d[i]; ++i)
+            platform::StoreU16(&b[28 + 2 * i], d[i]);
+        platform::StoreU32(&b[148], DEMO_RECORD_SIZE);
+        platform::StoreU32(&b[152], modelType);
+        platform::StoreF32(&b[156], 1.6f);
+        platform::StoreF32(&b[168], 0.3f);
+        const char16_t* m = u"FLUGZEUG\\TRAINER.MOD";
+        for (int i = 0; m[i]; ++i)
+            platform::StoreU16(&b[176 + 2 * i], m[i]);
+        if (version == 5006 && modelType == 1) platform::StoreF32(&b[1712], 22);
+    } else {
+        put(28, "Schwebefl\xFCge"); // Windows-1252
+        platform::StoreU32(&b[88], DEMO_RECORD_SIZE);
+        platform::StoreU32(&b[92], modelType);
+        platform::StoreF32(&b[96], 1.35f);
+        platform::StoreF32(&b[100], 0.24f);
+        std::size_t at = 108;
+        if (version == 4030) {
+            platform::StoreF32(&b[108], 0.25f);
+            at = 116;
+        }
+        put(at, "HELI\\TRAINER.MOD");
+        put(at + 256, "zweitakt");
+    }
+    std::vector<std::uint8_t> recs(2 * DEMO_RECORD_SIZE);
+    StoreDemoRecord(Linear(0), recs.data());
+    StoreDemoRecord(Linear(0.025f), recs.data() + DEMO_RECORD_SIZE);
+    b.insert(b.end(), recs.begin(), recs.end());
+    return Bytes(b);
+}
+
+std::span<const std::uint8_t> View(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+} // namespace
+
+TEST(Recorder, LinearRecordingPlaysBackBothWaysAcrossBlocks) {
+    testing_support::TempDir dir;
+    const int n = 1000; // two and a half rings
+    dir.Write("DEMO/LINEAR.DMO", Demo(n));
+    CFlugrecorder rec;
+    ASSERT_EQ(DemoError::None, rec.OpenPlayback("demo\\linear.dmo"));
+    const float last = (n - 1) * 0.025f;
+    auto check = [&](float clock) {
+        DemoRecord want = Linear(clock);
+        for (int f = 1; f < DEMO_RECORD_FIELDS; ++f)
+            ASSERT_NEAR(want.v[f], rec.playback.v[f], 1e-4f) << "field " << f << " at " << clock;
+    };
+    float clock = rec.firstTime;
+    int steps = 0;
+    for (; clock < last - 0.01f; clock += 0.0071f, ++steps) {
+        ASSERT_EQ(CFlugrecorder::PlayResult::Playing, rec.Play(clock, true)) << clock;
+        check(clock);
+    }
+    // Past the end: held at the last record with a window, the end of the demo without.
+    clock = last + 0.5f;
+    EXPECT_EQ(CFlugrecorder::PlayResult::Paused, rec.Play(clock, true));
+    EXPECT_NEAR(last, clock, 1e-3f);
+    for (clock = last - 0.001f; clock > 0.01f; clock -= 0.0093f) {
+        ASSERT_NE(CFlugrecorder::PlayResult::EndOfDemo, rec.Play(clock, true)) << clock;
+        check(clock);
+    }
+    clock = -1;
+    EXPECT_EQ(CFlugrecorder::PlayResult::Paused, rec.Play(clock, true));
+    EXPECT_EQ(rec.firstTime, clock);
+    // Forwards again, then beyond the end without the window.
+    for (clock = 0.0f; clock < last - 0.01f; clock += 0.05f)
+        rec.Play(clock, false);
+    check(clock - 0.05f);
+    clock = last + 1;
+    EXPECT_EQ(CFlugrecorder::PlayResult::EndOfDemo, rec.Play(clock, false));
+    rec.Rewind(clock);
+    EXPECT_NEAR(0.0001f, clock, 1e-6f);
+}
+
+TEST(Recorder, ReadsEveryHeaderVersion) {
+    struct Case {
+        int version, type;
+        const char* description;
+        float value3, wGier;
+    } cases[] = {
+        {4009, 0, "Schwebefl\u00fcge", 0, 35},     {4018, 0, "Schwebefl\u00fcge", 0, 35},
+        {4030, 0, "Schwebefl\u00fcge", 0.25f, 35}, {5000, 1, "Rundflug", 0.3f, 35},
+        {5006, 1, "Rundflug", 0.3f, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::string file = OldHeader(c.version, c.type);
+        DemoHeader h;
+        ASSERT_EQ(DemoError::None, DecodeDemoHeader(View(file), file.size(), h));
+        EXPECT_EQ(c.type, h.modelType);
+        EXPECT_EQ(c.description, h.description);
+        EXPECT_FLOAT_EQ(c.value3, h.value3);
+        EXPECT_FLOAT_EQ(c.wGier, h.wGier);
+        if (c.type == 1) {
+            EXPECT_FLOAT_EQ(0, h.wKlappen);
+        }
+        if (c.version < 5000) {
+            EXPECT_EQ("HELI\\TRAINER.MOD", h.modelPath);
+            EXPECT_EQ("zweitakt", h.soundName);
+            EXPECT_FLOAT_EQ(0.24f, h.value1);
+        }
+    }
+    // What the writer writes reads back.
+    DemoHeader w;
+    w.description = "Touch and go mit Klappen";
+    w.pilot = "Pilot";
+    w.modelType = 1;
+    w.modelPath = "FLUGZEUG\\TRAINER.MOD";
+    w.sceneryPath = "PANORAMA\\FLUGPLATZ";
+    w.soundName = "viertakt";
+    w.wKlappen = 30;
+    std::string file = Demo(3, 0.025f, w);
+    DemoHeader r;
+    ASSERT_EQ(DemoError::None, DecodeDemoHeader(View(file), file.size(), r));
+    EXPECT_EQ(w.description, r.description);
+    EXPECT_EQ(w.pilot, r.pilot);
+    EXPECT_EQ(w.sceneryPath, r.sceneryPath);
+    EXPECT_EQ(w.soundName, r.soundName);
+    EXPECT_FLOAT_EQ(30, r.wKlappen);
+    EXPECT_EQ(61310, DemoTitleId("touch and go mit KLAPPEN"));
+    EXPECT_EQ(0, DemoTitleId("mein Flug"));
+}
+
+TEST(Recorder, RefusesShortAndHostileFiles) {
+    const std::string good = Demo(5);
+    auto patched = [&](std::size_t at, std::uint32_t value) {
+        std::string s = good;
+        platform::StoreU32(reinterpret_cast<std::uint8_t*>(s.data()) + at, value);
+        return s;
+    };
+    auto withPath = [&](const char16_t* path) {
+        DemoHeader h;
+        h.modelPath = platform::Utf16ToUtf8(path);
+        return Demo(5, 0.025f, h);
+    };
+    std::string unterminated = good;
+    for (int i = 0; i < 40; ++i)
+        platform::StoreU16(reinterpret_cast<std::uint8_t*>(unterminated.data()) + 28 + 2 * i, u'x');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DemoError want;
+    } cases[] = {
+        {"header only", Demo(0), DemoError::TooShort},
+        {"one record", Demo(1), DemoError::TooShort},
+        {"cut header", good.substr(0, 1000), DemoError::Damaged},
+        {"header size small", patched(0, 100), DemoError::Damaged},
+        {"header size past the file", patched(0, 1u << 30), DemoError::Damaged},
+        {"header size negative", patched(0, 0xFFFFFFF0u), DemoError::Damaged},
+        {"record size", patched(148, 100), DemoError::Damaged},
+        {"model type", patched(152, 7), DemoError::Damaged},
+        {"version", patched(4, 4711), DemoError::UnknownVersion},
+        {"description without end", unterminated, DemoError::Damaged},
+        {"model path upward", withPath(u"..\\..\\etc\\passwd"), DemoError::Damaged},
+        {"model path absolute", withPath(u"\\etc\\x.mod"), DemoError::Damaged},
+        {"model path with drive", withPath(u"C:\\x.mod"), DemoError::Damaged},
+        {"model path with control", withPath(u"HELI\\A\nB.MOD"), DemoError::Damaged},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoHeader h;
+        h.description = "unchanged";
+        EXPECT_EQ(c.want, DecodeDemoHeader(View(c.bytes), c.bytes.size(), h));
+        EXPECT_EQ("unchanged", h.description);
+        dir.Write("DEMO/BAD.DMO", c.bytes);
+        CFlugrecorder rec;
+        EXPECT_EQ(c.want, rec.OpenPlayback("demo\\bad.dmo"));
+        EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+    }
+}
+
+TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {
+    testing_support::TempDir dir;
+    CFlugrecorder rec;
+    ASSERT_TRUE(rec.StartRecording());
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
+    float t = 0;
+    const float dt = 0.004f;
+    for (int i = 0; i < 2500; ++i) { // 10 s: 400 records of 0.025 s, one block and the stop's rest
+        t += dt;
+        rec.BeginSubStep();
+        rec.current->v[DemoField::TIME] = t;
+        rec.current->v[DemoField::POSITION] = t;
+        rec.EndSubStep(dt, true);
+    }
+    ASSERT_TRUE(rec.FinishRecording());
+    const long records = rec.RecordedRecords();
+    EXPECT_NEAR(10.0 / 0.028, records, 40);
+    EXPECT_EQ(DEMO_HEADER_SIZE + DEMO_RECORD_SIZE * static_cast<int>(records) - DEMO_RECORD_SIZE,
+              rec.byteCount);
+
+    DemoHeader h;
+    h.modelPath = "HELI\\TRAINER.MOD";
+    for (const char* bad : {"", "..", "a/b", "a\\b", "..\\x", "C:x", "a\x01"})
+        EXPECT_EQ(CFlugrecorder::SaveResult::BadName, rec.Save(bad, h, true)) << bad;
+    // A failed save keeps the recording for another try.
+    std::filesystem::create_directories(dir.Path() / "DEMO" / "busy.dmo");
+    EXPECT_EQ(CFlugrecorder::SaveResult::WriteFailed, rec.Save("busy", h, true));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
+    dir.Write("DEMO/taken.dmo", "x");
+    EXPECT_EQ(CFlugrecorder::SaveResult::Exists, rec.Save("taken", h, false));
+    EXPECT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("Rundflug 1", h, false));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
+    EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+
+    // The saved flight plays back what was recorded.
+    CFlugrecorder play;
+    ASSERT_EQ(DemoError::None, play.OpenPlayback("DEMO\\RUNDFLUG 1.DMO"));
+    for (float clock = 1; clock < 9; clock += 0.37f) {
+        play.Play(clock, true);
+        EXPECT_NEAR(clock, play.playback.v[DemoField::POSITION], 0.01f);
+    }
+}
+
+TEST(Recorder, ARecordingShorterThanTwoRecordsIsNotSaved) {
+    testing_support::TempDir dir;
+    CFlugrecorder rec;
+    ASSERT_TRUE(rec.StartRecording());
+    rec.BeginSubStep();
+    rec.EndSubStep(0.01f, true);
+    ASSERT_TRUE(rec.FinishRecording());
+    DemoHeader h;
+    h.modelPath = "HELI\\TRAINER.MOD";
+    EXPECT_EQ(CFlugrecorder::SaveResult::TooShort, rec.Save("kurz", h, true));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "demo" / "kurz.dmo"));
+    rec.Discard();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
+}
+
+TEST(Recorder, AnUnopenableTemporaryFileLeavesTheRecorderIdle) {
+    testing_support::TempDir dir;
+    dir.Write("DEMO", "a file where the folder should be");
+    CFlugrecorder rec;
+    EXPECT_FALSE(rec.StartRecording());
+    EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The world's life with a device: InitWorld after the device exists (records, receivers, frames, the
+// flown model's shadow, the smoke texture, the first scenery with its fall-backs), ReleaseWorld before the
+// device goes; BuildScenery between them whenever what the world looks like changed. The application
+// answers through a SceneryHost; a panorama scenery plugs in through a PanoramaScenery.
+#include <string>
+
+namespace platform {
+class Device;
+}
+
+// What the scenery build needs from the application (all on the user-interface thread).
+class SceneryHost {
+  public:
+    virtual ~SceneryHost() = default;
+    virtual void UpdateTitle() {}
+    virtual void UpdateSceneryLinkMenu() {}
+    virtual void SetWaitCursor(bool /*on*/) {}
+    enum class Icon { None, Error, Stop };
+    // A message box with the string-table text `id` (already formatted in `text`).
+    virtual void ShowMessage(int /*id*/, const std::u16string& /*text*/, Icon /*icon*/) {}
+    virtual std::u16string LoadText(int id);
+    // The model dialogs; false when the user cancelled.
+    virtual bool OnModelParameters() { return false; }
+    virtual bool OnModelSelect() { return false; }
+    // The world file cannot be read: save the settings and end the program with `code` (no return into
+    // the build is expected to draw anything; the build returns kSceneryFatal right after).
+    virtual void EndProgram(int /*code*/) {}
+};
+
+// The panorama branch of the build (installed by the panorama scenery; null: no panorama can load).
+class PanoramaScenery {
+  public:
+    virtual ~PanoramaScenery() = default;
+    // Loads the .wlp and becomes the active scenery; non-zero on failure (then nothing stays active).
+    virtual int Load(const std::string& wlpPath) = 0;
+    // Releases the active panorama (also called by the world's release).
+    virtual void Release() = 0;
+    // The active panorama's shadow colour, intensity and softness values (r, g, b, intensity, p1, p2, p3).
+    virtual bool ShadowValues(float out[7]) = 0;
+};
+
+constexpr int kSceneryOk = 0;
+constexpr int kSceneryPanoramaFailed = -1;
+constexpr int kSceneryModelMissing = -2;
+constexpr int kSceneryFatal = -3; // the world file could not be read; the program is ending
+
+void SetSceneryHost(SceneryHost* host);         // null: a silent host
+void SetPanoramaScenery(PanoramaScenery* pano); // null: none
+
+// The scenery-rebuild flag of the application.
+extern int SceneryRebuild;
+// The world file the set-up names.
+extern std::string WorldFilePath;
+
+void InitWorld(platform::Device* device);
+void ReleaseWorld();
+int BuildScenery();
+// BuildScenery; while the flown model fails: the model parameters, build again, the model selection,
+// build again. A cancelled dialog ends the loop with kSceneryModelMissing.
+int LoadSceneryRetry();
+
+// The texture resources the world uses (smoke puff 195, obstacle pattern 209) are registered by InitWorld
+// from the bytes the build generated; this makes them available without a device (tools, tests).
+void RegisterSceneryResources();

@@ -1,0 +1,193 @@
+// One frame of the 3D world on a GL device (EGL surfaceless): the shipped helicopter standing on the
+// mown field, the pilot's view toward the windsock, probed by pixels and kept as a picture for review.
+#include "WorldTestSupport.h"
+
+#include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
+#include "engine/DXShadow.h"
+#include "flight/SimModelLink.h"
+#include "platform/gfx/GLDirect3D.h"
+#include "platform/image/Image.h"
+#include "scenery/Windsock.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+using namespace platform;
+
+namespace {
+
+struct Px {
+    int r, g, b;
+};
+
+class WorldPicture : public WorldFixture {
+  protected:
+    static constexpr UINT kW = 960, kH = 540;
+    void SetUp() override {
+        std::string error;
+        d3d_ = CreateGLDirect3D(&error);
+        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error;
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = kW;
+        pp.BackBufferHeight = kH;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device_), D3D_OK);
+        WorldFixture::SetUp();
+        RenderViewRect = {
+            0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
+        ASSERT_TRUE(ReadSimParaIni().ok);
+        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
+        SetModelParamSource(&tableParams_);
+        Renderer.SetDefaultRenderStates();
+        DeviceReady = 1;
+    }
+    void TearDown() override {
+        DeviceReady = 0;
+        WorldFixture::TearDown();
+        SafeRelease(d3d_);
+    }
+
+    // The helicopter on its skids at world (x, z), turned to show its side.
+    void PlaceModel(float x, float z) {
+        SimModel& m = *CurrentModel;
+        m.attitude = Basis{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+        FlownModelPosition = {x, -m.lowestY, z};
+        CDXFrame* root = m.frames[0];
+        ASSERT_NE(nullptr, root);
+        const Basis& a = m.attitude;
+        root->SetPosition(nullptr, -x, FlownModelPosition.y, z);
+        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y,
+                             a.axis[1].z);
+    }
+    void Look(const Vector3& eye, const Vector3& at) {
+        Vector3 d{at.x - eye.x, at.y - eye.y, at.z - eye.z};
+        Renderer.SetCameraPosition(eye.x, eye.y, eye.z);
+        Renderer.SetCameraOrientation(d.x, d.y, d.z, 0, 1, 0);
+        Renderer.SetFov(1.2f);
+    }
+    std::vector<std::uint8_t> Frame() {
+        EXPECT_EQ(0, Renderer.RenderFrame(0));
+        Surface* bb = nullptr;
+        device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        D3DLOCKED_RECT lr{};
+        std::vector<std::uint8_t> px(kW * kH * 4);
+        if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+            for (UINT y = 0; y < kH; ++y)
+                std::memcpy(&px[y * kW * 4], static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch,
+                            kW * 4);
+            bb->UnlockRect();
+        }
+        SafeRelease(bb);
+        return px;
+    }
+    static Px At(const std::vector<std::uint8_t>& f, int x, int y) {
+        const std::uint8_t* p = &f[(static_cast<std::size_t>(y) * kW + x) * 4];
+        return {p[2], p[1], p[0]};
+    }
+    static int Luma(const Px& p) { return (p.r * 3 + p.g * 6 + p.b) / 10; }
+    // Screen position of an engine-coordinate point (false: behind the camera or outside).
+    bool Project(const Vector3& p, int* sx, int* sy) {
+        D3DXMATRIX vp;
+        D3DXMatrixMultiply(&vp, &Renderer.viewMatrix, &Renderer.projectionMatrix);
+        D3DXVECTOR4 out;
+        D3DXVECTOR3 in{p.x, p.y, p.z};
+        D3DXVec3Transform(&out, &in, &vp);
+        if (out.w <= 0) return false;
+        *sx = static_cast<int>((out.x / out.w * 0.5f + 0.5f) * kW);
+        *sy = static_cast<int>((0.5f - out.y / out.w * 0.5f) * kH);
+        return *sx >= 0 && *sy >= 0 && *sx < static_cast<int>(kW) && *sy < static_cast<int>(kH);
+    }
+    void Keep(const std::vector<std::uint8_t>& f, const char* name) {
+        const char* folder = std::getenv("TALVER_TEST_PICTURES");
+        std::filesystem::path dir = folder && *folder ? std::filesystem::path(folder) : work_;
+        Image im;
+        im.width = kW, im.height = kH;
+        im.bgra = f;
+        for (std::size_t i = 3; i < im.bgra.size(); i += 4)
+            im.bgra[i] = 255;
+        std::vector<std::uint8_t> png;
+        ASSERT_TRUE(EncodePng(im, png));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+
+    Direct3D* d3d_ = nullptr;
+    TableModelParamSource tableParams_;
+};
+
+} // namespace
+
+TEST_F(WorldPicture, ModelAirfieldUnderTheSunnySky) {
+    InitWorld(device_);
+    ASSERT_GT(CurrentModel->pointCount, 0);
+    ASSERT_NE(nullptr, WorldModel->treeMesh);
+    // On the mown field beside the runway; the pilot looks past it toward the windsock.
+    PlaceModel(6, -15);
+    PilotPosition = {-3, 1.7f, -2};
+    Look({3, 1.7f, -2}, {-6.5f, 0.8f, -30});
+    const std::vector<std::uint8_t> frame = Frame();
+    Keep(frame, "world_sonnig.png");
+
+    // Sky above the horizon, ground below.
+    const Px sky = At(frame, kW / 2, kH / 20);
+    EXPECT_GT(sky.b, sky.r + 30);
+    EXPECT_GT(Luma(sky), 120);
+    int gx = 0, gy = 0;
+    ASSERT_TRUE(Project({-2, 0, -10}, &gx, &gy)); // tall grass between the runway and the mown field
+    EXPECT_GT(gy, static_cast<int>(kH) / 2);
+    const Px ground = At(frame, gx, gy);
+    EXPECT_GT(ground.g, ground.b + 20);
+    EXPECT_GT(ground.g, ground.r);
+
+    // The model's shadow: the frame without it is lighter only near the model.
+    int mx = 0, my = 0;
+    ASSERT_TRUE(Project({-6, 0, -15}, &mx, &my));
+    ASSERT_NE(nullptr, CurrentModel->shadow);
+    EXPECT_EQ(1, CurrentModel->shadow->hasReceivers);
+    CDXShadow* shadow = CurrentModel->shadow;
+    CurrentModel->shadow = nullptr;
+    const std::vector<std::uint8_t> noShadow = Frame();
+    CurrentModel->shadow = shadow;
+    int darkNear = 0, darkFar = 0;
+    for (UINT y = 0; y < kH; ++y)
+        for (UINT x = 0; x < kW; ++x) {
+            const int d = Luma(At(noShadow, x, y)) - Luma(At(frame, x, y));
+            if (d < 15) continue;
+            const int dx = static_cast<int>(x) - mx, dy = static_cast<int>(y) - my;
+            (dx * dx + dy * dy < 150 * 150 ? darkNear : darkFar)++;
+        }
+    EXPECT_GT(darkNear, 50);
+    EXPECT_EQ(0, darkFar);
+
+    // The windsock: red where it hangs.
+    int wx = 0, wy = 0;
+    const Vector3& s = Windsock.chain[2];
+    ASSERT_TRUE(Project({-7 + s.x, s.y + 0.05f, -51 + s.z}, &wx, &wy));
+    int red = 0;
+    for (int y = wy - 6; y <= wy + 6; ++y)
+        for (int x = wx - 6; x <= wx + 6; ++x) {
+            const Px p = At(frame, x, y);
+            red += p.r > p.g + 60 && p.r > p.b + 60;
+        }
+    EXPECT_GT(red, 3);
+
+    // A tree where it stands: the nearest one in view covers the sky behind its crown.
+    int tx = -1, ty = -1;
+    float best = 1e9f;
+    for (const TreeRecord& t : WorldModel->trees) {
+        int x = 0, y = 0;
+        const float d = std::hypot(t.x + 3, t.z + 2);
+        if (d < best && Project({-t.x, t.top - 0.35f * t.height, t.z}, &x, &y) && x > 20 && x < int(kW) - 20)
+            best = d, tx = x, ty = y;
+    }
+    ASSERT_GE(tx, 0) << "no tree in view";
+    const Px crown = At(frame, tx, ty);
+    EXPECT_GT(crown.g, crown.b) << "at " << tx << "," << ty;
+    EXPECT_LT(Luma(crown), Luma(sky));
+}

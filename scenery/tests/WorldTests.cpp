@@ -1,0 +1,445 @@
+// The 3D world without a picture: sky file, lights, airfield geometry, circuits, trees, windsock, the
+// world's set-up and tear-down and the scenery build's fall-backs.
+#include "WorldTestSupport.h"
+
+#include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
+#include "engine/DXShadow.h"
+#include "platform/base/Paths.h"
+#include "scenery/SkyFile.h"
+#include "scenery/Trees.h"
+#include "scenery/Windsock.h"
+#include "scenery/WorldBuilder.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
+namespace {
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool AllFinite(const CDXMesh* m) {
+    for (int g = 0; g < m->GroupCount(); ++g) {
+        const CDXMeshGroup* gr = m->Group(g);
+        const float* f = reinterpret_cast<const float*>(gr->vertexData.data());
+        for (std::size_t i = 0; i < gr->vertexData.size() / 4; ++i)
+            if (!std::isfinite(f[i])) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sky file
+
+TEST(SkyFile, LinesAndDefaults) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string texture;
+        float az, el, ambientR, fogEnd, offset;
+    };
+    const Case cases[] = {
+        {"only line 1", "wolken.bmp\n", "wolken.bmp", 220, 50, 0.6f, 1000, 0},
+        {"no line feed", "wolken.bmp", "wolken.bmp", 220, 50, 0.6f, 1000, 0},
+        {"all lines", "a.bmp\n10, 20\n0.1,0.2,0.3\n1,1,1\n0.5,0.5,0.5\n50, 500\n0.25\n", "a.bmp", 10, 20,
+         0.1f, 500, 0.25f},
+        {"CR LF", "a.bmp\r\n10, 20\r\n0.1,0.2,0.3\r\n1,1,1\r\n0.5,0.5,0.5\r\n50, 500\r\n0.25\r\n", "a.bmp",
+         10, 20, 0.1f, 500, 0.25f},
+        {"three lines", "a.bmp\n30,40\n0.2, 0.2, 0.2\n", "a.bmp", 30, 40, 0.2f, 1000, 0},
+        // A line past 99 characters is continued by the next read: its rest takes the place of line 2.
+        {"long line 1", std::string(120, 'x') + "\n5,6\n", std::string(99, 'x'), 220, 50, 5, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SkyFile s = ParseSkyFile(c.text);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.texture, s.texture);
+        EXPECT_FLOAT_EQ(c.az, s.azimuth);
+        EXPECT_FLOAT_EQ(c.el, s.elevation);
+        EXPECT_FLOAT_EQ(c.ambientR, s.ambient[0]);
+        EXPECT_FLOAT_EQ(c.fogEnd, s.fogEnd);
+        EXPECT_FLOAT_EQ(c.offset, s.lightScaleOffset);
+    }
+    SkyFile d = ParseSkyFile("x\n");
+    EXPECT_FLOAT_EQ(0.99f, d.sun[0]);
+    EXPECT_FLOAT_EQ(0.75f, d.fog[2]);
+    EXPECT_FLOAT_EQ(100, d.fogStart);
+    EXPECT_EQ(0xFFBFBFBFu, PackFogColour(d.fog));
+}
+
+TEST(SkyFile, SunVectors) {
+    Vector3 up = SunDirectionFor(SunLightVector(0, 90));
+    EXPECT_NEAR(0, up.x, 1e-5);
+    EXPECT_NEAR(1, up.y, 1e-5);
+    EXPECT_NEAR(0, up.z, 1e-5);
+    Vector3 light = SunLightVector(90, 0);
+    EXPECT_NEAR(400000, light.x, 1);
+    Vector3 east = SunDirectionFor(light);
+    EXPECT_NEAR(-1, east.x, 1e-5);
+    EXPECT_NEAR(0, east.y, 1e-5);
+}
+
+TEST_F(WorldFixture, SkyFileSetsLightsFogAndSunAndAMissingFileKeepsThem) {
+    Write("UMWELT/test.sky",
+          "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n");
+    Dunst = 0;
+    ApplySkyFile("UMWELT\\test.sky");
+    EXPECT_EQ(0, Renderer.fogMode); // fog off, its values still stored
+    EXPECT_FLOAT_EQ(20, Renderer.fogStart);
+    EXPECT_FLOAT_EQ(200, Renderer.fogEnd);
+    EXPECT_EQ(0xFF666666u, Renderer.fogColour);
+    EXPECT_FLOAT_EQ(0.2f, Renderer.ambient[1]);
+    EXPECT_NEAR(-1, SunDirection.x, 1e-5);
+    EXPECT_FLOAT_EQ(0.5f, LightScaleOffset);
+    EXPECT_EQ("UMWELT\\t.bmp", SkyTexturePath);
+    Dunst = 1;
+    ApplySkyFile("UMWELT\\test.sky");
+    EXPECT_EQ(1, Renderer.fogMode);
+    ApplySkyFile("UMWELT\\missing.sky");
+    EXPECT_FLOAT_EQ(20, Renderer.fogStart);
+    EXPECT_NEAR(-1, SunDirection.x, 1e-5);
+    EXPECT_TRUE(SkyTexturePath.empty());
+}
+
+TEST_F(WorldFixture, EveryShippedSkyNamesATextureThatLoads) {
+    for (const char* sky :
+         {"sonnig", "nebel", "regnerisch", "wolkig", "sonnenuntergang", "schwach bewoelkt"}) {
+        std::string content;
+        ASSERT_TRUE(platform::ReadFileBytes(std::string("UMWELT\\") + sky + ".sky", content)) << sky;
+        SkyFile s = ParseSkyFile(content);
+        EXPECT_TRUE(platform::FileExistsNotEmpty("UMWELT\\" + s.texture)) << sky;
+        EXPECT_GT(s.elevation, 0) << sky;
+    }
+}
+
+// ---------------------------------------------------------------- airfield
+
+TEST(Airfield, RunwaySurfaceAndMarkingsCoverTheRunwayExactly) {
+    const std::vector<Rect> marks = RunwayMarkings();
+    ASSERT_EQ(26u, marks.size());
+    std::vector<Rect> surface = CutRectangle(kRunway, marks);
+    std::vector<Rect> all = surface;
+    all.insert(all.end(), marks.begin(), marks.end());
+    double area = 0;
+    for (const Rect& r : all) {
+        area += r.Area();
+        EXPECT_GE(r.x0, kRunway.x0);
+        EXPECT_LE(r.x1, kRunway.x1);
+        EXPECT_GE(r.z0, kRunway.z0);
+        EXPECT_LE(r.z1, kRunway.z1);
+    }
+    EXPECT_NEAR(7.7 * 60.7, area, 1e-3);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const Rect &a = all[i], &b = all[j];
+            const float ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0),
+                        oz = std::min(a.z1, b.z1) - std::max(a.z0, b.z0);
+            EXPECT_FALSE(ox > 1e-4f && oz > 1e-4f) << "faces " << i << " and " << j << " overlap";
+        }
+}
+
+TEST(Airfield, TallGrassOutlineFollowsTheHoles) {
+    const Rect hole{0, 2, 0, 1};
+    std::vector<HoleEdge> e = HoleOutline({-5, 5, -5, 5}, std::span<const Rect>(&hole, 1));
+    ASSERT_EQ(4u, e.size());
+    float len = 0;
+    for (const HoleEdge& h : e) {
+        len += std::fabs(h.bx - h.ax) + std::fabs(h.bz - h.az);
+        // The normal points into the hole: the edge's middle moved along it lies inside.
+        const float mx = 0.5f * (h.ax + h.bx) + 0.1f * h.nx, mz = 0.5f * (h.az + h.bz) + 0.1f * h.nz;
+        EXPECT_TRUE(mx > 0 && mx < 2 && mz > 0 && mz < 1);
+    }
+    EXPECT_FLOAT_EQ(6, len);
+    EXPECT_EQ(4u, CutRectangle({-5, 5, -5, 5}, std::span<const Rect>(&hole, 1)).size());
+}
+
+TEST(Airfield, TerrainTriangleCounts) {
+    SetTerrainParameters(0.1f, 0, 0, 0);
+    BuildTerrainPlanes();
+    TerrainMesh flat = BuildTerrainGroup(0);
+    EXPECT_EQ(1, flat.rings);
+    EXPECT_EQ(80, flat.triangles);
+    EXPECT_EQ(2 * 40 + 4, static_cast<int>(flat.group.vertices.size()));
+    EXPECT_EQ(80 + 4, flat.group.faceCount);
+    SetTerrainParameters(0.1f, 1, 0, 0);
+    BuildTerrainPlanes();
+    TerrainMesh hills = BuildTerrainGroup(0.0001f);
+    EXPECT_EQ(10, hills.rings);
+    EXPECT_EQ(800, hills.triangles);
+    EXPECT_EQ(11 * 40 + 4, static_cast<int>(hills.group.vertices.size()));
+}
+
+// ---------------------------------------------------------------- traffic circuits
+
+TEST(Circuits, PathEndsAtItsEndPointAndClimbsOut) {
+    for (int which : {0, 1}) {
+        CircuitDisplay c = MakeCircuit(which, 0);
+        std::vector<Vector3> p = CircuitPath(c);
+        ASSERT_EQ(1u + 2 + 4 * 6 + 4 + 1, p.size());
+        EXPECT_FLOAT_EQ(c.start.z, p.front().z);
+        EXPECT_FLOAT_EQ(c.end.x, p.back().x);
+        EXPECT_FLOAT_EQ(c.end.z, p.back().z);
+        // The point before the end is where the descent starts: on the runway's line.
+        EXPECT_NEAR(c.end.x, p[p.size() - 2].x, 1e-3);
+        EXPECT_NEAR(c.end.z - 21 / std::tan(c.climbAngle), p[p.size() - 2].z, 1e-2);
+        // The downwind leg lies on the side the circuit turns to.
+        float far = 0;
+        for (const Vector3& q : p)
+            far = which == 0 ? std::max(far, q.x) : std::min(far, q.x);
+        EXPECT_NEAR(c.start.x + c.downwind, far, 1e-3);
+        GroupData ribbon = CircuitRibbon(c, p);
+        EXPECT_EQ(2 * p.size(), ribbon.vertices.size());
+        EXPECT_EQ(2 * (static_cast<int>(p.size()) - 1), ribbon.faceCount);
+        for (const MeshVertex& v : ribbon.vertices)
+            EXPECT_TRUE(std::isfinite(v.x + v.y + v.z + v.nx + v.u));
+    }
+}
+
+TEST(Circuits, TextureRunsWithTheWindSide) {
+    const std::pair<float, float> cases[] = {{0, 0.1915f}, {90, 0.1915f}, {180, -0.1915f}, {270, -0.1915f}};
+    for (auto [dir, scale] : cases)
+        EXPECT_FLOAT_EQ(scale, MakeCircuit(0, dir).textureScale) << dir;
+}
+
+// ---------------------------------------------------------------- trees
+
+TEST_F(WorldFixture, TreesPerClusterAtDensitiesZeroAndHundred) {
+    InitWorld(device_);
+    ReleaseWorldObjects();
+    SetTerrainParameters(0.1f, 1, 0, 0);
+    BuildTerrainPlanes();
+    platform::Srand(7);
+    TreeBuildStats none = BuildTrees(0);
+    EXPECT_EQ(0u, WorldModel->trees.size());
+    EXPECT_GE(none.candidates, 52 * 4);
+    ReleaseWorldObjects();
+    platform::Srand(7);
+    TreeBuildStats all = BuildTrees(100);
+    EXPECT_EQ(static_cast<std::size_t>(all.candidates), WorldModel->trees.size());
+    std::map<int, int> perCluster;
+    for (int c : TreeClusterOfRecord)
+        ++perCluster[c];
+    ASSERT_EQ(52u, perCluster.size());
+    for (auto [cluster, n] : perCluster) {
+        EXPECT_GE(n, 4) << cluster;
+        EXPECT_LE(n, 7) << cluster;
+    }
+    int near = 0;
+    for (std::size_t i = 0; i < WorldModel->trees.size(); ++i) {
+        const TreeRecord& t = WorldModel->trees[i];
+        near += std::sqrt(t.x * t.x + t.z * t.z) < 400;
+        // Far clusters (the first 26) are firs, near ones broadleaf.
+        EXPECT_EQ(TreeClusterOfRecord[i] < 26, t.kind >= 2);
+    }
+    EXPECT_EQ(near, all.shadowFans);
+    EXPECT_LT(all.shadowFans, static_cast<int>(WorldModel->trees.size()))
+        << "a far cluster lies beyond 400 m";
+    ASSERT_NE(nullptr, WorldModel->treeMesh);
+    EXPECT_EQ(5, WorldModel->treeMesh->GroupCount());
+    EXPECT_EQ(9 * all.shadowFans, static_cast<int>(WorldModel->treeMesh->Group(4)->vertexCount));
+    EXPECT_TRUE(AllFinite(WorldModel->treeMesh));
+}
+
+TEST(Trees, KindsFromTheFifteenBitRandStayInRange) {
+    // The largest value of the runtime's rand (32767) gives the top of the range, never past it.
+    EXPECT_EQ(3, static_cast<int>(2.0f + 32767 * (3.9999f - 2.0f) / 32767));
+    platform::Srand(3);
+    for (int i = 0; i < 100000; ++i) {
+        int k = static_cast<int>(RandomRange(2.0f, 3.9999f));
+        ASSERT_TRUE(k == 2 || k == 3);
+    }
+}
+
+TEST_F(WorldFixture, BillboardsTurnTowardThePilot) {
+    InitWorld(device_);
+    WorldModel->trees.clear();
+    TreeRecord t;
+    t.x = 100, t.top = 7, t.z = 0, t.kind = 0, t.width = 4, t.height = 7;
+    WorldModel->trees.push_back(t);
+    PilotPosition = {0, 1, 0};
+    UpdateTreeBillboards();
+    const CDXMeshGroup* g = WorldModel->treeMesh->Group(0);
+    ASSERT_GE(g->vertexCount, 4u);
+    Vector3 a = g->Position(0), b = g->Position(3);
+    EXPECT_NEAR(0, a.x - b.x, 1e-4); // across the line of sight: along z
+    EXPECT_NEAR(4, std::fabs(a.z - b.z), 1e-4);
+    EXPECT_NEAR(-100, a.x, 1e-4); // engine x is the world's negated
+    PilotPosition = {100, 0, 0};  // at the tree's foot: still finite
+    UpdateTreeBillboards();
+    EXPECT_TRUE(AllFinite(WorldModel->treeMesh));
+}
+
+// ---------------------------------------------------------------- windsock
+
+TEST_F(WorldFixture, WindsockHangsInCalmAirAndLiftsInGusts) {
+    InitWorld(device_);
+    ASSERT_NE(nullptr, WorldModel->windsockMesh);
+    for (int i = 0; i < 5; ++i) {
+        Vector3 d{Windsock.chain[i + 1].x - Windsock.chain[i].x,
+                  Windsock.chain[i + 1].y - Windsock.chain[i].y,
+                  Windsock.chain[i + 1].z - Windsock.chain[i].z};
+        EXPECT_NEAR(Windsock.rest[i], std::asin(d.y / 0.38f), 1e-3) << i;
+    }
+    // Calm: the mouth is a circle, the other sections half as high as wide.
+    EXPECT_NEAR(0.56f, Windsock.ringHeight[0], 1e-4);
+    EXPECT_NEAR(0.56f, Windsock.ringWidth[0], 1e-4);
+    EXPECT_NEAR(0.5f * Windsock.ringWidth[1], Windsock.ringHeight[1], 1e-4);
+    const float calmTip = Windsock.chain[5].y;
+    // A mean wind of 5 m/s with a 2 m/s gust: driving speed 0.75; the mouth lifts at once, the tip later.
+    SetSimValue(SimSlot::V_WIND, 5);
+    AnimateWindIndicator(5, 0, 1.0f);
+    const float steadyTip = Windsock.chain[5].y;
+    EXPECT_GT(steadyTip, calmTip);
+    AnimateWindIndicator(7, 0, 0.01f);
+    const float firstAngle = std::asin((Windsock.chain[1].y - Windsock.chain[0].y) / 0.38f);
+    EXPECT_NEAR(Windsock.rest[0] * std::exp(-5 * 0.75f), firstAngle, 1e-3);
+    const float tipRightAfter = Windsock.chain[5].y;
+    for (int i = 0; i < 40; ++i)
+        AnimateWindIndicator(7, 0, 0.01f);
+    EXPECT_GT(Windsock.chain[5].y, tipRightAfter);
+    // Wind below the mean by more than a fifth of it: no driving speed at all.
+    AnimateWindIndicator(3.9f, 0, 1.0f);
+    AnimateWindIndicator(3.9f, 0, 1.0f);
+    EXPECT_NEAR(Windsock.rest[0], std::asin((Windsock.chain[1].y - Windsock.chain[0].y) / 0.38f), 1e-3);
+    EXPECT_TRUE(AllFinite(WorldModel->windsockMesh));
+}
+
+// ---------------------------------------------------------------- set-up, build, tear-down
+
+TEST_F(WorldFixture, InitWorldBuildsTheSceneryAndReleaseWorldLeavesNothing) {
+    InitWorld(device_);
+    SimModel& w = *WorldModel;
+    EXPECT_EQ(kModelWorld, w.modelType);
+    ASSERT_NE(nullptr, w.sceneryRoot);
+    ASSERT_NE(nullptr, w.placementFrame);
+    ASSERT_NE(nullptr, CurrentModel->shadow);
+    EXPECT_EQ(CurrentModel, CurrentModel->shadow->model);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    EXPECT_EQ(0, SceneryRebuild);
+    EXPECT_TRUE(host_.messages.empty());
+    // Meshes in their order: sky, trees, airfield; circuits only when shown.
+    const auto& meshes = w.sceneryRoot->Meshes();
+    ASSERT_EQ(3u, meshes.size());
+    EXPECT_EQ(w.skyMesh, meshes[0]);
+    EXPECT_EQ(w.treeMesh, meshes[1]);
+    EXPECT_EQ(w.airfieldMesh, meshes[2]);
+    EXPECT_NE(nullptr, w.circuitMeshes[0]);
+    EXPECT_EQ(0, w.circuitAttached[0]);
+    EXPECT_NE(nullptr, w.windsockFrame);
+    EXPECT_EQ(1, w.obstacles[0].inUse);
+    EXPECT_FLOAT_EQ(7, w.obstacles[0].base.x);
+    EXPECT_GT(w.shadowTarget->polygonCount, 800);
+    EXPECT_EQ(6, w.startCount); // the world file was read
+    for (CDXMesh* m : {w.skyMesh, w.treeMesh, w.airfieldMesh})
+        EXPECT_TRUE(AllFinite(m));
+    // Ground textures: concrete, mown grass, grass; trees; the logo and the sky.
+    for (int slot : {0, 1, 2, 3, 4, 6, 7, 8, 9})
+        EXPECT_NE(nullptr, w.worldTextures[slot]) << slot;
+    EXPECT_EQ(nullptr, w.worldTextures[5]); // "Kein Raster"
+
+    ReleaseWorld();
+    EXPECT_EQ(nullptr, w.sceneryRoot);
+    EXPECT_EQ(nullptr, w.placementFrame);
+    EXPECT_EQ(nullptr, w.skyMesh);
+    EXPECT_EQ(nullptr, w.airfieldMesh);
+    EXPECT_EQ(nullptr, w.treeMesh);
+    EXPECT_EQ(nullptr, w.windsockFrame);
+    EXPECT_EQ(nullptr, w.circuitMeshes[0]);
+    EXPECT_EQ(nullptr, w.shadowTarget);
+    EXPECT_EQ(nullptr, CurrentModel->shadow);
+    EXPECT_EQ(nullptr, SmokeTexture);
+    for (GfxTexture* t : w.worldTextures)
+        EXPECT_EQ(nullptr, t);
+    EXPECT_TRUE(LoadedModelPath.empty());
+    // And again: a second set-up reads and builds the model anew.
+    InitWorld(device_);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    EXPECT_EQ(3u, WorldModel->sceneryRoot->Meshes().size());
+}
+
+TEST_F(WorldFixture, SettingsShapeTheWorld) {
+    Platzrundenanzeige = 3;
+    Windsack = 0;
+    Rastertyp = "gitter";
+    Seitenraster = 1;
+    Bodentexturen = 0;
+    SetSimValue(SimSlot::VEGETATIONSDICHTE, 0);
+    InitWorld(device_);
+    SimModel& w = *WorldModel;
+    EXPECT_EQ(nullptr, w.treeMesh);
+    EXPECT_TRUE(w.trees.empty());
+    EXPECT_EQ(nullptr, w.windsockFrame);
+    EXPECT_EQ(0, w.obstacles[0].inUse);
+    EXPECT_EQ(1, w.circuitAttached[0]);
+    EXPECT_EQ(1, w.circuitAttached[1]);
+    EXPECT_EQ(4u, w.sceneryRoot->Meshes().size()); // sky, airfield, two circuits
+    EXPECT_NE(nullptr, w.worldTextures[5]);
+    EXPECT_EQ(nullptr, w.worldTextures[2]); // no ground textures loaded
+    // Sky: logo, dome, raster with its sides (12 vertices).
+    ASSERT_EQ(3, w.skyMesh->GroupCount());
+    EXPECT_EQ(12u, w.skyMesh->Group(2)->vertexCount);
+}
+
+TEST_F(WorldFixture, ARebuildWithoutTheFlagOnlyChecksTheModelAndRereadsTheWorld) {
+    InitWorld(device_);
+    CDXMesh* sky = WorldModel->skyMesh;
+    WorldModel->startCount = 0;
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(sky, WorldModel->skyMesh);
+    EXPECT_EQ(6, WorldModel->startCount);
+}
+
+TEST_F(WorldFixture, AMissingModelOffersTheDialogsAndACancelLeaves) {
+    params_.params.heliName = "GIBTESNICHT";
+    host_.acceptSelect = false;
+    InitWorld(device_);
+    // The retry: parameters, then the selection, which the user cancels; the set-up's selection likewise.
+    EXPECT_EQ(1, host_.parameterDialogs);
+    EXPECT_EQ(2, host_.selectDialogs);
+    ASSERT_FALSE(host_.messages.empty());
+    EXPECT_EQ(61300, host_.messages.front());
+    EXPECT_EQ(u"Das Modell HELI\\GIBTESNICHT.MOD ist nicht vorhanden.", host_.lastText);
+    EXPECT_EQ(0, CurrentModel->pointCount);
+    EXPECT_NE(nullptr, WorldModel->airfieldMesh); // the scenery itself stays built
+
+    // Choosing a model that exists ends the loop.
+    ReleaseWorld();
+    host_ = RecordingHost{};
+    host_.acceptSelect = true;
+    host_.onSelect = [&] { params_.params.heliName = "TRAINER"; };
+    params_.params.heliName = "GIBTESNICHT";
+    InitWorld(device_);
+    EXPECT_EQ(1, host_.selectDialogs);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+}
+
+TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {
+    std::filesystem::remove("UMWELT/WELT-01.WLT");
+    InitWorld(device_);
+    ASSERT_FALSE(host_.messages.empty());
+    EXPECT_EQ(61209, host_.messages.back());
+    EXPECT_EQ(1, host_.ended);
+    SceneryRebuild = 0;
+    EXPECT_EQ(kSceneryFatal, BuildScenery());
+}
+
+TEST_F(WorldFixture, APanoramaThatFailsFallsBackToTheWorld) {
+    struct FailingPano : PanoramaScenery {
+        int loads = 0, releases = 0;
+        int Load(const std::string&) override { return ++loads, 1; }
+        void Release() override { ++releases; }
+        bool ShadowValues(float*) override { return false; }
+    } pano;
+    SetPanoramaScenery(&pano);
+    PanoramaMode = 1;
+    Pano = "Umwelt\\Wlp\\fehlt.wlp";
+    InitWorld(device_);
+    EXPECT_EQ(1, pano.loads);
+    EXPECT_GE(pano.releases, 1);
+    EXPECT_EQ(0, PanoramaMode);
+    EXPECT_NE(nullptr, WorldModel->airfieldMesh);
+    SetPanoramaScenery(nullptr);
+}

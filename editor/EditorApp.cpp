@@ -108,6 +108,15 @@ void UpdateMarker(int point) {
 
 } // namespace
 
+std::unique_ptr<QLockFile> LockWorkingFolders() {
+    CreateFolder("Undo");
+    auto lock =
+        std::make_unique<QLockFile>(QString::fromStdString(ResolvePath("Undo").string() + "/TOQ.LCK"));
+    lock->setStaleLockTime(0); // only a dead owner's lock is stale
+    if (!lock->tryLock(0)) return nullptr;
+    return lock;
+}
+
 CEditorApp::CEditorApp() {
     theApp = this;
     SetServices(this);

@@ -114,3 +114,7 @@ class CEditorApp : public EditorProject, public ModelServices {
 };
 
 extern CEditorApp* theApp;
+
+// The lock that keeps a second editor off the shared folders "Undo" and "Tex"; null when another
+// running editor holds it (a lock left by a crashed editor is taken over).
+std::unique_ptr<QLockFile> LockWorkingFolders();

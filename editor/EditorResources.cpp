@@ -54,6 +54,13 @@ std::string BuiltInString(int id) {
     return it == GermanStrings().end() ? std::string() : std::string(it->second);
 }
 
+std::vector<int> BuiltInStringIds() {
+    std::vector<int> ids;
+    for (const auto& entry : GermanStrings())
+        ids.push_back(entry.first);
+    return ids;
+}
+
 void RegisterEditorResources() {
     platform::ResourceRegistry& res = platform::AppResources();
     for (const auto& [id, text] : GermanStrings())

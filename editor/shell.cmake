@@ -24,7 +24,7 @@ add_dependencies(toq shipped_data)
 
 talver_tests(editor_scene_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/SceneBuildTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/tests/StartupTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/StartupTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/LanguagePackTest.cpp
   LIBS editor)
 talver_tests(editor_view_gl_tests GL
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/View3DRenderTest.cpp
@@ -38,3 +38,5 @@ if(TALVER_TESTS)
   add_dependencies(editor_program_tests toq shipped_data)
   target_compile_definitions(editor_program_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>")
 endif()
+
+talver_tests(editor_shell_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ShellTest.cpp LIBS editor)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modeldata/EdgeRounding.h"
+#include "modeldata/GearOps.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelElements.h"
@@ -252,45 +253,8 @@ void MirrorRotors(ModelRecord& m, int oldPoints) {
     }
 }
 
-// Reconciles the gear legs with the gear reference points (the gear page's list rule).
-void ReconcileLegs(ModelRecord& m) {
-    ModelGear kept[MODEL_GEARS];
-    int n = 0;
-    for (const ModelGear& g : m.gears)
-        if (g.retractFunction >= 0 && g.point >= 0 && g.point < m.pointCount &&
-            m.points[g.point].reference == REF_GEAR)
-            kept[n++] = g;
-    for (int p = 0; p < m.pointCount && n < MODEL_GEARS; ++p) {
-        if (m.points[p].reference != REF_GEAR) continue;
-        bool held = false;
-        for (int i = 0; i < n; ++i)
-            held |= kept[i].point == p;
-        if (held) continue;
-        kept[n] = ModelGear{};
-        kept[n].point = p;
-        kept[n].retractFunction = 0;
-        ++n;
-    }
-    bool same = true;
-    for (int i = 0; i < MODEL_GEARS; ++i) {
-        const bool used = i < n;
-        const ModelGear& g = m.gears[i];
-        same &= used ? std::memcmp(&g, &kept[i], sizeof g) == 0 : g.retractFunction < 0;
-    }
-    if (same) return;
-    for (int i = 0; i < MODEL_GEARS; ++i) {
-        if (i < n) {
-            m.gears[i] = kept[i];
-        } else if (m.gears[i].retractFunction >= 0) {
-            m.gears[i] = ModelGear{};
-            m.gears[i].point = GEAR_POINT_NONE;
-            m.gears[i].retractFunction = -1;
-        }
-    }
-}
-
 void MirrorGearLegs(ModelRecord& m) {
-    ReconcileLegs(m);
+    ReconcileGearLegs(m);
     for (const ModelGear& src : m.gears) {
         if (src.retractFunction <= 0 || src.point < 0 || src.point >= m.pointCount) continue;
         for (ModelGear& dst : m.gears) {
@@ -302,7 +266,7 @@ void MirrorGearLegs(ModelRecord& m) {
             dst.twist = -src.twist;
         }
     }
-    ReconcileLegs(m);
+    ReconcileGearLegs(m);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/gfx/Device.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldBuilder.h"
+#include "scenery/WorldServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +127,7 @@ void ReleaseWorld() {
         w.placementFrame = w.sceneryRoot = nullptr;
     }
     LoadedModelPath.clear();
+    ClearWorldFromSimulation();
     if (platform::Device* dev = Renderer.Device()) dev->ResourceManagerDiscardBytes(0);
 }
 
@@ -175,9 +177,11 @@ int BuildScenery() {
     if (!PanoramaMode && WorldModel) {
         if (ReadModelText(*WorldModel, WorldFilePath) != 0) {
             ShowText(61209, host->LoadText(61209), SceneryHost::Icon::Error);
+            ClearWorldFromSimulation();
             host->EndProgram(1);
             return kSceneryFatal;
         }
+        ApplyWorldToSimulation(Simulation);
     }
     host->UpdateSceneryLinkMenu();
     return kSceneryOk;

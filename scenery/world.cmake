@@ -7,7 +7,8 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorldBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Trees.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Windsock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WorldSetup.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/WorldSetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorldServices.cpp)
 
 talver_tests(scenery_world_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WorldTests.cpp LIBS scenery)
 if(TARGET scenery_world_tests)

@@ -191,3 +191,33 @@ TEST_F(WorldPicture, ModelAirfieldUnderTheSunnySky) {
     EXPECT_GT(crown.g, crown.b) << "at " << tx << "," << ty;
     EXPECT_LT(Luma(crown), Luma(sky));
 }
+
+TEST_F(WorldPicture, EverySkyLightsTheField) {
+    struct Sky {
+        const char* title;
+        const char* picture;
+    };
+    const Sky skies[] = {{"sonnig", "sky_sonnig.png"}, {"schwach bewoelkt", "sky_schwach_bewoelkt.png"},
+                         {"wolkig", "sky_wolkig.png"}, {"regnerisch", "sky_regnerisch.png"},
+                         {"nebel", "sky_nebel.png"},   {"sonnenuntergang", "sky_sonnenuntergang.png"}};
+    Platzrundenanzeige = 3; // both traffic circuits shown
+    PilotPosition = {-3, 1.7f, -2};
+    int previousTop = -1;
+    for (const Sky& s : skies) {
+        Himmel = s.title;
+        SceneryRebuild = 1;
+        if (!WorldModel)
+            InitWorld(device_);
+        else
+            ASSERT_EQ(kSceneryOk, BuildScenery());
+        PlaceModel(6, -15);
+        Look({3, 2.5f, 12}, {-8, 6, -40});
+        const std::vector<std::uint8_t> f = Frame();
+        Keep(f, s.picture);
+        const Px top = At(f, kW / 2, 8), bottom = At(f, kW / 2, kH - 8);
+        EXPECT_GT(Luma(top), 30) << s.title; // the sunset sky is dark
+        EXPECT_NE(Luma(top), Luma(bottom)) << s.title;
+        EXPECT_NE(previousTop, top.r * 65536 + top.g * 256 + top.b) << s.title;
+        previousTop = top.r * 65536 + top.g * 256 + top.b;
+    }
+}

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 inline void SetSimValue(int slot, float v) {
     SimParamTable[slot].isFloat = 1;
@@ -30,7 +32,9 @@ struct RecordingHost : SceneryHost {
     int parameterDialogs = 0, selectDialogs = 0, ended = -1;
     bool acceptSelect = false;
     std::function<void()> onSelect;
+    std::vector<std::string> events;
     void ShowMessage(int id, const std::u16string& text, Icon) override {
+        events.push_back("message " + std::to_string(id));
         messages.push_back(id);
         lastText = text;
     }
@@ -43,7 +47,10 @@ struct RecordingHost : SceneryHost {
         if (onSelect) onSelect();
         return acceptSelect;
     }
-    void EndProgram(int code) override { ended = code; }
+    void EndProgram(int code) override {
+        events.push_back("end " + std::to_string(code));
+        ended = code;
+    }
 };
 
 class WorldFixture : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "scenery/Trees.h"
 #include "scenery/Windsock.h"
 #include "scenery/WorldBuilder.h"
+#include "scenery/WorldServices.h"
 
 #include <cmath>
 #include <fstream>
@@ -419,9 +420,11 @@ TEST_F(WorldFixture, AMissingModelOffersTheDialogsAndACancelLeaves) {
 TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {
     std::filesystem::remove("UMWELT/WELT-01.WLT");
     InitWorld(device_);
-    ASSERT_FALSE(host_.messages.empty());
-    EXPECT_EQ(61209, host_.messages.back());
-    EXPECT_EQ(1, host_.ended);
+    // First the message, then the program ends with code 1 (the host saves the settings there).
+    ASSERT_GE(host_.events.size(), 2u);
+    EXPECT_EQ("message 61209", host_.events[host_.events.size() - 2]);
+    EXPECT_EQ("end 1", host_.events.back());
+    EXPECT_EQ(nullptr, GroundFaceList);
     SceneryRebuild = 0;
     EXPECT_EQ(kSceneryFatal, BuildScenery());
 }
@@ -442,4 +445,28 @@ TEST_F(WorldFixture, APanoramaThatFailsFallsBackToTheWorld) {
     EXPECT_EQ(0, PanoramaMode);
     EXPECT_NE(nullptr, WorldModel->airfieldMesh);
     SetPanoramaScenery(nullptr);
+}
+
+TEST_F(WorldFixture, TheSimulationGetsTheWorldsStartsGroundAndMovingParts) {
+    InitWorld(device_);
+    EXPECT_EQ(6u, Simulation.startPlaces.size());
+    ASSERT_NE(nullptr, GroundFaceList);
+    WorldSimServices services;
+    Sim sim;
+    services.sim = &sim;
+    // A camera move turns the billboards toward the new eye.
+    ASSERT_FALSE(WorldModel->trees.empty());
+    sim.pilotPosition = {50, 1.7f, 50};
+    services.SetCameraPosition({-50, 1.7f, 50});
+    EXPECT_FLOAT_EQ(50, PilotPosition.x);
+    // A reset settles the windsock in the reset's wind: every segment reads it.
+    sim.sp.V_WIND = 8;
+    sim.sp.WINDRICHTUNG = 90;
+    SetSimValue(SimSlot::V_WIND, 8);
+    services.ResetPacing(sim.sp);
+    const float tipRise = Windsock.chain[5].y - Windsock.chain[4].y;
+    EXPECT_GT(tipRise, 0.38f * std::sin(Windsock.rest[4]) + 0.05f);
+    EXPECT_FLOAT_EQ(LightScaleOffset, services.LightScaleOffset());
+    ReleaseWorld();
+    EXPECT_EQ(nullptr, GroundFaceList);
 }

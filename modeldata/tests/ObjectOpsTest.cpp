@@ -1,0 +1,134 @@
+#include <cmath>
+#include <filesystem>
+
+#include "ModelOpsSupport.h"
+#include "modeldata/ModFile.h"
+#include "modeldata/ModelEdit.h"
+#include "modeldata/ObjectOps.h"
+#include "platform/base/Paths.h"
+
+namespace {
+
+const std::string kWing = "RGBAM 2, 63, 0, 0, 1, 50\nRGBAM 3, 0, 63, 0, 1, 50\n"
+                          "P 0,0,0, 0\nP 0.1,0,0, 0\nP 0,0.1,0, 0\nP 0,0,0.1, 0\n"
+                          "F 3, 0,1,2, 2,-1\nF 3, 0,2,3, 3,-1\nE 0,1, 1\n";
+
+class ObjectOpsTest : public ModelOpsTest {
+  protected:
+    void SetUp() override {
+        ModelOpsTest::SetUp();
+        AddPoint(model, 0, 0, 0);
+        AddPoint(model, 1, 0, 0);
+        AddPoint(model, 2, 0, 0, SF_MAIN_GEAR_LOWEST, 1);
+        WriteText("Objekte/wing.mod", kWing);
+        app_.undo.Reset();
+    }
+};
+
+TEST_F(ObjectOpsTest, ImportAtAPointPlacesTheObjectWithItsColoursAndPairs) {
+    const std::string before = ProjectImage();
+    ImportResult r = ImportObject(app_, ".\\Objekte\\wing.mod", 1);
+    ASSERT_TRUE(r.ok) << (services_.texts.empty() ? "" : services_.texts.back());
+    const ModelObject& o = model.objects[0];
+    EXPECT_STREQ(o.fileName, "wing.mod");
+    EXPECT_EQ(o.firstPoint, 3);
+    EXPECT_EQ(o.pointCount, 4);
+    EXPECT_EQ(o.groupCount, 2);
+    EXPECT_EQ(o.colourCount, model.colourCount - 2);
+    EXPECT_FLOAT_EQ(model.points[4].x, 1.1f);
+    EXPECT_EQ(model.roundingCount, 1);
+    EXPECT_EQ(app_.undo.current, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Undo/tmp.mop"));
+    const std::string imported = ProjectImage();
+    // 200 % along x, then a quarter turn about z: the x axis points along y.
+    ASSERT_TRUE(SetObjectScale(app_, 0, {200, 100, 100}));
+    EXPECT_NEAR(model.points[4].x, 1.2f, 1e-6f);
+    ASSERT_TRUE(SetObjectRotation(app_, 0, {0, 0, 90}));
+    EXPECT_NEAR(model.points[4].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(model.points[4].y), 0.2f, 1e-5f);
+    // A factor of 0 would make the transform singular: refused, nothing changes.
+    EXPECT_FALSE(SetObjectScale(app_, 0, {0, 100, 100}));
+    EXPECT_FLOAT_EQ(model.objects[0].scale.x, 2.0f);
+    EXPECT_FALSE(SpinObjectScale(app_, 0, 0, 200));
+    EXPECT_FLOAT_EQ(model.objects[0].scale.x, 2.0f);
+    // Moving an object point keeps its local coordinates consistent with the transform.
+    model.points[5].y += 0.05f;
+    ASSERT_TRUE(UpdateLocalCoords(model, 5));
+    const float moved = model.points[5].y;
+    ApplyObjectTransform(model, 0);
+    EXPECT_NEAR(model.points[5].y, moved, 1e-6f);
+    RecordStep(app_, 61257);
+    ExpectUndoRestores(imported);
+    ExpectUndoRestores(before);
+}
+
+TEST_F(ObjectOpsTest, ImportRefusals) {
+    struct Case {
+        int point;
+        int objects;
+        int messageId;
+    } cases[] = {{-1, 0, 0}, {7, 0, 0}, {2, 0, 61259}, {1, MODEL_MAX_OBJECTS, 0}};
+    for (const Case& c : cases) {
+        services_.ids.clear();
+        model.objectCount = c.objects;
+        const std::string before = ProjectImage();
+        EXPECT_FALSE(ImportObject(app_, "Objekte\\wing.mod", c.point).ok);
+        EXPECT_EQ(services_.ids, std::vector<int>{c.messageId});
+        EXPECT_EQ(ProjectImage(), before);
+    }
+    EXPECT_EQ(app_.undo.current, 0);
+}
+
+TEST_F(ObjectOpsTest, AFailedImportRestoresTheModelAndDeletesOnlyItsOwnFiles) {
+    platform::CreateFolder("TEX");
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4, 1));
+    model.textures[0].inUse = 1;
+    model.textures[0].width = model.textures[0].height = 4;
+    model.textureCount = 1;
+    WriteText("Objekte/skin.bmp", MakeBmp(4, 4, 9));
+    WriteText("Objekte/broken.mod",
+              kWing + "TEXTUR \"skin.bmp\", 0\nF 3, 0,1,2, 2,-1\nTEX 1,1\nTEX 1,1\nTEX 1,1\nP\n");
+    app_.undo.Reset();
+    const std::string before = ProjectImage();
+    const std::string tex0 = ReadText("TEX/TEX0.BMP");
+    ImportResult r = ImportObject(app_, "Objekte\\broken.mod", 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(MessagesWithId(61262), 1);
+    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_EQ(ReadText("TEX/TEX0.BMP"), tex0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "TEX/TEX1.BMP"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Objekte/broken.mod")); // the user's file stays
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Undo/tmp.mop"));
+    EXPECT_EQ(app_.undo.current, 0);
+}
+
+TEST_F(ObjectOpsTest, DeletingAnObjectRemovesItsPartsAndItsUnusedColours) {
+    const std::string before = ProjectImage();
+    ASSERT_TRUE(ImportObject(app_, "Objekte\\wing.mod", 1).ok);
+    const std::string imported = ProjectImage();
+    // An object hanging on one of this object's points blocks the deletion.
+    model.objects[1] = model.objects[0];
+    model.objects[1].reference = 4;
+    model.objects[1].pointCount = model.objects[1].groupCount = model.objects[1].colourCount = 0;
+    model.objectCount = 2;
+    EXPECT_FALSE(DeleteObject(app_, 0));
+    EXPECT_EQ(MessagesWithId(61263), 1);
+    model.objectCount = 1;
+    ASSERT_TRUE(DeleteObject(app_, 0));
+    EXPECT_EQ(model.objectCount, 0);
+    EXPECT_EQ(model.pointCount, 3);
+    EXPECT_EQ(model.groupCount, 0);
+    EXPECT_EQ(model.colourCount, 2);
+    EXPECT_EQ(model.roundingCount, 0);
+    ExpectUndoRestores(imported);
+    ExpectUndoRestores(before);
+}
+
+TEST_F(ObjectOpsTest, NamesAreBoundedAndTakenAfterTheObjectFolder) {
+    EXPECT_EQ(ObjectNameOfPath("C:\\x\\OBJEKTE\\sub\\a.mod"), "sub\\a.mod");
+    EXPECT_EQ(ObjectNameOfPath("D:\\other\\a.mod"), "D:\\other\\a.mod");
+    const std::string longPath(600, 'x');
+    EXPECT_EQ(ObjectNameOfPath(longPath).size(), sizeof(ModelObject::fileName) - 1);
+}
+
+} // namespace

@@ -2,9 +2,8 @@
 
 #include "platform/base/Numbers.h"
 
-#include <charconv>
-#include <climits>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -25,21 +24,9 @@ std::size_t IntExtent(const char* p, const char* end) {
     return q == digits ? 0 : static_cast<std::size_t>(q - p);
 }
 
+// The conversion itself is the platform's locale-free one: the rules are the C runtime's.
 bool ParseInt(const char* p, std::size_t n, int& out) {
-    bool neg = false;
-    std::size_t i = 0;
-    if (p[0] == '+' || p[0] == '-') {
-        neg = p[0] == '-';
-        i = 1;
-    }
-    long long v = 0;
-    for (; i < n; ++i) {
-        v = v * 10 + (p[i] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (neg) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    out = static_cast<int>(v);
+    out = platform::AtoiC(std::string(p, n).c_str());
     return true;
 }
 
@@ -85,16 +72,7 @@ std::size_t FloatExtent(const char* p, const char* end) {
 }
 
 bool ParseFloat(const char* p, std::size_t n, float& out) {
-    const char* b = p;
-    const char* e = p + n;
-    if (*b == '+') ++b;
-    double v = 0;
-    auto r = std::from_chars(b, e, v);
-    // Out of range both ways: strtod's answer, so a number too small reads as 0 as fscanf reads it.
-    if (r.ec == std::errc::result_out_of_range)
-        v = platform::StrToDoubleC(std::string(b, e).c_str());
-    else if (r.ec != std::errc())
-        return false;
+    double v = platform::StrToDoubleC(std::string(p, n).c_str());
     if (!std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
     out = static_cast<float>(v);
     return true;

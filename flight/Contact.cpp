@@ -242,7 +242,7 @@ float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor) {
     }
     Basis& att = model.attitude;
     att = Basis{{V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}};
-    float h = headingDeg * 0.01745329f + 3.14159265f;
+    float h = headingDeg * kRadPerDeg + kPi;
     for (Vector3& v : att.axis) {
         RotateAboutX(&v, b);
         RotateAboutY(&v, h);

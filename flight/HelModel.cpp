@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flight/FlightTexts.h"
 #include "flight/Smoke.h"
 #include "flight/Training.h"
 #include "platform/base/Rand.h"
@@ -12,8 +13,9 @@ using namespace simv;
 
 namespace {
 
-constexpr float RPM = 0.10472f;
-constexpr float DEG = 57.2958f;
+// The rotor speeds a throttle channel spans with the governor on: 900 to 2000 rpm, in rad/s.
+constexpr float GovernedMinSpeed = 94.25f;
+constexpr float GovernedMaxSpeed = 209.44f;
 
 const Table<9> EnginePower{{0, 0.02f, 0.5f, 0.867f, 0.933f, 1.0f, 1.067f, 1.133f, 1.2f},
                            {0, 0, 450, 911, 974, 1000, 984, 942, 0}};
@@ -54,8 +56,8 @@ float SoftSaturate(float x, float k) {
 }
 
 float FlowAngle(float a, float b) {
-    if (b > 0.000001f) return -std::atan(a / b) * 57.29578f;
-    if (b < -0.000001f) return -std::atan(a / b) * 57.29578f - 180.0f * Sign(a);
+    if (b > 0.000001f) return -std::atan(a / b) * kDegPerRad;
+    if (b < -0.000001f) return -std::atan(a / b) * kDegPerRad - 180.0f * Sign(a);
     return -90.0f * Sign(a);
 }
 
@@ -100,8 +102,8 @@ void HelParams::Sanitize() {
 }
 
 float HelModel::EngineTorque(float omegaE, float throttle) const {
-    float x = omegaE / (p.MOTORDREHZAHL * RPM);
-    return EnginePower(x) * std::pow(std::max(throttle, 0.0f), 1.5f) * s.powerScale / (omegaE + 0.0001f);
+    float x = omegaE / (p.MOTORDREHZAHL * kRadPerSecPerRpm);
+    return EnginePower(x) * std::pow(std::max(throttle, 0.0f), 1.5f) * k.powerScale / (omegaE + 0.0001f);
 }
 
 float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q) {
@@ -109,13 +111,13 @@ float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q) {
     float T = 0;
     Q = 0;
     for (int i = 0; i < 9; ++i) {
-        float y = 0.1f * (i + 1) * s.R;
+        float y = 0.1f * (i + 1) * k.R;
         float u = s.rotorSpeed * y;
         float w = v - s.inducedVelocity;
         float V2 = u * u + w * w;
         float phi = std::atan(-w / u);
-        float alpha = phi * DEG + c;
-        float q = V2 * s.mainBladeFactor;
+        float alpha = phi * kDegPerRad + c;
+        float q = V2 * k.mainBladeFactor;
         float CL = LiftCoefficient(alpha);
         float CD = 0.02f * CL * CL + BladeDrag(alpha);
         float dL = CL * weight[i] * q;
@@ -125,8 +127,8 @@ float HelModel::MainRotorForce(float c, float v, float h, float z, float& Q) {
         Q += (dL * sp - dD * cp) * y;
     }
     s.inducedVelocity =
-        0.98f * s.inducedVelocity + 0.02f * SignedSqrt(T) * TranslationalLift(h / s.hoverInflow) *
-                                        (1 - GroundEffect(z / s.R) * p.BODENEFFEKT) * s.mainInducedFactor;
+        0.98f * s.inducedVelocity + 0.02f * SignedSqrt(T) * TranslationalLift(h / k.hoverInflow) *
+                                        (1 - GroundEffect(z / k.R) * p.BODENEFFEKT) * k.mainInducedFactor;
     if (h / (std::fabs(v) + 0.0001f) < 0.5f) {
         float x = v / AwayFromZero(s.inducedVelocity + 0.0001f, 0.0001f) - 1;
         float f = x < 1.5f ? std::cos(x) : std::cos(1.96f * x);
@@ -141,19 +143,19 @@ float HelModel::TailRotorForce(float pitch, float omega, float a, float sflow, f
     static const float station[5] = {0.2f, 0.36f, 0.52f, 0.68f, 0.84f};
     float T = 0;
     for (float r : station) {
-        float y = r * s.RT;
+        float y = r * k.RT;
         float u = omega * y;
         float w = a - s.tailInducedVelocity;
         float V2 = u * u + w * w;
         float phi = std::atan(-w / u);
-        float alpha = phi * DEG + pitch;
-        float q = V2 * s.tailBladeFactor;
+        float alpha = phi * kDegPerRad + pitch;
+        float q = V2 * k.tailBladeFactor;
         float cp = std::cos(phi);
         Q -= (1.5f * BladeDrag(alpha) + (0.05f * alpha) * (0.05f * alpha)) * q * cp * y;
         T += 0.14f * alpha * q * cp;
     }
     s.tailInducedVelocity = 0.95f * s.tailInducedVelocity +
-                            0.05f * SignedSqrt(T) * s.tailInducedFactor * std::exp(-0.25f * sflow);
+                            0.05f * SignedSqrt(T) * k.tailInducedFactor * std::exp(-0.25f * sflow);
     return T;
 }
 
@@ -161,14 +163,14 @@ float HelModel::FindHoverPitch() {
     float Q = 0, b = 0;
     for (;; b += 0.1f) {
         float T = MainRotorForce(b, 0, 0, 1.0f, Q);
-        if (T >= s.W || b >= 16) break;
+        if (T >= k.W || b >= 16) break;
     }
-    s.hoverCollective = b;
+    k.hoverCollective = b;
     float e = -20;
     for (;; e += 0.1f) {
         float Qt;
-        float Tt = TailRotorForce(e + p.HR_BEIMISCHUNG_P * b, s.nominalTailSpeed, 0, 0, Qt);
-        if (std::fabs(Q) <= Tt * s.tailArm || e >= 20) break;
+        float Tt = TailRotorForce(e + p.HR_BEIMISCHUNG_P * b, k.nominalTailSpeed, 0, 0, Qt);
+        if (std::fabs(Q) <= Tt * k.tailArm || e >= 20) break;
     }
     return e;
 }
@@ -188,39 +190,39 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     p.Sanitize();
     body = &model;
     HelModelState& st = s;
-    st.R = p.ROTORDURCHMESSER * 0.5f;
-    st.RT = p.ROTORDURCHM_H * 0.5f;
-    st.W = p.MASSE * 9.81f;
-    st.tailArm = 1.2f * st.R;
-    st.tailHeight = model.rotors[1].centre.y;
-    st.powerScale = p.MOTORLEISTUNG * p.GETRIEBEWIRKUNGSGR * 0.01f;
-    st.tailPitchScale = (p.H_MAX_PITCH_L - p.H_MAX_PITCH_R) * 0.75f;
-    st.nominalRotorSpeed = p.ROTORDREHZAHL * RPM;
-    st.nominalTailSpeed = p.ROTORDREHZAHL_H * RPM;
-    st.cyclicTorqueFactor = p.P_ZYKL * 500 / st.nominalRotorSpeed;
-    st.mainInducedFactor = -0.91f / p.ROTORDURCHMESSER;
-    st.tailInducedFactor = -0.7f / p.ROTORDURCHM_H;
-    st.hoverInflow = 0.91f / p.ROTORDURCHMESSER * std::sqrt(st.W);
-    st.coneScale = 30 * st.W;
-    st.sideAreaFactor = p.A_SEITE * st.R;
-    st.stabiliserFactor = p.A_HOEHE * st.R * 5;
-    st.dragFactor[0] = -0.6f * p.CWA_X;
-    st.dragFactor[1] = -0.6f * p.CWA_Y;
-    st.dragFactor[2] = -0.6f * p.CWA_Z;
-    st.mainBladeFactor = p.ROTORBLATTIEFE * 1.2f * st.R * 0.1f;
-    st.tailBladeFactor = p.ROTORBLATTIEFE_H * 1.2f * st.RT * 0.16f;
-    st.driftKeep = 1 - p.D_TRANSLATION;
-    st.deadBand = p.SCHWEB_STAB * 0.005f + 0.001f;
-    st.headPlay = p.ROTORKOPFSPIEL * 0.01f + 0.0001f;
-    st.turnSign = p.DREHRICHTUNG ? 1.0f : -1.0f;
-    st.rollTendency = p.ROLLNEIG * st.turnSign;
-    st.servoRate = 1.0f / p.V_HRSERVO;
-    st.smokeDensity = p.HELI_RAUCHDICHTE * 0.016f;
-    st.tailToEngine = st.nominalTailSpeed / (p.HAUPTROTORUEBERS * st.nominalRotorSpeed);
-    st.tailTorqueFactor = p.ROTORDREHZAHL_H / (p.GETRIEBEWIRKUNGSGR * p.ROTORDREHZAHL * 0.01f);
+    k.R = p.ROTORDURCHMESSER * 0.5f;
+    k.RT = p.ROTORDURCHM_H * 0.5f;
+    k.W = p.MASSE * 9.81f;
+    k.tailArm = 1.2f * k.R;
+    k.tailHeight = model.rotors[1].centre.y;
+    k.powerScale = p.MOTORLEISTUNG * p.GETRIEBEWIRKUNGSGR * 0.01f;
+    k.tailPitchScale = (p.H_MAX_PITCH_L - p.H_MAX_PITCH_R) * 0.75f;
+    k.nominalRotorSpeed = p.ROTORDREHZAHL * kRadPerSecPerRpm;
+    k.nominalTailSpeed = p.ROTORDREHZAHL_H * kRadPerSecPerRpm;
+    k.cyclicTorqueFactor = p.P_ZYKL * 500 / k.nominalRotorSpeed;
+    k.mainInducedFactor = -0.91f / p.ROTORDURCHMESSER;
+    k.tailInducedFactor = -0.7f / p.ROTORDURCHM_H;
+    k.hoverInflow = 0.91f / p.ROTORDURCHMESSER * std::sqrt(k.W);
+    k.coneScale = 30 * k.W;
+    k.sideAreaFactor = p.A_SEITE * k.R;
+    k.stabiliserFactor = p.A_HOEHE * k.R * 5;
+    k.dragFactor[0] = -0.6f * p.CWA_X;
+    k.dragFactor[1] = -0.6f * p.CWA_Y;
+    k.dragFactor[2] = -0.6f * p.CWA_Z;
+    k.mainBladeFactor = p.ROTORBLATTIEFE * 1.2f * k.R * 0.1f;
+    k.tailBladeFactor = p.ROTORBLATTIEFE_H * 1.2f * k.RT * 0.16f;
+    k.driftKeep = 1 - p.D_TRANSLATION;
+    k.deadBand = p.SCHWEB_STAB * 0.005f + 0.001f;
+    k.headPlay = p.ROTORKOPFSPIEL * 0.01f + 0.0001f;
+    k.turnSign = p.DREHRICHTUNG ? 1.0f : -1.0f;
+    k.rollTendency = p.ROLLNEIG * k.turnSign;
+    k.servoRate = 1.0f / p.V_HRSERVO;
+    k.smokeDensity = p.HELI_RAUCHDICHTE * 0.016f;
+    k.tailToEngine = k.nominalTailSpeed / (p.HAUPTROTORUEBERS * k.nominalRotorSpeed);
+    k.tailTorqueFactor = p.ROTORDREHZAHL_H / (p.GETRIEBEWIRKUNGSGR * p.ROTORDREHZAHL * 0.01f);
 
-    if (model.rotors[0].inUse) model.rotors[0].radius = st.R;
-    if (model.rotors[1].inUse) model.rotors[1].radius = st.RT;
+    if (model.rotors[0].inUse) model.rotors[0].radius = k.R;
+    if (model.rotors[1].inUse) model.rotors[1].radius = k.RT;
     for (int i = 0; i < 2; ++i) {
         model.rotors[i].engineRunning = 1.0f;
         model.rotors[i].engine = 1;
@@ -241,8 +243,8 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     st.tailDelay.Init();
     st.cone = 0;
     st.inducedVelocity = st.tailInducedVelocity = 0;
-    st.rotorSpeed = st.nominalRotorSpeed;
-    st.tailSpeed = st.nominalTailSpeed;
+    st.rotorSpeed = k.nominalRotorSpeed;
+    st.tailSpeed = k.nominalTailSpeed;
     st.engineSpeed = p.HAUPTROTORUEBERS * st.rotorSpeed;
     st.governorIntegral = 0.2f;
     st.throttle = 0.2f;
@@ -258,8 +260,8 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {
-            float target = LinearMap(-0.9f, 1, 94.25f, 209.44f, t);
-            if (target >= 94.25f) {
+            float target = LinearMap(-0.9f, 1, GovernedMinSpeed, GovernedMaxSpeed, t);
+            if (target >= GovernedMinSpeed) {
                 st.rotorSpeed = target;
                 st.clutch = 1;
                 st.engineSpeed = target * p.HAUPTROTORUEBERS;
@@ -298,7 +300,7 @@ void HelModel::EngineDrive(float L, float& Q, float& N, bool needTorqueSign, flo
         st.engineAngle = st.rotorAngle;
         st.prevTwist = 0;
     }
-    float re = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
+    float re = st.engineSpeed / (p.MOTORDREHZAHL * kRadPerSecPerRpm);
     if (st.throttle * 1.2f < re && st.throttle < 0.33f) N += 2 * (st.throttle - re) * (1 - 3 * st.throttle);
 }
 
@@ -313,13 +315,13 @@ float HelModel::MixedTailPitch(float pilot, float theta) const {
 void HelModel::TailSpeedStep(float qr) {
     HelModelState& st = s;
     if (p.HR_MITDREHEND)
-        st.tailSpeed = st.nominalTailSpeed * qr;
+        st.tailSpeed = k.nominalTailSpeed * qr;
     else if (st.clutch > 0.1f)
-        st.tailSpeed = st.tailToEngine * st.engineSpeed;
+        st.tailSpeed = k.tailToEngine * st.engineSpeed;
     else if (st.tailSpeed > 13 * st.engineRunning)
         st.tailSpeed *= 1.0f / 1.04f;
     else
-        st.tailSpeed = std::min(st.nominalTailSpeed * qr, 13.0f);
+        st.tailSpeed = std::min(k.nominalTailSpeed * qr, 13.0f);
 }
 
 // Rotor and engine speeds and turn angles under the rotor torque Q and the engine's net torque N.
@@ -341,7 +343,7 @@ void HelModel::IntegrateDriveTrain(float Q, float N, float dt) {
 
 void HelModel::DriveTrainStep(const FunctionValues& fv, float dt) {
     HelModelState& st = s;
-    float qr = st.rotorSpeed / st.nominalRotorSpeed;
+    float qr = st.rotorSpeed / k.nominalRotorSpeed;
     float theta = PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
     float Q = 0;
     if (st.rotorSpeed > 0.0001f) MainRotorForce(theta, 0, 0, 0.3f, Q);
@@ -349,7 +351,7 @@ void HelModel::DriveTrainStep(const FunctionValues& fv, float dt) {
     float omegaT = st.tailIntact * st.tailSpeed;
     float Qt = 0;
     if (omegaT > 0.0001f) TailRotorForce(tp, omegaT, 0, 0, Qt);
-    float L = Qt * st.tailTorqueFactor;
+    float L = Qt * k.tailTorqueFactor;
     TailSpeedStep(qr);
     float t = -fv.Get(9);
     st.throttle = std::min((t + 1) * 0.5f, 1.0f);
@@ -387,13 +389,13 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
 
     // Air velocity and rotor speed ratio.
     Vector3 a = Sub(in.bodyVelocity, env.bodyWind);
-    float qr = st.rotorSpeed / st.nominalRotorSpeed;
+    float qr = st.rotorSpeed / k.nominalRotorSpeed;
     float h = std::sqrt(a.x * a.x + a.z * a.z);
-    float ut = st.tailArm * yaw.rate + a.x;
+    float ut = k.tailArm * yaw.rate + a.x;
     if (m.obstacleHit) m.rotors[0].inUse = -1;
 
     // Controls.
-    float yawIn = SoftSaturate(ApplyExpo(fv.Get(0), p.EXP_GIER) * st.turnSign, 0.1f);
+    float yawIn = SoftSaturate(ApplyExpo(fv.Get(0), p.EXP_GIER) * k.turnSign, 0.1f);
     st.pitchPlay.Step(ApplyExpo(fv.Get(1), p.EXP_NICK));
     float pitchCmd = CyclicResponseWith(st.pitchPlay.output, h, p.RK_AGILITAET);
     st.rollPlay.Step(ApplyExpo(fv.Get(2), p.EXP_ROLL));
@@ -413,7 +415,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         drift = ToBody(V(sd * y.x, 0.25f * std::fabs(T) * (1.05f - y.y * y.y), sd * y.z), m.attitude);
     }
     force.y = 0;
-    st.cone -= (st.cone - T / st.coneScale) * dt * 10;
+    st.cone -= (st.cone - T / k.coneScale) * dt * 10;
     st.cone = ClampF(st.cone, -0.05f, 0.05f);
     m.rotors[0].cone = st.cone;
 
@@ -422,33 +424,33 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     float omegaT = st.tailIntact * st.tailSpeed;
     float Tt = 0, Qt = 0;
     if (omegaT > 0.0001f)
-        Tt = TailRotorForce(tailPitch, omegaT, st.turnSign * ut, std::sqrt(a.y * a.y + a.z * a.z), Qt);
-    float L = Qt * st.tailTorqueFactor;
+        Tt = TailRotorForce(tailPitch, omegaT, k.turnSign * ut, std::sqrt(a.y * a.y + a.z * a.z), Qt);
+    float L = Qt * k.tailTorqueFactor;
     TailSpeedStep(qr);
 
     // Throttle, engine and drive train.
     ThrottleStep(fv, holds, dt);
     float N;
     EngineDrive(L, Q, N, true, dt);
-    st.engineRatio = st.engineSpeed / (p.MOTORDREHZAHL * RPM);
-    Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * st.cyclicTorqueFactor * qr; // cyclic load
+    st.engineRatio = st.engineSpeed / (p.MOTORDREHZAHL * kRadPerSecPerRpm);
+    Q -= (rollCmd * rollCmd + pitchCmd * pitchCmd) * k.cyclicTorqueFactor * qr; // cyclic load
     IntegrateDriveTrain(Q, N, dt);
 
     // Yaw: tail rotor, drive torque and the fuselage's side force.
-    float k = 1;
+    float sideFactor = 1;
     if (st.tailIntact < 0.5f) {
-        k = 6;
+        sideFactor = 6;
         yaw.inertia = 0.4f * p.J_GIER;
     }
     float beta = FlowAngle(ut, a.z);
-    float qs = (ut * ut + a.z * a.z) * st.sideAreaFactor * k;
-    float br = beta / DEG;
-    yaw.moment = st.turnSign * (Tt * st.tailArm - st.couplingTorque * st.clutch) +
+    float qs = (ut * ut + a.z * a.z) * k.sideAreaFactor * sideFactor;
+    float br = beta / kDegPerRad;
+    yaw.moment = k.turnSign * (Tt * k.tailArm - st.couplingTorque * st.clutch) +
                  std::cos(br) * FuselageLift(beta) * qs + std::sin(br) * FuselageDrag(beta) * qs;
-    force.x = Tt * st.turnSign;
+    force.x = Tt * k.turnSign;
 
-    Vector3 D = V(st.dragFactor[0] * a.x * std::fabs(a.x), st.dragFactor[1] * a.y * std::fabs(a.y),
-                  st.dragFactor[2] * a.z * std::fabs(a.z)); // fuselage drag
+    Vector3 D = V(k.dragFactor[0] * a.x * std::fabs(a.x), k.dragFactor[1] * a.y * std::fabs(a.y),
+                  k.dragFactor[2] * a.z * std::fabs(a.z)); // fuselage drag
     float auth = CyclicAuthority(qr);
     pitchCmd *= auth;
     rollCmd *= auth;
@@ -461,21 +463,21 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     }
     const Vector3 shaft = m.rotors[0].axes.axis[2];
     Vector3 F = Scale(T, shaft);
-    float Hp = SoftSaturate(shaft.z, st.headPlay) * p.ROTORHAERTE;
-    float Hr = SoftSaturate(shaft.x, st.headPlay) * p.ROTORHAERTE;
+    float Hp = SoftSaturate(shaft.z, k.headPlay) * p.ROTORHAERTE;
+    float Hr = SoftSaturate(shaft.x, k.headPlay) * p.ROTORHAERTE;
     DiscStep(pitchCmd, rollCmd, Hp, Hr, theta, a, qr, h, dt);
     roll.moment = 0;
-    pitch.moment = SignedSquare(a.y) * st.stabiliserFactor;
+    pitch.moment = SignedSquare(a.y) * k.stabiliserFactor;
 
     DamageStep(yaw, pitch, qr);
 
     // Force and moment sums in body axes.
-    force.x = st.driftKeep * force.x + F.x + drift.x;
+    force.x = k.driftKeep * force.x + F.x + drift.x;
     force.y += F.y;
     force.z = F.z + drift.z;
     force = Add(force, D);
     pitch.moment -= p.D_SCHWERP_Z * force.y + Hp * qr + p.D_SCHWERP_Y * F.z;
-    roll.moment += st.tailHeight * Tt * st.turnSign + Hr * qr + p.D_SCHWERP_Y * F.x;
+    roll.moment += k.tailHeight * Tt * k.turnSign + Hr * qr + p.D_SCHWERP_Y * F.x;
     if (in.lastSubStep) {
         m.rotors[0].speed = st.rotorSpeed;
         m.rotors[1].speed = omegaT;
@@ -526,9 +528,9 @@ float HelModel::GyroStep(float yawIn, float yawRate, const FunctionValues& fv, f
     if (p.KREISELTYP == 1) {
         st.gyroI2 = ClampF(st.gyroI2 + st.gyroI1 * dt, -1, 1);
         st.gyroI1 += (yawRate * 300 - (25 * st.gyroI1 + 1000 * st.gyroI2)) * dt;
-        return yawIn - g * p.KREISEL * st.gyroI2 * st.turnSign;
+        return yawIn - g * p.KREISEL * st.gyroI2 * k.turnSign;
     }
-    float e = 15 * yawIn - st.turnSign * yawRate;
+    float e = 15 * yawIn - k.turnSign * yawRate;
     if (p.KREISELTYP == 2) g = fv.assigned[5] ? std::fabs(sens) * (1.0f / 0.7f) : 1.0f;
     if (p.KREISELTYP == 2 && sens >= 0) {
         st.gyroI3 = ClampF(st.gyroI3 + e * dt, -2.5f, 2.5f);
@@ -542,10 +544,10 @@ float HelModel::TailServoStep(float command, float dt) {
     HelModelState& st = s;
     command = ClampF(command, -1.3f, 1.3f);
     float delayed = st.tailDelay.Step(command, dt, -p.T_TOT_HRSERVO);
-    float maxMove = st.servoRate * dt;
+    float maxMove = k.servoRate * dt;
     st.servoOut += ClampF(delayed - st.servoOut, -maxMove, maxMove);
     st.tailPlay.Step(st.servoOut);
-    return st.tailPlay.output * st.tailPitchScale;
+    return st.tailPlay.output * k.tailPitchScale;
 }
 
 // The throttle from the stick, or from the governor holding the rotor speed.
@@ -561,10 +563,10 @@ void HelModel::ThrottleStep(const FunctionValues& fv, const TrainingHolds& holds
         float target;
         if (p.RC_GAS) {
             if (holds.hoverCollective) t = 0.8f;
-            target = LinearMap(-0.98f, 1, 94.25f, 209.44f, t);
+            target = LinearMap(-0.98f, 1, GovernedMinSpeed, GovernedMaxSpeed, t);
             st.engineState = t < -0.98f ? 3 : 0;
         } else
-            target = st.nominalRotorSpeed;
+            target = k.nominalRotorSpeed;
         st.governorIntegral = ClampF(st.governorIntegral + (target - st.rotorSpeed) * dt * 0.1f, 0, 1);
         st.throttle = 0.92f * st.throttle + 0.08f * ((target - st.rotorSpeed) * 0.1f + st.governorIntegral);
         st.throttle = std::max(st.throttle, 0.325f);
@@ -578,13 +580,13 @@ void HelModel::ThrottleStep(const FunctionValues& fv, const TrainingHolds& holds
 void HelModel::DiscStep(float pitchCmd, float rollCmd, float Hp, float Hr, float theta, const Vector3& a,
                         float qr, float h, float dt) {
     HelModelState& st = s;
-    float pd = std::fabs(st.discPitch.rate) < st.deadBand ? 0 : st.discPitch.rate;
-    float rd = std::fabs(st.discRoll.rate) < st.deadBand ? 0 : st.discRoll.rate;
+    float pd = std::fabs(st.discPitch.rate) < k.deadBand ? 0 : st.discPitch.rate;
+    float rd = std::fabs(st.discRoll.rate) < k.deadBand ? 0 : st.discRoll.rate;
     float mast = p.M_MAST * qr * (0.01f * h + 1);
     st.discPitch.moment =
         Hp - (mast * pitchCmd + SignedPow(pd, p.ROTOREXP) * p.ROTORDAEMPFUNG) + p.AUFBAEUMNEIG * theta * a.z;
     st.discRoll.moment =
-        -mast * rollCmd - SignedPow(rd, p.ROTOREXP) * p.ROTORDAEMPFUNG - Hr - st.rollTendency * theta * a.z;
+        -mast * rollCmd - SignedPow(rd, p.ROTOREXP) * p.ROTORDAEMPFUNG - Hr - k.rollTendency * theta * a.z;
     AxisStepTrapezoid(st.discPitch, dt / 2);
     AxisStepTrapezoid(st.discRoll, dt / 2);
 }
@@ -605,7 +607,7 @@ void HelModel::DamageStep(AxisState& yaw, AxisState& pitch, float qr) {
     if (st.mainIntact < 0.999f) {
         st.mainIntact *= 1.0f / 1.05f;
         if (st.mainIntact > 0.001f) {
-            float kk = p.J_ROTOR * st.turnSign * qr * 20;
+            float kk = p.J_ROTOR * k.turnSign * qr * 20;
             yaw.moment -= 10 * kk;
             pitch.moment -= kk;
         }
@@ -688,10 +690,8 @@ void HelModel::EmitSmoke(const ForceInputs& in, float dt) {
 
 // The rotor part of the status line.
 void HelModel::FormatRotorText() {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "rpm=%4.0f    pit=% 3.0f\xB0/% 3.0f\xB0", s.rotorSpeed / RPM, s.theta,
-                  s.tailPitch);
-    rotorText = buf;
+    rotorText = FormatFlightText(FlightText::RotorData, static_cast<double>(s.rotorSpeed / kRadPerSecPerRpm),
+                                 static_cast<double>(s.theta), static_cast<double>(s.tailPitch));
 }
 
 HelParams HelParams::FromTable(std::span<const ParamSlot> t) {

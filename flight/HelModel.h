@@ -32,27 +32,82 @@ struct ForceInputs {
     int* restartFlag = nullptr; // the step's flag that the aeroplane clears
 };
 
-// Helicopter physics parameters (slot values of the parameter table, by key).
+// Helicopter physics parameters: the slot values of the parameter table, by key. Angles are in
+// degrees and speeds in rpm, as the parameter files give them.
 struct HelParams {
-    int KREISELTYP = 0, DREHRICHTUNG = 1, HR_MITDREHEND = 1, DREHZAHLREGELUNG = 1, RC_GAS = 0;
-    int COMP_H_PITCH_0 = 1;
-    float MASSE = 3.6f, ROTORDURCHMESSER = 1.35f, T_MOTOR = 10, J_ROLL = 0.06f, J_NICK = 0.2f, J_GIER = 0.18f;
-    float CWA_Z = 0.03f, CWA_X = 0.08f, CWA_Y = 0.2f;
-    float HAUPT_CT_X = 400, HAUPT_CT_Z = 400, HAUPT_CR = 4000, HAUPT_D = 40;
-    float SPORN_CT_XZ = 300, SPORN_CR = 2000, SPORN_D = 30;
-    float A_MAX = 60, U0_X = 0.5f, U_X = 0.4f, U0_Z = 0.6f, U_Z = 0.5f;
-    float A_SEITE = 0.1f, A_HOEHE = 0.02f, MOTORLEISTUNG = 1.6f, MOTORDREHZAHL = 15500;
-    float HAUPTROTORUEBERS = 9.1f, GETRIEBEWIRKUNGSGR = 85, P_ZYKL = 1, M_MAST = 3;
-    float SCHWEB_STAB = 0, ROTORDAEMPFUNG = 2, ROTOREXP = 1, ROTORHAERTE = 20, ROTORKOPFSPIEL = 2;
-    float RK_AGILITAET = 0.2f, D_TRANSLATION = 0.1f, AUFBAEUMNEIG = 0.01f, ROLLNEIG = 0.005f;
-    float MAX_PITCH = 10, MIN_PITCH = -3, AUTO_PITCH = -5, ROTORDREHZAHL = 1700, ROTORBLATTIEFE = 0.06f;
-    float J_ROTOR = 0.04f, D_SCHWERP_Y = 0.25f, D_SCHWERP_Z = 0;
-    float NICK_RUDERSPIEL = 0, ROLL_RUDERSPIEL = 0, GIER_RUDERSPIEL = 0;
-    float ROTORDURCHM_H = 0.24f, ROTORDREHZAHL_H = 7650, ROTORBLATTIEFE_H = 0.07f;
-    float H_PITCH_0 = 5, HR_BEIMISCHUNG_P = 0.5f, HR_BEIMISCHUNG_N = 0.3f;
-    float H_MAX_PITCH_L = 25, H_MAX_PITCH_R = -10, KREISEL = 1, T_TOT_HRSERVO = 0.01f, V_HRSERVO = 0.1f;
-    float BODENEFFEKT = 1, VORTEX = 10, HELI_RAUCHDICHTE = 0;
-    float EXP_NICK = 0, EXP_ROLL = 0, EXP_GIER = 0, VORSPUR = 0;
+    int KREISELTYP = 0;       // gyro: 0 rate, 1 second-order rate, 2 heading hold while the gain is positive
+    int DREHRICHTUNG = 1;     // main rotor's turning direction: 1 or 0 (the other way round)
+    int HR_MITDREHEND = 1;    // 1 tail rotor geared to the main rotor (turns in autorotation)
+    int DREHZAHLREGELUNG = 1; // 1 governor holds the rotor speed
+    int RC_GAS = 0;           // 1 throttle on a transmitter channel (function 9)
+    int COMP_H_PITCH_0 = 1;   // 1 hover tail pitch H_PITCH_0 computed at preparation
+    float MASSE = 3.6f;       // kg
+    float ROTORDURCHMESSER = 1.35f; // main rotor diameter, m
+    float T_MOTOR = 10;             // fuel for this many minutes
+    float J_ROLL = 0.06f;           // moments of inertia, kg m^2
+    float J_NICK = 0.2f;
+    float J_GIER = 0.18f;
+    float CWA_Z = 0.03f; // drag area (drag coefficient x area) along body z, x and y, m^2
+    float CWA_X = 0.08f;
+    float CWA_Y = 0.2f;
+    float HAUPT_CT_X = 400; // main gear: bending stiffness about x and z, N m/rad
+    float HAUPT_CT_Z = 400;
+    float HAUPT_CR = 4000;   // main gear spring, N/m
+    float HAUPT_D = 40;      // main gear damping, N s/m
+    float SPORN_CT_XZ = 300; // nose or tail gear: bending stiffness, spring and damping as above
+    float SPORN_CR = 2000;
+    float SPORN_D = 30;
+    float A_MAX = 60;              // acceleration that breaks the model, in g
+    float U0_X = 0.5f;             // static friction across the skids or wheels
+    float U_X = 0.4f;              // sliding friction across
+    float U0_Z = 0.6f;             // static friction along
+    float U_Z = 0.5f;              // sliding friction along
+    float A_SEITE = 0.1f;          // side area of fuselage and fin, per metre of rotor radius, m
+    float A_HOEHE = 0.02f;         // horizontal stabiliser area, per metre of rotor radius, m
+    float MOTORLEISTUNG = 1.6f;    // engine power, kW
+    float MOTORDREHZAHL = 15500;   // engine speed at full power, rpm
+    float HAUPTROTORUEBERS = 9.1f; // gear ratio engine : main rotor
+    float GETRIEBEWIRKUNGSGR = 85; // gear efficiency, %
+    float P_ZYKL = 1;              // power the cyclic takes, relative
+    float M_MAST = 3;              // cyclic moment on the disc at full stick, N m
+    float SCHWEB_STAB = 0;         // hover stability: dead band of the disc's rate, 1/200 rad/s
+    float ROTORDAEMPFUNG = 2;      // disc damping, N m per (rad/s)^ROTOREXP
+    float ROTOREXP = 1;            // exponent of the disc damping
+    float ROTORHAERTE = 20;        // rotor head stiffness, N m
+    float ROTORKOPFSPIEL = 2;      // rotor head play, %
+    float RK_AGILITAET = 0.2f;     // cyclic agility: how much small stick movements count
+    float D_TRANSLATION = 0.1f;    // sideways drift of a level rotor, part of the thrust
+    float AUFBAEUMNEIG = 0.01f;    // nose-up tendency with forward speed, N m per degree m/s
+    float ROLLNEIG = 0.005f;       // roll tendency with forward speed, N m per degree m/s
+    float MAX_PITCH = 10;          // collective at full stick, degrees
+    float MIN_PITCH = -3;          // collective at low stick, degrees
+    float AUTO_PITCH = -5;         // collective at low stick in autorotation, degrees
+    float ROTORDREHZAHL = 1700;    // main rotor speed, rpm
+    float ROTORBLATTIEFE = 0.06f;  // main blade chord, m
+    float J_ROTOR = 0.04f;         // main rotor's moment of inertia, kg m^2
+    float D_SCHWERP_Y = 0.25f;     // rotor hub above the centre of gravity, m
+    float D_SCHWERP_Z = 0;         // rotor shaft ahead of the centre of gravity, m
+    float NICK_RUDERSPIEL = 0;     // control play of pitch, roll and tail, %
+    float ROLL_RUDERSPIEL = 0;
+    float GIER_RUDERSPIEL = 0;
+    float ROTORDURCHM_H = 0.24f;    // tail rotor diameter, m
+    float ROTORDREHZAHL_H = 7650;   // tail rotor speed, rpm
+    float ROTORBLATTIEFE_H = 0.07f; // tail blade chord, m
+    float H_PITCH_0 = 5;            // tail pitch in hover with the stick centred, degrees
+    float HR_BEIMISCHUNG_P = 0.5f;  // tail pitch mixed in per degree of positive collective
+    float HR_BEIMISCHUNG_N = 0.3f;  // the same for negative collective
+    float H_MAX_PITCH_L = 25;       // tail pitch limits, degrees
+    float H_MAX_PITCH_R = -10;
+    float KREISEL = 1;           // gyro gain
+    float T_TOT_HRSERVO = 0.01f; // tail servo dead time, s
+    float V_HRSERVO = 0.1f;      // tail servo time for full travel, s
+    float BODENEFFEKT = 1;       // ground effect, relative
+    float VORTEX = 10;           // thrust lost in the vortex ring state, %
+    float HELI_RAUCHDICHTE = 0;  // exhaust smoke density, relative
+    float EXP_NICK = 0;          // exponential of pitch, roll and tail stick, %
+    float EXP_ROLL = 0;
+    float EXP_GIER = 0;
+    float VORSPUR = 0; // toe-in of the main wheels, degrees
 
     // Clamps values the model divides by, or that must keep a sign, to a safe range.
     void Sanitize();
@@ -60,27 +115,39 @@ struct HelParams {
     static HelParams FromTable(std::span<const ParamSlot> table);
 };
 
+// What the preparation derives from the parameters; constant during a flight.
+struct HelConstants {
+    float R = 0, RT = 0;                               // main and tail rotor radius, m
+    float W = 0;                                       // weight, N
+    float tailArm = 0;                                 // tail rotor's lever arm, m
+    float tailHeight = 0;                              // tail rotor's height above the origin, m
+    float nominalRotorSpeed = 0, nominalTailSpeed = 0; // rad/s
+    float tailToEngine = 0;     // tail rotor speed per engine speed with the tail driven by the engine
+    float tailTorqueFactor = 0; // tail rotor torque as seen by the engine
+    float turnSign = 1;         // +1 or -1 with the main rotor's turning direction
+    float powerScale = 0, tailPitchScale = 0, cyclicTorqueFactor = 0;
+    float mainInducedFactor = 0, tailInducedFactor = 0, hoverInflow = 1, coneScale = 1;
+    float sideAreaFactor = 0, stabiliserFactor = 0, dragFactor[3] = {0, 0, 0};
+    float mainBladeFactor = 0, tailBladeFactor = 0;
+    float driftKeep = 1, deadBand = 0, headPlay = 0, rollTendency = 0, servoRate = 0;
+    float smokeDensity = 0;
+    float hoverCollective = 0; // collective that carries the weight in hover, degrees
+};
+
+// The helicopter's state during a flight.
 struct HelModelState {
-    int engineState = 0;
-    float rotorSpeed = 0, nominalRotorSpeed = 0, engineSpeed = 0, throttle = 0, engineRunning = 1;
+    int engineState = 0; // 0 on, 1 autorotation, 2 out of fuel, 3 off by the switch
+    float rotorSpeed = 0, engineSpeed = 0, throttle = 0, engineRunning = 1;
     float governorIntegral = 0, clutch = 1, rotorAngle = 0, engineAngle = 0, couplingTorque = 0,
           prevTwist = 0;
-    float tailSpeed = 0, nominalTailSpeed = 0, tailToEngine = 0, tailTorqueFactor = 0;
+    float tailSpeed = 0;
     float mainIntact = 1, tailIntact = 1, inducedVelocity = 0, tailInducedVelocity = 0, cone = 0;
-    float tankDeadline = 0, turnSign = 1;
+    float tankDeadline = 0; // simulation time the fuel runs out, s
     float gyroI1 = 0, gyroI2 = 0, gyroI3 = 0, servoOut = 0;
     AxisState discPitch, discRoll;
     float tiltPitch = 0, tiltRoll = 0;
     Basis savedRotorAxes{};
     float soundTimer = 0, soundStretch = 1;
-    float hoverCollective = 0;
-    // derived constants
-    float R = 0, RT = 0, W = 0, tailArm = 0, tailHeight = 0, powerScale = 0, tailPitchScale = 0;
-    float cyclicTorqueFactor = 0, mainInducedFactor = 0, tailInducedFactor = 0, hoverInflow = 1,
-          coneScale = 1;
-    float sideAreaFactor = 0, stabiliserFactor = 0, dragFactor[3] = {0, 0, 0}, mainBladeFactor = 0;
-    float tailBladeFactor = 0, driftKeep = 1, deadBand = 0, headPlay = 0, rollTendency = 0, servoRate = 0;
-    float smokeDensity = 0;
     // last values for display and sound
     float theta = 0, tailPitch = 0, lastThrust = 0, engineRatio = 0;
     Backlash pitchPlay, rollPlay, tailPlay;
@@ -108,6 +175,7 @@ struct HelEnvironment {
 class HelModel {
   public:
     HelParams p;
+    HelConstants k;
     HelModelState s;
     SimBody* body = nullptr;
     HelEnvironment env;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flight/FlightTexts.h"
 #include "flight/FrameTiming.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Rand.h"
@@ -11,8 +12,6 @@
 using namespace simv;
 
 namespace {
-constexpr float Pi = 3.14159265f;
-
 float Uniform(float lo, float hi) {
     return lo + platform::Rand() * (hi - lo) / 32767.0f;
 }
@@ -179,7 +178,7 @@ float Sim::LightScale(const Vector3& sun, float offset) const {
     Vector3 d = Normalize(Sub(model.position, pilotPosition));
     float a = VecAngle(&sun, &d);
     float span = fs.lightFadeSpan > 0.1f ? fs.lightFadeSpan : 0.1f;
-    float s = (Pi / 2 - std::atan(10 * d.y)) / Pi + a / span + offset;
+    float s = (kPi / 2 - std::atan(10 * d.y)) / kPi + a / span + offset;
     return ClampF(s, 0, 1);
 }
 
@@ -304,18 +303,18 @@ void Sim::ResetDerivedConstants() {
     fs.recordTime = 0;
     if (recorder) recorder->accumulator = 0;
     fs.CurrentForceFunction = SelectForceFunction();
-    fs.steeringLimit = plane ? ap.LENKWINKEL * Pi / 180 : 0.6981316f;
+    fs.steeringLimit = plane ? ap.LENKWINKEL * kPi / 180 : 0.6981316f;
     // A steering point ahead of the origin (nose wheel) steers the other way round.
     if (model.steeringPoint >= 0 && model.steeringPoint < static_cast<int>(model.points.size()) &&
         model.points[model.steeringPoint].model.z > 0)
         fs.steeringLimit = -fs.steeringLimit;
     fs.originHeight = -model.lowestY;
-    const float density = plane ? flu.s.smokeDensity : hel.s.smokeDensity;
+    const float density = plane ? flu.s.smokeDensity : hel.k.smokeDensity;
     smoke.on = sp.SIM_SMOKE != 0 && density > 0.0001f;
     smoke.density = density;
     smoke.Reset();
 
-    fs.windDirection = -sp.WINDRICHTUNG * Pi / 180;
+    fs.windDirection = -sp.WINDRICHTUNG * kPi / 180;
     fs.dt = 0.01f;
     fs.standstill = 0;
     AxisInit(fs.roll, plane ? ap.J_ROLL : hp.J_ROLL);
@@ -334,7 +333,7 @@ void Sim::ChooseStartPlace() {
     float best = 1e30f;
     for (size_t i = 0; i < startPlaces.size(); ++i) {
         if (startPlaces[i].kind != (modelType == 1 ? sp.FLUGZEUGSTART : sp.HELISTART)) continue;
-        float d = std::fabs(std::cos((startPlaces[i].heading - sp.WINDRICHTUNG) * Pi / 180) - 1);
+        float d = std::fabs(std::cos((startPlaces[i].heading - sp.WINDRICHTUNG) * kPi / 180) - 1);
         if (d < best) {
             best = d;
             chosen = static_cast<int>(i);
@@ -345,7 +344,7 @@ void Sim::ChooseStartPlace() {
 
 // Seen from the pilot: from behind (8), the front (9), the left (10) or the right (11).
 float Sim::TrainingHeading(const Vector3& pos, int start) const {
-    float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / Pi;
+    float bearing = std::atan2(pos.x - sp.KAMERA_X, pos.z - sp.KAMERA_Z) * 180 / kPi;
     float h = Uniform(-25, 25) - bearing;
     switch (start) {
     case 8:
@@ -422,9 +421,9 @@ void Sim::ResetWind() {
     GustGenerator& gd = fs.windDir;
     gd = GustGenerator{};
     gd.segEnd = 0.001f;
-    gd.target = -sp.WINDRICHTUNG * Pi / 180;
-    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * Pi / 180;
-    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * Pi / 180;
+    gd.target = -sp.WINDRICHTUNG * kPi / 180;
+    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * kPi / 180;
+    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * kPi / 180;
     gd.base = gs.base + 0.5f;
     fs.meanWind =
         V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
@@ -435,8 +434,8 @@ void Sim::ResetPilotView(const Vector3& pos) {
     pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
     if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
-    fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * Pi / 100;
-    fs.promSpeed = sp.W_PROMENADE * Pi / 180;
+    fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * kPi / 100;
+    fs.promSpeed = sp.W_PROMENADE * kPi / 180;
     if (sp.ViewMode != 2) return;
     // The walk around the model: its centre, radius and the pilot's angle on it.
     float dx = pos.x - pilotPosition.x, dz = pilotPosition.z - pos.z;
@@ -445,12 +444,12 @@ void Sim::ResetPilotView(const Vector3& pos) {
     fs.promRadius = std::sqrt(dx * dx + dz * dz);
     float deg;
     if (dx > 0.000001f)
-        deg = -std::atan(dz / dx) * 57.29578f;
+        deg = -std::atan(dz / dx) * kDegPerRad;
     else if (dx < -0.000001f)
-        deg = Sign(dz) * -180 - std::atan(dz / dx) * 57.29578f;
+        deg = Sign(dz) * -180 - std::atan(dz / dx) * kDegPerRad;
     else
         deg = dz > 0 ? -90.0f : -90.0f * Sign(dz);
-    fs.promAngle = deg * Pi / 180;
+    fs.promAngle = deg * kPi / 180;
 }
 
 void Sim::ResetThermal(const Vector3& pos) {
@@ -477,7 +476,7 @@ void Sim::ResetCounters() {
     fs.accelSq = 0;
     fs.accel = fs.prevAccel = V(0, 0, 0);
     fs.contactCode = fs.prevContactCode = -1;
-    fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * Pi / 360);
+    fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * kPi / 360);
     fs.zoomLength =
         sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
 }
@@ -530,7 +529,7 @@ bool Sim::Crash(float& result) {
     if (fs.restartPending) {
         if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
             Vector3& p = startPlaces[fs.startPlace].point;
-            float a = Uniform(0, 180) * Pi / 180;
+            float a = Uniform(0, 180) * kPi / 180;
             p.x += 4 * std::cos(a);
             p.z += 4 * std::sin(a);
         }
@@ -795,7 +794,7 @@ ContactParams Sim::ContactParamsFromModel() const {
         cp.U0_Z = ap.U0_Z;
         cp.U_Z = ap.U_Z;
         cp.DeriveFriction();
-        cp.toeIn = ap.VORSPUR * Pi / 180;
+        cp.toeIn = ap.VORSPUR * kPi / 180;
         return cp;
     }
     const HelParams& hp = hel.p;
@@ -812,7 +811,7 @@ ContactParams Sim::ContactParamsFromModel() const {
     cp.U0_Z = hp.U0_Z;
     cp.U_Z = hp.U_Z;
     cp.DeriveFriction();
-    cp.toeIn = hp.VORSPUR * Pi / 180;
+    cp.toeIn = hp.VORSPUR * kPi / 180;
     return cp;
 }
 
@@ -879,17 +878,14 @@ void Sim::UpdateStatusLine() {
         return;
     }
     const SimBody& m = model;
-    float heading = ModelHeading(m.attitude);
-    char buf[160];
-    float h = m.heightAboveGround - fs.originHeight;
+    double h = m.heightAboveGround - fs.originHeight;
+    double heading = ModelHeading(m.attitude) * kDegPerRad;
+    double v = fs.bodyVelocity.z, climb = fs.worldVelocity.y;
     if (modelType == 0 && !hel.rotorText.empty())
-        std::snprintf(buf, sizeof buf, "  h=%5.1f m    K=%3.0f\xB0    v=% 5.1f m/s    vc=% 5.1f m/s    %s", h,
-                      heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y, hel.rotorText.c_str());
+        statusLine =
+            FormatFlightText(FlightText::StatusLineRotor, h, heading, v, climb, hel.rotorText.c_str());
     else
-        std::snprintf(buf, sizeof buf,
-                      "  h= %6.2f m       K= %3.0f\xB0       v= % 5.1f m/s       vc= % 5.1f m/s", h,
-                      heading * 180 / Pi, fs.bodyVelocity.z, fs.worldVelocity.y);
-    statusLine = buf;
+        statusLine = FormatFlightText(FlightText::StatusLine, h, heading, v, climb);
 }
 
 // Light fading, obstacle test and the rendered frame.
@@ -1106,9 +1102,9 @@ void Sim::Integrate() {
 // The heading error to the held heading, turned half a circle when the model faces away.
 float Sim::HeldHeadingError(float current) {
     float e = fs.targetHeading - current;
-    if (e < -1.5f * Pi) e += 2 * Pi;
-    if (std::fabs(e) > Pi / 2) {
-        fs.targetHeading += Pi;
+    if (e < -1.5f * kPi) e += 2 * kPi;
+    if (std::fabs(e) > kPi / 2) {
+        fs.targetHeading += kPi;
         WrapAngle2Pi(&fs.targetHeading);
         e = fs.targetHeading - current;
     }

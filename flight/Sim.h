@@ -15,16 +15,33 @@
 
 // Simulation parameters (values of the simulation table, by key) and the settings the step reads.
 struct SimParams {
-    float STARTHOEHE = 0, V_START = 0, V_WIND = 0, V_WIND_TOL = 0, WINDRICHTG_TOL = 0, WINDRICHTUNG = 0;
-    float AUFWIND = 0, THERM_AUFWIND = 0;
-    int THERM_SICHTBAR = 0;
-    float MOTORAUSFALLW = 0, HR_AUSFALLW = 0, ZEITDEHNUNG = 1, K_TRAEGHEIT = 50, ZOOMFAKTOR = 1,
-          OBJEKTIV = 40;
-    float FARBAUSBLENDUNG = 0, KAMERAHOEHE = 1.7f, KAMERA_X = 0, KAMERA_Z = -15, W_PROMENADE = 10;
-    float T_NEUSTART = 2;
-    int SIM_SMOKE = 0;
-    float GRASHOEHE = 0, GELAENDEERHEBUNGEN = 0, GELAENDEPARAMETER1 = 0, GELAENDEPARAMETER2 = 0,
-          MAX_FPS = 100;
+    float STARTHOEHE = 0;      // start height above the start place, m (0: on the ground)
+    float V_START = 0;         // forward speed of a start in the air or by hand, m/s
+    float V_WIND = 0;          // mean wind, m/s
+    float V_WIND_TOL = 0;      // gusts and turbulence, m/s (at most V_WIND)
+    float WINDRICHTG_TOL = 0;  // wind direction swing, degrees
+    float WINDRICHTUNG = 0;    // wind direction, degrees
+    float AUFWIND = 0;         // upwind everywhere, m/s
+    float THERM_AUFWIND = 0;   // lift inside a thermal, m/s (0: no thermals)
+    int THERM_SICHTBAR = 0;    // thermals shown
+    float MOTORAUSFALLW = 0;   // engine failure chance, % per second
+    float HR_AUSFALLW = 0;     // tail drive failure chance, % per second
+    float ZEITDEHNUNG = 1;     // slow motion: simulated time runs this many times slower
+    float K_TRAEGHEIT = 50;    // camera smoothing 0..100 (above 99.9 the camera stands still)
+    float ZOOMFAKTOR = 1;      // how fast the view narrows with the model's distance
+    float OBJEKTIV = 40;       // lens angle near the pilot, degrees
+    float FARBAUSBLENDUNG = 0; // light fading toward the sun, % of a full circle
+    float KAMERAHOEHE = 1.7f;  // pilot's eye above the ground, m
+    float KAMERA_X = 0;        // pilot's place, m
+    float KAMERA_Z = -15;
+    float W_PROMENADE = 10;       // walk-around speed, degrees per second
+    float T_NEUSTART = 2;         // still picture after a crash and standstill time before a restart, s
+    int SIM_SMOKE = 0;            // smoke trail on
+    float GRASHOEHE = 0;          // grass height, m
+    float GELAENDEERHEBUNGEN = 0; // hill height of the 3D world, m
+    float GELAENDEPARAMETER1 = 0; // hill shape parameters
+    float GELAENDEPARAMETER2 = 0;
+    float MAX_FPS = 100; // frame-rate limit, frames per second
     // settings
     int HELISTART = 0, FLUGZEUGSTART = 0, KOLLISIONSERKENNUNG = 0, DATENANZEIGE = 0, HINTERHERFLUG = 0;
     int ViewMode = 0;

@@ -13,7 +13,6 @@ GroundSurface DefaultGroundSurface{
     {0.5f, 0.001f, 0.5f, 0.001f, 0.0f, 1.0f, 20000.0f, 80000.0f, 0.05f, 100.0f, 0, 0, 1.0f}};
 
 namespace {
-constexpr float Pi = 3.14159265f;
 int builtPlanes = 0;
 } // namespace
 
@@ -36,7 +35,7 @@ float TerrainHillHeight(float a, float b) {
     float rho = r - Terrain.flatRadius;
     float phi = std::atan2(b, a);
     float P1 = Terrain.p1 * 0.031415927f, P2 = Terrain.p2 * 0.031415927f;
-    float U = 2 * phi + P2, Vv = U + Pi;
+    float U = 2 * phi + P2, Vv = U + kPi;
     float s1 = std::sin(0.85f * phi + P1);
     float s4 = std::sin(0.0025f * rho * (0.5f * std::cos(phi + P2) + 0.6f));
     float G = 5 * s1 * s1 * s4 * s4 * s4 * s4;
@@ -45,7 +44,7 @@ float TerrainHillHeight(float a, float b) {
     float c8 = std::cos(0.8f * phi + P1);
     float L = 0.54f * c8 * c8 * std::sin(0.009f * rho) * std::sin(U);
     float S = (K + L) * std::sin(0.011f * rho) + G +
-              0.4f * (std::cos(0.004f * rho) - 1) * std::sin(phi + P1 + Pi) + 0.001f * rho;
+              0.4f * (std::cos(0.004f * rho) - 1) * std::sin(phi + P1 + kPi) + 0.001f * rho;
     return Terrain.grassHeight + 0.5f * Terrain.hillAmplitude * S;
 }
 
@@ -89,7 +88,7 @@ float TerrainHeight(float a, float b) {
     float ringAt = (r - T.flatRadius + 0.0001f) / T.ringWidth;
     int ring = ringAt < T.rings ? static_cast<int>(ringAt) : T.rings - 1;
     float th = std::atan2(a, b);
-    if (th < 0) th += 2 * Pi;
+    if (th < 0) th += 2 * kPi;
     int sector = static_cast<int>((T.sectors * th - 0.0001f) * 0.15915494f);
     if (sector < 0) sector = 0;
     if (sector >= T.sectors) sector = T.sectors - 1;

@@ -1,5 +1,7 @@
 #include "flight/Training.h"
 
+#include "flight/FlightTexts.h"
+
 TrainingHolds Training;
 
 void TrainingHolds::SetHoverPhase(int phase) {
@@ -29,19 +31,19 @@ std::string EndWithFullStop(std::string s) {
 } // namespace
 
 std::string HoverTrainingStatus(const TrainingHolds& h, int phase) {
-    if (phase == 7) return "Bereit.";
-    std::string s = "Schwebeflugtraining: Sie steuern ";
-    if (!h.hoverPitch) s += "Nick, ";
-    if (!h.hoverRoll) s += "Roll, ";
-    if (!h.hoverCollective) s += "Pitch, ";
-    if (!h.hoverTail) s += "Heckrotor, ";
+    if (phase == 7) return FlightTextOf(FlightText::Ready);
+    std::string s = FlightTextOf(FlightText::HoverTraining);
+    if (!h.hoverPitch) s += FlightTextOf(FlightText::HoverPitch);
+    if (!h.hoverRoll) s += FlightTextOf(FlightText::HoverRoll);
+    if (!h.hoverCollective) s += FlightTextOf(FlightText::HoverCollective);
+    if (!h.hoverTail) s += FlightTextOf(FlightText::HoverTail);
     return EndWithFullStop(s);
 }
 
 std::string TorqueTrainingStatus(const TrainingHolds& h) {
-    std::string s = "Torque-Trainer: Sie steuern Motordrossel, ";
-    if (!h.torqueElevator) s += "Höhenruder, ";
-    if (!h.torqueRudder) s += "Seitenruder, ";
-    if (!h.torqueAileron) s += "Querruder, ";
+    std::string s = FlightTextOf(FlightText::TorqueTraining);
+    if (!h.torqueElevator) s += FlightTextOf(FlightText::TorqueElevator);
+    if (!h.torqueRudder) s += FlightTextOf(FlightText::TorqueRudder);
+    if (!h.torqueAileron) s += FlightTextOf(FlightText::TorqueAileron);
     return EndWithFullStop(s);
 }

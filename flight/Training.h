@@ -16,6 +16,6 @@ struct TrainingHolds {
 
 extern TrainingHolds Training;
 
-// Status text: who controls what, from the string texts given (German built in).
+// Status text: who controls what, by the flight's text ids.
 std::string HoverTrainingStatus(const TrainingHolds& holds, int phase);
 std::string TorqueTrainingStatus(const TrainingHolds& holds);

@@ -1,6 +1,8 @@
 #pragma once
 // Small inline vector operations for the physics inner loop. The value types are the
-// geometry helpers' own; these just spare the hot path the out-parameter calls.
+// geometry helpers' own; these just spare the hot path the out-parameter calls. New flight and
+// geometry code uses these value functions; the out-parameter helpers of Trans.h stay for the
+// code that already calls them, and the engine keeps its operators (engine/VecOps.h).
 #include <cmath>
 
 #include "geometry/Trans.h"

@@ -2,6 +2,7 @@
 // Small vector and geometry helpers shared by the simulator and the editor.
 // Plain functions on caller-owned storage: no allocation (except CropBitmap's output), no state,
 // no error reports; degenerate input only meets the floors and clamps written below.
+#include "geometry/Angles.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,9 +30,6 @@ struct AngularBounds {
 struct RotationZX {
     float v[8];
 };
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717958f;
 
 // Scalars
 float Square(float x);

@@ -12,6 +12,7 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTools.h"
+#include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -155,26 +156,6 @@ int MirrorViewCode(int source, const ViewCodeByName& views) {
     if (source == 3584) code = views("Seitenansicht rechts");
     if (source == 1536) code = views("Seitenansicht links");
     return code != 0 ? code : source;
-}
-
-// Appends a wheel group at the centre with the wheel page's defaults; -1 when pool or table is full.
-int AddWheelAt(ModelRecord& m, int centre) {
-    if (m.groupCount >= MAX_MODEL_G) return -1;
-    int block[10] = {-1, -1, -1, centre, -1, -1, -1, -1, -1, -1};
-    const int at = AppendBlock(m, block, 10);
-    if (at < 0) return -1;
-    const int gi = m.groupCount++;
-    ModelGroup& g = m.groups[gi];
-    std::memset(static_cast<void*>(&g), 0, sizeof g);
-    g.GroupType = GROUP_WHEEL;
-    g.g.w.block = PoolRef::At(at);
-    const float sign = m.points[centre].x < -0.02f ? -1.0f : 1.0f;
-    g.g.w.radius = g.g.w.radiusAsRead = 0.024f;
-    g.g.w.rimRadius = g.g.w.rimRadiusAsRead = 0.009f;
-    g.g.w.width = g.g.w.widthAsRead = 0.015f * sign;
-    g.g.w.rimColour = 1;
-    g.colour = 0;
-    return gi;
 }
 
 // Mirrors the rounding pairs that existed before `groups` whose mirror faces include a group
@@ -458,7 +439,7 @@ bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views) {
         g.g.c.end2 = mirrored[1];
         break;
     case GROUP_WHEEL: {
-        const int w = AddWheelAt(m, mirrored[0]);
+        const int w = AddWheelGroup(m, mirrored[0]);
         if (w < 0) return fail();
         ModelGroup& nw = m.groups[w];
         nw.g.w.rimRadius = src.g.w.rimRadius;

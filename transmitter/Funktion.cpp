@@ -21,13 +21,14 @@ FlightStatusSink& StatusSink() {
 
 const std::map<int, const char*>& BuiltInStrings() {
     static const std::map<int, const char*> strings = {
-        {11, "Das TALVER-Interface antwortet nicht !\r\nBitte überprüfen Sie die korrekte Installation.  "},
-        {30, " und "},
-        {61242, "Suche externes Interface an %X..."},
-        {61243, "Externes Interface an %X gefunden."},
-        {61244, "Suche internes Interface an %X..."},
-        {61245, "Internes Interface an %X gefunden."},
-        {61262, "Heckrotor"},
+        {FlightStringId::InterfaceNotAnswering,
+         "Das TALVER-Interface antwortet nicht !\r\nBitte überprüfen Sie die korrekte Installation.  "},
+        {FlightStringId::And, " und "},
+        {FlightStringId::SearchingExternal, "Suche externes Interface an %X..."},
+        {FlightStringId::FoundExternal, "Externes Interface an %X gefunden."},
+        {FlightStringId::SearchingInternal, "Suche internes Interface an %X..."},
+        {FlightStringId::FoundInternal, "Internes Interface an %X gefunden."},
+        {FlightStringId::FirstFunctionName, "Heckrotor"},
         {61263, "Nick"},
         {61264, "Roll"},
         {61265, "Pitch"},
@@ -39,8 +40,8 @@ const std::map<int, const char*>& BuiltInStrings() {
         {61271, "Motordrossel"},
         {61272, "Landeklappen"},
         {61273, "Farhrwerk"},
-        {61321, "Suche USB-Interface ..."},
-        {61322, "USB-Interface gefunden."},
+        {FlightStringId::SearchingUsb, "Suche USB-Interface ..."},
+        {FlightStringId::FoundUsb, "USB-Interface gefunden."},
     };
     return strings;
 }
@@ -55,7 +56,7 @@ void SetEntryName(FunktionEntry& e, const std::string& utf8) {
 std::string JoinFunctionList(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += (i + 1 == items.size()) ? FlightString(30) : std::string(", ");
+        if (i > 0) text += (i + 1 == items.size()) ? FlightString(FlightStringId::And) : std::string(", ");
         text += items[i];
     }
     return text;
@@ -63,6 +64,10 @@ std::string JoinFunctionList(const std::vector<std::string>& items) {
 
 void SetFlightStringSource(FlightStringSource source) {
     StringSource() = std::move(source);
+}
+
+const FlightStringSource& CurrentFlightStringSource() {
+    return StringSource();
 }
 
 std::string FlightString(int id) {
@@ -84,7 +89,7 @@ void ShowFlightStatus(const std::string& text) {
 
 void InitFunktionTable() {
     for (int i = 0; i < FUNKTION_COUNT; ++i) {
-        SetEntryName(FunktionTable[i], FlightString(61262 + i));
+        SetEntryName(FunktionTable[i], FlightString(FlightStringId::FirstFunctionName + i));
         FunktionTable[i].channel = NO_CHANNEL;
         FunktionTable[i].reverse = 0;
     }
@@ -92,7 +97,7 @@ void InitFunktionTable() {
 
 void LoadFunktionNames() {
     for (int i = 0; i < FUNKTION_COUNT; ++i)
-        SetEntryName(FunktionTable[i], FlightString(61262 + i));
+        SetEntryName(FunktionTable[i], FlightString(FlightStringId::FirstFunctionName + i));
 }
 
 std::string FunktionName(const FunktionEntry& entry) {

@@ -42,9 +42,36 @@ struct HoverHoldView {
 // Texts of the string table that the flight core uses (function names 61262..61273, " und " 30,
 // status texts of the interface search). The shell installs its resource lookup; without one
 // the built-in German texts are used. Texts are UTF-8.
+namespace FlightStringId {
+enum : int {
+    InterfaceNotAnswering = 11,
+    And = 30, // " und " before the last item of a list
+    SearchingExternal = 61242,
+    FoundExternal = 61243,
+    SearchingInternal = 61244,
+    FoundInternal = 61245,
+    FirstFunctionName = 61262, // 61262..61273: the names of functions 0..11
+    SearchingUsb = 61321,
+    FoundUsb = 61322,
+};
+}
 using FlightStringSource = std::function<std::string(int id)>;
 void SetFlightStringSource(FlightStringSource source);
+const FlightStringSource& CurrentFlightStringSource();
 std::string FlightString(int id);
+// Installs a string source for a scope and puts the previous one back.
+class ScopedFlightStringSource {
+  public:
+    explicit ScopedFlightStringSource(FlightStringSource source) : previous_(CurrentFlightStringSource()) {
+        SetFlightStringSource(std::move(source));
+    }
+    ~ScopedFlightStringSource() { SetFlightStringSource(std::move(previous_)); }
+    ScopedFlightStringSource(const ScopedFlightStringSource&) = delete;
+    ScopedFlightStringSource& operator=(const ScopedFlightStringSource&) = delete;
+
+  private:
+    FlightStringSource previous_;
+};
 // Status-bar texts of the interface search go here (the shell installs its status bar).
 using FlightStatusSink = std::function<void(const std::string& text)>;
 void SetFlightStatusSink(FlightStatusSink sink);

@@ -257,7 +257,7 @@ bool FindUsbInterface(bool startReader) {
     usbWithoutAccess = false;
     platform::HidBackend& backend = hidBackend ? *hidBackend : platform::SystemHidBackend();
     if (!backend.Available()) return false;
-    if (startReader) ShowFlightStatus(FlightString(61321));
+    if (startReader) ShowFlightStatus(FlightString(FlightStringId::SearchingUsb));
     for (const platform::HidDeviceInfo& info : backend.Enumerate(USB_VENDOR_ID, USB_PRODUCT_ID)) {
         if (info.vendorId != USB_VENDOR_ID || info.productId != USB_PRODUCT_ID) continue;
         std::unique_ptr<platform::HidDevice> dev = backend.Open(info.path);
@@ -274,7 +274,7 @@ bool FindUsbInterface(bool startReader) {
         InterfacePort = 1;
         ChannelCount = 8;
         if (startReader) {
-            ShowFlightStatus(FlightString(61322));
+            ShowFlightStatus(FlightString(FlightStringId::FoundUsb));
             if (!Reader().Start(std::move(dev))) {
                 InterfaceType = 0;
                 InterfacePort = 0;
@@ -441,7 +441,7 @@ void CheckPortChecksum(int received, int computed) {
 bool OpenParallelInterface() {
     if (!PortInterfacesAvailable()) return false;
     const int port = InterfacePort;
-    ShowFlightStatus(WithPort(61242, port));
+    ShowFlightStatus(WithPort(FlightStringId::SearchingExternal, port));
     savedStatus = In(port + 1);
     savedControl = In(port + 2);
     if (port != 0x3BC) {
@@ -465,7 +465,7 @@ bool OpenParallelInterface() {
             return false;
         }
     }
-    ShowFlightStatus(WithPort(61243, port));
+    ShowFlightStatus(WithPort(FlightStringId::FoundExternal, port));
     InterfaceType = INTERFACE_PARALLEL;
     ChannelCount = 6;
     ReadInterfaceVariant();
@@ -480,9 +480,9 @@ bool OpenParallelInterface() {
 bool OpenInternalInterface() {
     if (!PortInterfacesAvailable()) return false;
     const int port = InterfacePort;
-    ShowFlightStatus(WithPort(61244, port));
+    ShowFlightStatus(WithPort(FlightStringId::SearchingInternal, port));
     if (ReadInternalByte(1) != CARD_ID) return false;
-    ShowFlightStatus(WithPort(61245, port));
+    ShowFlightStatus(WithPort(FlightStringId::FoundInternal, port));
     InterfaceType = INTERFACE_ISA;
     ChannelCount = 6;
     ReadInterfaceVariant();

@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include <map>
+#include <string>
+
+#include "flight/FlightTexts.h"
 #include "flight/tests/Autopilot.h"
 #include "flight/tests/Harness.h"
+#include "transmitter/Funktion.h"
 
 namespace {
 
@@ -153,9 +158,9 @@ TEST(SimFlight, GovernorAndHoverThrust) {
         minRpm = std::min(minRpm, f.sim.hel.s.rotorSpeed);
         maxRpm = std::max(maxRpm, f.sim.hel.s.rotorSpeed);
     });
-    float W = f.sim.hel.s.W;
+    float W = f.sim.hel.k.W;
     EXPECT_NEAR(sumT / n, W, 0.05f * W);
-    float nominal = f.sim.hel.s.nominalRotorSpeed;
+    float nominal = f.sim.hel.k.nominalRotorSpeed;
     EXPECT_GT(minRpm, 0.95f * nominal);
     EXPECT_LT(maxRpm, 1.05f * nominal);
 }
@@ -458,4 +463,35 @@ TEST(SimStep, StatusLineWithFlightData) {
     for (int i = 0; i < 30; ++i)
         f.sim.SimulationStep();
     EXPECT_TRUE(f.sim.statusLine.empty());
+}
+
+TEST(FlightTexts, LanguagePackReplacesTextsWithTheSameConversions) {
+    std::map<int, std::string> pack = {
+        {FlightText::StatusLine, "alt %6.2f hdg %3.0f v %5.1f vc %5.1f"},
+        {FlightText::HoverTraining, "Hover training: you fly "},
+        {FlightText::HoverTail, "tail, "},
+        {FlightText::Ready, "Ready."},
+        // Other conversions than the German text's: never used as a format.
+        {FlightText::StatusLineRotor, "%s %n %f %f %f %f"},
+        {FlightText::RotorData, "rpm=%4.0f pit=%3.0f"},
+    };
+    ScopedFlightStringSource source([&](int id) { return pack.count(id) ? pack[id] : std::string(); });
+    EXPECT_EQ("alt   1.50 hdg  90 v   2.0 vc  -1.0",
+              FormatFlightText(FlightText::StatusLine, 1.5, 90.0, 2.0, -1.0));
+    EXPECT_EQ("  h=  1.5 m    K= 90°    v=  2.0 m/s    vc= -1.0 m/s    x",
+              FormatFlightText(FlightText::StatusLineRotor, 1.5, 90.0, 2.0, -1.0, "x"));
+    EXPECT_EQ("rpm=1700    pit=  5°/ -3°", FormatFlightText(FlightText::RotorData, 1700.0, 5.0, -3.0));
+
+    TrainingHolds h;
+    h.SetHoverPhase(6);
+    EXPECT_EQ("Hover training: you fly Nick, Roll, tail. ", HoverTrainingStatus(h, 6));
+    EXPECT_EQ("Ready.", HoverTrainingStatus(h, 7));
+
+    // The step's status line takes the pack's text too.
+    Harness f;
+    f.sim.sp.DATENANZEIGE = 1;
+    f.Start();
+    f.sim.hel.env.dataDisplay = false; // no rotor text: the plain status line
+    f.Run(0.5f);
+    EXPECT_EQ(0u, f.sim.statusLine.find("alt ")) << f.sim.statusLine;
 }

@@ -10,6 +10,7 @@
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
 #include "platform/base/Clock.h"
+#include "platform/base/tests/ScopedGlobal.h"
 
 class HarnessServices : public SimServices {
   public:
@@ -131,6 +132,13 @@ inline bool LoadShippedHelicopter(HelParams& p) {
 }
 
 struct Harness {
+    // The globals a flight changes, put back when the test ends.
+    ScopedGlobal<TrainingHolds> training{Training};
+    ScopedGlobal<const GroundFace*> faces{GroundFaceList};
+    ScopedGlobal<TerrainSettings> terrain{Terrain};
+    ScopedGlobal<TerrainPlane[MAX_TERRAIN_PLANE]> planes{TerrainPlanes};
+    ScopedGlobal<ParamSlot[PHYSIK_PARAM_SLOTS]> physik{PhysikParamTable};
+    ScopedGlobal<ParamSlot[SIM_PARAM_SLOTS]> simTable{SimParamTable};
     HarnessServices services;
     Sim sim;
 

@@ -216,7 +216,7 @@ TEST(HelModel, HoverPitchBracketsTheWeight) {
     HelModel& m = h.sim.hel;
     m.s.inducedVelocity = m.s.tailInducedVelocity = 0;
     m.FindHoverPitch();
-    float b = m.s.hoverCollective;
+    float b = m.k.hoverCollective;
     ASSERT_GT(b, 0.0f);
     ASSERT_LT(b, 16.0f);
     // Along the same search from a still inflow: below the weight one step before, at or above it at b.
@@ -226,8 +226,8 @@ TEST(HelModel, HoverPitchBracketsTheWeight) {
     for (int i = 0; i < steps; ++i)
         below = m.MainRotorForce(i * 0.1f, 0, 0, 1.0f, Q);
     float at = m.MainRotorForce(b, 0, 0, 1.0f, Q);
-    EXPECT_LT(below, m.s.W);
-    EXPECT_GE(at, m.s.W);
+    EXPECT_LT(below, m.k.W);
+    EXPECT_GE(at, m.k.W);
     // The tail pitch that balances the torque lies inside the search range.
     float e = m.FindHoverPitch();
     EXPECT_GT(e, -20.0f);
@@ -281,7 +281,7 @@ TEST(HelModel, ClutchAndFreewheel) {
     step(500);
     EXPECT_EQ(1.0f, m.s.clutch);
     EXPECT_GT(m.s.couplingTorque, 0.0f); // the engine drives the rotor
-    EXPECT_NEAR(m.s.rotorSpeed, m.s.nominalRotorSpeed, 0.05f * m.s.nominalRotorSpeed);
+    EXPECT_NEAR(m.s.rotorSpeed, m.k.nominalRotorSpeed, 0.05f * m.k.nominalRotorSpeed);
 
     // Engine failure: the rotor freewheels (no coupling), the engine runs down and the clutch opens.
     h.sim.model.rotors[0].engineRunning = 0;
@@ -289,7 +289,7 @@ TEST(HelModel, ClutchAndFreewheel) {
     EXPECT_EQ(0.0f, m.s.couplingTorque);
     EXPECT_EQ(0.0f, m.s.clutch);
     EXPECT_LT(m.s.engineSpeed, 400.0f);
-    EXPECT_GT(m.s.rotorSpeed, 0.3f * m.s.nominalRotorSpeed);
+    EXPECT_GT(m.s.rotorSpeed, 0.3f * m.k.nominalRotorSpeed);
 }
 
 TEST(HelModel, BadParametersStayFinite) {

@@ -159,7 +159,7 @@ TEST_F(MirrorTest, AFailingF5LeavesNoTraceAndASuccessfulOneIsOneStep) {
     // The face needs three new points, only one is free after the cylinder's.
     MirrorDuplicateResult r = MirrorDuplicate(app_, -1, f, cyl);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     EXPECT_EQ(app_.undo.current, 0);
 
     r = MirrorDuplicate(app_, -1, -1, cyl);

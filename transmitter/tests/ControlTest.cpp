@@ -1,3 +1,4 @@
+#include "platform/base/tests/ScopedGlobal.h"
 #include "transmitter/Funktion.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Shaping.h"
@@ -100,24 +101,32 @@ TEST_F(FunctionTest, ReverseNegatesAndUnassignedReadsZero) {
     EXPECT_EQ(FunktionName(FunktionTable[FN_KREISEL]), "Kreiselsensibilität");
 
     // A language pack's long name is cut to 23 characters, never inside a character.
-    SetFlightStringSource(
-        [](int id) { return id == 61262 ? std::string(22, 'a') + "\U0001F681x" : std::string(); });
-    LoadFunktionNames();
-    EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), std::string(22, 'a'));
+    {
+        ScopedFlightStringSource pack([](int id) {
+            return id == FlightStringId::FirstFunctionName + int{FN_HECKROTOR}
+                       ? std::string(22, 'a') + "\U0001F681x"
+                       : std::string();
+        });
+        LoadFunktionNames();
+        EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), std::string(22, 'a'));
+    }
 
     // The unassigned list takes up to 29 characters of a name, not 29 bytes of its UTF-8.
     const std::string cyrillic =
         "\u0420\u0443\u043b\u044c \u0445\u0432\u043e\u0441\u0442\u043e\u0432\u043e\u0433\u043e "
         "\u0432\u0438\u043d\u0442\u0430";
-    SetFlightStringSource([&](int id) { return id == 61262 ? cyrillic : std::string(); });
-    LoadFunktionNames();
-    std::vector<std::string> items;
-    int first = -1;
-    AppendUnassignedFunction(FunktionTable, FN_HECKROTOR, items, first);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0], cyrillic);
-    SetFlightStringSource(nullptr);
-    LoadFunktionNames();
+    {
+        ScopeExit names([] { LoadFunktionNames(); }); // after the pack is gone
+        ScopedFlightStringSource pack([&](int id) {
+            return id == FlightStringId::FirstFunctionName + int{FN_HECKROTOR} ? cyrillic : std::string();
+        });
+        LoadFunktionNames();
+        std::vector<std::string> items;
+        int first = -1;
+        AppendUnassignedFunction(FunktionTable, FN_HECKROTOR, items, first);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0], cyrillic);
+    }
     EXPECT_EQ(FunktionName(FunktionTable[FN_HECKROTOR]), "Heckrotor");
 }
 

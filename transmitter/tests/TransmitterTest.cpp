@@ -1,5 +1,6 @@
 #include "transmitter/Transmitter.h"
 #include "platform/base/Clock.h"
+#include "platform/base/tests/ScopedGlobal.h"
 #include "platform/hid/Hid.h"
 #include "platform/ports/PortIO.h"
 #include "transmitter/Funktion.h"
@@ -375,14 +376,15 @@ TEST_F(PortTest, SearchTextsFromALanguagePackAreNoFormats) {
     SetPortInterfaceAccess(&box.io);
     std::vector<std::string> shown;
     SetFlightStatusSink([&](const std::string& text) { shown.push_back(text); });
-    SetFlightStringSource([](int id) -> std::string {
-        if (id == 61242) return "%s %n 100%% an %X, %X";
-        return id == 61243 ? "an %x gefunden" : "";
-    });
-    InterfacePort = 0;
-    EXPECT_EQ(FindInterface(), 0x378);
-    SetFlightStringSource(nullptr);
-    SetFlightStatusSink(nullptr);
+    ScopeExit noSink([] { SetFlightStatusSink(nullptr); });
+    {
+        ScopedFlightStringSource pack([](int id) -> std::string {
+            if (id == FlightStringId::SearchingExternal) return "%s %n 100%% an %X, %X";
+            return id == FlightStringId::FoundExternal ? "an %x gefunden" : "";
+        });
+        InterfacePort = 0;
+        EXPECT_EQ(FindInterface(), 0x378);
+    }
     auto was = [&](const char* text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
     EXPECT_TRUE(was("%s %n 100% an 378, %X"));
     EXPECT_TRUE(was("an 378 gefunden"));

@@ -179,6 +179,17 @@ bool HasRotorBits(int code) {
 // Rotor points mirrored by this command get a rotor slot of their own. False when all four
 // slots are taken (reported).
 bool AssignMirroredRotorPoints(ModelRecord& m, int oldPoints) {
+    // One new slot per mirrored rotor: the points of two different rotors never share one.
+    int given[MODEL_ROTORS] = {-1, -1, -1, -1};
+    auto freeSlot = [&] {
+        for (int s = 0; s < MODEL_ROTORS; ++s) {
+            bool taken = m.rotors[s].inUse != 0;
+            for (int g : given)
+                taken |= g == s;
+            if (!taken) return s;
+        }
+        return -1;
+    };
     for (int p = 0; p < oldPoints; ++p) {
         const ModelPoint& op = m.points[p];
         if (std::fabs(op.x) < 0.001f || !HasRotorBits(op.SpecialFunction)) continue;
@@ -187,7 +198,9 @@ bool AssignMirroredRotorPoints(ModelRecord& m, int oldPoints) {
             if (m.points[i].SpecialFunction == op.SpecialFunction && PointsAreMirrored(Pos(op), m.points[i]))
                 mirror = i;
         if (mirror < 0) continue;
-        const int slot = FindFreeRotor(m);
+        const int source = (op.SpecialFunction >> 12) & 3;
+        if (given[source] < 0) given[source] = freeSlot();
+        const int slot = given[source];
         if (slot < 0) {
             Services().Message(61365, "Es können keine weiteren Rotoren eingefügt werden.",
                                MB_OK | MB_ICONSTOP);
@@ -220,7 +233,8 @@ void MirrorRotors(ModelRecord& m, int oldPoints) {
         }
         if (centre >= oldPoints && HasRotorBits(m.points[centre].SpecialFunction))
             target = (m.points[centre].SpecialFunction >> 12) & 3;
-        if (target < 0 || target >= MODEL_ROTORS || target == r) continue;
+        // Only a free slot takes the copy: a rotor in use is never overwritten.
+        if (target < 0 || target >= MODEL_ROTORS || target == r || m.rotors[target].inUse) continue;
         ModelRotor& t = m.rotors[target];
         t.inUse = 1;
         t.type = ro.type;

@@ -6,3 +6,7 @@ target_link_libraries(modeldata PUBLIC Threads::Threads)
 talver_tests(modelops_tests
   SOURCES tests/ModelTestSupport.cpp tests/ModelOpsSupport.cpp tests/MirrorToolsTest.cpp tests/OptimizerTest.cpp tests/PointOpsTest.cpp tests/FaceOpsTest.cpp tests/GearOpsTest.cpp tests/ObjectOpsTest.cpp tests/ElementPagesTest.cpp
   LIBS modeldata)
+# The export of a model built through the operations, read by the simulator's reader.
+talver_tests(modelops_export_tests
+  SOURCES tests/ModelTestSupport.cpp tests/ModelOpsSupport.cpp tests/SimReadsExportTest.cpp
+  LIBS modeldata engine)

@@ -29,6 +29,9 @@ talver_tests(editor_scene_tests
 talver_tests(editor_view_gl_tests GL
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/View3DRenderTest.cpp
   LIBS editor)
+if(TALVER_TESTS)
+  add_dependencies(editor_view_gl_tests shipped_data)
+endif()
 
 if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)

@@ -94,7 +94,7 @@ TEST_F(View3DRenderTest, FaceTranslucentDiscAndColourKeyedTexture) {
 
 TEST_F(View3DRenderTest, TheShippedHelicopterIsDrawn) {
     testing_support::TempDir tmp;
-    std::filesystem::copy(std::filesystem::path(TALVER_SHIPPED_DATA) / "HELI", tmp.Path() / "HELI");
+    std::filesystem::copy(std::filesystem::path(TALVER_BUILT_DATA) / "HELI", tmp.Path() / "HELI");
     ASSERT_EQ(ReadModFile(model, "HELI\\TRAINER.MOD"), 0);
     viewFlags = 287;
     Build();

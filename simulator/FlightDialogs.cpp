@@ -356,3 +356,13 @@ void CDemoDlg::closeEvent(QCloseEvent* event) {
     if (stop_) QTimer::singleShot(0, stop_);
     deleteLater();
 }
+
+void DemoDlgControl::Pause() {
+    if (*dialog_) (*dialog_)->slider->setValue(0);
+}
+
+bool DemoDlgControl::TakeRewindRequest() {
+    if (!*dialog_ || !(*dialog_)->rewindRequest) return false;
+    (*dialog_)->rewindRequest = 0;
+    return true;
+}

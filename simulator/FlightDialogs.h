@@ -1,6 +1,7 @@
 #pragma once
 // The recorded-flight dialogs: naming a recording (173), choosing flights to play (174) with the
 // header editor (210), and the playback control (170).
+#include "flight/Recorder.h"
 #include "simulator/DemoFlights.h"
 #include "simulator/DemoSpeed.h"
 
@@ -84,4 +85,17 @@ class CDemoDlg : public QDialog {
     float* zeitdehnung_;
     float saved_ = 1.0f;
     std::function<void()> stop_;
+};
+
+// The playback control as the player sees it, through the owner's pointer (null while closed).
+class DemoDlgControl : public DemoControl {
+  public:
+    explicit DemoDlgControl(CDemoDlg* const* dialog) : dialog_(dialog) {}
+    bool IsOpen() const override { return *dialog_ != nullptr; }
+    int Speed() const override { return *dialog_ ? (*dialog_)->SpeedFromSlider() : 0; }
+    void Pause() override;
+    bool TakeRewindRequest() override;
+
+  private:
+    CDemoDlg* const* dialog_;
 };

@@ -6,7 +6,7 @@ target_sources(simulator PRIVATE
   ChannelSetup.cpp DemoFlights.cpp DemoSpeed.cpp DialogTexts.cpp FncFile.cpp ModelLists.cpp ParamEditModel.cpp
   ParWriter.cpp
   ChannelSetup.h DemoFlights.h DemoSpeed.h DialogTexts.h FncFile.h ModelLists.h ParamEditModel.h ParWriter.h
-  FlightDialogs.cpp ModelDialogs.cpp ParamEdit.cpp ParamPages.cpp Sheets.cpp TransmitterDialogs.cpp
+  DialogCommands.cpp FlightDialogs.cpp ModelDialogs.cpp ParamEdit.cpp ParamPages.cpp Sheets.cpp TransmitterDialogs.cpp
   FlightDialogs.h ModelDialogs.h ParamEdit.h ParamPages.h Sheets.h TransmitterDialogs.h)
 target_link_libraries(simulator PUBLIC Qt6::Widgets)
 

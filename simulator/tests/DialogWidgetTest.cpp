@@ -265,10 +265,20 @@ TEST(DialogWidgets, DemoControlSpeedAndClose) {
     owner->Button(DemoButton::FastForward)->click();
     EXPECT_EQ(owner->SpeedFromSlider(), 145);
     EXPECT_TRUE(owner->Button(DemoButton::FastForward)->isChecked());
+    // The player's view of it.
+    DemoDlgControl control(&owner);
+    EXPECT_TRUE(control.IsOpen());
+    owner->rewindRequest = 1;
+    EXPECT_TRUE(control.TakeRewindRequest());
+    EXPECT_FALSE(control.TakeRewindRequest());
+    control.Pause();
+    EXPECT_EQ(control.Speed(), 0);
+    EXPECT_TRUE(owner->Button(DemoButton::Pause)->isChecked());
     zeit = 0.15f; // the playback's time stretch
     owner->close();
     RunEvents();
     EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(control.IsOpen());
     EXPECT_FLOAT_EQ(zeit, 1.0f);
     EXPECT_EQ(stops, 1);
 }

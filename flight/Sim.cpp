@@ -161,12 +161,27 @@ void Sim::MovePilot(int key, float) {
     default:
         break;
     }
-    pilotPosition.x = ClampF(pilotPosition.x, -600, 600);
-    pilotPosition.z = ClampF(pilotPosition.z, -600, 600);
-    sp.KAMERAHOEHE = ClampF(sp.KAMERAHOEHE, 0.2f, 100);
+    pilotPosition.x = ClampToSlot(pilotPosition.x, SimSlot::KAMERA_X, -600, 600);
+    pilotPosition.z = ClampToSlot(pilotPosition.z, SimSlot::KAMERA_Z, -600, 600);
+    sp.KAMERAHOEHE = ClampToSlot(sp.KAMERAHOEHE, SimSlot::KAMERAHOEHE, 0.2f, 100);
     pilotPosition.y = TerrainHeight(-pilotPosition.x, pilotPosition.z) + sp.KAMERAHOEHE;
+    if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    TrackModel(model.position, -1.0f);
+    // The pilot's place is a setting: the next flight starts from it.
     sp.KAMERA_X = pilotPosition.x;
     sp.KAMERA_Z = pilotPosition.z;
+    if (useTables) {
+        SimParamTable[SimSlot::KAMERA_X].value = sp.KAMERA_X;
+        SimParamTable[SimSlot::KAMERA_Z].value = sp.KAMERA_Z;
+        SimParamTable[SimSlot::KAMERAHOEHE].value = sp.KAMERAHOEHE;
+    }
+}
+
+// A value within its simulation-table slot's limits, or within lo..hi when the slot has none.
+float Sim::ClampToSlot(float v, int slot, float lo, float hi) const {
+    const ParamSlot& s = SimParamTable[slot];
+    if (useTables && s.min < s.max) return ClampF(v, s.min, s.max);
+    return ClampF(v, lo, hi);
 }
 
 float Sim::FieldOfView(float d) const {
@@ -392,7 +407,7 @@ Vector3 Sim::PlaceAtStart() {
         pos.y -= h;
     }
     fs.startPosition = pos;
-    if (holds->hoverCollective) pos.y += model.contactRadius; // 1.1 x the bounding radius
+    if (holds->hoverCollective) pos.y += 1.1f * model.contactRadius;
     if (sp.Schwebeflugtraining_Ruecken && holds->AnyHover()) {
         model.attitude.axis[0] = Scale(-1, model.attitude.axis[0]);
         model.attitude.axis[1] = Scale(-1, model.attitude.axis[1]);
@@ -1011,6 +1026,11 @@ void Sim::ComputeForces() {
         fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, in);
     }
     if (Recording()) RecordModelValues();
+    if (LastSubStep() && services) {
+        // The rotor visuals turn by the frame's time, signed by the turning direction.
+        float turned = modelType == 1 ? -fs.n * fs.dt : fs.n * hel.k.turnSign * fs.dt;
+        services->UpdateRotorVisuals(m, fs.n, turned);
+    }
     if (m.rotors[0].inUse == -1) {
         if (modelType == 1) m.rotors[0].inUse = 1;
         m.rotorBroken = 1;
@@ -1039,7 +1059,7 @@ bool Sim::StandstillRestart() {
         fs.standstill = 0;
     if (!(fs.standstill > sp.T_NEUSTART && sp.T_NEUSTART > 0.0001f)) return false;
     bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
-    if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart) return false;
+    if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart && !m.handLaunch) return false;
     if (Recording()) {
         pendingKey = 27; // the next call ends the recorded flight
         return true;
@@ -1149,7 +1169,7 @@ void Sim::MoveCamera() {
         Vector3 d = Sub(m.position, pilotPosition);
         float L = Length(d);
         if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
-        float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
+        float floor = m.groundHeight + 0.5f; // the model's ground, not the camera's
         if (pilotPosition.y < floor) pilotPosition.y = floor;
         if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     } else if (sp.ViewMode == 3)

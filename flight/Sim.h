@@ -83,6 +83,9 @@ class SimServices {
     // Positions the model frame, renders, paces and presents one frame.
     virtual void RenderFrame(const SimBody&, const struct FlightState&) {}
     virtual void MuteEngineSounds() {}
+    // Once a frame: blades, blur discs, coning and disc tilt follow the flown rotors (dt signed by
+    // the turning direction).
+    virtual void UpdateRotorVisuals(const SimBody&, float /*n*/, float /*dt*/) {}
     // Camera in engine axes (x negated) with the field of view in radians.
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
@@ -211,6 +214,7 @@ class Sim {
     bool Playing() const { return recorder && recorder->RecorderState == RECORDER_PLAYBACK; }
 
   private:
+    float ClampToSlot(float v, int slot, float lo, float hi) const;
     // Reset, in order.
     void ResetDerivedConstants();
     void ChooseStartPlace();

@@ -495,3 +495,64 @@ TEST(FlightTexts, LanguagePackReplacesTextsWithTheSameConversions) {
     f.Run(0.5f);
     EXPECT_EQ(0u, f.sim.statusLine.find("alt ")) << f.sim.statusLine;
 }
+
+// The pilot's keys: the camera goes along, the slots' limits hold, and the next flight starts there.
+TEST(SimStep, WalkedPilotTakesTheCameraAndStaysForTheNextFlight) {
+    struct CameraServices : HarnessServices {
+        Vector3 camera{0, 0, 0};
+        void SetCameraPosition(const Vector3& p) override { camera = p; }
+    } cam;
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    std::error_code ec;
+    auto old = std::filesystem::current_path(ec);
+    std::filesystem::current_path(TALVER_SHIPPED_DATA, ec);
+    ASSERT_TRUE(ReadSimParaIni().ok);
+    std::filesystem::current_path(old, ec);
+    SimParamTable[SimSlot::KAMERA_Z].min = -30;
+    h.sim.useTables = true;
+    h.sim.services = &cam;
+    h.Start();
+    for (int i = 0; i < 40; ++i) {
+        h.sim.pendingKey = 33; // Page Up
+        h.sim.SimulationStep();
+    }
+    EXPECT_FLOAT_EQ(SimParamTable[SimSlot::KAMERAHOEHE].max, h.sim.sp.KAMERAHOEHE);
+    for (int i = 0; i < 100; ++i) {
+        h.sim.pendingKey = 40; // Down: away from the model
+        h.sim.SimulationStep();
+    }
+    const Vector3 walked = h.sim.pilotPosition;
+    EXPECT_FLOAT_EQ(-30.0f, walked.z);
+    EXPECT_FLOAT_EQ(-walked.x, cam.camera.x); // engine axes: x negated
+    EXPECT_FLOAT_EQ(walked.y, cam.camera.y);
+    EXPECT_FLOAT_EQ(walked.z, cam.camera.z);
+    EXPECT_FLOAT_EQ(walked.x, SimParamTable[SimSlot::KAMERA_X].value);
+    EXPECT_FLOAT_EQ(walked.z, SimParamTable[SimSlot::KAMERA_Z].value);
+    h.sim.pendingKey = 46; // restart
+    h.sim.SimulationStep();
+    EXPECT_FLOAT_EQ(walked.x, h.sim.pilotPosition.x);
+    EXPECT_FLOAT_EQ(walked.z, h.sim.pilotPosition.z);
+}
+
+TEST(SimReset, HeldCollectiveStartsAboveTheGround) {
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    Training.SetHoverPhase(0);
+    h.Start();
+    EXPECT_NEAR(h.sim.model.position.y - h.sim.fs.startPosition.y, 1.1f * h.sim.model.contactRadius, 1e-5f);
+}
+
+// A hand-launched model that came down and stands still starts again.
+TEST(SimStep, HandLaunchedModelStandingStillRestarts) {
+    for (bool handLaunch : {false, true}) {
+        Harness h;
+        h.sim.model.handLaunch = handLaunch;
+        h.sim.sp.T_NEUSTART = 1;
+        h.Start();
+        ZeroForces(h.sim);
+        for (int i = 0; i < 20000 && h.sim.fs.simTime < 5 && h.sim.restarts == 0; ++i)
+            h.sim.SimulationStep();
+        EXPECT_EQ(handLaunch ? 1 : 0, h.sim.restarts) << handLaunch;
+    }
+}

@@ -200,7 +200,9 @@ TEST_F(WorldPicture, EverySkyLightsTheField) {
     const Sky skies[] = {{"sonnig", "sky_sonnig.png"}, {"schwach bewoelkt", "sky_schwach_bewoelkt.png"},
                          {"wolkig", "sky_wolkig.png"}, {"regnerisch", "sky_regnerisch.png"},
                          {"nebel", "sky_nebel.png"},   {"sonnenuntergang", "sky_sonnenuntergang.png"}};
-    Platzrundenanzeige = 3; // both traffic circuits shown
+    Platzrundenanzeige = 3;                       // both traffic circuits shown
+    SetSimValue(SimSlot::GRASHOEHE, 0.2f);        // tall grass with its walls and shadow band
+    SetSimValue(SimSlot::GELAENDEERHEBUNGEN, 10); // and hills
     PilotPosition = {-3, 1.7f, -2};
     int previousTop = -1;
     for (const Sky& s : skies) {

@@ -220,19 +220,20 @@ Image Fir(int seed, int keyB) {
     return im;
 }
 
-// A traffic-circuit ribbon: chevrons pointing along u on the key colour, with a border line.
+// A traffic-circuit ribbon: a pale band with bold chevrons pointing along u, its edges in the key colour.
 Image Circuit(const int key[3], const float colour[3]) {
     Image im = Blank(128, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x) {
             float v = (y - 31.5f) / 32.0f;
             float along = std::fmod(x + std::fabs(v) * 40.0f, 64.0f);
-            bool chevron = along > 20 && along < 36 && std::fabs(v) < 0.8f;
-            bool border = std::fabs(v) > 0.88f;
-            if (chevron || border)
+            bool chevron = along > 16 && along < 40 && std::fabs(v) < 0.8f;
+            if (std::fabs(v) > 0.92f)
+                Put(im, x, y, key[0], key[1], key[2]);
+            else if (chevron)
                 Put(im, x, y, colour[0], colour[1], colour[2]);
             else
-                Put(im, x, y, key[0], key[1], key[2]);
+                Put(im, x, y, 0.55f * colour[0] + 60, 0.55f * colour[1] + 60, 0.55f * colour[2] + 60);
         }
     return im;
 }

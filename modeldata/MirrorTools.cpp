@@ -12,6 +12,7 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTools.h"
+#include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -157,26 +158,6 @@ int MirrorViewCode(int source, const ViewCodeByName& views) {
     return code != 0 ? code : source;
 }
 
-// Appends a wheel group at the centre with the wheel page's defaults; -1 when pool or table is full.
-int AddWheelAt(ModelRecord& m, int centre) {
-    if (m.groupCount >= MAX_MODEL_G) return -1;
-    int block[10] = {-1, -1, -1, centre, -1, -1, -1, -1, -1, -1};
-    const int at = AppendBlock(m, block, 10);
-    if (at < 0) return -1;
-    const int gi = m.groupCount++;
-    ModelGroup& g = m.groups[gi];
-    std::memset(static_cast<void*>(&g), 0, sizeof g);
-    g.GroupType = GROUP_WHEEL;
-    g.g.w.block = PoolRef::At(at);
-    const float sign = m.points[centre].x < -0.02f ? -1.0f : 1.0f;
-    g.g.w.radius = g.g.w.radiusAsRead = 0.024f;
-    g.g.w.rimRadius = g.g.w.rimRadiusAsRead = 0.009f;
-    g.g.w.width = g.g.w.widthAsRead = 0.015f * sign;
-    g.g.w.rimColour = 1;
-    g.colour = 0;
-    return gi;
-}
-
 // Mirrors the rounding pairs that existed before `groups` whose mirror faces include a group
 // added since; false when the table filled up (reported).
 bool MirrorNewRoundingPairs(ModelRecord& m, int oldPairs, int oldGroups) {
@@ -198,6 +179,17 @@ bool HasRotorBits(int code) {
 // Rotor points mirrored by this command get a rotor slot of their own. False when all four
 // slots are taken (reported).
 bool AssignMirroredRotorPoints(ModelRecord& m, int oldPoints) {
+    // One new slot per mirrored rotor: the points of two different rotors never share one.
+    int given[MODEL_ROTORS] = {-1, -1, -1, -1};
+    auto freeSlot = [&] {
+        for (int s = 0; s < MODEL_ROTORS; ++s) {
+            bool taken = m.rotors[s].inUse != 0;
+            for (int g : given)
+                taken |= g == s;
+            if (!taken) return s;
+        }
+        return -1;
+    };
     for (int p = 0; p < oldPoints; ++p) {
         const ModelPoint& op = m.points[p];
         if (std::fabs(op.x) < 0.001f || !HasRotorBits(op.SpecialFunction)) continue;
@@ -206,7 +198,9 @@ bool AssignMirroredRotorPoints(ModelRecord& m, int oldPoints) {
             if (m.points[i].SpecialFunction == op.SpecialFunction && PointsAreMirrored(Pos(op), m.points[i]))
                 mirror = i;
         if (mirror < 0) continue;
-        const int slot = FindFreeRotor(m);
+        const int source = (op.SpecialFunction >> 12) & 3;
+        if (given[source] < 0) given[source] = freeSlot();
+        const int slot = given[source];
         if (slot < 0) {
             Services().Message(61365, "Es können keine weiteren Rotoren eingefügt werden.",
                                MB_OK | MB_ICONSTOP);
@@ -239,7 +233,8 @@ void MirrorRotors(ModelRecord& m, int oldPoints) {
         }
         if (centre >= oldPoints && HasRotorBits(m.points[centre].SpecialFunction))
             target = (m.points[centre].SpecialFunction >> 12) & 3;
-        if (target < 0 || target >= MODEL_ROTORS || target == r) continue;
+        // Only a free slot takes the copy: a rotor in use is never overwritten.
+        if (target < 0 || target >= MODEL_ROTORS || target == r || m.rotors[target].inUse) continue;
         ModelRotor& t = m.rotors[target];
         t.inUse = 1;
         t.type = ro.type;
@@ -458,7 +453,7 @@ bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views) {
         g.g.c.end2 = mirrored[1];
         break;
     case GROUP_WHEEL: {
-        const int w = AddWheelAt(m, mirrored[0]);
+        const int w = AddWheelGroup(m, mirrored[0]);
         if (w < 0) return fail();
         ModelGroup& nw = m.groups[w];
         nw.g.w.rimRadius = src.g.w.rimRadius;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "modeldata/ColourOps.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelElements.h"
@@ -16,60 +17,27 @@ bool IsRotorUsingColour(const ModelRotor& r, int c) {
     return r.inUse && (r.colour == c || r.secondColour == c);
 }
 
+} // namespace
+
 bool GroupUsesColour(const ModelGroup& g, int c) {
     if (g.colour == c) return true;
+    // 255 in a lid or second colour means "none", also where colour 255 exists.
+    auto is = [c](std::uint8_t v) { return v != COLOUR_NONE && v == c; };
     switch (g.GroupType) {
     case GROUP_TUBE:
-        return g.g.y.lid1 == c || g.g.y.lid2 == c;
+        return is(g.g.y.lid1) || is(g.g.y.lid2);
     case GROUP_CYLINDER:
-        return g.g.c.lid1 == c || g.g.c.lid2 == c;
+        return is(g.g.c.lid1) || is(g.g.c.lid2);
     case GROUP_FACE:
-        return g.g.f.secondColour == c;
+        return is(g.g.f.secondColour);
     case GROUP_WHEEL:
-        return g.g.w.rimColour == c;
+        return is(g.g.w.rimColour);
     default:
         return false;
     }
 }
 
-// Deletes group i: its pool blocks, its rounding pairs, and the later groups move down.
-void DeleteGroup(ModelRecord& m, int i) {
-    ModelGroup& g = m.groups[i];
-    int before = m.pool.count;
-    RemoveGroupFromPool(m, g);
-    int length = 0;
-    switch (g.GroupType) {
-    case GROUP_TUBE:
-        length = g.g.y.count;
-        break;
-    case GROUP_FACE:
-        length = g.g.f.count + (g.g.f.texture && g.g.f.tu.IsSet() ? 2 * g.g.f.count : 0);
-        break;
-    case GROUP_THICK_FACE:
-        length = g.g.b.count +
-                 (g.g.b.frontTexture && g.g.b.tu.IsSet() ? (g.g.b.backTexture ? 4 : 2) * g.g.b.count : 0);
-        break;
-    case GROUP_WHEEL:
-        length = 10;
-        break;
-    default:
-        break;
-    }
-    m.pool.count = before - length;
-    RemoveRoundingPairsOfGroup(m, i);
-    std::memmove(static_cast<void*>(&m.groups[i]), &m.groups[i + 1],
-                 sizeof(ModelGroup) * (m.groupCount - i - 1));
-    --m.groupCount;
-    std::memset(static_cast<void*>(&m.groups[m.groupCount]), 0, sizeof(ModelGroup));
-    m.groups[m.groupCount].GroupType = GROUP_DELETED;
-    for (int o = 0; o < m.objectCount; ++o) {
-        ModelObject& ob = m.objects[o];
-        if (i < ob.firstGroup)
-            --ob.firstGroup;
-        else if (i < ob.firstGroup + ob.groupCount)
-            --ob.groupCount;
-    }
-}
+namespace {
 
 template <class F> void ForEachPointIndex(ModelRecord& m, F f) {
     for (int i = 0; i < m.pointCount; ++i)
@@ -122,56 +90,7 @@ bool ModelIsColourUsed(const ModelRecord& m, int c) {
 }
 
 void ModelDeleteColour(ModelRecord& m, int c) {
-    if (c < 0 || c >= m.colourCount) return;
-    for (int i = m.groupCount - 1; i >= 0; --i)
-        if (GroupUsesColour(m.groups[i], c)) DeleteGroup(m, i);
-    for (int r = 0; r < MODEL_ROTORS; ++r) {
-        ModelRotor& ro = m.rotors[r];
-        if (!IsRotorUsingColour(ro, c)) continue;
-        ro.inUse = 0;
-        for (int p = 0; p < m.pointCount; ++p)
-            if ((m.points[p].SpecialFunction & 0xF000) && ((m.points[p].SpecialFunction >> 12) & 3) == r)
-                m.points[p].SpecialFunction &= ~0xF000;
-    }
-    std::memmove(&m.colours[c], &m.colours[c + 1], sizeof(ModelColour) * (m.colourCount - c - 1));
-    --m.colourCount;
-    auto renumber = [c](std::uint8_t& v) {
-        if (v != COLOUR_NONE && v > c) --v;
-    };
-    for (int i = 0; i < m.groupCount; ++i) {
-        ModelGroup& g = m.groups[i];
-        renumber(g.colour);
-        switch (g.GroupType) {
-        case GROUP_TUBE:
-            renumber(g.g.y.lid1);
-            renumber(g.g.y.lid2);
-            break;
-        case GROUP_CYLINDER:
-            renumber(g.g.c.lid1);
-            renumber(g.g.c.lid2);
-            break;
-        case GROUP_FACE:
-            renumber(g.g.f.secondColour);
-            break;
-        case GROUP_WHEEL:
-            renumber(g.g.w.rimColour);
-            break;
-        default:
-            break;
-        }
-    }
-    for (ModelRotor& r : m.rotors) {
-        renumber(r.colour);
-        renumber(r.secondColour);
-    }
-    if (m.transparentColour > c) --m.transparentColour;
-    for (int o = 0; o < m.objectCount; ++o) {
-        ModelObject& ob = m.objects[o];
-        if (c < ob.firstColour)
-            --ob.firstColour;
-        else if (c < ob.firstColour + ob.colourCount)
-            --ob.colourCount;
-    }
+    DeleteColourRenumbered(m, c, {});
 }
 
 bool ModelPointIsFree(const ModelRecord& m, int point) {

@@ -6,6 +6,8 @@
 #include "modeldata/ModelRecord.h"
 
 bool ModelIsColourUsed(const ModelRecord& m, int colour);
+// The group uses the colour as its colour, a lid, a second colour or a rim colour (255 there is "none").
+bool GroupUsesColour(const ModelGroup& g, int colour);
 // Deletes a colour: its groups and rotors go, later colours move down (the colours page never
 // offers colour 0; the export removes an unused colour 0 too).
 void ModelDeleteColour(ModelRecord& m, int colour);

@@ -481,6 +481,18 @@ void BuildCircuits(const WorldParams& p) {
         }
 }
 
+void ShowCircuits(int bits) {
+    if (!WorldModel || !WorldModel->sceneryRoot) return;
+    SimModel& w = *WorldModel;
+    for (int k = 0; k < 2; ++k) {
+        if (!w.circuitMeshes[k]) continue;
+        const int want = (bits >> k) & 1;
+        if (want && !w.circuitAttached[k]) w.sceneryRoot->AddMesh(w.circuitMeshes[k]);
+        if (!want && w.circuitAttached[k]) w.sceneryRoot->DeleteMesh(w.circuitMeshes[k]);
+        w.circuitAttached[k] = want;
+    }
+}
+
 // ---------------------------------------------------------------- obstacles, windsock, the whole world
 
 void BuildObstaclesAndWindsock(const WorldParams& p) {

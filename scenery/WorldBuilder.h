@@ -51,6 +51,10 @@ struct TerrainMesh {
 };
 TerrainMesh BuildTerrainGroup(float hills);
 
+// Shows circuit i (0 asphalt, 1 grass) when bit i of `bits` is set and hides it otherwise (the space key
+// cycles the bits 0 to 3 in the 3D world).
+void ShowCircuits(int bits);
+
 // Steps of the 3D build, in the order the builder runs them.
 void ApplySkyFile(const std::string& path); // lights, fog, sun, LightScaleOffset; keeps them when missing
 void BuildSkyMesh();

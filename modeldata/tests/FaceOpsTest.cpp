@@ -31,7 +31,7 @@ TEST_F(FaceOpsTest, ClickSequencesDefineFaces) {
     EXPECT_FALSE(EndNewFace(app_, def));
     EXPECT_EQ(model.groupCount, 0);
     EXPECT_EQ(app_.undo.current, 0);
-    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     // Four corners: kept, one step; the corner text follows the clicks.
     ASSERT_EQ(StartNewFace(app_, page, def), 0);
     for (int p : {1, 2, 3, 4})

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "ModelOpsSupport.h"
@@ -159,7 +160,7 @@ TEST_F(MirrorTest, AFailingF5LeavesNoTraceAndASuccessfulOneIsOneStep) {
     // The face needs three new points, only one is free after the cylinder's.
     MirrorDuplicateResult r = MirrorDuplicate(app_, -1, f, cyl);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     EXPECT_EQ(app_.undo.current, 0);
 
     r = MirrorDuplicate(app_, -1, -1, cyl);
@@ -188,6 +189,58 @@ TEST_F(MirrorTest, CanMirrorGroupFollowsTheSidesAndExistingImages) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(CanMirrorGroup(m, k.group), k.can) << "group " << k.group;
+}
+
+TEST_F(MirrorTest, CompletionMirrorsGearLegsAndRotorsAndSaysWhenTheRotorsAreFull) {
+    ModelRecord& m = model;
+    // A propeller on the right wing: its centre and a blade point carry rotor 0's code.
+    int centre = AddPoint(m, 0.3f, 0, 0.1f, 0xC000);
+    m.points[centre].reference = centre;
+    int blade = AddPoint(m, 0.4f, 0, 0.1f, 0xC000, centre);
+    int tip = AddPoint(m, 0.35f, 0.05f, 0.1f);
+    AddFace(m, {centre, blade, tip});
+    m.rotors[0].inUse = 1;
+    m.rotors[0].centre = centre;
+    m.rotors[0].type = 2;
+    m.rotors[0].radius = 0.1f;
+    m.rotors[0].colour = 1;
+    // Two gear pivots, the right one retracting inwards.
+    int right = AddPoint(m, 0.2f, -0.1f, 0, 0, REF_GEAR), left = AddPoint(m, -0.2f, -0.1f, 0, 0, REF_GEAR);
+    m.gears[0] = ModelGear{0.1f, 0.2f, -1.5f, 0.3f, right, 2};
+    m.gears[1] = ModelGear{0, 0, 0, 0, left, 0};
+    const int old = m.pointCount;
+    CompleteMirror(app_);
+    EXPECT_EQ(m.gears[1].retractFunction, 2);
+    EXPECT_FLOAT_EQ(m.gears[1].rotX, 0.1f);
+    EXPECT_FLOAT_EQ(m.gears[1].rotY, -0.2f);
+    EXPECT_FLOAT_EQ(m.gears[1].rotZ, 1.5f);
+    EXPECT_FLOAT_EQ(m.gears[1].twist, -0.3f);
+    ASSERT_TRUE(m.rotors[1].inUse);
+    EXPECT_EQ(m.rotors[1].type, 2);
+    EXPECT_FLOAT_EQ(m.points[m.rotors[1].centre].x, -0.3f);
+    for (int p = old; p < m.pointCount; ++p) {
+        if (m.points[p].SpecialFunction & 0xC000) {
+            EXPECT_EQ(m.points[p].SpecialFunction, 0xD000) << p;
+        }
+    }
+    EXPECT_EQ(MessagesWithId(61365), 0);
+
+    // With all four rotor slots taken the new rotor points are reported, never given slot -1.
+    ClearModel(m);
+    centre = AddPoint(m, 0.3f, 0, 0.1f, 0xC000);
+    m.points[centre].reference = centre;
+    AddFace(m, {centre, AddPoint(m, 0.4f, 0, 0.1f), AddPoint(m, 0.35f, 0.05f, 0.1f)});
+    for (int r = 0; r < MODEL_ROTORS; ++r) {
+        m.rotors[r].inUse = 1;
+        m.rotors[r].centre = centre;
+    }
+    ModelRotor rotors[MODEL_ROTORS];
+    std::memcpy(static_cast<void*>(rotors), m.rotors, sizeof rotors);
+    CompleteMirror(app_);
+    EXPECT_EQ(MessagesWithId(61365), 1);
+    EXPECT_EQ(std::memcmp(rotors, m.rotors, sizeof rotors), 0) << "no rotor is overwritten";
+    for (int p = 0; p < m.pointCount; ++p)
+        EXPECT_EQ(m.points[p].SpecialFunction & 0x3000, 0) << p;
 }
 
 class CleanUpTest : public ModelOpsTest {};

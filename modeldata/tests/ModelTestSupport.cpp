@@ -19,8 +19,9 @@ int RecordingServices::Message(int id, const std::string& text, unsigned flags) 
     ids.push_back(id);
     texts.push_back(text);
     unsigned buttons = flags & 0xF;
-    if (buttons != MB_YESNO && buttons != MB_YESNOCANCEL) return IDOK;
-    if (answers.empty()) return IDYES;
+    const unsigned okCancel = 0x1;
+    if (buttons != MB_YESNO && buttons != MB_YESNOCANCEL && buttons != okCancel) return IDOK;
+    if (answers.empty()) return buttons == okCancel ? IDOK : IDYES;
     int a = answers.front();
     answers.erase(answers.begin());
     return a;

@@ -74,7 +74,7 @@ TEST_F(ObjectOpsTest, ImportRefusals) {
         const std::string before = ProjectImage();
         EXPECT_FALSE(ImportObject(app_, "Objekte\\wing.mod", c.point).ok);
         EXPECT_EQ(services_.ids, std::vector<int>{c.messageId});
-        EXPECT_EQ(ProjectImage(), before);
+        EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     }
     EXPECT_EQ(app_.undo.current, 0);
 }
@@ -94,7 +94,7 @@ TEST_F(ObjectOpsTest, AFailedImportRestoresTheModelAndDeletesOnlyItsOwnFiles) {
     ImportResult r = ImportObject(app_, "Objekte\\broken.mod", 1);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(MessagesWithId(61262), 1);
-    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     EXPECT_EQ(ReadText("TEX/TEX0.BMP"), tex0);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "TEX/TEX1.BMP"));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Objekte/broken.mod")); // the user's file stays

@@ -105,7 +105,7 @@ TEST_F(OptimizerTest, TheCommandAppliesTheResultAsOneStepAndACancelChangesNothin
         EXPECT_EQ(capture.flagsSeen, 0);
         EXPECT_FALSE(opt.Finish(app_));
         EXPECT_EQ(app_.data.ViewFlags, 287);
-        EXPECT_EQ(ProjectImage(), before);
+        EXPECT_TRUE(ProjectImage() == before) << "the project changed";
         EXPECT_EQ(app_.undo.current, 0);
     }
     FakeCapture capture(fixture.triangles);
@@ -167,7 +167,7 @@ TEST_F(DihedralTest, TheWingBandRisesSymmetricallyAndCancelRestoresIt) {
         }
     }
     edit.Restore();
-    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     // OK at the neutral position still records a step.
     DihedralEdit unchanged(model);
     unchanged.Apply(DihedralEdit::kNeutral);

@@ -118,7 +118,7 @@ TEST_F(PointOpsTest, AnObjectsReferencePointIsAskedAboutAndNoChangesNothing) {
     services_.answers = {ModelBox::IDNO};
     EXPECT_EQ(DeletePointChecked(app_, ref, false), -1);
     EXPECT_EQ(MessagesWithId(61308), 1);
-    EXPECT_EQ(ProjectImage(), before);
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     EXPECT_EQ(app_.undo.current, 0);
     services_.answers = {ModelBox::IDYES};
     EXPECT_EQ(DeletePointChecked(app_, ref, false), 1);

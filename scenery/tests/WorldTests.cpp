@@ -379,9 +379,21 @@ TEST_F(WorldFixture, SettingsShapeTheWorld) {
     EXPECT_EQ(4u, w.sceneryRoot->Meshes().size()); // sky, airfield, two circuits
     EXPECT_NE(nullptr, w.worldTextures[5]);
     EXPECT_EQ(nullptr, w.worldTextures[2]); // no ground textures loaded
+    ShowCircuits(2);
+    EXPECT_EQ(0, w.circuitAttached[0]);
+    EXPECT_EQ(1, w.circuitAttached[1]);
+    EXPECT_EQ(3u, w.sceneryRoot->Meshes().size());
+    ShowCircuits(2); // already shown: not added twice
+    EXPECT_EQ(3u, w.sceneryRoot->Meshes().size());
     // Sky: logo, dome, raster with its sides (12 vertices).
     ASSERT_EQ(3, w.skyMesh->GroupCount());
-    EXPECT_EQ(12u, w.skyMesh->Group(2)->vertexCount);
+    const CDXMeshGroup* raster = w.skyMesh->Group(2);
+    ASSERT_EQ(12u, raster->vertexCount);
+    // Rasterweite 30: 30 repetitions across the plane, 6 up each side.
+    const auto* v = reinterpret_cast<const MeshVertex*>(raster->vertexData.data());
+    EXPECT_FLOAT_EQ(30, v[1].u);
+    EXPECT_FLOAT_EQ(6, v[4].v);
+    EXPECT_FLOAT_EQ(-1, v[0].ny);
 }
 
 TEST_F(WorldFixture, ARebuildWithoutTheFlagOnlyChecksTheModelAndRereadsTheWorld) {

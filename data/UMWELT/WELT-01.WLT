@@ -6,7 +6,8 @@
 ; second-stage stiffness, first-stage limit, damping.
 BODEN 0.5,0.001,0.5,0.001,0,1,20000,80000,0.05,100
 RGBAM 1,30,30,32,1,-1
-; Asphalt runway, 7.7 m by 60.7 m, centre line x = 3: smooth and hard.
+; Asphalt runway, 7.7 m by 60.7 m, centre line x = 3: smooth and hard, three times the grass's stiffness,
+; 10 % more grip for skids and tyres on asphalt than on grass.
 P -0.85,0,-45.35,0
 P -0.85,0,15.35,0
 P 6.85,0,15.35,0
@@ -18,7 +19,8 @@ P -10.35,0,-29.65,0
 P -3.65,0,-29.65,0
 P -3.65,0,-36.35,0
 FBODEN 4,4,5,6,7,1,-1,0.3,0.0005,0.5,0.0005,0,1.1,60000,200000,0.02,150
-; Grass runway, 16 m by 80 m, mown: firmer and smoother than the tall grass around it.
+; Grass runway, 16 m by 80 m, mown: firmer and smoother than the tall grass around it (half its bumps,
+; 1.5 times its stiffness).
 P -29,0,-50,0
 P -29,0,30,0
 P -13,0,30,0

@@ -29,6 +29,8 @@ void BodyFromModel(const SimModel& m, SimBody& b) {
         p.special = s.special | SF_SLOT_MASK;
         p.reference = s.ref;
         p.kind = s.kind;
+        p.wheelPoint = s.wheelPoint;
+        p.distance = s.distance;
         p.frameSlot = s.frameSlot;
         b.points.push_back(p);
     }

@@ -91,6 +91,7 @@ TEST(SimStep, SubStepCountAndLength) {
         }
         // The frame's own call already uses the new length; count the calls of one whole frame.
         float dt = h.sim.fs.dt;
+        EXPECT_NEAR(0.04f / stretch, sum, 1e-5f) << stretch;
         EXPECT_EQ(std::ceil(SubStepCount(0.04f)), static_cast<float>(calls));
         EXPECT_NEAR(dt * std::ceil(SubStepCount(0.04f)), 0.04f / stretch, 1e-6f);
     }
@@ -250,9 +251,34 @@ TEST(SimDeterminism, SameInputsSameFlight) {
     };
     auto a = fly(0.02f), b = fly(0.02f);
     EXPECT_EQ(0, std::memcmp(&a.first, &b.first, sizeof a.first));
+}
+
+// The integration, not a controller, keeps the flight the same at 30 and at 100 frames per second:
+// fixed controls, no autopilot, from a start in the air.
+TEST(SimDeterminism, FrameRateDoesNotChangeTheFlight) {
+    auto fly = [](float frameTime) {
+        Harness h(frameTime);
+        h.sim.hel.p = ShippedParams();
+        h.sim.sp.STARTHOEHE = 20;
+        h.services.pilot = [](FunctionValues& fv) {
+            for (int i = 0; i < 4; ++i)
+                fv.assigned[i] = true;
+            fv.value[0] = fv.value[2] = 0;
+            fv.value[1] = 0.2f; // some forward cyclic
+            fv.value[3] = 0.1f; // a little above hover
+        };
+        h.Start();
+        const Vector3 start = h.sim.model.position;
+        h.Run(2.0f);
+        EXPECT_EQ(0, h.restarts()) << frameTime;
+        return std::make_pair(simv::Sub(h.sim.model.position, start), h.sim.fs.simTime);
+    };
     auto slow = fly(1.0f / 30), fast = fly(1.0f / 100);
-    EXPECT_EQ(0, slow.second + fast.second);
-    EXPECT_LT(simv::Length(simv::Sub(slow.first, fast.first)), 0.3f);
+    const float moved = simv::Length(fast.first);
+    EXPECT_GT(moved, 1.0f); // the flight goes somewhere
+    EXPECT_LT(simv::Length(simv::Sub(slow.first, fast.first)), 0.05f * moved)
+        << slow.first.x << " " << slow.first.y << " " << slow.first.z << " / " << fast.first.x << " "
+        << fast.first.y << " " << fast.first.z;
 }
 
 // The shipped parameter file stays inside the descriptor's limits, and those limits keep every

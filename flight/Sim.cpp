@@ -329,7 +329,9 @@ void Sim::ResetDerivedConstants() {
     smoke.density = density;
     smoke.Reset();
 
-    fs.windDirection = -sp.WINDRICHTUNG * kPi / 180;
+    // A panorama's north lies a quarter turn from the 3D world's.
+    const float north = Panorama() ? kPi / 2 : 0;
+    fs.windDirection = -sp.WINDRICHTUNG * kPi / 180 - north;
     fs.dt = 0.01f;
     fs.standstill = 0;
     AxisInit(fs.roll, plane ? ap.J_ROLL : hp.J_ROLL);
@@ -433,12 +435,13 @@ void Sim::ResetWind() {
     gs.min = sp.V_WIND - 0.3f * sp.V_WIND_TOL;
     gs.max = sp.V_WIND + 0.3f * sp.V_WIND_TOL;
     gs.base = 1.5f / (sp.V_WIND + 1);
+    const float north = Panorama() ? kPi / 2 : 0;
     GustGenerator& gd = fs.windDir;
     gd = GustGenerator{};
     gd.segEnd = 0.001f;
-    gd.target = -sp.WINDRICHTUNG * kPi / 180;
-    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * kPi / 180;
-    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * kPi / 180;
+    gd.target = -sp.WINDRICHTUNG * kPi / 180 - north;
+    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * kPi / 180 - north;
+    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * kPi / 180 - north;
     gd.base = gs.base + 0.5f;
     fs.meanWind =
         V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
@@ -699,7 +702,7 @@ bool Sim::TakePendingKey() {
     case 38:
     case 39:
     case 40:
-        MovePilot(pendingKey, fs.dt);
+        if (!Panorama()) MovePilot(pendingKey, fs.dt); // the panorama's camera place is fixed
         pendingKey = 0;
         break;
     case 46:
@@ -755,6 +758,17 @@ void Sim::UpdateWind() {
     fs.bodyWind2 = ToBody(Add(fs.wind, V(fs.turb[3] * f1, fs.turb[4] * f2, fs.turb[5] * f1)), m.attitude);
 }
 
+// In a panorama the model crashes below the scenery's floor, or low and deep behind an obstacle.
+void Sim::PanoramaCrashTests() {
+    const SimBody& m = model;
+    bool below = m.position.y < services->PanoramaCrashFloor();
+    bool behind = services->ClipBehindObstacle(m) < -3.0f && m.position.y < 7.0f;
+    if (!below && !behind) return;
+    if (sp.SimSound) services->MuteEngineSounds();
+    services->WaitSeconds(1.5f);
+    fs.contactCode = -2;
+}
+
 // The control functions; a model steers only on wheels.
 void Sim::ReadControls() {
     if (services) services->ReadFunctions(functions);
@@ -776,6 +790,7 @@ void Sim::ReadControls() {
 void Sim::UpdateGroundContact() {
     SimBody& m = model;
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
+    if (Panorama() && !Playing()) PanoramaCrashTests();
     if (!m.hasWheelGroups) {
         m.movedPoints.clear();
         return;
@@ -810,6 +825,7 @@ ContactParams Sim::ContactParamsFromModel() const {
         cp.U_Z = ap.U_Z;
         cp.DeriveFriction();
         cp.toeIn = ap.VORSPUR * kPi / 180;
+        cp.panorama = Panorama();
         return cp;
     }
     const HelParams& hp = hel.p;
@@ -827,6 +843,7 @@ ContactParams Sim::ContactParamsFromModel() const {
     cp.U_Z = hp.U_Z;
     cp.DeriveFriction();
     cp.toeIn = hp.VORSPUR * kPi / 180;
+    cp.panorama = Panorama();
     return cp;
 }
 
@@ -894,7 +911,13 @@ void Sim::UpdateStatusLine() {
     }
     const SimBody& m = model;
     double h = m.heightAboveGround - fs.originHeight;
-    double heading = ModelHeading(m.attitude) * kDegPerRad;
+    float turned = ModelHeading(m.attitude);
+    if (Panorama()) {
+        // The panorama's north lies a quarter turn from the 3D world's.
+        turned -= kPi / 2;
+        if (turned < 0) turned += 2 * kPi;
+    }
+    double heading = turned * kDegPerRad;
     double v = fs.bodyVelocity.z, climb = fs.worldVelocity.y;
     if (modelType == 0 && !hel.rotorText.empty())
         statusLine =
@@ -908,7 +931,12 @@ void Sim::DrawFrame() {
     if (!services) return;
     if (fs.lightFadeSpan > 0.1f)
         services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
-    if (sp.KOLLISIONSERKENNUNG && services->HitsObstacle(model)) model.obstacleHit = 1;
+    if (sp.KOLLISIONSERKENNUNG) {
+        if (Panorama())
+            services->CheckRotorStrike(model);
+        else if (services->HitsObstacle(model))
+            model.obstacleHit = 1;
+    }
     if (sp.SimSound && sounds) sounds->Position(model.position, fs.worldVelocity);
     if (services->DeviceReady()) {
         fs.lastCameraDirection = UpdatePilotView();
@@ -1165,7 +1193,7 @@ void Sim::ApplyTrainingHolds() {
 // The chase camera follows seven metres behind; the cockpit view sits in the model.
 void Sim::MoveCamera() {
     const SimBody& m = model;
-    if (sp.HINTERHERFLUG) {
+    if (sp.HINTERHERFLUG && !Panorama()) {
         Vector3 d = Sub(m.position, pilotPosition);
         float L = Length(d);
         if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));

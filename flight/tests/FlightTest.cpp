@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "flight/FlightTexts.h"
 #include "flight/tests/Autopilot.h"
@@ -581,4 +582,44 @@ TEST(SimStep, HandLaunchedModelStandingStillRestarts) {
             h.sim.SimulationStep();
         EXPECT_EQ(handLaunch ? 1 : 0, h.sim.restarts) << handLaunch;
     }
+}
+
+// The panorama's seam: its crash floor and obstacles end the flight, its rotor-strike test runs
+// instead of the world's obstacle tests, and the pilot keys do nothing there.
+TEST(SimStep, PanoramaQueriesTakeOverFromTheWorld) {
+    struct PanoramaServices : HarnessServices {
+        float clip = 0;
+        int strikeTests = 0, worldTests = 0;
+        bool PanoramaMode() override { return true; }
+        float ClipBehindObstacle(const SimBody&) override { return clip; }
+        void CheckRotorStrike(SimBody&) override { ++strikeTests; }
+        std::vector<float> waited;
+        void WaitSeconds(float s) override {
+            waited.push_back(s);
+            HarnessServices::WaitSeconds(s);
+        }
+        bool HitsObstacle(const SimBody&) override {
+            ++worldTests;
+            return false;
+        }
+    } pano;
+    Harness h;
+    h.sim.services = &pano;
+    h.sim.sp.KOLLISIONSERKENNUNG = 1;
+    h.Start();
+    const Vector3 pilot = h.sim.pilotPosition;
+    h.sim.pendingKey = 38; // Up
+    h.sim.SimulationStep();
+    EXPECT_EQ(0, h.sim.pendingKey);
+    EXPECT_FLOAT_EQ(pilot.z, h.sim.pilotPosition.z);
+    h.Run(0.5f);
+    EXPECT_GT(pano.strikeTests, 0);
+    EXPECT_EQ(0, pano.worldTests);
+    EXPECT_EQ(0, h.restarts());
+    // Low and deep behind an obstacle: a still picture of 1.5 s, then the crash's restart.
+    pano.clip = -4;
+    h.Run(0.5f);
+    EXPECT_GE(h.restarts(), 1);
+    ASSERT_FALSE(pano.waited.empty());
+    EXPECT_EQ(1.5f, pano.waited[0]);
 }

@@ -87,7 +87,7 @@ class SimServices {
     // model may reach there (its lowest vertex less 2 m), how deep the model stands behind one of
     // its obstacles (negative: behind), and its rotor-strike test, which marks a struck rotor's
     // in-use word. The drawing branch is the panorama's own RenderFrame.
-    virtual bool PanoramaMode() { return false; }
+    virtual bool PanoramaShown() { return false; }
     virtual float PanoramaCrashFloor() { return -1e30f; }
     virtual float ClipBehindObstacle(const SimBody&) { return 0; }
     virtual void CheckRotorStrike(SimBody&) {}
@@ -236,7 +236,7 @@ class Sim {
 
     // Step, in order.
     bool TakePendingKey();
-    bool Panorama() const { return services && services->PanoramaMode(); }
+    bool Panorama() const { return services && services->PanoramaShown(); }
     void PanoramaCrashTests();
     void UpdateWind();
     void ReadControls();

@@ -590,7 +590,7 @@ TEST(SimStep, PanoramaQueriesTakeOverFromTheWorld) {
     struct PanoramaServices : HarnessServices {
         float clip = 0;
         int strikeTests = 0, worldTests = 0;
-        bool PanoramaMode() override { return true; }
+        bool PanoramaShown() override { return true; }
         float ClipBehindObstacle(const SimBody&) override { return clip; }
         void CheckRotorStrike(SimBody&) override { ++strikeTests; }
         std::vector<float> waited;

@@ -12,16 +12,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
+// The body grid and how much of it is textured or bumpy; chosen so that every table is (nearly) full.
+constexpr int kRings = 41, kAround = 48, kTexturedQuads = 1535;
+constexpr int kFourStepCylinders = 40;
+constexpr float kBump = 0.5f;
+
+// A small deterministic noise in [-1, 1] per grid point.
+float Noise(int i, int j) {
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFF) / 32767.5f - 1.0f;
+}
+
+// As large as the simulator takes: 1974 points in the file (2002 with the wheels' generated points), 2200
+// groups, the whole index pool, 10,240 of the 10,250 vertices, and a bumpy body whose silhouettes select the
+// full 400 contact edges (389 after merging).
 std::string MaximalModel() {
     std::string t = "HELI\nEDEF 1\n";
     for (int c = 1; c <= 12; ++c)
@@ -36,16 +56,16 @@ std::string MaximalModel() {
         t.append(bmp.begin(), bmp.end());
         t += "\n;\n";
     }
-    const int rings = 48, around = 40;
+    const int rings = kRings, around = kAround;
     for (int i = 0; i < rings; ++i)
         for (int j = 0; j < around; ++j) {
-            float a = 6.2831853f * j / around, z = -1.0f + 2.0f * i / (rings - 1);
-            float r = 0.2f + 0.1f * std::sin(3.0f * z);
+            float a = 6.2831853f * (j + 0.4f * Noise(j, i)) / around, z = -1.0f + 2.0f * i / (rings - 1);
+            float r = (0.2f + 0.1f * std::sin(3.0f * z)) * (1.0f + kBump * Noise(i, j));
             t += "P " + std::to_string(r * std::cos(a)) + "," + std::to_string(r * std::sin(a)) + "," +
                  std::to_string(z) + ",0\n";
         }
     int points = rings * around;
-    int groups = 0;
+    int groups = 0, pool = 0;
     for (int i = 0; i + 1 < rings; ++i)
         for (int j = 0; j < around; ++j) {
             int a = i * around + j, b = i * around + (j + 1) % around, c = (i + 1) * around + (j + 1) % around,
@@ -53,8 +73,12 @@ std::string MaximalModel() {
             int colour = 1 + (i / 4) % 12;
             t += "F 4," + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
                  std::to_string(d) + "," + std::to_string(colour) + ",-1\n";
-            if (i % 8 == 0) {
-                for (int k = 0; k < 4; ++k) t += "TEX " + std::to_string(16 * k) + "," + std::to_string(8 * k) + "," + std::to_string(j % 5) + "\n";
+            pool += 4;
+            if (i * around + j < kTexturedQuads) {
+                for (int k = 0; k < 4; ++k)
+                    t += "TEX " + std::to_string(16 * k) + "," + std::to_string(8 * k) + "," +
+                         std::to_string(j % 5) + "\n";
+                pool += 8;
             }
             ++groups;
         }
@@ -63,28 +87,41 @@ std::string MaximalModel() {
         t += "P " + std::to_string(w < 2 ? 0.3f : -0.3f) + ",-0.4," + std::to_string(w % 2 ? 0.5f : -0.5f) + ",0\n";
         t += "REIFEN " + std::to_string(points) + ",0.08,0.04,0.04,1,2,32,0\n";
         points += 7;
+        pool += 10;
         ++groups;
     }
     // rotors
     t += "P 0,0.5,0,0\nP 0,0.4,-1.2,0\nHAUPTROTOR " + std::to_string(points) + ",3,4\nHECKROTOR " +
          std::to_string(points + 1) + ",3,4\n";
     points += 2;
-    // cylinders and tubes up to 2200 groups
-    t += "STEPS 6\n";
+    // tubes, then cylinders, up to 2200 groups; the tubes fill what the pool has left
+    t += "STEPS 4\n";
+    const int body = rings * around;
     for (int k = 0; groups < 2200; ++k, ++groups) {
-        int a = (k * 7) % (rings * around), b = (a + 41) % (rings * around);
-        if (k % 4 == 0) t += "Y 3," + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string((b + 3) % (rings * around)) + ",0.01,5,-1,-1\n";
-        else t += "L " + std::to_string(a) + "," + std::to_string(b) + ",0.01,6,6,-1\n";
+        if (k == kFourStepCylinders) t += "STEPS 3\n";
+        int a = (k * 7) % body, b = (a + 41) % body;
+        const int left = 20000 - pool, groupsLeft = 2200 - groups;
+        const int n = std::clamp(left / groupsLeft, 0, 15);
+        if (n >= 3) {
+            t += "Y " + std::to_string(n);
+            for (int q = 0; q < n; ++q)
+                t += "," + std::to_string((a + 41 * q) % body);
+            t += ",0.01,5,-1,-1\n";
+            pool += n;
+        } else {
+            t += "L " + std::to_string(a) + "," + std::to_string(b) + ",0.01,6,6,-1\n";
+        }
     }
     return t;
 }
 
 struct Scene {
     fs::path old = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / "engine_bench";
+    fs::path dir;
     DefaultModelParamSource params;
     Scene() {
-        fs::remove_all(dir);
+        std::string tmpl = (fs::temp_directory_path() / "engine_bench-XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data()); // its own folder: two runs at once must not share it
         fs::create_directories(dir / "HELI");
         fs::current_path(dir);
         std::ofstream("HELI/MAX.MOD", std::ios::binary) << MaximalModel();
@@ -115,6 +152,7 @@ void BM_ReadAndBuildMaximalModel(benchmark::State& state) {
     state.counters["groups"] = CurrentModel->groupCount;
     state.counters["vertices"] = CurrentModel->nxt_vertices_indx;
     state.counters["edges"] = CurrentModel->contactEdgeCount;
+    state.counters["pool"] = CurrentModel->poolCount;
     ReleaseModelObjects(*CurrentModel);
     Renderer.SetDevice(nullptr);
     device->Release();

@@ -6,10 +6,11 @@
 #include "engine/ModelParams.h"
 #include "engine/VecOps.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 using namespace eng;
 
@@ -328,7 +329,22 @@ int MarkLowestCrossingEdge(const SimModel& m, const Plane& slice, const Plane& r
     return best;
 }
 
-void SelectSilhouetteEdges(const SimModel& m, const Vector3& direction, const Vector3& axis, EdgeCandidates& c) {
+namespace {
+
+// What the slice passes need of each candidate, the same in every pass: its ends and its direction.
+struct CandidateGeometry {
+    std::vector<Vector3> a, b, unit;
+    CandidateGeometry(const SimModel& m, const EdgeCandidates& c) : a(c.count), b(c.count), unit(c.count) {
+        for (int k = 0; k < c.count; ++k) {
+            a[k] = Pos(m.points[c.first[k]]);
+            b[k] = Pos(m.points[c.second[k]]);
+            unit[k] = Normalized(b[k] - a[k]);
+        }
+    }
+};
+
+void MarkSilhouetteSlices(const SimModel& m, const Vector3& direction, const Vector3& axis, EdgeCandidates& c,
+                          const CandidateGeometry& geo) {
     if (m.pointCount <= 0) return;
     Vector3 n = Normalized(Cross(direction, axis));
     float lo = 0, hi = 0;
@@ -345,36 +361,52 @@ void SelectSilhouetteEdges(const SimModel& m, const Vector3& direction, const Ve
     const Plane reference{d.x, d.y, d.z, 0};
     const Vector3 s = Pos(m.points[start]);
     constexpr int kSlices = 101;
-    Plane slices[kSlices];
-    float sliceD[kSlices];
+    float sliceD[kSlices]; // the slices' planes share the normal n
     float best[kSlices];
     int winner[kSlices];
     for (int j = 0; j < kSlices; ++j) {
         Vector3 through = s + (j * 0.01f * (hi - lo)) * n;
-        slices[j] = Plane{n.x, n.y, n.z, Dot(n, through)};
-        sliceD[j] = slices[j].d;
+        sliceD[j] = Dot(n, through);
         best[j] = 1000000.0f;
         winner[j] = -1;
     }
+    const float step = (sliceD[kSlices - 1] - sliceD[0]) / (kSlices - 1);
     // Per candidate, only the slices between its two ends can be crossed: the same choice as testing
     // every candidate against every slice (MarkLowestCrossingEdge), without the slices x candidates cost.
     for (int k = 0; k < c.count; ++k) {
-        Vector3 a = Pos(m.points[c.first[k]]), b = Pos(m.points[c.second[k]]);
+        const Vector3& a = geo.a[k];
+        const Vector3& b = geo.b[k];
         const float na = Dot(n, a), nb = Dot(n, b);
-        if (std::fabs(Dot(n, Normalized(b - a))) <= 0.1f) continue;
+        if (std::fabs(Dot(n, geo.unit[k])) <= 0.1f) continue;
         const float mn = std::min(na, nb), mx = std::max(na, nb);
-        // The slices ascend; start a little below the lower end (rounding of the slice distances).
-        const float margin = 0.001f * std::max(1.0f, std::fabs(mn)) + 1e-6f;
-        int first = static_cast<int>(std::lower_bound(sliceD, sliceD + kSlices, mn - margin) - sliceD);
+        // The slices ascend; start a little below the lower end (rounding of the slice distances). They are
+        // evenly spaced, so the first is found by arithmetic and then settled exactly as lower_bound would.
+        const float from = mn - 0.001f * std::max(1.0f, std::fabs(mn)) - 1e-6f;
+        int first = 0;
+        if (step > 0) {
+            const float guess = (from - sliceD[0]) / step;
+            first = guess <= 0 ? 0 : (guess >= kSlices ? kSlices : static_cast<int>(guess));
+        }
+        while (first > 0 && !(sliceD[first - 1] < from))
+            --first;
+        while (first < kSlices && sliceD[first] < from)
+            ++first;
+        // IntersectSegmentPlane and PlaneDistance step by step, with what every slice shares (the normal)
+        // worked out once per edge: the same operations in the same order, so the same values.
+        Vector3 ab;
+        VecSub(&ab, &b, &a);
+        const float naSlice = n.x * a.x + n.y * a.y + n.z * a.z;
+        const float nab = n.x * ab.x + n.y * ab.y + n.z * ab.z;
+        const float to = 0.001f * std::max(1.0f, std::fabs(mx)) + 1e-6f;
         for (int j = first; j < kSlices; ++j) {
             const float sd = sliceD[j];
-            if (sd - mx > 0.001f * std::max(1.0f, std::fabs(mx)) + 1e-6f) break;
+            if (sd - mx > to) break;
             float da = na - sd, db = nb - sd;
             bool crosses = (da < 0 && db >= 0) || (db < 0 && da >= 0);
             if (!crosses) continue;
-            Vector3 x;
-            IntersectSegmentPlane(&x, &a, &slices[j], &b);
-            float value = PlaneDistance(&x, &reference);
+            const float t = (sd - naSlice) / nab;
+            const Vector3 x{a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z};
+            const float value = reference.nx * x.x + reference.ny * x.y + reference.nz * x.z - reference.d;
             if (value < best[j]) {
                 best[j] = value;
                 winner[j] = k;
@@ -383,6 +415,13 @@ void SelectSilhouetteEdges(const SimModel& m, const Vector3& direction, const Ve
     }
     for (int j = 0; j < kSlices; ++j)
         if (winner[j] >= 0) c.selected[winner[j]] = 1;
+}
+
+} // namespace
+
+void SelectSilhouetteEdges(const SimModel& m, const Vector3& direction, const Vector3& axis,
+                           EdgeCandidates& c) {
+    MarkSilhouetteSlices(m, direction, axis, c, CandidateGeometry(m, c));
 }
 
 namespace {
@@ -453,27 +492,31 @@ void BuildContactData(SimModel& m) {
         }
     }
     // 2. selection by slices
+    const CandidateGeometry geo(m, c);
+    auto select = [&](const Vector3& direction, const Vector3& axis) {
+        MarkSilhouetteSlices(m, direction, axis, c, geo);
+    };
     if (m.modelType == kModelHeli) {
         const Vector3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
         for (int k = 0; k < 8; ++k) {
             float s = std::sin(k * 0.7853982f), co = std::cos(k * 0.7853982f);
-            SelectSilhouetteEdges(m, {0.01f, s, co}, X, c);
-            SelectSilhouetteEdges(m, {s, 0.01f, co}, Y, c);
-            SelectSilhouetteEdges(m, {s, co, 0.01f}, Z, c);
-            SelectSilhouetteEdges(m, {-0.01f, s, co}, X, c);
-            SelectSilhouetteEdges(m, {s, -0.01f, co}, Y, c);
-            SelectSilhouetteEdges(m, {s, co, -0.01f}, Z, c);
+            select({0.01f, s, co}, X);
+            select({s, 0.01f, co}, Y);
+            select({s, co, 0.01f}, Z);
+            select({-0.01f, s, co}, X);
+            select({s, -0.01f, co}, Y);
+            select({s, co, -0.01f}, Z);
         }
     } else {
         const Vector3 X{1, 0, 0}, Y{0, 1, 0};
         const float xs[3] = {1, 0, -1};
         for (float x : xs) {
-            SelectSilhouetteEdges(m, {x, 0.1f, -1}, X, c);
-            SelectSilhouetteEdges(m, {x, -0.1f, -1}, X, c);
+            select({x, 0.1f, -1}, X);
+            select({x, -0.1f, -1}, X);
         }
         for (float x : xs) {
-            SelectSilhouetteEdges(m, {x, 0.4f, -1}, Y, c);
-            SelectSilhouetteEdges(m, {x, -0.3f, -1}, Y, c);
+            select({x, 0.4f, -1}, Y);
+            select({x, -0.3f, -1}, Y);
         }
     }
     // 3./4. edges

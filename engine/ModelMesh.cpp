@@ -79,7 +79,7 @@ CDXMesh* MeshOfSlot(SimModel& m, int slot) {
     return m.meshes[slot];
 }
 
-bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork>& work) {
+bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork>& work, int& failed) {
     // Face normals, then smoothing over the faces that share a point (a point-to-faces index keeps
     // this linear in the number of shared corners).
     std::vector<std::vector<int>> facesOfPoint(m.pointCount);
@@ -157,7 +157,7 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
                     // the corner normal is in engine form; AppendLinkedVertex takes model form
                     Vector3 nModel{-nEngine.x, nEngine.y, nEngine.z};
                     found = AppendLinkedVertex(m, gi, Pos(m.points[p]), nModel, u, v, p);
-                    if (found < 0) return false;
+                    if (found < 0) return failed = h, false;
                 }
                 corner[k] = found;
             }
@@ -172,7 +172,8 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
                     Vector3 c = Pos(m.points[p]);
                     Vector3 ci = centre + s * (c - centre);
                     Vector3 ne = Normalized((1 - s) * work[h].normal + s * work[h].cornerNormal[k]);
-                    if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0) return false;
+                    if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0)
+                        return failed = h, false;
                 }
                 for (int k = 0; k < n; ++k) {
                     int k2 = (k + 1) % n;
@@ -219,7 +220,7 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
         if (gr.type != kGroupFace || gr.secondColour < 0) continue;
         CDXMesh* mesh = MeshOfSlot(m, slots[h]);
         int gi = NewGroupInfo(m, mesh, 0);
-        if (gi < 0 || inner[h] < 0) return false;
+        if (gi < 0 || inner[h] < 0) return failed = h, false;
         Vector3 centre{0, 0, 0};
         for (int k = 0; k < gr.count; ++k) centre = centre + Pos(m.points[m.pool[gr.list + k]]);
         centre = (1.0f / gr.count) * centre;
@@ -229,7 +230,7 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
             Vector3 c = Pos(m.points[p]);
             Vector3 ci = centre + gr.share * (c - centre);
             Vector3 ne = Normalized((1 - gr.share) * work[h].normal + gr.share * work[h].cornerNormal[k]);
-            if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0) return false;
+            if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0) return failed = h, false;
             faces.push_back(k);
         }
         if (!AddInfoGroup(m, gi, faces, 1, gr.hidden, gr.secondColour, nullptr)) return false;
@@ -304,15 +305,24 @@ bool IsRotorMesh(const SimModel& m, const CDXMesh* mesh, int* rotor) {
 
 } // namespace
 
-int BuildModelMesh(SimModel& m) {
+int BuildModelMesh(SimModel& m, int* failedGroup) {
+    int failed = -1;
+    struct Report { // the group that did not fit, for the reader's line number
+        int* out;
+        int& failed;
+        ~Report() {
+            if (out) *out = failed;
+        }
+    } report{failedGroup, failed};
     std::vector<int> slots(m.groupCount, 0);
     for (int g = 0; g < m.groupCount; ++g) slots[g] = GroupSlot(m, m.groups[g]);
     m.nxt_find_vertex_indx = m.nxt_group_info_indx = m.nxt_vertices_indx = 0;
     for (int i = 0; i < SIM_POINT_ROOM; ++i) m.points[i].firstLink = -1;
     std::vector<FaceWork> work(m.groupCount);
-    if (!BuildFaces(m, slots, work)) return 1;
+    if (!BuildFaces(m, slots, work, failed)) return 1;
     for (int g = 0; g < m.groupCount; ++g) {
         const SimGroup& gr = m.groups[g];
+        failed = g;
         if (gr.type == kGroupThickFace) {
             if (!BuildThickFace(m, g, MeshOfSlot(m, slots[g]))) return 1;
         } else if (gr.type == kGroupCylinder && gr.p1 != gr.p2) {
@@ -325,6 +335,7 @@ int BuildModelMesh(SimModel& m) {
     for (int g = 0; g < m.groupCount; ++g) {
         const SimGroup& gr = m.groups[g];
         if (gr.type != kGroupWheel) continue;
+        failed = g;
         m.gearFlag = 1;
         if (m.nextFreeFrame >= SIM_FRAME_SLOTS) return 1; // no frame slot left for the wheel
         const int s = m.nextFreeFrame;
@@ -344,6 +355,7 @@ int BuildModelMesh(SimModel& m) {
         ++m.nextFreeFrame;
         if (!m.meshes[s] || !BuildWheel(g, m.meshes[s], m)) return 1;
     }
+    failed = -1; // what follows belongs to no group
     for (int r = 0; r < SIM_MAX_ROTORS; ++r)
         if (m.rotors[r].inUse != 0 && !BuildRotorVisuals(m, r)) return 1;
     ModelBuildParams bp = ModelParams().Get();
@@ -364,5 +376,6 @@ int BuildModelMesh(SimModel& m) {
     }
     CreateRotorDiscTextures(m);
     m.restPool = m.vertexPool;
+    failed = -1;
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace eng;
 
@@ -109,7 +110,7 @@ class Reader {
     int texLines_ = 0;
     int lastTextur_ = -1;
     int texMaxU_ = 0, texMaxV_ = 0;
-    bool failStop_ = false; // a rotor line that the model cannot take
+    std::vector<int> groupLines_; // the line each group was read from, to name where a limit was reached
 };
 
 Vector3 Reader::Transform(Vector3 v) const {
@@ -670,7 +671,9 @@ int Reader::Run(ModTextSource& src) {
         lastLine = src.LineNumber();
         const char* c = line.c_str();
         std::string_view tok = NextToken(c);
+        const int groupsBefore = m_.groupCount;
         if (!Line(tok, c, src)) return lastLine;
+        if (m_.groupCount > groupsBefore) groupLines_.resize(m_.groupCount, lastLine);
     }
     // Groups may name points defined after them; every index must exist once the file is read.
     for (int g = 0; g < m_.groupCount; ++g) {
@@ -696,7 +699,12 @@ int Reader::Run(ModTextSource& src) {
     else InitRotorDiscs(m_, m_.rotors[0].radius, m_.rotors[1].radius);
     ComputePointRadii(m_);
     BuildContactData(m_);
-    if (BuildModelMesh(m_) != 0) return lastLine;
+    // Too many vertices or links: the line of the group that no longer fitted.
+    int failedGroup = -1;
+    if (BuildModelMesh(m_, &failedGroup) != 0)
+        return failedGroup >= 0 && failedGroup < static_cast<int>(groupLines_.size())
+                   ? groupLines_[failedGroup]
+                   : lastLine;
     return 0;
 }
 

@@ -127,9 +127,14 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         animate = true;
     }
     bool near = model.heightAboveGround < model.contactRadius;
+    // Far above the ground with nothing turning, a plain point (no gear, no slot) cannot touch and its
+    // world position is read by no one before a pass near the ground works it out again.
+    const bool farAndStill = !near && !animate;
     for (size_t i = 0; i < model.points.size(); ++i) {
         SimBodyPoint& p = model.points[i];
         if (p.kind == 0) continue;
+        if (farAndStill && p.slot > 254 && (p.special & (SF_GEAR_MASK | SF_SLOT_MASK)) == SF_SLOT_MASK)
+            continue;
         if (animate && (p.special & SF_GEAR_MASK) && p.reference >= 0 && p.reference < count &&
             (model.marks[p.reference] & 0x40)) {
             unsigned char mark = model.marks[p.reference];

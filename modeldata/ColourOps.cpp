@@ -97,14 +97,19 @@ void DeleteColourRenumbered(ModelRecord& m, int c, const ViewColourHooks& views)
         m.transparentColour = -1;
     else if (m.transparentColour > c)
         --m.transparentColour;
-    if (views.count && views.colourOf && views.setColour)
-        for (int v = 0; v < views.count(); ++v) {
-            const int vc = views.colourOf(v);
-            if (vc == c)
-                views.setColour(v, 1);
-            else if (vc > c)
-                views.setColour(v, vc - 1);
-        }
+    // The views' texture colours: through the hooks when given, else through the editor's services.
+    ModelServices& s = Services();
+    const bool hooks = views.count && views.colourOf && views.setColour;
+    const int viewCount = hooks ? views.count() : s.ViewCount();
+    for (int v = 0; v < viewCount; ++v) {
+        const int vc = hooks ? views.colourOf(v) : s.ViewTextureColour(v);
+        const int now = vc == c ? 1 : vc > c ? vc - 1 : vc;
+        if (now == vc) continue;
+        if (hooks)
+            views.setColour(v, now);
+        else
+            s.SetViewTextureColour(v, now);
+    }
     for (int o = 0; o < m.objectCount; ++o) {
         ModelObject& ob = m.objects[o];
         if (ob.firstColour > c)

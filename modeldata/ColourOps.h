@@ -9,7 +9,8 @@
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModelRecord.h"
 
-// The views collection's texture colours (one per defined view); the editor provides them.
+// The views collection's texture colours (one per defined view). Without hooks the editor's
+// services (ModelServices::ViewCount and its neighbours) are used.
 struct ViewColourHooks {
     std::function<int()> count;            // defined views
     std::function<int(int view)> colourOf; // texture colour of a view

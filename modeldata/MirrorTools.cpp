@@ -362,7 +362,7 @@ bool CanMirrorGroup(const ModelRecord& m, int group) {
     }
 }
 
-bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views) {
+bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views, bool showPartial) {
     if (group < 0 || group >= m.groupCount) return false;
     if (m.groupCount >= MAX_MODEL_G) {
         ReportGroupsFull();
@@ -394,7 +394,7 @@ bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views) {
     for (std::size_t k = 0; k < points.size(); ++k) {
         mirrored[k] = FindOrAddMirrorPoint(m, points[k]);
         if (mirrored[k] < 0) {
-            Services().RefreshModel3D();
+            if (showPartial) Services().RefreshModel3D();
             ReportPointsFull();
             return false;
         }
@@ -514,7 +514,7 @@ MirrorDuplicateResult MirrorDuplicate(EditorProject& app, int wheelGroup, int fa
                           : kind == GROUP_CYLINDER ? (t == GROUP_CYLINDER || t == GROUP_TUBE)
                                                    : t == kind;
         if (!fits) return true;
-        if (!MirrorGroup(m, group, views)) return false;
+        if (!MirrorGroup(m, group, views, false)) return false;
         out = m.groupCount - 1;
         r.descriptionId = id;
         if (kind == GROUP_FACE) MirrorNewRoundingPairs(m, oldPairs, oldGroups);

@@ -19,8 +19,10 @@ int FindOrAddMirrorPoint(ModelRecord& m, int point);
 // The group lies on one side of the plane and has no mirror image yet.
 bool CanMirrorGroup(const ModelRecord& m, int group);
 // Appends the mirror image of a group with its points. False after message 61447 (points) or
-// 61451 (groups or index pool full); what was added stays.
-bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views = {});
+// 61451 (groups or index pool full); what was added stays and, with `showPartial`, is shown in the
+// 3D view before the message. A caller that rolls back passes false: the 3D build must never see
+// a state that is then taken back.
+bool MirrorGroup(ModelRecord& m, int group, const ViewCodeByName& views = {}, bool showPartial = true);
 
 // "Modell spiegelbildlich vervollständigen": mirrors every group that has no mirror image yet,
 // the rounding pairs, gear legs and rotors. Pushes "Modell vervollständigen" (61452), also after

@@ -2,7 +2,8 @@
 // The frame of every model operation of the editor: a copy of the record taken before the change,
 // put back when the operation fails half-way, and the common ending of a change (3D refresh,
 // modified flag, undo step). An operation either finishes with its undo step or leaves the
-// record as it was.
+// record as it was. An operation that may roll back refreshes the 3D view only after it knows it
+// succeeds: the 3D build owns objects and files that a rolled-back record would no longer match.
 #include <memory>
 #include <string>
 

@@ -73,6 +73,11 @@ class ModelServices {
     // A text of the string table (German built in); empty when unknown.
     virtual std::string LoadString(int /*id*/) { return {}; }
 
+    // The defined views' texture colours (a colour index per view), renumbered with the colours.
+    virtual int ViewCount() { return 0; }
+    virtual int ViewTextureColour(int /*view*/) { return -1; }
+    virtual void SetViewTextureColour(int /*view*/, int /*colour*/) {}
+
     // The editor's settings file.
     virtual void WriteProfileString(const std::string& /*section*/, const std::string& /*key*/,
                                     const std::string& /*value*/) {}

@@ -716,3 +716,34 @@ TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
     for (int i = 0; i < CurrentModel->nxt_vertices_indx; ++i)
         ASSERT_TRUE(std::isfinite(CurrentModel->vertexPool[i].u) && std::isfinite(CurrentModel->vertexPool[i].v)) << i;
 }
+
+TEST_F(ModelTest, VertexLimitFailsAtTheLineThatReachedIt) {
+    // 2000 points and 2200 two-colour faces of one colour: more vertices than the 10,250 there are.
+    std::vector<std::string> lines = {"FLUGZEUG", "EDEF 0", "RGBAM 1,63,0,0,1,-1", "RGBAM 2,0,63,0,1,-1"};
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 50; ++j)
+            lines.push_back("P " + std::to_string(j) + "," +
+                            std::to_string((i * 50 + j) * 7919 % 1009 / 1009.0) + "," + std::to_string(i) +
+                            ",0");
+    auto at = [](int i, int j) { return std::to_string(i * 50 + j); };
+    for (int k = 0; k < 2200; ++k) {
+        const int i = k % 39, j = k / 39 % 48;
+        lines.push_back("F 4," + at(i, j) + "," + at(i + 1, j) + "," + at(i + 1, j + 1) + "," + at(i, j + 1) +
+                        ",1,2,0.5");
+    }
+    lines.push_back("; end");
+    auto text = [&](std::size_t count) {
+        std::string t;
+        for (std::size_t n = 0; n < count; ++n)
+            t += lines[n] + "\n";
+        return t;
+    };
+    const int r = Read(text(lines.size()));
+    ASSERT_GT(r, 0);
+    EXPECT_LT(r, static_cast<int>(lines.size())) << "not the file's last line";
+    EXPECT_EQ(lines[r - 1].substr(0, 2), "F ");
+    EXPECT_EQ(CurrentModel->pointCount, 0); // nothing of the failed read stays
+    // Everything before that line fits: it is where the limit was reached.
+    // The same file cut after that line fails there too: the limit does not depend on what follows.
+    EXPECT_EQ(Read(text(r)), r);
+}

@@ -3,6 +3,7 @@
 
 #include "ModelOpsSupport.h"
 #include "modeldata/ColourOps.h"
+#include "modeldata/MirrorTools.h"
 #include "modeldata/ModelElements.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelTools.h"
@@ -293,6 +294,29 @@ TEST_F(RudderPageTest, RecordsFollowThePointsAndTheCheckTouchesOnlyItsOwnSurface
     EXPECT_NEAR(angle, 10 * 0.5f * 0.01745329f, 1e-6f); // kind 5: differential when positive
     ComputeRudderAxis(model, rows[0]);
     EXPECT_NEAR(right.hinge.x, -1.0f, 1e-6f);
+}
+
+} // namespace
+
+namespace {
+
+// The editor's services answer for the views when no hooks are given (export, clean-up, objects).
+class ViewServices : public RecordingServices {
+  public:
+    int ViewCount() override { return 2; }
+    int ViewTextureColour(int v) override { return colours[v]; }
+    void SetViewTextureColour(int v, int c) override { colours[v] = c; }
+    int colours[2] = {2, 3};
+};
+
+TEST_F(ColourPageTest, EveryColourDeletionRenumbersTheViewsColours) {
+    ViewServices views;
+    SetServices(&views);
+    Colours(4);
+    EXPECT_EQ(DeleteUnusedColours(app_), 2); // the clean-up goes through the same deletion
+    EXPECT_EQ(views.colours[0], 1);
+    EXPECT_EQ(views.colours[1], 1);
+    SetServices(&services_);
 }
 
 } // namespace

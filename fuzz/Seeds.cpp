@@ -1,0 +1,122 @@
+// Writes the binary seeds of the fuzz targets, one folder per target, below the folder given: images in
+// every format and depth the readers know, a model file with an embedded texture, a project file and a
+// calibration file, each made by our own writers.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modeldata/ModFile.h"
+#include "modeldata/ModelRecord.h"
+#include "modeldata/ProjectFile.h"
+#include "platform/base/Paths.h"
+#include "platform/image/Image.h"
+#include "transmitter/Kalibrierung.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+
+void Put(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(root / target);
+    std::ofstream(root / target / name, std::ios::binary) << bytes;
+}
+void Put(const std::string& target, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    Put(target, name, std::string(bytes.begin(), bytes.end()));
+}
+
+// A small picture with a gradient, some alpha and few enough colours for a palette.
+platform::Image Picture(bool alpha) {
+    platform::Image im;
+    im.width = 7;
+    im.height = 5;
+    im.hasAlpha = alpha;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const std::uint8_t v = static_cast<std::uint8_t>((x / 2 + y) * 40);
+            im.bgra.insert(im.bgra.end(), {v, static_cast<std::uint8_t>(255 - v), 90,
+                                           static_cast<std::uint8_t>(alpha ? 60 + 30 * y : 255)});
+        }
+    return im;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    root = fs::absolute(argv[1]);
+    const fs::path scratch = root / "scratch";
+    fs::create_directories(scratch);
+    fs::current_path(scratch);
+
+    std::vector<std::uint8_t> out;
+    const platform::Image opaque = Picture(false), translucent = Picture(true);
+    platform::Image indexed = opaque;
+    indexed.palette = {0x000000, 0xFF8000, 0x3060C0, 0xFFFFFF};
+    for (int i = 0; i < indexed.width * indexed.height; ++i)
+        indexed.indices.push_back(static_cast<std::uint8_t>(i % 4));
+    for (int bits : {8, 24, 32})
+        if (out.clear(), platform::EncodeBmp(bits == 8 ? indexed : translucent, bits, out))
+            Put("bmp", std::to_string(bits) + ".bmp", out);
+    for (int bits : {24, 32})
+        if (out.clear(), platform::EncodeDds(bits == 32 ? translucent : opaque, bits, out))
+            Put("dds", std::to_string(bits) + ".dds", out);
+    if (out.clear(), platform::EncodePng(translucent, out)) Put("png", "rgba.png", out);
+    if (out.clear(), platform::EncodePng(opaque, out)) Put("png", "rgb.png", out);
+    if (out.clear(), platform::EncodeJpeg(opaque, 90, out)) Put("jpeg", "rgb.jpg", out);
+    if (out.clear(), platform::EncodeJpeg(opaque, 20, out)) Put("jpeg", "low.jpg", out);
+
+    // A model with every kind of group and an embedded bitmap, for both model readers.
+    std::vector<std::uint8_t> bmp;
+    platform::EncodeBmp(opaque, 24, bmp);
+    std::string mod =
+        "HELI\nMAXCOLOR 255\nRGBAM 1,255,0,0,1,10\nRGBAM 2,0,255,0,0.5,20\nTEXDATA " +
+        std::to_string(bmp.size()) + ",7,5,1,255,0,255\n" + std::string(bmp.begin(), bmp.end()) +
+        "\n;\nP -1,-1,-1,0\nP 1,-1,-1,0\nP 1,1,-1,0\nP -1,1,-1,0\nP -1,-1,1,0\nP 1,-1,1,0\n"
+        "P 1,1,1,0\nP -1,1,1,0\nP 0,-1.2,0,32,2001\nP 0,1.5,0,4096,2001\n"
+        "F 4,0,3,2,1,1,2,0.5\nTEX 0,0,0\nTEX 6,0,0\nTEX 6,4,0\nTEX 0,4,0\nB 4,4,5,6,7,0.1,2\n"
+        "L 0,6,0.05,1,2,-1\nSTEPS 6\nY 3,1,5,7,0.02,2,-1,1\nREIFEN 8,0.2,0.1,0.1,1,2,32,0\n"
+        "REIFENTEX 1,1,2,0\nE 0,1,1\nHAUPTROTOR 9,1,2\nHECKROTOR 7,1,2\nFAHRWERK 8,10,0,5,1.5,0\n"
+        "RUDER 512,0,1,2\nRAUCH 0,0,-1\n";
+    Put("sim_model_text", "embedded.mod", mod);
+    Put("editor_model_text", "embedded.mod", mod);
+
+    // That model as a project file.
+    auto model = std::make_unique<ModelRecord>();
+    ClearModel(*model);
+    std::ofstream("seed.mod", std::ios::binary) << mod;
+    if (ReadModFile(*model, "seed.mod") == 0) {
+        std::vector<std::string> textures;
+        for (int k = 0; k < model->textureCount; ++k) {
+            std::string bytes;
+            platform::ReadFileBytes(TexFileName(k), bytes);
+            textures.push_back(bytes);
+        }
+        auto project = std::make_unique<ProjectData>();
+        std::string error;
+        if (out.clear(), SerializeProject(*model, *project, textures, out, &error))
+            Put("project", "model.mop", out);
+    }
+
+    SetDefaultCalibration();
+    if (WriteKalFile("seed.kal")) {
+        std::ifstream in("seed.kal", std::ios::binary);
+        Put("kal", "default.kal",
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+
+    // Settings with each kind of line end.
+    Put("ini", "cr.ini", "[Simulation]\rModell=HELI\\TRAINER.MOD\rVSync=1\r");
+    Put("ini", "lf.ini", "; comment\n[Simulation]\nModell = \"x\"\n[Other]\nk=v\n");
+
+    fs::current_path(root);
+    fs::remove_all(scratch);
+    return 0;
+}

@@ -44,8 +44,8 @@ void AddBox(std::vector<MeshVertex>& verts, std::vector<int>& faces, Vector3 lo,
         };
         int base = static_cast<int>(verts.size());
         corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1);
-        // seen from the outside in the engine's (left-handed) frame: clockwise from outside
-        faces.insert(faces.end(), {4, base, base + 3, base + 2, base + 1});
+        // Clockwise seen from outside, as the device's counter-clockwise culling keeps them.
+        faces.insert(faces.end(), {4, base, base + 1, base + 2, base + 3});
     }
 }
 
@@ -225,10 +225,9 @@ bool BuildRotorVisuals(SimModel& m, int slot) {
             AddGroupFrom(ro.meshA, verts, faces, 12, r, g, b, 14.0f);
             verts.clear(), faces.clear();
             ColourOf(m, ro.secondColour, r, g, b);
+            // The hub is a closed box: seen from any side no face is missing.
             AddBox(verts, faces, {-0.12f, -0.3f, -0.01f}, {0.12f, 0.3f, 0.01f});
-            verts.resize(12); // the hub's top, bottom and one side suffice at this size
-            faces.resize(15);
-            AddGroupFrom(ro.meshA, verts, faces, 3, r, g, b, 14.0f);
+            AddGroupFrom(ro.meshA, verts, faces, 6, r, g, b, 14.0f);
             ModelBuildParams bp = ModelParams().Get();
             if (bp.rotationDirection == 1) ro.meshA->ScaleGroups(1, -1, -1);
             float depth = slot == 0 ? bp.bladeDepth : bp.tailBladeDepth;

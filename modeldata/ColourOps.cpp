@@ -289,3 +289,59 @@ std::string ColourItemText(const ModelRecord& m, int colour) {
     return m.colourCount >= 11 ? platform::FormatC(" C%02d, alpha= %3.1f", colour, alpha)
                                : platform::FormatC(" C%d, alpha= %3.1f", colour, alpha);
 }
+
+bool ApplyColourDialog(EditorProject& app, int selected, Rgb chosen, const std::vector<Rgb>& custom) {
+    ModelRecord& m = app.Model();
+    if (!Valid(m, selected)) return false;
+    ModelEdit edit(app);
+    bool any = false;
+    for (int c = 0; c < 16 && c < m.colourCount && c < static_cast<int>(custom.size()); ++c) {
+        ModelColour& col = m.colours[c];
+        if (col.r == custom[c].r && col.g == custom[c].g && col.b == custom[c].b) continue;
+        col.r = custom[c].r;
+        col.g = custom[c].g;
+        col.b = custom[c].b;
+        any = true;
+    }
+    if (!any) {
+        m.colours[selected].r = chosen.r;
+        m.colours[selected].g = chosen.g;
+        m.colours[selected].b = chosen.b;
+    }
+    edit.CommitMerged(61350);
+    return true;
+}
+
+bool ColourPick::Begin(EditorProject& app, int colour) {
+    if (Active() || !Valid(app.Model(), colour)) return false;
+    colour_ = colour;
+    saved_ = app.Model().colours[colour];
+    return true;
+}
+
+bool ColourPick::Pick(EditorProject& app, Rgb pixel) {
+    ModelRecord& m = app.Model();
+    if (!Active() || !Valid(m, colour_)) return false;
+    ModelEdit edit(app);
+    m.colours[colour_].r = pixel.r;
+    m.colours[colour_].g = pixel.g;
+    m.colours[colour_].b = pixel.b;
+    edit.Keep();
+    return true;
+}
+
+void ColourPick::Accept(EditorProject& app) {
+    if (!Active()) return;
+    colour_ = -1;
+    RecordStep(app, 61342);
+}
+
+void ColourPick::Cancel(EditorProject& app) {
+    if (!Active()) return;
+    if (Valid(app.Model(), colour_)) {
+        ModelEdit edit(app);
+        app.Model().colours[colour_] = saved_;
+        edit.Keep();
+    }
+    colour_ = -1;
+}

@@ -51,3 +51,26 @@ bool SetTransparentColour(EditorProject& app, int item);
 float StepMaterial(float material, int step);
 // The colour combo's item text: " C%d, alpha= %3.1f" (" C%02d, ..." from 11 colours on).
 std::string ColourItemText(const ModelRecord& m, int colour);
+
+// The colour dialog after OK: every custom colour (colours 0 to 15 as far as they exist) that now
+// differs from its table colour is written back; only when none differs, the chosen colour
+// replaces the selected colour. Merged step 61350.
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+bool ApplyColourDialog(EditorProject& app, int selected, Rgb chosen, const std::vector<Rgb>& custom);
+
+// The eyedropper: Begin saves the colour, Pick writes a screen pixel into it (live), Accept records
+// 61342, Cancel puts the saved colour back without a step.
+class ColourPick {
+  public:
+    bool Begin(EditorProject& app, int colour);
+    bool Pick(EditorProject& app, Rgb pixel);
+    void Accept(EditorProject& app);
+    void Cancel(EditorProject& app);
+    bool Active() const { return colour_ >= 0; }
+
+  private:
+    int colour_ = -1;
+    ModelColour saved_{};
+};

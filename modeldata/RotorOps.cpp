@@ -268,3 +268,8 @@ bool SetRotorColour(EditorProject& app, int slot, int colour) {
     edit.Commit(61366);
     return true;
 }
+
+void ApplySpinSpeed(ModelRecord& m, int selected, int sliderPosition) {
+    for (int s = 0; s < MODEL_ROTORS; ++s)
+        if (selected < 0 || s == selected) m.rotors[s].testSpeed = static_cast<float>(sliderPosition);
+}

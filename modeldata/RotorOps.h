@@ -35,3 +35,6 @@ bool SpinRotorSideTilt(EditorProject& app, int slot, int delta);
 bool SpinRotorCamber(EditorProject& app, int slot, int delta);
 // Colour combo. Step 61366.
 bool SetRotorColour(EditorProject& app, int slot, int colour);
+
+// The test-speed slider: the speed of the selected rotor, or of all four slots with none selected.
+void ApplySpinSpeed(ModelRecord& m, int selected, int sliderPosition);

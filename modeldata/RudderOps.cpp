@@ -231,3 +231,11 @@ bool RudderDeflection(const ModelRecord& m, int record, float yaw, float pitch, 
         return false;
     }
 }
+
+void RudderFrameOrientation(const ModelRecord& m, int record, float angle, Vector3* direction, Vector3* up) {
+    if (!ValidRecord(record)) return;
+    const ModelRudder& r = m.rudders[record];
+    *direction = r.hinge;
+    const float c = std::cos(angle), s = std::sin(angle);
+    *up = {c * r.normal.x + s * r.third.x, c * r.normal.y + s * r.third.y, c * r.normal.z + s * r.third.z};
+}

@@ -40,3 +40,7 @@ void EndAxisDefinition(EditorProject& app, RudderAxisDefinition& def);
 // record that does not turn (invalid, or an unknown code).
 bool RudderDeflection(const ModelRecord& m, int record, float yaw, float pitch, float roll, float flap,
                       float differential, float* angle);
+
+// The surface's frame orientation for a deflection angle: direction along the hinge axis, up along
+// cos t · normal + sin t · third axis (model axes; the 3D view negates x).
+void RudderFrameOrientation(const ModelRecord& m, int record, float angle, Vector3* direction, Vector3* up);

@@ -13,3 +13,22 @@ add_custom_command(OUTPUT ${_aero_sounds}
   VERBATIM)
 add_custom_target(aero_sounds DEPENDS ${_aero_sounds})
 set_property(GLOBAL APPEND PROPERTY TALVER_GENERATED_DATA_TARGETS aero_sounds)
+
+add_executable(aero_modelgen ${CMAKE_CURRENT_LIST_DIR}/aero/ModelGen.cpp)
+set(_aero_models ${TALVER_SHARE_DIR}/HELI/TRAINER.MOD ${TALVER_SHARE_DIR}/FLUGZEUG/TRAINER.MOD)
+add_custom_command(OUTPUT ${_aero_models}
+  COMMAND aero_modelgen ${TALVER_SHARE_DIR}
+  DEPENDS aero_modelgen
+  COMMENT "Generating the default helicopter and aeroplane"
+  VERBATIM)
+add_custom_target(aero_models DEPENDS ${_aero_models})
+set_property(GLOBAL APPEND PROPERTY TALVER_GENERATED_DATA_TARGETS aero_models)
+
+# The shipped models drawn from six sides on the GL device.
+if(TARGET platform_gfx_gl AND TARGET engine)
+  talver_tests(aero_model_tests GL SOURCES ${CMAKE_CURRENT_LIST_DIR}/aero/tests/ShippedModelsDrawTest.cpp
+    LIBS engine platform_gfx_gl platform_image)
+  if(TARGET aero_model_tests)
+    add_dependencies(aero_model_tests aero_models)
+  endif()
+endif()

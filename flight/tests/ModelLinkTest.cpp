@@ -39,7 +39,7 @@ class ShippedModel : public ::testing::Test {
         work_ = fs::temp_directory_path() / ("talver_sim_" + std::to_string(::getpid()));
         fs::remove_all(work_);
         std::string error;
-        ASSERT_TRUE(platform::CopyMissingFiles(TALVER_SHIPPED_DATA, work_, &error)) << error;
+        ASSERT_TRUE(platform::CopyMissingFiles(TALVER_BUILT_DATA, work_, &error)) << error;
         fs::current_path(work_);
         device_ = platform::CreateNullDevice(320, 240);
         Renderer.SetDevice(device_);

@@ -320,3 +320,40 @@ TEST_F(ColourPageTest, EveryColourDeletionRenumbersTheViewsColours) {
 }
 
 } // namespace
+
+namespace {
+
+class ColourDialogTest : public ModelOpsTest {};
+
+TEST_F(ColourDialogTest, CustomColoursWinOverTheChosenOneAndACancelledPickRestores) {
+    for (int c = 2; c < 20; ++c) {
+        model.colours[c] = model.colours[1];
+        model.colours[c].r = static_cast<std::uint8_t>(c);
+    }
+    model.colourCount = 20;
+    std::vector<Rgb> custom;
+    for (int c = 0; c < 16; ++c)
+        custom.push_back({model.colours[c].r, model.colours[c].g, model.colours[c].b});
+    ASSERT_TRUE(ApplyColourDialog(app_, 18, {1, 2, 3}, custom));
+    EXPECT_EQ(model.colours[18].b, 3); // no custom colour changed: the chosen one
+    custom[4] = {9, 9, 9};
+    ASSERT_TRUE(ApplyColourDialog(app_, 18, {7, 7, 7}, custom));
+    EXPECT_EQ(model.colours[4].r, 9);
+    EXPECT_EQ(model.colours[18].r, 1); // the selected colour stays
+    app_.undo.Reset();
+    const std::string before = ProjectImage();
+    ColourPick pick;
+    ASSERT_TRUE(pick.Begin(app_, 5));
+    ASSERT_TRUE(pick.Pick(app_, {200, 100, 50}));
+    EXPECT_EQ(model.colours[5].r, 200);
+    pick.Cancel(app_);
+    EXPECT_TRUE(ProjectImage() == before);
+    EXPECT_EQ(app_.undo.current, 0);
+    ASSERT_TRUE(pick.Begin(app_, 5));
+    ASSERT_TRUE(pick.Pick(app_, {200, 100, 50}));
+    pick.Accept(app_);
+    EXPECT_EQ(app_.undo.current, 1);
+    ExpectUndoRestores(before);
+}
+
+} // namespace

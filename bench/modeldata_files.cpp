@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModFile.h"
@@ -78,8 +79,9 @@ struct Folder {
     Folder()
     {
         old = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() / "modeldata-bench";
-        std::filesystem::create_directories(dir);
+        // A folder of its own: two runs at once must not share it.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "modeldata-bench-XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
         std::filesystem::current_path(dir);
         BuildMaximal();
     }

@@ -371,20 +371,21 @@ void MarkSilhouetteSlices(const SimModel& m, const Vector3& direction, const Vec
         winner[j] = -1;
     }
     const float step = (sliceD[kSlices - 1] - sliceD[0]) / (kSlices - 1);
+    const float perStep = step > 0 ? 1.0f / step : 0.0f; // only for a first guess, settled exactly below
     // Per candidate, only the slices between its two ends can be crossed: the same choice as testing
     // every candidate against every slice (MarkLowestCrossingEdge), without the slices x candidates cost.
     for (int k = 0; k < c.count; ++k) {
+        if (std::fabs(Dot(n, geo.unit[k])) <= 0.1f) continue;
         const Vector3& a = geo.a[k];
         const Vector3& b = geo.b[k];
         const float na = Dot(n, a), nb = Dot(n, b);
-        if (std::fabs(Dot(n, geo.unit[k])) <= 0.1f) continue;
         const float mn = std::min(na, nb), mx = std::max(na, nb);
         // The slices ascend; start a little below the lower end (rounding of the slice distances). They are
         // evenly spaced, so the first is found by arithmetic and then settled exactly as lower_bound would.
         const float from = mn - 0.001f * std::max(1.0f, std::fabs(mn)) - 1e-6f;
         int first = 0;
         if (step > 0) {
-            const float guess = (from - sliceD[0]) / step;
+            const float guess = (from - sliceD[0]) * perStep;
             first = guess <= 0 ? 0 : (guess >= kSlices ? kSlices : static_cast<int>(guess));
         }
         while (first > 0 && !(sliceD[first - 1] < from))

@@ -23,6 +23,12 @@ struct Engine {
         SetModelParamSource(&params);
         CreateModelRecords();
     }
+    ~Engine() { // at exit, before the leak check
+        DestroyModelRecords();
+        SetModelParamSource(nullptr);
+        Renderer.SetDevice(nullptr);
+        device->Release();
+    }
 };
 
 } // namespace

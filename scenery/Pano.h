@@ -6,7 +6,21 @@
 #include <vector>
 
 #include "flight/Terrain.h"
+#include "platform/image/Image.h"
 #include "scenery/PanoFile.h"
+#include "scenery/PanoTiles.h"
+
+// What the panorama load needs from the program: the splitting progress dialog, messages and the status
+// line. The default waits silently (headless).
+class PanoHost {
+  public:
+    virtual ~PanoHost() = default;
+    // Shows the progress while the worker runs; false when the user cancelled. Returns at the latest when
+    // the worker has set its result (the caller joins the worker after it).
+    virtual bool WaitForSplit(PanoSplitProgress& progress, int tiles);
+    virtual void ShowMessage(int /*id*/, const std::u16string& /*text*/) {}
+    virtual void SetStatus(const std::u16string& /*text*/) {}
+};
 
 struct ContactPolygon {
     int count = 0;
@@ -65,6 +79,17 @@ class CDXPano {
     float crashFloor = -2;
     float fade = 0;
     float speedBump[kPanoMaxSurfaces] = {};
+
+    // Reads the .wlp file and prepares the panorama with `tiles` tiles; 0 on success, -1 on failure (then
+    // nothing of the file is kept).
+    int Load(const std::string& wlpPath, int tiles, PanoHost& host);
+    // Makes the missing tiles and loads them; -1 when they cannot be made, are cancelled or do not load.
+    int LoadPanorama(int tiles, PanoHost& host);
+
+    int tileCount = 0;
+    std::vector<platform::Image> tileImages; // by texture slot
+    Vector3 sunPosition{0, 0, 0};
+    Vector3 sunDirection{0, 1, 0}; // unit, x negated for the engine
 
     // Takes a parsed file (image 1 must have a usable path) and builds the contact geometry.
     bool Assign(const std::string& wlpPath, WlpFile&& wlp, std::string* error = nullptr);

@@ -73,6 +73,36 @@ void BM_AeroplaneSubStepRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_AeroplaneSubStepRecording);
 
+// The recorder's own share of a sub-step, alone: the slot chosen, the fields the step and the model
+// write, the interval bookkeeping and, every 400 records, one block appended to the file.
+void BM_RecorderPerSubStep(benchmark::State& state) {
+    std::string dir = (std::filesystem::temp_directory_path() / "talver-aero-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        CFlugrecorder rec;
+        rec.StartRecording();
+        float t = 0;
+        for (auto _ : state) {
+            rec.BeginSubStep();
+            float* r = rec.current->v;
+            for (int f = 0; f < DEMO_RECORD_FIELDS; ++f)
+                r[f] = t + static_cast<float>(f);
+            rec.EndSubStep(0.0025f, true);
+            t += 0.0025f;
+            benchmark::DoNotOptimize(rec.current);
+        }
+        rec.Discard();
+    }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RecorderPerSubStep);
+
 // LoadEngineSounds of a helicopter: both WAV files read and copied into two 3D buffers.
 void BM_LoadEngineSounds(benchmark::State& state) {
     auto device = platform::sound::OpenLoopbackSoundDevice();

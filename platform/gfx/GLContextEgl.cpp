@@ -14,8 +14,10 @@ void ApplySwapInterval(int interval) {
         return;
     }
 #ifdef GLX_EXT_swap_control
-    if (epoxy_has_glx(nullptr) && glXGetCurrentContext()) {
+    // epoxy_has_glx needs a real display: take the current context's.
+    if (glXGetCurrentContext()) {
         Display* dpy = glXGetCurrentDisplay();
+        if (!dpy || !epoxy_has_glx(dpy)) return;
         if (epoxy_has_glx_extension(dpy, 0, "GLX_EXT_swap_control"))
             glXSwapIntervalEXT(dpy, glXGetCurrentDrawable(), interval);
         else if (epoxy_has_glx_extension(dpy, 0, "GLX_MESA_swap_control"))
@@ -26,9 +28,9 @@ void ApplySwapInterval(int interval) {
 
 bool GlxLastVblankTime(double& seconds) {
 #ifdef GLX_OML_sync_control
-    if (!epoxy_has_glx(nullptr) || !glXGetCurrentContext()) return false;
+    if (!glXGetCurrentContext()) return false;
     Display* dpy = glXGetCurrentDisplay();
-    if (!epoxy_has_glx_extension(dpy, 0, "GLX_OML_sync_control")) return false;
+    if (!dpy || !epoxy_has_glx(dpy) || !epoxy_has_glx_extension(dpy, 0, "GLX_OML_sync_control")) return false;
     int64_t ust = 0, msc = 0, sbc = 0;
     if (!glXGetSyncValuesOML(dpy, glXGetCurrentDrawable(), &ust, &msc, &sbc) || ust <= 0) return false;
     seconds = static_cast<double>(ust) * 1e-6;

@@ -107,7 +107,9 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& wp) {
     window->setWindowState(state);
     PlaceFrame(window, rect);
     if (!window->isVisible()) {
-        for (auto* old : window->findChildren<PlaceAfterShow*>(Qt::FindDirectChildrenOnly)) delete old;
+        // The class has no meta-object of its own, so findChildren would match every child.
+        for (QObject* child : window->children())
+            if (auto* old = dynamic_cast<PlaceAfterShow*>(child)) delete old;
         new PlaceAfterShow(window, rect);
     }
     if (wp.showCmd == WindowPlacement::Minimized) {

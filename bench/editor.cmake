@@ -1,0 +1,3 @@
+# The editor's 3D scene: a full rebuild of a maximal model, moving one point, and a pick.
+add_executable(editor_bench ${CMAKE_CURRENT_SOURCE_DIR}/editor_scene.cpp)
+target_link_libraries(editor_bench PRIVATE editor benchmark::benchmark benchmark::benchmark_main)

@@ -1,0 +1,497 @@
+#include "editor/EditorApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "editor/EditorResources.h"
+#include "editor/EditorStartup.h"
+#include "editor/MainFrame.h"
+#include "editor/ModelSheet.h"
+#include "editor/View3D.h"
+#include "editor/View3DWindow.h"
+#include "modeldata/ModFile.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+
+using namespace platform;
+
+CEditorApp* theApp = nullptr;
+
+namespace {
+
+unsigned NowMs() {
+    using namespace std::chrono;
+    return static_cast<unsigned>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The Windows primary language of the user's locale.
+int UserLanguageId() {
+    switch (QLocale::system().language()) {
+    case QLocale::German:
+        return 7;
+    case QLocale::French:
+        return 12;
+    case QLocale::Italian:
+        return 16;
+    case QLocale::Japanese:
+        return 17;
+    default:
+        return 9;
+    }
+}
+
+MessageButtons Buttons(unsigned flags) {
+    switch (flags & 0xF) {
+    case ModelBox::MB_YESNOCANCEL:
+        return MessageButtons::YesNoCancel;
+    case ModelBox::MB_YESNO:
+        return MessageButtons::YesNo;
+    case 1:
+        return MessageButtons::OkCancel;
+    default:
+        return MessageButtons::Ok;
+    }
+}
+
+MessageIcon Icon(unsigned flags) {
+    switch (flags & 0xF0) {
+    case ModelBox::MB_ICONSTOP:
+        return MessageIcon::Stop;
+    case ModelBox::MB_ICONQUESTION:
+        return MessageIcon::Question;
+    case ModelBox::MB_ICONEXCLAMATION:
+        return MessageIcon::Exclamation;
+    case 0x40:
+        return MessageIcon::Information;
+    default:
+        return MessageIcon::None;
+    }
+}
+
+std::string Format(const std::string& pattern, const std::string& a, int n = 0) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+            out += a;
+            ++i;
+        } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd') {
+            out += std::to_string(n);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+void RenderThroughView() {
+    if (theApp && theApp->m_pView3D) theApp->m_pView3D->RenderScene();
+}
+void ResetHighlight() {
+    if (theApp && theApp->m_pView3D) theApp->m_pView3D->highlightedPoint = -1;
+}
+void UpdateMarker(int point) {
+    if (theApp && theApp->m_pView3D) theApp->m_pView3D->SetPointMarker(point);
+}
+
+} // namespace
+
+std::unique_ptr<QLockFile> LockWorkingFolders() {
+    CreateFolder("Undo");
+    auto lock =
+        std::make_unique<QLockFile>(QString::fromStdString(ResolvePath("Undo").string() + "/TOQ.LCK"));
+    lock->setStaleLockTime(0); // only a dead owner's lock is stale
+    if (!lock->tryLock(0)) return nullptr;
+    return lock;
+}
+
+CEditorApp::CEditorApp() {
+    theApp = this;
+    SetServices(this);
+    sceneTarget.viewFlags = &data.ViewFlags;
+    SetSceneRenderer(&RenderThroughView);
+    SetSceneHighlightReset(&ResetHighlight);
+    SetPointMarkerHook(&UpdateMarker);
+}
+
+CEditorApp::~CEditorApp() {
+    DestroyModelSheet();
+    delete m_pMainWnd; // owns the 3D view's window
+    m_pMainWnd = nullptr;
+    m_pView3DWindow = nullptr;
+    delete m_pView3D;
+    m_pView3D = nullptr;
+    theView3D = nullptr;
+    SetSceneRenderer(nullptr);
+    SetSceneHighlightReset(nullptr);
+    SetPointMarkerHook(nullptr);
+    sceneTarget.viewFlags = nullptr;
+    if (sceneTarget.edgeTexture) sceneTarget.edgeTexture->Release();
+    sceneTarget.edgeTexture = nullptr;
+    SetServices(nullptr);
+    if (theApp == this) theApp = nullptr;
+}
+
+bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
+    // 2, 3. settings file and recent files
+    AppProfile().SetPath(".\\TOQ.INI");
+    recentFiles.clear();
+    for (int i = 1; i <= 6; ++i) {
+        std::string f = AppProfile().GetString("MRU", "file" + std::to_string(i), "");
+        if (!f.empty()) recentFiles.push_back(f);
+    }
+    AppMessages().SetResources(&AppResources());
+    AppMessages().SetTitle(AppResources().String(IDS_APP_TITLE));
+    // 4, 6. main frame, shown as it was placed
+    m_pMainWnd = new CMainFrame(*this);
+    commands.SetResources(&AppResources());
+    BindCommands();
+    m_pMainWnd->BuildMenu();
+    m_pMainWnd->ShowAsPlaced();
+    // 7. language (with two or more packs)
+    const LanguageChoice lang = ChooseLanguage(
+        m_pMainWnd->LanguageNames(), AppProfile().GetString("Allgemein", "Sprache", ""), UserLanguageId());
+    if (lang.run) {
+        InsertLanguageMenu();
+        if (lang.setIndex >= 0) m_pMainWnd->SetLanguage(lang.setIndex);
+    }
+    // 8. folders; one editor at a time uses them
+    CreateFolder("Tex");
+    CreateFolder("Undo");
+    lock_ = std::make_unique<QLockFile>(QString::fromStdString(ResolvePath("Undo").string() + "/TOQ.LCK"));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        Message(IDS_ALREADY_RUNNING, LoadString(IDS_ALREADY_RUNNING),
+                ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+        lock_.reset();
+        return false;
+    }
+    // 9. shared state and a new model
+    EditMode = EditPhase = 0;
+    modified = 0;
+    m_bPointSelected = 0;
+    data.ViewFlags = 287;
+    ClearModel(model);
+    // 10. the 3D view; its window tells the colour depth
+    m_pView3D = new CView3D(true);
+    theView3D = m_pView3D;
+    m_pView3DWindow = m_pMainWnd->CreateView3DWindow(m_pView3D);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) colourDepth = screen->depth();
+    ModelReady = 0;
+    // 11. colour depth
+    if (!ColourDepthAccepted(colourDepth)) {
+        Message(IDS_COLOUR_DEPTH, LoadString(IDS_COLOUR_DEPTH), ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+        return false;
+    }
+    // 12 to 14. graphics, scene, device and viewport
+    m_pView3D->CreateScene();
+    const int created =
+        m_pView3D->CreateDeviceAndViewport(m_pView3DWindow->width(), m_pView3DWindow->height());
+    if (created == 2) {
+        Message(IDS_NO_DRIVER, LoadString(IDS_NO_DRIVER), ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+        return false;
+    }
+    if (created != 0) {
+        Message(IDS_DX_INIT, LoadString(IDS_DX_INIT), ModelBox::MB_OK);
+        return false;
+    }
+    m_pView3D->SetBackground();
+    // 15. options and the model-data sheet
+    m_bMirrorMove = 1;
+    CreateModelSheet();
+    // 16. the command line, else a recovery, else the last project
+    if (!StartFromCommandLine(args)) return false;
+    // The undo history starts once, after the chosen start (a project read or a recovery included).
+    undo.Reset();
+    // 17.
+    m_pView3DWindow->update();
+    return true;
+}
+
+bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
+    const CommandLineChoice choice = DecideCommandLine(args);
+    if (choice.kind == StartKind::Model) {
+        std::string title = choice.path;
+        if (title.size() >= 4 && title.compare(title.size() - 4, 4, ".MOD") == 0)
+            title.replace(title.size() - 4, 4, ".mod");
+        SetMainWindowTitle(MainWindowTitle(LoadString(IDS_APP_TITLE), title));
+        ModelPoint& p = model.points[0];
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        p.SpecialFunction = 0;
+        p.reference = REF_NONE;
+        p.marker = p.pickIndex = -1;
+        model.pointCount = 1;
+        m_pView3D->selectedPoint = 0;
+        m_bPointSelected = 1;
+        ModelReady = 1;
+        if (ImportModelFile(choice.path) && model.objectCount > 0) {
+            data.ViewFlags = 0;
+            if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showMaximized();
+            if (m_pModData) m_pModData->showMinimized();
+            ::RefreshModel3D();
+        } else {
+            model.pointCount = 0;
+            SetMainWindowTitle(MainWindowTitle(LoadString(IDS_APP_TITLE), ""));
+        }
+        return true;
+    }
+    if (choice.kind == StartKind::Project) {
+        std::string path = choice.path;
+        if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".MOP") == 0)
+            path.replace(path.size() - 4, 4, ".mop");
+        projectPath = path;
+        OpenProject(path);
+        SetTitleFromProject();
+        return true;
+    }
+    const RecoveryResult rec = RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"));
+    std::string path;
+    if (rec.found) {
+        Message(IDS_RECOVERY, LoadString(IDS_RECOVERY), ModelBox::MB_OK | 0x40);
+        if (!rec.copied) {
+            // Nothing is deleted: the undo files stay for the user to rescue.
+            Message(IDS_RECOVERY_FAILED, Format(LoadString(IDS_RECOVERY_FAILED), rec.undoFile),
+                    ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+            return false;
+        }
+        path = rec.path;
+    } else {
+        path = AppProfile().GetString("Allgemein", "Projekt", "");
+    }
+    if (!path.empty()) {
+        projectPath = path;
+        OpenProject(path);
+    } else {
+        if (m_pModData) m_pModData->showNormal();
+        if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showNormal();
+    }
+    SetTitleFromProject();
+    return true;
+}
+
+bool CEditorApp::ImportModelFile(const std::string& path) {
+    if (model.objectCount >= MODEL_MAX_OBJECTS) return false;
+    ModelObject& o = model.objects[model.objectCount];
+    std::memset(static_cast<void*>(&o), 0, sizeof o);
+    o.reference = 0;
+    o.scale = {1, 1, 1};
+    o.firstPoint = model.pointCount;
+    o.firstGroup = model.groupCount;
+    o.firstColour = model.colourCount;
+    const int result = ReadModFile(model, path);
+    if (result != 0) {
+        if (result == -1)
+            Message(IDS_IMPORT_OPEN, Format(LoadString(IDS_IMPORT_OPEN), path),
+                    ModelBox::MB_OK | ModelBox::MB_ICONEXCLAMATION);
+        else
+            Message(IDS_IMPORT_LINE, Format(LoadString(IDS_IMPORT_LINE), path, result),
+                    ModelBox::MB_OK | ModelBox::MB_ICONEXCLAMATION);
+        return false;
+    }
+    o.pointCount = model.pointCount - o.firstPoint;
+    o.groupCount = model.groupCount - o.firstGroup;
+    o.colourCount = model.colourCount - o.firstColour;
+    const std::string name = SplitPath(path).fname + SplitPath(path).ext;
+    std::strncpy(o.fileName, name.c_str(), sizeof o.fileName - 1);
+    ++model.objectCount;
+    modelSnapshot.pointCount = -1;
+    return true;
+}
+
+void CEditorApp::SetTitleFromProject() {
+    SetMainWindowTitle(MainWindowTitle(LoadString(IDS_APP_TITLE), projectPath));
+}
+
+void CEditorApp::ExitInstance() {
+    for (int i = 1; i <= 6; ++i) {
+        const std::string key = "file" + std::to_string(i);
+        if (i <= static_cast<int>(recentFiles.size()))
+            AppProfile().WriteString("MRU", key, recentFiles[i - 1]);
+    }
+    DestroyModelSheet();
+    lock_.reset();
+}
+
+bool CEditorApp::OnIdle(long) {
+    undo.OnIdle();
+    if (ModelReady == 0) {
+        ModelReady = 1;
+        ::RefreshModel3D();
+    }
+    const unsigned now = NowMs();
+    const float elapsed = static_cast<float>(now - m_dwLastAnimTime) / 1000.0f;
+    const ModelPage page = Pages().ActivePage();
+    if (page == ModelPage::Rotor) {
+        if (elapsed > 0.02f) {
+            const float dt = std::min(elapsed, 0.1f);
+            AnimateRotors(model, model.modelType == 1 ? -dt : dt);
+            if (m_pView3D) m_pView3D->RenderViewport();
+            m_dwLastAnimTime = now;
+        }
+        return true;
+    }
+    const int wheel = page == ModelPage::Wheel ? Pages().SelectedRow(ModelPage::Wheel) : -1;
+    if (wheel >= 0 && wheel < model.groupCount && model.groups[wheel].GroupType == GROUP_WHEEL) {
+        if (elapsed > 0.02f) {
+            const float dt = std::min(elapsed, 0.1f);
+            const int centre = model.pool.data[model.groups[wheel].g.w.block.Index() + 3];
+            if (centre >= 0 && centre < MAX_MODEL_P) {
+                WheelFrame& wf = theScene.wheelFrames[centre];
+                wf.angle += 5 * dt;
+                ModelMeshSet& ms = model.meshSet;
+                if (wf.parentSlot >= 0 && wf.slot > 0 && ms.frames[wf.slot] && ms.frames[wf.parentSlot])
+                    RmAs<RmFrame>(ms.frames[wf.slot])
+                        ->SetOrientation(RmAs<RmFrame>(ms.frames[wf.parentSlot]),
+                                         platform::rm::Vec3(0, -std::sin(wf.angle), std::cos(wf.angle)),
+                                         platform::rm::Vec3(0, std::cos(wf.angle), std::sin(wf.angle)));
+            }
+            if (m_pView3D) m_pView3D->RenderViewport();
+            m_dwLastAnimTime = now;
+        }
+        return true;
+    }
+    return false;
+}
+
+void CEditorApp::CreateModelSheet() {
+    if (m_pModData) return;
+    m_pModData = new CModData(m_pMainWnd);
+    m_pModData->UpdateAllPages();
+}
+
+void CEditorApp::DestroyModelSheet() {
+    delete m_pModData;
+    m_pModData = nullptr;
+}
+
+void CEditorApp::InsertLanguageMenu() {
+    if (m_pMainWnd) m_pMainWnd->InsertLanguageMenu();
+}
+
+void CEditorApp::BindCommands() {
+    commands.On(ID_FILE_NEW, [] {});
+    commands.On(ID_APP_ABOUT, [this] {
+        EndDefineModes();
+        QMessageBox::about(m_pMainWnd, QString::fromStdString(AppResources().DialogText(100, 0)),
+                           QString::fromStdString(AppResources().DialogText(100, 1) + "\n" +
+                                                  AppResources().DialogText(100, 2)));
+    });
+    commands.On(ID_APP_EXIT, [this] { m_pMainWnd->close(); });
+    commands.On(ID_PROJECT_CLOSE, [this] {
+        EndDefineModes();
+        CloseProject();
+    });
+    commands.On(ID_PROJECT_SAVE, [this] {
+        if (projectPath.empty())
+            RunSaveAs();
+        else
+            SaveProject(projectPath);
+    });
+    commands.On(ID_PROJECT_SAVE_AS, [this] { RunSaveAs(); });
+    commands.On(ID_PROJECT_OPEN, [this] {
+        if (SaveModified() == ModelBox::IDCANCEL) return;
+        FileDialogRequest req;
+        req.filter = LoadString(IDS_PROJECT_FILTER);
+        req.defaultExt = "mop";
+        if (auto chosen = AppFileDialogs().Run(req)) {
+            OpenChosen(chosen->path);
+            SetTitleFromProject();
+        }
+    });
+    commands.OnRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST,
+                     [this](int id) { m_pMainWnd->SetLanguage(id - ID_LANGUAGE_FIRST); });
+    commands.OnUpdateRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](platform::CommandState& s) {
+        s.SetCheck(s.id - ID_LANGUAGE_FIRST == m_pMainWnd->CurrentLanguage());
+    });
+}
+
+// ---- services ----
+
+int CEditorApp::Message(int id, const std::string& text, unsigned flags) {
+    // A language pack's text replaces the built-in one when the caller passed that very text.
+    std::string shown = text;
+    if (AppResources().HasLanguagePack()) {
+        const std::string translated = AppResources().String(id);
+        if (!translated.empty() && (text.empty() || text == BuiltInString(id))) shown = translated;
+    }
+    return AppMessages().Show(shown, Buttons(flags), Icon(flags));
+}
+
+void CEditorApp::RmRelease(void* object) {
+    SceneRmRelease(object);
+}
+
+void CEditorApp::RmDeleteVisual(void* frame, void* visual) {
+    SceneRmDeleteVisual(frame, visual);
+}
+
+void CEditorApp::RmDeleteChildFrame(void* parent, void* child) {
+    SceneRmDeleteChildFrame(parent, child);
+}
+
+bool CEditorApp::RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
+                               void** texture) {
+    return SceneRmLoadTexture(path, transparent, keyColour, texture);
+}
+
+void CEditorApp::ReleaseAxes() {
+    if (m_pView3D) m_pView3D->ReleaseAxes();
+}
+
+void CEditorApp::UpdateAllPages() {
+    if (m_pModData) m_pModData->UpdateAllPages();
+}
+
+void CEditorApp::LockWindowUpdates(bool lock) {
+    if (m_pMainWnd) m_pMainWnd->setUpdatesEnabled(!lock);
+}
+
+void CEditorApp::WaitCursor(bool on) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void CEditorApp::SetMainWindowTitle(const std::string& title) {
+    if (m_pMainWnd) m_pMainWnd->setWindowTitle(QString::fromStdString(title));
+}
+
+bool CEditorApp::RunSaveAs() {
+    FileDialogRequest req;
+    req.save = true;
+    req.filter = LoadString(IDS_PROJECT_FILTER);
+    req.defaultExt = "mop";
+    auto chosen = AppFileDialogs().Run(req);
+    if (!chosen) return false;
+    const bool saved = SaveAs(chosen->path);
+    if (saved) SetTitleFromProject();
+    return saved;
+}
+
+std::string CEditorApp::LoadString(int id) {
+    return AppResources().String(id);
+}
+
+void CEditorApp::WriteProfileString(const std::string& section, const std::string& key,
+                                    const std::string& value) {
+    AppProfile().WriteString(section, key, value);
+}
+
+void CEditorApp::MainClientSize(int& width, int& height) {
+    width = height = 0;
+    if (m_pMainWnd) m_pMainWnd->ClientSize(width, height);
+}

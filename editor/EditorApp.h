@@ -1,0 +1,120 @@
+#pragma once
+// The editor's application object: start-up, idle work and shut-down, the state every part of
+// the editor reads (display switches, edit mode, paths), and the model data's services.
+#include <QLockFile>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/Scene3D.h"
+#include "modeldata/EditorProject.h"
+#include "modeldata/ModelServices.h"
+#include "platform/ui/CommandRegistry.h"
+
+class CMainFrame;
+class CModData;
+class CView3D;
+class View3DWindow;
+
+// String ids of the editor's own messages beyond the ones of the original program.
+enum EditorStringId : int {
+    IDS_APP_TITLE = 57344,
+    IDS_IDLE_MESSAGE = 57345,
+    IDS_COLOUR_DEPTH = 61217,
+    IDS_NO_DRIVER = 61219,
+    IDS_DX_INIT = 61410,
+    IDS_MODEL_DATA = 61411,
+    IDS_RECOVERY = 61412,
+    IDS_SAVE_CHANGES = 61421,
+    IDS_VIEW3D = 61483,
+    IDS_LANGUAGE = 61509,
+    IDS_SCENE_LIMITS = 62001,
+    IDS_RECOVERY_FAILED = 62002,
+    IDS_ALREADY_RUNNING = 62003,
+    IDS_IMPORT_OPEN = 62004,
+    IDS_IMPORT_LINE = 62005,
+    IDS_SHEET_SUMMARY = 62006,
+    IDS_PROJECT_FILTER = 62007,
+};
+
+// Command ids the shell binds itself; the command set adds the rest.
+enum EditorCommandId : int {
+    ID_FILE_NEW = 57600,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_PROJECT_SAVE = 32771,
+    ID_PROJECT_SAVE_AS = 32772,
+    ID_PROJECT_OPEN = 32787,
+    ID_PROJECT_CLOSE = 32789,
+    ID_LANGUAGE_FIRST = 32895,
+    ID_LANGUAGE_LAST = 32904,
+    ID_VIEW_SIDE = 32905,
+    ID_VIEW_TOP = 32906,
+    ID_VIEW_FRONT = 32907,
+};
+
+class CEditorApp : public EditorProject, public ModelServices {
+  public:
+    CEditorApp();
+    ~CEditorApp() override;
+
+    // Start-up; false ends the program. `args` are the command-line arguments after the program.
+    bool InitInstance(const std::vector<std::string>& args);
+    void ExitInstance();
+    bool OnIdle(long count);
+    void CreateModelSheet();
+    void DestroyModelSheet();
+    void InsertLanguageMenu();
+    void EndDefineModes() {}
+    // Imports a model file as an object anchored at point 0 (the model-file start).
+    bool ImportModelFile(const std::string& path);
+    void SetTitleFromProject();
+
+    // ModelServices
+    int Message(int id, const std::string& text, unsigned flags) override;
+    void RmRelease(void* object) override;
+    void RmDeleteVisual(void* frame, void* visual) override;
+    void RmDeleteChildFrame(void* parent, void* child) override;
+    bool RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
+                       void** texture) override;
+    bool View3DExists() override { return m_pView3D != nullptr; }
+    void ReleaseAxes() override;
+    void RefreshModel3D() override { ::RefreshModel3D(); }
+    void UpdateAllPages() override;
+    void LockWindowUpdates(bool lock) override;
+    void WaitCursor(bool on) override;
+    void SetMainWindowTitle(const std::string& title) override;
+    bool RunSaveAs() override;
+    std::string LoadString(int id) override;
+    void WriteProfileString(const std::string& section, const std::string& key,
+                            const std::string& value) override;
+    void MainClientSize(int& width, int& height) override;
+
+    int& ViewFlags() { return data.ViewFlags; }
+
+    int m_bMirrorMove = 0;
+    int m_bPointSelected = 0;
+    int EditMode = 0, EditPhase = 0;
+    unsigned m_dwLastAnimTime = 0;
+    std::vector<std::string> recentFiles;
+    CMainFrame* m_pMainWnd = nullptr;
+    CModData* m_pModData = nullptr;
+    CView3D* m_pView3D = nullptr;
+    View3DWindow* m_pView3DWindow = nullptr;
+    platform::CommandRegistry commands;
+    int colourDepth = 32;
+    // Whether the start-up failed before the frame could stay (for the caller's exit code).
+    bool startFailed = false;
+
+  private:
+    void BindCommands();
+    bool StartFromCommandLine(const std::vector<std::string>& args);
+    std::unique_ptr<QLockFile> lock_;
+};
+
+extern CEditorApp* theApp;
+
+// The lock that keeps a second editor off the shared folders "Undo" and "Tex"; null when another
+// running editor holds it (a lock left by a crashed editor is taken over).
+std::unique_ptr<QLockFile> LockWorkingFolders();

@@ -1,0 +1,84 @@
+#include "editor/EditorResources.h"
+
+#include <map>
+
+#include "editor/EditorApp.h"
+#include "platform/ui/Resources.h"
+
+using platform::MenuItem;
+
+namespace {
+
+const std::map<int, const char*>& GermanStrings() {
+    static const std::map<int, const char*> strings = {
+        {IDS_APP_TITLE, "TOQ"},
+        {IDS_IDLE_MESSAGE, "Bereit"},
+        {IDS_COLOUR_DEPTH,
+         "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.           \r\n"
+         "Zur Einstellung eines solchen können Sie folgendermaßen vorgehen:\r\n\r\n"
+         " - Klicken Sie auf START, EINSTELLUNGEN, und dann auf SYSTEMSTEUERUNG.\r\n"
+         " - Doppelklicken Sie auf ANZEIGE.\r\n"
+         " - Wählen Sie die Registerkarte EINSTELLUNGEN.\r\n"
+         " - Wählen Sie in der Gruppe FARBEN den Modus High Color (16-Bit) oder True Color (32-Bit).\r\n"
+         " - Klicken Sie auf OK.\r\n"
+         " - Starten Sie dieses Programm erneut."},
+        {IDS_NO_DRIVER, "Es konnten keine Direct-3D-Treiber gefunden werden !"},
+        {IDS_DX_INIT, "Fehler bei der DirectX Initialisierung !"},
+        {IDS_MODEL_DATA, "Modelldaten"},
+        {IDS_RECOVERY, "Die vorherige Sitzung wurde nicht ordnungsgemäß beendet.\r\n"
+                       "Der letzte Programmzustand wird wiederhergestellt."},
+        {IDS_SAVE_CHANGES, "Möchten Sie die Änderungen speichern ?"},
+        {IDS_VIEW3D, "3D-Ansicht"},
+        {61487, "Textur bearbeiten"},
+        {IDS_LANGUAGE, "Sprache"},
+        {IDS_SCENE_LIMITS, "Das Modell übersteigt die Grenzen der 3D-Ansicht.\r\n"
+                           "Es wird nicht vollständig angezeigt."},
+        {IDS_RECOVERY_FAILED, "Der letzte Programmzustand konnte nicht wiederhergestellt werden.\r\n"
+                              "Die Datei %s bleibt erhalten; sichern Sie sie selbst.\r\n"
+                              "Das Programm wird beendet."},
+        {IDS_ALREADY_RUNNING,
+         "Der Modelleditor läuft bereits.\r\n"
+         "Zwei Editoren können nicht gleichzeitig mit den Ordnern Undo und Tex arbeiten."},
+        {IDS_IMPORT_OPEN, "Die Datei %s kann nicht geöffnet werden."},
+        {IDS_IMPORT_LINE, "Die Datei %s enthält in Zeile %d einen Fehler."},
+        {IDS_SHEET_SUMMARY, "%d Punkte, %d Gruppen, %d Farben"},
+        {IDS_PROJECT_FILTER, "Projektdateien (*.mop)|*.mop||"},
+    };
+    return strings;
+}
+
+} // namespace
+
+std::string BuiltInString(int id) {
+    auto it = GermanStrings().find(id);
+    return it == GermanStrings().end() ? std::string() : std::string(it->second);
+}
+
+std::vector<int> BuiltInStringIds() {
+    std::vector<int> ids;
+    for (const auto& entry : GermanStrings())
+        ids.push_back(entry.first);
+    return ids;
+}
+
+void RegisterEditorResources() {
+    platform::ResourceRegistry& res = platform::AppResources();
+    for (const auto& [id, text] : GermanStrings())
+        res.AddString(id, text);
+    // The shell's part of the main menu; the command set completes it.
+    res.AddMenu(
+        {128,
+         {MenuItem::Popup("&Datei", {MenuItem::Command(ID_PROJECT_OPEN, "Projekt &öffnen..."),
+                                     MenuItem::Command(ID_PROJECT_SAVE, "Projekt &speichern"),
+                                     MenuItem::Command(ID_PROJECT_SAVE_AS, "Projekt speichern &unter..."),
+                                     MenuItem::Command(ID_PROJECT_CLOSE, "Projekt s&chließen"),
+                                     MenuItem::Separator(), MenuItem::Command(ID_APP_EXIT, "&Beenden")}),
+          MenuItem::Popup("&?", {MenuItem::Command(ID_APP_ABOUT, "&Info über TOQ...")})}});
+    res.AddMenu(
+        {138,
+         {MenuItem::Command(ID_VIEW_SIDE, "Seitenansicht"), MenuItem::Command(ID_VIEW_TOP, "Draufsicht"),
+          MenuItem::Command(ID_VIEW_FRONT, "Frontansicht")}});
+    res.AddDialogTexts(100, {{0, "Info über TOQ"},
+                             {1, "TALVER Modellkonstruktion V2.24"},
+                             {2, "Der Modelleditor für Hubschrauber und Flugzeuge"}});
+}

@@ -1,0 +1,196 @@
+#include "editor/MainFrame.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <cstdio>
+
+#include "editor/EditorApp.h"
+#include "editor/ModelSheet.h"
+#include "editor/View3D.h"
+#include "editor/View3DWindow.h"
+#include "modeldata/Undo.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Profile.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/WindowPlacement.h"
+
+using namespace platform;
+
+namespace {
+const char* const kTmpProject = "Undo\\tmp.mop";
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+} // namespace
+
+CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
+    setCentralWidget(mdi_);
+    mdi_->setBackground(QBrush(QColor(128, 128, 128)));
+    message_ = new QLabel(QString::fromStdString(AppResources().String(IDS_IDLE_MESSAGE)), this);
+    statusBar()->addWidget(message_, 1);
+    for (const char* indicator : {"UF", "NUM", "RF"})
+        statusBar()->addPermanentWidget(new QLabel(indicator, this));
+    RestorePlacement();
+    // Language packs, at most ten, in the order the folder lists them.
+    for (const LanguagePackFile& f : ListLanguagePacks("SPRACHEN.TOQ", 10, PackNameCut::LastDot)) {
+        languages_.push_back(f.name);
+        languageFiles_.push_back(f.fileName);
+    }
+    if (!languages_.empty()) {
+        languageMenu_ = new QMenu(this);
+        for (std::size_t i = 0; i < languages_.size(); ++i) {
+            QAction* a = app_.commands.CreateAction(ID_LANGUAGE_FIRST + static_cast<int>(i),
+                                                    QString::fromStdString(languages_[i]), languageMenu_);
+            a->setCheckable(true);
+            languageMenu_->addAction(a);
+            if (Lower(languages_[i]) == "deutsch") current_ = static_cast<int>(i);
+        }
+        app_.commands.Track(languageMenu_);
+    }
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::BuildMenu() {
+    app_.commands.BuildMenuBar(menuBar(), AppResources().Menu(128));
+    if (languageMenuInserted_) {
+        languageMenuInserted_ = false;
+        InsertLanguageMenu();
+    }
+}
+
+void CMainFrame::ShowAsPlaced() {
+    if (storedShowCmd_ == platform::WindowPlacement::Maximized)
+        showMaximized();
+    else
+        show();
+}
+
+View3DWindow* CMainFrame::CreateView3DWindow(CView3D* view) {
+    auto* w = new View3DWindow(view, app_);
+    QMdiSubWindow* sub = mdi_->addSubWindow(w);
+    sub->setWindowTitle(QString::fromStdString(AppResources().String(IDS_VIEW3D)));
+    sub->setGeometry(5, 5, 495, 395);
+    w->AttachSubWindow(sub);
+    sub->show();
+    return w;
+}
+
+void CMainFrame::ClientSize(int& width, int& height) const {
+    width = mdi_->viewport()->width();
+    height = mdi_->viewport()->height();
+}
+
+std::string CMainFrame::CurrentLanguageName() const {
+    if (languages_.size() < 2 || current_ < 0) return "deutsch";
+    return languages_[static_cast<std::size_t>(current_)];
+}
+
+void CMainFrame::InsertLanguageMenu() {
+    if (!languageMenu_ || languageMenuInserted_) return;
+    languageMenu_->setTitle(QString::fromStdString(AppResources().String(IDS_LANGUAGE)));
+    QAction* before = nullptr;
+    for (QAction* a : menuBar()->actions())
+        if (a->text() == "&?") {
+            before = a;
+            break;
+        }
+    menuBar()->insertMenu(before, languageMenu_);
+    languageMenuInserted_ = true;
+}
+
+void CMainFrame::SetLanguage(int index) {
+    if (index == current_ || index < 0 || index >= static_cast<int>(languages_.size())) return;
+    // The pack first: a pack that cannot be read keeps the current language and the project.
+    const bool toGerman = Lower(languages_[index]) == "deutsch";
+    ResourceRegistry& res = AppResources();
+    if (current_ >= 0 && Lower(languages_[current_]) != "deutsch" && toGerman) {
+        res.UseBuiltIn();
+    } else if (!res.LoadLanguagePack("SPRACHEN.TOQ\\" + languageFiles_[index])) {
+        return;
+    }
+    const bool sheet = app_.m_pModData != nullptr;
+    if (sheet) {
+        app_.m_pModData->showNormal();
+        app_.WriteProject(kTmpProject);
+        app_.ResetModel();
+        if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
+            app_.m_pView3DWindow->SubWindow()->showNormal();
+    }
+    BuildMenu();
+    message_->setText(QString::fromStdString(res.String(IDS_IDLE_MESSAGE)));
+    app_.SetTitleFromProject();
+    if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
+        app_.m_pView3DWindow->SubWindow()->setWindowTitle(QString::fromStdString(res.String(IDS_VIEW3D)));
+    if (sheet) {
+        app_.DestroyModelSheet();
+        app_.CreateModelSheet();
+        app_.m_pModData->showNormal();
+    }
+    if (FileExists(kTmpProject)) {
+        app_.ReloadProject(kTmpProject);
+        DeleteFileAt(kTmpProject);
+    }
+    InsertLanguageMenu();
+    current_ = index;
+}
+
+void CMainFrame::RestorePlacement() {
+    const std::string value = AppProfile().GetString("Allgemein", "Hauptfenster", "dummy");
+    storedShowCmd_ = platform::WindowPlacement::Normal;
+    if (value == "dummy") return;
+    std::int32_t v[11] = {0};
+    const int n = std::sscanf(value.c_str(), platform::WindowPlacement::kTextFormat, &v[0], &v[1], &v[2],
+                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
+    if (n < 11) return;
+    auto wp = platform::WindowPlacement::FromInts(v);
+    if (!wp) return;
+    if (wp->showCmd == platform::WindowPlacement::Minimized) wp->showCmd = platform::WindowPlacement::Normal;
+    storedShowCmd_ = wp->showCmd;
+    platform::WindowPlacement hidden = *wp;
+    hidden.showCmd = platform::WindowPlacement::Hide;
+    SetWindowPlacement(this, hidden);
+}
+
+void CMainFrame::SavePlacement() {
+    const auto v = GetWindowPlacement(this).ToInts();
+    char text[160];
+    std::snprintf(text, sizeof text, platform::WindowPlacement::kTextFormat, v[0], v[1], v[2], v[3], v[4],
+                  v[5], v[6], v[7], v[8], v[9], v[10]);
+    AppProfile().WriteString("Allgemein", "Hauptfenster", text);
+}
+
+bool CMainFrame::CloseFrame() {
+    SavePlacement();
+    AppProfile().WriteString("Allgemein", "Projekt", app_.projectPath);
+    AppProfile().WriteString("Allgemein", "Sprache", CurrentLanguageName());
+    if (app_.SaveModified() == ModelBox::IDCANCEL) return false;
+    app_.ResetModel();
+    DeleteUndoFiles();
+    for (const FoundFile& f : FindFiles("Tex\\*.bmp"))
+        if (!f.isFolder) DeleteFileAt("Tex\\" + f.name);
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!CloseFrame()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    app_.ExitInstance();
+    event->accept();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The editor's main window: the MDI area with the 3D view and the view windows, the status bar,
+// the window placement in "TOQ.INI", the language packs of "SPRACHEN.TOQ" and the close logic.
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class CEditorApp;
+class CView3D;
+class QMdiArea;
+class QMenu;
+class QLabel;
+class View3DWindow;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit CMainFrame(CEditorApp& app);
+    ~CMainFrame() override;
+
+    void BuildMenu();
+    void ShowAsPlaced();
+    View3DWindow* CreateView3DWindow(CView3D* view);
+    QMdiArea* MdiArea() const { return mdi_; }
+    void ClientSize(int& width, int& height) const;
+
+    // Languages.
+    const std::vector<std::string>& LanguageNames() const { return languages_; }
+    int CurrentLanguage() const { return current_; }
+    void SetLanguage(int index);
+    void InsertLanguageMenu();
+    std::string CurrentLanguageName() const;
+
+    void RestorePlacement();
+    void SavePlacement();
+    // The close logic; false when the user cancelled.
+    bool CloseFrame();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    CEditorApp& app_;
+    QMdiArea* mdi_;
+    QLabel* message_;
+    QMenu* languageMenu_ = nullptr;
+    std::vector<std::string> languages_;
+    std::vector<std::string> languageFiles_;
+    int current_ = -1;
+    int storedShowCmd_ = 1;
+    bool languageMenuInserted_ = false;
+    bool closing_ = false;
+};

@@ -1,0 +1,560 @@
+#include "editor/View3D.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "editor/Scene3D.h"
+#include "modeldata/ModelQueries.h"
+#include "platform/gfx/D3DXTexture.h"
+#include "platform/gfx/GLDirect3D.h"
+
+using namespace platform;
+using namespace platform::rm;
+
+CView3D* theView3D = nullptr;
+
+namespace {
+
+constexpr int kMinSize = 50; // a device is never smaller
+
+// A 16 x 16 label of one letter (5 x 7 glyph, doubled), white on black.
+RmTexture* LetterTexture(char letter) {
+    static const char* glyphs[3][7] = {{"X...X", "X...X", ".X.X.", "..X..", ".X.X.", "X...X", "X...X"},
+                                       {"X...X", "X...X", ".X.X.", "..X..", "..X..", "..X..", "..X.."},
+                                       {"XXXXX", "....X", "...X.", "..X..", ".X...", "X....", "XXXXX"}};
+    const char* const* g = glyphs[letter == 'X' ? 0 : letter == 'Y' ? 1 : 2];
+    Image img;
+    img.width = img.height = 16;
+    img.bgra.assign(16 * 16 * 4, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = img.Pixel(x, y);
+            p[3] = 255;
+            const int gx = (x - 3) / 2, gy = (y - 1) / 2;
+            if (x >= 3 && gx < 5 && y >= 1 && gy < 7 && g[gy][gx] == 'X') p[0] = p[1] = p[2] = 255;
+        }
+    auto* t = new RmTexture(std::move(img));
+    t->SetDecalTransparency(true);
+    t->SetDecalTransparentColor(0xFF000000u);
+    return t;
+}
+
+// Plain textures of the overlays: the selection (white) and the neighbour outline (grey dashes).
+RmTexture* FlatTexture(std::uint8_t a, std::uint8_t b) {
+    Image img;
+    img.width = img.height = 8;
+    img.bgra.resize(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t v = y < 4 ? a : b;
+            std::uint8_t* p = img.Pixel(x, y);
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    return new RmTexture(std::move(img));
+}
+
+int ViewFlags() {
+    return sceneTarget.viewFlags ? *sceneTarget.viewFlags : 287;
+}
+
+} // namespace
+
+CView3D::CView3D(bool gfx) : useGfx_(gfx) {}
+
+CView3D::~CView3D() {
+    ReleaseAxes();
+    if (sceneTarget.rootFrame == modelFrame_) {
+        DetachRotorFrames(model);
+        ReleaseModel3D(model);
+        sceneTarget.rootFrame = nullptr;
+    }
+    for (RmTexture*& t : labels_)
+        if (t) t->Release();
+    if (overlayTexture_) overlayTexture_->Release();
+    if (outlineTexture_) outlineTexture_->Release();
+    if (viewport_) viewport_->Release();
+    if (device_) device_->Release();
+    for (RmFrame* f : {lightFrame_, modelFrame_, camera_})
+        if (f) f->Release();
+    if (scene_) scene_->Release();
+    if (gfx_) gfx_->Release();
+    if (d3d_) d3d_->Release();
+}
+
+void CView3D::CreateScene() {
+    scene_ = new RmFrame;
+    camera_ = new RmFrame(scene_);
+    camera_->SetPosition(scene_, Vec3(static_cast<float>(cameraX), 0, 0));
+    modelFrame_ = new RmFrame(scene_);
+    const float el = 0.61086515f, az = 5.14872055f;
+    Vec3 light(std::cos(el) * std::sin(az) * 4000, std::sin(el) * 4000, std::cos(el) * std::cos(az) * 4000);
+    D3DXVec3Normalize(&light, &light);
+    lightFrame_ = new RmFrame(scene_);
+    lightFrame_->SetOrientation(scene_, -light, Vec3(-light.z, 0, light.x));
+    auto* ambient = new RmLight(RmLight::Type::Ambient, 0.55f, 0.55f, 0.55f);
+    auto* sun = new RmLight(RmLight::Type::Directional, 0.6f, 0.6f, 0.6f);
+    scene_->AddLight(ambient);
+    lightFrame_->AddLight(sun);
+    ambient->Release();
+    sun->Release();
+    modelFrame_->SetPosition(scene_, Vec3(0, 0, 0));
+    camera_->LookAt(modelFrame_, scene_);
+    sceneTarget.rootFrame = modelFrame_;
+    sceneTarget.pick = &pick;
+}
+
+void CView3D::SetBackground() {
+    if (viewport_) viewport_->SetBackground(0xFF4D4D4Du);
+}
+
+int CView3D::CreateDeviceAndViewport(int width, int height) {
+    width = std::max(width, kMinSize);
+    height = std::max(height, kMinSize);
+    if (viewport_) viewport_->Release();
+    viewport_ = nullptr;
+    if (useGfx_ && !gfx_) {
+        std::string error;
+        if (!d3d_) d3d_ = CreateGLDirect3D(&error);
+        if (!d3d_) return 2; // no graphics at all
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = static_cast<UINT>(width);
+        pp.BackBufferHeight = static_cast<UINT>(height);
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &gfx_) != D3D_OK) return 1;
+    } else if (gfx_ && (width != width_ || height != height_)) {
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = static_cast<UINT>(width);
+        pp.BackBufferHeight = static_cast<UINT>(height);
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (gfx_->Reset(&pp) != D3D_OK) return 1;
+    }
+    if (!device_ || device_->Width() != width || device_->Height() != height) {
+        if (device_) device_->Release();
+        device_ = new RmDevice(gfx_, width, height);
+    }
+    viewport_ = new RmViewport(device_, camera_, 0, 0, width, height);
+    viewport_->SetFront(static_cast<float>(frontClip));
+    viewport_->SetBack(static_cast<float>(backClip));
+    viewport_->SetField(Field());
+    width_ = width;
+    height_ = height;
+    SetBackground();
+    return 0;
+}
+
+void CView3D::RecreateDevice(int width, int height) {
+    if (width == 0 || height == 0) return;
+    if (width == -1 || height == -1) {
+        width = width_;
+        height = height_;
+    }
+    if (CreateDeviceAndViewport(width, height) != 0) return;
+    modelSnapshot.pointCount = -1;
+    RefreshModel3D();
+}
+
+float CView3D::Field() const {
+    return static_cast<float>(2.0 * std::atan(visibleSize * 0.5 / frontClip));
+}
+
+void CView3D::UpdateCamera() {
+    visibleSize = (hHigh - hLow) * baseSize;
+    if (visibleSize < 0) visibleSize = 0.001;
+    const double y = panY - baseSize * ((vLow + vHigh) / 2 - 0.5);
+    const double z = panZ - baseSize * ((hLow + hHigh) / 2 - 0.5);
+    if (camera_)
+        camera_->SetPosition(scene_,
+                             Vec3(static_cast<float>(cameraX), static_cast<float>(y), static_cast<float>(z)));
+    if (viewport_) viewport_->SetField(Field());
+}
+
+void CView3D::ResetView() {
+    visibleSize = baseSize = 2.0;
+    hLow = vLow = 0;
+    hHigh = vHigh = 1;
+    panZ = panY = 0;
+    UpdateCamera();
+}
+
+void CView3D::SetViewBasis(const Vector3& first, const Vector3& second, const Vector3& third) {
+    ResetView();
+    model.viewBasis.axis[0] = first;
+    model.viewBasis.axis[1] = second;
+    model.viewBasis.axis[2] = third;
+    RenderScene();
+}
+
+void CView3D::Zoom(int delta, double intervalSeconds) {
+    if (delta == 0) return;
+    // Slow drawing or quick turns of the wheel make larger steps.
+    const double step = std::clamp(0.1 + lastPassSeconds + (intervalSeconds < 0.1 ? 0.05 : 0.0), 0.1, 0.4);
+    const double f = delta > 0 ? 1.0 - step : 1.0 / (1.0 - step);
+    auto zoomWindow = [f](double& lo, double& hi) {
+        const double mid = (lo + hi) / 2, w = std::clamp((hi - lo) * f, 0.005, 1.0);
+        lo = mid - w / 2;
+        hi = mid + w / 2;
+        if (lo < 0) {
+            hi -= lo;
+            lo = 0;
+        }
+        if (hi > 1) {
+            lo -= hi - 1;
+            hi = 1;
+        }
+    };
+    zoomWindow(hLow, hHigh);
+    zoomWindow(vLow, vHigh);
+    UpdateCamera();
+    RenderScene();
+}
+
+void CView3D::Turn(float dx, float dy) {
+    const float kRadPerPixel = 0.01f;
+    auto rotate = [](Vector3& v, int axis, float a) {
+        const float c = std::cos(a), s = std::sin(a);
+        Vector3 r = v;
+        if (axis == 1) {
+            r.x = v.x * c + v.z * s;
+            r.z = -v.x * s + v.z * c;
+        } else {
+            r.x = v.x * c - v.y * s;
+            r.y = v.x * s + v.y * c;
+        }
+        v = r;
+    };
+    for (Vector3& v : model.viewBasis.axis) {
+        rotate(v, 1, dx * kRadPerPixel);
+        rotate(v, 2, dy * kRadPerPixel);
+    }
+    RenderScene();
+}
+
+void CView3D::Scroll(bool vertical, int code, int position, int page) {
+    double& lo = vertical ? vLow : hLow;
+    double& hi = vertical ? vHigh : hHigh;
+    const double w = hi - lo;
+    switch (code) {
+    case 0:
+        lo -= 0.02;
+        break;
+    case 1:
+        hi += 0.02;
+        lo = hi - w;
+        break;
+    case 2:
+        lo -= page / (baseSize * 1000);
+        break;
+    case 3:
+        lo += page / (baseSize * 1000);
+        break;
+    case 5:
+        lo = position / (baseSize * 1000);
+        break;
+    default:
+        return;
+    }
+    lo = std::max(lo, 0.0);
+    hi = lo + w;
+    if (hi > 1) {
+        hi = 1;
+        lo = 1 - w;
+    }
+    UpdateCamera();
+}
+
+int CView3D::ScrollPosition(bool vertical) const {
+    return static_cast<int>(std::lround(baseSize * (vertical ? vLow : hLow) * 1000));
+}
+
+void CView3D::ResizePointMarkers(float s) {
+    markerSize = s;
+    for (int i = 0; i < model.pointCount; ++i) {
+        const ModelPoint& p = model.points[i];
+        if (p.pickIndex < 0) continue;
+        if ((ViewFlags() & VF_OPTIMISED) && p.hidden && p.SpecialFunction == 0) continue;
+        SetPointMarker(i);
+    }
+}
+
+void CView3D::SetPointMarker(int point) {
+    if (point < 0 || point >= model.pointCount || !model.meshSet.shared[0]) return;
+    const ModelPoint& p = model.points[point];
+    if (p.pickIndex < 0) return;
+    RmMesh* mesh = RmAs<RmMesh>(model.meshSet.shared[0]);
+    const float s = markerSize;
+    const Vector3 c{p.x, p.y, p.z};
+    const Vector3 dirs[6] = {{0, -1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
+    RmVertex v[6];
+    for (int k = 0; k < 6; ++k) {
+        v[k].position = D3D({c.x + dirs[k].x * s, c.y + dirs[k].y * s, c.z + dirs[k].z * s});
+        v[k].normal = D3D(dirs[k]);
+    }
+    mesh->SetVertices(p.pickIndex, 0, 6, v);
+    mesh->SetVertices(p.pickIndex + 1, 0, 6, v);
+}
+
+void CView3D::UpdatePointMarkers() {
+    ModelMeshSet& ms = model.meshSet;
+    if (!(ViewFlags() & VF_POINTS)) {
+        if (ms.shared[0]) {
+            modelFrame_->DeleteVisual(RmAs<RmMesh>(ms.shared[0]));
+            RmAs<RmMesh>(ms.shared[0])->Release();
+            ms.shared[0] = nullptr;
+        }
+        return;
+    }
+    if (model.pointCount <= 0) return;
+    if (!ms.shared[0]) RefreshModel3D();
+    if (!ms.shared[0]) return;
+    const float s = 400.0f / static_cast<float>(std::max(1, width_)) *
+                        static_cast<float>(visibleSize - 0.05) * 0.0185f /
+                        static_cast<float>(baseSize - 0.05) +
+                    0.0015f;
+    if (std::fabs(s - markerSize) > 0.0001f) ResizePointMarkers(s);
+    if (selectedPoint != highlightedPoint) {
+        RmMesh* mesh = RmAs<RmMesh>(ms.shared[0]);
+        const bool alt = ViewFlags() & VF_ALT_COLOURS;
+        auto paint = [&](int point, Color a, Color b) {
+            if (point < 0 || point >= model.pointCount || model.points[point].pickIndex < 0) return;
+            mesh->SetGroupColor(model.points[point].pickIndex, a);
+            mesh->SetGroupColor(model.points[point].pickIndex + 1, b);
+        };
+        paint(highlightedPoint, alt ? 0x7F000000u : 0x7FFFFFFFu, 0x7F7F7F7Fu);
+        paint(selectedPoint, alt ? 0xFC000000u : 0xFCFFFFFFu, alt ? 0xFC00FFFFu : 0xFCFF0000u);
+        highlightedPoint = selectedPoint;
+    }
+}
+
+void CView3D::BuildOverlays() {
+    ModelMeshSet& ms = model.meshSet;
+    if (ms.shared[1]) {
+        modelFrame_->DeleteVisual(RmAs<RmMesh>(ms.shared[1]));
+        RmAs<RmMesh>(ms.shared[1])->Release();
+        ms.shared[1] = nullptr;
+    }
+    if (!overlayTexture_) overlayTexture_ = FlatTexture(255, 255);
+    if (!outlineTexture_) outlineTexture_ = FlatTexture(128, 255);
+    auto* mesh = new RmMesh;
+    ms.shared[1] = RmStore(mesh);
+    const auto mark = theScene.vertices.size();
+    theScene.overlay = true;
+    const ModelPage page = Pages().ActivePage();
+    auto corner = [&](const ModelGroup& g, int k) { return model.pool.data[g.g.f.corners.Index() + k]; };
+    auto outline = [&](const ModelGroup& g, float radius, bool closing) {
+        const int n = g.g.f.count;
+        for (int k = 0; k < n; ++k) {
+            if (k == n - 1 && !closing) break;
+            const int a = corner(g, k), b = corner(g, (k + 1) % n);
+            if (a != b) BuildCylinderBetween(PointPos(model, a), PointPos(model, b), radius, 4, mesh, model);
+        }
+    };
+    const int row = page == ModelPage::None ? -1 : Pages().SelectedRow(page);
+    if (page == ModelPage::Face && row >= 0 && row < model.groupCount &&
+        IsFaceType(model.groups[row].GroupType)) {
+        const ModelGroup& g = model.groups[row];
+        const int c0 = corner(g, 0), c1 = g.g.f.count > 1 ? corner(g, 1) : c0,
+                  c2 = g.g.f.count > 2 ? corner(g, 2) : c0;
+        if (c0 != c1 && c1 != c2 && c0 != c2)
+            outline(g, 0.0014f, !Pages().DefiningFace());
+        else if (c0 != c1)
+            BuildCylinderBetween(PointPos(model, c0), PointPos(model, c1), 0.0014f, 4, mesh, model);
+    } else if (page == ModelPage::Cylinder && row >= 0 && row < model.groupCount) {
+        ModelGroup copy = model.groups[row];
+        if (copy.GroupType == GROUP_CYLINDER) {
+            copy.g.c.radius *= 1.2f;
+            BuildCylinderMesh(copy, model, mesh);
+        } else if (copy.GroupType == GROUP_TUBE) {
+            copy.g.y.radius *= 1.2f;
+            BuildTubeMesh(copy, model, mesh);
+        }
+    } else if (page == ModelPage::Wheel && row >= 0 && row < model.groupCount &&
+               model.groups[row].GroupType == GROUP_WHEEL) {
+        const ModelGroup& g = model.groups[row];
+        const Vector3 c = PointPos(model, model.pool.data[g.g.w.block.Index() + 3]);
+        const float r = g.g.w.radius;
+        const Vector3 lo{c.x, c.y - r, c.z - r}, hi{c.x + g.g.w.width, c.y + r, c.z + r};
+        const Vector3 box[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
+                                {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
+                                {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+        for (int k = 0; k < 4; ++k) {
+            BuildCylinderBetween(box[k], box[(k + 1) % 4], 0.001f, 3, mesh, model);
+            BuildCylinderBetween(box[4 + k], box[4 + (k + 1) % 4], 0.001f, 3, mesh, model);
+            BuildCylinderBetween(box[k], box[4 + k], 0.0015f, 3, mesh, model);
+        }
+    } else if (page == ModelPage::Rotor && row >= 0 && row < MODEL_ROTORS && model.rotors[row].inUse) {
+        const ModelRotor& r = model.rotors[row];
+        const Vector3 c = PointPos(model, r.centre);
+        Vector3 ring[18];
+        int n = 0;
+        for (float a = 0; a < 6.283085307f && n < 18; a += 0.34906585f, ++n)
+            ring[n] = {c.x + (r.axes[0].x * std::sin(a) + r.axes[1].x * std::cos(a)) * r.radius,
+                       c.y + (r.axes[0].y * std::sin(a) + r.axes[1].y * std::cos(a)) * r.radius,
+                       c.z + (r.axes[0].z * std::sin(a) + r.axes[1].z * std::cos(a)) * r.radius};
+        for (int k = 0; k < n; ++k)
+            BuildCylinderBetween(ring[k], ring[(k + 1) % n], 0.001f, 3, mesh, model);
+    }
+    theScene.overlay = false;
+    theScene.vertices.resize(mark);
+    const Color white = (ViewFlags() & VF_ALT_COLOURS) ? 0xFFCCFF33u : 0xFFFFFFFFu;
+    for (int g = 0; g < mesh->GroupCount(); ++g) {
+        mesh->SetGroupColor(g, white);
+        mesh->SetGroupTexture(g, overlayTexture_);
+    }
+    modelFrame_->AddVisual(mesh);
+}
+
+void CView3D::ReleaseAxes() {
+    if (axesFrame_) {
+        if (axesFrame_->Parent()) axesFrame_->Parent()->DeleteChild(axesFrame_);
+        axesFrame_->Release();
+        axesFrame_ = nullptr;
+    }
+    for (RmFrame*& f : labelFrames_)
+        f = nullptr; // children of the axes frame
+    if (model.meshSet.kosMesh) {
+        RmAs<RmMesh>(model.meshSet.kosMesh)->Release();
+        model.meshSet.kosMesh = nullptr;
+    }
+    model.meshSet.kosLabels[0] = model.meshSet.kosLabels[1] = model.meshSet.kosLabels[2] = nullptr;
+    axisScale = 0;
+}
+
+void CView3D::ScaleAxes(float a) {
+    axisScale = a;
+    RmMesh* mesh = RmAs<RmMesh>(model.meshSet.kosMesh);
+    RmVertex v[30];
+    for (int axis = 0; axis < 3; ++axis) {
+        // Two unit vectors across the axis.
+        const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+        auto at = [&](float along, float radius, float angle) {
+            float p[3] = {0, 0, 0};
+            p[axis] = along;
+            p[u] = radius * std::cos(angle);
+            p[w] = radius * std::sin(angle);
+            return Vector3{p[0], p[1], p[2]};
+        };
+        RmVertex* base = v + axis * 10;
+        for (int k = 0; k < 3; ++k) {
+            const float ang = static_cast<float>(k) * 2.0943951f;
+            Vector3 tail = at(-0.2f, a, ang), head = at(0.5f, a, ang), wing = at(0.49f, 3 * a, ang);
+            base[k].position = D3D(tail);
+            base[3 + k].position = D3D(head);
+            base[6 + k].position = D3D(wing);
+            Vector3 out = at(0, 1, ang);
+            base[k].normal = base[3 + k].normal = base[6 + k].normal = D3D(out);
+        }
+        base[9].position = D3D(at(0.55f, 0, 0));
+        Vector3 tip = at(1, 0, 0);
+        base[9].normal = D3D(tip);
+    }
+    mesh->SetVertices(0, 0, 30, v);
+    for (int k = 0; k < 3; ++k)
+        if (labels_[k]) labels_[k]->SetDecalSize(7 * a, 7 * a);
+}
+
+void CView3D::UpdateAxes() {
+    if (!(ViewFlags() & VF_AXES)) {
+        if (axesFrame_) ReleaseAxes();
+        return;
+    }
+    if (!axesFrame_) {
+        const char letters[3] = {'X', 'Y', 'Z'};
+        for (int k = 0; k < 3; ++k)
+            if (!labels_[k]) labels_[k] = LetterTexture(letters[k]);
+        axesFrame_ = new RmFrame(modelFrame_);
+        auto* mesh = new RmMesh;
+        std::vector<unsigned> faces;
+        for (int axis = 0; axis < 3; ++axis) {
+            const unsigned b = static_cast<unsigned>(axis * 10);
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned n = (k + 1) % 3;
+                const unsigned side[5] = {4, b + k, b + 3 + k, b + 3 + n, b + n};
+                faces.insert(faces.end(), side, side + 5);
+                const unsigned head[4] = {3, b + 6 + k, b + 9, b + 6 + n};
+                faces.insert(faces.end(), head, head + 4);
+            }
+            const unsigned tail[4] = {3, b + 2, b + 1, b};
+            const unsigned cap[4] = {3, b + 6, b + 7, b + 8};
+            const unsigned front[4] = {3, b + 3, b + 4, b + 5};
+            faces.insert(faces.end(), tail, tail + 4);
+            faces.insert(faces.end(), cap, cap + 4);
+            faces.insert(faces.end(), front, front + 4);
+        }
+        faces.push_back(0);
+        const int g = mesh->AddGroup(30, 30, 0, faces.data());
+        mesh->SetGroupColorRGB(g, 1.0f, 0.4f, 0.4f);
+        mesh->SetGroupQuality(g, kQualityGouraud);
+        axesFrame_->AddVisual(mesh);
+        model.meshSet.kosMesh = RmStore(mesh);
+        const Vec3 at[3] = {Vec3(-0.58f, 0, 0), Vec3(0, 0.58f, 0), Vec3(0, 0, 0.58f)};
+        for (int k = 0; k < 3; ++k) {
+            labelFrames_[k] = new RmFrame(axesFrame_);
+            labelFrames_[k]->SetPosition(axesFrame_, at[k]);
+            labelFrames_[k]->AddVisual(labels_[k]);
+            labelFrames_[k]->Release(); // the axes frame holds it
+            model.meshSet.kosLabels[k] = RmStore(labelFrames_[k]);
+        }
+        axisScale = 0;
+    }
+    const float a = static_cast<float>((visibleSize - 0.05) * 0.004 / (baseSize - 0.05) + 0.001);
+    if (std::fabs(a - axisScale) > 0.00001f) ScaleAxes(a);
+}
+
+double CView3D::RenderScene() {
+    if (!viewport_ || ModelReady == 0) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    UpdatePointMarkers();
+    BuildOverlays();
+    UpdateAxes();
+    const Vector3& second = model.viewBasis.axis[1];
+    const Vector3& third = model.viewBasis.axis[2];
+    modelFrame_->SetOrientation(scene_, Vec3(-third.x, third.y, third.z),
+                                Vec3(-second.x, second.y, second.z));
+    viewport_->SetField(Field());
+    Pages().ApplyGearRetraction(model);
+    if (Pages().ActivePage() == ModelPage::Rotor) AnimateRotors(model, 0);
+    Pages().ApplyRudderTest(model);
+    RenderViewport();
+    lastPassSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    return lastPassSeconds * 1000.0;
+}
+
+void CView3D::RenderViewport() {
+    if (!viewport_) return;
+    viewport_->Render(scene_);
+    if (gfx_) {
+        Surface* bb = nullptr;
+        if (gfx_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb) == D3D_OK) {
+            ReadSurfaceImage(bb, picture_);
+            bb->Release();
+        }
+    }
+    if (onPicture) onPicture();
+}
+
+int CView3D::PickGroup(int x, int y, int* point, int* texture) {
+    if (point) *point = -1;
+    if (texture) *texture = -1;
+    if (!viewport_) return -1;
+    for (const RmPick& hit : viewport_->Pick(modelFrame_, static_cast<float>(x), static_cast<float>(y))) {
+        auto* mesh = static_cast<RmMesh*>(hit.visual);
+        void* v = RmStore(mesh);
+        if (v == model.meshSet.shared[1] || v == model.meshSet.shared[2] || v == model.meshSet.kosMesh)
+            continue;
+        if (v == model.meshSet.shared[0]) {
+            if (point) *point = FindPickedPoint(model, hit.group);
+            return -1;
+        }
+        if (texture) *texture = pick.FindTexture(mesh, hit.group, model);
+        return pick.FindGroup(mesh, hit.group, hit.face);
+    }
+    return -1;
+}

@@ -1,0 +1,202 @@
+#include "editor/View3DWindow.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "editor/EditorApp.h"
+#include "editor/MainFrame.h"
+#include "editor/ToolTip2.h"
+#include "editor/View3D.h"
+#include "modeldata/ModFile.h"
+#include "platform/base/Paths.h"
+#include "platform/ui/Resources.h"
+
+// ---- default input ----
+
+void View3DInput::MousePress(CView3D&, int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers) {
+    lastX_ = x;
+    lastY_ = y;
+    turning_ = button == Qt::LeftButton;
+}
+
+void View3DInput::MouseMove(CView3D& view, int x, int y, Qt::MouseButtons buttons, Qt::KeyboardModifiers) {
+    if (turning_ && (buttons & Qt::LeftButton))
+        view.Turn(static_cast<float>(x - lastX_), static_cast<float>(y - lastY_));
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void View3DInput::MouseRelease(CView3D&, int, int, Qt::MouseButton) {
+    turning_ = false;
+}
+
+void View3DInput::DoubleClick(CView3D& view, int, int) {
+    view.ResetView();
+    view.RenderScene();
+}
+
+void View3DInput::Wheel(CView3D& view, int delta, double intervalSeconds) {
+    view.Zoom(delta, intervalSeconds);
+}
+
+bool View3DInput::Key(CView3D&, int, Qt::KeyboardModifiers) {
+    return false;
+}
+
+std::string View3DInput::HoverText(CView3D&, int, int) {
+    return {};
+}
+
+// ---- window ----
+
+View3DWindow::View3DWindow(CView3D* view, CEditorApp& app, QWidget* parent)
+    : QWidget(parent), view_(view), app_(app), input_(std::make_unique<View3DInput>()) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    tip_ = new CToolTip2(this);
+    timer_ = startTimer(250);
+    view_->onPicture = [this] { update(); };
+}
+
+View3DWindow::~View3DWindow() {
+    if (view_) view_->onPicture = nullptr;
+}
+
+void View3DWindow::AttachSubWindow(QMdiSubWindow* sub) {
+    sub_ = sub;
+    sub_->installEventFilter(this);
+}
+
+void View3DWindow::SetInput(std::unique_ptr<View3DInput> input) {
+    input_ = input ? std::move(input) : std::make_unique<View3DInput>();
+}
+
+bool View3DWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the 3D view only minimises it: it lives as long as the program.
+    if (watched == sub_ && event->type() == QEvent::Close) {
+        if (!app_.m_pMainWnd || !app_.m_pMainWnd->isHidden()) {
+            event->ignore();
+            sub_->showMinimized();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void View3DWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const platform::Image& pic = view_->Picture();
+    if (pic.Empty()) {
+        painter.fillRect(rect(), QColor(77, 77, 77));
+        return;
+    }
+    QImage img(pic.bgra.data(), pic.width, pic.height, pic.width * 4, QImage::Format_RGB32);
+    painter.drawImage(QPoint(0, 0), img);
+    if (pic.width < width() || pic.height < height()) {
+        painter.fillRect(pic.width, 0, width() - pic.width, height(), QColor(77, 77, 77));
+        painter.fillRect(0, pic.height, pic.width, height() - pic.height, QColor(77, 77, 77));
+    }
+}
+
+void View3DWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!view_->HasDevice()) return;
+    const int w = std::max(width(), 50), h = std::max(height(), 50);
+    if (w != view_->ClientWidth() || h != view_->ClientHeight()) {
+        view_->RecreateDevice(w, h);
+        view_->RenderScene();
+    }
+}
+
+void View3DWindow::mousePressEvent(QMouseEvent* e) {
+    tip_->Hide();
+    input_->MousePress(*view_, e->position().toPoint().x(), e->position().toPoint().y(), e->button(),
+                       e->modifiers());
+}
+
+void View3DWindow::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (p != lastMouse_) {
+        tip_->Hide();
+        lastMove_ = QDateTime::currentMSecsSinceEpoch();
+        lastMouse_ = p;
+        if (app_.ViewFlags() & VF_HOVER_INFO) tip_->SetText(input_->HoverText(*view_, p.x(), p.y()));
+    }
+    input_->MouseMove(*view_, p.x(), p.y(), e->buttons(), e->modifiers());
+}
+
+void View3DWindow::mouseReleaseEvent(QMouseEvent* e) {
+    input_->MouseRelease(*view_, e->position().toPoint().x(), e->position().toPoint().y(), e->button());
+}
+
+void View3DWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    input_->DoubleClick(*view_, e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void View3DWindow::wheelEvent(QWheelEvent* e) {
+    tip_->Hide();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const double interval = lastWheel_ ? (now - lastWheel_) / 1000.0 : 1.0;
+    lastWheel_ = now;
+    input_->Wheel(*view_, e->angleDelta().y(), interval);
+}
+
+void View3DWindow::keyPressEvent(QKeyEvent* e) {
+    if (!input_->Key(*view_, e->key(), e->modifiers())) QWidget::keyPressEvent(e);
+}
+
+void View3DWindow::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    const platform::MenuResource res = platform::AppResources().Menu(138);
+    struct Preset {
+        int id;
+        Vector3 a, b, c;
+    };
+    static const Preset presets[] = {{ID_VIEW_SIDE, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                     {ID_VIEW_TOP, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                     {ID_VIEW_FRONT, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    for (const platform::MenuItem& item : res.items)
+        for (const Preset& p : presets)
+            if (item.id == p.id)
+                menu.addAction(QString::fromStdString(item.text).replace("&&", "&"),
+                               [this, p] { view_->SetViewBasis(p.a, p.b, p.c); });
+    menu.exec(e->globalPos());
+}
+
+void View3DWindow::timerEvent(QTimerEvent* e) {
+    if (e->timerId() != timer_) return QWidget::timerEvent(e);
+    if ((app_.ViewFlags() & VF_HOVER_INFO) && QDateTime::currentMSecsSinceEpoch() - lastMove_ > 100 &&
+        underMouse())
+        tip_->Show(lastMouse_);
+    WatchTextures();
+}
+
+void View3DWindow::WatchTextures() {
+    if (reloading_) return;
+    for (int t = 0; t < model.textureCount; ++t) {
+        const std::string file = TexFileName(t);
+        if (!platform::FileExists(file) || !model.textures[t].texture) continue;
+        const auto time = platform::FileTimeSeconds(file);
+        if (!time || *time == model.textureTimes[t]) continue;
+        reloading_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        app_.RmRelease(model.textures[t].texture);
+        model.textures[t].texture = nullptr;
+        LoadObjectTexture(model, file, t);
+        modelSnapshot.pointCount = -1;
+        RefreshModel3D();
+        update();
+        app_.undo.PushId(61487);
+        app_.modified = 1;
+        if (app_.m_pMainWnd) app_.m_pMainWnd->activateWindow();
+        QApplication::restoreOverrideCursor();
+        reloading_ = false;
+        break; // one texture per tick
+    }
+}

@@ -1,0 +1,350 @@
+// The scene build on the CPU-side scene (no drawing): when it rebuilds, what it makes of each
+// element, the moving-part frames, the rotor visuals, the pick index and the build's limits.
+#include "SceneFixture.h"
+
+#include <cmath>
+#include <functional>
+
+#include "modeldata/ModelQueries.h"
+
+namespace {
+
+class SceneBuildTest : public SceneFixture {
+  protected:
+    // A square of two triangles and a cylinder, one rotor.
+    void BaseModel() {
+        ResetModel();
+        int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1), d = AddPoint(0, 0, 1);
+        AddFace({a, b, c});
+        AddFace({a, c, d});
+        AddCylinder(a, d, 0.01f, 4);
+        ModelRotor& r = model.rotors[0];
+        r.inUse = 1;
+        r.centre = b;
+        r.radius = 0.5f;
+        r.colour = 1;
+        r.secondColour = 0;
+        r.axes[0] = {-1, 0, 0};
+        r.axes[1] = {0, 0, 1};
+        r.axes[2] = {0, 1, 0};
+    }
+    int GroupsOfMesh(void* mesh) const { return mesh ? RmAs<RmMesh>(mesh)->GroupCount() : -1; }
+};
+
+bool Finite(const platform::D3DXMATRIX& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m.m[r][c])) return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(SceneBuildTest, RebuildsOnlyWhenWhatTheSceneShowsChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneBuildTest&)> change;
+        bool rebuild;
+    } cases[] = {
+        {"nothing", [](SceneBuildTest&) {}, false},
+        {"rotor test speed", [](SceneBuildTest&) { model.rotors[0].testSpeed = 55; }, false},
+        {"gear position", [](SceneBuildTest&) { model.gearPosition = 0.5f; }, false},
+        {"colour material", [](SceneBuildTest&) { model.colours[1].material = 30; }, true},
+        {"colour alpha", [](SceneBuildTest&) { model.colours[1].alpha = 0.5f; }, true},
+        {"point moved", [](SceneBuildTest&) { model.points[2].y += 0.1f; }, true},
+        {"group colour", [](SceneBuildTest&) { model.groups[0].colour = 0; }, true},
+        {"control surface", [](SceneBuildTest&) { model.rudders[3].hinge1 = 1; }, true},
+        {"rotor radius", [](SceneBuildTest&) { model.rotors[0].radius = 0.6f; }, true},
+        {"display switch", [](SceneBuildTest& t) { t.viewFlags ^= VF_AXES; }, true},
+        {"transparent colour", [](SceneBuildTest&) { model.transparentColour = 1; }, true},
+        {"forced", [](SceneBuildTest&) { modelSnapshot.pointCount = -1; }, true},
+    };
+    for (const Case& c : cases) {
+        BaseModel();
+        Build();
+        ASSERT_FALSE(SceneNeedsRebuild(model)) << c.what;
+        void* before = model.meshSet.visuals[0];
+        c.change(*this);
+        EXPECT_EQ(SceneNeedsRebuild(model), c.rebuild) << c.what;
+        RefreshModel3D();
+        EXPECT_EQ(model.meshSet.visuals[0] != before, c.rebuild) << c.what;
+    }
+}
+
+TEST_F(SceneBuildTest, MaterialsAreSharedByNearlyEqualPowers) {
+    struct Case {
+        const char* what;
+        float first, second;
+        bool shared;
+    } cases[] = {{"5.0 and 5.1", 5.0f, 5.1f, true},
+                 {"5.7 and 5.9", 5.7f, 5.9f, false},
+                 {"7 and 7.19", 7, 7.19f, true}};
+    for (const Case& c : cases) {
+        ResetModel();
+        model.colours[0].material = model.colours[1].material = -1; // the defaults would share with 50
+        const int a = AddColour(10, 10, 10, 1, c.first), b = AddColour(20, 20, 20, 1, c.second);
+        const int none = AddColour(30, 30, 30, 1, -1);
+        int p = AddPoint(0, 0, 0), q = AddPoint(0, 1, 0), r = AddPoint(0, 1, 1);
+        for (int colour : {a, b, none})
+            AddFace({p, q, r}, colour);
+        Build();
+        const ModelColour* col = model.colours;
+        ASSERT_GE(col[a].textureSlot, 0) << c.what;
+        EXPECT_EQ(col[a].textureSlot == col[b].textureSlot, c.shared) << c.what;
+        for (int k : {a, b})
+            EXPECT_EQ(RmAs<RmMaterial>(model.meshSet.materials[col[k].textureSlot])->power,
+                      static_cast<float>(static_cast<int>(col[k].material)))
+                << c.what;
+        EXPECT_EQ(col[none].textureSlot, -1) << c.what;
+    }
+}
+
+TEST_F(SceneBuildTest, InvisibleAndHiddenGroupsVanishAndTheirPointsShowMarkers) {
+    const int clear = AddColour(0, 0, 255, 0.005f);
+    int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1), d = AddPoint(0, 0, 1),
+        e = AddPoint(0, 2, 2);
+    const int shown = AddFace({a, b, c});
+    const int gone = AddFace({a, d, e}, clear);
+    viewFlags |= VF_POINTS;
+    Build();
+    EXPECT_EQ(model.groups[gone].GroupType, GROUP_FACE) << "types come back after the build";
+    EXPECT_NE(view->pick.FindGroup(SlotMesh(), 0, 0), gone);
+    bool goneHasEntry = false;
+    for (int i = 0; i < view->pick.groupCount; ++i)
+        goneHasEntry = goneHasEntry || view->pick.groups[i].modelGroup == gone;
+    EXPECT_FALSE(goneHasEntry);
+    // a is used by both: the vanished face gives it a marker; b only by the shown face: none.
+    EXPECT_GE(model.points[a].pickIndex, 0);
+    EXPECT_GE(model.points[d].pickIndex, 0);
+    EXPECT_EQ(model.points[b].pickIndex, -1);
+    // The optimisation view leaves out hidden groups likewise.
+    model.colours[clear].alpha = 1;
+    model.groups[shown].hidden = 1;
+    viewFlags |= VF_OPTIMISED;
+    Build();
+    EXPECT_GE(model.points[b].pickIndex, 0);
+    EXPECT_EQ(model.points[e].pickIndex, -1);
+}
+
+TEST_F(SceneBuildTest, MarkersAndFaceEdgesFollowTheDisplaySwitches) {
+    int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1), d = AddPoint(0, 0, 1);
+    AddPoint(1, 1, 1); // used by nothing: a marker
+    AddFace({a, b, c});
+    AddFace({a, c, d});
+    viewFlags = 0;
+    Build();
+    EXPECT_EQ(model.meshSet.shared[0], nullptr);
+    EXPECT_EQ(model.meshSet.shared[2], nullptr);
+    viewFlags = VF_POINTS | VF_FACE_EDGES;
+    Build();
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[0]), 2); // one free point, two groups
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[2]), 5); // the square's four sides and its diagonal
+    pages.page = ModelPage::Face;
+    pages.row = 0;
+    Build();
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[2]), 3); // the selected face shows no dashes
+}
+
+TEST_F(SceneBuildTest, ElementsHaveTheirVertexAndTriangleCounts) {
+    int a = AddPoint(0, 0.5f, 0), b = AddPoint(0, 0.5f, 1), c = AddPoint(0, 1.5f, 0);
+    int centre = AddPoint(0.2f, 1, 0.5f);
+    struct Expect {
+        const char* what;
+        std::size_t vertices, triangles;
+    };
+    const int cyl = AddCylinder(a, b, 0.05f, 3, 1, 1);
+    const int thick = AddThickFace({a, b, c}, 0.02f);
+    const int wheel = AddWheel(centre, 0.03f, 0.06f, 0.02f);
+    Build();
+    std::vector<Expect> made;
+    for (const MeshGroupInfo& info : theScene.groupInfo) {
+        const platform::rm::RmMeshGroup* g = info.mesh->Group(info.groupId);
+        ASSERT_NE(g, nullptr);
+        made.push_back({"", g->vertices.size(), g->triangles.size() / 3});
+    }
+    const Expect expected[] = {{"cylinder side", 6, 6}, {"first lid", 3, 1}, {"second lid", 3, 1},
+                               {"thick face", 9, 8},    {"tyre", 72, 120},   {"rim", 24, 20}};
+    ASSERT_EQ(made.size(), std::size(expected));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].vertices, expected[i].vertices) << expected[i].what;
+        EXPECT_EQ(made[i].triangles, expected[i].triangles) << expected[i].what;
+    }
+    // The wheel hangs in a frame slot of its own; tyre and rim both pick the wheel.
+    const WheelFrame& wf = theScene.wheelFrames[centre];
+    ASSERT_GT(wf.slot, 0);
+    EXPECT_EQ(wf.parentSlot, 0);
+    RmMesh* wheelMesh = SlotMesh(wf.slot);
+    EXPECT_EQ(view->pick.FindGroup(wheelMesh, 0, 119), wheel);
+    EXPECT_EQ(view->pick.FindGroup(wheelMesh, 1, 19), wheel);
+    EXPECT_EQ(view->pick.FindGroup(wheelMesh, 1, 20), -1);
+    EXPECT_EQ(view->pick.FindGroup(SlotMesh(), 0, 2), cyl);
+    (void)thick;
+}
+
+TEST_F(SceneBuildTest, PickMapsTrianglesOfABatchToTheirFacesAndFindsTheNearest) {
+    int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1), d = AddPoint(0, 0, 1);
+    int e = AddPoint(0, 0, -1);
+    const int quad = AddFace({a, b, c, d}); // two triangles
+    const int tri = AddFace({a, d, e});
+    Build();
+    EXPECT_EQ(view->pick.FindGroup(SlotMesh(), 0, 0), quad);
+    EXPECT_EQ(view->pick.FindGroup(SlotMesh(), 0, 1), quad);
+    EXPECT_EQ(view->pick.FindGroup(SlotMesh(), 0, 2), tri); // the batch's third triangle: second face
+    // Through the view: a face in front of another is picked first.
+    ResetModel();
+    int p[8];
+    for (int k = 0; k < 2; ++k) {
+        const float x = k == 0 ? 0.0f : 0.3f; // model x: the nearer face is further from the camera's side
+        p[4 * k] = AddPoint(x, -0.5f, -0.5f);
+        p[4 * k + 1] = AddPoint(x, 0.5f, -0.5f);
+        p[4 * k + 2] = AddPoint(x, 0.5f, 0.5f);
+        p[4 * k + 3] = AddPoint(x, -0.5f, 0.5f);
+    }
+    const int back = AddFace({p[0], p[1], p[2], p[3]});
+    const int front = AddFace({p[4], p[5], p[6], p[7]}, 0);
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Build();
+    view->RenderScene();
+    EXPECT_EQ(view->PickGroup(200, 150), front);
+    EXPECT_EQ(view->PickGroup(2, 2), -1);
+    (void)back;
+}
+
+TEST_F(SceneBuildTest, MovingPartFramesOneSlotPerReferenceAndOnlyForValidReferences) {
+    int ref = AddPoint(0.1f, -0.3f, 0.1f);
+    int g1 = AddPoint(0.1f, -0.4f, 0.2f), g2 = AddPoint(0.1f, -0.4f, 0.0f);
+    model.points[g1].SpecialFunction = model.points[g2].SpecialFunction = SF_MAIN_GEAR_LOWEST;
+    model.points[g1].reference = model.points[g2].reference = ref;
+    // Broken references: "gear reference", "none" and past the points.
+    for (int bad : {REF_GEAR, REF_NONE, 5000, -3}) {
+        int p = AddPoint(0, 0, 0);
+        model.points[p].SpecialFunction = SF_GEAR_PART;
+        model.points[p].reference = bad;
+    }
+    // A rotor point whose rotor is not in use sets the rotor up on its reference point.
+    int hub = AddPoint(0, 0.2f, 0), blade = AddPoint(0.3f, 0.2f, 0);
+    model.points[blade].SpecialFunction = 0x4000; // rotor 0, shown at standstill
+    model.points[blade].reference = hub;
+    Build();
+    const int slot = model.points[ref].frameSlot;
+    EXPECT_GT(slot, 0);
+    EXPECT_EQ(model.points[g1].frameSlot, slot);
+    EXPECT_EQ(model.points[g2].frameSlot, slot);
+    EXPECT_EQ(model.points[ref].reference, REF_GEAR);
+    EXPECT_TRUE(model.rotors[0].inUse);
+    EXPECT_EQ(model.rotors[0].centre, hub);
+    ASSERT_NE(model.rotors[0].frame, nullptr);
+    EXPECT_EQ(model.rotors[0].visualSets[0], model.meshSet.visuals[model.points[hub].frameSlot]);
+    EXPECT_EQ(model.meshSet.nextFreeSlot, 3);
+}
+
+TEST_F(SceneBuildTest, FrameSlotsStopAtTheLastAndLimitsAreReportedOnce) {
+    for (int k = 0; k < 100; ++k) {
+        int r = AddPoint(0.01f * k, 0, 0), g = AddPoint(0.01f * k, -0.1f, 0);
+        model.points[g].SpecialFunction = SF_GEAR_PART;
+        model.points[g].reference = r;
+    }
+    Build();
+    EXPECT_EQ(model.meshSet.nextFreeSlot, kFrameSlots);
+    Build();
+    EXPECT_EQ(std::count(services.messages.begin(), services.messages.end(), 62001), 1);
+}
+
+TEST_F(SceneBuildTest, TooManyVerticesStopAtTheLimit) {
+    std::vector<int> pts;
+    for (int k = 0; k < 15; ++k)
+        pts.push_back(AddPoint(0, 0.1f * k, 0.05f * (k % 2)));
+    for (int t = 0; t < 6; ++t) {
+        const int g = AddTube({0}, 0.01f, 255);
+        model.groups[g].g.y.points = PoolRef::At(model.pool.count);
+        for (int p : pts)
+            model.pool.data[model.pool.count++] = p;
+        model.groups[g].g.y.count = 15;
+    }
+    Build();
+    EXPECT_LE(static_cast<int>(theScene.vertices.size()), kMaxVertices);
+    EXPECT_EQ(std::count(services.messages.begin(), services.messages.end(), 62001), 1);
+}
+
+TEST_F(SceneBuildTest, RotorVisualsSwitchAroundTestSpeedForty) {
+    int hub = AddPoint(0, 0.3f, 0);
+    ModelRotor& r = model.rotors[0];
+    r.inUse = 1;
+    r.centre = hub;
+    r.radius = 0.5f;
+    r.colour = 1;
+    r.axes[0] = {-1, 0, 0};
+    r.axes[1] = {0, 0, 1};
+    r.axes[2] = {0, 1, 0};
+    Build();
+    ASSERT_NE(r.visualSets[0], nullptr);
+    ASSERT_NE(r.visualSets[1], nullptr);
+    EXPECT_EQ(RmAs<RmMesh>(r.visualSets[1])->GroupCount(), 4); // the main rotor's four shades
+    EXPECT_TRUE(IsRotorStill(model, 0));
+    rotorBladeAngle[0] = 0;
+    r.testSpeed = 39;
+    AnimateRotors(model, 0.1f);
+    EXPECT_TRUE(IsRotorStill(model, 0));
+    EXPECT_NEAR(rotorBladeAngle[0], 3.9f, 1e-4f);
+    r.testSpeed = 41;
+    AnimateRotors(model, 0.1f);
+    EXPECT_FALSE(IsRotorStill(model, 0));
+    r.testSpeed = 40;
+    AnimateRotors(model, 0.1f);
+    EXPECT_FALSE(IsRotorStill(model, 0)) << "exactly 40 keeps what is shown";
+    r.testSpeed = 39;
+    AnimateRotors(model, 0.1f);
+    EXPECT_TRUE(IsRotorStill(model, 0));
+    // A tail rotor gets the two-ring disc.
+    model.rotors[1] = r;
+    model.rotors[1].frame = model.rotors[1].currentVisual = nullptr;
+    model.rotors[1].visualSets[0] = model.rotors[1].visualSets[1] = model.rotors[1].visualSets[2] = nullptr;
+    model.rotors[1].type = 1;
+    Build();
+    EXPECT_EQ(RmAs<RmMesh>(model.rotors[1].visualSets[1])->GroupCount(), 4); // shades 84, 63, 51, 38
+}
+
+TEST_F(SceneBuildTest, DegenerateOrientationsGiveNoNaN) {
+    int hub = AddPoint(0, 0, 0);
+    ModelRotor& r = model.rotors[0];
+    r.inUse = 1;
+    r.centre = hub;
+    r.radius = 0.5f;
+    r.colour = 1; // axes left zero
+    model.viewBasis = Basis{};
+    Build();
+    r.testSpeed = 80;
+    AnimateRotors(model, 0.05f);
+    view->RenderScene();
+    EXPECT_TRUE(Finite(RmAs<RmFrame>(r.frame)->World()));
+    EXPECT_TRUE(Finite(view->ModelFrame()->World()));
+}
+
+TEST_F(SceneBuildTest, MovingOnePointUpdatesItsVerticesWithoutARebuild) {
+    int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1);
+    AddFace({a, b, c});
+    Build();
+    void* before = model.meshSet.visuals[0];
+    model.points[b].x = 0.25f;
+    MovePointVisuals(b, model);
+    EXPECT_EQ(model.meshSet.visuals[0], before);
+    const platform::rm::RmMeshGroup* g = SlotMesh()->Group(0);
+    bool found = false;
+    for (const platform::rm::RmVertex& v : g->vertices)
+        found = found || (std::fabs(v.position.x + 0.25f) < 1e-6f && std::fabs(v.position.y - 1) < 1e-6f);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(SceneBuildTest, TheOptimiserCapturesEveryTriangle) {
+    int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1), d = AddPoint(0, 0, 1);
+    AddFace({a, b, c, d});
+    std::vector<float> buffer(kMaxCapture * kCaptureValues);
+    model.triangleBuffer = buffer.data();
+    model.triangleCount = 0;
+    Build();
+    model.triangleBuffer = nullptr;
+    EXPECT_EQ(model.triangleCount, 2);
+    // The first triangle's face plane holds its points: normal along ±x, distance 0.
+    EXPECT_NEAR(std::fabs(buffer[12]), 1.0f, 1e-5f);
+    EXPECT_NEAR(buffer[15], 0.0f, 1e-5f);
+}

@@ -1,0 +1,113 @@
+// The 3D view drawn on the GL device: a lit face, a translucent disc over it and a colour-keyed
+// texture, probed; and the shipped helicopter, kept as a PNG for review.
+#include "SceneFixture.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "modeldata/ModFile.h"
+#include "platform/base/tests/TempDir.h"
+
+namespace {
+
+class View3DRenderTest : public SceneFixture {
+  protected:
+    View3DRenderTest() : SceneFixture(true) {}
+    std::array<int, 3> At(const Vector3& modelPos) {
+        // The side view: the model frame is not turned, so world = model with x negated.
+        platform::D3DXVECTOR4 s = view->Viewport()->Transform(D3D(modelPos));
+        const std::uint8_t* p =
+            view->Picture().Pixel(static_cast<int>(s.x / s.w), static_cast<int>(s.y / s.w));
+        return {p[2], p[1], p[0]};
+    }
+    void Keep(const char* name) {
+        const char* dir = std::getenv("TALVER_TEST_PICTURES");
+        const std::string path = std::string(dir && *dir ? dir : ".") + "/" + name;
+        platform::SaveImageFile(path, view->Picture(), platform::ImageFileType::Png);
+    }
+};
+
+} // namespace
+
+TEST_F(View3DRenderTest, FaceTranslucentDiscAndColourKeyedTexture) {
+    viewFlags = 0;
+    const int red = AddColour(255, 0, 0);
+    const int glass = AddColour(0, 0, 255, 0.5f);
+    // A red square facing the camera (model x = 0 plane), corners clockwise as seen.
+    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
+        d = AddPoint(0, -0.6f, 0.9f);
+    AddFace({a, d, c, b}, red);
+    // A translucent twelve-cornered disc nearer the camera, half over the square.
+    std::vector<int> ring;
+    for (int k = 0; k < 12; ++k) {
+        const float an = static_cast<float>(k) * 0.5235988f;
+        ring.push_back(AddPoint(0.1f, -0.2f + 0.3f * std::cos(an), 0.1f + 0.3f * std::sin(an)));
+    }
+    const int disc = AddFace({0, 0, 0}, glass);
+    model.groups[disc].g.f.corners = PoolRef::At(model.pool.count);
+    for (int k = 11; k >= 0; --k)
+        model.pool.data[model.pool.count++] = ring[static_cast<std::size_t>(k)];
+    model.groups[disc].g.f.count = 12;
+    // A textured square: a 2 x 2 texture, green and magenta, magenta keyed out.
+    platform::Image img;
+    img.width = img.height = 2;
+    img.bgra = {0, 255, 0, 255, 255, 0, 255, 255, 255, 0, 255, 255, 0, 255, 0, 255};
+    auto* tex = new RmTexture(img);
+    tex->SetDecalTransparentColor(0xFFFF00FFu);
+    tex->SetDecalTransparency(true);
+    model.textures[0].texture = RmStore(tex);
+    model.textures[0].width = model.textures[0].height = 2;
+    model.textureCount = 1;
+    int e = AddPoint(0, -0.6f, -0.9f), f = AddPoint(0, 0.2f, -0.9f), g = AddPoint(0, 0.2f, -0.1f),
+        h = AddPoint(0, -0.6f, -0.1f);
+    const int textured = AddFace({e, h, g, f}, 1);
+    ModelGroup& tg = model.groups[textured];
+    tg.g.f.texture = 1;
+    tg.g.f.tu = PoolRef::At(model.pool.count);
+    tg.g.f.tv = PoolRef::At(model.pool.count + 4);
+    // u, v in 1/50 pixel per corner e, h, g, f: (0,2) (2,2) (2,0) (0,0) pixels less the half texel.
+    for (int u : {-25, 75, 75, -25})
+        model.pool.data[model.pool.count++] = u;
+    for (int v : {75, 75, -25, -25})
+        model.pool.data[model.pool.count++] = v;
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Build();
+    view->RenderScene();
+    Keep("View3D_FaceDiscTexture.png");
+    auto onRed = At({0, 0.1f, 0.8f});
+    EXPECT_GT(onRed[0], 100);
+    EXPECT_LT(onRed[1], 40);
+    auto mixed = At({0, -0.25f, 0.2f}); // disc over the square
+    EXPECT_GT(mixed[0], 60);
+    EXPECT_GT(mixed[2], 60);
+    auto discOnly = At({0, -0.45f, -0.05f}); // disc over the background... or the textured square's edge
+    EXPECT_GT(discOnly[2], 60);
+    auto greenTexel = At({0, 0.0f, -0.75f});
+    EXPECT_GT(greenTexel[1], 120);
+    EXPECT_LT(greenTexel[0], 60);
+    auto keyedTexel = At({0, 0.0f, -0.25f}); // magenta keyed: the grey background shows
+    EXPECT_NEAR(keyedTexel[0], 77, 16);
+    EXPECT_NEAR(keyedTexel[1], 77, 16);
+}
+
+TEST_F(View3DRenderTest, TheShippedHelicopterIsDrawn) {
+    testing_support::TempDir tmp;
+    std::filesystem::copy(std::filesystem::path(TALVER_BUILT_DATA) / "HELI", tmp.Path() / "HELI");
+    ASSERT_EQ(ReadModFile(model, "HELI\\TRAINER.MOD"), 0);
+    viewFlags = 287;
+    Build();
+    view->RenderScene();
+    Keep("View3D_Trainer.png");
+    const platform::Image& pic = view->Picture();
+    int model = 0, red = 0;
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            const std::uint8_t* p = pic.Pixel(x, y);
+            if (std::abs(p[0] - 77) + std::abs(p[1] - 77) + std::abs(p[2] - 77) > 30) ++model;
+            if (p[2] > 120 && p[1] < 80 && p[0] < 80) ++red;
+        }
+    EXPECT_GT(model, 2000) << "the helicopter covers part of the view";
+    EXPECT_GT(red, 300) << "its red fuselage shows";
+}

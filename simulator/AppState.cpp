@@ -1,0 +1,52 @@
+#include "simulator/AppState.h"
+
+int SimRunning = 0;
+int SimWasRunning = 0;
+int SimFullScreen = 0;
+int FullScreenModeIndex = -1;
+int AutostartEnabled = 0;
+int MonitorOpenCount = 0;
+int ScreenWidth = 0, ScreenHeight = 0, ScreenBitsPerPixel = 0;
+int CursorShown = 1;
+int PendingKey = 0;
+int VSync = 1;
+int RecorderState = 0;
+
+std::array<std::string, kMaxLanguages> LanguageNames;
+int LanguageCount = 0;
+int CurrentLanguage = -1;
+
+std::string Parameterfile = "HELI\\TRAINER.PAR";
+int Geaendert = 0;
+int Schwebeflugtraining = 0, Schwebeflugtraining_Ruecken = 0, Schwebeflugtraining_Start = 8,
+    Schwebeflugtraining_Start_Ext = 0;
+int Torquetraining = 0, Torquetraining_Start = 8, Torquetraining_Start_Ext = 0;
+SimSwitches Switches;
+platform::WindowPlacement MainWindowPlacement;
+std::string D3D8Adapter, D3D8Device;
+
+void ResetAppState() {
+    SimRunning = SimWasRunning = SimFullScreen = 0;
+    FullScreenModeIndex = -1;
+    AutostartEnabled = MonitorOpenCount = 0;
+    ScreenWidth = ScreenHeight = ScreenBitsPerPixel = 0;
+    CursorShown = 1;
+    PendingKey = 0;
+    VSync = 1;
+    RecorderState = 0;
+    LanguageNames = {};
+    LanguageCount = 0;
+    CurrentLanguage = -1;
+    Parameterfile = "HELI\\TRAINER.PAR";
+    Geaendert = 0;
+    Schwebeflugtraining = Schwebeflugtraining_Ruecken = 0;
+    Schwebeflugtraining_Start = 8;
+    Schwebeflugtraining_Start_Ext = 0;
+    Torquetraining = 0;
+    Torquetraining_Start = 8;
+    Torquetraining_Start_Ext = 0;
+    Switches = SimSwitches{};
+    MainWindowPlacement = platform::WindowPlacement{};
+    D3D8Adapter.clear();
+    D3D8Device.clear();
+}

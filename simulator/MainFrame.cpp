@@ -1,0 +1,58 @@
+#include "simulator/MainFrame.h"
+
+#include "simulator/SimApp.h"
+#include "simulator/SimView.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+
+CMainFrame::CMainFrame() {
+    view_ = new CSimView();
+    container_ = QWidget::createWindowContainer(view_, this);
+    container_->setFocusPolicy(Qt::StrongFocus);
+    container_->setMinimumSize(1, 1);
+    setCentralWidget(container_);
+    panes_[0] = new QLabel(this);
+    panes_[1] = new QLabel(this);
+    panes_[1]->setFixedWidth(160);
+    statusBar()->addWidget(panes_[0], 1);
+    statusBar()->addPermanentWidget(panes_[1]);
+    setMinimumSize(300, 250);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::SetPaneText(int pane, const QString& text) {
+    if (pane < 0 || pane > 1 || panes_[pane]->text() == text) return;
+    panes_[pane]->setText(text);
+}
+
+QString CMainFrame::PaneText(int pane) const {
+    return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString();
+}
+
+QRect CMainFrame::FreeClientRect() const {
+    QRect r = rect();
+    r.setBottom(r.bottom() - statusBar()->height());
+    return QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (theApp && !theApp->OnClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && theApp)
+        theApp->OnSimStop();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (theApp) theApp->ViewResized();
+}

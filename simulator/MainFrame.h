@@ -1,0 +1,31 @@
+#pragma once
+// The main window: menu, the render view in the middle, the two-pane status bar.
+#include <QMainWindow>
+
+class QLabel;
+class CSimView;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CSimView* View() const { return view_; }
+    QWidget* ViewContainer() const { return container_; }
+    // Pane 0 stretches (messages), pane 1 is 160 pixels wide (run state, frame rate).
+    void SetPaneText(int pane, const QString& text);
+    QString PaneText(int pane) const;
+    // The client area without the status bar, in global coordinates.
+    QRect FreeClientRect() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    CSimView* view_ = nullptr;
+    QWidget* container_ = nullptr;
+    QLabel* panes_[2] = {};
+};

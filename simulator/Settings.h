@@ -1,0 +1,41 @@
+#pragma once
+// The settings file TALVER.INI (or a .SIM copy of it): every value is written by SaveSettings in one
+// fixed order and read by LoadSettings. Values used as indices or counts are checked when read; an
+// invalid one counts as absent and leaves the program's value as it was.
+#include "platform/base/Profile.h"
+#include "platform/ui/WindowPlacement.h"
+
+#include <string>
+
+constexpr int kSettingsVersion = 4017;
+constexpr const char* kSettingsFile = ".\\TALVER.INI";
+// The shipped panorama scenery chosen when the settings name none ("" while none ships: the 3D world).
+extern const char* const kDefaultPano;
+
+struct SettingsSaveContext {
+    platform::WindowPlacement placement; // the frame's current placement
+    bool placementKnown = false;         // false: "Hauptfenster" keeps what the file holds
+};
+
+// True when every write succeeded; the remaining keys are written after a failure too.
+bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context);
+// Reads every section the program reads; `soundAvailable` false forces SIM_SOUND to 0.
+void LoadSettings(const platform::Profile& profile, bool soundAvailable);
+// Sections "Kalibrierung" and "Kanalzuordnung".
+void LoadKalibrierung(const platform::Profile& profile);
+
+// The two parameter sections (simulation and physics parameters).
+bool SaveParameterSections(platform::Profile& profile);
+void LoadParameterSections(const platform::Profile& profile, bool soundAvailable);
+
+// The placement from "Hauptfenster" for a screen of the given size, with the defaults and limits:
+// a minimised show command restores as normal, a negative left or top becomes 0, right and bottom
+// stay within the screen. A rectangle that is inverted or lies off the screen gives the default.
+platform::WindowPlacement LoadWindowPlacement(const platform::Profile& profile, int screenWidth,
+                                              int screenHeight);
+platform::WindowPlacement DefaultWindowPlacement(int screenWidth, int screenHeight);
+std::string PlacementText(const platform::WindowPlacement& placement);
+
+// The INFO header text of the physics table, checked: a model type the program knows and slot
+// numbers within the table. False for anything else.
+bool ParseParamHeader(const std::string& text, int out[5]);

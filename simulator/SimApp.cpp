@@ -1,0 +1,683 @@
+#include "simulator/SimApp.h"
+
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/RotorDiscs.h"
+#include "engine/SimModel.h"
+#include "flight/FrameTiming.h"
+#include "flight/FunctionCheck.h"
+#include "flight/ParamTable.h"
+#include "flight/Sim.h"
+#include "flight/Terrain.h"
+#include "flight/Training.h"
+#include "platform/base/Clock.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Process.h"
+#include "platform/base/WorkingFolder.h"
+#include "platform/gfx/GLDirect3D.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/SingleInstance.h"
+#include "scenery/SceneryValues.h"
+#include "scenery/WorldSetup.h"
+#include "simulator/AppState.h"
+#include "simulator/Dialogs.h"
+#include "simulator/MainFrame.h"
+#include "simulator/Settings.h"
+#include "simulator/ShellDialogs.h"
+#include "simulator/ShellLogic.h"
+#include "simulator/SimStrings.h"
+#include "simulator/SimView.h"
+#include "transmitter/Funktion.h"
+#include "transmitter/Kalibrierung.h"
+#include "transmitter/Transmitter.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::AppMessages;
+using platform::AppResources;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+CSimApp* theApp = nullptr;
+
+namespace {
+
+std::string Str(int id) {
+    return AppResources().String(id);
+}
+QString QStr(int id) {
+    return QString::fromStdString(Str(id));
+}
+
+constexpr const char* kWebSite = "https://www.talver.example/";
+constexpr const char* kVersion = "5.01.0 QVN";
+
+} // namespace
+
+namespace {
+
+// The scenery build's calls back into the application.
+class ShellSceneryHost : public SceneryHost {
+  public:
+    explicit ShellSceneryHost(CSimApp& app) : app_(app) {}
+    void UpdateTitle() override { app_.UpdateTitle(); }
+    void UpdateSceneryLinkMenu() override {}
+    void SetWaitCursor(bool on) override {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+    void ShowMessage(int, const std::u16string& text, Icon icon) override {
+        AppMessages().Show(platform::Utf16ToUtf8(text), MessageButtons::Ok,
+                           icon == Icon::None ? MessageIcon::None : MessageIcon::Stop);
+    }
+    std::u16string LoadText(int id) override {
+        return AppResources().HasString(id) ? platform::Utf8ToUtf16(Str(id)) : SceneryHost::LoadText(id);
+    }
+    bool OnModelParameters() override {
+        if (!DialogAvailable(SimDialog::ModelParameters)) return false;
+        ModelParametersDialog();
+        return true;
+    }
+    bool OnModelSelect() override {
+        if (!DialogAvailable(SimDialog::ModelSelect)) return false;
+        ModelSelectDialog();
+        return true;
+    }
+    void EndProgram(int code) override {
+        app_.SaveAllSettings();
+        app_.exitCode = code;
+        QApplication::exit(code);
+    }
+
+  private:
+    CSimApp& app_;
+};
+
+} // namespace
+
+void ShowDialogNotAvailable() {
+    AppMessages().Show(sid::DialogNotAvailable, MessageButtons::Ok, MessageIcon::Information);
+}
+
+CSimApp::CSimApp() {
+    theApp = this;
+}
+
+CSimApp::~CSimApp() {
+    if (idle_) idle_->Stop();
+    ReleaseDevice();
+    if (d3d_) d3d_->Release();
+    d3d_ = nullptr;
+    theApp = nullptr;
+}
+
+CommandContext CSimApp::Context() const {
+    CommandContext c;
+    c.simRunning = SimRunning;
+    c.recorderState = RecorderState;
+    c.interfacePort = InterfacePort;
+    c.interfaceType = InterfaceType;
+    c.panoramaMode = PanoramaMode;
+    c.panoResolution = Panoaufloesung;
+    c.monitorOpenCount = MonitorOpenCount;
+    c.modelType = CurrentModel ? CurrentModel->modelType : PhysikParamTable[0].info.modelType;
+    c.simFullScreen = SimFullScreen;
+    c.fullScreenModeIndex = FullScreenModeIndex;
+    c.autostart = AutostartEnabled;
+    c.vsync = VSync;
+    c.vsyncAvailable = vsyncAvailable_;
+    c.desktopModeAvailable = choice_.DesktopModeAvailable();
+    c.currentLanguage = CurrentLanguage;
+    c.modelLink = CurrentModel && !CurrentModel->linkUrl.empty();
+    c.sceneryLink = false;
+    return c;
+}
+
+// --- start-up ---------------------------------------------------------------------------------------
+
+bool CSimApp::InitInstance() {
+    RegisterSimulatorResources(AppResources());
+    SetFlightStringSource([](int id) { return AppResources().HasString(id) ? Str(id) : std::string(); });
+    platform::AppMessages().SetResources(&AppResources());
+    platform::AppMessages().SetTitle("TALVER");
+    commands_.SetResources(&AppResources());
+
+    MonitorOpenCount = 0;
+    DeviceReady = 0;
+    SimRunning = 0;
+    SimFullScreen = 0;
+
+    frame_ = std::make_unique<CMainFrame>();
+    if (auto* qt = dynamic_cast<platform::QtMessageService*>(&platform::AppMessages()))
+        qt->SetParent(frame_.get());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        ScreenWidth = screen->geometry().width();
+        ScreenHeight = screen->geometry().height();
+        ScreenBitsPerPixel = screen->depth();
+    }
+    MainWindowPlacement = LoadWindowPlacement(profile_, ScreenWidth, ScreenHeight);
+    {
+        platform::WindowPlacement hidden = MainWindowPlacement;
+        hidden.showCmd = platform::WindowPlacement::Hide;
+        platform::SetWindowPlacement(frame_.get(), hidden);
+    }
+    // Language packs.
+    LanguageNames = {};
+    LanguageCount = 0;
+    CurrentLanguage = -1;
+    for (const auto& pack : platform::ListLanguagePacks("SPRACHEN", kMaxLanguages)) {
+        LanguageNames[static_cast<std::size_t>(LanguageCount)] = pack.name;
+        if (platform::ToLower1252(pack.name) == "deutsch") CurrentLanguage = LanguageCount;
+        ++LanguageCount;
+    }
+    RegisterCommands();
+    RebuildMenus();
+    accelerators_ = AcceleratorTable();
+    qApp->installEventFilter(this);
+
+    platform::SetWindowPlacement(frame_.get(), MainWindowPlacement);
+    frame_->show();
+    if (MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+
+    // Language.
+    if (LanguageCount >= 2) {
+        std::vector<std::string> names(LanguageNames.begin(), LanguageNames.begin() + LanguageCount);
+        const std::string saved = profile_.GetString("Allgemein", "Sprache", "");
+        const std::string user = LanguageForLocale(QLocale::system().name().left(2).toStdString());
+        LanguageDecision d = DecideLanguage(names, CurrentLanguage, saved, user);
+        if (d.askUser) {
+            std::string chosen = RunLanguageDialog(frame_.get(), names, CurrentLanguage);
+            d.switchTo = chosen.empty() || platform::EqualsNoCase(chosen, "deutsch")
+                             ? -1
+                             : FindLanguage(names, chosen);
+        }
+        InsertLanguageMenu();
+        if (d.switchTo >= 0) SetLanguage(d.switchTo);
+    }
+
+    if (!ColourDepthUsable(ScreenBitsPerPixel)) {
+        AppMessages().Show(1, MessageButtons::Ok, MessageIcon::Stop);
+        exitCode = 1;
+        return false;
+    }
+
+    Training.Clear();
+    InitFunktionTable();
+    ReadSimParaIni();
+    CursorShown = 1;
+
+    LoadSettings(profile_, SoundAvailable());
+
+    // Graphics.
+    std::string error;
+    d3d_ = platform::CreateGLDirect3D(&error);
+    if (!d3d_) {
+        AppMessages().Show(9, MessageButtons::Ok, MessageIcon::Stop);
+        exitCode = 1;
+        return false;
+    }
+    D3D8Adapter = profile_.GetString("Allgemein", "D3D8Adapter", "");
+    D3D8Device = profile_.GetString("Allgemein", "D3D8Device", "");
+    if (choice_.Enumerate(*d3d_, D3D8Adapter, D3D8Device) < 0 || !CreateDevice()) {
+        d3d_->Release();
+        d3d_ = nullptr;
+        AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+        exitCode = 1;
+        return false;
+    }
+    // A software rasteriser is no hardware device, however it is reached.
+    if (d3d_->IsSoftwareRenderer()) choice_.halFound = 0;
+
+    // The flight and its world.
+    SetModelParamSource(&params_);
+    InstallEngineHooks(Simulation);
+    ModelHooks().modelFileTimeRead = [this](long long t) { modelFileTime = t; };
+    ModelHooks().modelLoaded = [this](SimModel&) { UpdateLinkMenus(); };
+    services_.sim = &Simulation;
+    services_.display = d3d_->GetDisplaySync();
+    services_.vsync = &VSync;
+    Simulation.services = &services_;
+    Simulation.useTables = true;
+    sceneryHost_ = std::make_unique<ShellSceneryHost>(*this);
+    SetSceneryHost(sceneryHost_.get());
+    InitWorld(device_);
+    AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
+
+    PendingKey = 0;
+    GetFrameStep(1);
+    PrepareHelModel();
+    ResetSimulation();
+    SimulationStep();
+    BuildDisplayModeMenu();
+    UpdateTitle();
+
+    InterfaceSearch();
+    if (!choice_.halFound) AppMessages().Show(7, MessageButtons::Ok, MessageIcon::Information);
+    CheckAutostartTimer();
+    GetFrameStep(1);
+
+    idle_ = std::make_unique<platform::IdleDriver>([this](long count) { return OnIdle(count); });
+    idle_->Start();
+    return true;
+}
+
+void CSimApp::InterfaceSearch() {
+    for (;;) {
+        RunInterfaceSearchPass();
+        if (InterfacePort != 0) {
+            SetDefaultCalibration();
+            const InterfaceSnapshot saved = CaptureInterfaceState();
+            LoadKalibrierung(profile_);
+            ResetSimulation();
+            const bool uncalibrated = KalibriertFlag == 0;
+            RestoreInterfaceState(saved);
+            if (uncalibrated && DialogAvailable(SimDialog::CalibrateNeutral)) CalibrateNeutralDialog();
+            int unassigned = 0;
+            for (const FunktionEntry& f : FunktionTable)
+                unassigned += f.channel == NO_CHANNEL;
+            if (NeedsChannelAssignment(unassigned, KalibriertFlag) &&
+                DialogAvailable(SimDialog::ChannelAssignment))
+                ChannelAssignmentDialog(-1);
+            return;
+        }
+        frame_->SetPaneText(0, QStr(61287));
+        if (RunInterfaceErrorDialog(frame_.get()) != 4) return;
+    }
+}
+
+void CSimApp::RunInterfaceSearchPass() {
+    auto dialog = ShowInterfaceSearchDialog(frame_.get());
+    FindInterface();
+    ReadInterfaceVariant();
+    WaitSeconds(0.2f);
+    if (InterfaceType != INTERFACE_USB) {
+        FindInterface();
+        ReadInterfaceVariant();
+    }
+    dialog.reset();
+}
+
+bool CSimApp::CreateDevice() {
+    CSimView* view = frame_->View();
+    platform::PrepareGLWindow(view, VSync != 0);
+    const QSize size = view->size() * view->devicePixelRatio();
+    platform::HRESULT hr = choice_.CreateWindowedDevice(*d3d_, static_cast<platform::HWND>(view),
+                                                        size.width(), size.height(), &device_);
+    if (platform::FAILED(hr) || !device_) return false;
+    device_->Clear(0, nullptr,
+                   platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER | platform::D3DCLEAR_STENCIL,
+                   0xFFD4D0C8, 1.0f, 255);
+    device_->BeginScene();
+    device_->EndScene();
+    Renderer.SetDevice(device_);
+    device_->GetDeviceCaps(&Renderer.caps);
+    DeviceReady = 1;
+    vsyncAvailable_ = true;
+    if (Panoaufloesung == 0)
+        Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
+    LoadedModelPath.clear();
+    Renderer.SetDefaultRenderStates();
+    ViewResized();
+    ResetDeviceHook = [this]() -> platform::HRESULT {
+        if (!device_) return platform::D3DERR_INVALIDCALL;
+        if (!(SimFullScreen && SimRunning)) {
+            // The desktop may have changed its mode while the device was lost.
+            if (auto* a = choice_.ActiveAdapter()) {
+                platform::D3DDISPLAYMODE mode;
+                if (platform::SUCCEEDED(d3d_->GetAdapterDisplayMode(choice_.activeAdapter, &mode))) {
+                    choice_.adapters[choice_.activeAdapter].desktopMode = mode;
+                    choice_.presentParams.BackBufferFormat = mode.Format;
+                }
+                (void)a;
+            }
+            ViewResized();
+        }
+        return device_->Reset(&choice_.presentParams);
+    };
+    return true;
+}
+
+void CSimApp::ReleaseDevice() {
+    DeviceReady = 0;
+    ResetDeviceHook = nullptr;
+    if (device_) {
+        Renderer.ReleaseDeviceObjects();
+        Renderer.SetDevice(nullptr);
+        device_->Release();
+        device_ = nullptr;
+    }
+}
+
+int CSimApp::ExitInstance() {
+    DeleteRotorDiscFiles();
+    return exitCode;
+}
+
+// --- scenery ----------------------------------------------------------------------------------------
+
+int CSimApp::BuildScenery() {
+    SimRunning = 0;
+    const int r = ::BuildScenery();
+    AfterSceneryBuild(r);
+    return r;
+}
+
+int CSimApp::LoadSceneryRetry() {
+    const int r = ::LoadSceneryRetry();
+    AfterSceneryBuild(r);
+    return r;
+}
+
+void CSimApp::AfterSceneryBuild(int result) {
+    // The flight's view of the world and the model.
+    GroundFaceList = nullptr;
+    RememberedGroundFace = nullptr;
+    if (result == kSceneryFatal || !WorldModel) return;
+    if (!PanoramaMode) {
+        WorldFromModel(*WorldModel, Simulation.startPlaces, groundFaces_);
+        GroundFaceList = groundFaces_.empty() ? nullptr : groundFaces_.data();
+    }
+    if (result == kSceneryOk && CurrentModel && CurrentModel->pointCount > 0)
+        BodyFromModel(*CurrentModel, Simulation.model);
+    UpdateLinkMenus();
+}
+
+void CSimApp::UpdateTitle() {
+    if (!frame_) return;
+    frame_->setWindowTitle(QString::fromStdString(
+        WindowTitle(Str(25), RecorderState == 3, std::string(), Parameterfile, Geaendert != 0, Str(26))));
+}
+
+void CSimApp::DrawStillFrame() {
+    if (PhysikParamTable[0].info.modelType == 0)
+        PrepareHelModel();
+    else
+        PrepareHelModel(); // the aeroplane's preparation comes with its flight model
+    ResetSimulation();
+    SimulationStep();
+    Renderer.RenderFrame(1);
+}
+
+// --- idle loop --------------------------------------------------------------------------------------
+
+bool CSimApp::OnIdle(long) {
+    Simulation.simRunning = SimRunning;
+    if (!SimRunning) {
+        if (!CursorShown) {
+            QGuiApplication::restoreOverrideCursor();
+            CursorShown = 1;
+        }
+        frame_->SetPaneText(0, QStr(61287));
+        frame_->SetPaneText(1, QStr(10));
+    } else {
+        UpdateCursor();
+        Simulation.pendingKey = PendingKey;
+        PendingKey = 0;
+        const float r = SimulationStep();
+        if (r > 0 && !SimFullScreen) {
+            frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
+            if (RecorderState == 2) {
+                // The recording's size comes with the recorder.
+            } else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty()) {
+                frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
+            }
+        }
+        if (r < -2.0f) OnSimStop();
+        if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
+            RecorderState != 3 && RecorderState != 6 && SimRunning)
+            OnSimStop();
+    }
+    const bool lost = CheckInterfaceSilence();
+    (void)lost;
+    if (InterfaceError != 0 && SimRunning && RecorderState != 3) {
+        OnSimStop();
+        for (;;) {
+            if (AppMessages().Show(11, MessageButtons::RetryCancel, MessageIcon::Stop) != platform::IDRETRY)
+                break;
+            RunInterfaceSearchPass();
+            if (InterfacePort != 0) break;
+        }
+    }
+    if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) {
+        // The editor may still be writing the file: wait until its time has stood for half a second.
+        static long long seen = 0;
+        static std::uint32_t seenAt = 0;
+        const long long now = ModelFileTime();
+        const std::uint32_t t = platform::TimeGetTime();
+        if (now != seen) {
+            seen = now;
+            seenAt = t;
+        } else if (t - seenAt >= 500) {
+            SceneryRebuild = 0;
+            if (BuildScenery() == 0) {
+                ResetSimulation();
+                SimulationStep();
+                Renderer.RenderFrame(1);
+            } else {
+                modelFileTime = now; // a broken file is not read again until it changes
+            }
+        }
+        return true;
+    }
+    return SimRunning != 0;
+}
+
+void CSimApp::UpdateCursor() {
+    const QPoint pos = QCursor::pos();
+    const std::uint32_t now = platform::TimeGetTime();
+    if (pos != lastCursor_) {
+        cursorMoveTime_ = now;
+        lastCursor_ = pos;
+        if (!CursorShown) {
+            QGuiApplication::restoreOverrideCursor();
+            CursorShown = 1;
+        }
+    }
+    const bool inside = frame_->FreeClientRect().contains(pos);
+    if (SimFullScreen || (inside && now - cursorMoveTime_ > 700)) {
+        if (CursorShown) {
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+            CursorShown = 0;
+        }
+    } else if (!inside && !CursorShown) {
+        QGuiApplication::restoreOverrideCursor();
+        CursorShown = 1;
+    }
+}
+
+// --- flight start and stop ---------------------------------------------------------------------------
+
+bool CSimApp::ControlChecks() {
+    for (;;) {
+        const HoverHoldView holds{Training.hoverTail, Training.hoverPitch, Training.hoverRoll,
+                                  Training.hoverCollective};
+        std::string list;
+        int first = -1;
+        const int type = PhysikParamTable[0].info.modelType;
+        ListUnassignedFunctions(type, FunktionTable, list, first, holds);
+        std::string text;
+        if (!list.empty()) {
+            const bool one = list.find(Str(30)) == std::string::npos;
+            text = one ? Str(31) + list + Str(32) + Str(33) : Str(34) + list + Str(35);
+        } else {
+            ListSharedChannels(type, FunktionTable, list, first);
+            if (list.empty()) return true;
+            const bool one = list.find(Str(30)) == std::string::npos && list.find(',') == std::string::npos;
+            text = one ? Str(36) + list + Str(37) + Str(38) : Str(39) + list + Str(40) + Str(38);
+        }
+        const int answer = AppMessages().Show(text, MessageButtons::YesNoCancel, MessageIcon::Question);
+        if (answer == platform::IDNO) return true;
+        if (answer == platform::IDYES && DialogAvailable(SimDialog::ChannelAssignment)) {
+            ChannelAssignmentDialog(first);
+            continue;
+        }
+        if (answer == platform::IDYES) {
+            ShowDialogNotAvailable();
+            continue;
+        }
+        Training.Clear();
+        ResetSimulation();
+        SimulationStep();
+        return false;
+    }
+}
+
+void CSimApp::OnSimStart() {
+    if (SimRunning || frame_->isMinimized()) return;
+    if (!CurrentModel || CurrentModel->pointCount <= 0) {
+        if (DialogAvailable(SimDialog::ModelSelect)) ModelSelectDialog();
+        return;
+    }
+    if (RecorderState != 3 && !ControlChecks()) return;
+    if (InterfaceType == INTERFACE_USB && RecorderState != 3) {
+        if (AutostartEnabled && autostartTimer_) {
+            killTimer(autostartTimer_);
+            autostartTimer_ = 0;
+        }
+        while (!UsbChannels.transmitterOn) {
+            if (RunTransmitterOnDialog(frame_.get()) != platform::IDOK) {
+                if (AutostartEnabled) CheckAutostartTimer();
+                return;
+            }
+        }
+    }
+    LoadModelIfChanged();
+    PrepareHelModel();
+    frame_->SetPaneText(1, QStr(61205));
+    resumeFlag = 0;
+    GetFrameStep(1);
+    ResetSimulation();
+    SimulationStep();
+    Renderer.RenderFrame(1);
+    SimRunning = 1;
+    Simulation.simRunning = 1;
+    GetFrameStep(1);
+    ResetSimulation();
+    SimulationStep();
+    if (idle_) idle_->Start();
+}
+
+void CSimApp::OnSimStop() {
+    if (!SimRunning) return;
+    SimRunning = 0;
+    Simulation.simRunning = 0;
+    Renderer.RenderFrame(1);
+    frame_->SetPaneText(1, QStr(10));
+    Simulation.sp.ViewMode = 0;
+    if (!CursorShown) {
+        QGuiApplication::restoreOverrideCursor();
+        CursorShown = 1;
+    }
+    if (Training.AnyHover()) {
+        OnHoverTraining();
+    } else if (Training.torqueActive) {
+        OnTorqueTraining();
+    } else if (AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
+        if (RecorderState != 3) WaitTransmitterOff(frame_.get());
+        CheckAutostartTimer();
+    }
+}
+
+void CSimApp::StopAndRemember() {
+    SimWasRunning = SimRunning;
+    resumeFlag = SimWasRunning;
+    OnSimStop();
+}
+
+void CSimApp::RestartIfRemembered() {
+    if (SimWasRunning) OnSimStart();
+}
+
+void CSimApp::CheckAutostartTimer() {
+    if (AutostartEnabled && InterfaceType == INTERFACE_USB && !autostartTimer_)
+        autostartTimer_ = startTimer(100);
+}
+
+bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !frame_) return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    bool ours = watched == frame_->View();
+    if (!ours && watched->isWidgetType()) ours = static_cast<QWidget*>(watched)->window() == frame_.get();
+    if (!ours) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (const platform::Accelerator& a : accelerators_)
+        if (a.key == pressed) {
+            commands_.Execute(a.id); // a disabled command does nothing
+            return true;
+        }
+    // The render view is a window of its own: the menu bar's Alt+letter keys don't reach the frame.
+    if (watched == frame_->View() && key->modifiers() == Qt::AltModifier && !key->text().isEmpty()) {
+        const QChar letter = key->text().at(0).toLower();
+        for (QAction* action : frame_->menuBar()->actions()) {
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf('&');
+            if (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1).toLower() == letter) {
+                frame_->activateWindow();
+                frame_->menuBar()->setFocus();
+                frame_->menuBar()->setActiveAction(action);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CSimApp::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != autostartTimer_) return;
+    if (!AutostartEnabled) {
+        killTimer(autostartTimer_);
+        autostartTimer_ = 0;
+        return;
+    }
+    if (InterfaceType == INTERFACE_USB && UsbChannels.transmitterOn && frame_->isEnabled() && !SimRunning &&
+        !QApplication::activeModalWidget())
+        OnSimStart();
+}
+
+bool CSimApp::SaveAllSettings() {
+    if (const D3DAdapterEntry* a = choice_.SelectedAdapter()) D3D8Adapter = a->identifier.Description;
+    if (const D3DDeviceEntry* d = choice_.SelectedDevice()) D3D8Device = d->name;
+    SettingsSaveContext ctx;
+    ctx.placement = platform::GetWindowPlacement(frame_.get());
+    ctx.placementKnown = true;
+    return SaveSettings(profile_, ctx);
+}
+
+// --- close -------------------------------------------------------------------------------------------
+
+bool CSimApp::OnClose() {
+    if (SimRunning) {
+        if (SimFullScreen) return false;
+        OnSimStop();
+    }
+    if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
+        WaitTransmitterOff(frame_.get());
+    StopUsbReader();
+    if (!SaveAllSettings()) AppMessages().Show(61246);
+    if (idle_) idle_->Stop();
+    ReleaseWorld();
+    ReleaseDevice();
+    SetSceneryHost(nullptr);
+    return true;
+}

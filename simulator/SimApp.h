@@ -1,0 +1,149 @@
+#pragma once
+// The simulator's application object: start-up and end, the idle loop that drives a flight, the
+// flight's start and stop, and nearly every command of the menus.
+#include "flight/SimModelLink.h"
+#include "platform/base/Profile.h"
+#include "platform/ui/CommandRegistry.h"
+#include "platform/ui/IdleDriver.h"
+#include "simulator/Commands.h"
+#include "simulator/DeviceChoice.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CSimView;
+class QMenu;
+class SceneryHost;
+
+class CSimApp : public QObject {
+    Q_OBJECT
+  public:
+    CSimApp();
+    ~CSimApp() override;
+
+    // Start-up; false ends the program (with the exit code in `exitCode`).
+    bool InitInstance();
+    int ExitInstance();
+    bool OnIdle(long count);
+
+    void OnSimStart();
+    void OnSimStop();
+    // The scenery and the flown model: 0, -1 scenery failed, -2 model failed.
+    int BuildScenery();
+    int LoadSceneryRetry();
+    // The flight's ground, start places and model from what the build left.
+    void AfterSceneryBuild(int result);
+    void UpdateTitle();
+    // Draws the current state once (reset, one step).
+    void DrawStillFrame();
+    void ShowHelpTopic(const std::string& topic);
+    bool HelpTopicExists(const std::string& topic) const;
+    void OpenUrl(const std::string& url);
+    // Every setting into TALVER.INI; false when a write failed.
+    bool SaveAllSettings();
+    // The frame's close: false keeps the window open.
+    bool OnClose();
+
+    // Render view input.
+    void ViewKeyDown(int virtualKey, bool keypadPlus, bool keypadMinus);
+    void ViewResized();
+    void ViewExposed();
+    void ViewContextMenu(QPoint globalPos, QPoint local);
+    void ViewMousePress(QPoint local);
+    void ViewMouseMove(QPoint local);
+    void ViewMouseRelease(QPoint local);
+    void ViewDoubleClick();
+    void ViewWheel(QPoint local, int delta);
+    void SetCameraAngles(float heading, float pitch, float fov);
+    void ZoomAt(float delta, float milliseconds);
+
+    // The update handlers' view of the program.
+    CommandContext Context() const;
+    platform::CommandRegistry& Commands() { return commands_; }
+    CMainFrame* Frame() const { return frame_.get(); }
+    platform::Profile& Profile() { return profile_; }
+    bool SoundAvailable() const { return false; }
+    int exitCode = 0;
+    int resumeFlag = 0;
+    long long modelFileTime = 0;
+
+    void SetLanguage(int index);
+    // Graphics device after a switch of adapter or device type.
+    void RecreateDevice();
+
+  private:
+    void RegisterCommands();
+    void RebuildMenus();
+    void BuildDisplayModeMenu();
+    void InsertLanguageMenu();
+    void UpdateLinkMenus();
+    void InterfaceSearch();
+    void RunInterfaceSearchPass();
+    bool CreateDevice();
+    void ReleaseDevice();
+    void StopAndRemember();
+    void RestartIfRemembered();
+    void OnAppAbout();
+    void OnStartModelEditor();
+    void OnSimulationOpen();
+    void OnSimulationSave();
+    void OnGraphicsDriver();
+    void OnGraphicsCard();
+    void OnDisplayMode(int id);
+    void OnFullScreen(int on, int mode);
+    void OnPanoResolution(int id);
+    void OnPromenade();
+    void OnAutostart();
+    void OnHoverTraining();
+    void OnTorqueTraining();
+    void OnChannelMonitor();
+    void OnModelLink();
+    void OnSceneryLink();
+    void CheckAutostartTimer();
+    void UpdateCursor();
+    bool ControlChecks();
+
+    std::unique_ptr<CMainFrame> frame_;
+    platform::Profile profile_{".\\TALVER.INI"};
+    platform::CommandRegistry commands_;
+    std::unique_ptr<platform::IdleDriver> idle_;
+    platform::Direct3D* d3d_ = nullptr;
+    platform::Device* device_ = nullptr;
+    DeviceChoice choice_;
+    std::unique_ptr<SceneryHost> sceneryHost_;
+    EngineSimServices services_;
+    TableModelParamSource params_;
+    std::vector<GroundFace> groundFaces_;
+    QMenu* displayModeMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    int autostartTimer_ = 0;
+    bool vsyncAvailable_ = true;
+    bool recordPending_ = false;
+    // cursor
+    QPoint lastCursor_{-1, -1};
+    std::uint32_t cursorMoveTime_ = 0;
+    // render view input
+    bool startOnRelease_ = false, dragging_ = false;
+    float dragX_ = 0, dragY_ = 0, dragPitch_ = 0, dragHeading_ = 0;
+    std::uint32_t lastWheel_ = 0;
+    QPoint cursorPos_;
+    float heading_ = 90, pitch_ = 0, fov_ = 0.7f;
+    std::vector<platform::Accelerator> accelerators_;
+
+  protected:
+    void timerEvent(QTimerEvent* event) override;
+    // The accelerator table for keys of the main window and its render view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+extern CSimApp* theApp;
+
+// The program: start-up, message loop, end. `argv` as main received it. `started` runs once the
+// start-up is done (test programs hook in there).
+int RunTalver(int argc, char** argv, const std::function<void()>& started = {});

@@ -1,0 +1,703 @@
+// The command handlers of the application object, its menus and the render view's input.
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/SimModel.h"
+#include "flight/FrameTiming.h"
+#include "flight/ParamTable.h"
+#include "flight/Sim.h"
+#include "flight/Training.h"
+#include "platform/base/Clock.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Process.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+#include "scenery/SceneryValues.h"
+#include "scenery/WorldSetup.h"
+#include "simulator/AppState.h"
+#include "simulator/Dialogs.h"
+#include "simulator/MainFrame.h"
+#include "simulator/Settings.h"
+#include "simulator/ShellDialogs.h"
+#include "simulator/ShellLogic.h"
+#include "simulator/SimApp.h"
+#include "simulator/SimStrings.h"
+#include "simulator/SimView.h"
+#include "transmitter/Funktion.h"
+#include "transmitter/Transmitter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cmath>
+
+using platform::AppMessages;
+using platform::AppResources;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+namespace {
+std::string Str(int id) {
+    return AppResources().String(id);
+}
+constexpr const char* kWebSite = "https://www.talver.example/";
+constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
+} // namespace
+
+void CSimApp::RegisterCommands() {
+    auto& c = commands_;
+    auto dialogCommand = [this](int id, SimDialog dialog, std::function<void()> open, bool restart = true) {
+        commands_.On(id, [this, open, restart] {
+            StopAndRemember();
+            open();
+            if (restart) RestartIfRemembered();
+        });
+        commands_.OnUpdate(id, [this, dialog](platform::CommandState& s) {
+            s = CommandRule(s.id, Context());
+            if (!DialogAvailable(dialog)) s.Enable(false);
+        });
+    };
+    auto rule = [this](platform::CommandState& s) { s = CommandRule(s.id, Context()); };
+
+    c.On(cmd::SimulationOpen, [this] { OnSimulationOpen(); });
+    c.On(cmd::SimulationSave, [this] { OnSimulationSave(); });
+    c.On(cmd::GraphicsCard, [this] { OnGraphicsCard(); });
+    c.On(cmd::GraphicsDriver, [this] { OnGraphicsDriver(); });
+    c.On(cmd::AppExit, [this] { frame_->close(); });
+    dialogCommand(cmd::ModelSelect, SimDialog::ModelSelect, [] { ModelSelectDialog(); });
+    dialogCommand(cmd::SaveModel, SimDialog::SaveModel, [] { SaveModelDialog(); });
+    dialogCommand(cmd::ModelParameters, SimDialog::ModelParameters, [] { ModelParametersDialog(); });
+    dialogCommand(cmd::PhysicsParameters, SimDialog::PhysicsParameters, [] { PhysicsParametersDialog(0); });
+    dialogCommand(cmd::SzenerieAuswaehlen, SimDialog::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
+    dialogCommand(cmd::SzenerieAendern, SimDialog::SzenerieAendern, [] { SzenerieAendernDialog(); });
+    dialogCommand(cmd::LoadChannelAssignment, SimDialog::LoadChannelAssignment,
+                  [] { LoadChannelAssignmentDialog(); });
+    dialogCommand(cmd::SaveChannelAssignment, SimDialog::SaveChannelAssignment,
+                  [] { SaveChannelAssignmentDialog(); });
+    dialogCommand(cmd::ChannelAssignment, SimDialog::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
+    dialogCommand(cmd::Calibrate, SimDialog::CalibrateNeutral, [] { CalibrateNeutralDialog(); });
+    dialogCommand(cmd::SimParameters, SimDialog::SimParameters, [] { SimParametersDialog(0); });
+    dialogCommand(
+        cmd::ShowFlights, SimDialog::ShowFlights, [] { ShowFlightsDialog(); }, false);
+    dialogCommand(
+        cmd::RecordFlight, SimDialog::RecordFlight, [] { RecordFlight(); }, false);
+    dialogCommand(
+        cmd::PlayAllDemos, SimDialog::PlayAllDemos, [] { PlayAllDemos(); }, false);
+    c.On(cmd::ChannelMonitor, [this] { OnChannelMonitor(); });
+    c.OnUpdate(cmd::ChannelMonitor, [this](platform::CommandState& s) {
+        s = CommandRule(s.id, Context());
+        if (!DialogAvailable(SimDialog::ChannelMonitor)) s.Enable(false);
+    });
+    c.On(cmd::SimStart, [this] { OnSimStart(); });
+    c.On(cmd::SimStop, [this] { OnSimStop(); });
+    c.On(cmd::Autostart, [this] { OnAutostart(); });
+    c.On(cmd::WindowMode, [this] { OnFullScreen(0, -1); });
+    c.On(cmd::FullScreenCurrent, [this] { OnFullScreen(1, -1); });
+    c.On(cmd::VSync, [this] {
+        VSync = VSync ? 0 : 1;
+        ResetSimulation();
+    });
+    c.OnRange(cmd::DisplayModeFirst, cmd::DisplayModeLast20, [this](int id) { OnDisplayMode(id); });
+    c.OnRange(cmd::DisplayModeFirst40, cmd::DisplayModeLast, [this](int id) { OnDisplayMode(id); });
+    c.OnUpdateRange(cmd::DisplayModeFirst, cmd::DisplayModeLast20, rule);
+    c.OnUpdateRange(cmd::DisplayModeFirst40, cmd::DisplayModeLast, rule);
+    c.On(cmd::TorqueTraining, [this] { OnTorqueTraining(); });
+    c.On(cmd::HoverTraining, [this] { OnHoverTraining(); });
+    c.On(cmd::Promenade, [this] { OnPromenade(); });
+    c.On(cmd::AppAbout, [this] { OnAppAbout(); });
+    c.On(cmd::HelpIndex, [this] { ShowHelpTopic("index"); });
+    c.On(cmd::WebSite, [this] { OpenUrl(kWebSite); });
+    c.On(cmd::StartModelEditor, [this] { OnStartModelEditor(); });
+    c.On(cmd::ModelLink, [this] { OnModelLink(); });
+    c.On(cmd::SceneryLink, [this] { OnSceneryLink(); });
+    c.OnRange(cmd::PanoResolutionFirst, cmd::PanoResolutionLast, [this](int id) { OnPanoResolution(id); });
+    c.OnUpdateRange(cmd::PanoResolutionFirst, cmd::PanoResolutionLast, rule);
+    c.OnRange(cmd::LanguageFirst, cmd::LanguageLast, [this](int id) {
+        OnSimStop();
+        SetLanguage(id - cmd::LanguageFirst);
+        SceneryRebuild = 1;
+        BuildScenery();
+        DrawStillFrame();
+    });
+    c.OnUpdateRange(cmd::LanguageFirst, cmd::LanguageLast, rule);
+    for (int id : {cmd::SimulationOpen, cmd::SimulationSave, cmd::GraphicsCard, cmd::GraphicsDriver,
+                   cmd::SimStart, cmd::SimStop, cmd::Autostart, cmd::WindowMode, cmd::FullScreenCurrent,
+                   cmd::VSync, cmd::TorqueTraining, cmd::HoverTraining, cmd::Promenade, cmd::AppAbout,
+                   cmd::WebSite, cmd::StartModelEditor, cmd::ModelLink, cmd::SceneryLink})
+        c.OnUpdate(id, rule);
+    // The render view's context menus.
+    for (int page = 0; page < 3; ++page)
+        c.On(cmd::CtxWind + page, [this, page] {
+            StopAndRemember();
+            SimParametersDialog(page);
+            RestartIfRemembered();
+        });
+    c.On(cmd::CtxStart, [this] { OnSimStart(); });
+    c.On(cmd::CtxStopDemo, [this] { OnSimStop(); });
+    c.On(cmd::CtxModelSelect, [this] { commands_.Execute(cmd::ModelSelect); });
+    c.On(cmd::CtxModelParameters, [this] { commands_.Execute(cmd::ModelParameters); });
+    c.OnRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast, [this](int id) {
+        const int page =
+            id >= cmd::CtxPlanePhysicsFirst ? id - cmd::CtxPlanePhysicsFirst : id - cmd::CtxHeliPhysicsFirst;
+        StopAndRemember();
+        PhysicsParametersDialog(page);
+        RestartIfRemembered();
+    });
+    c.On(cmd::CtxSzenerieAuswaehlen, [this] { commands_.Execute(cmd::SzenerieAuswaehlen); });
+    auto ctxRule = [this](SimDialog d) {
+        return [d](platform::CommandState& s) { s.Enable(DialogAvailable(d)); };
+    };
+    for (int page = 0; page < 3; ++page)
+        c.OnUpdate(cmd::CtxWind + page, ctxRule(SimDialog::SimParameters));
+    c.OnUpdate(cmd::CtxModelSelect, ctxRule(SimDialog::ModelSelect));
+    c.OnUpdate(cmd::CtxModelParameters, ctxRule(SimDialog::ModelParameters));
+    c.OnUpdateRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast,
+                    ctxRule(SimDialog::PhysicsParameters));
+    c.OnUpdate(cmd::CtxSzenerieAuswaehlen, ctxRule(SimDialog::SzenerieAuswaehlen));
+}
+
+void CSimApp::RebuildMenus() {
+    commands_.BuildMenuBar(frame_->menuBar(), AppResources().Menu(kMainMenu));
+    displayModeMenu_ = nullptr;
+    const auto top = frame_->menuBar()->actions();
+    if (top.size() > 4 && top[4]->menu()) {
+        const auto items = top[4]->menu()->actions();
+        if (items.size() > 4 && items[4]->menu()) displayModeMenu_ = items[4]->menu();
+    }
+}
+
+void CSimApp::BuildDisplayModeMenu() {
+    const D3DDeviceEntry* dev = choice_.SelectedDevice();
+    if (!displayModeMenu_ || !dev || dev->modes.empty()) return;
+    displayModeMenu_->addSeparator();
+    const std::string prefix = Str(5);
+    for (std::size_t i = 0; i < dev->modes.size() && i < 40; ++i) {
+        const D3DModeEntry& m = dev->modes[i];
+        const int id = DisplayModeCommand(static_cast<int>(i));
+        displayModeMenu_->addAction(commands_.CreateAction(
+            id, QString::fromStdString(DisplayModeText(prefix, m.width, m.height, m.format)),
+            displayModeMenu_));
+    }
+}
+
+void CSimApp::InsertLanguageMenu() {
+    if (LanguageCount < 1) return;
+    languageMenu_ = new QMenu(QString::fromStdString(Str(61288)), frame_.get());
+    for (int i = 0; i < LanguageCount; ++i)
+        languageMenu_->addAction(commands_.CreateAction(
+            cmd::LanguageFirst + i, QString::fromStdString(LanguageNames[static_cast<std::size_t>(i)]),
+            languageMenu_));
+    commands_.Track(languageMenu_);
+    const auto top = frame_->menuBar()->actions();
+    if (!top.isEmpty())
+        frame_->menuBar()->insertMenu(top.back(), languageMenu_);
+    else
+        frame_->menuBar()->addMenu(languageMenu_);
+}
+
+void CSimApp::SetLanguage(int index) {
+    if (index == CurrentLanguage || index < 0 || index >= LanguageCount) return;
+    const std::string name = LanguageNames[static_cast<std::size_t>(index)];
+    if (platform::ToLower1252(name) == "deutsch") {
+        AppResources().UseBuiltIn();
+    } else {
+        // A pack that cannot be read keeps the language in force.
+        std::string error;
+        auto packs = platform::ListLanguagePacks("SPRACHEN", kMaxLanguages);
+        std::string file = name + ".lng";
+        for (const auto& p : packs)
+            if (p.name == name) file = p.fileName;
+        if (!AppResources().LoadLanguagePack("SPRACHEN\\" + file, &error)) return;
+    }
+    RebuildMenus();
+    BuildDisplayModeMenu();
+    CurrentLanguage = index;
+    InsertLanguageMenu();
+    UpdateLinkMenus();
+    UpdateTitle();
+    LoadFunktionNames();
+}
+
+void CSimApp::UpdateLinkMenus() {
+    const auto top = frame_ ? frame_->menuBar()->actions() : QList<QAction*>();
+    if (top.size() < 3) return;
+    QMenu* model = top[1]->menu();
+    if (!model) return;
+    auto items = model->actions();
+    while (items.size() > 4) {
+        model->removeAction(items.back());
+        items.pop_back();
+    }
+    if (CurrentModel && !CurrentModel->linkUrl.empty() && !CurrentModel->linkName.empty()) {
+        model->addSeparator();
+        model->addAction(
+            commands_.CreateAction(cmd::ModelLink, QString::fromStdString(CurrentModel->linkName), model));
+    }
+}
+
+// --- handlers ------------------------------------------------------------------------------------------
+
+void CSimApp::OnAppAbout() {
+    SimWasRunning = SimRunning;
+    OnSimStop();
+    const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", kWebSite);
+    if (r == 1175) OpenUrl(kWebSite);
+    if (r == 1176 && DialogAvailable(SimDialog::PlayAllDemos)) PlayAllDemos();
+    if (SimWasRunning) OnSimStart();
+}
+
+void CSimApp::OnStartModelEditor() {
+    OnSimStop();
+    std::string model;
+    if (!ModelFilePath(model)) return;
+    // The editor beside this program, by its absolute path, with the model path as one argument.
+    const QString editor = QCoreApplication::applicationDirPath() + "/toq";
+    if (!QFileInfo(editor).isExecutable()) {
+        AppMessages().Show(platform::FormatC(Str(sid::EditorMissing).c_str(), editor.toStdString().c_str()),
+                           MessageButtons::Ok, MessageIcon::Exclamation);
+        return;
+    }
+    platform::StartProgram(editor.toStdString(), {model});
+}
+
+void CSimApp::ShowHelpTopic(const std::string& topic) {
+    const std::string lang = CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
+                                 ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
+                                 : std::string("deutsch");
+    const std::string page = HelpPagePath(lang, topic);
+    if (!platform::OpenDocument(page)) AppMessages().Show(platform::FormatC(Str(61319).c_str(), 2));
+}
+
+bool CSimApp::HelpTopicExists(const std::string& topic) const {
+    const std::string lang = CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
+                                 ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
+                                 : std::string("deutsch");
+    return ::HelpTopicExists(lang, topic);
+}
+
+void CSimApp::OpenUrl(const std::string& url) {
+    OnSimStop();
+    // Only web and mail addresses are handed on; anything else fails as the shell would (31: no
+    // program is associated with it).
+    if (!platform::IsAllowedUrl(url)) {
+        AppMessages().Show(platform::FormatC(Str(61319).c_str(), 31));
+        return;
+    }
+    if (!platform::OpenUrl(url)) AppMessages().Show(platform::FormatC(Str(61319).c_str(), 2));
+}
+
+void CSimApp::OnModelLink() {
+    if (CurrentModel) OpenUrl(CurrentModel->linkUrl);
+}
+
+void CSimApp::OnSceneryLink() {}
+
+void CSimApp::OnChannelMonitor() {
+    if (SimRunning && SimFullScreen) OnSimStop();
+    if (MonitorOpenCount >= 24 || !DialogAvailable(SimDialog::ChannelMonitor)) return;
+    ChannelMonitorDialog();
+}
+
+void CSimApp::OnSimulationSave() {
+    StopAndRemember();
+    platform::FileDialogRequest req;
+    req.save = true;
+    req.fileName = "*.SIM";
+    req.defaultExt = "SIM";
+    req.filter = Str(61210);
+    req.initialFolder = ".";
+    req.title = Str(61211);
+    if (auto r = platform::AppFileDialogs().Run(req)) {
+        SaveAllSettings();
+        if (!platform::CopyFileKeepTime("TALVER.INI", r->path, false))
+            AppMessages().Show(61298, MessageButtons::Ok, MessageIcon::Stop);
+    }
+    RestartIfRemembered();
+}
+
+void CSimApp::OnSimulationOpen() {
+    StopAndRemember();
+    platform::FileDialogRequest req;
+    req.fileName = "*.SIM";
+    req.defaultExt = "SIM";
+    req.filter = Str(61210);
+    req.initialFolder = ".";
+    req.title = Str(61212);
+    if (auto r = platform::AppFileDialogs().Run(req)) {
+        // The interface found at start-up stays, whatever the file says.
+        const InterfaceSnapshot saved = CaptureInterfaceState();
+        platform::Profile sim(r->path);
+        LoadSettings(sim, SoundAvailable());
+        RestoreInterfaceState(saved);
+        SceneryRebuild = 1;
+        BuildScenery();
+        DrawStillFrame();
+    }
+    RestartIfRemembered();
+}
+
+void CSimApp::OnFullScreen(int on, int mode) {
+    SimWasRunning = SimRunning && RecorderState == 0;
+    OnSimStop();
+    SimFullScreen = on;
+    FullScreenModeIndex = mode;
+    if (SimWasRunning) OnSimStart();
+}
+
+void CSimApp::OnDisplayMode(int id) {
+    const int mode = DisplayModeIndexOf(id);
+    if (mode >= 0) OnFullScreen(1, mode);
+}
+
+void CSimApp::OnPanoResolution(int id) {
+    StopAndRemember();
+    const int old = Panoaufloesung;
+    Panoaufloesung = PanoResolutionOf(id);
+    SceneryRebuild = 1;
+    if (BuildScenery() != 0) {
+        Panoaufloesung = old;
+        SceneryRebuild = 1;
+        BuildScenery();
+    }
+    DrawStillFrame();
+    RestartIfRemembered();
+}
+
+void CSimApp::OnPromenade() {
+    Switches.HINTERHERFLUG = 0;
+    Simulation.sp.HINTERHERFLUG = 0;
+    OnSimStart();
+    Simulation.sp.ViewMode = 2;
+}
+
+void CSimApp::OnAutostart() {
+    if (AutostartEnabled) {
+        AutostartEnabled = 0;
+        resumeFlag = SimRunning;
+        if (SimRunning) {
+            OnSimStop();
+            OnSimStart();
+        }
+    } else {
+        AutostartEnabled = 1;
+        CheckAutostartTimer();
+    }
+}
+
+void CSimApp::OnHoverTraining() {
+    OnSimStop();
+    const int savedKind = Switches.HELISTART_PANO, savedExt = Switches.HELISTART_PANO_EXT;
+    TrainingChoice choice{Schwebeflugtraining, Schwebeflugtraining_Ruecken, Schwebeflugtraining_Start,
+                          Schwebeflugtraining_Start_Ext};
+    const bool begin = RunHoverTrainingDialog(frame_.get(), choice, [this](const TrainingChoice& c) {
+        Training.SetHoverPhase(c.phase);
+        Schwebeflugtraining = c.phase;
+        Schwebeflugtraining_Ruecken = c.inverted;
+        Schwebeflugtraining_Start = Switches.HELISTART_PANO = c.startKind;
+        Schwebeflugtraining_Start_Ext = Switches.HELISTART_PANO_EXT = c.startExt;
+        Simulation.sp.Schwebeflugtraining_Ruecken = c.inverted;
+        Simulation.sp.Schwebeflugtraining_Start = c.startKind;
+        DrawStillFrame();
+    });
+    if (begin) {
+        frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
+        OnSimStart();
+        return;
+    }
+    Training.hoverTail = Training.hoverPitch = Training.hoverRoll = Training.hoverCollective = false;
+    Switches.HELISTART_PANO = savedKind;
+    Switches.HELISTART_PANO_EXT = savedExt;
+    frame_->SetPaneText(0, QString::fromStdString(Str(61287)));
+    DrawStillFrame();
+    if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
+        WaitTransmitterOff(frame_.get());
+        CheckAutostartTimer();
+    }
+}
+
+void CSimApp::OnTorqueTraining() {
+    OnSimStop();
+    const int savedKind = Switches.FLUGZEUGSTART_PANO, savedExt = Switches.FLUGZEUGSTART_PANO_EXT;
+    TrainingChoice choice{Torquetraining, 0, Torquetraining_Start, Torquetraining_Start_Ext};
+    const bool begin = RunTorqueTrainingDialog(frame_.get(), choice, [this](const TrainingChoice& c) {
+        Training.SetTorquePhase(c.phase);
+        Torquetraining = c.phase;
+        Torquetraining_Start = Switches.FLUGZEUGSTART_PANO = c.startKind;
+        Torquetraining_Start_Ext = Switches.FLUGZEUGSTART_PANO_EXT = c.startExt;
+        Simulation.sp.Torquetraining_Start = c.startKind;
+        DrawStillFrame();
+    });
+    if (begin) {
+        frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
+        OnSimStart();
+        return;
+    }
+    Training.torqueActive = Training.torqueAileron = Training.torqueElevator = Training.torqueRudder = false;
+    Switches.FLUGZEUGSTART_PANO = savedKind;
+    Switches.FLUGZEUGSTART_PANO_EXT = savedExt;
+    frame_->SetPaneText(0, QString::fromStdString(Str(61287)));
+    DrawStillFrame();
+    if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
+        WaitTransmitterOff(frame_.get());
+        CheckAutostartTimer();
+    }
+}
+
+void CSimApp::OnGraphicsDriver() {
+    StopAndRemember();
+    const D3DAdapterEntry* adapter = choice_.SelectedAdapter();
+    if (!adapter) return;
+    std::vector<std::string> names;
+    for (const D3DDeviceEntry& d : adapter->devices)
+        if (d.deviceType == platform::D3DDEVTYPE_HAL ||
+            !(d.caps.PrimitiveMiscCaps & platform::D3DPMISCCAPS_NULLREFERENCE))
+            names.push_back(d.name);
+    std::string chosen = choice_.SelectedDevice() ? choice_.SelectedDevice()->name : std::string();
+    const int r = RunListDialog(frame_.get(), 158, names, chosen, "ixgtreiber");
+    if (r == platform::IDOK) {
+        unsigned index = adapter->selectedDevice;
+        for (unsigned i = 0; i < adapter->devices.size(); ++i)
+            if (chosen == adapter->devices[i].name) index = i;
+        if (index != adapter->selectedDevice) {
+            const unsigned previous = adapter->selectedDevice;
+            choice_.adapters[choice_.selectedAdapter].selectedDevice = index;
+            RecreateDevice();
+            if (!device_) {
+                choice_.adapters[choice_.selectedAdapter].selectedDevice = previous;
+                RecreateDevice();
+            }
+        }
+        if (!device_) {
+            // Neither device: nothing can be drawn or flown; end as a failed start-up does.
+            AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+            exitCode = 1;
+            QApplication::exit(1);
+            return;
+        }
+        DrawStillFrame();
+    }
+    RestartIfRemembered();
+}
+
+void CSimApp::OnGraphicsCard() {
+    StopAndRemember();
+    std::vector<std::string> names;
+    for (const D3DAdapterEntry& a : choice_.adapters)
+        names.push_back(a.identifier.Description);
+    std::string chosen = choice_.SelectedAdapter() ? choice_.SelectedAdapter()->identifier.Description : "";
+    const int r = RunListDialog(frame_.get(), 169, names, chosen, "ixgkarte");
+    if (r == platform::IDOK) {
+        unsigned index = choice_.selectedAdapter;
+        for (unsigned i = 0; i < choice_.adapters.size(); ++i)
+            if (chosen == choice_.adapters[i].identifier.Description) index = i;
+        if (index != choice_.selectedAdapter) {
+            const unsigned previous = choice_.selectedAdapter;
+            choice_.selectedAdapter = index;
+            RecreateDevice();
+            if (!device_) {
+                choice_.selectedAdapter = previous;
+                RecreateDevice();
+            }
+        }
+        if (!device_) {
+            AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+            exitCode = 1;
+            QApplication::exit(1);
+            return;
+        }
+        DrawStillFrame();
+    }
+    RestartIfRemembered();
+}
+
+void CSimApp::RecreateDevice() {
+    // Display-mode items of the old device go; those of the new one come.
+    RebuildMenus();
+    if (LanguageCount >= 2) InsertLanguageMenu();
+    SimFullScreen = 0;
+    FullScreenModeIndex = -1;
+    VSync = 1;
+    ReleaseWorld();
+    ReleaseDevice();
+    if (CreateDevice()) {
+        InitWorld(device_);
+        AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
+        BuildDisplayModeMenu();
+        return;
+    }
+    ReleaseDevice();
+}
+
+// --- render view input ------------------------------------------------------------------------------
+
+void CSimApp::ViewExposed() {
+    if (!device_ || !DeviceReady) return;
+    if (SceneryRebuild)
+        device_->Present(nullptr, nullptr, nullptr, nullptr);
+    else if (!SimRunning)
+        Renderer.RenderFrame(1);
+}
+
+void CSimApp::ViewResized() {
+    CSimView* view = frame_ ? frame_->View() : nullptr;
+    if (!view) return;
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QSize size = view->size();
+    RenderViewRect = {origin.x(),   origin.y(),   origin.x() + size.width(), origin.y() + size.height(),
+                      size.width(), size.height()};
+    services_.viewBottom = RenderViewRect.bottom;
+    if (!DeviceReady || !device_ || frame_->isMinimized()) return;
+    const QSize px = size * view->devicePixelRatio();
+    if (px.width() < 1 || px.height() < 1 || px.width() > 4999 || px.height() > 4999) return;
+    Vector3 angles;
+    Renderer.GetCameraAngles(&angles);
+    const float fov = Renderer.GetFov();
+    DeviceReady = 0;
+    Renderer.ReleaseDeviceObjects();
+    platform::D3DPRESENT_PARAMETERS pp = choice_.presentParams;
+    if (platform::FAILED(device_->Reset(&pp))) {
+        pp = choice_.lastGoodParams;
+        device_->Reset(&pp);
+    } else {
+        choice_.lastGoodParams = pp;
+        choice_.lastGoodParams.BackBufferWidth = static_cast<unsigned>(px.width());
+        choice_.lastGoodParams.BackBufferHeight = static_cast<unsigned>(px.height());
+    }
+    Renderer.RestoreDeviceObjects();
+    DeviceReady = 1;
+    if (std::isfinite(angles.x) && std::isfinite(angles.y) && fov > 0)
+        SetCameraAngles(angles.x, angles.y, fov);
+    if (!SimRunning) Renderer.RenderFrame(1);
+}
+
+void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
+    const bool autorotationKey = (vk == 'A' || vk == 0x61) &&
+                                 FunktionTable[FN_AUTOROTATION].channel == NO_CHANNEL &&
+                                 !Training.hoverCollective;
+    static const int simKeys[] = {0x73, 0x2E, 0x1B, 0x25, 0x27, 0x26, 0x28, 0x21, 0x22, 0x24, 0x20};
+    const bool simKey =
+        std::find(std::begin(simKeys), std::end(simKeys), vk) != std::end(simKeys) || autorotationKey;
+    if (simKey) {
+        PendingKey = vk;
+        if (!SimRunning) {
+            Simulation.pendingKey = PendingKey;
+            PendingKey = 0;
+            ResetSimulation();
+            SimulationStep();
+            Renderer.RenderFrame(1);
+        }
+        return;
+    }
+    PendingKey = 0;
+    if (!SimRunning && (plus || minus)) {
+        ZoomAt(plus ? -120.0f : 120.0f, 180.0f);
+        Renderer.RenderFrame(1);
+    }
+}
+
+void CSimApp::SetCameraAngles(float heading, float pitch, float fov) {
+    fov = std::clamp(fov, 15.0f, 135.0f);
+    Renderer.SetFov(fov / kViewDegPerRad);
+    const float v = Renderer.GetVerticalFov(); // degrees
+    const float lowest = v / 2 - 90;
+    if (heading < 0) heading += 360;
+    if (heading >= 360) heading -= 360;
+    heading = std::clamp(heading, 0.0f, 360.0f);
+    pitch = std::clamp(pitch, std::min(lowest, 90.0f), 90.0f);
+    Vector3 d, up;
+    CameraDirectionAndUp(heading, pitch, &d, &up);
+    Renderer.SetCameraOrientation(-d.x, d.y, d.z, -up.x, up.y, up.z);
+    heading_ = heading;
+    pitch_ = pitch;
+    fov_ = fov;
+}
+
+void CSimApp::ZoomAt(float delta, float t) {
+    CSimView* view = frame_->View();
+    const int w = view->width(), h = view->height();
+    if (w <= 0 || h <= 0 || !QRect(0, 0, w, h).contains(cursorPos_)) return;
+    const float nx = 2.0f * cursorPos_.x() / w - 1, ny = 2.0f * cursorPos_.y() / h - 1;
+    const float th0 = std::tan(Renderer.GetHorizontalFov() / kViewDegPerRad / 2),
+                tv0 = std::tan(Renderer.GetVerticalFov() / kViewDegPerRad / 2);
+    Vector3 angles;
+    Renderer.GetCameraAngles(&angles);
+    heading_ = angles.x;
+    pitch_ = angles.y;
+    fov_ = Renderer.GetFov();
+    SetCameraAngles(heading_, pitch_, fov_ + delta / t);
+    const float th1 = std::tan(Renderer.GetHorizontalFov() / kViewDegPerRad / 2),
+                tv1 = std::tan(Renderer.GetVerticalFov() / kViewDegPerRad / 2);
+    const float dh = (std::atan(nx * th0) - std::atan(nx * th1)) * kViewDegPerRad;
+    const float dp = (std::atan(ny * tv0) - std::atan(ny * tv1)) * kViewDegPerRad;
+    SetCameraAngles(heading_ - dh, pitch_ + dp, fov_);
+}
+
+void CSimApp::ViewMousePress(QPoint p) {
+    if (dragging_ || SimRunning) return;
+    Vector3 angles;
+    Renderer.GetCameraAngles(&angles);
+    dragX_ = static_cast<float>(p.x());
+    dragY_ = static_cast<float>(p.y());
+    dragHeading_ = angles.x;
+    dragPitch_ = angles.y;
+    fov_ = Renderer.GetFov();
+    dragging_ = true;
+    frame_->View()->setCursor(Qt::BlankCursor);
+}
+
+void CSimApp::ViewMouseMove(QPoint p) {
+    cursorPos_ = p;
+    if (!dragging_) return;
+    if (SimRunning) {
+        dragging_ = false;
+        frame_->View()->unsetCursor();
+        return;
+    }
+    SetCameraAngles(dragHeading_ + 0.3f * (p.x() - dragX_), dragPitch_ + 0.3f * (dragY_ - p.y()), fov_);
+    Renderer.RenderFrame(1);
+}
+
+void CSimApp::ViewMouseRelease(QPoint) {
+    if (!SimRunning) {
+        if (dragging_) {
+            dragging_ = false;
+            frame_->View()->unsetCursor();
+        }
+        if (startOnRelease_) OnSimStart();
+    } else if ((SimFullScreen || startOnRelease_) && RecorderState != 3) {
+        OnSimStop();
+    }
+    startOnRelease_ = false;
+}
+
+void CSimApp::ViewDoubleClick() {
+    if (!(SimRunning && SimFullScreen)) startOnRelease_ = true;
+}
+
+void CSimApp::ViewWheel(QPoint p, int delta) {
+    cursorPos_ = p;
+    if (SimRunning) return;
+    const std::uint32_t now = platform::TimeGetTime();
+    const float t = std::clamp(static_cast<float>(now - lastWheel_), 10.0f, 400.0f);
+    lastWheel_ = now;
+    ZoomAt(static_cast<float>(delta), t);
+    Renderer.RenderFrame(1);
+}
+
+void CSimApp::ViewContextMenu(QPoint global, QPoint) {
+    if (SimRunning && SimFullScreen) {
+        OnSimStop();
+        return;
+    }
+    int id = kMenuScenery;
+    if (RecorderState == 3 && SimRunning) id = kMenuPlayback;
+    platform::MenuResource m = AppResources().Menu(id);
+    if (m.items.empty()) return;
+    QMenu* menu = commands_.BuildPopup(m.items[0], frame_.get());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
+}

@@ -1,0 +1,210 @@
+// The settings file: round trip of every section, the absent markers, range checks, window placement.
+#include <gtest/gtest.h>
+
+#include "flight/ParamTable.h"
+#include "platform/base/Profile.h"
+#include "platform/base/WorkingFolder.h"
+#include "platform/base/tests/TempDir.h"
+#include "scenery/SceneryValues.h"
+#include "simulator/AppState.h"
+#include "simulator/Settings.h"
+#include "transmitter/Funktion.h"
+#include "transmitter/Kalibrierung.h"
+#include "transmitter/Transmitter.h"
+
+#include <fstream>
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(platform::CopyMissingFiles(TALVER_SHIPPED_DATA, dir_.Path(), &error)) << error;
+        ResetAppState();
+        ResetSceneryValues();
+        InitFunktionTable();
+        KanalKalibrierung = KalibData{};
+        KalibriertFlag = 0;
+        InterfaceType = 0;
+        InterfacePort = 0;
+        ChannelCount = 8;
+        ASSERT_TRUE(ReadSimParaIni().ok);
+        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
+    }
+    void Write(const std::string& text) {
+        std::ofstream(dir_.Path() / "TALVER.INI", std::ios::binary) << text;
+    }
+    std::string Read() {
+        std::ifstream in(dir_.Path() / "TALVER.INI", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    testing_support::TempDir dir_;
+    platform::Profile profile_{".\\TALVER.INI"};
+};
+
+TEST_F(SettingsFile, EveryValueComesBack) {
+    Parameterfile = "HELI\\Trainer\\Alpha.PAR";
+    Geaendert = 1;
+    Schwebeflugtraining = 5;
+    Torquetraining_Start = 10;
+    SimFullScreen = 1;
+    VSync = 0;
+    FullScreenModeIndex = 3;
+    AutostartEnabled = 1;
+    InterfaceType = 2;
+    InterfacePort = 0x378;
+    Himmel = "wolkig";
+    Dunst = 0;
+    Rasterweite = 55;
+    Pano = "Umwelt\\Wlp\\Feld.wlp";
+    Panoaufloesung = 4;
+    FunktionTable[3].channel = 5;
+    FunktionTable[3].reverse = 1;
+    KanalKalibrierung.centre[2] = 1512.5f;
+    KanalKalibrierung.range[2] = 430.25f;
+    KanalKalibrierung.flags[2] = KAL_SWITCH_LOW;
+    KalibriertFlag = 1;
+    SimParamTable[SimSlot::V_WIND].value = 3.25f;
+    SimParamTable[SimSlot::SIM_SMOKE].intValue = 1;
+    Switches.HELISTART_PANO = 2;
+    PhysikParamTable[HelSlot::MASSE].value = 2.5f;
+    PhysikParamTable[HelSlot::MASSE].base = 2.5f;
+    SetSlotName(PhysikParamTable[HelSlot::HELI_SND_NAME], "viertakt");
+    SettingsSaveContext ctx;
+    ctx.placement.left = 20, ctx.placement.top = 30, ctx.placement.right = 700, ctx.placement.bottom = 500;
+    ctx.placementKnown = true;
+    ASSERT_TRUE(SaveSettings(profile_, ctx));
+    const std::string text = Read();
+    EXPECT_NE(std::string::npos, text.find("Funktion_00=-1,0\r\n"))
+        << "an unassigned function is written as -1";
+    EXPECT_NE(std::string::npos, text.find("IO-Adr=378\r\n"));
+    EXPECT_NE(std::string::npos, text.find("MASSE=2.500000,2.500000\r\n"));
+    EXPECT_NE(std::string::npos, text.find("Hauptfenster=44,0,1, -1,-1, -1,-1, 20,30,700,500\r\n"));
+    // Sections in the order of the save.
+    EXPECT_LT(text.find("[Allgemein]"), text.find("[Szenerie]"));
+    EXPECT_LT(text.find("[Szenerie]"), text.find("[Kanalzuordnung]"));
+    EXPECT_LT(text.find("[Kalibrierung]"), text.find("[Simulationsparameter]"));
+    EXPECT_LT(text.find("[Simulationsparameter]"), text.find("[Physikparameter]"));
+
+    ResetAppState();
+    ResetSceneryValues();
+    InitFunktionTable();
+    KanalKalibrierung = KalibData{};
+    KalibriertFlag = 0;
+    InterfaceType = 0;
+    InterfacePort = 0;
+    ReadSimParaIni();
+    LoadDefaultParameters(PhysikParamTable, 0);
+    LoadSettings(profile_, true);
+    EXPECT_EQ("HELI\\Trainer\\Alpha.PAR", Parameterfile);
+    EXPECT_EQ(1, Geaendert);
+    EXPECT_EQ(5, Schwebeflugtraining);
+    EXPECT_EQ(10, Torquetraining_Start);
+    EXPECT_EQ(1, SimFullScreen);
+    EXPECT_EQ(0, VSync);
+    EXPECT_EQ(3, FullScreenModeIndex);
+    EXPECT_EQ(1, AutostartEnabled);
+    EXPECT_EQ(2, InterfaceType);
+    EXPECT_EQ(0x378, InterfacePort);
+    EXPECT_EQ("wolkig", Himmel);
+    EXPECT_EQ(0, Dunst);
+    EXPECT_EQ(55, Rasterweite);
+    EXPECT_EQ("Umwelt\\Wlp\\Feld.wlp", Pano);
+    EXPECT_EQ(1, PanoramaMode);
+    EXPECT_EQ(4, Panoaufloesung);
+    EXPECT_EQ(5, FunktionTable[3].channel);
+    EXPECT_EQ(1, FunktionTable[3].reverse);
+    EXPECT_EQ(NO_CHANNEL, FunktionTable[0].channel);
+    EXPECT_FLOAT_EQ(1512.5f, KanalKalibrierung.centre[2]);
+    EXPECT_FLOAT_EQ(430.25f, KanalKalibrierung.range[2]);
+    EXPECT_EQ(KAL_SWITCH_LOW, KanalKalibrierung.flags[2]);
+    EXPECT_EQ(1, KalibriertFlag);
+    EXPECT_FLOAT_EQ(3.25f, SimParamTable[SimSlot::V_WIND].value);
+    EXPECT_EQ(1, SimParamTable[SimSlot::SIM_SMOKE].intValue);
+    EXPECT_EQ(2, Switches.HELISTART_PANO);
+    EXPECT_FLOAT_EQ(2.5f, PhysikParamTable[HelSlot::MASSE].value);
+    EXPECT_EQ("viertakt", SlotName(PhysikParamTable[HelSlot::HELI_SND_NAME]));
+    EXPECT_EQ("TRAINER", SlotName(PhysikParamTable[HelSlot::MOD_NAME]));
+}
+
+TEST_F(SettingsFile, AbsentAndInvalidValuesKeepTheProgramsValues) {
+    FunktionTable[1].channel = 2;
+    FunktionTable[2].channel = 3;
+    FunktionTable[4].channel = 4;
+    KanalKalibrierung.centre[0] = 1500;
+    KanalKalibrierung.range[0] = 440;
+    KanalKalibrierung.flags[0] = 1;
+    KanalKalibrierung.range[1] = 440;
+    FullScreenModeIndex = 2;
+    Panoaufloesung = 3;
+    Write("[Kanalzuordnung]\r\n"
+          "Funktion_01=dummy\r\n" // the marker itself counts as absent
+          "Funktion_02=9,0\r\n"   // no channel 9
+          "Funktion_04=2,7\r\n"   // no such reverse flag
+          "Funktion_05=255,1\r\n" // 255: no channel
+          "[Kalibrierung]\r\n"
+          "Kanal_0=1400.000000,0.000000,1\r\n" // a range of 0 would divide by zero
+          "Kanal_1=1450.000000,nan,1\r\n"
+          "[Allgemein]\r\nBildmodus=700\r\n"
+          "[Szenerie]\r\nPanoaufloesung=5\r\nPano=\r\n"
+          "[Physikparameter]\r\nINFO=7,10,11,66,76\r\nMASSE=3.000000\r\n");
+    LoadSettings(profile_, false);
+    EXPECT_EQ(2, FunktionTable[1].channel);
+    EXPECT_EQ(3, FunktionTable[2].channel);
+    EXPECT_EQ(4, FunktionTable[4].channel);
+    EXPECT_EQ(NO_CHANNEL, FunktionTable[5].channel);
+    EXPECT_EQ(1, FunktionTable[5].reverse);
+    EXPECT_FLOAT_EQ(1500, KanalKalibrierung.centre[0]);
+    EXPECT_FLOAT_EQ(440, KanalKalibrierung.range[0]);
+    EXPECT_FLOAT_EQ(440, KanalKalibrierung.range[1]);
+    EXPECT_EQ(2, FullScreenModeIndex);
+    EXPECT_EQ(3, Panoaufloesung);
+    EXPECT_EQ(0, PanoramaMode) << "an empty Pano is the 3D world";
+    // An unknown model type counts as a missing header: the helicopter, with the keys present.
+    EXPECT_EQ(0, PhysikParamTable[0].info.modelType);
+    EXPECT_EQ(76, PhysikParamTable[0].info.lastSlot);
+    EXPECT_FLOAT_EQ(3.0f, PhysikParamTable[HelSlot::MASSE].value);
+    EXPECT_EQ(0, Switches.SIM_SOUND) << "no sound device";
+    EXPECT_EQ(5, PhysikParamTable[103].intValue) << "VERSION absent";
+}
+
+TEST(ParamHeader, OnlyHeadersWithinTheTable) {
+    int h[5] = {};
+    EXPECT_TRUE(ParseParamHeader("0,10,11,66,76", h));
+    EXPECT_EQ(76, h[4]);
+    EXPECT_TRUE(ParseParamHeader("1,10,11,87,97", h));
+    for (const char* bad : {"2,10,11,66,76", "0,10,11,66,300", "0,-1,11,66,76", "0,10,11,90,76",
+                            "0,80,11,66,76", "0,10,11", "abc", ""})
+        EXPECT_FALSE(ParseParamHeader(bad, h)) << bad;
+}
+
+TEST_F(SettingsFile, WindowPlacementTable) {
+    struct Case {
+        const char* value; // nullptr: no key
+        int screenW, screenH;
+        int show, left, top, right, bottom;
+    } cases[] = {
+        {nullptr, 1024, 768, 1, 10, 10, 790, 590},
+        {nullptr, 800, 600, 1, 10, 10, 640, 480},
+        {"44,0,2, -1,-1, -1,-1, 50,60,400,300", 1024, 768, 1, 50, 60, 400, 300}, // minimised restores normal
+        {"44,0,3, -1,-1, -1,-1, -20,-5,400,300", 1024, 768, 3, 0, 0, 400, 300},  // negative left, top
+        {"44,0,1, -1,-1, -1,-1, 100,100,1900,1200", 1024, 768, 1, 100, 100, 1024, 768}, // cut to the screen
+        {"44,0,1, -1,-1, -1,-1, 400,300,100,100", 1024, 768, 1, 10, 10, 790, 590},      // inverted
+        {"44,0,1, -1,-1, -1,-1, 3000,2000,3500,2500", 1024, 768, 1, 10, 10, 790, 590},  // off every screen
+        {"44,0,1, 1,2", 1024, 768, 1, 10, 10, 790, 590},                                // too few numbers
+        {"dummy", 1024, 768, 1, 10, 10, 790, 590},
+    };
+    for (const Case& c : cases) {
+        Write(c.value ? std::string("[Allgemein]\r\nHauptfenster=") + c.value + "\r\n" : std::string());
+        platform::WindowPlacement p = LoadWindowPlacement(profile_, c.screenW, c.screenH);
+        const std::string what = c.value ? c.value : "(none)";
+        EXPECT_EQ(c.show, p.showCmd) << what;
+        EXPECT_EQ(c.left, p.left) << what;
+        EXPECT_EQ(c.top, p.top) << what;
+        EXPECT_EQ(c.right, p.right) << what;
+        EXPECT_EQ(c.bottom, p.bottom) << what;
+    }
+}
+
+} // namespace

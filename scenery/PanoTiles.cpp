@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <thread>
 
@@ -192,15 +194,16 @@ std::vector<std::uint8_t> DdsTileHeader(int w, int h, int bpp) {
 }
 
 int ReadDdsHeader(const std::string& path) {
-    std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes) || bytes.size() < 128) return 0;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.compare(0, 4, "DDS ") != 0 || platform::LoadU32(p + 4) != 124) return 0;
+    std::ifstream in(platform::ResolvePath(path), std::ios::binary);
+    std::uint8_t p[128];
+    auto size = platform::FileSize(path);
+    if (!in || !size || !in.read(reinterpret_cast<char*>(p), sizeof p)) return 0;
+    if (std::memcmp(p, "DDS ", 4) != 0 || platform::LoadU32(p + 4) != 124) return 0;
     std::uint32_t h = platform::LoadU32(p + 12), w = platform::LoadU32(p + 16),
                   bits = platform::LoadU32(p + 88);
     if ((bits != 24 && bits != 32) || w == 0 || h == 0 || w > 4096 || h > 4096) return 0;
     std::uint64_t pitch = (w * (bits / 8) + 3) / 4 * 4;
-    if (bytes.size() < 128 + pitch * h) return 0; // a partly written tile
+    if (*size < 128 + pitch * h) return 0; // a partly written tile
     return static_cast<int>(bits);
 }
 

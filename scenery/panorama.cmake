@@ -5,7 +5,8 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanoTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PanoLoad.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PanoLoad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanoScenery.cpp)
 
 talver_tests(scenery_panorama_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFileTests.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scenery/Pano.h"
+#include "scenery/PanoScenery.h"
 #include "scenery/tests/PanoFixture.h"
 
 namespace {
@@ -201,4 +202,14 @@ TEST(PanoPixel, DirectionToPixelTable) {
         EXPECT_LT(std::min(dc, 8160 - dc), 0.5f) << c.d.x << " " << c.d.y << " " << c.d.z << " " << c.heading;
         EXPECT_NEAR(row, c.row, 0.5f);
     }
+}
+
+TEST(PanoBranch, AFailedLoadLeavesNoActivePanorama) {
+    PanoramaScenery& b = PanoramaBranch();
+    EXPECT_EQ(b.Load("Umwelt\\Wlp\\Nowhere\\Nowhere.wlp"), -1);
+    EXPECT_EQ(ActivePano, nullptr);
+    float v[7];
+    EXPECT_FALSE(b.ShadowValues(v));
+    b.Release();
+    EXPECT_EQ(ActivePano, nullptr);
 }

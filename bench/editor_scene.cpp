@@ -99,6 +99,10 @@ void BM_MovePoint(benchmark::State& state) {
         dx = -dx;
         MovePointVisuals(p, model);
     }
+    int uses = 0;
+    for (int u = theScene.firstUse[p]; u >= 0; u = theScene.vertexUse[u].next)
+        ++uses;
+    state.counters["vertices moved"] = uses;
 }
 BENCHMARK(BM_MovePoint)->Unit(benchmark::kMicrosecond);
 

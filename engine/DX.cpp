@@ -27,6 +27,7 @@ Texture* SmokeTexture = nullptr;
 int SmokeReady = 0;
 PanoramaPass* ActivePanoPass = nullptr;
 std::function<HRESULT()> ResetDeviceHook;
+std::function<void(bool)> FrameWaitCursorHook;
 
 float VerticalFovFor(float fov, float aspect) {
     if (aspect > 1.0f) return 2.0f * std::atan(std::tan(fov / 2) / aspect);
@@ -282,6 +283,14 @@ void CDX::RestoreDeviceObjects() {
 HRESULT CDX::RenderFrame(int present) {
     if (!device_ || !DeviceReady) return 0;
     if (RenderSuppressed) return RenderSuppressed;
+    struct WaitCursor {
+        WaitCursor() {
+            if (FrameWaitCursorHook) FrameWaitCursorHook(true);
+        }
+        ~WaitCursor() {
+            if (FrameWaitCursorHook) FrameWaitCursorHook(false);
+        }
+    } waitCursor;
     HRESULT coop = device_->TestCooperativeLevel();
     if (coop == D3DERR_DEVICELOST) return 0;
     if (coop == D3DERR_DEVICENOTRESET) {

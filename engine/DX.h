@@ -110,6 +110,9 @@ extern PanoramaPass* ActivePanoPass;
 
 // Device reset with the application's present parameters (the device choice sets it); result of Reset.
 extern std::function<platform::HRESULT()> ResetDeviceHook;
+// The application's wait cursor around a frame (true before, false after); the application decides
+// whether a frame needs it (a still frame on a device that is no hardware device).
+extern std::function<void(bool)> FrameWaitCursorHook;
 
 // The fog states for a device's raster caps: table fog (W or Z; linear Z fog takes depth fractions),
 // else linear vertex fog (range-based when the device can), else none (mode 0).

@@ -146,6 +146,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
                 RotateXZByCosSin(&S, row.ct, row.st);
             }
             p.model = Add(model.points[p.reference].model, S);
+            p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : Length(p.model);
         } else if (animate && !(p.special & SF_GEAR_MASK) && p.reference == 3000 && (model.marks[i] & 0x40)) {
             // The leg's pivot: its frame turns with the leg, for drawing.
             unsigned char mark = model.marks[i];
@@ -217,8 +218,14 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
                 r.inUse = -1;
                 if (r.engine) r.engineRunning = 0;
             }
-        } else
-            AddContactSlot(static_cast<int>(i), p, normal, c, surface, slots, code);
+        } else {
+            // A gear component's contact is its leg's: booked on the wheel point.
+            int taker = static_cast<int>(i);
+            if (gear == SF_GEAR_COMPONENT && p.wheelPoint >= 0 && p.wheelPoint < count &&
+                (model.points[p.wheelPoint].special & SF_GEAR_LOWEST))
+                taker = p.wheelPoint;
+            AddContactSlot(taker, model.points[taker], normal, c, surface, slots, code);
+        }
         if (!rimPoint) p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
     }
 }
@@ -239,6 +246,12 @@ float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor) {
     if (M >= 0 && T >= 0 && (zMax < 0 || (zMin > 0 && zMax - zMin < 0.01f))) {
         float yM = model.points[M].model.y, zM = model.points[M].model.z;
         float yT = model.points[T].model.y, zT = model.points[T].model.z;
+        // On wheels the tyre's bottom stands on the ground, not the wheel's centre.
+        bool tyreM = false, tyreT = false;
+        for (auto w = model.wheels.rbegin(); w != model.wheels.rend(); ++w) {
+            if (w->centre == M && !tyreM) yM -= w->radius, tyreM = true;
+            if (w->centre == T && !tyreT) yT -= w->radius, tyreT = true;
+        }
         b = std::fabs(zM - zT) > 0.001f ? pitchFactor * std::atan((yT - yM) / (zM - zT)) : 0;
         if (std::fabs(yM) > 1e-6f) {
             float a = std::atan(zM / yM);

@@ -341,10 +341,17 @@ void HelModel::IntegrateDriveTrain(float Q, float N, float dt) {
     }
 }
 
+// The collective: the stick's, or the trainer's while hover training holds it (more when the
+// model leans, so it keeps its height).
+float HelModel::CollectivePitch(const FunctionValues& fv) const {
+    if (env.holds && env.holds->hoverCollective && body) return SignedSqrt(body->attitude.axis[1].y) * 6;
+    return PitchCurve(fv.Get(3), s.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+}
+
 void HelModel::DriveTrainStep(const FunctionValues& fv, float dt) {
     HelModelState& st = s;
     float qr = st.rotorSpeed / k.nominalRotorSpeed;
-    float theta = PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+    float theta = CollectivePitch(fv);
     float Q = 0;
     if (st.rotorSpeed > 0.0001f) MainRotorForce(theta, 0, 0, 0.3f, Q);
     float tp = MixedTailPitch(0, theta);
@@ -401,9 +408,7 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     st.rollPlay.Step(ApplyExpo(fv.Get(2), p.EXP_ROLL));
     float rollCmd = CyclicResponseWith(st.rollPlay.output, h, p.RK_AGILITAET);
     EngineStateStep(fv, holds, in.contactCode, in.simTime);
-    float theta = holds.hoverCollective
-                      ? SignedSqrt(m.attitude.axis[1].y) * 6
-                      : PitchCurve(fv.Get(3), st.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+    float theta = CollectivePitch(fv);
 
     // Main rotor, with the drift of its thrust and the coning.
     float T = 0, Q = 0;

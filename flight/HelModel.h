@@ -194,6 +194,7 @@ class HelModel {
     static void EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2);
 
   private:
+    float CollectivePitch(const FunctionValues& fv) const;
     void EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt);
     float MixedTailPitch(float pilot, float theta) const;
     void TailSpeedStep(float qr);

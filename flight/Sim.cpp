@@ -161,12 +161,27 @@ void Sim::MovePilot(int key, float) {
     default:
         break;
     }
-    pilotPosition.x = ClampF(pilotPosition.x, -600, 600);
-    pilotPosition.z = ClampF(pilotPosition.z, -600, 600);
-    sp.KAMERAHOEHE = ClampF(sp.KAMERAHOEHE, 0.2f, 100);
+    pilotPosition.x = ClampToSlot(pilotPosition.x, SimSlot::KAMERA_X, -600, 600);
+    pilotPosition.z = ClampToSlot(pilotPosition.z, SimSlot::KAMERA_Z, -600, 600);
+    sp.KAMERAHOEHE = ClampToSlot(sp.KAMERAHOEHE, SimSlot::KAMERAHOEHE, 0.2f, 100);
     pilotPosition.y = TerrainHeight(-pilotPosition.x, pilotPosition.z) + sp.KAMERAHOEHE;
+    if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    TrackModel(model.position, -1.0f);
+    // The pilot's place is a setting: the next flight starts from it.
     sp.KAMERA_X = pilotPosition.x;
     sp.KAMERA_Z = pilotPosition.z;
+    if (useTables) {
+        SimParamTable[SimSlot::KAMERA_X].value = sp.KAMERA_X;
+        SimParamTable[SimSlot::KAMERA_Z].value = sp.KAMERA_Z;
+        SimParamTable[SimSlot::KAMERAHOEHE].value = sp.KAMERAHOEHE;
+    }
+}
+
+// A value within its simulation-table slot's limits, or within lo..hi when the slot has none.
+float Sim::ClampToSlot(float v, int slot, float lo, float hi) const {
+    const ParamSlot& s = SimParamTable[slot];
+    if (useTables && s.min < s.max) return ClampF(v, s.min, s.max);
+    return ClampF(v, lo, hi);
 }
 
 float Sim::FieldOfView(float d) const {
@@ -314,7 +329,9 @@ void Sim::ResetDerivedConstants() {
     smoke.density = density;
     smoke.Reset();
 
-    fs.windDirection = -sp.WINDRICHTUNG * kPi / 180;
+    // A panorama's north lies a quarter turn from the 3D world's.
+    const float north = Panorama() ? kPi / 2 : 0;
+    fs.windDirection = -sp.WINDRICHTUNG * kPi / 180 - north;
     fs.dt = 0.01f;
     fs.standstill = 0;
     AxisInit(fs.roll, plane ? ap.J_ROLL : hp.J_ROLL);
@@ -392,7 +409,7 @@ Vector3 Sim::PlaceAtStart() {
         pos.y -= h;
     }
     fs.startPosition = pos;
-    if (holds->hoverCollective) pos.y += model.contactRadius; // 1.1 x the bounding radius
+    if (holds->hoverCollective) pos.y += 1.1f * model.contactRadius;
     if (sp.Schwebeflugtraining_Ruecken && holds->AnyHover()) {
         model.attitude.axis[0] = Scale(-1, model.attitude.axis[0]);
         model.attitude.axis[1] = Scale(-1, model.attitude.axis[1]);
@@ -418,12 +435,13 @@ void Sim::ResetWind() {
     gs.min = sp.V_WIND - 0.3f * sp.V_WIND_TOL;
     gs.max = sp.V_WIND + 0.3f * sp.V_WIND_TOL;
     gs.base = 1.5f / (sp.V_WIND + 1);
+    const float north = Panorama() ? kPi / 2 : 0;
     GustGenerator& gd = fs.windDir;
     gd = GustGenerator{};
     gd.segEnd = 0.001f;
-    gd.target = -sp.WINDRICHTUNG * kPi / 180;
-    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * kPi / 180;
-    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * kPi / 180;
+    gd.target = -sp.WINDRICHTUNG * kPi / 180 - north;
+    gd.min = (-sp.WINDRICHTUNG - sp.WINDRICHTG_TOL) * kPi / 180 - north;
+    gd.max = (sp.WINDRICHTG_TOL - sp.WINDRICHTUNG) * kPi / 180 - north;
     gd.base = gs.base + 0.5f;
     fs.meanWind =
         V(std::sin(fs.windDirection) * sp.V_WIND, sp.AUFWIND, std::cos(fs.windDirection) * sp.V_WIND);
@@ -684,7 +702,7 @@ bool Sim::TakePendingKey() {
     case 38:
     case 39:
     case 40:
-        MovePilot(pendingKey, fs.dt);
+        if (!Panorama()) MovePilot(pendingKey, fs.dt); // the panorama's camera place is fixed
         pendingKey = 0;
         break;
     case 46:
@@ -740,6 +758,17 @@ void Sim::UpdateWind() {
     fs.bodyWind2 = ToBody(Add(fs.wind, V(fs.turb[3] * f1, fs.turb[4] * f2, fs.turb[5] * f1)), m.attitude);
 }
 
+// In a panorama the model crashes below the scenery's floor, or low and deep behind an obstacle.
+void Sim::PanoramaCrashTests() {
+    const SimBody& m = model;
+    bool below = m.position.y < services->PanoramaCrashFloor();
+    bool behind = services->ClipBehindObstacle(m) < -3.0f && m.position.y < 7.0f;
+    if (!below && !behind) return;
+    if (sp.SimSound) services->MuteEngineSounds();
+    services->WaitSeconds(1.5f);
+    fs.contactCode = -2;
+}
+
 // The control functions; a model steers only on wheels.
 void Sim::ReadControls() {
     if (services) services->ReadFunctions(functions);
@@ -761,6 +790,7 @@ void Sim::ReadControls() {
 void Sim::UpdateGroundContact() {
     SimBody& m = model;
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
+    if (Panorama() && !Playing()) PanoramaCrashTests();
     if (!m.hasWheelGroups) {
         m.movedPoints.clear();
         return;
@@ -795,6 +825,7 @@ ContactParams Sim::ContactParamsFromModel() const {
         cp.U_Z = ap.U_Z;
         cp.DeriveFriction();
         cp.toeIn = ap.VORSPUR * kPi / 180;
+        cp.panorama = Panorama();
         return cp;
     }
     const HelParams& hp = hel.p;
@@ -812,6 +843,7 @@ ContactParams Sim::ContactParamsFromModel() const {
     cp.U_Z = hp.U_Z;
     cp.DeriveFriction();
     cp.toeIn = hp.VORSPUR * kPi / 180;
+    cp.panorama = Panorama();
     return cp;
 }
 
@@ -879,7 +911,13 @@ void Sim::UpdateStatusLine() {
     }
     const SimBody& m = model;
     double h = m.heightAboveGround - fs.originHeight;
-    double heading = ModelHeading(m.attitude) * kDegPerRad;
+    float turned = ModelHeading(m.attitude);
+    if (Panorama()) {
+        // The panorama's north lies a quarter turn from the 3D world's.
+        turned -= kPi / 2;
+        if (turned < 0) turned += 2 * kPi;
+    }
+    double heading = turned * kDegPerRad;
     double v = fs.bodyVelocity.z, climb = fs.worldVelocity.y;
     if (modelType == 0 && !hel.rotorText.empty())
         statusLine =
@@ -893,7 +931,12 @@ void Sim::DrawFrame() {
     if (!services) return;
     if (fs.lightFadeSpan > 0.1f)
         services->SetLightScale(LightScale(services->SunDirection(), services->LightScaleOffset()));
-    if (sp.KOLLISIONSERKENNUNG && services->HitsObstacle(model)) model.obstacleHit = 1;
+    if (sp.KOLLISIONSERKENNUNG) {
+        if (Panorama())
+            services->CheckRotorStrike(model);
+        else if (services->HitsObstacle(model))
+            model.obstacleHit = 1;
+    }
     if (sp.SimSound && sounds) sounds->Position(model.position, fs.worldVelocity);
     if (services->DeviceReady()) {
         fs.lastCameraDirection = UpdatePilotView();
@@ -1011,6 +1054,11 @@ void Sim::ComputeForces() {
         fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, in);
     }
     if (Recording()) RecordModelValues();
+    if (LastSubStep() && services) {
+        // The rotor visuals turn by the frame's time, signed by the turning direction.
+        float turned = modelType == 1 ? -fs.n * fs.dt : fs.n * hel.k.turnSign * fs.dt;
+        services->UpdateRotorVisuals(m, fs.n, turned);
+    }
     if (m.rotors[0].inUse == -1) {
         if (modelType == 1) m.rotors[0].inUse = 1;
         m.rotorBroken = 1;
@@ -1039,7 +1087,7 @@ bool Sim::StandstillRestart() {
         fs.standstill = 0;
     if (!(fs.standstill > sp.T_NEUSTART && sp.T_NEUSTART > 0.0001f)) return false;
     bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
-    if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart) return false;
+    if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart && !m.handLaunch) return false;
     if (Recording()) {
         pendingKey = 27; // the next call ends the recorded flight
         return true;
@@ -1145,11 +1193,11 @@ void Sim::ApplyTrainingHolds() {
 // The chase camera follows seven metres behind; the cockpit view sits in the model.
 void Sim::MoveCamera() {
     const SimBody& m = model;
-    if (sp.HINTERHERFLUG) {
+    if (sp.HINTERHERFLUG && !Panorama()) {
         Vector3 d = Sub(m.position, pilotPosition);
         float L = Length(d);
         if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
-        float floor = TerrainHeight(-pilotPosition.x, pilotPosition.z) + 0.5f;
+        float floor = m.groundHeight + 0.5f; // the model's ground, not the camera's
         if (pilotPosition.y < floor) pilotPosition.y = floor;
         if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     } else if (sp.ViewMode == 3)

@@ -83,6 +83,17 @@ class SimServices {
     // Positions the model frame, renders, paces and presents one frame.
     virtual void RenderFrame(const SimBody&, const struct FlightState&) {}
     virtual void MuteEngineSounds() {}
+    // A panorama scenery, when one is shown (none headless): whether it is, the lowest height a
+    // model may reach there (its lowest vertex less 2 m), how deep the model stands behind one of
+    // its obstacles (negative: behind), and its rotor-strike test, which marks a struck rotor's
+    // in-use word. The drawing branch is the panorama's own RenderFrame.
+    virtual bool PanoramaShown() { return false; }
+    virtual float PanoramaCrashFloor() { return -1e30f; }
+    virtual float ClipBehindObstacle(const SimBody&) { return 0; }
+    virtual void CheckRotorStrike(SimBody&) {}
+    // Once a frame: blades, blur discs, coning and disc tilt follow the flown rotors (dt signed by
+    // the turning direction).
+    virtual void UpdateRotorVisuals(const SimBody&, float /*n*/, float /*dt*/) {}
     // Camera in engine axes (x negated) with the field of view in radians.
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
@@ -211,6 +222,7 @@ class Sim {
     bool Playing() const { return recorder && recorder->RecorderState == RECORDER_PLAYBACK; }
 
   private:
+    float ClampToSlot(float v, int slot, float lo, float hi) const;
     // Reset, in order.
     void ResetDerivedConstants();
     void ChooseStartPlace();
@@ -224,6 +236,8 @@ class Sim {
 
     // Step, in order.
     bool TakePendingKey();
+    bool Panorama() const { return services && services->PanoramaShown(); }
+    void PanoramaCrashTests();
     void UpdateWind();
     void ReadControls();
     void UpdateGroundContact();

@@ -34,6 +34,8 @@ struct SimBodyPoint {
     int slot = 255;        // contact slot, 255 = none
     int kind = 2;          // 0 no contact point, 1 positioned only, 2 contact point
     int frameSlot = 0;     // the drawn model's frame the point moves with (0 = the model's own)
+    int wheelPoint = -1;   // a gear component's lowest leg point, which takes its contacts
+    float distance = 0;    // from the origin, m (10000 for a leg's lowest point)
     // A point carrying a frame of its own (a gear leg's pivot) once retraction or steering turned
     // it: the frame's direction and up relative to the model.
     bool frameTurned = false;

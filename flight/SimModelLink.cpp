@@ -1,5 +1,7 @@
 #include "flight/SimModelLink.h"
 
+#include "engine/RotorDiscs.h"
+
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
 #include "engine/DXMesh.h"
@@ -27,6 +29,8 @@ void BodyFromModel(const SimModel& m, SimBody& b) {
         p.special = s.special | SF_SLOT_MASK;
         p.reference = s.ref;
         p.kind = s.kind;
+        p.wheelPoint = s.wheelPoint;
+        p.distance = s.distance;
         p.frameSlot = s.frameSlot;
         b.points.push_back(p);
     }
@@ -135,6 +139,10 @@ void UploadTouchedGroups(SimModel& m, const TouchedGroups& touched, const MeshVe
 }
 } // namespace
 
+namespace {
+void RotorsFromBody(const SimBody& b, SimModel& m);
+}
+
 void ModelFromBody(const SimBody& b, SimModel& m) {
     m.attitude = b.attitude;
     MarkForReload(b, m);
@@ -197,6 +205,12 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
         m.frames[s]->SetOrientation(m.frames[0], d.axisA.x, d.axisA.y, d.axisA.z, d.axisB.x, d.axisB.y,
                                     d.axisB.z);
     }
+    RotorsFromBody(b, m);
+}
+
+namespace {
+// The flown rotors' state into the record the rotor visuals read.
+void RotorsFromBody(const SimBody& b, SimModel& m) {
     for (int r = 0; r < 4; ++r) {
         SimRotor& d = m.rotors[r];
         const SimBodyRotor& s = b.rotors[r];
@@ -209,6 +223,13 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
         d.axis2 = s.axes.axis[1];
         d.axis3 = s.axes.axis[2];
     }
+}
+} // namespace
+
+void EngineSimServices::UpdateRotorVisuals(const SimBody& body, float n, float dt) {
+    if (!CurrentModel) return;
+    RotorsFromBody(body, *CurrentModel);
+    UpdateRotorDiscs(*CurrentModel, n, dt);
 }
 
 void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vector<GroundFace>& faces) {

@@ -37,6 +37,7 @@ class EngineSimServices : public CoreSimServices {
     bool HitsObstacle(const SimBody& body) override;
     Vector3 SunDirection() override;
     void SetLightScale(float s) override;
+    void UpdateRotorVisuals(const SimBody& body, float n, float dt) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     void ClearReloadFlags() override;

@@ -1,5 +1,7 @@
 #include "simulator/AppState.h"
 
+#include "flight/Recorder.h"
+
 int SimRunning = 0;
 int SimWasRunning = 0;
 int SimFullScreen = 0;
@@ -10,7 +12,9 @@ int ScreenWidth = 0, ScreenHeight = 0, ScreenBitsPerPixel = 0;
 int CursorShown = 1;
 int PendingKey = 0;
 int VSync = 1;
-int RecorderState = 0;
+int RecorderStateNow() {
+    return Flugrecorder.RecorderState;
+}
 
 std::array<std::string, kMaxLanguages> LanguageNames;
 int LanguageCount = 0;
@@ -33,7 +37,6 @@ void ResetAppState() {
     CursorShown = 1;
     PendingKey = 0;
     VSync = 1;
-    RecorderState = 0;
     LanguageNames = {};
     LanguageCount = 0;
     CurrentLanguage = -1;

@@ -19,7 +19,7 @@ extern int PendingKey;
 extern int VSync; // "VSync"
 
 // The flight recorder's state as the command set reads it: 0 idle, 2 recording, 3 playback, 6 demo ended.
-extern int RecorderState;
+int RecorderStateNow();
 
 constexpr int kMaxLanguages = 10;
 extern std::array<std::string, kMaxLanguages> LanguageNames;

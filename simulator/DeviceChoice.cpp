@@ -212,3 +212,17 @@ HRESULT DeviceChoice::CreateWindowedDevice(Direct3D& d3d, HWND window, int viewW
     lastGoodParams.BackBufferHeight = static_cast<UINT>(std::max(viewHeight, 0));
     return 0;
 }
+
+HRESULT ResetLostDevice(Direct3D& d3d, Device& device, DeviceChoice& choice, bool keepMode,
+                        const std::function<void()>& refreshView) {
+    if (!keepMode) {
+        D3DDISPLAYMODE mode;
+        if (choice.activeAdapter < choice.adapters.size() &&
+            SUCCEEDED(d3d.GetAdapterDisplayMode(choice.activeAdapter, &mode))) {
+            choice.adapters[choice.activeAdapter].desktopMode = mode;
+            choice.presentParams.BackBufferFormat = mode.Format;
+        }
+        if (refreshView) refreshView();
+    }
+    return device.Reset(&choice.presentParams);
+}

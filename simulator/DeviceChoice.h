@@ -68,6 +68,13 @@ class DeviceChoice {
     bool DesktopModeAvailable() const;
 };
 
+// The reset of a device that reports itself not reset: unless `keepMode` (a full-screen flight), the
+// active adapter's current display mode is read into its record and its format into the present
+// parameters; then `refreshView` updates the view's rectangle, and the device is reset with the
+// present parameters.
+platform::HRESULT ResetLostDevice(platform::Direct3D& d3d, platform::Device& device, DeviceChoice& choice,
+                                  bool keepMode, const std::function<void()>& refreshView);
+
 // Sort order of display modes: format descending, then width, then height ascending.
 bool CompareDisplayModes(const platform::D3DDISPLAYMODE& a, const platform::D3DDISPLAYMODE& b);
 // The panorama tile count chosen from the texture memory when the setting leaves it open.

@@ -203,3 +203,17 @@ std::string CStringPairList::FirstOf(const std::string& text) const {
         if (texts_[static_cast<std::size_t>(i) + 1] == text) return texts_[static_cast<std::size_t>(i)];
     return text;
 }
+
+bool ModelFileWatch::Changed(long long loaded, long long now, std::uint32_t ms) {
+    if (loaded == 0 || now == loaded) {
+        seen_ = now;
+        seenAt_ = ms;
+        return false;
+    }
+    if (now != seen_) {
+        seen_ = now;
+        seenAt_ = ms;
+        return false;
+    }
+    return ms - seenAt_ >= 500;
+}

@@ -2,6 +2,7 @@
 // Small pure rules of the shell: display-mode item texts, the window title, start-up decisions,
 // help-page and web-link paths, and the display-name/file-name pair list.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,4 +76,16 @@ class CStringPairList {
     static constexpr int kTexts = 5000;
     int count_ = 0;
     std::vector<std::string> texts_ = std::vector<std::string>(kTexts);
+};
+
+// The watch on the flown model's file: a changed time counts once it has stood still for half a
+// second (an editor may still be writing the file).
+class ModelFileWatch {
+  public:
+    // `loaded` the time of the last load, `now` the file's time, `ms` the clock; true: read it again.
+    bool Changed(long long loaded, long long now, std::uint32_t ms);
+
+  private:
+    long long seen_ = 0;
+    std::uint32_t seenAt_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "flight/FrameTiming.h"
 #include "flight/FunctionCheck.h"
 #include "flight/ParamTable.h"
+#include "flight/Recorder.h"
 #include "flight/Sim.h"
 #include "flight/Terrain.h"
 #include "flight/Training.h"
@@ -134,7 +135,7 @@ CSimApp::~CSimApp() {
 CommandContext CSimApp::Context() const {
     CommandContext c;
     c.simRunning = SimRunning;
-    c.recorderState = RecorderState;
+    c.recorderState = RecorderStateNow();
     c.interfacePort = InterfacePort;
     c.interfaceType = InterfaceType;
     c.panoramaMode = PanoramaMode;
@@ -258,6 +259,7 @@ bool CSimApp::InitInstance() {
     services_.vsync = &VSync;
     Simulation.services = &services_;
     Simulation.useTables = true;
+    Simulation.recorder = &Flugrecorder;
     sceneryHost_ = std::make_unique<ShellSceneryHost>(*this);
     SetSceneryHost(sceneryHost_.get());
     InitWorld(device_);
@@ -340,19 +342,15 @@ bool CSimApp::CreateDevice() {
     ViewResized();
     ResetDeviceHook = [this]() -> platform::HRESULT {
         if (!device_) return platform::D3DERR_INVALIDCALL;
-        if (!(SimFullScreen && SimRunning)) {
-            // The desktop may have changed its mode while the device was lost.
-            if (auto* a = choice_.ActiveAdapter()) {
-                platform::D3DDISPLAYMODE mode;
-                if (platform::SUCCEEDED(d3d_->GetAdapterDisplayMode(choice_.activeAdapter, &mode))) {
-                    choice_.adapters[choice_.activeAdapter].desktopMode = mode;
-                    choice_.presentParams.BackBufferFormat = mode.Format;
-                }
-                (void)a;
-            }
-            ViewResized();
-        }
-        return device_->Reset(&choice_.presentParams);
+        return ResetLostDevice(*d3d_, *device_, choice_, SimFullScreen && SimRunning,
+                               [this] { UpdateRenderViewRect(); });
+    };
+    FrameWaitCursorHook = [this](bool on) {
+        if (SimRunning || choice_.halFound) return;
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
     };
     return true;
 }
@@ -360,6 +358,7 @@ bool CSimApp::CreateDevice() {
 void CSimApp::ReleaseDevice() {
     DeviceReady = 0;
     ResetDeviceHook = nullptr;
+    FrameWaitCursorHook = nullptr;
     if (device_) {
         Renderer.ReleaseDeviceObjects();
         Renderer.SetDevice(nullptr);
@@ -404,8 +403,8 @@ void CSimApp::AfterSceneryBuild(int result) {
 
 void CSimApp::UpdateTitle() {
     if (!frame_) return;
-    frame_->setWindowTitle(QString::fromStdString(
-        WindowTitle(Str(25), RecorderState == 3, std::string(), Parameterfile, Geaendert != 0, Str(26))));
+    frame_->setWindowTitle(QString::fromStdString(WindowTitle(Str(25), RecorderStateNow() == 3, std::string(),
+                                                              Parameterfile, Geaendert != 0, Str(26))));
 }
 
 void CSimApp::DrawStillFrame() {
@@ -436,7 +435,7 @@ bool CSimApp::OnIdle(long) {
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
-            if (RecorderState == 2) {
+            if (RecorderStateNow() == 2) {
                 // The recording's size comes with the recorder.
             } else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty()) {
                 frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
@@ -444,12 +443,12 @@ bool CSimApp::OnIdle(long) {
         }
         if (r < -2.0f) OnSimStop();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
-            RecorderState != 3 && RecorderState != 6 && SimRunning)
+            RecorderStateNow() != 3 && RecorderStateNow() != 6 && SimRunning)
             OnSimStop();
     }
     const bool lost = CheckInterfaceSilence();
     (void)lost;
-    if (InterfaceError != 0 && SimRunning && RecorderState != 3) {
+    if (InterfaceError != 0 && SimRunning && RecorderStateNow() != 3) {
         OnSimStop();
         for (;;) {
             if (AppMessages().Show(11, MessageButtons::RetryCancel, MessageIcon::Stop) != platform::IDRETRY)
@@ -458,27 +457,18 @@ bool CSimApp::OnIdle(long) {
             if (InterfacePort != 0) break;
         }
     }
-    if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) {
-        // The editor may still be writing the file: wait until its time has stood for half a second.
-        static long long seen = 0;
-        static std::uint32_t seenAt = 0;
+    if (!SimRunning && modelWatch_.Changed(modelFileTime, ModelFileTime(), platform::TimeGetTime())) {
         const long long now = ModelFileTime();
-        const std::uint32_t t = platform::TimeGetTime();
-        if (now != seen) {
-            seen = now;
-            seenAt = t;
-        } else if (t - seenAt >= 500) {
-            SceneryRebuild = 0;
-            if (BuildScenery() == 0) {
-                ResetSimulation();
-                SimulationStep();
-                Renderer.RenderFrame(1);
-            } else {
-                modelFileTime = now; // a broken file is not read again until it changes
-            }
+        SceneryRebuild = 0;
+        if (BuildScenery() == 0) {
+            ResetSimulation();
+            SimulationStep();
+            Renderer.RenderFrame(1);
+        } else {
+            modelFileTime = now; // a broken file is not read again until it changes
         }
-        return true;
     }
+    if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) return true; // keep watching
     return SimRunning != 0;
 }
 
@@ -548,8 +538,8 @@ void CSimApp::OnSimStart() {
         if (DialogAvailable(SimDialog::ModelSelect)) ModelSelectDialog();
         return;
     }
-    if (RecorderState != 3 && !ControlChecks()) return;
-    if (InterfaceType == INTERFACE_USB && RecorderState != 3) {
+    if (RecorderStateNow() != 3 && !ControlChecks()) return;
+    if (InterfaceType == INTERFACE_USB && RecorderStateNow() != 3) {
         if (AutostartEnabled && autostartTimer_) {
             killTimer(autostartTimer_);
             autostartTimer_ = 0;
@@ -593,7 +583,7 @@ void CSimApp::OnSimStop() {
     } else if (Training.torqueActive) {
         OnTorqueTraining();
     } else if (AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
-        if (RecorderState != 3) WaitTransmitterOff(frame_.get());
+        if (RecorderStateNow() != 3) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
 }

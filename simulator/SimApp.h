@@ -7,6 +7,7 @@
 #include "platform/ui/IdleDriver.h"
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
+#include "simulator/ShellLogic.h"
 
 #include <QObject>
 #include <QPoint>
@@ -53,6 +54,7 @@ class CSimApp : public QObject {
     // Render view input.
     void ViewKeyDown(int virtualKey, bool keypadPlus, bool keypadMinus);
     void ViewResized();
+    void UpdateRenderViewRect();
     void ViewExposed();
     void ViewContextMenu(QPoint globalPos, QPoint local);
     void ViewMousePress(QPoint local);
@@ -116,6 +118,7 @@ class CSimApp : public QObject {
     platform::Direct3D* d3d_ = nullptr;
     platform::Device* device_ = nullptr;
     DeviceChoice choice_;
+    ModelFileWatch modelWatch_;
     std::unique_ptr<SceneryHost> sceneryHost_;
     EngineSimServices services_;
     TableModelParamSource params_;

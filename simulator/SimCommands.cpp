@@ -341,7 +341,7 @@ void CSimApp::OnSimulationOpen() {
 }
 
 void CSimApp::OnFullScreen(int on, int mode) {
-    SimWasRunning = SimRunning && RecorderState == 0;
+    SimWasRunning = SimRunning && RecorderStateNow() == 0;
     OnSimStop();
     SimFullScreen = on;
     FullScreenModeIndex = mode;
@@ -542,6 +542,16 @@ void CSimApp::ViewExposed() {
         Renderer.RenderFrame(1);
 }
 
+void CSimApp::UpdateRenderViewRect() {
+    CSimView* view = frame_ ? frame_->View() : nullptr;
+    if (!view) return;
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QSize size = view->size();
+    RenderViewRect = {origin.x(),   origin.y(),   origin.x() + size.width(), origin.y() + size.height(),
+                      size.width(), size.height()};
+    services_.viewBottom = RenderViewRect.bottom;
+}
+
 void CSimApp::ViewResized() {
     CSimView* view = frame_ ? frame_->View() : nullptr;
     if (!view) return;
@@ -668,7 +678,7 @@ void CSimApp::ViewMouseRelease(QPoint) {
             frame_->View()->unsetCursor();
         }
         if (startOnRelease_) OnSimStart();
-    } else if ((SimFullScreen || startOnRelease_) && RecorderState != 3) {
+    } else if ((SimFullScreen || startOnRelease_) && RecorderStateNow() != 3) {
         OnSimStop();
     }
     startOnRelease_ = false;
@@ -694,7 +704,7 @@ void CSimApp::ViewContextMenu(QPoint global, QPoint) {
         return;
     }
     int id = kMenuScenery;
-    if (RecorderState == 3 && SimRunning) id = kMenuPlayback;
+    if (RecorderStateNow() == 3 && SimRunning) id = kMenuPlayback;
     platform::MenuResource m = AppResources().Menu(id);
     if (m.items.empty()) return;
     QMenu* menu = commands_.BuildPopup(m.items[0], frame_.get());

@@ -15,7 +15,7 @@ add_dependencies(talver shipped_data)
 
 if(TALVER_TESTS)
   talver_tests(simulator_tests
-    SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp
+    SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp
     LIBS simulator)
   add_executable(talver_e2e_host tests/E2EHost.cpp)
   target_link_libraries(talver_e2e_host PRIVATE simulator)

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "flight/FlightTexts.h"
 #include "flight/tests/Autopilot.h"
@@ -91,6 +92,7 @@ TEST(SimStep, SubStepCountAndLength) {
         }
         // The frame's own call already uses the new length; count the calls of one whole frame.
         float dt = h.sim.fs.dt;
+        EXPECT_NEAR(0.04f / stretch, sum, 1e-5f) << stretch;
         EXPECT_EQ(std::ceil(SubStepCount(0.04f)), static_cast<float>(calls));
         EXPECT_NEAR(dt * std::ceil(SubStepCount(0.04f)), 0.04f / stretch, 1e-6f);
     }
@@ -250,9 +252,34 @@ TEST(SimDeterminism, SameInputsSameFlight) {
     };
     auto a = fly(0.02f), b = fly(0.02f);
     EXPECT_EQ(0, std::memcmp(&a.first, &b.first, sizeof a.first));
+}
+
+// The integration, not a controller, keeps the flight the same at 30 and at 100 frames per second:
+// fixed controls, no autopilot, from a start in the air.
+TEST(SimDeterminism, FrameRateDoesNotChangeTheFlight) {
+    auto fly = [](float frameTime) {
+        Harness h(frameTime);
+        h.sim.hel.p = ShippedParams();
+        h.sim.sp.STARTHOEHE = 20;
+        h.services.pilot = [](FunctionValues& fv) {
+            for (int i = 0; i < 4; ++i)
+                fv.assigned[i] = true;
+            fv.value[0] = fv.value[2] = 0;
+            fv.value[1] = 0.2f; // some forward cyclic
+            fv.value[3] = 0.1f; // a little above hover
+        };
+        h.Start();
+        const Vector3 start = h.sim.model.position;
+        h.Run(2.0f);
+        EXPECT_EQ(0, h.restarts()) << frameTime;
+        return std::make_pair(simv::Sub(h.sim.model.position, start), h.sim.fs.simTime);
+    };
     auto slow = fly(1.0f / 30), fast = fly(1.0f / 100);
-    EXPECT_EQ(0, slow.second + fast.second);
-    EXPECT_LT(simv::Length(simv::Sub(slow.first, fast.first)), 0.3f);
+    const float moved = simv::Length(fast.first);
+    EXPECT_GT(moved, 1.0f); // the flight goes somewhere
+    EXPECT_LT(simv::Length(simv::Sub(slow.first, fast.first)), 0.05f * moved)
+        << slow.first.x << " " << slow.first.y << " " << slow.first.z << " / " << fast.first.x << " "
+        << fast.first.y << " " << fast.first.z;
 }
 
 // The shipped parameter file stays inside the descriptor's limits, and those limits keep every
@@ -494,4 +521,105 @@ TEST(FlightTexts, LanguagePackReplacesTextsWithTheSameConversions) {
     f.sim.hel.env.dataDisplay = false; // no rotor text: the plain status line
     f.Run(0.5f);
     EXPECT_EQ(0u, f.sim.statusLine.find("alt ")) << f.sim.statusLine;
+}
+
+// The pilot's keys: the camera goes along, the slots' limits hold, and the next flight starts there.
+TEST(SimStep, WalkedPilotTakesTheCameraAndStaysForTheNextFlight) {
+    struct CameraServices : HarnessServices {
+        Vector3 camera{0, 0, 0};
+        void SetCameraPosition(const Vector3& p) override { camera = p; }
+    } cam;
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    std::error_code ec;
+    auto old = std::filesystem::current_path(ec);
+    std::filesystem::current_path(TALVER_SHIPPED_DATA, ec);
+    ASSERT_TRUE(ReadSimParaIni().ok);
+    std::filesystem::current_path(old, ec);
+    SimParamTable[SimSlot::KAMERA_Z].min = -30;
+    h.sim.useTables = true;
+    h.sim.services = &cam;
+    h.Start();
+    for (int i = 0; i < 40; ++i) {
+        h.sim.pendingKey = 33; // Page Up
+        h.sim.SimulationStep();
+    }
+    EXPECT_FLOAT_EQ(SimParamTable[SimSlot::KAMERAHOEHE].max, h.sim.sp.KAMERAHOEHE);
+    for (int i = 0; i < 100; ++i) {
+        h.sim.pendingKey = 40; // Down: away from the model
+        h.sim.SimulationStep();
+    }
+    const Vector3 walked = h.sim.pilotPosition;
+    EXPECT_FLOAT_EQ(-30.0f, walked.z);
+    EXPECT_FLOAT_EQ(-walked.x, cam.camera.x); // engine axes: x negated
+    EXPECT_FLOAT_EQ(walked.y, cam.camera.y);
+    EXPECT_FLOAT_EQ(walked.z, cam.camera.z);
+    EXPECT_FLOAT_EQ(walked.x, SimParamTable[SimSlot::KAMERA_X].value);
+    EXPECT_FLOAT_EQ(walked.z, SimParamTable[SimSlot::KAMERA_Z].value);
+    h.sim.pendingKey = 46; // restart
+    h.sim.SimulationStep();
+    EXPECT_FLOAT_EQ(walked.x, h.sim.pilotPosition.x);
+    EXPECT_FLOAT_EQ(walked.z, h.sim.pilotPosition.z);
+}
+
+TEST(SimReset, HeldCollectiveStartsAboveTheGround) {
+    Harness h;
+    h.sim.hel.p = ShippedParams();
+    Training.SetHoverPhase(0);
+    h.Start();
+    EXPECT_NEAR(h.sim.model.position.y - h.sim.fs.startPosition.y, 1.1f * h.sim.model.contactRadius, 1e-5f);
+}
+
+// A hand-launched model that came down and stands still starts again.
+TEST(SimStep, HandLaunchedModelStandingStillRestarts) {
+    for (bool handLaunch : {false, true}) {
+        Harness h;
+        h.sim.model.handLaunch = handLaunch;
+        h.sim.sp.T_NEUSTART = 1;
+        h.Start();
+        ZeroForces(h.sim);
+        for (int i = 0; i < 20000 && h.sim.fs.simTime < 5 && h.sim.restarts == 0; ++i)
+            h.sim.SimulationStep();
+        EXPECT_EQ(handLaunch ? 1 : 0, h.sim.restarts) << handLaunch;
+    }
+}
+
+// The panorama's seam: its crash floor and obstacles end the flight, its rotor-strike test runs
+// instead of the world's obstacle tests, and the pilot keys do nothing there.
+TEST(SimStep, PanoramaQueriesTakeOverFromTheWorld) {
+    struct PanoramaServices : HarnessServices {
+        float clip = 0;
+        int strikeTests = 0, worldTests = 0;
+        bool PanoramaShown() override { return true; }
+        float ClipBehindObstacle(const SimBody&) override { return clip; }
+        void CheckRotorStrike(SimBody&) override { ++strikeTests; }
+        std::vector<float> waited;
+        void WaitSeconds(float s) override {
+            waited.push_back(s);
+            HarnessServices::WaitSeconds(s);
+        }
+        bool HitsObstacle(const SimBody&) override {
+            ++worldTests;
+            return false;
+        }
+    } pano;
+    Harness h;
+    h.sim.services = &pano;
+    h.sim.sp.KOLLISIONSERKENNUNG = 1;
+    h.Start();
+    const Vector3 pilot = h.sim.pilotPosition;
+    h.sim.pendingKey = 38; // Up
+    h.sim.SimulationStep();
+    EXPECT_EQ(0, h.sim.pendingKey);
+    EXPECT_FLOAT_EQ(pilot.z, h.sim.pilotPosition.z);
+    h.Run(0.5f);
+    EXPECT_GT(pano.strikeTests, 0);
+    EXPECT_EQ(0, pano.worldTests);
+    EXPECT_EQ(0, h.restarts());
+    // Low and deep behind an obstacle: a still picture of 1.5 s, then the crash's restart.
+    pano.clip = -4;
+    h.Run(0.5f);
+    EXPECT_GE(h.restarts(), 1);
+    ASSERT_FALSE(pano.waited.empty());
+    EXPECT_EQ(1.5f, pano.waited[0]);
 }

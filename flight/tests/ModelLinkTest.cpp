@@ -167,10 +167,14 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine) {
     sim.ResetSimulation();
     sim.simRunning = 1;
     DeviceReady = 1;
+    sim.SimulationStep();
+    const float bladeAngle = CurrentModel->rotors[0].bladeAngle;
     for (int i = 0; i < 100; ++i)
         sim.SimulationStep();
     DeviceReady = 0;
     platform::SetCurrentClock(nullptr);
+    // The rotor visuals follow the flight: the blades turned.
+    EXPECT_NE(bladeAngle, CurrentModel->rotors[0].bladeAngle);
 
     Vector3 p;
     CurrentModel->frames[0]->GetPosition(nullptr, &p);

@@ -210,28 +210,26 @@ TEST(Contact, RotorRimStrikesOnlyWhenDeep) {
     }
 }
 
+// The hover collective the preparation finds carries the weight from a still inflow (the search
+// builds inflow as it goes, which takes thrust away), grows with the mass and stays in its range.
 TEST(HelModel, HoverPitchBracketsTheWeight) {
-    Harness h;
-    h.Start();
-    HelModel& m = h.sim.hel;
-    m.s.inducedVelocity = m.s.tailInducedVelocity = 0;
-    m.FindHoverPitch();
-    float b = m.k.hoverCollective;
-    ASSERT_GT(b, 0.0f);
-    ASSERT_LT(b, 16.0f);
-    // Along the same search from a still inflow: below the weight one step before, at or above it at b.
-    m.s.inducedVelocity = 0;
-    float Q, below = 0;
-    int steps = static_cast<int>(std::lround(b / 0.1f));
-    for (int i = 0; i < steps; ++i)
-        below = m.MainRotorForce(i * 0.1f, 0, 0, 1.0f, Q);
-    float at = m.MainRotorForce(b, 0, 0, 1.0f, Q);
-    EXPECT_LT(below, m.k.W);
-    EXPECT_GE(at, m.k.W);
-    // The tail pitch that balances the torque lies inside the search range.
-    float e = m.FindHoverPitch();
-    EXPECT_GT(e, -20.0f);
-    EXPECT_LT(e, 20.0f);
+    float lighter = 0;
+    for (float mass : {2.5f, 3.6f, 5.0f}) {
+        Harness h;
+        h.sim.hel.p.MASSE = mass;
+        h.Start();
+        HelModel& m = h.sim.hel;
+        const float b = m.k.hoverCollective;
+        EXPECT_GT(b, lighter) << mass;
+        EXPECT_LT(b, 16.0f) << mass;
+        lighter = b;
+        m.s.inducedVelocity = 0;
+        float Q;
+        EXPECT_GE(m.MainRotorForce(b, 0, 0, 1.0f, Q), m.k.W) << mass;
+        // The tail pitch that balances the torque lies inside the search range.
+        EXPECT_GT(m.p.H_PITCH_0, -20.0f) << mass;
+        EXPECT_LT(m.p.H_PITCH_0, 20.0f) << mass;
+    }
 }
 
 TEST(HelModel, GyroTypesOpposeAYawRate) {
@@ -567,4 +565,53 @@ TEST(Contact, RollingWheelsSpinAndSpinDownInTheAir) {
     h.Run(0.1f);
     EXPECT_EQ(0.0f, h.sim.model.wheelLinks[4].spinRate);
     EXPECT_EQ(-1, h.sim.model.spinList[0]);
+}
+
+// A gear component touching the ground books its contact on its leg's lowest point.
+TEST(Contact, GearComponentContactGoesToItsWheelPoint) {
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    SimBody b;
+    SimBodyPoint pivot, lowest, part;
+    pivot.model = Vector3{0.1f, -0.1f, 0};
+    pivot.reference = 3000;
+    lowest.model = Vector3{0.1f, -0.3f, 0};
+    lowest.special = SF_GEAR_MAIN | SF_SLOT_MASK;
+    lowest.reference = 0;
+    part.model = Vector3{0.1f, -0.35f, 0.05f}; // hangs lower than the leg's end
+    part.special = SF_GEAR_COMPONENT | SF_GEAR_TAKES_CONTACT | SF_SLOT_MASK;
+    part.reference = 0;
+    part.wheelPoint = 1;
+    b.points = {pivot, lowest, part};
+    b.lowestY = -0.35f;
+    b.ComputeRadii();
+    b.attitude = Basis{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    b.position = Vector3{0, 0.33f, 0}; // only the component is below the ground
+    ClearContactSlots(b);
+    int code = -1;
+    ComputeGroundContact(b, code, ContactSlots);
+    ASSERT_EQ(0, code);
+    EXPECT_EQ(1, ContactSlots[0].point);
+    EXPECT_EQ(0, b.points[1].slot);
+    EXPECT_EQ(255, b.points[2].slot);
+    EXPECT_NEAR(-0.025f, ContactSlots[0].clearance, 1e-4f); // 2 cm deep, less the 5 mm allowance
+}
+
+// On wheels the tyres' bottoms decide the attitude on the ground.
+TEST(Contact, PlacedOnTheTyresNotTheWheelCentres) {
+    for (float radius : {0.0f, 0.1f}) {
+        SimBody b;
+        SimBodyPoint main, nose;
+        main.model = Vector3{0, -0.3f, -0.2f};
+        main.special = SF_GEAR_MAIN;
+        nose.model = Vector3{0, -0.3f, 0.6f};
+        nose.special = SF_GEAR_NOSE;
+        b.points = {main, nose};
+        if (radius > 0) b.wheels.push_back(SimBodyWheel{0, -1, -1, radius, 0.05f});
+        PlaceModelOnGround(b, 0, 1);
+        // Main wheel bottom 0.1 lower than the nose point, 0.8 apart: the nose tips down by atan(1/8).
+        float expected = radius > 0 ? std::sin(std::atan(0.125f)) : 0.0f;
+        EXPECT_NEAR(expected, std::fabs(b.attitude.axis[2].y), 1e-5f) << radius;
+    }
 }

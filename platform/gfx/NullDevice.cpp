@@ -58,7 +58,8 @@ public:
     NullDevice(NullDirect3D* d3d, const D3DPRESENT_PARAMETERS& pp, UINT textureMemory);
     ~NullDevice() override;
 
-    HRESULT TestCooperativeLevel() override { return D3D_OK; }
+    HRESULT TestCooperativeLevel() override { return cooperativeLevel; }
+    HRESULT cooperativeLevel = D3D_OK;
     UINT GetAvailableTextureMem() override { return textureMemory_; }
     HRESULT ResourceManagerDiscardBytes(DWORD bytes) override {
         Log("ResourceManagerDiscardBytes", {double(bytes)});
@@ -290,6 +291,7 @@ HRESULT NullDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
 }
 
 HRESULT NullDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
+    if (cooperativeLevel == D3DERR_DEVICENOTRESET) cooperativeLevel = D3D_OK;
     if (!pp) return D3DERR_INVALIDCALL;
     if (pp->BackBufferWidth == 0) pp->BackBufferWidth = d3d_ ? d3d_->Config().width : params_.BackBufferWidth;
     if (pp->BackBufferHeight == 0) pp->BackBufferHeight = d3d_ ? d3d_->Config().height : params_.BackBufferHeight;
@@ -314,6 +316,10 @@ DeviceBase* CreateNullDevice(UINT width, UINT height, bool autoDepthStencil) {
     pp.EnableAutoDepthStencil = autoDepthStencil;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     return new NullDevice(nullptr, pp, 256u * 1024u * 1024u);
+}
+
+void SetNullDeviceCooperativeLevel(Device* device, HRESULT level) {
+    if (auto* d = dynamic_cast<NullDevice*>(device)) d->cooperativeLevel = level;
 }
 
 } // namespace platform

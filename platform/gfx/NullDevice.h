@@ -18,6 +18,10 @@ Direct3D* CreateNullDirect3D(const NullDeviceConfig& config = {});
 // A free-standing null device (call logging on) with a back buffer of the given size.
 DeviceBase* CreateNullDevice(UINT width = 640, UINT height = 480, bool autoDepthStencil = true);
 
+// Tests: what the null device's TestCooperativeLevel answers (D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET), as
+// a lost device would; a Reset of a device waiting for it answers D3D_OK again afterwards.
+void SetNullDeviceCooperativeLevel(Device* device, HRESULT level);
+
 // The null device's caps: those of a capable hardware device (what the GL device reports on llvmpipe).
 void FillNullCaps(D3DCAPS8* caps);
 

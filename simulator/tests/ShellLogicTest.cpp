@@ -111,4 +111,16 @@ TEST(Files, HelpLinksAndModelSearch) {
     EXPECT_EQ("c_1", FileTitlePlus("A\\c.txt", "_1"));
 }
 
+TEST(ModelFileWatch, ReadsAgainOnlyAfterHalfASecondOfStillness) {
+    ModelFileWatch w;
+    EXPECT_FALSE(w.Changed(100, 100, 0));
+    EXPECT_FALSE(w.Changed(100, 105, 1000)) << "just changed";
+    EXPECT_FALSE(w.Changed(100, 105, 1400));
+    EXPECT_FALSE(w.Changed(100, 106, 1450)) << "written again: the wait starts anew";
+    EXPECT_FALSE(w.Changed(100, 106, 1900));
+    EXPECT_TRUE(w.Changed(100, 106, 1950));
+    EXPECT_FALSE(w.Changed(106, 106, 2000)) << "read";
+    EXPECT_FALSE(w.Changed(0, 107, 5000)) << "nothing loaded yet";
+}
+
 } // namespace

@@ -1,0 +1,68 @@
+// The device choice on the null graphics layer, and a device that reports itself lost.
+#include <gtest/gtest.h>
+
+#include "engine/DX.h"
+#include "platform/gfx/NullDevice.h"
+#include "simulator/DeviceChoice.h"
+
+namespace {
+
+TEST(DeviceChoice, EnumeratesAndCreatesTheWindowedDevice) {
+    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
+    ASSERT_NE(nullptr, d3d);
+    DeviceChoice choice;
+    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
+    ASSERT_NE(nullptr, choice.SelectedDevice());
+    EXPECT_EQ(std::string(kDeviceNameHal), choice.SelectedDevice()->name);
+    EXPECT_TRUE(choice.DesktopModeAvailable());
+    // A settings choice that names no adapter keeps the default.
+    ASSERT_EQ(0, choice.Enumerate(*d3d, "Gone Card", kDeviceNameHal));
+    EXPECT_EQ(0u, choice.selectedAdapter);
+    platform::Device* device = nullptr;
+    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 640, 480, &device));
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(640u, choice.lastGoodParams.BackBufferWidth);
+    device->Release();
+    d3d->Release();
+}
+
+TEST(DeviceChoice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
+    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
+    DeviceChoice choice;
+    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
+    platform::Device* device = nullptr;
+    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
+    choice.presentParams.BackBufferFormat = platform::D3DFMT_UNKNOWN;
+    Renderer.SetDevice(device);
+    DeviceReady = 1;
+    int refreshed = 0, waits = 0;
+    ResetDeviceHook = [&] { return ResetLostDevice(*d3d, *device, choice, false, [&] { ++refreshed; }); };
+    FrameWaitCursorHook = [&](bool on) { waits += on ? 1 : -1; };
+    auto* null = dynamic_cast<platform::DeviceBase*>(device);
+    ASSERT_NE(nullptr, null);
+
+    platform::SetNullDeviceCooperativeLevel(device, platform::D3DERR_DEVICELOST);
+    null->ClearCalls();
+    Renderer.RenderFrame(1);
+    EXPECT_EQ(0u, null->CountCalls("BeginScene")) << "nothing is drawn while the device is lost";
+
+    platform::SetNullDeviceCooperativeLevel(device, platform::D3DERR_DEVICENOTRESET);
+    Renderer.RenderFrame(1);
+    EXPECT_EQ(1u, null->CountCalls("Reset"));
+    EXPECT_EQ(1, refreshed) << "the view's rectangle is read again";
+    EXPECT_NE(platform::D3DFMT_UNKNOWN, choice.presentParams.BackBufferFormat) << "the desktop's format";
+    EXPECT_EQ(1u, null->CountCalls("BeginScene"));
+    Renderer.RenderFrame(1);
+    EXPECT_EQ(1u, null->CountCalls("Reset")) << "reset once, then drawn as usual";
+    EXPECT_EQ(2u, null->CountCalls("BeginScene"));
+    EXPECT_EQ(0, waits) << "every wait cursor is taken away again";
+
+    ResetDeviceHook = nullptr;
+    FrameWaitCursorHook = nullptr;
+    DeviceReady = 0;
+    Renderer.SetDevice(nullptr);
+    device->Release();
+    d3d->Release();
+}
+
+} // namespace

@@ -249,6 +249,14 @@ class Simulator : public ::testing::Test {
                 return display_.WaitWindow("^TALVER Modellflugsimulation");
             std::string box = display_.WaitWindow("^TALVER$", 200ms);
             if (!box.empty()) display_.Key(box, "Return");
+            // A transmitter never calibrated: the calibration runs and its result is cancelled;
+            // the channel assignment that may follow is cancelled too.
+            box = display_.WaitWindow("^Nullstellung kalibrieren$", 100ms);
+            if (!box.empty()) display_.Key(box, "Return");
+            for (const char* title : {"^Ergebnis der Kalibrierung$", "^Kanalzuordnung einstellen$"}) {
+                box = display_.WaitWindow(title, 100ms);
+                if (!box.empty()) display_.Key(box, "Escape");
+            }
         }
         return {};
     }

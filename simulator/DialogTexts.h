@@ -1,0 +1,28 @@
+#pragma once
+// Texts of the simulator's dialogs by string id: the resources in force (a language pack), else the
+// built-in German text. Our own ids for the dialogs' messages lie at 950 and up.
+#include <map>
+#include <string>
+#include <utility>
+
+namespace platform {
+class ResourceRegistry;
+}
+
+namespace dlgid {
+enum : int {
+    FncInvalid = 950,         // a .FNC that is short or names a channel beyond 8
+    FlightNameInvalid = 951,  // a flight description that cannot be a file name
+    FlightHeaderInvalid = 952 // a flight file whose header is damaged
+};
+}
+
+std::string DlgString(int id);
+// A dialog's control text (control 0 the caption), else the built-in German one.
+std::string DlgText(int dialogId, int controlId, const char* german);
+// Every dialog text asked for so far with its German text (for the language pack check).
+std::map<std::pair<int, int>, std::string>& DialogTextsInUse();
+// Adds the built-in German strings of the dialogs that the registry does not hold yet.
+void RegisterDialogStrings(platform::ResourceRegistry& resources);
+// Every string id the dialogs use (for the language pack check).
+const int* DialogStringIds(int& count);

@@ -1,0 +1,39 @@
+#pragma once
+// What the model dialogs list: the model meshes (.MOD) and engine sounds (.WAV) below a type folder
+// with their display names, the model parameter files (.PAR) as a folder tree, and the scenery
+// options' sky and raster names.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using NamePairs = std::vector<std::pair<std::string, std::string>>; // (display, file)
+
+// "(TALVER): Trainer" for a model of the type folder itself, "Marke\Kunstflug\Alpha" below it;
+// cut at the last '.'.
+std::vector<std::string> ScanModelFiles(const std::string& typeFolder);
+// The sounds as (display, file) pairs; "name_" files are the second of a pair and not listed;
+// elektro, zweitakt and viertakt show under their string-table names.
+NamePairs ScanSoundFiles(const std::string& typeFolder, const std::function<std::string(int)>& text);
+// The model list's text handed back: ": " becomes "\", "(TALVER)\" goes.
+std::string ModelNameFromDisplay(std::string display);
+// The display text of a model name of the parameter table.
+std::string ModelDisplayFromName(const std::string& name);
+std::string SoundFileFromDisplay(std::string display);
+
+struct ParTreeNode {
+    std::string text;
+    int file = -1; // index into the paths, -1 for the root and folders
+    std::vector<ParTreeNode> children;
+};
+// The .PAR tree of a type folder: its own files under "(TALVER)", sub-folders with their files after
+// their sub-folders. At most `maxFiles` files; `paths` gets "HELI\SUB\name.PAR" (folder upper-cased).
+ParTreeNode ParFileTree(const std::string& typeFolder, const std::string& rootText,
+                        std::vector<std::string>& paths, std::size_t maxFiles = 500);
+
+// The sky ("UMWELT\*.SKY") or raster ("UMWELT\RASTER\*.BMP") names: title up to the last '.' (a sky
+// file "a.b.sky" is "a.b"), known titles by their string-table names.
+NamePairs SkyNames(const std::function<std::string(int)>& text);
+NamePairs RasterNames(const std::function<std::string(int)>& text);
+std::string FirstOf(const NamePairs& pairs, const std::string& second);
+std::string SecondOf(const NamePairs& pairs, const std::string& first);

@@ -1,0 +1,106 @@
+#include "simulator/ParWriter.h"
+
+#include "geometry/Trans.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageService.h"
+
+#include "simulator/DialogTexts.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::string Rounded(float v) {
+    return platform::FormatC("%g", static_cast<double>(RoundToGrid(v, 10000.0f)));
+}
+
+// Slot ranges of the INFO header, kept inside the table whatever the header says.
+int LastIndex(std::span<ParamSlot> table, int slot) {
+    return std::clamp(slot, 0, static_cast<int>(table.size()) - 1);
+}
+
+} // namespace
+
+void PrepareParBases(std::span<ParamSlot> table) {
+    const ParamInfo info = table[0].info;
+    for (int s = 1; s <= LastIndex(table, info.settingCount); ++s) {
+        if (table[s].link != 0) {
+            table[s].value = 100.0f;
+            table[s].base = 100.0f;
+        } else {
+            table[s].base = table[s].value;
+        }
+    }
+    const int first = std::max(info.firstPhysicsSlot, 1);
+    for (int s = first; s <= LastIndex(table, info.firstPhysicsSlot + info.physicsCount - 1); ++s)
+        table[s].base = table[s].value;
+}
+
+std::string ParText(std::span<ParamSlot> table) {
+    const ParamInfo info = table[0].info;
+    const int last = LastIndex(table, info.lastSlot);
+    std::string out;
+    auto line = [&out](const std::string& text) { out += text + "\r\n"; };
+    for (int s = 1; s <= last; ++s)
+        line(table[s].isFloat ? Rounded(table[s].value) : platform::FormatC("%d", table[s].intValue));
+    if (last + 2 < static_cast<int>(table.size())) {
+        line(platform::Utf8ToCp1252(SlotName(table[last + 1])));
+        line(platform::Utf8ToCp1252(SlotName(table[last + 2])));
+    }
+    auto key = [&](const char* name, int slot) {
+        line(std::string(name) + "=" + Rounded(table[slot].value));
+        table[slot].base = table[slot].value;
+    };
+    key("VORSPUR", ParSlot::VORSPUR);
+    key("CG_FW_Y", ParSlot::CG_FW_Y);
+    key("CG_FW_Z", ParSlot::CG_FW_Z);
+    line(platform::FormatC("VERSION=%d", table[ParSlot::VERSION].intValue));
+    key("EXP_NICK", ParSlot::EXP_NICK);
+    key("EXP_ROLL", ParSlot::EXP_ROLL);
+    key("EXP_GIER", ParSlot::EXP_GIER);
+    if (info.modelType == 1) {
+        key("J_RPM_INC", ParSlot::J_RPM_INC);
+        key("J_RPM_DEC", ParSlot::J_RPM_DEC);
+    }
+    return out;
+}
+
+std::string ParameterfileFromPath(std::string_view path) {
+    const std::string p = platform::ToWindowsSeparators(path);
+    for (const char* word : {"Heli", "HELI", "Flugzeug", "FLUGZEUG"}) {
+        const auto at = p.find(word);
+        if (at != std::string::npos) return p.substr(at);
+    }
+    return p;
+}
+
+bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageService& messages,
+                          std::span<ParamSlot> table, std::string& parameterfile, int& geaendert) {
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.title = DlgString(28);
+    request.filter = DlgString(27);
+    request.defaultExt = "PAR";
+    request.fileName = "*.PAR";
+    request.initialFolder = table[0].info.modelType == 0 ? "HELI\\" : "FLUGZEUG\\";
+    request.overwritePrompt = true;
+    while (auto chosen = files.Run(request)) {
+        // The bases move only with a written file.
+        std::vector<ParamSlot> copy(table.begin(), table.end());
+        PrepareParBases(copy);
+        const std::string text = ParText(copy);
+        if (!platform::WriteFileAtomic(chosen->path, text)) {
+            messages.Show(DlgString(29), platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+            continue;
+        }
+        std::copy(copy.begin(), copy.end(), table.begin());
+        parameterfile = ParameterfileFromPath(chosen->path);
+        geaendert = 0;
+        return true;
+    }
+    return false;
+}

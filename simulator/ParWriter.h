@@ -1,0 +1,27 @@
+#pragma once
+// Writing the model parameter file .PAR ("Modell speichern"): the value lines of every slot, the
+// model and sound names and the KEY=value lines, as the .PAR reader of the flight takes them.
+#include "flight/ParamTable.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class FileDialogService;
+class MessageService;
+} // namespace platform
+
+// Brings the base values in line before writing: setting slots get base = value (a linked setting
+// becomes 100 %), physics slots base = value.
+void PrepareParBases(std::span<ParamSlot> table);
+// The file's text (Windows-1252, CR LF). Afterwards the bases of the key slots equal their values.
+std::string ParText(std::span<ParamSlot> table);
+// "Parameterfile" for a chosen path: from the first "Heli", "HELI", "Flugzeug" or "FLUGZEUG" (tried in
+// that order) on, backslashes throughout; the whole path when none occurs.
+std::string ParameterfileFromPath(std::string_view path);
+
+// The save dialog loop: a path that cannot be written shows string 29 and the dialog again. True when
+// the file was written; then `parameterfile` is set and `geaendert` cleared. Cancel writes nothing.
+bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageService& messages,
+                          std::span<ParamSlot> table, std::string& parameterfile, int& geaendert);

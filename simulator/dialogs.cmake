@@ -1,0 +1,27 @@
+# The simulator's dialogs: transmitter set-up, parameter lists and sheets, models, flights, playback,
+# scenery options; their logic stands apart from the forms so it is tested without a window.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+set_target_properties(simulator PROPERTIES AUTOMOC ON)
+target_sources(simulator PRIVATE
+  ChannelSetup.cpp DemoFlights.cpp DemoSpeed.cpp DialogTexts.cpp FncFile.cpp ModelLists.cpp ParamEditModel.cpp
+  ParWriter.cpp
+  ChannelSetup.h DemoFlights.h DemoSpeed.h DialogTexts.h FncFile.h ModelLists.h ParamEditModel.h ParWriter.h
+  DialogCommands.cpp FlightDialogs.cpp ModelDialogs.cpp ParamEdit.cpp ParamPages.cpp Sheets.cpp TransmitterDialogs.cpp
+  FlightDialogs.h ModelDialogs.h ParamEdit.h ParamPages.h Sheets.h TransmitterDialogs.h)
+target_link_libraries(simulator PUBLIC Qt6::Widgets)
+
+# A build without the scenery's parts yet links without it.
+if(NOT TARGET scenery)
+  get_target_property(_dialogs_libs simulator INTERFACE_LINK_LIBRARIES)
+  list(REMOVE_ITEM _dialogs_libs scenery)
+  set_target_properties(simulator PROPERTIES INTERFACE_LINK_LIBRARIES "${_dialogs_libs}" LINK_LIBRARIES
+                                                                                        "${_dialogs_libs}")
+endif()
+
+talver_tests(simulator_dialog_logic_tests
+  SOURCES tests/FncFileTest.cpp tests/ParWriterTest.cpp tests/ParamEditTest.cpp tests/DemoTest.cpp
+          tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp
+  LIBS simulator)
+talver_tests(simulator_dialog_widget_tests
+  SOURCES tests/DialogWidgetTest.cpp
+  LIBS simulator Qt6::Test)

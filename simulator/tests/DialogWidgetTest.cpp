@@ -1,0 +1,410 @@
+// The dialogs on Qt's offscreen platform: each opens, OK writes what its logic says, Cancel nothing.
+#include "simulator/FlightDialogs.h"
+#include "simulator/ModelDialogs.h"
+#include "simulator/Sheets.h"
+#include "simulator/TransmitterDialogs.h"
+
+#include "platform/base/Paths.h"
+#include "platform/base/tests/TempDir.h"
+#include "platform/ui/Resources.h"
+#include "simulator/DialogTexts.h"
+#include "transmitter/Kalibrierung.h"
+#include "transmitter/Transmitter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "dialog_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// One turn of an event loop (deleting what was closed).
+void RunEvents() {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs `dialog`'s exec and answers it from the event loop.
+template <typename D, typename F> int ExecAnd(D& dialog, F answer) {
+    QTimer::singleShot(0, &dialog, [&] { answer(); });
+    return dialog.exec();
+}
+
+std::vector<ParamSlot> HeliTable() {
+    std::vector<ParamSlot> t(PHYSIK_PARAM_SLOTS);
+    EXPECT_TRUE(ReadParameterIni(TALVER_SHIPPED_DATA "/HELI/HELI.INI", t).ok);
+    return t;
+}
+
+TEST(DialogWidgets, ParamEditTypingLeavingAndEnter) {
+    App();
+    auto t = HeliTable();
+    QDialog dlg;
+    CParamEdit edit(&dlg);
+    const int slotList[] = {11, 12, 0};
+    edit.Setup(slotList, t);
+    dlg.show();
+    edit.setFocus();
+    edit.SelectLine(0);
+    QTest::keyClicks(&edit, "9x9"); // the x is refused
+    QTest::keyClick(&edit, Qt::Key_Down);
+    EXPECT_FLOAT_EQ(edit.Model().LineValue(0), std::min(99.0f, t[11].max));
+    QTest::keyClick(&edit, Qt::Key_Return); // Return adds no line: it closes as OK
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(edit.document()->blockCount(), 2);
+    EXPECT_TRUE(edit.Commit());
+    EXPECT_FLOAT_EQ(t[11].value, std::min(99.0f, t[11].max));
+}
+
+TEST(DialogWidgets, PhysicsSheetOkCommitsCancelDoesNot) {
+    App();
+    auto t = HeliTable();
+    const float mass = t[11].value;
+    std::map<std::string, int> reg;
+    SheetServices s;
+    s.writeRegister = [&](const std::string& k, int v) { reg[k] = v; };
+    s.readRegister = [&](const std::string& k, int d) { return reg.count(k) ? reg[k] : d; };
+    std::string help;
+    s.showHelp = [&](const std::string& topic) { help = topic; };
+    PhysicsSheetValues values;
+    values.compHPitch0 = 1;
+    {
+        CPhysikSheet sheet("Physikparameter - HELI\\TRAINER.PAR", 0, 3, t, values, s);
+        const int r = ExecAnd(sheet, [&] {
+            auto* box = sheet.findChild<QCheckBox*>("1123");
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isChecked());
+            box->setChecked(false);
+            sheet.SetActivePage(0);
+            auto* edit = sheet.Page(0)->findChild<CParamEdit*>();
+            edit->Model().SetLineText(0, "2.5");
+            edit->Model().LeaveLine(0);
+            sheet.accept();
+        });
+        EXPECT_EQ(r, QDialog::Accepted);
+        EXPECT_EQ(reg["Heli"], 0);
+        EXPECT_TRUE(sheet.CommitAll());
+        EXPECT_EQ(values.compHPitch0, 0);
+        EXPECT_FLOAT_EQ(t[11].value, std::clamp(2.5f, t[11].min, t[11].max));
+    }
+    t[11].value = mass;
+    {
+        CPhysikSheet sheet("x", 0, -1, t, values, s); // opens the page last shown
+        ExecAnd(sheet, [&] {
+            EXPECT_EQ(sheet.ActiveIndex(), 0);
+            auto* edit = sheet.Page(0)->findChild<CParamEdit*>();
+            edit->Model().SetLineText(0, "7");
+            edit->Model().LeaveLine(0);
+            sheet.reject();
+        });
+        EXPECT_FLOAT_EQ(t[11].value, mass);
+    }
+    // The landing gear page without centre-of-gravity values lists 13 lines.
+    t[101].value = 1e8f;
+    CPhysikSheet sheet("x", 1, 5, t, values, s);
+    ExecAnd(sheet, [&] { sheet.reject(); });
+    EXPECT_EQ(reg["Flugzeug"], 5);
+    EXPECT_EQ(sheet.Page(5)->findChild<CParamEdit*>()->Model().LineCount(), 13);
+}
+
+TEST(DialogWidgets, ChannelAssignmentOkWritesCancelNot) {
+    App();
+    InitFunktionTable();
+    InterfaceType = INTERFACE_PARALLEL;
+    for (bool ok : {false, true}) {
+        CKanalzuordnungDlg dlg(nullptr, -1, 0, {}, {});
+        EXPECT_FALSE(dlg.ChannelButton(FN_NICK, 6)->isEnabled()); // no USB box: channels 7 and 8 off
+        ExecAnd(dlg, [&] {
+            dlg.ChannelButton(FN_NICK, 2)->click();
+            dlg.ReverseButton(FN_NICK)->click();
+            EXPECT_EQ(dlg.ReverseButton(FN_NICK)->text(), "-");
+            ok ? dlg.accept() : dlg.reject();
+        });
+        EXPECT_EQ(FunktionTable[FN_NICK].channel, ok ? 2 : NO_CHANNEL);
+        EXPECT_EQ(FunktionTable[FN_NICK].reverse, ok ? 1 : 0);
+    }
+    InterfaceType = 0;
+}
+
+TEST(DialogWidgets, CalibrationResultButtons) {
+    App();
+    CKalibErgebnisDlg failed("Kanal 1: Kein Signal.\r\n", true);
+    EXPECT_EQ(ExecAnd(failed, [&] { failed.retry->click(); }), kCalibrationRepeat);
+    EXPECT_TRUE(failed.ok->isHidden());
+    CKalibErgebnisDlg good("", false);
+    EXPECT_TRUE(good.retry->isHidden());
+    EXPECT_EQ(ExecAnd(good, [&] { good.ok->click(); }), QDialog::Accepted);
+}
+
+TEST(DialogWidgets, ModelParametersKeepNamesOnEmptyChoice) {
+    App();
+    testing_support::TempDir dir;
+    dir.Write("HELI/TRAINER.MOD", "x");
+    dir.Write("HELI/Marke/Alpha.Mod", "x");
+    dir.Write("HELI/zweitakt.wav", "x");
+    dir.Write("HELI/zweitakt_.wav", "x");
+    auto t = HeliTable();
+    SetSlotName(t[77], "Marke\\Alpha");
+    SetSlotName(t[78], "zweitakt");
+    {
+        CModellparameterDlg dlg(0, t, {});
+        EXPECT_EQ(dlg.model->currentText(), "Marke\\Alpha");
+        EXPECT_EQ(dlg.sound->count(), 2); // "lautlos" and zweitakt, not the pair's second file
+        ExecAnd(dlg, [&] {
+            dlg.model->setCurrentText("(TALVER): TRAINER");
+            dlg.rcGas->setChecked(!dlg.rcGas->isChecked());
+            dlg.reject();
+        });
+        EXPECT_EQ(SlotName(t[77]), "Marke\\Alpha"); // Cancel: nothing written
+    }
+    CModellparameterDlg dlg(0, t, {});
+    ExecAnd(dlg, [&] {
+        dlg.model->setCurrentIndex(dlg.model->findText("(TALVER): TRAINER"));
+        dlg.sound->setCurrentIndex(-1); // no choice
+        dlg.accept();
+    });
+    EXPECT_TRUE(dlg.Apply());
+    EXPECT_EQ(SlotName(t[77]), "TRAINER");
+    EXPECT_EQ(SlotName(t[78]), "zweitakt");
+}
+
+TEST(DialogWidgets, ModelSelectionPreselectsIgnoringCase) {
+    App();
+    testing_support::TempDir dir;
+    dir.Write("HELI/Trainer.PAR", "x");
+    dir.Write("HELI/Sub/Alpha.PAR", "x");
+    dir.Write("FLUGZEUG/Acro.PAR", "x");
+    CModellauswahlDlg dlg("heli\\sub\\alpha.par", {});
+    EXPECT_EQ(dlg.m_strHeliFile, "heli\\sub\\alpha.par");
+    EXPECT_TRUE(dlg.ok->isEnabled());
+    ExecAnd(dlg, [&] {
+        // Choosing an aeroplane file clears the helicopter choice.
+        QTreeWidgetItem* root = dlg.plane->topLevelItem(0);
+        dlg.plane->setCurrentItem(root->child(0)->child(0));
+        dlg.accept();
+    });
+    EXPECT_EQ(dlg.m_strFlugzeugFile, "FLUGZEUG\\Acro.PAR");
+    EXPECT_TRUE(dlg.m_strHeliFile.empty());
+}
+
+TEST(DialogWidgets, SceneryOptionsNamesAndCancel) {
+    App();
+    testing_support::TempDir dir;
+    dir.Write("UMWELT/Sonnig.SKY", "x");
+    dir.Write("UMWELT/a.b.sky", "x");
+    dir.Write("UMWELT/Ein sehr langer Himmelsname ueber dreissig.sky", "x");
+    dir.Write("UMWELT/RASTER/gitter.bmp", "x");
+    SzenerieValues v;
+    v.Himmel = "Sonnig";
+    v.Rastertyp = "Kein Raster";
+    v.Platzrundenanzeige = 2;
+    v.Windsack = 1;
+    CSzenerieDlg dlg(v, {});
+    EXPECT_EQ(dlg.sky->currentText(), "sonnig");
+    EXPECT_TRUE(dlg.grass->isChecked());
+    ExecAnd(dlg, [&] {
+        dlg.sky->setCurrentIndex(dlg.sky->findText("a.b"));
+        dlg.width->setValue(100);
+        dlg.accept();
+    });
+    SzenerieValues r = dlg.Result();
+    EXPECT_EQ(r.Himmel, "a.b");
+    EXPECT_EQ(r.Rasterweite, 100);
+    EXPECT_EQ(r.Platzrundenanzeige, 2);
+    dlg.sky->setCurrentIndex(dlg.sky->findText("Ein sehr langer Himmelsname ueber dreissig"));
+    EXPECT_EQ(dlg.Result().Himmel, "Ein sehr langer Himmelsname ueber dreissig"); // never cut
+}
+
+TEST(DialogWidgets, SaveFlightRefusesPathDescriptions) {
+    App();
+    CFlugSpeichernDlg dlg(nullptr, {});
+    dlg.model = "HELI\\Trainer.MOD";
+    ExecAnd(dlg, [&] {
+        dlg.descriptionEdit->setText("..\\boot");
+        EXPECT_FALSE(dlg.ok->isEnabled());
+        dlg.descriptionEdit->setText("Rundflug");
+        EXPECT_TRUE(dlg.ok->isEnabled());
+        dlg.pilotEdit->setText("Eva");
+        dlg.ok->click();
+    });
+    EXPECT_EQ(dlg.description, "Rundflug");
+    EXPECT_EQ(dlg.pilot, "Eva");
+    EXPECT_EQ(dlg.descriptionEdit->maxLength(), 39);
+}
+
+TEST(DialogWidgets, DemoControlSpeedAndClose) {
+    App();
+    float zeit = 1.0f;
+    CDemoDlg* owner = nullptr;
+    int stops = 0;
+    owner = new CDemoDlg(nullptr, &owner, &zeit, [&] { ++stops; });
+    owner->show();
+    EXPECT_EQ(owner->SpeedFromSlider(), 23);
+    owner->Button(DemoButton::FastForward)->click();
+    EXPECT_EQ(owner->SpeedFromSlider(), 145);
+    EXPECT_TRUE(owner->Button(DemoButton::FastForward)->isChecked());
+    // The player's view of it.
+    DemoDlgControl control(&owner);
+    EXPECT_TRUE(control.IsOpen());
+    owner->rewindRequest = 1;
+    EXPECT_TRUE(control.TakeRewindRequest());
+    EXPECT_FALSE(control.TakeRewindRequest());
+    control.Pause();
+    EXPECT_EQ(control.Speed(), 0);
+    EXPECT_TRUE(owner->Button(DemoButton::Pause)->isChecked());
+    zeit = 0.15f; // the playback's time stretch
+    owner->close();
+    RunEvents();
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(control.IsOpen());
+    EXPECT_FLOAT_EQ(zeit, 1.0f);
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(DialogWidgets, ChannelMonitorOpensAndCloses) {
+    App();
+    InterfaceType = INTERFACE_USB;
+    ChannelCount = 8;
+    SetDefaultCalibration();
+    UsbChannels.transmitterOn = 1;
+    UsbChannels.raw[0] = 1500 + 440;
+    CKanalanzeigeDlg* owner = nullptr;
+    owner = new CKanalanzeigeDlg(nullptr, &owner);
+    owner->show();
+    owner->Tick();
+    EXPECT_EQ(owner->Slider(0)->value(), 100);
+    EXPECT_EQ(owner->Percent(0)->text(), " 100 %");
+    EXPECT_TRUE(ChannelMonitor.open);
+    owner->close();
+    RunEvents();
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(ChannelMonitor.open);
+    InterfaceType = 0;
+    ChannelCount = 0;
+    UsbChannels.raw[0] = 0;
+}
+
+} // namespace
+
+namespace {
+
+// With TALVER_DIALOG_SHOTS set to a folder, every dialog built here is saved there as a picture
+// for review.
+void Shot(QWidget& w, const char* name) {
+    if (const char* folder = std::getenv("TALVER_DIALOG_SHOTS")) {
+        QApplication::processEvents();
+        w.adjustSize();
+        w.grab().save(QString(folder) + "/" + name + ".png");
+    }
+}
+
+// Builds every dialog once (every sheet page shown) so each asks for its texts.
+void OpenEveryDialog() {
+    testing_support::TempDir dir;
+    auto t = HeliTable();
+    PhysicsSheetValues pv;
+    SheetServices s;
+    for (int type : {0, 1}) {
+        CPhysikSheet sheet("x", type, 0, t, pv, s);
+        sheet.show();
+        for (int i = 0; i < sheet.PageCount(); ++i) {
+            sheet.SetActivePage(i);
+            Shot(sheet, ("physics" + std::to_string(type) + "-" + std::to_string(i)).c_str());
+        }
+    }
+    t[101].value = 1e8f; // the landing gear's greyed labels
+    CPhysikSheet gear("x", 0, 4, t, pv, s);
+    gear.show();
+    SimSheetValues sv;
+    CSimSheet sim("x", 0, sv, s);
+    sim.show();
+    for (int i = 0; i < sim.PageCount(); ++i) {
+        sim.SetActivePage(i);
+        Shot(sim, ("sim-" + std::to_string(i)).c_str());
+    }
+    CModellparameterDlg heli(0, t, {});
+    CModellparameterDlg plane(1, t, {});
+    CModellauswahlDlg select("", {});
+    CSzenerieDlg scenery(SzenerieValues{}, {});
+    CFlugSpeichernDlg save(nullptr, {});
+    CDemoInfoDlg info;
+    FlightListServices fs;
+    fs.text = [](int id) { return DlgString(id); };
+    CFluegeAuswahlDlg flights(nullptr, fs, {});
+    CKalibrierungDlg calibration(nullptr, {});
+    CNullstellungDlg progress;
+    CKalibErgebnisDlg result("", true);
+    CKanalzuordnungDlg assignment(nullptr, -1, 0, {}, {});
+    Shot(heli, "modelparam-heli");
+    Shot(select, "modelselect");
+    Shot(scenery, "scenery");
+    Shot(save, "saveflight");
+    Shot(flights, "flights");
+    Shot(calibration, "calibration");
+    Shot(result, "calibresult");
+    Shot(assignment, "assignment");
+    float zeit = 1;
+    auto* demo = new CDemoDlg(nullptr, nullptr, &zeit, {});
+    Shot(*demo, "demo");
+    delete demo;
+    auto* monitor = new CKanalanzeigeDlg(nullptr, nullptr);
+    Shot(*monitor, "monitor");
+    delete monitor;
+}
+
+std::string Escaped(std::string s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+TEST(LanguagePack, EveryDialogTextHasAnEnglishEntry) {
+    App();
+    OpenEveryDialog();
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng", text));
+    platform::LanguagePack pack;
+    std::string error;
+    ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
+    std::string missing;
+    for (const auto& [key, german] : DialogTextsInUse())
+        if (!pack.dialogs.count(key.first) || !pack.dialogs.at(key.first).count(key.second))
+            missing += "[Dialog" + std::to_string(key.first) + "] " + std::to_string(key.second) + "=" +
+                       Escaped(german) + "\n";
+    int count = 0;
+    const int* ids = DialogStringIds(count);
+    for (int i = 0; i < count; ++i)
+        if (!pack.strings.count(ids[i])) missing += "[Strings] " + std::to_string(ids[i]) + "\n";
+    EXPECT_TRUE(missing.empty()) << missing;
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "simulator/FncFile.h"
+
+#include "platform/base/tests/TempDir.h"
+#include "transmitter/Kalibrierung.h"
+#include "transmitter/Transmitter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Fnc : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitFunktionTable();
+        ChannelCount = 8;
+        InterfaceType = INTERFACE_USB;
+        KanalKalibrierung = {};
+        SetDefaultCalibration();
+        KalibriertFlag = 0;
+    }
+    void TearDown() override {
+        InterfaceType = 0;
+        ChannelCount = 0;
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_F(Fnc, WritesTwelveRecordsInFunctionOrder) {
+    for (int f = 0; f < 6; ++f)
+        FunktionTable[f].channel = static_cast<std::uint8_t>(5 - f);
+    FunktionTable[1].reverse = 1;
+    FunktionTable[9].reverse = 1; // unassigned but reversed
+    ASSERT_EQ(WriteFncFile("Sender.FNC"), FncResult::Ok);
+    const std::string b = dir.Read("Sender.FNC");
+    ASSERT_EQ(b.size(), 48u);
+    const std::string expected("\0\0\x05\0"
+                               "\0\0\x04\x01"
+                               "\0\0\x03\0"
+                               "\0\0\x02\0"
+                               "\0\0\x01\0"
+                               "\0\0\0\0"
+                               "\0\0\xFF\0"
+                               "\0\0\xFF\0"
+                               "\0\0\xFF\0"
+                               "\0\0\xFF\x01"
+                               "\0\0\xFF\0"
+                               "\0\0\xFF\0",
+                               48);
+    EXPECT_EQ(b, expected);
+    // The calibration beside it: the last three characters become "kal".
+    EXPECT_FALSE(dir.Read("Sender.kal").empty());
+}
+
+TEST_F(Fnc, ReadsRecordsAndTheCalibrationBesideIt) {
+    KanalKalibrierung.centre[2] = 1600.0f;
+    ASSERT_TRUE(WriteKalFile("x.kal"));
+    SetDefaultCalibration();
+    std::string b(48, '\0');
+    for (int f = 0; f < 12; ++f)
+        b[4 * f + 2] = static_cast<char>(f < 8 ? f : 255);
+    b[4 * 3 + 3] = 1;
+    b[0] = 'Z'; // bytes 0 and 1 are not looked at
+    dir.Write("x.fnc", b);
+    ASSERT_EQ(ReadFncFile("x.fnc"), FncResult::Ok);
+    EXPECT_EQ(FunktionTable[7].channel, 7);
+    EXPECT_EQ(FunktionTable[8].channel, NO_CHANNEL);
+    EXPECT_EQ(FunktionTable[3].reverse, 1);
+    EXPECT_FLOAT_EQ(KanalKalibrierung.centre[2], 1600.0f);
+    EXPECT_EQ(KalibriertFlag, 1);
+}
+
+TEST_F(Fnc, MissingKalKeepsTheCalibration) {
+    dir.Write("y.FNC", std::string(48, '\0'));
+    ASSERT_EQ(ReadFncFile("y.FNC"), FncResult::Ok);
+    EXPECT_EQ(FunktionTable[11].channel, 0);
+    EXPECT_FLOAT_EQ(KanalKalibrierung.centre[0], USB_DEFAULT_CENTRE);
+    EXPECT_EQ(KalibriertFlag, 0);
+}
+
+TEST_F(Fnc, HostileFilesAreRefusedAndChangeNothing) {
+    std::string good(48, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string channel8 = good, reverse2 = good;
+    channel8[4 * 11 + 2] = 8;
+    reverse2[4 * 5 + 3] = 2;
+    const Case cases[] = {
+        {"empty", ""},
+        {"short by one byte", good.substr(0, 47)},
+        {"channel 8 in the last record", channel8},
+        {"reverse flag 2", reverse2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitFunktionTable();
+        FunktionTable[0].channel = 4;
+        dir.Write("bad.FNC", c.bytes);
+        EXPECT_EQ(ReadFncFile("bad.FNC"), FncResult::Invalid);
+        EXPECT_EQ(FunktionTable[0].channel, 4);
+        EXPECT_EQ(FunktionTable[11].channel, NO_CHANNEL);
+    }
+    EXPECT_EQ(ReadFncFile("missing.FNC"), FncResult::CannotOpen);
+    // A longer file: the twelve records count, the rest is not looked at.
+    dir.Write("long.FNC", good + "trailing");
+    EXPECT_EQ(ReadFncFile("long.FNC"), FncResult::Ok);
+}
+
+TEST(FncPath, KalCompanion) {
+    EXPECT_EQ(KalPathFor("x.FNC"), "x.kal");
+    EXPECT_EQ(KalPathFor("C:\\Sender\\mx.fnc"), "C:\\Sender\\mx.kal");
+}
+
+} // namespace

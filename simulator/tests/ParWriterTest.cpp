@@ -1,0 +1,138 @@
+#include "simulator/ParWriter.h"
+
+#include "geometry/Trans.h"
+#include "platform/base/tests/TempDir.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<ParamSlot> Descriptor(const char* file) {
+    std::vector<ParamSlot> t(PHYSIK_PARAM_SLOTS);
+    EXPECT_TRUE(ReadParameterIni(std::string(TALVER_SHIPPED_DATA "/") + file, t).ok);
+    return t;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+TEST(ParWriter, HelicopterLinesAndReadBack) {
+    auto t = Descriptor("HELI/HELI.INI");
+    ASSERT_EQ(t[0].info.lastSlot, 76);
+    SetSlotName(t[77], "Marke\\Trainer");
+    SetSlotName(t[78], "zweitakt");
+    t[11].value = 0.123456f;
+    t[12].value = 0.00004f;
+    t[ParSlot::VORSPUR].value = 1.5f;
+    t[ParSlot::CG_FW_Y].value = 1e8f;
+    t[ParSlot::VERSION].intValue = 5;
+    PrepareParBases(t);
+    const auto lines = Lines(ParText(t));
+    ASSERT_EQ(lines.size(), 76u + 2u + 7u);
+    EXPECT_EQ(lines[10], "0.1235");
+    EXPECT_EQ(lines[11], "0");
+    EXPECT_EQ(lines[76], "Marke\\Trainer");
+    EXPECT_EQ(lines[77], "zweitakt");
+    EXPECT_EQ(lines[78], "VORSPUR=1.5");
+    EXPECT_EQ(lines[79], "CG_FW_Y=1e+08");
+    EXPECT_EQ(lines[81], "VERSION=5");
+    EXPECT_EQ(lines.back().rfind("EXP_GIER=", 0), 0u);
+    for (int s = 1; s <= 76; ++s) {
+        if (!t[s].isFloat) {
+            EXPECT_EQ(lines[s - 1], std::to_string(t[s].intValue)) << s;
+        }
+    }
+
+    // The flight's reader takes it back.
+    auto back = Descriptor("HELI/HELI.INI");
+    ReadParFile(ParText(t), back);
+    for (int s = 1; s <= 76; ++s) {
+        if (t[s].isFloat) {
+            EXPECT_NEAR(back[s].value, RoundToGrid(t[s].value, 10000.0f), 1e-4f) << s;
+        }
+    }
+    EXPECT_EQ(SlotName(back[77]), "Marke\\Trainer");
+    EXPECT_FLOAT_EQ(back[ParSlot::VORSPUR].value, 1.5f);
+}
+
+TEST(ParWriter, AeroplaneHasTheTwoInertiaLines) {
+    auto t = Descriptor("FLUGZEUG/FLUGZEUG.INI");
+    ASSERT_EQ(t[0].info.modelType, 1);
+    ASSERT_EQ(t[0].info.lastSlot, 97);
+    SetSlotName(t[98], "Trainer");
+    SetSlotName(t[99], "elektro");
+    t[ParSlot::J_RPM_INC].value = 40.0f;
+    t[ParSlot::J_RPM_DEC].value = 60.0f;
+    const auto lines = Lines(ParText(t));
+    ASSERT_EQ(lines.size(), 97u + 2u + 9u);
+    EXPECT_EQ(lines[97], "Trainer");
+    EXPECT_EQ(lines[98], "elektro");
+    EXPECT_EQ(lines[106], "J_RPM_INC=40");
+    EXPECT_EQ(lines[107], "J_RPM_DEC=60");
+    EXPECT_FLOAT_EQ(t[ParSlot::J_RPM_DEC].base, 60.0f);
+}
+
+TEST(ParWriter, BasesBeforeWriting) {
+    auto t = Descriptor("HELI/HELI.INI");
+    t[1].link = 36;
+    t[1].value = 80.0f;
+    t[2].link = 0;
+    t[2].value = 70.0f;
+    t[40].value = 3.0f;
+    PrepareParBases(t);
+    EXPECT_FLOAT_EQ(t[1].value, 100.0f);
+    EXPECT_FLOAT_EQ(t[1].base, 100.0f);
+    EXPECT_FLOAT_EQ(t[2].base, 70.0f);
+    EXPECT_FLOAT_EQ(t[40].base, 3.0f);
+}
+
+TEST(ParWriter, ParameterfileFromTheChosenPath) {
+    EXPECT_EQ(ParameterfileFromPath("C:\\Sims\\HELI\\Trainer\\Alpha.PAR"), "HELI\\Trainer\\Alpha.PAR");
+    EXPECT_EQ(ParameterfileFromPath("/home/p/Flugzeug/Heli/x.PAR"), "Heli\\x.PAR"); // "Heli" is tried first
+    EXPECT_EQ(ParameterfileFromPath("/tmp/FLUGZEUG/a.par"), "FLUGZEUG\\a.par");
+    EXPECT_EQ(ParameterfileFromPath("/tmp/other/a.par"), "\\tmp\\other\\a.par");
+}
+
+TEST(ParWriter, RefusedPathAsksAgainAndCancelWritesNothing) {
+    testing_support::TempDir dir;
+    // A "folder" that is a file: no file can be made in it, whoever runs the test.
+    dir.Write("HELI/locked", "a file");
+    auto t = Descriptor("HELI/HELI.INI");
+    platform::ScriptedFileDialogService files;
+    platform::ScriptedMessageService messages;
+    files.QueuePath((dir.Path() / "HELI" / "locked" / "a.PAR").string());
+    files.QueuePath((dir.Path() / "HELI" / "b.PAR").string());
+    std::string parameterfile = "HELI\\TRAINER.PAR";
+    int geaendert = 1;
+    EXPECT_TRUE(SaveModelParFileFlow(files, messages, t, parameterfile, geaendert));
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].icon, platform::MessageIcon::Stop);
+    EXPECT_EQ(files.Calls().size(), 2u);
+    EXPECT_EQ(parameterfile, "HELI\\b.PAR");
+    EXPECT_EQ(geaendert, 0);
+    EXPECT_EQ(files.Calls()[0].initialFolder, "HELI\\");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "HELI" / "b.PAR"));
+
+    geaendert = 1;
+    files.QueueCancel();
+    EXPECT_FALSE(SaveModelParFileFlow(files, messages, t, parameterfile, geaendert));
+    EXPECT_EQ(geaendert, 1);
+}
+
+} // namespace

@@ -111,3 +111,14 @@ void EngineSounds::SetEngine(int rotor, int buffer, int frequency, int volume) {
     b->SetFrequency(frequency);
     b->SetVolume(volume);
 }
+
+void EngineSounds::ListenerAt(const Vector3& p, bool now) {
+    if (!device) return;
+    device->SetListenerPosition({p.x, p.y, p.z});
+    device->SetListenerVelocity({0, 0, 0});
+    if (now) device->CommitDeferredSettings();
+}
+
+void EngineSounds::ListenerFacing(const Vector3& d, const Vector3& u) {
+    if (device) device->SetListenerOrientation({d.x, d.y, d.z}, {u.x, u.y, u.z});
+}

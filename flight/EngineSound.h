@@ -43,6 +43,11 @@ class EngineSounds : public EngineSoundSink, public EngineSoundOutput {
     // Once per visual frame: the buffers follow the model, given in the flight's axes (x mirrored
     // for the sound like for the engine); the listener commits.
     void Position(const Vector3& position, const Vector3& velocity);
+    // The listener at the pilot's eye, in engine axes (x already mirrored); `now` commits at once,
+    // else it waits for the frame's commit. A placed listener stands still.
+    void ListenerAt(const Vector3& enginePosition, bool now);
+    // The listener looks where the camera looks (engine axes), committed with the frame.
+    void ListenerFacing(const Vector3& direction, const Vector3& up);
     // The helicopter's sink (rotor record 0).
     void Set(int buffer, int frequency, int volume) override { SetEngine(0, buffer, frequency, volume); }
     bool HasEngineSound(int rotor) const override;

@@ -165,7 +165,7 @@ void Sim::MovePilot(int key, float) {
     pilotPosition.z = ClampToSlot(pilotPosition.z, SimSlot::KAMERA_Z, -600, 600);
     sp.KAMERAHOEHE = ClampToSlot(sp.KAMERAHOEHE, SimSlot::KAMERAHOEHE, 0.2f, 100);
     pilotPosition.y = TerrainHeight(-pilotPosition.x, pilotPosition.z) + sp.KAMERAHOEHE;
-    if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    PlaceCamera();
     TrackModel(model.position, -1.0f);
     // The pilot's place is a setting: the next flight starts from it.
     sp.KAMERA_X = pilotPosition.x;
@@ -225,6 +225,7 @@ Vector3 Sim::TrackModel(const Vector3& position, float s) {
         Vector3 right = Cross(u, V(0, 1, 0));
         Vector3 up = Cross(right, u);
         services->SetCameraOrientation(V(-u.x, u.y, u.z), V(-up.x, up.y, up.z));
+        if (sounds && sp.SimSound) sounds->ListenerFacing(V(-u.x, u.y, u.z), V(-up.x, up.y, up.z));
     }
     return u;
 }
@@ -450,7 +451,7 @@ void Sim::ResetWind() {
 
 void Sim::ResetPilotView(const Vector3& pos) {
     pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
-    if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+    PlaceCamera(false);
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
     fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * kPi / 100;
     fs.promSpeed = sp.W_PROMENADE * kPi / 180;
@@ -690,6 +691,13 @@ void Sim::PlaybackModelValues() {
     }
     model.rotors[0].cone = r.v[DemoField::MODEL_VALUES + 7];
     hel.RotorDiscTilt(r.v[DemoField::DISC_TILT], r.v[DemoField::DISC_TILT + 1]);
+}
+
+// The camera and the sound listener at the pilot's eye (engine axes, x mirrored).
+void Sim::PlaceCamera(bool listenerNow) {
+    const Vector3 eye = V(-pilotPosition.x, pilotPosition.y, pilotPosition.z);
+    if (services) services->SetCameraPosition(eye);
+    if (sounds && sp.SimSound) sounds->ListenerAt(eye, listenerNow);
 }
 
 ControlDeflections Sim::ControlSurfaceDeflections() const {
@@ -982,7 +990,7 @@ void Sim::AdvanceFrameClock(float& result) {
         fs.promAngle += fs.promSpeed * frame;
         pilotPosition.x = fs.promCentreX - std::cos(fs.promAngle) * fs.promRadius;
         pilotPosition.z = fs.promCentreZ - std::sin(fs.promAngle) * fs.promRadius;
-        if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+        PlaceCamera();
     }
     fs.frameCounter += 1;
     fs.subStepCounter = 1;
@@ -1225,7 +1233,7 @@ void Sim::MoveCamera() {
         if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
         float floor = m.groundHeight + 0.5f; // the model's ground, not the camera's
         if (pilotPosition.y < floor) pilotPosition.y = floor;
-        if (services) services->SetCameraPosition(V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+        PlaceCamera();
     } else if (sp.ViewMode == 3)
         pilotPosition = m.position;
 }

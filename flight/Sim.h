@@ -249,6 +249,8 @@ class Sim {
     bool LastSubStep() const;
     // The aeroplane's control deflections of the last sub-step, in degrees.
     ControlDeflections ControlSurfaceDeflections() const;
+    // Camera and listener to the pilot's eye; the reset leaves the listener to the frame's commit.
+    void PlaceCamera(bool listenerNow = true);
     void VisualFrame(float& result);
     void AnimateGear();
     void UpdateSmokeAndThermal();

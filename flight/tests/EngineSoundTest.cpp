@@ -7,6 +7,7 @@
 
 #include "flight/EngineSound.h"
 #include "flight/WaveFile.h"
+#include "flight/tests/Harness.h"
 #include "platform/base/tests/TempDir.h"
 
 namespace {
@@ -168,4 +169,53 @@ TEST(EngineSounds, ShippedSoundsAreSeamlessMonoLoops) {
                 maxStep = std::max(maxStep, std::fabs(static_cast<double>(at(i)) - at(i - 1)));
             EXPECT_LE(std::fabs(static_cast<double>(at(0)) - at(n - 1)), maxStep) << path;
         }
+}
+
+namespace {
+// Records what the listener was last given and what was committed.
+struct ListenerRecorder : platform::sound::SoundDevice {
+    platform::sound::Vec3 pos, front, top, committedPos, committedFront;
+    int commits = 0;
+    std::unique_ptr<platform::sound::SoundBuffer3D> CreateBuffer(const platform::sound::PcmFormat&,
+                                                                 std::span<const std::uint8_t>) override {
+        return nullptr;
+    }
+    void SetListenerPosition(const platform::sound::Vec3& p) override { pos = p; }
+    void SetListenerVelocity(const platform::sound::Vec3&) override {}
+    void SetListenerOrientation(const platform::sound::Vec3& f, const platform::sound::Vec3& t) override {
+        front = f;
+        top = t;
+    }
+    void CommitDeferredSettings() override {
+        committedPos = pos;
+        committedFront = front;
+        ++commits;
+    }
+};
+} // namespace
+
+TEST(EngineSounds, TheListenerFollowsThePilotsEye) {
+    Harness h;
+    struct Drawing : HarnessServices {
+        bool DeviceReady() override { return true; }
+    } drawing;
+    h.sim.services = &drawing;
+    ListenerRecorder device;
+    EngineSounds sounds;
+    sounds.device = &device;
+    h.sim.sounds = &sounds;
+    h.sim.sp.SimSound = 1;
+    h.Start();
+    h.Run(0.5f);
+    // The eye in engine axes (x mirrored), committed with the frame; the listener looks at the model.
+    const Vector3& eye = h.sim.pilotPosition;
+    EXPECT_GT(device.commits, 0);
+    EXPECT_NEAR(-eye.x, device.committedPos.x, 1e-4f);
+    EXPECT_NEAR(eye.y, device.committedPos.y, 1e-4f);
+    EXPECT_NEAR(eye.z, device.committedPos.z, 1e-4f);
+    const Vector3 toModel = simv::Sub(h.sim.model.position, eye);
+    const float len = simv::Length(toModel);
+    EXPECT_NEAR(-toModel.x / len, device.committedFront.x, 0.1f);
+    EXPECT_NEAR(toModel.z / len, device.committedFront.z, 0.1f);
+    h.sim.sounds = nullptr;
 }

@@ -676,10 +676,35 @@ void Sim::PlaybackModelValues() {
     if (modelType == 1) {
         for (int e = 0; e < 4; ++e)
             if (flu.s.engines[e].engine) flu.s.engines[e].speed = r.v[DemoField::ROTOR0_SPEED];
+        // The recorded controls move the control surfaces as they moved in the flight.
+        const float* mv = &r.v[DemoField::MODEL_VALUES];
+        flu.s.relThrust = mv[1];
+        flu.s.airZ = mv[2];
+        flu.s.aileron = mv[3];
+        flu.s.elevator = mv[4];
+        flu.s.throttle = mv[5];
+        flu.s.flaps = mv[6];
+        if (recorder->header.version >= 4018) flu.s.tailAirspeed = mv[7];
+        flu.s.rudder = r.v[DemoField::STEERING];
         return;
     }
     model.rotors[0].cone = r.v[DemoField::MODEL_VALUES + 7];
     hel.RotorDiscTilt(r.v[DemoField::DISC_TILT], r.v[DemoField::DISC_TILT + 1]);
+}
+
+ControlDeflections Sim::ControlSurfaceDeflections() const {
+    const FluParams& p = flu.p;
+    ControlDeflections c;
+    c.rudder = p.W_GIER * flu.s.rudder;
+    c.elevator = p.W_NICK * flu.s.elevator;
+    c.aileron = p.W_ROLL * flu.s.aileron;
+    c.flap = p.W_KLAPPEN * flu.s.flaps;
+    c.differential = flu.s.aileronDiff;
+    c.maxRudder = p.W_GIER;
+    c.maxElevator = p.W_NICK;
+    c.maxAileron = p.W_ROLL;
+    c.maxFlap = p.W_KLAPPEN;
+    return c;
 }
 
 bool Sim::LastSubStep() const {
@@ -1058,6 +1083,7 @@ void Sim::ComputeForces() {
         // The rotor visuals turn by the frame's time, signed by the turning direction.
         float turned = modelType == 1 ? -fs.n * fs.dt : fs.n * hel.k.turnSign * fs.dt;
         services->UpdateRotorVisuals(m, fs.n, turned);
+        if (modelType == 1) services->MoveControlSurfaces(ControlSurfaceDeflections());
     }
     if (m.rotors[0].inUse == -1) {
         if (modelType == 1) m.rotors[0].inUse = 1;

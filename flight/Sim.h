@@ -8,6 +8,7 @@
 #include "flight/Contact.h"
 #include "flight/EngineSound.h"
 #include "flight/FluModel.h"
+#include "flight/FluMoveParts.h"
 #include "flight/HelModel.h"
 #include "flight/Recorder.h"
 #include "flight/Smoke.h"
@@ -94,6 +95,8 @@ class SimServices {
     // Once a frame: blades, blur discs, coning and disc tilt follow the flown rotors (dt signed by
     // the turning direction).
     virtual void UpdateRotorVisuals(const SimBody&, float /*n*/, float /*dt*/) {}
+    // Once a frame for the aeroplane: its control surfaces follow the deflections.
+    virtual void MoveControlSurfaces(const ControlDeflections&) {}
     // Camera in engine axes (x negated) with the field of view in radians.
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
@@ -244,6 +247,8 @@ class Sim {
     ContactParams ContactParamsFromModel() const;
     void ComputeContactForces();
     bool LastSubStep() const;
+    // The aeroplane's control deflections of the last sub-step, in degrees.
+    ControlDeflections ControlSurfaceDeflections() const;
     void VisualFrame(float& result);
     void AnimateGear();
     void UpdateSmokeAndThermal();

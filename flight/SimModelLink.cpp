@@ -232,6 +232,10 @@ void EngineSimServices::UpdateRotorVisuals(const SimBody& body, float n, float d
     UpdateRotorDiscs(*CurrentModel, n, dt);
 }
 
+void EngineSimServices::MoveControlSurfaces(const ControlDeflections& c) {
+    if (CurrentModel) FluMoveParts(*CurrentModel, c);
+}
+
 void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vector<GroundFace>& faces) {
     starts.clear();
     for (int i = 0; i < w.startCount && i < SIM_MAX_STARTS; ++i) {

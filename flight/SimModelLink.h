@@ -38,6 +38,7 @@ class EngineSimServices : public CoreSimServices {
     Vector3 SunDirection() override;
     void SetLightScale(float s) override;
     void UpdateRotorVisuals(const SimBody& body, float n, float dt) override;
+    void MoveControlSurfaces(const ControlDeflections& c) override;
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     void ClearReloadFlags() override;

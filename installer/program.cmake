@@ -31,7 +31,7 @@ if(TALVER_TESTS)
       tests/PictureLayoutTest.cpp
     LIBS installer Qt6::Test)
   talver_tests(installer_program_tests
-    SOURCES tests/ProgramTest.cpp
+    SOURCES tests/ProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(installer_program_tests talverhidinst)
   target_compile_definitions(installer_program_tests PRIVATE

@@ -18,112 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
-// Last: Xlib's macros (None, Status, Bool) clash with the C++ headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) {
-        const std::string kv = *e;
-        bool replaced = false;
-        for (const std::string& x : extraEnv)
-            if (kv.substr(0, kv.find('=') + 1) == x.substr(0, x.find('=') + 1)) replaced = true;
-        if (!replaced) envStore.push_back(kv);
-    }
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& s : envStore)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(devnull);
-    return pid;
-}
-
-// Waits for a child; false when it is still running after `seconds`.
-bool WaitExit(pid_t pid, int& status, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-// An Xvfb on a display number it chooses itself; stopped with the object.
-class Xvfb {
-  public:
-    Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        // -displayfd: the server picks a free number and writes it once it accepts clients (the pipe's
-        // write end is inherited: posix_spawn keeps descriptors without close-on-exec).
-        pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"},
-                     {});
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < end && ::poll(&p, 1, 200) >= 0) {
-            char c;
-            if (!(p.revents & (POLLIN | POLLHUP))) continue;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            if (!WaitExit(pid_, status, 10)) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-            }
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-std::string WindowName(Display* d, Window w) {
-    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type, &format,
-                           &n, &after, &data) == Success &&
-        data) {
-        name.assign(reinterpret_cast<char*>(data), n);
-        XFree(data);
-    }
-    return name;
-}
+using namespace program_test;
 
 bool HasState(Display* d, Window w, const char* state) {
     Atom type;
@@ -156,19 +56,6 @@ std::vector<Window> InstallerWindows(Display* d) {
     }
     if (children) XFree(children);
     return found;
-}
-
-QImage Grab(Display* d, Window w) {
-    XWindowAttributes a;
-    XGetWindowAttributes(d, w, &a);
-    XImage* x = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    QImage img(a.width, a.height, QImage::Format_RGB32);
-    if (!x) return {};
-    for (int y = 0; y < a.height; ++y)
-        for (int i = 0; i < a.width; ++i)
-            img.setPixel(i, y, static_cast<QRgb>(XGetPixel(x, i, y)) | 0xFF000000u);
-    XDestroyImage(x);
-    return img;
 }
 
 TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {

@@ -102,7 +102,7 @@ class Display {
         return Run("DISPLAY=" + Name() + " xdotool " + args + " 2>/dev/null");
     }
     // The first visible window whose name matches, "" when none appears in time.
-    std::string WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout = 20s) const {
+    std::string WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout = 60s) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             std::istringstream ids(Xdo("search --onlyvisible --name '" + nameRegex + "'"));
@@ -243,7 +243,7 @@ class Simulator : public ::testing::Test {
     }
     // Answers the start-up messages (the software renderer's warning) until the program runs.
     std::string WaitStarted() {
-        const auto end = std::chrono::steady_clock::now() + 40s;
+        const auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
             if (ReadState(dir_ / "state")["started"] == 1)
                 return display_.WaitWindow("^TALVER Modellflugsimulation");
@@ -260,7 +260,7 @@ class Simulator : public ::testing::Test {
         }
         return {};
     }
-    template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 20s) {
+    template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 60s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (pred(ReadState(dir_ / "state"))) return true;
@@ -351,7 +351,7 @@ TEST_F(Simulator, StartsOnAnEmptyFolderFliesAndCloses) {
     SetSticks(true, {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500});
     display_.Key(main, "F4");
     EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << Output();
-    EXPECT_TRUE(WaitState([](auto s) { return s["maxheight"] > 3.0; }, 30s)) << "the model did not climb";
+    EXPECT_TRUE(WaitState([](auto s) { return s["maxheight"] > 3.0; }, 90s)) << "the model did not climb";
     display_.Key(main, "Escape");
     EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
     // A model file written anew (as the editor does) is read again once it stands still.

@@ -1,0 +1,142 @@
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace program_test {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        bool replaced = false;
+        for (const std::string& x : extraEnv)
+            if (kv.substr(0, kv.find('=') + 1) == x.substr(0, x.find('=') + 1)) replaced = true;
+        if (!replaced) envStore.push_back(kv);
+    }
+    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (std::string& s : envStore)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(devnull);
+    return pid;
+}
+
+bool WaitExit(pid_t pid, int& status, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+Xvfb::Xvfb() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    // -displayfd: the server picks a free number and writes it once it accepts clients.
+    // The pipe's write end is inherited: posix_spawn keeps descriptors without close-on-exec.
+    pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                  "-nolisten", "tcp"},
+                 {});
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end && ::poll(&p, 1, 200) >= 0) {
+        char c;
+        if (!(p.revents & (POLLIN | POLLHUP))) continue;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        if (!WaitExit(pid_, status, 10)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+}
+
+std::string WindowName(Display* d, Window w) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type, &format,
+                           &n, &after, &data) == Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return name;
+}
+
+Window FindWindow(Display* d, const std::string& prefix) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            WindowName(d, children[i]).rfind(prefix, 0) == 0)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+QImage Grab(Display* d, Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    XImage* x = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    QImage img(a.width, a.height, QImage::Format_RGB32);
+    if (!x) return {};
+    for (int y = 0; y < a.height; ++y)
+        for (int i = 0; i < a.width; ++i)
+            img.setPixel(i, y, static_cast<QRgb>(XGetPixel(x, i, y)) | 0xFF000000u);
+    XDestroyImage(x);
+    return img;
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+ProcessGuard::~ProcessGuard() {
+    int status;
+    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+} // namespace program_test

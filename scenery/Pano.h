@@ -1,0 +1,116 @@
+#pragma once
+// The active panorama scenery: what its .wlp file holds, the contact geometry derived from it and the
+// queries the flight asks every step (ground below the model, point contacts, the obstacle test, start
+// positions), plus the direction-to-pixel mapping that ties 3D points to photo pixels.
+#include <string>
+#include <vector>
+
+#include "flight/Terrain.h"
+#include "platform/image/Image.h"
+#include "scenery/PanoFile.h"
+#include "scenery/PanoTiles.h"
+
+// What the panorama load needs from the program: the splitting progress dialog, messages and the status
+// line. The default waits silently (headless).
+class PanoHost {
+  public:
+    virtual ~PanoHost() = default;
+    // Shows the progress while the worker runs; false when the user cancelled. Returns at the latest when
+    // the worker has set its result (the caller joins the worker after it).
+    virtual bool WaitForSplit(PanoSplitProgress& progress, int tiles);
+    virtual void ShowMessage(int /*id*/, const std::u16string& /*text*/) {}
+    virtual void SetStatus(const std::u16string& /*text*/) {}
+};
+
+struct ContactPolygon {
+    int count = 0;
+    Vector3 normal{0, 1, 0};
+    float distance = 0;
+    Vector3 edgeNormal[8]{};
+    float edgeDistance[8]{};
+    Vector3 cornerNormal[8]{};
+    float cornerDistance[8]{};
+    float margin[8]{};
+    int surfaceIndex = -1;
+    int skip = 0;
+    int wall = 0;
+    int twoSided = 0;
+    int neighbour[8]{-1, -1, -1, -1, -1, -1, -1, -1};
+    int polygon = -1;
+    int occluder = -1; // owning occluder, -1 none
+};
+
+struct SceneryEdge {
+    int a = 0, b = 0;
+    Vector3 vector{0, 0, 0};
+    float length = 0;
+    int first = -1, second = -1; // contact polygons that have the edge
+};
+
+struct ObstaclePlane {
+    int count = 0;
+    Vector3 normal{0, 1, 0};
+    float distance = 0;
+    Vector3 edgeNormal[8]{};
+    float edgeDistance[8]{};
+};
+
+// One model point as the point contact sees it: previous and current position, its cached polygon and
+// the contact position the query writes.
+struct PanoContactPoint {
+    Vector3 p0{0, 0, 0}, p1{0, 0, 0};
+    int cache = -1;
+    float radius = 0.0025f;
+    Vector3 contact{0, 0, 0};
+};
+
+class CDXPano {
+  public:
+    virtual ~CDXPano() = default;
+
+    WlpFile file;                        // what the .wlp holds (only the first image is kept)
+    PanoImageRecord record;              // image 1's record
+    std::string imagePath;               // image 1's path after the path rule
+    std::vector<GroundSurface> surfaces; // the contact physics' view of each ground surface
+    std::vector<ContactPolygon> contacts;
+    std::vector<SceneryEdge> edges;
+    std::vector<ObstaclePlane> obstacles;
+    float groundBelow = -1000;
+    float crashFloor = -2;
+    float fade = 0;
+    float speedBump[kPanoMaxSurfaces] = {};
+
+    // Reads the .wlp file and prepares the panorama with `tiles` tiles; 0 on success, -1 on failure (then
+    // nothing of the file is kept).
+    int Load(const std::string& wlpPath, int tiles, PanoHost& host);
+    // Makes the missing tiles and loads them; -1 when they cannot be made, are cancelled or do not load.
+    int LoadPanorama(int tiles, PanoHost& host);
+
+    int tileCount = 0;
+    std::vector<platform::Image> tileImages; // by texture slot
+    Vector3 sunPosition{0, 0, 0};
+    Vector3 sunDirection{0, 1, 0}; // unit, x negated for the engine
+
+    // Takes a parsed file (image 1 must have a usable path) and builds the contact geometry.
+    bool Assign(const std::string& wlpPath, WlpFile&& wlp, std::string* error = nullptr);
+    void BuildGeometry();
+
+    // Ground below the reference point P with the model's extent radius; returns the nearest distance.
+    float GroundBelow(const Vector3& p, float extentRadius, int& nearest, float& height, float& worstExcess);
+    void UpdateGroundRoughness(const Vector3& velocity);
+    // Penetration of one point (negative below the ground), 0.1 when it touches nothing.
+    float PointContact(PanoContactPoint& point, Vector3& normal, const GroundSurface*& surface);
+    // Moves the drawn position in front of the first obstacle between it and the true position.
+    float ClipBehindObstacle(const Vector3& truePos, Vector3& drawn);
+
+    // Start positions; -1 (and nothing changed) for a scenery without any.
+    int FindStartPosition(int& kind, int& heading10) const;
+    std::u16string GetStartPositionName(int index) const;
+    void FindStartPositionByName(const std::u16string& name, int& kind, int& heading10) const;
+
+    void DirectionToPixel(const Vector3& d, float& column, float& row) const;
+};
+
+std::u16string StartPositionName(int kind, int heading10);
+// The photo pixel of a view direction for a heading offset (degrees) and vertical field of view (degrees).
+void PanoDirectionToPixel(const Vector3& d, float headingOffset, float fov, float& column, float& row);

@@ -1,0 +1,108 @@
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "platform/base/Paths.h"
+#include "scenery/Pano.h"
+#include "scenery/PanoTexts.h"
+
+bool PanoHost::WaitForSplit(PanoSplitProgress&, int) {
+    return true;
+}
+
+namespace {
+std::u16string Widen(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+std::u16string Format(int id, int n) {
+    std::u16string f = PanoText(id);
+    std::size_t pos = f.find(u"%d");
+    if (pos != std::u16string::npos) f.replace(pos, 2, Widen(std::to_string(n)));
+    return f;
+}
+} // namespace
+
+int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(wlpPath, bytes)) return -1;
+    WlpFile wlp;
+    std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (!ReadWlp(span, wlp) || !Assign(wlpPath, std::move(wlp))) return -1;
+    if (LoadPanorama(tiles, host) != 0) {
+        file = WlpFile{};
+        contacts.clear();
+        edges.clear();
+        obstacles.clear();
+        return -1;
+    }
+    return 0;
+}
+
+int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
+    if (!ValidPanoTileCount(tiles)) return -1;
+    tileCount = tiles;
+    PanoTileNames names = MakeTileNames(imagePath, tiles, file.overlayCount);
+    std::vector<bool> missing = PlanTiles(names, imagePath, tiles, file.overlayCount);
+    bool anyMissing = false;
+    for (bool m : missing)
+        anyMissing = anyMissing || m;
+    if (anyMissing) {
+        PanoSplitProgress progress;
+        PanoSplitJob job{imagePath, names, tiles, file.overlayCount, missing, 0};
+        progress.started = 1;
+        std::thread worker(PanoSplitWorker, std::cref(job), std::ref(progress));
+        bool completed = host.WaitForSplit(progress, tiles);
+        if (!completed) progress.cancel = 1;
+        worker.join();
+        if (!completed) return -1;
+        if (progress.result == 2) {
+            host.ShowMessage(61336, PanoText(61336));
+            return -1;
+        }
+    }
+    for (const std::string& t : names.tiles)
+        if (!platform::FileExistsNotEmpty(t)) {
+            platform::SplitPathParts parts = platform::SplitPath(t);
+            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + Widen(parts.fname) + u")");
+            return -1;
+        }
+
+    record.width = 8160;
+    record.tileCount = tiles;
+    record.pathMode = 0;
+    const float a = record.sunAzimuth, e = record.sunElevation;
+    sunPosition = Vector3{400000 * std::sin(a - 1.5707963f) * std::cos(e), 400000 * std::sin(e),
+                          400000 * std::cos(a - 1.5707963f) * std::cos(e)};
+    float len = std::sqrt(sunPosition.x * sunPosition.x + sunPosition.y * sunPosition.y +
+                          sunPosition.z * sunPosition.z);
+    sunDirection = Vector3{-sunPosition.x / len, sunPosition.y / len, sunPosition.z / len};
+
+    // Tiles go to the texture slots in reverse order within each row of tiles.
+    tileImages.assign(tiles, platform::Image{});
+    for (int i = 1; i <= tiles; ++i) {
+        host.SetStatus(Format(61340, i));
+        int slot = tiles <= 4 ? tiles - i : (i <= 4 ? 4 - i : 12 - i);
+        std::string bytes;
+        platform::Image im;
+        const std::string& path = names.tiles[i - 1];
+        std::span<const std::uint8_t> span;
+        bool ok = ReadDdsHeader(path) != 0 && platform::ReadFileBytes(path, bytes);
+        if (ok) {
+            span = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+            ok = platform::DecodeDds(span, im) && im.width == TileLayoutFor(tiles, i - 1).texture &&
+                 im.height == im.width;
+        }
+        if (!ok) {
+            // A broken tile is made again by the next load.
+            std::error_code ec;
+            std::filesystem::remove(platform::ResolvePath(path), ec);
+            platform::SplitPathParts parts = platform::SplitPath(path);
+            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + Widen(parts.fname) + u")");
+            tileImages.clear();
+            return -1;
+        }
+        tileImages[slot] = std::move(im);
+    }
+    host.SetStatus(PanoText(61287));
+    return 0;
+}

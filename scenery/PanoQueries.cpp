@@ -1,0 +1,378 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "geometry/SimVec.h"
+#include "scenery/Pano.h"
+#include "scenery/PanoTexts.h"
+
+using namespace simv;
+
+namespace {
+constexpr float kPanoPi = 3.14159265f;
+
+Vector3 UnitEdge(const std::vector<Vector3>& v, const SceneryPolygon& p, int k) {
+    return Normalize(Sub(v[p.corners[(k + 1) % p.count]], v[p.corners[k]]));
+}
+
+bool HasEdge(const SceneryPolygon& p, int a, int b, int& k) {
+    for (k = 0; k < p.count; ++k)
+        if (p.corners[k] == a && p.corners[(k + 1) % p.count] == b) return true;
+    return false;
+}
+} // namespace
+
+bool CDXPano::Assign(const std::string& wlpPath, WlpFile&& wlp, std::string* error) {
+    std::string path = PanoImagePath(wlpPath, wlp.images.at(0));
+    if (path.empty()) {
+        if (error) *error = "image path outside the working folder";
+        return false;
+    }
+    file = std::move(wlp);
+    file.images.resize(1);
+    record = file.images[0].record;
+    imagePath = path;
+    surfaces.clear();
+    for (const PanoSurface& s : file.surfaces) {
+        GroundSurface g{};
+        for (int i = 0; i < 13; ++i)
+            g.s[i] = s.Float(i);
+        surfaces.push_back(g);
+    }
+    BuildGeometry();
+    return true;
+}
+
+void CDXPano::BuildGeometry() {
+    contacts.clear();
+    edges.clear();
+    obstacles.clear();
+    const auto& v = file.vertices;
+    float lowest = 1000;
+    for (const Vector3& p : v)
+        lowest = std::min(lowest, p.y);
+    crashFloor = lowest - 2;
+
+    for (int pi = 0; pi < static_cast<int>(file.polygons.size()); ++pi) {
+        SceneryPolygon& p = file.polygons[pi];
+        // The file's normal and distance are never trusted.
+        Vector3 e0 = UnitEdge(v, p, 0), e1 = UnitEdge(v, p, 1);
+        p.normal = Normalize(Cross(e1, e0));
+        p.distance = Dot(p.normal, v[p.corners[0]]);
+        if (p.type == 1) {
+            ObstaclePlane o;
+            o.count = p.count;
+            o.normal = p.normal;
+            o.distance = p.distance;
+            for (int k = 0; k < p.count; ++k) {
+                o.edgeNormal[k] = Normalize(Cross(UnitEdge(v, p, k), p.normal));
+                o.edgeDistance[k] = Dot(o.edgeNormal[k], v[p.corners[k]]);
+            }
+            obstacles.push_back(o);
+            continue;
+        }
+        if (p.surface < 0) continue;
+        ContactPolygon c;
+        c.count = p.count;
+        c.normal = p.normal;
+        c.distance = p.distance;
+        for (int k = 0; k < p.count; ++k) {
+            Vector3 ek = UnitEdge(v, p, k), eprev = UnitEdge(v, p, (k + p.count - 1) % p.count);
+            c.edgeNormal[k] = Normalize(Cross(ek, p.normal));
+            c.edgeDistance[k] = Dot(c.edgeNormal[k], v[p.corners[k]]);
+            c.cornerNormal[k] = Normalize(Sub(ek, eprev));
+            c.cornerDistance[k] =
+                Dot(c.cornerNormal[k], Sub(v[p.corners[k]], Scale(0.05f, c.cornerNormal[k])));
+            c.margin[k] = -0.05f;
+        }
+        c.surfaceIndex = p.surface;
+        c.wall = (p.flags & 2) || p.normal.y < 0.5f;
+        c.twoSided = (p.flags & 4) ? 1 : 0;
+        c.polygon = pi;
+        c.occluder = p.type >= 2 ? p.type - 2 : -1;
+        contacts.push_back(c);
+    }
+
+    // Neighbours across shared edges that fold by more than a few degrees.
+    for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
+        const SceneryPolygon& pa = file.polygons[contacts[i].polygon];
+        for (int k = 0; k < pa.count; ++k) {
+            if (contacts[i].neighbour[k] >= 0) continue;
+            int a = pa.corners[k], b = pa.corners[(k + 1) % pa.count];
+            Vector3 next = v[pa.corners[(k + 2) % pa.count]];
+            for (int j = 0; j < static_cast<int>(contacts.size()); ++j) {
+                if (j == i) continue;
+                const SceneryPolygon& pb = file.polygons[contacts[j].polygon];
+                int m;
+                if (!HasEdge(pb, b, a, m)) continue;
+                if (Dot(contacts[j].normal, next) - contacts[j].distance > 0.0001f &&
+                    Dot(contacts[i].normal, contacts[j].normal) < 0.98f) {
+                    contacts[i].neighbour[k] = j;
+                    contacts[j].neighbour[m] = i;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Scenery edges: those of the edge list that lie on a contact polygon; their polygon edges get the
+    // tight margin.
+    for (const auto& e : file.edges) {
+        if (static_cast<int>(edges.size()) >= kPanoMaxEdges) break;
+        SceneryEdge se;
+        se.a = e[0];
+        se.b = e[1];
+        for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
+            const SceneryPolygon& p = file.polygons[contacts[i].polygon];
+            int k;
+            if (HasEdge(p, se.a, se.b, k) || HasEdge(p, se.b, se.a, k)) {
+                contacts[i].margin[k] = -0.003f;
+                if (se.first < 0)
+                    se.first = i;
+                else if (se.second < 0)
+                    se.second = i;
+            }
+        }
+        if (se.first < 0) continue;
+        se.vector = Sub(v[se.b], v[se.a]);
+        se.length = Length(se.vector);
+        edges.push_back(se);
+    }
+}
+
+float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, float& height,
+                           float& worstExcess) {
+    const float r = 1.15f * extentRadius;
+    float best = 1000, nearestDist = r + 0.001f;
+    nearest = -1;
+    worstExcess = -r;
+    for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
+        ContactPolygon& c = contacts[i];
+        float d = Dot(c.normal, p) - c.distance;
+        bool inside = true;
+        if (d <= -r || d >= r) {
+            c.skip = 1;
+            if (d > 0 && !c.wall && d < best) {
+                for (int k = 0; k < c.count && inside; ++k)
+                    inside = Dot(c.edgeNormal[k], p) - c.edgeDistance[k] >= 0;
+                if (inside) {
+                    best = d;
+                    groundBelow = p.y - d / c.normal.y;
+                }
+            }
+            continue;
+        }
+        c.skip = 0;
+        for (int k = 0; k < c.count; ++k) {
+            float e = Dot(c.edgeNormal[k], p) - c.edgeDistance[k];
+            if (e < 0) {
+                inside = false;
+                worstExcess = std::max(worstExcess, e);
+                if (e < -r) c.skip = 1;
+            }
+        }
+        if (c.skip || !inside) continue;
+        if (!c.wall && std::fabs(d) < best) {
+            best = std::fabs(d);
+            groundBelow = p.y - d / c.normal.y;
+        }
+        if (d < nearestDist) {
+            nearestDist = d;
+            nearest = i;
+        }
+    }
+    height = groundBelow;
+    return nearestDist;
+}
+
+void CDXPano::UpdateGroundRoughness(const Vector3& vel) {
+    float s = Length(vel);
+    if (s <= 4) return;
+    float f = 1 - std::exp(-0.1f * (s - 4));
+    for (std::size_t i = 0; i < file.surfaces.size() && i < kPanoMaxSurfaces; ++i) {
+        const PanoSurface& g = file.surfaces[i];
+        float w = std::sin(g.BumpFrequency2() * std::sqrt(vel.z * vel.z + vel.y * vel.y) * 5.3f) *
+                  std::cos(g.BumpFrequency2() * std::sqrt(vel.x * vel.x + vel.y * vel.y) * 5.5f);
+        speedBump[i] = std::min(g.BumpAmplitude2() * f * w * w, g.MaxBump());
+    }
+}
+
+float CDXPano::PointContact(PanoContactPoint& pt, Vector3& normal, const GroundSurface*& surface) {
+    Vector3 depthVec{0, 0, 0};
+    auto test = [&](int gi) -> bool {
+        const ContactPolygon& c = contacts[gi];
+        float d0 = Dot(c.normal, pt.p0) - c.distance - pt.radius;
+        float d1 = Dot(c.normal, pt.p1) - c.distance - pt.radius;
+        if (c.twoSided) {
+            if ((d0 > 0 && d1 > 0) || (d0 < 0 && d1 < 0)) return false;
+        } else if (!(d0 >= 0 && d1 < 0)) {
+            return false;
+        }
+        // Both distances 0: the point lies on the plane; take the start point.
+        float t = (d0 - d1) != 0 ? d0 / (d0 - d1) : 0;
+        Vector3 x = Add(pt.p0, Scale(t, Sub(pt.p1, pt.p0)));
+        int nearEdge = -1;
+        float nearDist = 0.1f;
+        for (int k = 0; k < c.count; ++k) {
+            float e = Dot(c.edgeNormal[k], x) - c.edgeDistance[k];
+            if (e < c.margin[k]) return false;
+            if (Dot(c.cornerNormal[k], x) - c.cornerDistance[k] < 0) return false;
+            if (e < nearDist) {
+                nearDist = e;
+                nearEdge = k;
+            }
+        }
+        depthVec = Scale(-d1, c.normal);
+        if (nearEdge >= 0) {
+            depthVec =
+                Add(depthVec, Scale(d1 * std::exp(-5000 * std::max(nearDist, 0.0f)), c.edgeNormal[nearEdge]));
+            int n = c.neighbour[nearEdge];
+            if (n >= 0) {
+                const ContactPolygon& nb = contacts[n];
+                float dn = Dot(nb.normal, pt.p1) - nb.distance - pt.radius;
+                if (dn < 0) {
+                    depthVec = Add(depthVec, Scale(-dn, nb.normal));
+                    if (dn < d1) pt.cache = n;
+                }
+            }
+        }
+        return true;
+    };
+    const int count = static_cast<int>(contacts.size());
+    if (pt.cache >= count) pt.cache = -1;
+    int found = -1;
+    if (pt.cache >= 0) {
+        int before = pt.cache;
+        if (test(before))
+            found = before;
+        else
+            pt.cache = -1;
+    }
+    if (found < 0) {
+        for (int i = 0; i < count; ++i) {
+            if (contacts[i].skip) continue;
+            if (test(i)) {
+                found = i;
+                if (pt.cache < 0) pt.cache = i;
+                break;
+            }
+        }
+    }
+    float c = Length(depthVec);
+    if (found < 0 || c < 1e-8f) {
+        pt.cache = -1;
+        return 0.1f;
+    }
+    const ContactPolygon& poly = contacts[found];
+    surface = &surfaces[poly.surfaceIndex];
+    const PanoSurface& ps = file.surfaces[poly.surfaceIndex];
+    normal = Scale(1 / c, depthVec);
+    float bump = speedBump[poly.surfaceIndex];
+    float offset = ps.HeightOffset();
+    pt.contact = Add(pt.p1, Scale(bump + offset + c + 0.05f, normal));
+    return -(c - bump - offset);
+}
+
+float CDXPano::ClipBehindObstacle(const Vector3& t, Vector3& d) {
+    fade = 0;
+    for (const ObstaclePlane& o : obstacles) {
+        float dd = Dot(o.normal, d) - o.distance, dt = Dot(o.normal, t) - o.distance;
+        if (dd < 0 || dt >= 0) continue;
+        float s = dd / (dd - dt);
+        Vector3 x = Add(d, Scale(s, Sub(t, d)));
+        bool inside = true;
+        for (int k = 0; k < o.count && inside; ++k)
+            inside = Dot(o.edgeNormal[k], x) - o.edgeDistance[k] >= 0;
+        if (!inside) continue;
+        d = Add(x, Scale(0.01f, o.normal));
+        fade = std::clamp(-dt / 12, 0.0f, 0.3f);
+        return dt;
+    }
+    d = t;
+    return 1;
+}
+
+std::u16string StartPositionName(int kind, int heading10) {
+    if (kind == 100) return PanoText(61341);
+    if (kind < 0 || kind > 7) return {};
+    std::u16string f = PanoText(61342 + kind);
+    if (kind > 2) return f;
+    char num[16];
+    std::snprintf(num, sizeof num, "%02d", heading10);
+    std::u16string out = f.substr(0, f.find(u'%'));
+    for (const char* c = num; *c; ++c)
+        out += static_cast<char16_t>(*c);
+    return out;
+}
+
+int CDXPano::FindStartPosition(int& kind, int& heading10) const {
+    const auto& s = file.starts;
+    if (s.empty()) return -1;
+    int best = -1;
+    if (kind >= 0 && kind <= 2) {
+        int bestDiff = 1000;
+        for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+            if (s[i].kind != kind) continue;
+            int diff = std::abs(heading10 - s[i].heading10);
+            if (diff > 18) diff = 36 - diff;
+            if (diff < bestDiff) {
+                bestDiff = diff;
+                best = i;
+            }
+        }
+        if (best >= 0) {
+            heading10 = s[best].heading10;
+            return best;
+        }
+    } else {
+        for (int i = 0; i < static_cast<int>(s.size()); ++i)
+            if (s[i].kind == kind) return i;
+    }
+    best = 0;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i)
+        if (s[i].kind == 3) {
+            best = i;
+            break;
+        }
+    kind = s[best].kind;
+    heading10 = s[best].heading10;
+    return best;
+}
+
+std::u16string CDXPano::GetStartPositionName(int index) const {
+    if (index < 0 || index >= static_cast<int>(file.starts.size())) return {};
+    return StartPositionName(file.starts[index].kind, file.starts[index].heading10);
+}
+
+void CDXPano::FindStartPositionByName(const std::u16string& name, int& kind, int& heading10) const {
+    if (name.empty()) return;
+    if (name == StartPositionName(100, 0)) {
+        kind = 100;
+        return;
+    }
+    for (const StartPosition& s : file.starts)
+        if (StartPositionName(s.kind, s.heading10) == name) {
+            kind = s.kind;
+            heading10 = s.heading10;
+            return;
+        }
+}
+
+void PanoDirectionToPixel(const Vector3& d, float headingOffset, float fov, float& column, float& row) {
+    float len = Length(d);
+    float sy = len > 1e-10f ? d.y / len : 0;
+    float e = std::asin(std::clamp(sy, -1.0f, 1.0f));
+    float a = std::fabs(e) >= kPanoPi / 2 - 1e-6f ? 0 : std::atan2(d.z, -d.x);
+    const float twoPi = 2 * kPanoPi;
+    a = std::fmod(a, twoPi);
+    if (a < 0) a += twoPi;
+    a = a + headingOffset * 0.01745329f + kPanoPi;
+    a = std::fmod(a, twoPi);
+    if (a < 0) a += twoPi;
+    column = a * 0.15915494f * 8160;
+    row = (kPanoPi / 2 - e) * 3060 / (fov * 0.01745329f);
+}
+
+void CDXPano::DirectionToPixel(const Vector3& d, float& column, float& row) const {
+    PanoDirectionToPixel(d, record.headingOffset, record.fov, column, row);
+}

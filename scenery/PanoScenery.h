@@ -1,0 +1,13 @@
+#pragma once
+// The panorama's hand-over to the scenery build: the active panorama object and the branch that loads it.
+#include "scenery/Pano.h"
+#include "scenery/WorldSetup.h"
+
+// The active panorama scenery, null while the 3D world is active.
+extern CDXPano* ActivePano;
+
+// Installs the panorama branch into the scenery build (SetPanoramaScenery); `host` shows the splitting
+// progress and the messages (null: headless, silent).
+void InstallPanoramaScenery(PanoHost* host);
+// The branch itself (what InstallPanoramaScenery hands to the build).
+PanoramaScenery& PanoramaBranch();

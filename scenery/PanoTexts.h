@@ -1,0 +1,7 @@
+#pragma once
+// The panorama's own string-table texts (messages, step texts, start position names).
+#include <string>
+
+// Empty for an id the panorama does not own.
+std::u16string PanoText(int id);
+std::string Utf8(const std::u16string& s);

@@ -1,0 +1,183 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/BinaryIO.h"
+#include "scenery/PanoFile.h"
+#include "scenery/tests/PanoFixture.h"
+
+using platform::LoadF32;
+using platform::LoadU32;
+
+TEST(PanoFile, RoundTripKeepsTheLayoutOffsets) {
+    WlpFile f = MakeTestWlp();
+    f.images[0].record.headingOffset = 12.5f;
+    f.images[0].record.sunAzimuth = 1.25f;
+    f.images[0].record.thermalLift = 0.75f;
+    f.surfaces[0].version = 0;
+    f.surfaces[0].SetFloat(5, 0.6f); // offset 20 becomes the value at 48 for version 0
+    f.occluders.push_back({{100, 2000, 300, 400}, {0, 0, 300, 400}, 0, 1});
+    f.overlayCount = 1;
+    std::vector<std::uint8_t> b = WriteWlp(f);
+    // Item 5 at 96, item 6 at 351, item 7 at 355; the image record follows its tag and name.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 96)), "Testfeld");
+    EXPECT_EQ(LoadU32(b.data() + 351), 1u);
+    const std::uint8_t* rec = b.data() + 355 + 4 + 255;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 359)), f.images[0].name);
+    EXPECT_FLOAT_EQ(LoadF32(rec + 208), 1.7f);
+    EXPECT_FLOAT_EQ(LoadF32(rec + 216), 12.5f);
+    EXPECT_EQ(LoadU32(rec + 220), 2u);
+    EXPECT_FLOAT_EQ(LoadF32(rec + 228), 135.0f);
+    EXPECT_FLOAT_EQ(LoadF32(rec + 336), 1.25f);
+    EXPECT_FLOAT_EQ(LoadF32(rec + 348), 2.0f);
+    EXPECT_FLOAT_EQ(LoadF32(rec + 360), 0.75f);
+    // Items 8 to 10 skip 128 bytes; then the vertex count and the first vertex.
+    std::size_t vtx = 355 + 807 + 128;
+    EXPECT_EQ(LoadU32(b.data() + vtx), 14u);
+    EXPECT_FLOAT_EQ(LoadF32(b.data() + vtx + 4), -20.0f);
+    std::size_t poly = vtx + 4 + 14 * 12;
+    EXPECT_EQ(LoadU32(b.data() + poly), 4u);
+    EXPECT_EQ(LoadU32(b.data() + poly + 4 + 64 + 4), 4u); // second polygon's first corner
+    std::size_t lighting = poly + 4 + 4 * 64;
+    std::size_t surf = lighting + 84 + 8;
+    EXPECT_EQ(LoadU32(b.data() + surf), 2u);
+    std::size_t starts = surf + 4 + 2 * 176 + 14 * 4;
+    EXPECT_EQ(LoadU32(b.data() + starts), 4u);
+    EXPECT_EQ(LoadU32(b.data() + starts + 4 + 4), 1u); // first start's heading
+    std::size_t occ = starts + 4 + 4 * 80;
+    EXPECT_EQ(LoadU32(b.data() + occ), 1u);
+    EXPECT_EQ(LoadU32(b.data() + occ + 4 + 164), 1u); // mode
+    std::size_t ovl = occ + 4 + 188;
+    EXPECT_EQ(LoadU32(b.data() + ovl), 1u);
+    std::size_t edges = ovl + 4 + 52;
+    EXPECT_EQ(LoadU32(b.data() + edges), 1u);
+    EXPECT_EQ(b.size(), edges + 4 + 8);
+
+    WlpFile r;
+    std::string error;
+    ASSERT_TRUE(ReadWlp(b, r, &error)) << error;
+    EXPECT_EQ(r.sceneryName, "Testfeld");
+    EXPECT_EQ(r.vertices.size(), 14u);
+    EXPECT_EQ(r.polygons.size(), 4u);
+    EXPECT_EQ(r.polygons[3].type, 1);
+    EXPECT_EQ(r.starts[1].heading10, 27);
+    EXPECT_EQ(r.occluders[0].region[1], 2000);
+    EXPECT_EQ(r.occluders[0].mode, 1);
+    EXPECT_FLOAT_EQ(r.images[0].record.headingOffset, 12.5f);
+    EXPECT_FLOAT_EQ(r.surfaces[0].Float(12), 0.6f);
+    EXPECT_FLOAT_EQ(r.surfaces[1].Float(10), 0.02f);
+    EXPECT_EQ(r.edges[0][1], 7);
+}
+
+TEST(PanoFile, NamesOfFullLengthNeedNoTerminator) {
+    std::vector<std::uint8_t> b = WriteWlp(MakeTestWlp());
+    std::fill(b.begin() + 96, b.begin() + 351, 'N');
+    std::fill(b.begin() + 359, b.begin() + 359 + 255, 'p');
+    WlpFile r;
+    ASSERT_TRUE(ReadWlp(b, r));
+    EXPECT_EQ(r.sceneryName, std::string(255, 'N'));
+    EXPECT_EQ(r.images[0].name, std::string(255, 'p'));
+}
+
+TEST(PanoFile, EveryTruncationIsRefusedAndChangesNothing) {
+    std::vector<std::uint8_t> b = WriteWlp(MakeTestWlp());
+    WlpFile keep;
+    keep.sceneryName = "unchanged";
+    for (std::size_t n = 0; n < b.size(); ++n) {
+        std::string error;
+        ASSERT_FALSE(ReadWlp(std::span(b.data(), n), keep, &error)) << n;
+        EXPECT_FALSE(error.empty());
+        ASSERT_EQ(keep.sceneryName, "unchanged");
+    }
+}
+
+TEST(PanoFile, MalformedContentIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(WlpFile&)> spoil;
+    };
+    const Case cases[] = {
+        {"no image", [](WlpFile& f) { f.images.clear(); }},
+        {"17 images", [](WlpFile& f) { f.images.resize(17, f.images[0]); }},
+        {"1501 vertices", [](WlpFile& f) { f.vertices.resize(1501); }},
+        {"1501 polygons", [](WlpFile& f) { f.polygons.resize(1501, f.polygons[0]); }},
+        {"101 surfaces", [](WlpFile& f) { f.surfaces.resize(101); }},
+        {"51 starts", [](WlpFile& f) { f.starts.resize(51); }},
+        {"129 occluders",
+         [](WlpFile& f) {
+             f.overlayCount = 1;
+             f.occluders.resize(129, PanoOccluderRecord{{0, 0, 1, 1}, {0, 0, 1, 1}, 0, 0});
+         }},
+        {"501 edges",
+         [](WlpFile& f) {
+             f.edges.resize(501, {0, 1});
+         }},
+        {"2 corners", [](WlpFile& f) { f.polygons[0].count = 2; }},
+        {"9 corners", [](WlpFile& f) { f.polygons[0].count = 9; }},
+        {"corner past the vertices", [](WlpFile& f) { f.polygons[1].corners[2] = 14; }},
+        {"negative corner", [](WlpFile& f) { f.polygons[1].corners[0] = -1; }},
+        {"surface past the list", [](WlpFile& f) { f.polygons[0].surface = 2; }},
+        {"surface below -1", [](WlpFile& f) { f.polygons[0].surface = -2; }},
+        {"occluder type without occluder", [](WlpFile& f) { f.polygons[1].type = 2; }},
+        {"negative type", [](WlpFile& f) { f.polygons[1].type = -1; }},
+        {"overlay index past the overlays",
+         [](WlpFile& f) {
+             f.overlayCount = 2;
+             f.occluders.push_back({{0, 0, 1, 1}, {0, 0, 1, 1}, 2, 0});
+         }},
+        {"overlay index 8 of 9 overlays",
+         [](WlpFile& f) {
+             f.overlayCount = 9;
+             f.occluders.push_back({{0, 0, 1, 1}, {0, 0, 1, 1}, 8, 0});
+         }},
+        {"occluder mode 3",
+         [](WlpFile& f) {
+             f.overlayCount = 1;
+             f.occluders.push_back({{0, 0, 1, 1}, {0, 0, 1, 1}, 0, 3});
+         }},
+        {"edge past the vertices",
+         [](WlpFile& f) {
+             f.edges.push_back({3, 99});
+         }},
+        {"row step 0", [](WlpFile& f) { f.images[0].record.rowStep = 0; }},
+        {"field of view 0", [](WlpFile& f) { f.images[0].record.fov = 0; }},
+        {"field of view 181", [](WlpFile& f) { f.images[0].record.fov = 181; }},
+    };
+    for (const Case& c : cases) {
+        WlpFile f = MakeTestWlp();
+        c.spoil(f);
+        WlpFile out;
+        std::string error;
+        EXPECT_FALSE(ReadWlp(WriteWlp(f), out, &error)) << c.what;
+        EXPECT_TRUE(out.polygons.empty()) << c.what;
+    }
+    // A negative count in the file itself.
+    std::vector<std::uint8_t> b = WriteWlp(MakeTestWlp());
+    platform::StoreU32(b.data() + 355 + 807 + 128, 0xFFFFFFFFu);
+    WlpFile out;
+    EXPECT_FALSE(ReadWlp(b, out));
+    // The field of view 180 and nine overlays (the ninth ignored) are fine.
+    WlpFile f = MakeTestWlp();
+    f.images[0].record.fov = 180;
+    f.overlayCount = 9;
+    ASSERT_TRUE(ReadWlp(WriteWlp(f), out));
+    EXPECT_EQ(out.overlayCount, 8);
+}
+
+TEST(PanoFile, ImagePathStaysInsideTheWorkingFolder) {
+    PanoImage im;
+    im.name = "D:\\Fotos\\photo.bmp";
+    EXPECT_EQ(PanoImagePath("Umwelt\\Wlp\\Feld\\Feld.wlp", im), "Umwelt\\Wlp\\Feld\\photo.bmp");
+    im.record.pathMode = 1;
+    EXPECT_EQ(PanoImagePath("Umwelt\\Wlp\\Feld\\Feld.wlp", im), "");
+    im.name = "Umwelt\\Wlp\\Other\\photo.bmp";
+    EXPECT_EQ(PanoImagePath("Umwelt\\Wlp\\Feld\\Feld.wlp", im), "Umwelt\\Wlp\\Other\\photo.bmp");
+    for (const char* bad :
+         {"..\\..\\etc\\photo.bmp", "\\etc\\photo.bmp", "/etc/photo.bmp", "Umwelt\\..\\..\\x.bmp"}) {
+        im.name = bad;
+        EXPECT_EQ(PanoImagePath("Umwelt\\Wlp\\Feld\\Feld.wlp", im), "") << bad;
+    }
+    im.record.pathMode = 0;
+    im.name = "C:\\..";
+    EXPECT_EQ(PanoImagePath("Umwelt\\Wlp\\Feld\\Feld.wlp", im), "");
+}

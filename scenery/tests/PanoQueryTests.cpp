@@ -1,0 +1,215 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "scenery/Pano.h"
+#include "scenery/PanoScenery.h"
+#include "scenery/tests/PanoFixture.h"
+
+namespace {
+CDXPano MakePano(WlpFile f = MakeTestWlp()) {
+    CDXPano p;
+    EXPECT_TRUE(p.Assign("Umwelt\\Wlp\\Test\\Test.wlp", std::move(f)));
+    return p;
+}
+} // namespace
+
+TEST(PanoGeometry, NormalsAreRecomputedAndFoldsAreLinked) {
+    WlpFile f = MakeTestWlp();
+    f.polygons[0].normal = {0, -1, 0}; // the file's value is never used
+    f.polygons[0].distance = 55;
+    CDXPano p = MakePano(f);
+    ASSERT_EQ(p.contacts.size(), 3u); // ground, table, bank; the wall has no surface
+    EXPECT_NEAR(p.contacts[0].normal.y, 1, 1e-6);
+    EXPECT_NEAR(p.contacts[0].distance, 0, 1e-6);
+    EXPECT_EQ(p.contacts[0].neighbour[2], 2);
+    EXPECT_EQ(p.contacts[2].neighbour[0], 0);
+    EXPECT_EQ(p.contacts[1].neighbour[0], -1); // the table touches nothing
+    ASSERT_EQ(p.edges.size(), 1u);
+    EXPECT_FLOAT_EQ(p.contacts[1].margin[3], -0.003f);
+    EXPECT_FLOAT_EQ(p.contacts[1].margin[1], -0.05f);
+    ASSERT_EQ(p.obstacles.size(), 1u);
+    EXPECT_NEAR(p.obstacles[0].normal.z, 1, 1e-6);
+    EXPECT_FLOAT_EQ(p.crashFloor, -2);
+    EXPECT_EQ(p.imagePath, "Umwelt\\Wlp\\Test\\Testfeld.bmp");
+}
+
+TEST(PanoContact, PointContactTable) {
+    struct Case {
+        const char* what;
+        Vector3 p0, p1;
+        bool twoSided;
+        bool touches;
+        float result; // when it touches
+    };
+    const Case cases[] = {
+        {"ground, one-sided crossing", {0, 0.01f, 0}, {0, -0.01f, 0}, false, true, -0.0125f},
+        {"ground, from below one-sided", {0, -0.01f, 0}, {0, -0.02f, 0}, false, false, 0},
+        {"table, inside", {5.5f, 1.01f, 5.5f}, {5.5f, 0.99f, 5.5f}, false, true, -(0.0125f - 0.02f)},
+        {"table, 0.04 m outside an edge", {6.04f, 1.01f, 5.5f}, {6.04f, 0.99f, 5.5f}, false, true, 0},
+        {"table, 0.06 m outside an edge", {6.06f, 1.01f, 5.5f}, {6.06f, 0.99f, 5.5f}, false, false, 0},
+        {"table, 0.002 m outside the scenery edge",
+         {4.998f, 1.01f, 5.5f},
+         {4.998f, 0.99f, 5.5f},
+         false,
+         true,
+         0},
+        {"table, 0.004 m outside the scenery edge",
+         {4.996f, 1.01f, 5.5f},
+         {4.996f, 0.99f, 5.5f},
+         false,
+         false,
+         0},
+        {"two-sided, from below", {5.5f, 0.99f, 5.5f}, {5.5f, 1.01f, 5.5f}, true, true, 0},
+        {"two-sided, resting on the plane", {5.5f, 1.0025f, 5.5f}, {5.5f, 1.0025f, 5.5f}, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        WlpFile f = MakeTestWlp();
+        if (c.twoSided) f.polygons[1].flags |= 4;
+        CDXPano p = MakePano(f);
+        PanoContactPoint pt;
+        pt.p0 = c.p0;
+        pt.p1 = c.p1;
+        Vector3 n{0, 0, 0};
+        const GroundSurface* s = nullptr;
+        float r = p.PointContact(pt, n, s);
+        ASSERT_TRUE(std::isfinite(r)) << c.what;
+        if (!c.touches) {
+            EXPECT_FLOAT_EQ(r, 0.1f) << c.what;
+            EXPECT_EQ(pt.cache, -1) << c.what;
+            continue;
+        }
+        ASSERT_NE(r, 0.1f) << c.what;
+        ASSERT_NE(s, nullptr) << c.what;
+        if (c.result != 0) {
+            EXPECT_NEAR(r, c.result, 1e-4) << c.what;
+        }
+        if (c.twoSided) {
+            EXPECT_LT(n.y, 0) << c.what;
+        } else {
+            EXPECT_GT(n.y, 0.5f) << c.what;
+        }
+    }
+}
+
+TEST(PanoContact, PointSlidingOverAFoldMovesToTheDeeperNeighbour) {
+    CDXPano p = MakePano();
+    PanoContactPoint pt;
+    pt.p0 = {0, 0.01f, 19.9f};
+    pt.p1 = {0, -0.005f, 19.92f};
+    Vector3 n;
+    const GroundSurface* s = nullptr;
+    ASSERT_LT(p.PointContact(pt, n, s), 0);
+    EXPECT_EQ(pt.cache, 0);
+    pt.p0 = {0, 0.01f, 20.03f};
+    pt.p1 = {0, -0.005f, 20.04f};
+    ASSERT_LT(p.PointContact(pt, n, s), 0);
+    EXPECT_EQ(pt.cache, 2);
+    EXPECT_LT(n.z, 0); // pushed back out of the bank
+}
+
+TEST(PanoContact, GroundBelowAndObstacle) {
+    CDXPano p = MakePano();
+    int nearest = 0;
+    float h = 0, excess = 0;
+    p.GroundBelow({5.5f, 3, 5.5f}, 0.5f, nearest, h, excess);
+    EXPECT_FLOAT_EQ(h, 1);
+    EXPECT_EQ(nearest, -1);
+    p.GroundBelow({0, 0.3f, 0}, 0.5f, nearest, h, excess);
+    EXPECT_FLOAT_EQ(h, 0);
+    EXPECT_EQ(nearest, 0);
+
+    Vector3 d{0, 1, 14};
+    EXPECT_NEAR(p.ClipBehindObstacle({0, 1, 6}, d), -4, 1e-5);
+    EXPECT_NEAR(d.z, 10.01f, 1e-5);
+    EXPECT_FLOAT_EQ(p.fade, 0.3f);
+    d = {5, 1, 14};
+    EXPECT_FLOAT_EQ(p.ClipBehindObstacle({5, 1, 6}, d), 1);
+    EXPECT_FLOAT_EQ(d.x, 5);
+    EXPECT_FLOAT_EQ(d.z, 6);
+    EXPECT_FLOAT_EQ(p.fade, 0);
+}
+
+TEST(PanoStart, FindStartPositionTable) {
+    // Starts: grass 01, grass 27, in front of the pilot, asphalt 27.
+    struct Case {
+        int kind, heading, index, kindAfter, headingAfter;
+    };
+    const Case cases[] = {
+        {0, 35, 0, 0, 1},                    // 35 to 01 is 2, to 27 is 8
+        {0, 20, 1, 0, 27},                   //
+        {1, 0, 3, 1, 27},  {2, 9, 2, 3, 0},  // no concrete runway: in front of the pilot
+        {3, 5, 2, 3, 5},   {6, 4, 2, 3, 0},  // no table
+        {99, 4, 2, 3, 0},  {-7, 4, 2, 3, 0}, // kinds outside the range
+    };
+    CDXPano p = MakePano();
+    for (const Case& c : cases) {
+        int k = c.kind, h = c.heading;
+        EXPECT_EQ(p.FindStartPosition(k, h), c.index) << c.kind;
+        EXPECT_EQ(k, c.kindAfter) << c.kind;
+        EXPECT_EQ(h, c.headingAfter) << c.kind;
+    }
+    WlpFile f = MakeTestWlp();
+    f.starts.erase(f.starts.begin() + 2); // no kind 3: the first position
+    CDXPano q = MakePano(f);
+    int k = 5, h = 3;
+    EXPECT_EQ(q.FindStartPosition(k, h), 0);
+    EXPECT_EQ(k, 0);
+    f.starts.clear();
+    CDXPano empty = MakePano(f);
+    k = 1, h = 3;
+    EXPECT_EQ(empty.FindStartPosition(k, h), -1);
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(empty.GetStartPositionName(0), u"");
+}
+
+TEST(PanoStart, Names) {
+    EXPECT_EQ(StartPositionName(0, 9), u"Graspiste 09");
+    EXPECT_EQ(StartPositionName(1, 27), u"Asphaltpiste 27");
+    EXPECT_EQ(StartPositionName(3, 27), u"Vor den Füssen");
+    EXPECT_EQ(StartPositionName(7, 0), u"Auf dem Dach");
+    EXPECT_EQ(StartPositionName(100, 0), u"Piste mit Gegenwind");
+    EXPECT_EQ(StartPositionName(8, 0), u"");
+    EXPECT_EQ(StartPositionName(-1, 0), u"");
+    CDXPano p = MakePano();
+    EXPECT_EQ(p.GetStartPositionName(3), u"Asphaltpiste 27");
+    int k = 0, h = 0;
+    p.FindStartPositionByName(u"Asphaltpiste 27", k, h);
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(h, 27);
+    p.FindStartPositionByName(u"Piste mit Gegenwind", k, h);
+    EXPECT_EQ(k, 100);
+    EXPECT_EQ(h, 27);
+    p.FindStartPositionByName(u"Betonpiste 01", k, h);
+    EXPECT_EQ(k, 100);
+}
+
+TEST(PanoPixel, DirectionToPixelTable) {
+    struct Case {
+        Vector3 d;
+        float heading, column, row;
+    };
+    const Case cases[] = {
+        {{-1, 0, 0}, 0, 4080, 2040},  {{0, 0, 1}, 0, 6120, 2040}, {{1, 0, 0}, 0, 0, 2040},
+        {{0, 0, -1}, 0, 2040, 2040},  {{0, 1, 0}, 0, 4080, 0},    {{0, -1, 0}, 0, 4080, 4080},
+        {{-1, 0, 0}, 90, 6120, 2040}, {{0, 1, 0}, 270, 2040, 0},  {{-1, 1, 0}, 0, 4080, 1020},
+    };
+    for (const Case& c : cases) {
+        float col = -1, row = -1;
+        PanoDirectionToPixel(c.d, c.heading, 135, col, row);
+        float dc = std::fabs(col - c.column);
+        EXPECT_LT(std::min(dc, 8160 - dc), 0.5f) << c.d.x << " " << c.d.y << " " << c.d.z << " " << c.heading;
+        EXPECT_NEAR(row, c.row, 0.5f);
+    }
+}
+
+TEST(PanoBranch, AFailedLoadLeavesNoActivePanorama) {
+    PanoramaScenery& b = PanoramaBranch();
+    EXPECT_EQ(b.Load("Umwelt\\Wlp\\Nowhere\\Nowhere.wlp"), -1);
+    EXPECT_EQ(ActivePano, nullptr);
+    float v[7];
+    EXPECT_FALSE(b.ShadowValues(v));
+    b.Release();
+    EXPECT_EQ(ActivePano, nullptr);
+}

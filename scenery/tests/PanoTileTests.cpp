@@ -1,0 +1,260 @@
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/BinaryIO.h"
+#include "platform/base/Paths.h"
+#include "platform/base/tests/TempDir.h"
+#include "scenery/Pano.h"
+#include "scenery/PanoTiles.h"
+#include "scenery/tests/PanoFixture.h"
+
+namespace {
+platform::Image Solid(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    platform::Image im;
+    im.width = w;
+    im.height = h;
+    im.bgra.resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < im.bgra.size(); i += 4) {
+        im.bgra[i] = b;
+        im.bgra[i + 1] = g;
+        im.bgra[i + 2] = r;
+        im.bgra[i + 3] = 255;
+    }
+    return im;
+}
+std::string Str(const std::vector<std::uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+} // namespace
+
+TEST(PanoTiles, Names) {
+    PanoTileNames n = MakeTileNames("Umwelt\\Wlp\\Feld\\Feld.bmp", 4, 2);
+    EXPECT_EQ(n.jpeg, "umwelt\\wlp\\feld\\feld.jpg");
+    ASSERT_EQ(n.tiles.size(), 4u);
+    EXPECT_EQ(n.tiles[0], "Umwelt\\Wlp\\Feld\\~Feld_4a.dds");
+    EXPECT_EQ(n.tiles[3], "Umwelt\\Wlp\\Feld\\~Feld_4d.dds");
+    EXPECT_EQ(n.overlays[0], "UMWELT\\WLP\\FELD\\FELD_1a.bmp");
+    EXPECT_EQ(n.overlays[1], "UMWELT\\WLP\\FELD\\FELD_1b.bmp");
+    EXPECT_EQ(MakeTileNames("a\\P.bmp", 8, 12).overlays.size(), 8u);
+    EXPECT_EQ(MakeTileNames("a\\P.bmp", 8, 0).tiles[7], "a\\~P_8h.dds");
+}
+
+TEST(PanoTiles, OverlayAssignmentTable) {
+    struct Case {
+        int tiles, overlays;
+        std::vector<int> tile;
+    };
+    const Case cases[] = {
+        {2, 2, {0, 1}},
+        {2, 5, {0, 1, 1, 1, 1}},
+        {2, 8, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {3, 3, {0, 1, 2}},
+        {3, 6, {0, 1, 2, 2, 2, 2}},
+        {3, 7, {0, 1, 1, 1, 1, 2, 2}},
+        {4, 4, {0, 1, 2, 3}},
+        {4, 7, {0, 1, 2, 3, 3, 3, 3}},
+        {8, 8, {0, 1, 2, 2, 2, 2, 3, 3}},
+        {5, 2, {-1, -1}},
+        {4, 9, {-1, -1, -1, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases)
+        for (int j = 0; j < c.overlays; ++j)
+            EXPECT_EQ(OverlayTile(c.tiles, c.overlays, j), c.tile[j])
+                << c.tiles << "/" << c.overlays << "/" << j;
+    int x, y, s;
+    OverlayPlacement(8, 8, 5, x, y, s); // fourth quarter on tile 2
+    EXPECT_EQ(x, 1024);
+    EXPECT_EQ(y, 1024);
+    EXPECT_EQ(s, 2);
+    OverlayPlacement(8, 8, 1, x, y, s);
+    EXPECT_EQ(s, 1);
+}
+
+TEST(PanoTiles, DdsHeaderBytes) {
+    std::vector<std::uint8_t> h = DdsTileHeader(2048, 2048, 3);
+    ASSERT_EQ(h.size(), 128u);
+    EXPECT_EQ(Str(h).substr(0, 4), "DDS ");
+    const std::pair<int, std::uint32_t> fields[] = {
+        {4, 124}, {8, 0x100F},    {12, 2048},   {16, 2048},  {20, 6144}, {76, 32},     {80, 0x40},
+        {88, 24}, {92, 0xFF0000}, {96, 0xFF00}, {100, 0xFF}, {104, 0},   {108, 0x1000}};
+    for (auto [off, v] : fields)
+        EXPECT_EQ(platform::LoadU32(h.data() + off), v) << off;
+    h = DdsTileHeader(1024, 1024, 4);
+    EXPECT_EQ(platform::LoadU32(h.data() + 20), 4096u);
+    EXPECT_EQ(platform::LoadU32(h.data() + 80), 0x41u);
+    EXPECT_EQ(platform::LoadU32(h.data() + 104), 0xFF000000u);
+    int zeros = 0;
+    for (int i = 24; i < 76; ++i)
+        zeros += h[i] == 0;
+    EXPECT_EQ(zeros, 52);
+}
+
+TEST(PanoTiles, ResamplerKeepsConstantsWrapsColumnsAndCancels) {
+    // A 16-pixel texture with 2-pixel sides from a 30 x 20 region: both axes scaled.
+    PanoTileLayout l;
+    l.x = 25, l.y = 0, l.width = 30, l.height = 20, l.texture = 16, l.side = 2, l.top = 0, l.bottom = 0;
+    platform::Image photo = Solid(40, 20, 10, 128, 250);
+    std::vector<std::uint8_t> t = SplitBitmapTiles(photo, l, 3, nullptr, nullptr, 0, 1);
+    ASSERT_EQ(t.size(), 128u + 16 * 48);
+    for (std::size_t i = 128; i < t.size(); i += 3) {
+        // The weights sum to 1 at every phase up to float error, so a constant stays within one step.
+        ASSERT_NEAR(t[i], 10, 1);
+        ASSERT_NEAR(t[i + 1], 128, 1);
+        ASSERT_NEAR(t[i + 2], 250, 1);
+    }
+    // Columns past the right edge come from the left edge: 1:1 copy of x 38..53 wrapping at 40.
+    platform::Image stripes = Solid(40, 16, 0, 0, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 40; ++x)
+            stripes.Pixel(x, y)[0] = static_cast<std::uint8_t>(x);
+    PanoTileLayout c;
+    c.x = 38, c.y = 0, c.width = 12, c.height = 16, c.texture = 16, c.side = 2;
+    t = SplitBitmapTiles(stripes, c, 4, nullptr, nullptr, 0, 1);
+    const std::uint8_t* row = t.data() + 128;
+    EXPECT_EQ(row[2 * 4], 38);
+    EXPECT_EQ(row[3 * 4], 39);
+    EXPECT_EQ(row[4 * 4], 0);
+    EXPECT_EQ(row[13 * 4], 9);
+    EXPECT_EQ(row[0], 38); // border repeats the nearest inner pixel
+    EXPECT_EQ(row[15 * 4], 9);
+    EXPECT_EQ(row[3], 0); // alpha of a 32-bit tile
+
+    PanoSplitProgress pr;
+    pr.cancel = 1;
+    std::atomic<long long> done{0};
+    EXPECT_TRUE(SplitBitmapTiles(photo, l, 3, &pr, &done, 1000, 1).empty());
+    EXPECT_EQ(done.load(), 12); // one row of the inner width
+}
+
+TEST(PanoTiles, ThreadsGiveTheSameTile) {
+    platform::Image photo = Solid(200, 150, 0, 0, 0);
+    std::mt19937 rng(7);
+    for (auto& b : photo.bgra)
+        b = static_cast<std::uint8_t>(rng());
+    PanoTileLayout l;
+    l.x = 150, l.y = 0, l.width = 100, l.height = 150, l.texture = 64, l.side = 4, l.top = 2, l.bottom = 1;
+    std::vector<std::uint8_t> one = SplitBitmapTiles(photo, l, 3, nullptr, nullptr, 0, 1);
+    std::vector<std::uint8_t> four = SplitBitmapTiles(photo, l, 3, nullptr, nullptr, 0, 4);
+    EXPECT_EQ(one, four);
+}
+
+TEST(PanoTiles, Expand8BitIntoAlpha) {
+    std::vector<std::uint8_t> dds = DdsTileHeader(8, 8, 4);
+    dds.resize(128 + 8 * 32, 0);
+    platform::Image ov;
+    ov.width = 4, ov.height = 4, ov.sourceBitsPerPixel = 8;
+    ov.indices.assign(16, 200);
+    ov.indices[0] = 7;
+    Expand8BitToSurface(ov, 4, 4, 4, 4, dds);
+    EXPECT_EQ(dds[128 + 4 * 32 + 4 * 4 + 3], 7);
+    EXPECT_EQ(dds[128 + 7 * 32 + 7 * 4 + 3], 200);
+    EXPECT_EQ(dds[128 + 3], 0);
+    platform::Image shortOne = ov;
+    shortOne.indices.resize(5); // too short: transparent, nothing read past it
+    std::vector<std::uint8_t> before = dds;
+    Expand8BitToSurface(shortOne, 0, 0, 4, 4, dds);
+    EXPECT_EQ(dds, before);
+}
+
+TEST(PanoTiles, StalenessByFileTimesAndBitCounts) {
+    testing_support::TempDir dir;
+    const std::string photo = "P\\Feld.bmp";
+    dir.Write("P/feld.jpg", "jpeg bytes");
+    platform::SetFileTimeSeconds("P\\feld.jpg", 1000);
+    PanoTileNames n = MakeTileNames(photo, 4, 1);
+    auto tile = [&](int i, int bpp, std::int64_t time, bool whole = true) {
+        std::vector<std::uint8_t> d = DdsTileHeader(4, 4, bpp);
+        d.resize(whole ? 128 + 16 * bpp : 140, 0);
+        platform::WriteFileAtomic(n.tiles[i], d);
+        platform::SetFileTimeSeconds(n.tiles[i], time);
+    };
+    tile(0, 4, 2000);        // carries overlay 0, newer than the overlay: kept
+    tile(1, 3, 999);         // older than the photo
+    tile(2, 4, 2000);        // 32-bit without an overlay
+    tile(3, 3, 2000, false); // partly written
+    dir.Write("P/FELD_1a.bmp", "x");
+    platform::SetFileTimeSeconds(n.overlays[0], 1500);
+    std::vector<bool> m = PlanTiles(n, photo, 4, 1);
+    EXPECT_EQ(m, (std::vector<bool>{false, true, true, true}));
+    EXPECT_TRUE(platform::FileExists(n.tiles[0]));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(platform::FileExists(n.tiles[i])) << i;
+    // The overlay is changed after the tile: tile 0 is remade; a 24-bit tile 0 would be too.
+    platform::SetFileTimeSeconds(n.overlays[0], 2500);
+    EXPECT_TRUE(PlanTiles(n, photo, 4, 1)[0]);
+    tile(0, 3, 3000);
+    EXPECT_TRUE(PlanTiles(n, photo, 4, 1)[0]);
+    // Nothing deleted the photo's own files.
+    EXPECT_TRUE(platform::FileExists("P\\feld.jpg"));
+}
+
+TEST(PanoTiles, WorkerRefusesAWrongPhotoAndNeverTouchesTheBmp) {
+    testing_support::TempDir dir;
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(platform::EncodeJpeg(Solid(64, 24, 1, 2, 3), 90, jpeg));
+    std::filesystem::create_directories("W");
+    platform::WriteFileAtomic("W\\feld.jpg", jpeg);
+    dir.Write("W/Feld.bmp", "the user's own bitmap");
+    PanoSplitJob job;
+    job.imagePath = "W\\Feld.bmp";
+    job.tiles = 4;
+    job.names = MakeTileNames(job.imagePath, 4, 0);
+    job.missing.assign(4, true);
+    PanoSplitProgress pr;
+    PanoSplitWorker(job, pr);
+    EXPECT_EQ(pr.result.load(), 2);
+    EXPECT_EQ(dir.Read("W/Feld.bmp"), "the user's own bitmap");
+    EXPECT_TRUE(platform::FileExists("W\\feld.jpg"));
+    // A BMP whose header lies about its size: refused, not read past its end.
+    std::filesystem::remove(dir.Path() / "W/feld.jpg");
+    std::string bmp(58, '\0');
+    bmp[0] = 'B', bmp[1] = 'M';
+    platform::StoreU32(reinterpret_cast<std::uint8_t*>(bmp.data()) + 10, 54);
+    platform::StoreU32(reinterpret_cast<std::uint8_t*>(bmp.data()) + 14, 40);
+    platform::StoreU32(reinterpret_cast<std::uint8_t*>(bmp.data()) + 18, 8160);
+    platform::StoreU32(reinterpret_cast<std::uint8_t*>(bmp.data()) + 22, 3060);
+    bmp[26] = 1, bmp[28] = 24;
+    dir.Write("W/Feld.bmp", bmp);
+    PanoSplitProgress pr2;
+    PanoSplitWorker(job, pr2);
+    EXPECT_EQ(pr2.result.load(), 2);
+    EXPECT_EQ(dir.Read("W/Feld.bmp"), bmp);
+}
+
+TEST(PanoTiles, LoadCutsTheTilesAndRemakesAPartlyWrittenOne) {
+    testing_support::TempDir dir;
+    // The full photo in memory, blue sky over green ground; the JPEG is decoded in memory.
+    platform::Image photo = Solid(8160, 3060, 40, 160, 60);
+    for (int y = 0; y < 1020; ++y)
+        for (int x = 0; x < 8160; ++x) {
+            std::uint8_t* p = photo.Pixel(x, y);
+            p[0] = 230, p[1] = 160, p[2] = 90;
+        }
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(platform::EncodeJpeg(photo, 85, jpeg));
+    std::filesystem::create_directories("Umwelt/Wlp/Test");
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\testfeld.jpg", jpeg);
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Testfeld.bmp";
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    CDXPano p;
+    PanoHost host;
+    ASSERT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 8, host), 0);
+    ASSERT_EQ(p.tileImages.size(), 8u);
+    // Tile 5 (the first sky tile) is in slot 7, tile 1 in slot 3.
+    EXPECT_EQ(p.tileImages[7].width, 1024);
+    EXPECT_NEAR(p.tileImages[7].Pixel(500, 500)[0], 230, 6);
+    EXPECT_NEAR(p.tileImages[3].Pixel(1000, 1500)[1], 160, 6);
+    EXPECT_FALSE(platform::FileExists("Umwelt\\Wlp\\Test\\Testfeld.bmp"));
+    // A partly written tile is stale and made again.
+    CDXPano q;
+    std::vector<std::uint8_t> header = DdsTileHeader(2048, 2048, 3);
+    std::string tile(header.begin(), header.end());
+    tile.resize(128 + 2048 * 6144 - 1); // one byte short
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\~Testfeld_8c.dds", tile);
+    platform::SetFileTimeSeconds("Umwelt\\Wlp\\Test\\~Testfeld_8c.dds", 4102444800);
+    ASSERT_EQ(q.Load("Umwelt\\Wlp\\Test\\Test.wlp", 8, host), 0); // the short tile was stale and remade
+    EXPECT_EQ(q.tileImages[1].width, 2048);
+}

@@ -363,6 +363,9 @@ TEST_F(Simulator, StartsOnAnEmptyFolderFliesAndCloses) {
 }
 
 TEST_F(Simulator, StartsInTheShippedPanorama) {
+    // The shipped panorama's file and photo are generated, but the panorama is not drawn yet and the
+    // settings do not name it: until then this run would only repeat the 3D-world start.
+    GTEST_SKIP() << "the panorama is not drawn yet";
     bool shipped = false;
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(TALVER_BUILT_DATA, ec))

@@ -294,29 +294,6 @@ bool Drawn(int type) {
            type == GROUP_WHEEL;
 }
 
-template <class F> void ForEachGroupPoint(const ModelRecord& m, const ModelGroup& g, F f) {
-    switch (g.GroupType) {
-    case GROUP_TUBE:
-        for (int k = 0; k < g.g.y.count; ++k)
-            f(m.pool.data[g.g.y.points.Index() + k]);
-        break;
-    case GROUP_FACE:
-    case GROUP_THICK_FACE:
-        for (int k = 0; k < g.g.f.count; ++k)
-            f(m.pool.data[g.g.f.corners.Index() + k]);
-        break;
-    case GROUP_CYLINDER:
-        f(g.g.c.end1);
-        f(g.g.c.end2);
-        break;
-    case GROUP_WHEEL:
-        f(m.pool.data[g.g.w.block.Index() + 3]);
-        break;
-    default:
-        break;
-    }
-}
-
 void ProjectFaceTexture(ModelRecord& m, const ModelGroup& g, int source, int uOffset, int n) {
     if (!HasMainTexture(source) || !Pages().ViewExists(source) || !g.g.f.tu.IsSet()) return;
     for (int k = 0; k < n; ++k) {

@@ -27,3 +27,28 @@ Vector3 GetFaceNormal(const ModelRecord& m, const ModelGroup& face);
 // The corner (or tube point) k of a group as the file lists it; the pool stores the list last first.
 int GroupCorner(const ModelRecord& m, const ModelGroup& g, int k);
 int GroupCornerCount(const ModelGroup& g);
+
+// Calls f with a reference to each point index a group holds (tube and face corners, cylinder ends, the
+// wheel's centre); const or not as the model is.
+template <class Model, class Group, class F> void ForEachGroupPoint(Model& m, Group& g, F&& f) {
+    switch (g.GroupType) {
+    case GROUP_TUBE:
+        for (int k = 0; k < g.g.y.count; ++k)
+            f(m.pool.data[g.g.y.points.Index() + k]);
+        break;
+    case GROUP_FACE:
+    case GROUP_THICK_FACE:
+        for (int k = 0; k < g.g.f.count; ++k)
+            f(m.pool.data[g.g.f.corners.Index() + k]);
+        break;
+    case GROUP_CYLINDER:
+        f(g.g.c.end1);
+        f(g.g.c.end2);
+        break;
+    case GROUP_WHEEL:
+        f(m.pool.data[g.g.w.block.Index() + 3]);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,5 +1,7 @@
 #include "modeldata/ModelTools.h"
 
+#include "modeldata/MirrorTools.h"
+
 #include <cstring>
 #include <vector>
 
@@ -43,27 +45,7 @@ template <class F> void ForEachPointIndex(ModelRecord& m, F f) {
     for (int i = 0; i < m.pointCount; ++i)
         f(m.points[i].reference);
     for (int i = 0; i < m.groupCount; ++i) {
-        ModelGroup& g = m.groups[i];
-        switch (g.GroupType) {
-        case GROUP_TUBE:
-            for (int k = 0; k < g.g.y.count; ++k)
-                f(m.pool.data[g.g.y.points.Index() + k]);
-            break;
-        case GROUP_FACE:
-        case GROUP_THICK_FACE:
-            for (int k = 0; k < g.g.f.count; ++k)
-                f(m.pool.data[g.g.f.corners.Index() + k]);
-            break;
-        case GROUP_CYLINDER:
-            f(g.g.c.end1);
-            f(g.g.c.end2);
-            break;
-        case GROUP_WHEEL:
-            f(m.pool.data[g.g.w.block.Index() + 3]);
-            break;
-        default:
-            break;
-        }
+        ForEachGroupPoint(m, m.groups[i], f);
     }
     for (ModelRotor& r : m.rotors)
         if (r.inUse) f(r.centre);
@@ -111,47 +93,7 @@ int CountUnusedColours(const ModelRecord& m) {
 }
 
 int CountUnusedPoints(const ModelRecord& m) {
-    std::vector<char> used(m.pointCount, 0);
-    auto mark = [&](int p) {
-        if (p >= 0 && p < m.pointCount) used[p] = 1;
-    };
-    for (int i = 0; i < m.pointCount; ++i)
-        if (m.points[i].SpecialFunction != 0 && m.points[i].reference != i) mark(m.points[i].reference);
-    mark(m.smokePoint);
-    for (int i = 0; i < m.groupCount; ++i) {
-        const ModelGroup& g = m.groups[i];
-        switch (g.GroupType) {
-        case GROUP_TUBE:
-        case GROUP_FACE:
-        case GROUP_THICK_FACE:
-            for (int k = 0; k < GroupCornerCount(g); ++k)
-                mark(GroupCorner(m, g, k));
-            break;
-        case GROUP_CYLINDER:
-            mark(g.g.c.end1);
-            mark(g.g.c.end2);
-            break;
-        case GROUP_WHEEL:
-            mark(m.pool.data[g.g.w.block.Index() + 3]);
-            break;
-        default:
-            break;
-        }
-    }
-    for (const ModelRotor& r : m.rotors)
-        if (r.inUse) mark(r.centre);
-    for (int o = 0; o < m.objectCount; ++o)
-        mark(m.objects[o].reference);
-    for (const ModelRudder& r : m.rudders) {
-        if (!r.defined) continue;
-        mark(r.hinge1);
-        mark(r.hinge2);
-        mark(r.trailing);
-    }
-    int n = 0;
-    for (char u : used)
-        n += u ? 0 : 1;
-    return n;
+    return static_cast<int>(UnusedPoints(m).size());
 }
 
 void CompactObjectTextures(ModelRecord& m, bool release) {

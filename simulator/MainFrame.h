@@ -19,6 +19,13 @@ class CMainFrame : public QMainWindow {
     // The client area without the status bar, in global coordinates.
     QRect FreeClientRect() const;
 
+    // The full-screen flight: the render view alone over the whole screen, without frame, menu and
+    // status bar; the window's placement comes back with LeaveFullScreen.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    bool FullScreenActive() const { return fullScreenActive_; }
+    bool MenuShown() const;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -28,4 +35,7 @@ class CMainFrame : public QMainWindow {
     CSimView* view_ = nullptr;
     QWidget* container_ = nullptr;
     QLabel* panes_[2] = {};
+    bool fullScreenActive_ = false;
+    bool wasMaximized_ = false;
+    QRect normalGeometry_;
 };

@@ -435,11 +435,7 @@ bool CSimApp::OnIdle(long) {
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
-            if (RecorderStateNow() == 2) {
-                // The recording's size comes with the recorder.
-            } else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty()) {
-                frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
-            }
+            ShowFlightStatus();
         }
         if (r < -2.0f) OnSimStop();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
@@ -470,6 +466,14 @@ bool CSimApp::OnIdle(long) {
     }
     if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) return true; // keep watching
     return SimRunning != 0;
+}
+
+void CSimApp::ShowFlightStatus() {
+    if (RecorderStateNow() == RECORDER_RECORDING)
+        frame_->SetPaneText(
+            0, QString::fromStdString(platform::FormatC(Str(61296).c_str(), Flugrecorder.byteCount / 1024)));
+    else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty())
+        frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
 }
 
 void CSimApp::UpdateCursor() {
@@ -554,6 +558,8 @@ void CSimApp::OnSimStart() {
     LoadModelIfChanged();
     PrepareHelModel();
     frame_->SetPaneText(1, QStr(61205));
+    if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
+        ReportFullScreenFailure(); // the flight starts in the window
     resumeFlag = 0;
     GetFrameStep(1);
     ResetSimulation();
@@ -572,6 +578,7 @@ void CSimApp::OnSimStop() {
     SimRunning = 0;
     Simulation.simRunning = 0;
     Renderer.RenderFrame(1);
+    if (frame_->FullScreenActive()) SwitchFullScreen();
     frame_->SetPaneText(1, QStr(10));
     Simulation.sp.ViewMode = 0;
     if (!CursorShown) {

@@ -75,6 +75,9 @@ class CSimApp : public QObject {
     int resumeFlag = 0;
     long long modelFileTime = 0;
 
+    // Back from the full-screen flight to the window.
+    void SwitchFullScreen();
+
     void SetLanguage(int index);
     // Graphics device after a switch of adapter or device type.
     void RecreateDevice();
@@ -110,6 +113,11 @@ class CSimApp : public QObject {
     void CheckAutostartTimer();
     void UpdateCursor();
     bool ControlChecks();
+    // The device over the whole screen for a flight; false (and back in the window) when it fails.
+    bool EnterFullScreen();
+    void ReportFullScreenFailure();
+    // Pane 0 while a flight runs in the window.
+    void ShowFlightStatus();
 
     std::unique_ptr<CMainFrame> frame_;
     platform::Profile profile_{".\\TALVER.INI"};
@@ -128,6 +136,10 @@ class CSimApp : public QObject {
     int autostartTimer_ = 0;
     bool vsyncAvailable_ = true;
     bool recordPending_ = false;
+    // The window's device set-up while a flight runs in full screen.
+    platform::D3DPRESENT_PARAMETERS windowedParams_{};
+    unsigned windowedAdapter_ = 0, windowedDevice_ = 0;
+    bool fullScreenOwnDevice_ = false;
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

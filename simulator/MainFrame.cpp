@@ -30,6 +30,12 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
     panes_[pane]->setText(text);
 }
 
+void CMainFrame::RepaintPanes() {
+    if (!statusBar()->isVisible()) return;
+    panes_[0]->repaint();
+    panes_[1]->repaint();
+}
+
 QString CMainFrame::PaneText(int pane) const {
     return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString();
 }

@@ -125,6 +125,7 @@ CSimApp::CSimApp() {
 }
 
 CSimApp::~CSimApp() {
+    SetFlightStatusSink(nullptr);
     if (idle_) idle_->Stop();
     ReleaseDevice();
     if (d3d_) d3d_->Release();
@@ -150,7 +151,7 @@ CommandContext CSimApp::Context() const {
     c.desktopModeAvailable = choice_.DesktopModeAvailable();
     c.currentLanguage = CurrentLanguage;
     c.modelLink = CurrentModel && !CurrentModel->linkUrl.empty();
-    c.sceneryLink = false;
+    c.sceneryLink = PanoramaMode && !sceneryLink_.url.empty();
     return c;
 }
 
@@ -273,6 +274,12 @@ bool CSimApp::InitInstance() {
     BuildDisplayModeMenu();
     UpdateTitle();
 
+    // The interface search reports into the message pane while it runs.
+    SetFlightStatusSink([this](const std::string& text) {
+        if (!frame_) return;
+        frame_->SetPaneText(0, QString::fromStdString(text));
+        frame_->RepaintPanes();
+    });
     InterfaceSearch();
     if (!choice_.halFound) AppMessages().Show(7, MessageButtons::Ok, MessageIcon::Information);
     CheckAutostartTimer();
@@ -421,6 +428,7 @@ void CSimApp::DrawStillFrame() {
 
 bool CSimApp::OnIdle(long) {
     Simulation.simRunning = SimRunning;
+    SyncViewSize();
     if (!SimRunning) {
         if (!CursorShown) {
             QGuiApplication::restoreOverrideCursor();
@@ -435,7 +443,7 @@ bool CSimApp::OnIdle(long) {
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
-            ShowFlightStatus();
+            ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
@@ -468,12 +476,10 @@ bool CSimApp::OnIdle(long) {
     return SimRunning != 0;
 }
 
-void CSimApp::ShowFlightStatus() {
-    if (RecorderStateNow() == RECORDER_RECORDING)
-        frame_->SetPaneText(
-            0, QString::fromStdString(platform::FormatC(Str(61296).c_str(), Flugrecorder.byteCount / 1024)));
-    else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty())
-        frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
+void CSimApp::ShowFlightDataPane() {
+    if (auto text = FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
+                                       Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(61296)))
+        frame_->SetPaneText(0, QString::fromStdString(*text));
 }
 
 void CSimApp::UpdateCursor() {

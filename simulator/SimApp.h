@@ -55,6 +55,8 @@ class CSimApp : public QObject {
     void ViewKeyDown(int virtualKey, bool keypadPlus, bool keypadMinus);
     void ViewResized();
     void UpdateRenderViewRect();
+    // The device and the view's rectangle follow the view's size when a resize slipped past them.
+    void SyncViewSize();
     void ViewExposed();
     void ViewContextMenu(QPoint globalPos, QPoint local);
     void ViewMousePress(QPoint local);
@@ -75,6 +77,8 @@ class CSimApp : public QObject {
     int resumeFlag = 0;
     long long modelFileTime = 0;
 
+    // The menu resource the last right click on the render view opened (0: none, or the windsock's page).
+    int LastContextMenu() const { return lastContextMenu_; }
     // Back from the full-screen flight to the window.
     void SwitchFullScreen();
 
@@ -117,7 +121,7 @@ class CSimApp : public QObject {
     bool EnterFullScreen();
     void ReportFullScreenFailure();
     // Pane 0 while a flight runs in the window.
-    void ShowFlightStatus();
+    void ShowFlightDataPane();
 
     std::unique_ptr<CMainFrame> frame_;
     platform::Profile profile_{".\\TALVER.INI"};
@@ -140,6 +144,8 @@ class CSimApp : public QObject {
     platform::D3DPRESENT_PARAMETERS windowedParams_{};
     unsigned windowedAdapter_ = 0, windowedDevice_ = 0;
     bool fullScreenOwnDevice_ = false;
+    int lastContextMenu_ = 0;
+    UrlShortcut sceneryLink_; // of the active panorama
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
                 << (frame ? frame->View()->width() : 0) << "\nviewheight "
                 << (frame ? frame->View()->height() : 0) << "\nmenubar "
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
-                << "\nrenderheight " << RenderViewRect.height << "\n";
+                << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
+                << "\n";
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });

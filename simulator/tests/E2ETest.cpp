@@ -150,6 +150,36 @@ TEST_F(Simulator, StartsOnAnEmptyFolderFliesAndCloses) {
     EXPECT_NE(std::string::npos, Ini().find("Funktion_03=3,0"));
 }
 
+TEST_F(Simulator, RightClickOpensTheMenuOfWhatLiesUnderThePointer) {
+    PrepareCalibratedFolder();
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    const std::string view = x_.WaitWindow("^TalverView$", 30s);
+    ASSERT_FALSE(view.empty());
+    ASSERT_TRUE(WaitState([](auto s) { return s["viewwidth"] > 0; }));
+    const int w = static_cast<int>(State()["viewwidth"]), h = static_cast<int>(State()["viewheight"]);
+    std::this_thread::sleep_for(1s);
+    auto rightClick = [&](int x, int y) {
+        x_.Xdo("mousemove --window " + view + " " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+        std::this_thread::sleep_for(700ms);
+        const int menu = static_cast<int>(State()["menu"]);
+        x_.Xdo("key Escape"); // the menu goes
+        std::this_thread::sleep_for(300ms);
+        return menu;
+    };
+    // The still picture looks at the helicopter in the middle of the view.
+    int menu = 0;
+    for (int dx : {0, -4, 4, -8, 8})
+        if ((menu = rightClick(w / 2 + dx, h / 2)) == 171) break;
+    EXPECT_EQ(171, menu) << "the helicopter's menu";
+    EXPECT_EQ(170, rightClick(w / 2, h / 10)) << "the sky opens the scenery's menu";
+    EXPECT_EQ(170, rightClick(w / 10, h - h / 10)) << "the ground opens the scenery's menu";
+    EXPECT_EQ(0, State()["running"]);
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+}
+
 TEST_F(Simulator, FliesInFullScreenAndComesBackToTheWindow) {
     PrepareCalibratedFolder();
     pid_t pid = Start();
@@ -186,11 +216,12 @@ TEST_F(Simulator, FliesInFullScreenAndComesBackToTheWindow) {
     x_.Key(main, "Escape");
     EXPECT_TRUE(
         WaitState([](auto s) { return s["running"] == 0 && s["fullscreen"] == 0 && s["menubar"] == 1; }));
+    // The view's rectangle follows once the window's resize has arrived.
     EXPECT_TRUE(WaitState([&](auto s) {
-        return s["viewwidth"] == windowWidth && s["viewheight"] == windowHeight;
+        return s["viewwidth"] == windowWidth && s["viewheight"] == windowHeight &&
+               s["renderwidth"] == windowWidth;
     })) << State()["viewwidth"]
-        << " x " << State()["viewheight"];
-    EXPECT_EQ(windowWidth, State()["renderwidth"]);
+        << " x " << State()["viewheight"] << ", drawn " << State()["renderwidth"];
 
     // A right click on the full-screen picture ends the flight too.
     x_.Key(main, "F4");

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "editor-pages/FListCtrl.h"
+#include "editor-pages/PageStrings.h"
 #include "editor/EditorApp.h"
 #include "editor/ModelSheet.h"
 #include "modeldata/ModelServices.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Resources.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ void UpdateAllModelPages() {
 
 CModPage::CModPage(ModelPage kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     LivePages().push_back(this);
+    RegisterPageStrings();
     (void)sheetRegistered;
 }
 
@@ -247,9 +250,9 @@ void CModPage::BindLiveEdit(QLineEdit* edit, std::function<void(const std::strin
 }
 
 int CModPage::Message(int stringId, unsigned flags) {
-    return Services().Message(stringId, Services().LoadString(stringId), flags);
+    return Services().Message(stringId, platform::AppResources().String(stringId), flags);
 }
 
 QString CModPage::Text(int stringId) {
-    return QString::fromStdString(Services().LoadString(stringId));
+    return QString::fromStdString(platform::AppResources().String(stringId));
 }

@@ -225,7 +225,8 @@ class LiveEditWatch : public QObject {
         edit->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* edit = static_cast<QLineEdit*>(watched);
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false; // the edit is being destroyed
         if (event->type() == QEvent::FocusIn) {
             atFocus_ = edit->text();
         } else if (event->type() == QEvent::FocusOut) {

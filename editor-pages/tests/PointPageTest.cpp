@@ -22,9 +22,10 @@ class PointPageTest : public PageTest {
         AddPoint(model, 0.0f, 0.0f, 0.5f, 256, 2); // refers to point 2
         app_.undo.Reset();
         page = std::make_unique<CModP>();
-        window.resize(400, 600);
+        window.resize(480, 600);
         page->setParent(&window);
         other = new QLineEdit(&window);
+        other->move(300, 560);
         window.show();
         page->UpdateList(-1);
     }

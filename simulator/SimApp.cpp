@@ -599,6 +599,7 @@ void CSimApp::OnSimStop() {
         if (RecorderStateNow() != 3) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
+    FlightStopped();
 }
 
 void CSimApp::StopAndRemember() {

@@ -23,6 +23,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "scenery/SceneryValues.h"
+#include "scenery/WorldServices.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
 #include "simulator/Dialogs.h"
@@ -396,12 +397,11 @@ int CSimApp::LoadSceneryRetry() {
 
 void CSimApp::AfterSceneryBuild(int result) {
     // The flight's view of the world and the model.
-    GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
-    if (result == kSceneryFatal || !WorldModel) return;
-    if (!PanoramaMode) {
-        WorldFromModel(*WorldModel, Simulation.startPlaces, groundFaces_);
-        GroundFaceList = groundFaces_.empty() ? nullptr : groundFaces_.data();
+    if (result == kSceneryFatal || !WorldModel || PanoramaMode) {
+        ClearWorldFromSimulation();
+        if (result == kSceneryFatal || !WorldModel) return;
+    } else {
+        ApplyWorldToSimulation(Simulation);
     }
     if (result == kSceneryOk && CurrentModel && CurrentModel->pointCount > 0)
         BodyFromModel(*CurrentModel, Simulation.model);
@@ -440,6 +440,7 @@ bool CSimApp::OnIdle(long) {
         UpdateCursor();
         Simulation.pendingKey = PendingKey;
         PendingKey = 0;
+        services_.demoPlaying = RecorderStateNow() == RECORDER_PLAYBACK;
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));

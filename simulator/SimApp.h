@@ -5,6 +5,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/IdleDriver.h"
+#include "scenery/WorldServices.h"
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
 #include "simulator/ShellLogic.h"
@@ -132,9 +133,9 @@ class CSimApp : public QObject {
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
     std::unique_ptr<SceneryHost> sceneryHost_;
-    EngineSimServices services_;
+    // The step's calls into the engine and the 3D world (trees, windsock, light fading).
+    WorldSimServices services_;
     TableModelParamSource params_;
-    std::vector<GroundFace> groundFaces_;
     QMenu* displayModeMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     int autostartTimer_ = 0;

@@ -21,6 +21,7 @@
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
+#include "simulator/ShellActions.h"
 #include "simulator/ShellDialogs.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
@@ -205,17 +206,8 @@ void CSimApp::InsertLanguageMenu() {
 void CSimApp::SetLanguage(int index) {
     if (index == CurrentLanguage || index < 0 || index >= LanguageCount) return;
     const std::string name = LanguageNames[static_cast<std::size_t>(index)];
-    if (platform::ToLower1252(name) == "deutsch") {
-        AppResources().UseBuiltIn();
-    } else {
-        // A pack that cannot be read keeps the language in force.
-        std::string error;
-        auto packs = platform::ListLanguagePacks("SPRACHEN", kMaxLanguages);
-        std::string file = name + ".lng";
-        for (const auto& p : packs)
-            if (p.name == name) file = p.fileName;
-        if (!AppResources().LoadLanguagePack("SPRACHEN\\" + file, &error)) return;
-    }
+    // A pack that cannot be read keeps the language in force.
+    if (!LoadLanguageResources(AppResources(), name)) return;
     RebuildMenus();
     BuildDisplayModeMenu();
     CurrentLanguage = index;
@@ -273,12 +265,7 @@ void CSimApp::OnStartModelEditor() {
     if (!ModelFilePath(model)) return;
     // The editor beside this program, by its absolute path, with the model path as one argument.
     const QString editor = QCoreApplication::applicationDirPath() + "/toq";
-    if (!QFileInfo(editor).isExecutable()) {
-        AppMessages().Show(platform::FormatC(Str(sid::EditorMissing).c_str(), editor.toStdString().c_str()),
-                           MessageButtons::Ok, MessageIcon::Exclamation);
-        return;
-    }
-    platform::StartProgram(editor.toStdString(), {model});
+    StartModelEditor(editor.toStdString(), model, AppMessages(), Str(sid::EditorMissing));
 }
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
@@ -298,13 +285,7 @@ bool CSimApp::HelpTopicExists(const std::string& topic) const {
 
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
-    // Only web and mail addresses are handed on; anything else fails as the shell would (31: no
-    // program is associated with it).
-    if (!platform::IsAllowedUrl(url)) {
-        AppMessages().Show(platform::FormatC(Str(61319).c_str(), 31));
-        return;
-    }
-    if (!platform::OpenUrl(url)) AppMessages().Show(platform::FormatC(Str(61319).c_str(), 2));
+    OpenWebLink(url, AppMessages(), Str(61319));
 }
 
 void CSimApp::OnModelLink() {
@@ -332,8 +313,7 @@ void CSimApp::OnSimulationSave() {
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         SaveAllSettings();
-        if (!platform::CopyFileKeepTime("TALVER.INI", r->path, false))
-            AppMessages().Show(61298, MessageButtons::Ok, MessageIcon::Stop);
+        CopySettingsAs("TALVER.INI", r->path, AppMessages());
     }
     RestartIfRemembered();
 }

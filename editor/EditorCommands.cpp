@@ -581,7 +581,10 @@ std::string FormatText(const std::string& pattern, const std::vector<TextArg>& a
             continue;
         }
         if (!done) {
-            out += pattern[i];
+            // The conversion stays as it stands and its argument is used up, so the others keep theirs.
+            out += pattern.substr(i, j - i + 1);
+            ++next;
+            i = j;
             continue;
         }
         out += buf;

@@ -7,3 +7,7 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PageCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/View3DCommandInput.cpp)
+
+talver_tests(editor_command_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/CommandFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/CommandSetTest.cpp
+  LIBS editor)

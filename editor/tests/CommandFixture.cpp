@@ -66,6 +66,7 @@ void CommandFixture::TearDown() {
     SetPageCommands(nullptr);
     SetViewsHooks(nullptr);
     ClickedTexturePath().clear();
+    app->ResetModel(); // releases the scene the commands built
     app.reset();
     ModelReady = 0;
     platform::SetAppMessages(nullptr);

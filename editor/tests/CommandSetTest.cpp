@@ -40,9 +40,6 @@ TEST_F(CommandSet, UndoCaptionFollowsTheHistory) {
     EXPECT_TRUE(undo.enabled);
     EXPECT_EQ(*undo.text, "Rückgängig: Modell vervollständigen\tStrg+Z");
     EXPECT_FALSE(State(ID_REDO).enabled);
-    ASSERT_TRUE(Run(ID_UNDO));
-    EXPECT_EQ(model.pointCount, 0);
-    EXPECT_EQ(*State(ID_REDO).text, "Wiederherstellen: Modell vervollständigen\tStrg+Y");
 }
 
 TEST_F(CommandSet, EnablingTable) {

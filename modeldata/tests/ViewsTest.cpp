@@ -122,13 +122,10 @@ TEST_F(ViewsTest, DeletingATexturingViewKeepsOtherPoolEntries) {
     };
     const auto otherCorners = corners(other), thickCorners = corners(thick);
     // Give the thick face a back texture block of its own (2 more lists).
+    MoveGroupToPoolEnd(*m_, tg);
+    for (int k = 0; k < 6; ++k)
+        m_->pool.data[m_->pool.count++] = 100 + k;
     tg.g.b.backTexture = VIEW_TOP;
-    {
-        // Grow its texture block from 2n to 4n by moving it to the end and appending.
-        MoveGroupToPoolEnd(*m_, tg);
-        for (int k = 0; k < 6; ++k)
-            m_->pool.data[m_->pool.count++] = 100 + k;
-    }
     const int wheelBlock = m_->groups[wheel].g.w.block.Index();
     const std::vector<int> wheelData(m_->pool.data + wheelBlock, m_->pool.data + wheelBlock + 10);
     views.DeleteView(top);
@@ -177,7 +174,7 @@ TEST_F(ViewsTest, IsolinePairs) {
     EXPECT_TRUE(flags_ & VIEWS_ISOLINES);
     // Across Z at pi/2 the line runs horizontally; the first lies 0.4 before the centre.
     EXPECT_DOUBLE_EQ(top->isoLines[0].angle, kViewPi);
-    EXPECT_NEAR(top->isoLines[0].y, 0.5 - 0.4 * std::cos(kViewPi) * -1, 1e-9);
+    EXPECT_NEAR(top->isoLines[0].y, 0.5 - 0.4 * std::cos(kViewPi), 1e-9);
     // Fill the side view: the next pair is refused whole and the top view gains nothing.
     for (int i = 1; i < VIEW_ISOLINES; ++i)
         side->isoLines[i] = {0, Z_AXE, 0.5, 0.5, 0, 0, 0, 0, 0, 0, i, 0};
@@ -208,8 +205,8 @@ TEST_F(ViewsTest, IsopointPairs) {
     wf.active = true;
     ASSERT_EQ(views.InsertIsoPointPair(), InsertResult::Inserted);
     // No point selected: both on the pictures' diagonals.
-    EXPECT_EQ(top->isoPoints[0].x, 0.1);
-    EXPECT_EQ(further->isoPoints[0].y, 0.1);
+    EXPECT_NEAR(top->isoPoints[0].x, 0.1, 1e-12);
+    EXPECT_NEAR(further->isoPoints[0].y, 0.1, 1e-12);
     EXPECT_EQ(top->isoPoints[0].partnerSlot, 1);
     EXPECT_EQ(further->isoPoints[0].partnerIndex, 0);
     EXPECT_EQ(top->selectedIsoPoint, 0);

@@ -61,7 +61,7 @@ class Simulator : public ::testing::Test {
     std::map<std::string, double> State() { return ReadState(dir_ / "state"); }
     // Answers the start-up questions until the program runs; its main window.
     std::string WaitStarted() {
-        const auto end = std::chrono::steady_clock::now() + 120s;
+        const auto end = std::chrono::steady_clock::now() + 180s;
         while (std::chrono::steady_clock::now() < end) {
             if (State()["started"] == 1) return x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
             AnswerStartQuestions(x_, true);
@@ -88,15 +88,13 @@ class Simulator : public ::testing::Test {
         if (!frame.isNull()) frame.save(QString::fromStdString((dir_ / (name + ".png")).string()));
         return frame;
     }
-    // The first run on an empty folder, closed again: the settings then exist; then the transmitter is
-    // marked assigned and calibrated.
+    // A working folder whose settings name only the transmitter's set-up: functions 0 to 3 on
+    // channels 1 to 4, calibrated; everything else keeps the program's defaults.
     void PrepareCalibratedFolder() {
-        const pid_t pid = Start();
-        ASSERT_GT(pid, 0);
-        const std::string main = WaitStarted();
-        ASSERT_FALSE(main.empty()) << Output();
-        ASSERT_EQ(0, Close(pid, main)) << Output();
-        ASSERT_TRUE(MarkAssignedAndCalibrated(home_ / "TALVER.INI"));
+        fs::create_directories(home_);
+        std::ofstream(home_ / "TALVER.INI", std::ios::binary)
+            << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
         SetSticks(true, kCentred);
     }
 

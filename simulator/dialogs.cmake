@@ -21,7 +21,7 @@ endif()
 talver_tests(simulator_dialog_logic_tests
   SOURCES tests/FncFileTest.cpp tests/ParWriterTest.cpp tests/ParamEditTest.cpp tests/DemoTest.cpp
           tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp tests/DemoPlayerTest.cpp
-          tests/ParamSectionsTest.cpp
+          tests/ParamSectionsTest.cpp tests/LanguagePackTest.cpp
   LIBS simulator)
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp

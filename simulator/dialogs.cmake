@@ -26,3 +26,10 @@ talver_tests(simulator_dialog_logic_tests
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp
   LIBS simulator Qt6::Test)
+if(TALVER_TESTS)
+  talver_tests(simulator_dialog_e2e_tests
+    SOURCES tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  target_compile_definitions(simulator_dialog_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+  add_dependencies(simulator_dialog_e2e_tests talver_e2e_host shipped_data)
+endif()

@@ -61,9 +61,9 @@ unsigned eglSwapBuffers(void* display, void* surface) {
 }
 
 int main(int argc, char** argv) {
-    const char* state = std::getenv("TALVER_TEST_STATE");
+    const char* state = std::getenv("TALVER_E2E_STATE");
     const int viewW = 1024, viewH = 600;
-    auto sticks = InstallFileSticks("TALVER_TEST_STICKS");
+    auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
     // The software renderer's notice would wait for a key: answered as Enter at once.
     platform::ScriptedMessageService messages;
     platform::SetAppMessages(&messages);

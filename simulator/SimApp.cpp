@@ -550,6 +550,17 @@ void CSimApp::OnSimStart() {
         return;
     }
     if (RecorderStateNow() != 3 && !ControlChecks()) return;
+    // The device the flight would run on: the window's, or in full screen the chosen one.
+    const D3DDeviceEntry* flightDevice = SimFullScreen ? choice_.SelectedDevice() : choice_.ActiveDevice();
+    if (flightDevice && flightDevice->deviceType != platform::D3DDEVTYPE_HAL &&
+        AppMessages().Show(61204, MessageButtons::YesNo) != platform::IDYES) {
+        Training.Clear();
+        if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
+            WaitTransmitterOff(frame_.get());
+            CheckAutostartTimer();
+        }
+        return;
+    }
     if (InterfaceType == INTERFACE_USB && RecorderStateNow() != 3) {
         if (AutostartEnabled && autostartTimer_) {
             killTimer(autostartTimer_);

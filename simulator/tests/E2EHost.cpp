@@ -20,8 +20,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    const char* state = std::getenv("TALVER_TEST_STATE");
-    auto sticks = InstallFileSticks("TALVER_TEST_STICKS");
+    const char* state = std::getenv("TALVER_E2E_STATE");
+    auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
     QTimer* poll = nullptr;
     float maxHeight = -1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;

@@ -128,8 +128,8 @@ pid_t StartSimulator(const std::string& program, const XServer& x, const fs::pat
                                     "TALVER_HOME=" + home.string(),
                                     "TALVER_SHARE=" TALVER_BUILT_DATA,
                                     "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-                                    "TALVER_TEST_STICKS=" + (dir / "sticks").string(),
-                                    "TALVER_TEST_STATE=" + (dir / "state").string(),
+                                    "TALVER_E2E_STICKS=" + (dir / "sticks").string(),
+                                    "TALVER_E2E_STATE=" + (dir / "state").string(),
                                     "ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return program_test::Spawn({program}, env, (dir / "output.txt").string());

@@ -7,6 +7,7 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/Undo.h"
+#include "modeldata/Views.h"
 
 // The export's refusal of a model the simulator could not load: string ids (language packs replace
 // them) and the German texts, formatted with what the model needs and what the simulator holds.
@@ -21,7 +22,8 @@ inline constexpr const char* kExportSimGroups =
 
 class EditorProject {
   public:
-    explicit EditorProject(ModelRecord& record = model) : undo(*this), m_(record) {}
+    explicit EditorProject(ModelRecord& record = model)
+        : undo(*this), m_Views(record, &data.ViewFlags), m_(record) {}
     virtual ~EditorProject() = default;
 
     ModelRecord& Model() { return m_; }
@@ -57,6 +59,7 @@ class EditorProject {
     int modified = 0;
     ProjectData data;
     CUndo undo;
+    CViews m_Views; // the photogrammetry views; the project stores them in `data`
 
   private:
     struct Loaded;

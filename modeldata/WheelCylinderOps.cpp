@@ -368,27 +368,29 @@ bool AddCylinderPoint(EditorProject& app, CylinderDefinition& def, int point) {
     if (!def.Active() || !IsCylinder(m, def.group) || point < 0 || point >= m.pointCount) return false;
     ModelGroup& g = m.groups[def.group];
     std::vector<int> points = CylinderPoints(m, def.group);
-    bool finish = false;
-    if (g.GroupType == GROUP_CYLINDER) {
-        if (def.clicks >= 2 && point == g.g.c.end2) return true;
-        if (def.clicks == 0) {
-            points = {point, point};
-        } else if (def.clicks == 1) {
-            points[1] = point;
+    // The last point clicked again ends the definition as it stands.
+    bool finish =
+        g.GroupType == GROUP_CYLINDER ? def.clicks >= 2 && point == g.g.c.end2 : point == points.back();
+    ModelEdit edit(app);
+    if (!finish) {
+        if (g.GroupType == GROUP_CYLINDER) {
+            if (def.clicks == 0)
+                points = {point, point};
+            else if (def.clicks == 1)
+                points[1] = point;
+            else
+                points.push_back(point);
         } else {
             points.push_back(point);
+            finish = point == points.front() || static_cast<int>(points.size()) >= MAX_POLYECKEN;
         }
-    } else {
-        if (point == points.back()) return true;
-        points.push_back(point);
-        finish = point == points.front() || static_cast<int>(points.size()) >= MAX_POLYECKEN;
+        if (!WritePoints(m, def.group, points)) return false;
+        ++def.clicks;
     }
-    ModelEdit edit(app);
-    if (!WritePoints(m, def.group, points)) return false;
-    ++def.clicks;
     if (finish) {
+        // A finished cylinder or tube has no lids (the same place for both kinds).
         ModelGroup& t = m.groups[def.group];
-        t.g.y.lid1 = t.g.y.lid2 = COLOUR_NONE;
+        t.g.c.lid1 = t.g.c.lid2 = COLOUR_NONE;
     }
     edit.Keep();
     return finish;

@@ -90,6 +90,11 @@ int WheelCentreOf(const ModelRecord& m, int group) {
     return IsWheel(m, group) ? m.pool.data[m.groups[group].g.w.block.Index() + 3] : -1;
 }
 
+bool CanInsertWheel(const ModelRecord& m, int point) {
+    return point >= 0 && point < m.pointCount && m.pointCount < MAX_MODEL_P && m.groupCount < MAX_MODEL_G &&
+           m.pool.count <= MODEL_POOL_SIZE - 11;
+}
+
 int AddWheelGroup(ModelRecord& m, int point) {
     if (m.groupCount >= MAX_MODEL_G || m.pool.count + 10 > MODEL_POOL_SIZE || point < 0 ||
         point >= m.pointCount)
@@ -113,8 +118,7 @@ int AddWheelGroup(ModelRecord& m, int point) {
 int InsertWheel(EditorProject& app, int point) {
     ModelRecord& m = app.Model();
     // Without a selected point there is no point to carry the gear code: refused.
-    if (point < 0 || point >= m.pointCount || m.pointCount >= MAX_MODEL_P || m.groupCount >= MAX_MODEL_G ||
-        m.pool.count > MODEL_POOL_SIZE - 11) {
+    if (!CanInsertWheel(m, point)) {
         Services().Message(61373, "Es können keine weiteren Objekte eingefügt werden.", MB_OK | MB_ICONSTOP);
         return -1;
     }
@@ -278,6 +282,10 @@ int CylinderRowOfGroup(const ModelRecord& m, int group) {
 
 int CylinderGroupOfRow(const ModelRecord& m, int row) {
     return GroupOf(m, row, IsCylinderKind);
+}
+
+bool CanAddCylinder(const ModelRecord& m) {
+    return m.pointCount >= 2 && m.groupCount < MAX_MODEL_G && m.pool.count <= MODEL_POOL_SIZE - 11;
 }
 
 int CylinderSegments(float radius) {

@@ -465,3 +465,22 @@ TEST_F(PageMendsTest, EveryFinishedCylinderDefinitionDropsTheLids) {
 }
 
 } // namespace
+
+TEST(RudderTestSlider, EachKindMovesItsOwnControlGroup) {
+    struct Case {
+        int kind, position;
+        RudderTestValues expected;
+    } cases[] = {
+        {1, 0, {-29.4f, 0, 0, 0}}, {9, 100, {30.6f, 0, 0, 0}}, {3, 0, {0, -29.4f, 0, 0}},
+        {4, 49, {0, 0, 0, 0}},     {12, 59, {0, 0, 6, 0}},     {7, 100, {0, 0, 0, 30.6f}},
+        {13, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        RudderTestValues v;
+        SetRudderTestValue(v, c.kind, c.position);
+        EXPECT_NEAR(v.yaw, c.expected.yaw, 1e-4f) << c.kind;
+        EXPECT_NEAR(v.pitch, c.expected.pitch, 1e-4f) << c.kind;
+        EXPECT_NEAR(v.roll, c.expected.roll, 1e-4f) << c.kind;
+        EXPECT_NEAR(v.flap, c.expected.flap, 1e-4f) << c.kind;
+    }
+}

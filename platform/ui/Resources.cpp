@@ -222,6 +222,13 @@ bool ResourceRegistry::HasString(int id) const {
     return pack_.strings.count(id) != 0 || strings_.count(id) != 0;
 }
 
+std::vector<int> ResourceRegistry::MenuIds() const {
+    std::vector<int> ids;
+    for (const auto& entry : menus_)
+        ids.push_back(entry.first);
+    return ids;
+}
+
 MenuResource ResourceRegistry::Menu(int id) const {
     auto it = menus_.find(id);
     if (it == menus_.end()) return MenuResource{id, {}};

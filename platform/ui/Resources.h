@@ -53,6 +53,7 @@ class ResourceRegistry {
     // The menu with the pack's texts applied; an unknown id gives an empty menu.
     MenuResource Menu(int id) const;
     bool HasMenu(int id) const { return menus_.count(id) != 0; }
+    std::vector<int> MenuIds() const; // every built-in menu
     std::string DialogText(int dialogId, int controlId) const;
 
   private:

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "editor-pages/FListCtrl.h"
+#include "editor-pages/PageStrings.h"
 #include "editor/EditorApp.h"
 #include "editor/ModelSheet.h"
 #include "modeldata/ModelServices.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Resources.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ void UpdateAllModelPages() {
 
 CModPage::CModPage(ModelPage kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     LivePages().push_back(this);
+    RegisterPageStrings();
     (void)sheetRegistered;
 }
 
@@ -222,7 +225,8 @@ class LiveEditWatch : public QObject {
         edit->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* edit = static_cast<QLineEdit*>(watched);
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false; // the edit is being destroyed
         if (event->type() == QEvent::FocusIn) {
             atFocus_ = edit->text();
         } else if (event->type() == QEvent::FocusOut) {
@@ -247,9 +251,9 @@ void CModPage::BindLiveEdit(QLineEdit* edit, std::function<void(const std::strin
 }
 
 int CModPage::Message(int stringId, unsigned flags) {
-    return Services().Message(stringId, Services().LoadString(stringId), flags);
+    return Services().Message(stringId, platform::AppResources().String(stringId), flags);
 }
 
 QString CModPage::Text(int stringId) {
-    return QString::fromStdString(Services().LoadString(stringId));
+    return QString::fromStdString(platform::AppResources().String(stringId));
 }

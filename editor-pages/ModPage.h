@@ -52,6 +52,8 @@ class CModPage : public QWidget, public PageHooks {
 
     // The application (its model, undo manager and modified flag).
     static EditorProject& App();
+    // A text of the string table.
+    static QString Text(int stringId);
     // Tests run pages on a project of their own.
     static void SetProject(EditorProject* project);
 
@@ -76,7 +78,6 @@ class CModPage : public QWidget, public PageHooks {
                       std::function<void()> ended);
     // A message of the string table through the editor's message service.
     static int Message(int stringId, unsigned flags = 0);
-    static QString Text(int stringId);
 
   private:
     void RowClicked();

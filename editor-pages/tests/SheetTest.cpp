@@ -101,6 +101,11 @@ TEST_F(SheetTest, ColourComboTextsAndSelection) {
 }
 
 TEST_F(SheetTest, PagesJoinTheSheetInTabOrderAndAnswerTheBuild) {
+    // Only the two probes make this sheet.
+    for (ModelPage kind :
+         {ModelPage::Colour, ModelPage::Point, ModelPage::Face, ModelPage::Cylinder, ModelPage::Wheel,
+          ModelPage::Rotor, ModelPage::Rudder, ModelPage::Gear, ModelPage::Object})
+        RegisterModelPage(kind, nullptr);
     RegisterModelPage(ModelPage::Object, [] { return new ProbePage(ModelPage::Object); });
     RegisterModelPage(ModelPage::Face, [] { return new ProbePage(ModelPage::Face); });
     for (int i = 0; i < 4; ++i)

@@ -8,11 +8,12 @@ const bool stringsAdded = AddBuiltInStrings({
     {61221, "Eckpunkte"},
     {61224, "keine"},
     {61225, "Objekttextur"},
-    // Control-surface kinds 1 to 12; the word before the first blank names the kind's group.
-    {61269, "Seitenruder 1"},
-    {61270, "Seitenruder 2"},
-    {61271, "Höhenruder links"},
-    {61272, "Höhenruder rechts"},
+    // Control-surface kinds 1 to 12 as the point page names them; the word before the first blank
+    // names the kind's group on the control-surface page.
+    {61269, "Seitenruder oben"},
+    {61270, "Seitenruder unten"},
+    {61271, "Höhenruder hinten"},
+    {61272, "Höhenruder vorn"},
     {61273, "Querruder links"},
     {61274, "Querruder rechts"},
     {61275, "Landeklappe links"},

@@ -2,9 +2,13 @@
 // shell and of every model page, with the same format fields as the German text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "editor-pages/ModPage.h"
 #include "editor/EditorResources.h"
+#include "editor/ModelSheet.h"
+#include "modeldata/EditorProject.h"
 #include "platform/ui/Resources.h"
 
 namespace {
@@ -54,26 +58,32 @@ platform::LanguagePack ReadEnglish() {
 } // namespace
 
 TEST(EditorLanguageCoverage, EnglishHasEveryTextOfTheEditorAndItsPages) {
-    RegisterEditorResources();
+    // Every page registers its texts when it is made: the sheet makes them all.
+    ClearModel(model);
+    EditorProject project;
+    CModPage::SetProject(&project);
+    { CModData sheet(nullptr); }
+    CModPage::SetProject(nullptr);
     const platform::LanguagePack pack = ReadEnglish();
-    const std::vector<int> ids = BuiltInStringIds();
+    const platform::ResourceRegistry& res = platform::AppResources();
+    const std::vector<int> ids = res.StringIds();
     ASSERT_TRUE(std::find(ids.begin(), ids.end(), 61394) != ids.end())
         << "the pages' texts are not registered";
     for (int id : ids) {
         auto it = pack.strings.find(id);
         if (it == pack.strings.end()) {
-            ADD_FAILURE() << "string " << id << " \"" << BuiltInString(id) << "\" has no English text";
+            ADD_FAILURE() << "string " << id << " \"" << res.String(id) << "\" has no English text";
             continue;
         }
-        EXPECT_EQ(FormatFields(it->second), FormatFields(BuiltInString(id))) << "string " << id;
+        EXPECT_EQ(FormatFields(it->second), FormatFields(res.String(id))) << "string " << id;
     }
-    for (const auto& [dialog, texts] : BuiltInDialogTexts())
-        for (const auto& [control, text] : texts) {
+    for (const auto& [dialog, controls] : res.DialogControlIds())
+        for (int control : controls) {
             auto d = pack.dialogs.find(dialog);
             EXPECT_TRUE(d != pack.dialogs.end() && d->second.count(control))
-                << "dialog " << dialog << " control " << control << " \"" << text << "\" has no English text";
+                << "dialog " << dialog << " control " << control << " \"" << res.DialogText(dialog, control)
+                << "\" has no English text";
         }
-    const platform::ResourceRegistry& res = platform::AppResources();
     for (int menu : res.MenuIds()) {
         std::vector<std::string> keys;
         MenuKeys(res.Menu(menu).items, "", keys);
@@ -82,4 +92,12 @@ TEST(EditorLanguageCoverage, EnglishHasEveryTextOfTheEditorAndItsPages) {
             EXPECT_TRUE(m != pack.menus.end() && m->second.count(key)) << "menu " << menu << " item " << key;
         }
     }
+}
+
+// The model operations pass their messages' German texts; a language pack translates a message only
+// when that text is the built-in one of its id.
+TEST(EditorLanguageCoverage, ThePagesMessagesAreTheBuiltInTexts) {
+    for (int id : {61346, 61347, 61363, 61365, 61367, 61373, 61392})
+        EXPECT_FALSE(BuiltInString(id).empty()) << id;
+    EXPECT_EQ(BuiltInString(61373), "Es können keine weiteren Objekte eingefügt werden.");
 }

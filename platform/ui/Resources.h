@@ -53,7 +53,10 @@ class ResourceRegistry {
     // The menu with the pack's texts applied; an unknown id gives an empty menu.
     MenuResource Menu(int id) const;
     bool HasMenu(int id) const { return menus_.count(id) != 0; }
-    std::vector<int> MenuIds() const; // every built-in menu
+    // Every built-in string, menu and dialog text (what a language pack may replace).
+    std::vector<int> StringIds() const;
+    std::vector<int> MenuIds() const;
+    std::map<int, std::vector<int>> DialogControlIds() const;
     std::string DialogText(int dialogId, int controlId) const;
 
   private:

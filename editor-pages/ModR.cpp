@@ -111,6 +111,15 @@ CModR::CModR(QWidget* parent) : CModPage(ModelPage::Rudder, parent) {
     WatchEditFocus(
         hinges, [this] { EndAxisDefinition(); }, [this](const QString& entry) { HingesLeft(entry); });
     connect(define, &QPushButton::clicked, this, &CModR::OnDefineAxis);
+    // Another row chosen during a definition ends it unfinished; the new row stays shown.
+    connect(list, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (m_bUpdating || !definition_.Active()) return;
+        ::EndAxisDefinition(App(), definition_);
+        const bool blocked = define->blockSignals(true);
+        define->setChecked(false);
+        define->blockSignals(blocked);
+        UpdateList(m_nSelected);
+    });
     connect(slider, &QSlider::valueChanged, this, &CModR::OnTestSlider);
     m_bUpdating = true;
     ShowValues(-1);

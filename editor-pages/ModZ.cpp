@@ -138,6 +138,9 @@ CModZ::CModZ(QWidget* parent) : CModPage(ModelPage::Cylinder, parent) {
     connect(lid1, &QComboBox::activated, this, [this](int item) { ColourChosen(1, item); });
     connect(lid2, &QComboBox::activated, this, [this](int item) { ColourChosen(2, item); });
     connect(remove, &QPushButton::clicked, this, &CModZ::OnDeleteCylinder);
+    connect(list, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!m_bUpdating) EndNewCylinder();
+    });
     connect(define, &QPushButton::clicked, this, [this](bool pressed) {
         if (pressed)
             StartNewCylinder();

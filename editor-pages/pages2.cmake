@@ -18,3 +18,7 @@ talver_tests(editor_language_tests
 talver_tests(editor_pages2_tests
   SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/ElementPagesWidgetTest.cpp
   LIBS editor_pages)
+# A model built on the pages, read by the simulator's reader.
+talver_tests(editor_pages2_export_tests
+  SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/PagesExportTest.cpp
+  LIBS editor_pages engine)

@@ -193,12 +193,22 @@ TEST_F(RudderPageWidgetTest, DefinesTheHingeAxisAndDeflectsForTheTest) {
     EXPECT_EQ(model.rudders[record].defined, 0);
     EXPECT_EQ(page->hinges->text(), " undefiniert");
     EXPECT_EQ(app_.undo.current, steps + 1);
+    // Choosing another row during a definition ends it: the hinge points are cleared, one step.
+    page->define->click();
+    page->AddAxisPoint(h1);
+    page->List()->clearSelection();
+    ProcessEvents();
+    EXPECT_EQ(page->EditMode(), 0);
+    EXPECT_EQ(model.rudders[record].hinge1, -1);
+    EXPECT_EQ(app_.undo.current, steps + 2);
+    page->List()->selectRow(0);
+    ProcessEvents();
     // A definition left unfinished clears the hinge points with one step.
     page->define->click();
     page->AddAxisPoint(h1);
     page->EndAxisDefinition();
     EXPECT_EQ(model.rudders[record].hinge1, -1);
-    EXPECT_EQ(app_.undo.current, steps + 2);
+    EXPECT_EQ(app_.undo.current, steps + 3);
 }
 
 TEST_F(RotorPageWidgetTest, InsertsAtTheSelectedPointEditsAndDeletes) {

@@ -37,9 +37,11 @@ void MenuKeys(const std::vector<platform::MenuItem>& items, const std::string& p
     for (std::size_t i = 0; i < items.size(); ++i) {
         const platform::MenuItem& item = items[i];
         const std::string here = path.empty() ? "P" + std::to_string(i) : path + "." + std::to_string(i);
-        if (item.kind == platform::MenuItem::Kind::Command) out.push_back(std::to_string(item.id));
+        // An item without text (a context menu's outer popup) has nothing to translate.
+        if (item.kind == platform::MenuItem::Kind::Command && !item.text.empty())
+            out.push_back(std::to_string(item.id));
         if (item.kind == platform::MenuItem::Kind::Popup) {
-            out.push_back(here);
+            if (!item.text.empty()) out.push_back(here);
             MenuKeys(item.items, here, out);
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/RudderOps.h"
 
 class QGroupBox;
@@ -22,7 +23,7 @@ QString RudderKindName(int code);
 // Column texts of a record's row.
 QStringList RudderRowTexts(const ModelRecord& m, int record, bool defining);
 
-class CModR : public CModPage {
+class CModR : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModR(QWidget* parent = nullptr);
@@ -46,6 +47,11 @@ class CModR : public CModPage {
     void CheckRudder(ModelRecord& m, int record) override;
     void ComputeRudderAxis(ModelRecord& m, int record) override;
     void ApplyRudderTest(ModelRecord& m) override;
+    // The 3D view's clicks.
+    bool Defining() override { return definition_.Active(); }
+    void EndDefinition() override { EndAxisDefinition(); }
+    void AddDefinitionPoint(int point) override { AddAxisPoint(point); }
+    int DefinitionFunction() override { return DefiningCode(); }
     void OnSetActive() override;
     void OnKillActive() override;
 

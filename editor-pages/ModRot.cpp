@@ -43,6 +43,7 @@ QStringList RotorRowTexts(const ModelRecord& m, int slot) {
 
 CModRot::CModRot(QWidget* parent) : CModPage(ModelPage::Rotor, parent) {
     (void)registered;
+    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list = new CFListCtrl(this, LK_ROTORS,
                                 {Text(61220), Text(61351), Text(61352), Text(61353), Text(61336)}, this);
@@ -298,4 +299,16 @@ void CModRot::OnSetActive() {
 void CModRot::OnKillActive() {
     CModPage::OnKillActive();
     RedrawView3D();
+}
+
+bool CModRot::CanRun(PageAction action) {
+    if (action == PageAction::InsertRotor)
+        return FindFreeRotor(App().Model()) >= 0 && SelectedModelPoint() >= 0;
+    if (action == PageAction::DeleteRotor) return IsRotorUsed(App().Model(), m_nSelected);
+    return false;
+}
+
+void CModRot::Run(PageAction action) {
+    if (action == PageAction::InsertRotor) OnInsertRotor();
+    if (action == PageAction::DeleteRotor) DeleteRotor(m_nSelected);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/RotorOps.h"
 
 class CColorPickerCB;
@@ -21,7 +22,7 @@ class UpDownControl;
 QString RotorTypeText(int type);
 QStringList RotorRowTexts(const ModelRecord& m, int slot);
 
-class CModRot : public CModPage {
+class CModRot : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModRot(QWidget* parent = nullptr);
@@ -41,6 +42,9 @@ class CModRot : public CModPage {
     // The 3D build's questions.
     void SetRotorDefaults(ModelRecord& m, int slot, int point) override;
     void ComputeRotorAxes(ModelRecord& m) override;
+    // The command set.
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
     void OnSetActive() override;
     void OnKillActive() override;
 

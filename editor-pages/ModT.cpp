@@ -45,6 +45,7 @@ QStringList WheelRowTexts(const ModelRecord& m, int row, int group) {
 
 CModT::CModT(QWidget* parent) : CModPage(ModelPage::Wheel, parent) {
     (void)registered;
+    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list =
         new CFListCtrl(this, LK_WHEELS,
@@ -294,4 +295,15 @@ void CModT::OnSetActive() {
 void CModT::OnKillActive() {
     CModPage::OnKillActive();
     RedrawView3D();
+}
+
+bool CModT::CanRun(PageAction action) {
+    if (action == PageAction::InsertWheel) return insert->isEnabled();
+    if (action == PageAction::DeleteWheel) return ElementOfRow(m_nSelected) >= 0;
+    return false;
+}
+
+void CModT::Run(PageAction action) {
+    if (action == PageAction::InsertWheel) OnInsertWheel();
+    if (action == PageAction::DeleteWheel) OnDeleteWheel();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/WheelCylinderOps.h"
 
 class CColorPickerCB;
@@ -20,7 +21,7 @@ class UpDownControl;
 
 QStringList WheelRowTexts(const ModelRecord& m, int row, int group);
 
-class CModT : public CModPage {
+class CModT : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModT(QWidget* parent = nullptr);
@@ -35,6 +36,9 @@ class CModT : public CModPage {
     void OnDeleteWheel();
     void OnSelChangeRimColour(int item);
     void OnSelChangeTexture(int item);
+    // The command set.
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
     void OnSetActive() override;
     void OnKillActive() override;
 

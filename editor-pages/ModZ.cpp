@@ -67,6 +67,7 @@ QStringList CylinderRowTexts(const ModelRecord& m, int row, int group, bool firs
 
 CModZ::CModZ(QWidget* parent) : CModPage(ModelPage::Cylinder, parent) {
     (void)registered;
+    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list =
         new CFListCtrl(this, LK_CYLINDERS,
@@ -318,4 +319,15 @@ void CModZ::OnKillActive() {
     EndNewCylinder();
     CModPage::OnKillActive();
     RedrawView3D();
+}
+
+bool CModZ::CanRun(PageAction action) {
+    if (action == PageAction::StartCylinder) return CanAddCylinder(App().Model());
+    if (action == PageAction::DeleteCylinder) return ElementOfRow(m_nSelected) >= 0;
+    return false;
+}
+
+void CModZ::Run(PageAction action) {
+    if (action == PageAction::StartCylinder) StartNewCylinder();
+    if (action == PageAction::DeleteCylinder) OnDeleteCylinder();
 }

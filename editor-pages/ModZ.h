@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/WheelCylinderOps.h"
 
 class CColorPickerCB;
@@ -25,7 +26,7 @@ inline constexpr int MODE_DEFINE_CYLINDER = 13;
 QString CylinderPointsText(const ModelRecord& m, int group, bool firstClickOnly);
 QStringList CylinderRowTexts(const ModelRecord& m, int row, int group, bool firstClickOnly);
 
-class CModZ : public CModPage {
+class CModZ : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModZ(QWidget* parent = nullptr);
@@ -41,6 +42,12 @@ class CModZ : public CModPage {
     void OnDeleteCylinder();
     int EditMode() const { return definition_.Active() ? MODE_DEFINE_CYLINDER : 0; }
     const CylinderPageState& NewCylinderValues() const { return state_; }
+    // The command set and the 3D view's clicks.
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
+    bool Defining() override { return definition_.Active(); }
+    void EndDefinition() override { EndNewCylinder(); }
+    void AddDefinitionPoint(int point) override { AddCylinderPoint(point); }
     void OnSetActive() override;
     void OnKillActive() override;
 

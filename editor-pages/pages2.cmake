@@ -6,7 +6,8 @@ target_sources(editor_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ModR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModRot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModT.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModZ.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ModZ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageCommandTarget.cpp)
 
 set(PAGES2_TEST_SUPPORT
   ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelOpsSupport.cpp

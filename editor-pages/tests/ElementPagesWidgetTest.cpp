@@ -19,6 +19,7 @@
 #include "editor-pages/ModRot.h"
 #include "editor-pages/ModT.h"
 #include "editor-pages/ModZ.h"
+#include "editor/PageCommands.h"
 #include "modeldata/ModelQueries.h"
 #include "platform/ui/Controls.h"
 
@@ -292,10 +293,15 @@ TEST_F(CylinderPageWidgetTest, DefinesATubeByClicksTypesAndDeletes) {
         AddPoint(model, 0.1f * i, 0, 0);
     Show();
     ASSERT_TRUE(page->define->isEnabled());
-    page->define->click();
+    // The command set and the 3D view reach the page through the sheet's dispatcher.
+    ASSERT_TRUE(PageCmds().Has(ModelPage::Cylinder));
+    ASSERT_TRUE(PageCmds().Can(PageAction::StartCylinder));
+    PageCmds().Run(PageAction::StartCylinder);
     EXPECT_EQ(page->EditMode(), MODE_DEFINE_CYLINDER);
+    EXPECT_TRUE(page->define->isChecked());
+    EXPECT_TRUE(PageCmds().Defining(ModelPage::Cylinder));
     ASSERT_EQ(page->List()->rowCount(), 1);
-    page->AddCylinderPoint(3);
+    PageCmds().AddDefinitionPoint(ModelPage::Cylinder, 3);
     EXPECT_EQ(page->List()->Cell(0, 1), ".3") << "one click shows its first end only";
     page->AddCylinderPoint(1);
     page->AddCylinderPoint(5);

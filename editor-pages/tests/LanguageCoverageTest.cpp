@@ -79,13 +79,12 @@ TEST(EditorLanguageCoverage, EnglishHasEveryTextOfTheEditorAndItsPages) {
         }
         EXPECT_EQ(FormatFields(it->second), FormatFields(res.String(id))) << "string " << id;
     }
-    for (const auto& [dialog, controls] : res.DialogControlIds())
-        for (int control : controls) {
-            auto d = pack.dialogs.find(dialog);
-            EXPECT_TRUE(d != pack.dialogs.end() && d->second.count(control))
-                << "dialog " << dialog << " control " << control << " \"" << res.DialogText(dialog, control)
-                << "\" has no English text";
-        }
+    for (const auto& [dialog, control] : res.DialogTextIds()) {
+        auto d = pack.dialogs.find(dialog);
+        EXPECT_TRUE(d != pack.dialogs.end() && d->second.count(control))
+            << "dialog " << dialog << " control " << control << " \"" << res.DialogText(dialog, control)
+            << "\" has no English text";
+    }
     for (int menu : res.MenuIds()) {
         std::vector<std::string> keys;
         MenuKeys(res.Menu(menu).items, "", keys);

@@ -235,28 +235,6 @@ bool ResourceRegistry::HasString(int id) const {
     return pack_.strings.count(id) != 0 || strings_.count(id) != 0;
 }
 
-std::vector<int> ResourceRegistry::StringIds() const {
-    std::vector<int> ids;
-    for (const auto& entry : strings_)
-        ids.push_back(entry.first);
-    return ids;
-}
-
-std::map<int, std::vector<int>> ResourceRegistry::DialogControlIds() const {
-    std::map<int, std::vector<int>> ids;
-    for (const auto& [dialog, controls] : dialogs_)
-        for (const auto& entry : controls)
-            ids[dialog].push_back(entry.first);
-    return ids;
-}
-
-std::vector<int> ResourceRegistry::MenuIds() const {
-    std::vector<int> ids;
-    for (const auto& entry : menus_)
-        ids.push_back(entry.first);
-    return ids;
-}
-
 MenuResource ResourceRegistry::Menu(int id) const {
     auto it = menus_.find(id);
     if (it == menus_.end()) return MenuResource{id, {}};

@@ -53,10 +53,6 @@ class ResourceRegistry {
     // The menu with the pack's texts applied; an unknown id gives an empty menu.
     MenuResource Menu(int id) const;
     bool HasMenu(int id) const { return menus_.count(id) != 0; }
-    // Every built-in string, menu and dialog text (what a language pack may replace).
-    std::vector<int> StringIds() const;
-    std::vector<int> MenuIds() const;
-    std::map<int, std::vector<int>> DialogControlIds() const;
     std::string DialogText(int dialogId, int controlId) const;
 
     // The built-in texts by id, so a check can tell whether a language pack replaces every one. A

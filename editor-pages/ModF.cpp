@@ -130,7 +130,7 @@ CModF::CModF(QWidget* parent) : CModPage(ModelPage::Face, parent) {
     layout->addLayout(buttons);
 
     BindLiveEdit(
-        corners, [this](const std::string& t) { CornersTyped(t); },
+        corners, [this](const std::string& t) { return CornersTyped(t); },
         [this] {
             if (ShownGroup() >= 0) RecordStep(App(), 61228);
         });
@@ -142,7 +142,7 @@ CModF::CModF(QWidget* parent) : CModPage(ModelPage::Face, parent) {
         }
     });
     BindLiveEdit(
-        thickness, [this](const std::string& t) { ThicknessTyped(t); },
+        thickness, [this](const std::string& t) { return ThicknessTyped(t); },
         [this] {
             if (ShownGroup() >= 0) RecordStep(App(), 61229);
         });
@@ -301,19 +301,19 @@ void CModF::SelectFace(int group) {
     SelectElement(group);
 }
 
-void CModF::CornersTyped(const std::string& text) {
+bool CModF::CornersTyped(const std::string& text) {
     const int g = ShownGroup();
-    if (g < 0 || def_.Active()) return;
-    if (SetFaceCorners(App(), g, text)) FillRow(m_nSelected);
+    if (g < 0 || def_.Active() || !SetFaceCorners(App(), g, text)) return false;
+    FillRow(m_nSelected);
+    return true;
 }
 
-void CModF::ThicknessTyped(const std::string& text) {
+bool CModF::ThicknessTyped(const std::string& text) {
     const int g = ShownGroup();
-    if (g < 0) return;
-    const int mm = platform::AtoiC(text.c_str());
-    if (!SetFaceThickness(App(), g, mm, state_)) return;
+    if (g < 0 || !SetFaceThickness(App(), g, platform::AtoiC(text.c_str()), state_)) return false;
     ShowTextures(g);
     FillRow(m_nSelected);
+    return true;
 }
 
 void CModF::FrontChosen(int index) {

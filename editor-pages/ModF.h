@@ -63,8 +63,8 @@ class CModF : public CModPage {
     void FillTextureCombos();
     void ShowTextures(int group);
     void ShowThickness(int group);
-    void CornersTyped(const std::string& text);
-    void ThicknessTyped(const std::string& text);
+    bool CornersTyped(const std::string& text);
+    bool ThicknessTyped(const std::string& text);
     void FrontChosen(int index);
     void BackChosen(int index);
     void ColourChosen(int index);

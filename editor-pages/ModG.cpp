@@ -143,10 +143,11 @@ CModG::CModG(QWidget* parent) : CModPage(ModelPage::Gear, parent) {
         angles,
         [this](const std::string& t) {
             const int slot = SelectedElement();
-            if (slot < 0 || !SetGearAngles(App(), slot, t)) return;
+            if (slot < 0 || !SetGearAngles(App(), slot, t)) return false;
             FillRow(m_nSelected);
             ApplyGearRetraction(App().Model());
             Render();
+            return true;
         },
         [this] {
             const int slot = SelectedElement();
@@ -157,7 +158,7 @@ CModG::CModG(QWidget* parent) : CModPage(ModelPage::Gear, parent) {
         });
     connect(angles, &QLineEdit::editingFinished, this, [this] { ShowAngles(SelectedElement()); });
     BindLiveEdit(
-        duration, [this](const std::string& t) { SetRetractDuration(App(), t); },
+        duration, [this](const std::string& t) { return SetRetractDuration(App(), t); },
         [this] {
             if (!AnyRetractingLeg(App().Model())) return;
             RecordStep(App(), 61253);

@@ -134,7 +134,7 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
     layout->addLayout(buttons);
 
     BindLiveEdit(
-        coordinates, [this](const std::string& t) { CoordinatesTyped(t); },
+        coordinates, [this](const std::string& t) { return CoordinatesTyped(t); },
         [this] {
             if (!IsValidPoint(App().Model(), shown_)) return;
             if (theApp) theApp->EditMode = theApp->EditPhase = 0;
@@ -142,7 +142,7 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
         });
     connect(coordinates, &QLineEdit::editingFinished, this, [this] { ShowCoordinates(); });
     BindLiveEdit(
-        reference, [this](const std::string& t) { ReferenceTyped(t); },
+        reference, [this](const std::string& t) { return ReferenceTyped(t); },
         [this] {
             if (!IsValidPoint(App().Model(), shown_)) return;
             RecordStep(App(), 61300);
@@ -306,15 +306,15 @@ void CModP::SelectPoint(int point) {
     if (m_nSelected < 0) ShowPoint(IsValidPoint(App().Model(), point) ? point : -1);
 }
 
-void CModP::CoordinatesTyped(const std::string& text) {
+bool CModP::CoordinatesTyped(const std::string& text) {
     const int P = shown_;
-    if (!IsValidPoint(App().Model(), P)) return;
+    if (!IsValidPoint(App().Model(), P)) return false;
     // The rows of everything that moved with the point.
     const ModelRecord& m = App().Model();
     std::vector<Vector3> before(m.pointCount);
     for (int i = 0; i < m.pointCount; ++i)
         before[i] = {m.points[i].x, m.points[i].y, m.points[i].z};
-    if (!SetPointCoordinates(App(), P, text)) return;
+    if (!SetPointCoordinates(App(), P, text)) return false;
     std::vector<int> moved;
     for (int i = 0; i < m.pointCount; ++i)
         if (before[i].x != m.points[i].x || before[i].y != m.points[i].y || before[i].z != m.points[i].z)
@@ -322,6 +322,7 @@ void CModP::CoordinatesTyped(const std::string& text) {
     RowsOfMoved(moved);
     const ModelPoint& p = m.points[P];
     template_ = {p.x, p.y, p.z};
+    return true;
 }
 
 void CModP::Spin(int axis, int delta) {
@@ -340,10 +341,11 @@ void CModP::Spin(int axis, int delta) {
     ShowCoordinates();
 }
 
-void CModP::ReferenceTyped(const std::string& text) {
+bool CModP::ReferenceTyped(const std::string& text) {
     const int P = shown_;
-    if (!IsValidPoint(App().Model(), P)) return;
-    if (SetPointReference(App(), P, text, state_)) UpdateRow(P);
+    if (!IsValidPoint(App().Model(), P) || !SetPointReference(App(), P, text, state_)) return false;
+    UpdateRow(P);
+    return true;
 }
 
 void CModP::FunctionChosen(int item) {

@@ -63,8 +63,8 @@ class CModP : public CModPage {
     void SortList();
     void ShowCoordinates();
     void ShowReference();
-    void CoordinatesTyped(const std::string& text);
-    void ReferenceTyped(const std::string& text);
+    bool CoordinatesTyped(const std::string& text);
+    bool ReferenceTyped(const std::string& text);
     void FunctionChosen(int item);
     void Spin(int axis, int delta);
     void RowsOfMoved(const std::vector<int>& moved);

@@ -218,9 +218,10 @@ void CModPage::RowClicked() {
 }
 
 namespace {
-// Remembers an edit's text on focus-in and reports the end of an edit that changed it.
+// Remembers an edit's text on focus-in and reports the end of an edit that changed it and the model.
 class LiveEditWatch : public QObject {
   public:
+    bool applied = false; // a change reached the model since the focus came
     LiveEditWatch(QLineEdit* edit, std::function<void()> ended) : QObject(edit), ended_(std::move(ended)) {
         edit->installEventFilter(this);
     }
@@ -229,9 +230,11 @@ class LiveEditWatch : public QObject {
         if (!edit) return false; // the edit is being destroyed
         if (event->type() == QEvent::FocusIn) {
             atFocus_ = edit->text();
+            applied = false;
         } else if (event->type() == QEvent::FocusOut) {
-            if (edit->text() != atFocus_ && ended_) ended_();
+            if (edit->text() != atFocus_ && applied && ended_) ended_();
             atFocus_ = edit->text();
+            applied = false;
         }
         return false;
     }
@@ -242,12 +245,13 @@ class LiveEditWatch : public QObject {
 };
 } // namespace
 
-void CModPage::BindLiveEdit(QLineEdit* edit, std::function<void(const std::string&)> changed,
+void CModPage::BindLiveEdit(QLineEdit* edit, std::function<bool(const std::string&)> changed,
                             std::function<void()> ended) {
-    new LiveEditWatch(edit, std::move(ended));
-    connect(edit, &QLineEdit::textChanged, this, [this, changed = std::move(changed)](const QString& text) {
-        if (!m_bUpdating && changed) changed(text.toStdString());
-    });
+    auto* watch = new LiveEditWatch(edit, std::move(ended));
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, watch, changed = std::move(changed)](const QString& text) {
+                if (!m_bUpdating && changed && changed(text.toStdString())) watch->applied = true;
+            });
 }
 
 int CModPage::Message(int stringId, unsigned flags) {

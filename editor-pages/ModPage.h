@@ -10,7 +10,7 @@
 //    the 3D view, sets the modified flag and pushes the undo step; a failed operation rolls back;
 //  - a live edit (a value changing while the user types) binds its line edit with BindLiveEdit:
 //    each change is kept with ModelEdit::Keep, the step follows when the edit loses the focus
-//    with a text other than the one it had on getting it;
+//    with a text other than the one it had on getting it and the model took a change;
 //  - while the page fills its own controls m_bUpdating is set, and change handlers return at once;
 //  - register once in the page's source file:
 //      static const bool registered = RegisterModelPage(ModelPage::Point, [] { return new CModP; });
@@ -72,9 +72,10 @@ class CModPage : public QWidget, public PageHooks {
     virtual void FillList() = 0;
     virtual void ShowValues(int row) = 0;
     void SetList(CFListCtrl* list);
-    // Live edit: `changed(text)` on each edit by the user (not while the page fills it), and
-    // `ended()` when the edit loses the focus with a text different from the one it got it with.
-    void BindLiveEdit(QLineEdit* edit, std::function<void(const std::string&)> changed,
+    // Live edit: `changed(text)` on each edit by the user (not while the page fills it), true when
+    // the model took the text; `ended()` when the edit loses the focus with a text different from
+    // the one it got it with, after the model took one.
+    void BindLiveEdit(QLineEdit* edit, std::function<bool(const std::string&)> changed,
                       std::function<void()> ended);
     // A message of the string table through the editor's message service.
     static int Message(int stringId, unsigned flags = 0);

@@ -20,7 +20,12 @@ class ProbePage : public CModPage {
         SetList(new CFListCtrl(this, LK_FACES, {"a", "b", "c", "col", "col2"}, this));
         edit = new QLineEdit(this);
         BindLiveEdit(
-            edit, [this](const std::string& t) { changes.push_back(t); }, [this] { ++ends; });
+            edit,
+            [this](const std::string& t) {
+                changes.push_back(t);
+                return true;
+            },
+            [this] { ++ends; });
     }
     QString Title() const override { return QString::number(static_cast<int>(Kind())); }
     void FillList() override {

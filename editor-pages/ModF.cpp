@@ -441,3 +441,43 @@ void CModF::OnKillActive() {
     CModPage::OnKillActive();
     Services().RefreshModel3D();
 }
+
+bool CModF::CanRun(PageAction action) {
+    const ModelRecord& m = App().Model();
+    const int g = ShownGroup();
+    switch (action) {
+    case PageAction::StartFace:
+        return CanAddGroup(m);
+    case PageAction::InsertBackFace:
+        return IsThinFace(m, g) && m.groupCount < MAX_MODEL_G;
+    case PageAction::ShiftCorners:
+        return IsThinFace(m, g);
+    case PageAction::ReverseFace:
+    case PageAction::DeleteFace:
+        return g >= 0 && IsFaceType(m.groups[g].GroupType);
+    default:
+        return false;
+    }
+}
+
+void CModF::Run(PageAction action) {
+    switch (action) {
+    case PageAction::StartFace:
+        StartNewFace();
+        break;
+    case PageAction::InsertBackFace:
+        InsertBackFace();
+        break;
+    case PageAction::ShiftCorners:
+        ShiftCorners();
+        break;
+    case PageAction::ReverseFace:
+        ReverseOrientation();
+        break;
+    case PageAction::DeleteFace:
+        OnDeleteFace();
+        break;
+    default:
+        break;
+    }
+}

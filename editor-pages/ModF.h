@@ -31,6 +31,11 @@ class CModF : public CModPage {
     int RowOfElement(int group) const override;
     int ElementOfRow(int row) const override;
     bool DefiningFace() override { return def_.Active(); }
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
+    bool Defining() override { return def_.Active(); }
+    void EndDefinition() override { EndNewFace(); }
+    void AddDefinitionPoint(int point) override { AddFacePoint(point); }
     void OnSetActive() override;
     void OnKillActive() override;
 

@@ -12,6 +12,8 @@
 
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModP.h"
+#include "editor/EditorCommands.h"
+#include "editor/View3D.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
 #include "platform/base/Numbers.h"
@@ -192,6 +194,7 @@ QString CModObj::Title() const {
 }
 
 int CModObj::SelectedPoint() {
+    if (theView3D) return ::SelectedPoint();
     const CModP* points = ModelPageAs<CModP>(ModelPage::Point);
     return points ? points->ShownPoint() : -1;
 }
@@ -302,4 +305,18 @@ void CModObj::OnSetActive() {
     CModPage::OnSetActive();
     Services().RefreshModel3D();
     ShowValues(m_nSelected);
+}
+
+bool CModObj::CanRun(PageAction action) {
+    const ModelRecord& m = App().Model();
+    if (action == PageAction::InsertObject) return CanInsertObject(m, SelectedPoint());
+    if (action == PageAction::DeleteObject) return IsValidObject(m, SelectedElement());
+    return false;
+}
+
+void CModObj::Run(PageAction action) {
+    if (action == PageAction::InsertObject)
+        OnInsertObject();
+    else if (action == PageAction::DeleteObject)
+        OnDeleteObject();
 }

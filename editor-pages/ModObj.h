@@ -31,6 +31,8 @@ class CModObj : public CModPage {
     bool ImportObject(const std::string& path);
     void OnDeleteObject();
     void ApplyObjectTransform(ModelRecord& m, int object) override;
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
 
     QLineEdit* reference;
     QLineEdit* name;

@@ -17,6 +17,9 @@
 
 #include "editor-pages/FListCtrl.h"
 #include "editor/EditorApp.h"
+#include "editor/EditorCommands.h"
+#include "editor/View3D.h"
+#include "editor/View3DCommandInput.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
 #include "platform/base/Numbers.h"
@@ -235,6 +238,49 @@ void CModP::SortBy(int column) {
 void CModP::ShowValues(int row) {
     ShowPoint(ElementOfRow(row));
     if (theApp) theApp->m_bPointSelected = row >= 0 ? 1 : 0;
+    // The page's point is the views' selected point.
+    if (theView3D && theView3D->selectedPoint != shown_) {
+        SetSelectedPoint(shown_);
+        theView3D->RenderViewport();
+    }
+}
+
+bool CModP::CanRun(PageAction action) {
+    const bool shown = IsValidPoint(App().Model(), shown_);
+    switch (action) {
+    case PageAction::InsertPoint:
+        return CanInsertPoint(0);
+    case PageAction::DuplicatePoint:
+    case PageAction::MirrorDuplicatePoint:
+    case PageAction::DeletePoint:
+        return shown;
+    case PageAction::UpdateMirrorMoveCheck:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CModP::Run(PageAction action) {
+    switch (action) {
+    case PageAction::InsertPoint:
+        OnInsertPoint();
+        break;
+    case PageAction::DuplicatePoint:
+        DuplicatePoint(1);
+        break;
+    case PageAction::MirrorDuplicatePoint:
+        DuplicatePoint(-1);
+        break;
+    case PageAction::DeletePoint:
+        OnDeletePoint();
+        break;
+    case PageAction::UpdateMirrorMoveCheck:
+        UpdateMirrorMoveCheck();
+        break;
+    default:
+        break;
+    }
 }
 
 void CModP::ShowPoint(int point) {
@@ -365,9 +411,17 @@ void CModP::FunctionChosen(int item) {
 int CModP::OnInsertPoint() {
     const int p = InsertPoint(App(), template_);
     if (p < 0) return -1;
-    // The views place a new point with the next click; the page inserts it where the template is.
-    RecordStep(App(), 61488);
-    if (theApp) theApp->m_bPointSelected = 1;
+    if (theApp && theView3D) {
+        // The next click in the 3D view places the point and records the step; Escape removes it.
+        SetSelectedPoint(p);
+        theApp->m_bPointSelected = 1;
+        theApp->EditMode = MODE_INSERT_POINT;
+        theApp->EditPhase = 2;
+        theApp->m_nEditPoint = p;
+    } else {
+        // Without a view to place it the point stays where the template is.
+        RecordStep(App(), 61488);
+    }
     m_bUpdating = true;
     List()->AppendRow(PointRowTexts(App().Model(), p));
     List()->item(List()->rowCount() - 1, 0)->setData(Qt::UserRole, p);

@@ -43,6 +43,8 @@ class CModP : public CModPage {
 
     int RowOfElement(int point) const override;
     int ElementOfRow(int row) const override;
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
     int PointPagePoint() override { return shown_; }
     bool PointPageSelecting() override;
     void OnSetActive() override;

@@ -90,6 +90,76 @@ class SheetHooks : public PageHooks {
 };
 SheetHooks sheetHooks;
 
+ModelPage PageOfAction(PageAction action) {
+    switch (action) {
+    case PageAction::InsertPoint:
+    case PageAction::DuplicatePoint:
+    case PageAction::MirrorDuplicatePoint:
+    case PageAction::UpdateMirrorMoveCheck:
+    case PageAction::DeletePoint:
+        return ModelPage::Point;
+    case PageAction::StartFace:
+    case PageAction::InsertBackFace:
+    case PageAction::ReverseFace:
+    case PageAction::ShiftCorners:
+    case PageAction::DeleteFace:
+        return ModelPage::Face;
+    case PageAction::StartCylinder:
+    case PageAction::DeleteCylinder:
+        return ModelPage::Cylinder;
+    case PageAction::InsertWheel:
+    case PageAction::DeleteWheel:
+        return ModelPage::Wheel;
+    case PageAction::InsertRotor:
+    case PageAction::DeleteRotor:
+        return ModelPage::Rotor;
+    case PageAction::InsertObject:
+    case PageAction::DeleteObject:
+        return ModelPage::Object;
+    }
+    return ModelPage::None;
+}
+
+QTabWidget* sheetTabs = nullptr;
+
+// The application's commands reach the page that owns them.
+class SheetCommands : public PageCommands {
+  public:
+    bool Has(ModelPage page) override { return ModelPageOf(page) != nullptr; }
+    bool Can(PageAction action) override {
+        CModPage* p = ModelPageOf(PageOfAction(action));
+        return p && p->CanRun(action);
+    }
+    void Run(PageAction action) override {
+        if (CModPage* p = ModelPageOf(PageOfAction(action)); p && p->CanRun(action)) p->Run(action);
+    }
+    void Activate(ModelPage page) override {
+        CModPage* p = ModelPageOf(page);
+        if (p && sheetTabs && sheetTabs->indexOf(p) >= 0) sheetTabs->setCurrentWidget(p);
+    }
+    void Select(ModelPage page, int element) override {
+        if (CModPage* p = ModelPageOf(page)) p->SelectElement(element);
+    }
+    void UpdateList(ModelPage page) override {
+        if (CModPage* p = ModelPageOf(page)) p->UpdateList(p->m_nSelected);
+    }
+    bool Defining(ModelPage page) override {
+        CModPage* p = ModelPageOf(page);
+        return p && p->Defining();
+    }
+    void EndDefinition(ModelPage page) override {
+        if (CModPage* p = ModelPageOf(page)) p->EndDefinition();
+    }
+    void AddDefinitionPoint(ModelPage page, int point) override {
+        if (CModPage* p = ModelPageOf(page)) p->AddDefinitionPoint(point);
+    }
+    int DefinitionFunction() override {
+        CModPage* p = ModelPageOf(ModelPage::Rudder);
+        return p ? p->DefinitionFunction() : 0;
+    }
+};
+SheetCommands sheetCommands;
+
 void AddPagesToSheet(CModData& sheet) {
     std::vector<CModPage*> made;
     for (ModelPage kind : kTabOrder) {
@@ -105,6 +175,7 @@ void AddPagesToSheet(CModData& sheet) {
     }
     if (made.empty()) return;
     QTabWidget* tabs = sheet.Tabs();
+    sheetTabs = tabs;
     auto activate = [tabs](int) {
         QWidget* current = tabs->currentWidget();
         for (CModPage* p : LivePages())
@@ -116,6 +187,7 @@ void AddPagesToSheet(CModData& sheet) {
     tabs->setCurrentIndex(0);
     activate(0);
     SetPageHooks(&sheetHooks);
+    SetPageCommands(&sheetCommands);
 }
 
 const bool sheetRegistered = [] {
@@ -153,7 +225,11 @@ CModPage::CModPage(ModelPage kind, QWidget* parent) : QWidget(parent), kind_(kin
 CModPage::~CModPage() {
     auto& pages = LivePages();
     pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
-    if (pages.empty()) SetPageHooks(nullptr);
+    if (pages.empty()) {
+        SetPageHooks(nullptr);
+        SetPageCommands(nullptr);
+        sheetTabs = nullptr;
+    }
 }
 
 EditorProject& CModPage::App() {

@@ -16,12 +16,15 @@
 //      static const bool registered = RegisterModelPage(ModelPage::Point, [] { return new CModP; });
 //    the sheet then holds the page in its tab, and ModelPageOf(ModelPage::Point) reaches it;
 //  - the 3D build's questions (PageHooks) are asked of the page of the kind they concern; a page
-//    overrides the ones that are its own.
+//    overrides the ones that are its own;
+//  - the application's commands (PageCommands) reach the page that owns the action through
+//    CanRun / Run, and the click definitions through Defining / EndDefinition / AddDefinitionPoint.
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
+#include "editor/PageCommands.h"
 #include "editor/Scene3D.h"
 #include "modeldata/EditorProject.h"
 
@@ -60,6 +63,14 @@ class CModPage : public QWidget, public PageHooks {
     // Called by the sheet when the page's tab is shown or left.
     virtual void OnSetActive() { m_bActive = true; }
     virtual void OnKillActive() { m_bActive = false; }
+
+    // The application's commands on this page.
+    virtual bool CanRun(PageAction) { return false; }
+    virtual void Run(PageAction) {}
+    virtual bool Defining() { return false; }
+    virtual void EndDefinition() {}
+    virtual void AddDefinitionPoint(int /*point*/) {}
+    virtual int DefinitionFunction() { return 0; }
 
     // PageHooks answered by every page.
     int SelectedRow(ModelPage) override { return SelectedElement(); }

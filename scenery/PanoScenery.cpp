@@ -3,7 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/DX.h"
+#include "flight/ParamTable.h"
 #include "scenery/SceneryValues.h"
+#include "scenery/SkyFile.h"
 
 CDXPano* ActivePano = nullptr;
 
@@ -24,12 +27,38 @@ class PanoBranch : public PanoramaScenery {
             return -1;
         }
         LightScaleOffset = pano->file.lighting.lightScaleOffset;
+        ApplyToEngine(*pano);
+        if (platform::Device* device = Renderer.Device())
+            if (!pano->CreateDeviceObjects(device)) {
+                ActivePano = nullptr;
+                return -1;
+            }
         ActivePano = pano.release();
+        ActivePanoPass = ActivePano;
         return 0;
     }
     void Release() override {
+        if (ActivePanoPass == ActivePano) ActivePanoPass = nullptr;
         delete ActivePano;
         ActivePano = nullptr;
+    }
+
+    // Camera place, sun, ambient light and fog of the scenery.
+    static void ApplyToEngine(const CDXPano& p) {
+        auto fix = [](int slot, float v) {
+            ParamSlot& s = SimParamTable[slot];
+            s.isFloat = 1;
+            s.min = s.value = s.max = v;
+        };
+        fix(kPanoCameraHeightSlot, p.record.cameraHeight);
+        fix(kPanoCameraXSlot, 0);
+        fix(kPanoCameraZSlot, 0);
+        const PanoLighting& l = p.file.lighting;
+        Renderer.SetDirectionalLight(p.sunPosition.x, p.sunPosition.y, p.sunPosition.z, l.sun[0], l.sun[1],
+                                     l.sun[2]);
+        SunDirection = p.sunDirection;
+        Renderer.SetAmbientLight(l.ambient[0], l.ambient[1], l.ambient[2]);
+        Renderer.SetFog(l.fogStart, l.fogEnd, l.fogDensity, PackFogColour(l.fog), l.fogMode);
     }
     bool ShadowValues(float out[7]) override {
         if (!ActivePano) return false;

@@ -3,6 +3,11 @@
 #include "scenery/Pano.h"
 #include "scenery/WorldSetup.h"
 
+// The simulation slots of the panorama's camera place (height, x, z), fixed by the load.
+constexpr int kPanoCameraHeightSlot = 32;
+constexpr int kPanoCameraXSlot = 33;
+constexpr int kPanoCameraZSlot = 34;
+
 // The active panorama scenery, null while the 3D world is active.
 extern CDXPano* ActivePano;
 

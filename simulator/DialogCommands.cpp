@@ -112,10 +112,6 @@ CKanalanzeigeDlg* gMonitor = nullptr;
 bool DialogAvailable(SimDialog dialog) {
     switch (dialog) {
     case SimDialog::SzenerieAuswaehlen:
-    case SimDialog::SaveFlight:
-    case SimDialog::RecordFlight:
-    case SimDialog::PlayAllDemos:
-    case SimDialog::ShowFlights:
         return false;
     default:
         return true;

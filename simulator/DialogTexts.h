@@ -11,9 +11,10 @@ class ResourceRegistry;
 
 namespace dlgid {
 enum : int {
-    FncInvalid = 950,         // a .FNC that is short or names a channel beyond 8
-    FlightNameInvalid = 951,  // a flight description that cannot be a file name
-    FlightHeaderInvalid = 952 // a flight file whose header is damaged
+    FncInvalid = 950,          // a .FNC that is short or names a channel beyond 8
+    FlightNameInvalid = 951,   // a flight description that cannot be a file name
+    FlightHeaderInvalid = 952, // a flight file whose header is damaged
+    FlightTooShort = 953       // a recording of fewer than two records
 };
 }
 

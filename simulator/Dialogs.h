@@ -42,5 +42,12 @@ void SaveFlightDialog();
 void RecordFlight();
 void PlayAllDemos();
 
+// The end of a flight for the recorder: a recording is named and saved, a playback goes on with the
+// next flight of its list or ends. Called by the flight's stop.
+void FlightStopped();
+class CDemoDlg;
+// The playback control window while one is open, else null.
+CDemoDlg* DemoControlDialog();
+
 // What a call of a dialog that is not part of this build shows.
 void ShowDialogNotAvailable();

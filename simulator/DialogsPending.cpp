@@ -5,15 +5,3 @@
 void SzenerieAuswaehlenDialog() {
     ShowDialogNotAvailable();
 }
-void ShowFlightsDialog() {
-    ShowDialogNotAvailable();
-}
-void SaveFlightDialog() {
-    ShowDialogNotAvailable();
-}
-void RecordFlight() {
-    ShowDialogNotAvailable();
-}
-void PlayAllDemos() {
-    ShowDialogNotAvailable();
-}

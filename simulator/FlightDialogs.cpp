@@ -303,7 +303,7 @@ CDemoDlg::CDemoDlg(QWidget* parent, CDemoDlg** owner, float* zeitdehnung, std::f
 }
 
 CDemoDlg::~CDemoDlg() {
-    if (owner_) *owner_ = nullptr;
+    if (owner_ && *owner_ == this) *owner_ = nullptr;
 }
 
 QPushButton* CDemoDlg::Button(DemoButton b) const {
@@ -352,6 +352,9 @@ void CDemoDlg::reject() {
 
 void CDemoDlg::closeEvent(QCloseEvent* event) {
     if (zeitdehnung_) *zeitdehnung_ = saved_;
+    // Closed at once for the player: the object itself goes after this event.
+    if (owner_ && *owner_ == this) *owner_ = nullptr;
+    owner_ = nullptr;
     event->accept();
     if (stop_) QTimer::singleShot(0, stop_);
     deleteLater();

@@ -436,7 +436,8 @@ bool CSimApp::OnIdle(long) {
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
             if (RecorderStateNow() == 2) {
-                // The recording's size comes with the recorder.
+                frame_->SetPaneText(0, QString::fromStdString(platform::FormatC(
+                                           Str(61296).c_str(), Flugrecorder.byteCount / 1024)));
             } else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty()) {
                 frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
             }
@@ -586,6 +587,7 @@ void CSimApp::OnSimStop() {
         if (RecorderStateNow() != 3) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
+    FlightStopped();
 }
 
 void CSimApp::StopAndRemember() {

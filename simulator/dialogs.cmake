@@ -3,10 +3,10 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 set_target_properties(simulator PROPERTIES AUTOMOC ON)
 target_sources(simulator PRIVATE
-  ChannelSetup.cpp DemoFlights.cpp DemoSpeed.cpp DialogTexts.cpp FncFile.cpp ModelLists.cpp ParamEditModel.cpp
+  ChannelSetup.cpp DemoFlights.cpp DemoPlayer.cpp DemoSpeed.cpp DialogTexts.cpp FncFile.cpp ModelLists.cpp ParamEditModel.cpp
   ParWriter.cpp
-  ChannelSetup.h DemoFlights.h DemoSpeed.h DialogTexts.h FncFile.h ModelLists.h ParamEditModel.h ParWriter.h
-  DialogCommands.cpp FlightDialogs.cpp ModelDialogs.cpp ParamEdit.cpp ParamPages.cpp Sheets.cpp TransmitterDialogs.cpp
+  ChannelSetup.h DemoFlights.h DemoPlayer.h DemoSpeed.h DialogTexts.h FncFile.h ModelLists.h ParamEditModel.h ParWriter.h
+  DialogCommands.cpp FlightCommands.cpp FlightDialogs.cpp ModelDialogs.cpp ParamEdit.cpp ParamPages.cpp Sheets.cpp TransmitterDialogs.cpp
   FlightDialogs.h ModelDialogs.h ParamEdit.h ParamPages.h Sheets.h TransmitterDialogs.h)
 target_link_libraries(simulator PUBLIC Qt6::Widgets)
 
@@ -20,7 +20,7 @@ endif()
 
 talver_tests(simulator_dialog_logic_tests
   SOURCES tests/FncFileTest.cpp tests/ParWriterTest.cpp tests/ParamEditTest.cpp tests/DemoTest.cpp
-          tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp
+          tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp tests/DemoPlayerTest.cpp
   LIBS simulator)
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp

@@ -1,0 +1,79 @@
+#pragma once
+// The point page: the model's points, one edited at a time (coordinates, special function,
+// reference point), with insert, duplicate and delete. The operations are the point operations of
+// the model data; the page shows their results.
+#include <QStringList>
+
+#include "editor-pages/ModPage.h"
+#include "modeldata/PointOps.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+namespace platform {
+class UpDownControl;
+}
+
+// Column texts of a point's row.
+QStringList PointRowTexts(const ModelRecord& m, int point);
+// Sort key of a numeric cell: the number after leading blanks and dots.
+double PointCellNumber(const QString& text);
+
+class CModP : public CModPage {
+    Q_OBJECT
+  public:
+    explicit CModP(QWidget* parent = nullptr);
+    QString Title() const override;
+
+    // The point shown in the edits (-1 none) and its selection.
+    int ShownPoint() const { return shown_; }
+    void SelectPoint(int point);
+    void ShowPoint(int point);
+    void UpdateRow(int point);
+    // Column click: the same column flips the direction.
+    void SortBy(int column);
+
+    // Buttons and the application's point commands.
+    int OnInsertPoint();
+    int DuplicatePoint(int factor);
+    int OnDeletePoint();
+    void UpdateMirrorMoveCheck();
+
+    int RowOfElement(int point) const override;
+    int ElementOfRow(int row) const override;
+    int PointPagePoint() override { return shown_; }
+    bool PointPageSelecting() override;
+    void OnSetActive() override;
+
+    // Controls, for the tests.
+    QLineEdit* coordinates;
+    QLineEdit* reference;
+    QComboBox* function;
+    QCheckBox* mirrorMove;
+    platform::UpDownControl* spins[3];
+    QPushButton *duplicate, *remove, *insert;
+
+  protected:
+    void FillList() override;
+    void ShowValues(int row) override;
+
+  private:
+    void SortList();
+    void ShowCoordinates();
+    void ShowReference();
+    void CoordinatesTyped(const std::string& text);
+    void ReferenceTyped(const std::string& text);
+    void FunctionChosen(int item);
+    void Spin(int axis, int delta);
+    void RowsOfMoved(const std::vector<int>& moved);
+
+    QGroupBox* box_;
+    int shown_ = -1;
+    Vector3 template_{0, 0, 0};
+    PointPageState state_;
+    int sortColumn_ = 0;
+    bool ascending_ = true;
+    int mirrorMoveOwn_ = 1; // the flag when the page runs without the application
+};

@@ -113,6 +113,7 @@ bool EditorProject::WriteProject(const std::string& path) {
     for (int k = 0; k < m_.textureCount; ++k)
         platform::ReadFileBytes(TexFileName(k), tex[k]);
     std::vector<std::uint8_t> bytes;
+    m_Views.StoreTo(data);
     std::string held = data.bitmapName;
     data.bitmapName = stored;
     bool ok = SerializeProject(m_, data, tex, bytes, nullptr);
@@ -171,6 +172,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
         t.texture = nullptr;
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
+    m_Views.LoadFrom(data, nullptr); // checked by the parser
     MirrorBitmapName(m_, data.bitmapName);
     if (m_.textureCount > 0) platform::CreateFolder("TEX");
     for (int k = 0; k < m_.textureCount; ++k) {
@@ -249,6 +251,8 @@ void EditorProject::ResetModel() {
     ReleaseModel3D(m_);
     ClearModel(m_);
     s.DeleteAllViews();
+    m_Views.DeleteAllViews();
+    m_Views.Clear();
     std::fill(data.views.begin(), data.views.end(), 0);
     for (StoredWindow& v : data.windows.views)
         v = StoredWindow{};

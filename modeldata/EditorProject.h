@@ -7,10 +7,12 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/Undo.h"
+#include "modeldata/Views.h"
 
 class EditorProject {
   public:
-    explicit EditorProject(ModelRecord& record = model) : undo(*this), m_(record) {}
+    explicit EditorProject(ModelRecord& record = model)
+        : undo(*this), m_Views(record, &data.ViewFlags), m_(record) {}
     virtual ~EditorProject() = default;
 
     ModelRecord& Model() { return m_; }
@@ -45,6 +47,7 @@ class EditorProject {
     int modified = 0;
     ProjectData data;
     CUndo undo;
+    CViews m_Views; // the photogrammetry views; the project stores them in `data`
 
   private:
     struct Loaded;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "modeldata/ViewRecord.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 
@@ -482,6 +483,9 @@ bool ProjectParser::Run() {
     }
     d_.ViewFlags = r_.I32();
     r_.Bytes(d_.viewsHead, VIEWS_HEAD_SIZE);
+    // The views' indices and links are used unchecked by the geometry: a bad one refuses the file.
+    std::string viewsError;
+    if (r_.Ok() && !ValidateViewImages(d_.views, d_.viewsHead, &viewsError)) return Bad(viewsError.c_str());
     std::int32_t points = r_.I32(), groups = r_.I32(), colours = r_.I32();
     m_.modelType = r_.I32();
     const int colourRecords = version_ == 100 ? 65 : colours;

@@ -4,6 +4,7 @@
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ProjectFile.h"
+#include "modeldata/ViewRecord.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
 
@@ -72,8 +73,12 @@ void Populate(ModelRecord& r, ProjectData& d) {
     d.bitmapName = "views.bmp";
     d.ViewFlags = 31;
     d.viewsHead[3] = 7;
-    platform::StoreU32(d.View(2) + 4, 258); // a defined view
-    d.View(2)[100] = 0xAB;
+    ViewRecord front; // a defined view
+    front.code = VIEW_FRONT;
+    front.rect = {10, 20, 300, 400};
+    front.name = "Vorne";
+    front.cal.originX = 0.25;
+    StoreViewRecord(front, d.View(2));
     d.windows.views[2] = {true, {44, 0, 1, 0, 0, 0, 0, 10, 20, 300, 400}, 1};
     d.windows.view3D = {true, {44, 0, 3, 0, 0, 0, 0, 1, 2, 3, 4}, 0};
     d.mirrorMove = 1;
@@ -84,6 +89,7 @@ void Populate(ModelRecord& r, ProjectData& d) {
 TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem) {
     EditorProject app;
     Populate(model, app.data);
+    ASSERT_TRUE(app.m_Views.LoadFrom(app.data, nullptr));
     WriteText("views.bmp", MakeBmp(8, 8));
     WriteText("TEX/TEX0.BMP", MakeBmp(4, 4, 1));
     WriteText("TEX/TEX1.BMP", MakeBmp(2, 2, 2));
@@ -305,6 +311,7 @@ TEST_F(ProjectFileTest, Version100AlwaysHolds65Colours) {
 TEST_F(ProjectFileTest, HostileProjectsAreRefused) {
     EditorProject app;
     Populate(model, app.data);
+    ASSERT_TRUE(app.m_Views.LoadFrom(app.data, nullptr));
     app.data.bitmapName.clear();
     ASSERT_TRUE(app.WriteProject("good.mop"));
     auto good = Bytes("good.mop");

@@ -130,7 +130,7 @@ TEST_F(UndoTest, ReadingAnUndoStepLeavesWindowsUnfitted) {
         int right = 0;
     } windows;
     SetServices(&windows);
-    platform::StoreU32(app_.data.View(0) + 4, 256);
+    app_.m_Views.AddView(VIEW_FRONT)->rect = {0, 0, 100, 50};
     app_.data.windows.views[0] = {true, {44, 0, 1, 0, 0, 0, 0, 0, 0, 1000, 500}, 0};
     Edit(1);
     ASSERT_TRUE(app_.ReadProject("Undo\\Undo1.mop"));

@@ -9,13 +9,15 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanoScenery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoDome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PanoDraw.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PanoDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneryTree.cpp)
 
 talver_tests(scenery_panorama_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoQueryTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoTileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoDomeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/SceneryTreeTests.cpp
   LIBS scenery)
 if(TARGET platform_gfx_gl)
   talver_tests(scenery_panorama_gl_tests GL SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PanoGLTests.cpp

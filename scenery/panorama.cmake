@@ -19,6 +19,10 @@ talver_tests(scenery_panorama_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoDomeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/SceneryTreeTests.cpp
   LIBS scenery)
+talver_tests(scenery_panorama_flight_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFlightTests.cpp LIBS scenery)
+if(TARGET scenery_panorama_flight_tests)
+  add_dependencies(scenery_panorama_flight_tests shipped_data)
+endif()
 if(TARGET platform_gfx_gl)
   talver_tests(scenery_panorama_gl_tests GL SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PanoGLTests.cpp
     LIBS scenery platform_gfx_gl)

@@ -4,17 +4,23 @@
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MessageService.h"
 #include "scenery/PanoScenery.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/Dialogs.h"
+
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
+#include <algorithm>
 
 #include <QDialogButtonBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -144,4 +150,47 @@ void SzenerieAuswaehlenDialog() {
     };
     SelectScenery(s);
     if (SimWasRunning && theApp) theApp->OnSimStart();
+}
+
+namespace {
+class ProgramHost : public PanoHost {
+  public:
+    bool WaitForSplit(PanoSplitProgress& progress, int tiles) override {
+        const char* size = tiles == 2   ? "4080 x 2048"
+                           : tiles == 3 ? "6120 x 2048"
+                           : tiles == 4 ? "8160 x 2048"
+                                        : "8160 x 3060";
+        QProgressDialog dlg(
+            QString::fromUtf8("Die Bilddaten werden für die Panorama Auflösung %1 vorbereitet.")
+                .arg(QString::fromLatin1(size)),
+            T(2, "Abbrechen"), 0, 100, theApp ? static_cast<QWidget*>(theApp->Frame()) : nullptr);
+        dlg.setWindowTitle("TALVER");
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.setMinimumDuration(0);
+        QTimer timer;
+        bool cancelled = false;
+        QObject::connect(&timer, &QTimer::timeout, &dlg, [&] {
+            if (progress.result.load() != 0) {
+                dlg.accept();
+                return;
+            }
+            dlg.setValue(std::clamp(progress.percent.load(), 0, 99));
+        });
+        QObject::connect(&dlg, &QProgressDialog::canceled, &dlg, [&] { cancelled = true; });
+        timer.start(200);
+        dlg.exec();
+        return !cancelled || progress.result.load() != 0;
+    }
+    void ShowMessage(int, const std::u16string& text) override {
+        platform::AppMessages().Show(Utf8(text), platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+    }
+    void SetStatus(const std::u16string& text) override {
+        if (theApp && theApp->Frame()) theApp->Frame()->SetPaneText(0, QString::fromStdString(Utf8(text)));
+    }
+};
+} // namespace
+
+PanoHost& ProgramPanoHost() {
+    static ProgramHost host;
+    return host;
 }

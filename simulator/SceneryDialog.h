@@ -41,3 +41,8 @@ struct ScenerySelectionServices {
 // The command's flow after the flight stopped: the dialog, the scenery's settings, the build with its
 // fall-backs (the previous scenery, then the 3D world) and the panorama's wind.
 void SelectScenery(const ScenerySelectionServices& services);
+
+// The panorama load's side of the program: the splitting progress (a modal progress dialog that polls the
+// worker), messages and the status line.
+class PanoHost;
+PanoHost& ProgramPanoHost();

@@ -17,6 +17,9 @@
 
 #include "editor-pages/FListCtrl.h"
 #include "editor/EditorApp.h"
+#include "editor/EditorCommands.h"
+#include "editor/View3D.h"
+#include "editor/View3DCommandInput.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
 #include "platform/base/Numbers.h"
@@ -134,7 +137,7 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
     layout->addLayout(buttons);
 
     BindLiveEdit(
-        coordinates, [this](const std::string& t) { CoordinatesTyped(t); },
+        coordinates, [this](const std::string& t) { return CoordinatesTyped(t); },
         [this] {
             if (!IsValidPoint(App().Model(), shown_)) return;
             if (theApp) theApp->EditMode = theApp->EditPhase = 0;
@@ -142,7 +145,7 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
         });
     connect(coordinates, &QLineEdit::editingFinished, this, [this] { ShowCoordinates(); });
     BindLiveEdit(
-        reference, [this](const std::string& t) { ReferenceTyped(t); },
+        reference, [this](const std::string& t) { return ReferenceTyped(t); },
         [this] {
             if (!IsValidPoint(App().Model(), shown_)) return;
             RecordStep(App(), 61300);
@@ -235,6 +238,49 @@ void CModP::SortBy(int column) {
 void CModP::ShowValues(int row) {
     ShowPoint(ElementOfRow(row));
     if (theApp) theApp->m_bPointSelected = row >= 0 ? 1 : 0;
+    // The page's point is the views' selected point.
+    if (theView3D && theView3D->selectedPoint != shown_) {
+        SetSelectedPoint(shown_);
+        theView3D->RenderViewport();
+    }
+}
+
+bool CModP::CanRun(PageAction action) {
+    const bool shown = IsValidPoint(App().Model(), shown_);
+    switch (action) {
+    case PageAction::InsertPoint:
+        return CanInsertPoint(0);
+    case PageAction::DuplicatePoint:
+    case PageAction::MirrorDuplicatePoint:
+    case PageAction::DeletePoint:
+        return shown;
+    case PageAction::UpdateMirrorMoveCheck:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CModP::Run(PageAction action) {
+    switch (action) {
+    case PageAction::InsertPoint:
+        OnInsertPoint();
+        break;
+    case PageAction::DuplicatePoint:
+        DuplicatePoint(1);
+        break;
+    case PageAction::MirrorDuplicatePoint:
+        DuplicatePoint(-1);
+        break;
+    case PageAction::DeletePoint:
+        OnDeletePoint();
+        break;
+    case PageAction::UpdateMirrorMoveCheck:
+        UpdateMirrorMoveCheck();
+        break;
+    default:
+        break;
+    }
 }
 
 void CModP::ShowPoint(int point) {
@@ -306,15 +352,15 @@ void CModP::SelectPoint(int point) {
     if (m_nSelected < 0) ShowPoint(IsValidPoint(App().Model(), point) ? point : -1);
 }
 
-void CModP::CoordinatesTyped(const std::string& text) {
+bool CModP::CoordinatesTyped(const std::string& text) {
     const int P = shown_;
-    if (!IsValidPoint(App().Model(), P)) return;
+    if (!IsValidPoint(App().Model(), P)) return false;
     // The rows of everything that moved with the point.
     const ModelRecord& m = App().Model();
     std::vector<Vector3> before(m.pointCount);
     for (int i = 0; i < m.pointCount; ++i)
         before[i] = {m.points[i].x, m.points[i].y, m.points[i].z};
-    if (!SetPointCoordinates(App(), P, text)) return;
+    if (!SetPointCoordinates(App(), P, text)) return false;
     std::vector<int> moved;
     for (int i = 0; i < m.pointCount; ++i)
         if (before[i].x != m.points[i].x || before[i].y != m.points[i].y || before[i].z != m.points[i].z)
@@ -322,6 +368,7 @@ void CModP::CoordinatesTyped(const std::string& text) {
     RowsOfMoved(moved);
     const ModelPoint& p = m.points[P];
     template_ = {p.x, p.y, p.z};
+    return true;
 }
 
 void CModP::Spin(int axis, int delta) {
@@ -340,10 +387,11 @@ void CModP::Spin(int axis, int delta) {
     ShowCoordinates();
 }
 
-void CModP::ReferenceTyped(const std::string& text) {
+bool CModP::ReferenceTyped(const std::string& text) {
     const int P = shown_;
-    if (!IsValidPoint(App().Model(), P)) return;
-    if (SetPointReference(App(), P, text, state_)) UpdateRow(P);
+    if (!IsValidPoint(App().Model(), P) || !SetPointReference(App(), P, text, state_)) return false;
+    UpdateRow(P);
+    return true;
 }
 
 void CModP::FunctionChosen(int item) {
@@ -363,9 +411,17 @@ void CModP::FunctionChosen(int item) {
 int CModP::OnInsertPoint() {
     const int p = InsertPoint(App(), template_);
     if (p < 0) return -1;
-    // The views place a new point with the next click; the page inserts it where the template is.
-    RecordStep(App(), 61488);
-    if (theApp) theApp->m_bPointSelected = 1;
+    if (theApp && theView3D) {
+        // The next click in the 3D view places the point and records the step; Escape removes it.
+        SetSelectedPoint(p);
+        theApp->m_bPointSelected = 1;
+        theApp->EditMode = MODE_INSERT_POINT;
+        theApp->EditPhase = 2;
+        theApp->m_nEditPoint = p;
+    } else {
+        // Without a view to place it the point stays where the template is.
+        RecordStep(App(), 61488);
+    }
     m_bUpdating = true;
     List()->AppendRow(PointRowTexts(App().Model(), p));
     List()->item(List()->rowCount() - 1, 0)->setData(Qt::UserRole, p);

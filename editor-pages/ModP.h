@@ -43,6 +43,8 @@ class CModP : public CModPage {
 
     int RowOfElement(int point) const override;
     int ElementOfRow(int row) const override;
+    bool CanRun(PageAction action) override;
+    void Run(PageAction action) override;
     int PointPagePoint() override { return shown_; }
     bool PointPageSelecting() override;
     void OnSetActive() override;
@@ -63,8 +65,8 @@ class CModP : public CModPage {
     void SortList();
     void ShowCoordinates();
     void ShowReference();
-    void CoordinatesTyped(const std::string& text);
-    void ReferenceTyped(const std::string& text);
+    bool CoordinatesTyped(const std::string& text);
+    bool ReferenceTyped(const std::string& text);
     void FunctionChosen(int item);
     void Spin(int axis, int delta);
     void RowsOfMoved(const std::vector<int>& moved);

@@ -90,6 +90,76 @@ class SheetHooks : public PageHooks {
 };
 SheetHooks sheetHooks;
 
+ModelPage PageOfAction(PageAction action) {
+    switch (action) {
+    case PageAction::InsertPoint:
+    case PageAction::DuplicatePoint:
+    case PageAction::MirrorDuplicatePoint:
+    case PageAction::UpdateMirrorMoveCheck:
+    case PageAction::DeletePoint:
+        return ModelPage::Point;
+    case PageAction::StartFace:
+    case PageAction::InsertBackFace:
+    case PageAction::ReverseFace:
+    case PageAction::ShiftCorners:
+    case PageAction::DeleteFace:
+        return ModelPage::Face;
+    case PageAction::StartCylinder:
+    case PageAction::DeleteCylinder:
+        return ModelPage::Cylinder;
+    case PageAction::InsertWheel:
+    case PageAction::DeleteWheel:
+        return ModelPage::Wheel;
+    case PageAction::InsertRotor:
+    case PageAction::DeleteRotor:
+        return ModelPage::Rotor;
+    case PageAction::InsertObject:
+    case PageAction::DeleteObject:
+        return ModelPage::Object;
+    }
+    return ModelPage::None;
+}
+
+QTabWidget* sheetTabs = nullptr;
+
+// The application's commands reach the page that owns them.
+class SheetCommands : public PageCommands {
+  public:
+    bool Has(ModelPage page) override { return ModelPageOf(page) != nullptr; }
+    bool Can(PageAction action) override {
+        CModPage* p = ModelPageOf(PageOfAction(action));
+        return p && p->CanRun(action);
+    }
+    void Run(PageAction action) override {
+        if (CModPage* p = ModelPageOf(PageOfAction(action)); p && p->CanRun(action)) p->Run(action);
+    }
+    void Activate(ModelPage page) override {
+        CModPage* p = ModelPageOf(page);
+        if (p && sheetTabs && sheetTabs->indexOf(p) >= 0) sheetTabs->setCurrentWidget(p);
+    }
+    void Select(ModelPage page, int element) override {
+        if (CModPage* p = ModelPageOf(page)) p->SelectElement(element);
+    }
+    void UpdateList(ModelPage page) override {
+        if (CModPage* p = ModelPageOf(page)) p->UpdateList(p->m_nSelected);
+    }
+    bool Defining(ModelPage page) override {
+        CModPage* p = ModelPageOf(page);
+        return p && p->Defining();
+    }
+    void EndDefinition(ModelPage page) override {
+        if (CModPage* p = ModelPageOf(page)) p->EndDefinition();
+    }
+    void AddDefinitionPoint(ModelPage page, int point) override {
+        if (CModPage* p = ModelPageOf(page)) p->AddDefinitionPoint(point);
+    }
+    int DefinitionFunction() override {
+        CModPage* p = ModelPageOf(ModelPage::Rudder);
+        return p ? p->DefinitionFunction() : 0;
+    }
+};
+SheetCommands sheetCommands;
+
 void AddPagesToSheet(CModData& sheet) {
     std::vector<CModPage*> made;
     for (ModelPage kind : kTabOrder) {
@@ -105,6 +175,7 @@ void AddPagesToSheet(CModData& sheet) {
     }
     if (made.empty()) return;
     QTabWidget* tabs = sheet.Tabs();
+    sheetTabs = tabs;
     auto activate = [tabs](int) {
         QWidget* current = tabs->currentWidget();
         for (CModPage* p : LivePages())
@@ -116,6 +187,7 @@ void AddPagesToSheet(CModData& sheet) {
     tabs->setCurrentIndex(0);
     activate(0);
     SetPageHooks(&sheetHooks);
+    SetPageCommands(&sheetCommands);
 }
 
 const bool sheetRegistered = [] {
@@ -153,7 +225,11 @@ CModPage::CModPage(ModelPage kind, QWidget* parent) : QWidget(parent), kind_(kin
 CModPage::~CModPage() {
     auto& pages = LivePages();
     pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
-    if (pages.empty()) SetPageHooks(nullptr);
+    if (pages.empty()) {
+        SetPageHooks(nullptr);
+        SetPageCommands(nullptr);
+        sheetTabs = nullptr;
+    }
 }
 
 EditorProject& CModPage::App() {
@@ -218,9 +294,10 @@ void CModPage::RowClicked() {
 }
 
 namespace {
-// Remembers an edit's text on focus-in and reports the end of an edit that changed it.
+// Remembers an edit's text on focus-in and reports the end of an edit that changed it and the model.
 class LiveEditWatch : public QObject {
   public:
+    bool applied = false; // a change reached the model since the focus came
     LiveEditWatch(QLineEdit* edit, std::function<void()> ended) : QObject(edit), ended_(std::move(ended)) {
         edit->installEventFilter(this);
     }
@@ -229,9 +306,11 @@ class LiveEditWatch : public QObject {
         if (!edit) return false; // the edit is being destroyed
         if (event->type() == QEvent::FocusIn) {
             atFocus_ = edit->text();
+            applied = false;
         } else if (event->type() == QEvent::FocusOut) {
-            if (edit->text() != atFocus_ && ended_) ended_();
+            if (edit->text() != atFocus_ && applied && ended_) ended_();
             atFocus_ = edit->text();
+            applied = false;
         }
         return false;
     }
@@ -242,12 +321,13 @@ class LiveEditWatch : public QObject {
 };
 } // namespace
 
-void CModPage::BindLiveEdit(QLineEdit* edit, std::function<void(const std::string&)> changed,
+void CModPage::BindLiveEdit(QLineEdit* edit, std::function<bool(const std::string&)> changed,
                             std::function<void()> ended) {
-    new LiveEditWatch(edit, std::move(ended));
-    connect(edit, &QLineEdit::textChanged, this, [this, changed = std::move(changed)](const QString& text) {
-        if (!m_bUpdating && changed) changed(text.toStdString());
-    });
+    auto* watch = new LiveEditWatch(edit, std::move(ended));
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, watch, changed = std::move(changed)](const QString& text) {
+                if (!m_bUpdating && changed && changed(text.toStdString())) watch->applied = true;
+            });
 }
 
 int CModPage::Message(int stringId, unsigned flags) {

@@ -10,18 +10,21 @@
 //    the 3D view, sets the modified flag and pushes the undo step; a failed operation rolls back;
 //  - a live edit (a value changing while the user types) binds its line edit with BindLiveEdit:
 //    each change is kept with ModelEdit::Keep, the step follows when the edit loses the focus
-//    with a text other than the one it had on getting it;
+//    with a text other than the one it had on getting it and the model took a change;
 //  - while the page fills its own controls m_bUpdating is set, and change handlers return at once;
 //  - register once in the page's source file:
 //      static const bool registered = RegisterModelPage(ModelPage::Point, [] { return new CModP; });
 //    the sheet then holds the page in its tab, and ModelPageOf(ModelPage::Point) reaches it;
 //  - the 3D build's questions (PageHooks) are asked of the page of the kind they concern; a page
-//    overrides the ones that are its own.
+//    overrides the ones that are its own;
+//  - the application's commands (PageCommands) reach the page that owns the action through
+//    CanRun / Run, and the click definitions through Defining / EndDefinition / AddDefinitionPoint.
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
+#include "editor/PageCommands.h"
 #include "editor/Scene3D.h"
 #include "modeldata/EditorProject.h"
 
@@ -61,6 +64,14 @@ class CModPage : public QWidget, public PageHooks {
     virtual void OnSetActive() { m_bActive = true; }
     virtual void OnKillActive() { m_bActive = false; }
 
+    // The application's commands on this page.
+    virtual bool CanRun(PageAction) { return false; }
+    virtual void Run(PageAction) {}
+    virtual bool Defining() { return false; }
+    virtual void EndDefinition() {}
+    virtual void AddDefinitionPoint(int /*point*/) {}
+    virtual int DefinitionFunction() { return 0; }
+
     // PageHooks answered by every page.
     int SelectedRow(ModelPage) override { return SelectedElement(); }
 
@@ -72,9 +83,10 @@ class CModPage : public QWidget, public PageHooks {
     virtual void FillList() = 0;
     virtual void ShowValues(int row) = 0;
     void SetList(CFListCtrl* list);
-    // Live edit: `changed(text)` on each edit by the user (not while the page fills it), and
-    // `ended()` when the edit loses the focus with a text different from the one it got it with.
-    void BindLiveEdit(QLineEdit* edit, std::function<void(const std::string&)> changed,
+    // Live edit: `changed(text)` on each edit by the user (not while the page fills it), true when
+    // the model took the text; `ended()` when the edit loses the focus with a text different from
+    // the one it got it with, after the model took one.
+    void BindLiveEdit(QLineEdit* edit, std::function<bool(const std::string&)> changed,
                       std::function<void()> ended);
     // A message of the string table through the editor's message service.
     static int Message(int stringId, unsigned flags = 0);

@@ -19,6 +19,7 @@
 #include "editor/KeyFilter.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
+#include "editor/PageCommands.h"
 #include "editor/View3D.h"
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
@@ -465,6 +466,32 @@ void CEditorApp::ReleaseAxes() {
 
 void CEditorApp::UpdateAllPages() {
     if (m_pModData) m_pModData->UpdateAllPages();
+}
+
+// Undo and redo put the pages' selections back after the reload refilled their lists.
+void CEditorApp::GetPageSelections(PageSelections& out) {
+    PageHooks& p = Pages();
+    out = {p.SelectedRow(ModelPage::Colour), p.SelectedRow(ModelPage::Point),
+           p.SelectedRow(ModelPage::Face),   p.SelectedRow(ModelPage::Wheel),
+           p.SelectedRow(ModelPage::Rudder), p.SelectedRow(ModelPage::Cylinder),
+           p.SelectedRow(ModelPage::Rotor),  p.SelectedRow(ModelPage::Object),
+           p.SelectedRow(ModelPage::Gear)};
+}
+
+void CEditorApp::RestorePageSelections(const PageSelections& in) {
+    const std::pair<ModelPage, int> pages[] = {
+        {ModelPage::Colour, in.colour}, {ModelPage::Point, in.point},   {ModelPage::Face, in.face},
+        {ModelPage::Wheel, in.wheel},   {ModelPage::Rudder, in.rudder}, {ModelPage::Cylinder, in.cylinder},
+        {ModelPage::Rotor, in.rotor},   {ModelPage::Object, in.object}, {ModelPage::Gear, in.gear}};
+    for (const auto& [page, element] : pages)
+        if (element >= 0 && PageCmds().Has(page)) PageCmds().Select(page, element);
+}
+
+void CEditorApp::ShowPointPair(int j, int k) {
+    if (!PageCmds().Has(ModelPage::Point)) return;
+    PageCmds().Activate(ModelPage::Point);
+    PageCmds().Select(ModelPage::Point, k);
+    PageCmds().Select(ModelPage::Point, j);
 }
 
 void CEditorApp::LockWindowUpdates(bool lock) {

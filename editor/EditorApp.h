@@ -82,6 +82,9 @@ class CEditorApp : public EditorProject, public ModelServices {
     void ReleaseAxes() override;
     void RefreshModel3D() override { ::RefreshModel3D(); }
     void UpdateAllPages() override;
+    void GetPageSelections(PageSelections& out) override;
+    void RestorePageSelections(const PageSelections& in) override;
+    void ShowPointPair(int j, int k) override;
     void LockWindowUpdates(bool lock) override;
     void WaitCursor(bool on) override;
     void SetMainWindowTitle(const std::string& title) override;

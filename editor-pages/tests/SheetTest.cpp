@@ -20,7 +20,12 @@ class ProbePage : public CModPage {
         SetList(new CFListCtrl(this, LK_FACES, {"a", "b", "c", "col", "col2"}, this));
         edit = new QLineEdit(this);
         BindLiveEdit(
-            edit, [this](const std::string& t) { changes.push_back(t); }, [this] { ++ends; });
+            edit,
+            [this](const std::string& t) {
+                changes.push_back(t);
+                return true;
+            },
+            [this] { ++ends; });
     }
     QString Title() const override { return QString::number(static_cast<int>(Kind())); }
     void FillList() override {
@@ -128,7 +133,11 @@ TEST_F(SheetTest, PagesJoinTheSheetInTabOrderAndAnswerTheBuild) {
         EXPECT_EQ(face->List()->rowCount(), 2);
 
         EXPECT_EQ(Pages().ActivePage(), ModelPage::Face);
-        sheet.Tabs()->setCurrentIndex(1);
+        EXPECT_TRUE(PageCmds().Has(ModelPage::Face));
+        EXPECT_FALSE(PageCmds().Has(ModelPage::Point));
+        EXPECT_FALSE(PageCmds().Can(PageAction::DeletePoint));
+        PageCmds().Activate(ModelPage::Object);
+        EXPECT_EQ(sheet.Tabs()->currentIndex(), 1);
         EXPECT_EQ(Pages().ActivePage(), ModelPage::Object);
         EXPECT_FALSE(face->m_bActive);
 
@@ -146,6 +155,7 @@ TEST_F(SheetTest, PagesJoinTheSheetInTabOrderAndAnswerTheBuild) {
         EXPECT_EQ(face->m_nSelected, 0);
     }
     EXPECT_EQ(ModelPageOf(ModelPage::Face), nullptr);
+    EXPECT_FALSE(PageCmds().Has(ModelPage::Face));
     EXPECT_EQ(Pages().ActivePage(), ModelPage::None);
     EXPECT_FALSE(Pages().DefiningFace());
     RegisterModelPage(ModelPage::Object, nullptr);

@@ -40,6 +40,9 @@ TEST_F(CommandSet, UndoCaptionFollowsTheHistory) {
     EXPECT_TRUE(undo.enabled);
     EXPECT_EQ(*undo.text, "Rückgängig: Modell vervollständigen\tStrg+Z");
     EXPECT_FALSE(State(ID_REDO).enabled);
+    ASSERT_TRUE(Run(ID_UNDO)); // the reload replaces the scene's record: nothing of it may leak
+    EXPECT_EQ(model.pointCount, 0);
+    EXPECT_EQ(*State(ID_REDO).text, "Wiederherstellen: Modell vervollständigen\tStrg+Y");
 }
 
 TEST_F(CommandSet, EnablingTable) {

@@ -247,6 +247,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
             data.ViewFlags = 0;
             if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showMaximized();
             if (m_pModData) m_pModData->showMinimized();
+            UpdateAllPages();
             ::RefreshModel3D();
         } else {
             model.pointCount = 0;

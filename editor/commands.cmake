@@ -10,4 +10,13 @@ target_sources(editor PRIVATE
 
 talver_tests(editor_command_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/CommandFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/CommandSetTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/View3DInputTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/OptimizeCaptureTest.cpp
   LIBS editor)
+
+if(TALVER_TESTS)
+  talver_tests(editor_commands_program_tests GL
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqCommandsProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  add_dependencies(editor_commands_program_tests toq shipped_data)
+  target_compile_definitions(editor_commands_program_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>")
+endif()

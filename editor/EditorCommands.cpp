@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/AppViews.h"
 #include "editor/CommandIds.h"
 #include "editor/CommandResources.h"
 #include "editor/EditorApp.h"
@@ -609,6 +610,7 @@ std::string FormatId(int stringId, const std::vector<TextArg>& args) {
 
 void BindEditorCommands(CEditorApp& app) {
     platform::CommandRegistry& c = app.commands;
+    InstallAppViews();
     auto pointSelected = [](CommandState& s) { s.Enable(PointIsSelected()); };
     auto hasContent = [&app](CommandState& s) { s.Enable(HasContent(app)); };
 

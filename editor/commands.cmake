@@ -1,6 +1,7 @@
 # The editor's command set: menus, accelerators, key filter, the edit commands, the 3D view's
 # input and the dialogs of the model tools.
 target_sources(editor PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AppViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandResources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyFilter.cpp

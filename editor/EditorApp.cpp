@@ -24,6 +24,7 @@
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ViewRecord.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/FileDialogService.h"
@@ -248,6 +249,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
             data.ViewFlags = 0;
             if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showMaximized();
             if (m_pModData) m_pModData->showMinimized();
+            UpdateAllPages();
             ::RefreshModel3D();
         } else {
             model.pointCount = 0;
@@ -529,6 +531,19 @@ std::string CEditorApp::LoadString(int id) {
 void CEditorApp::WriteProfileString(const std::string& section, const std::string& key,
                                     const std::string& value) {
     AppProfile().WriteString(section, key, value);
+}
+
+int CEditorApp::ViewCount() {
+    return VIEW_SLOT_COUNT;
+}
+
+int CEditorApp::ViewTextureColour(int view) {
+    if (view < 0 || view >= VIEW_SLOT_COUNT || !m_Views[view].Defined()) return -1;
+    return m_Views[view].textureColour;
+}
+
+void CEditorApp::SetViewTextureColour(int view, int colour) {
+    if (view >= 0 && view < VIEW_SLOT_COUNT && m_Views[view].Defined()) m_Views[view].textureColour = colour;
 }
 
 void CEditorApp::MainClientSize(int& width, int& height) {

@@ -186,6 +186,8 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     ReleaseObjectTextures(m_);
     for (ModelTexture& t : loaded.record->textures)
         t.texture = nullptr;
+    // The record is replaced whole: the scene built from it (a reset builds the empty model's) goes first.
+    ReleaseModel3D(m_);
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
     m_Views.LoadFrom(data, nullptr); // checked by the parser

@@ -213,6 +213,29 @@ HRESULT DeviceChoice::CreateWindowedDevice(Direct3D& d3d, HWND window, int viewW
     return 0;
 }
 
+bool FullScreenPresentParams(const DeviceChoice& choice, int modeIndex, HWND window,
+                             D3DPRESENT_PARAMETERS* out) {
+    const D3DDeviceEntry* dev = choice.SelectedDevice();
+    if (!dev || dev->modes.empty() || modeIndex < -1) return false;
+    const std::size_t index = modeIndex < 0 ? dev->fullScreenMode : static_cast<std::size_t>(modeIndex);
+    if (index >= dev->modes.size()) return false;
+    const D3DModeEntry& mode = dev->modes[index];
+    *out = D3DPRESENT_PARAMETERS{};
+    out->BackBufferWidth = mode.width;
+    out->BackBufferHeight = mode.height;
+    out->BackBufferFormat = mode.format;
+    out->BackBufferCount = 2;
+    out->MultiSampleType = mode.multiSampleFullScreen;
+    out->SwapEffect = D3DSWAPEFFECT_DISCARD;
+    out->hDeviceWindow = window;
+    out->Windowed = FALSE;
+    out->EnableAutoDepthStencil = TRUE;
+    out->AutoDepthStencilFormat = mode.depthFormat;
+    out->FullScreen_RefreshRateInHz = mode.refreshRate;
+    out->FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    return true;
+}
+
 HRESULT ResetLostDevice(Direct3D& d3d, Device& device, DeviceChoice& choice, bool keepMode,
                         const std::function<void()>& refreshView) {
     if (!keepMode) {

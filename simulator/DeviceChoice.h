@@ -68,6 +68,11 @@ class DeviceChoice {
     bool DesktopModeAvailable() const;
 };
 
+// Present parameters of the full-screen flight on the selected device: its mode `modeIndex`, or for -1
+// the desktop's mode; two back buffers, not windowed. False when the device has no such mode.
+bool FullScreenPresentParams(const DeviceChoice& choice, int modeIndex, platform::HWND window,
+                             platform::D3DPRESENT_PARAMETERS* out);
+
 // The reset of a device that reports itself not reset: unless `keepMode` (a full-screen flight), the
 // active adapter's current display mode is read into its record and its format into the present
 // parameters; then `refreshView` updates the view's rectangle, and the device is reset with the

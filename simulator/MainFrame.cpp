@@ -5,6 +5,8 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 CMainFrame::CMainFrame() {
@@ -28,6 +30,12 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
     panes_[pane]->setText(text);
 }
 
+void CMainFrame::RepaintPanes() {
+    if (!statusBar()->isVisible()) return;
+    panes_[0]->repaint();
+    panes_[1]->repaint();
+}
+
 QString CMainFrame::PaneText(int pane) const {
     return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString();
 }
@@ -36,6 +44,35 @@ QRect CMainFrame::FreeClientRect() const {
     QRect r = rect();
     r.setBottom(r.bottom() - statusBar()->height());
     return QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+void CMainFrame::EnterFullScreen() {
+    if (fullScreenActive_) return;
+    wasMaximized_ = isMaximized();
+    normalGeometry_ = isMaximized() ? normalGeometry() : geometry();
+    fullScreenActive_ = true;
+    menuBar()->hide();
+    statusBar()->hide();
+    showFullScreen();
+    // Without a window manager nobody answers the full-screen request: the frame takes the screen itself.
+    if (QScreen* s = screen()) setGeometry(s->geometry());
+}
+
+void CMainFrame::LeaveFullScreen() {
+    if (!fullScreenActive_) return;
+    fullScreenActive_ = false;
+    menuBar()->show();
+    statusBar()->show();
+    if (wasMaximized_) {
+        showMaximized();
+    } else {
+        showNormal();
+        if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+    }
+}
+
+bool CMainFrame::MenuShown() const {
+    return menuBar()->isVisible();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

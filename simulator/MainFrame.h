@@ -16,8 +16,17 @@ class CMainFrame : public QMainWindow {
     // Pane 0 stretches (messages), pane 1 is 160 pixels wide (run state, frame rate).
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
+    // Draws the panes now (for texts set while the program is busy and no events run).
+    void RepaintPanes();
     // The client area without the status bar, in global coordinates.
     QRect FreeClientRect() const;
+
+    // The full-screen flight: the render view alone over the whole screen, without frame, menu and
+    // status bar; the window's placement comes back with LeaveFullScreen.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    bool FullScreenActive() const { return fullScreenActive_; }
+    bool MenuShown() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -28,4 +37,7 @@ class CMainFrame : public QMainWindow {
     CSimView* view_ = nullptr;
     QWidget* container_ = nullptr;
     QLabel* panes_[2] = {};
+    bool fullScreenActive_ = false;
+    bool wasMaximized_ = false;
+    QRect normalGeometry_;
 };

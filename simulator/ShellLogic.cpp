@@ -217,3 +217,11 @@ bool ModelFileWatch::Changed(long long loaded, long long now, std::uint32_t ms) 
     }
     return ms - seenAt_ >= 500;
 }
+
+std::optional<std::string> FlightDataPaneText(bool recording, int recordedBytes, bool dataDisplay,
+                                              const std::string& flightData,
+                                              const std::string& recordingFormat) {
+    if (recording) return platform::FormatC(recordingFormat.c_str(), recordedBytes / 1024);
+    if (dataDisplay && !flightData.empty()) return flightData;
+    return std::nullopt;
+}

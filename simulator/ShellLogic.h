@@ -3,6 +3,7 @@
 // help-page and web-link paths, and the display-name/file-name pair list.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ std::string DisplayModeText(const std::string& prefix, unsigned width, unsigned 
 // without its model folders and the changed mark; at most 199 characters.
 std::string WindowTitle(const std::string& caption, bool playback, const std::string& playbackTitle,
                         const std::string& parameterFile, bool changed, const std::string& changedMark);
+
+// Pane 0 while a flight runs in the window: while recording `recordingFormat` (string 61296, "%d") with
+// the recorded kilobytes, else with the data display on its non-empty flight-data line; nothing (the
+// pane keeps its text) otherwise.
+std::optional<std::string> FlightDataPaneText(bool recording, int recordedBytes, bool dataDisplay,
+                                              const std::string& flightData,
+                                              const std::string& recordingFormat);
 
 // Colour depths the program runs on. X11 reports its 32-bit visuals as depth 24: counted as 32.
 bool ColourDepthUsable(int bitsPerPixel);

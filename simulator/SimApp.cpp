@@ -23,6 +23,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "scenery/SceneryValues.h"
+#include "scenery/WorldServices.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
 #include "simulator/Dialogs.h"
@@ -125,6 +126,7 @@ CSimApp::CSimApp() {
 }
 
 CSimApp::~CSimApp() {
+    SetFlightStatusSink(nullptr);
     if (idle_) idle_->Stop();
     ReleaseDevice();
     if (d3d_) d3d_->Release();
@@ -150,7 +152,7 @@ CommandContext CSimApp::Context() const {
     c.desktopModeAvailable = choice_.DesktopModeAvailable();
     c.currentLanguage = CurrentLanguage;
     c.modelLink = CurrentModel && !CurrentModel->linkUrl.empty();
-    c.sceneryLink = false;
+    c.sceneryLink = PanoramaMode && !sceneryLink_.url.empty();
     return c;
 }
 
@@ -273,6 +275,12 @@ bool CSimApp::InitInstance() {
     BuildDisplayModeMenu();
     UpdateTitle();
 
+    // The interface search reports into the message pane while it runs.
+    SetFlightStatusSink([this](const std::string& text) {
+        if (!frame_) return;
+        frame_->SetPaneText(0, QString::fromStdString(text));
+        frame_->RepaintPanes();
+    });
     InterfaceSearch();
     if (!choice_.halFound) AppMessages().Show(7, MessageButtons::Ok, MessageIcon::Information);
     CheckAutostartTimer();
@@ -389,12 +397,11 @@ int CSimApp::LoadSceneryRetry() {
 
 void CSimApp::AfterSceneryBuild(int result) {
     // The flight's view of the world and the model.
-    GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
-    if (result == kSceneryFatal || !WorldModel) return;
-    if (!PanoramaMode) {
-        WorldFromModel(*WorldModel, Simulation.startPlaces, groundFaces_);
-        GroundFaceList = groundFaces_.empty() ? nullptr : groundFaces_.data();
+    if (result == kSceneryFatal || !WorldModel || PanoramaMode) {
+        ClearWorldFromSimulation();
+        if (result == kSceneryFatal || !WorldModel) return;
+    } else {
+        ApplyWorldToSimulation(Simulation);
     }
     if (result == kSceneryOk && CurrentModel && CurrentModel->pointCount > 0)
         BodyFromModel(*CurrentModel, Simulation.model);
@@ -421,6 +428,7 @@ void CSimApp::DrawStillFrame() {
 
 bool CSimApp::OnIdle(long) {
     Simulation.simRunning = SimRunning;
+    SyncViewSize();
     if (!SimRunning) {
         if (!CursorShown) {
             QGuiApplication::restoreOverrideCursor();
@@ -432,15 +440,11 @@ bool CSimApp::OnIdle(long) {
         UpdateCursor();
         Simulation.pendingKey = PendingKey;
         PendingKey = 0;
+        services_.demoPlaying = RecorderStateNow() == RECORDER_PLAYBACK;
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
-            if (RecorderStateNow() == 2) {
-                frame_->SetPaneText(0, QString::fromStdString(platform::FormatC(
-                                           Str(61296).c_str(), Flugrecorder.byteCount / 1024)));
-            } else if (Switches.DATENANZEIGE && !Simulation.statusLine.empty()) {
-                frame_->SetPaneText(0, QString::fromStdString(Simulation.statusLine));
-            }
+            ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
@@ -471,6 +475,12 @@ bool CSimApp::OnIdle(long) {
     }
     if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) return true; // keep watching
     return SimRunning != 0;
+}
+
+void CSimApp::ShowFlightDataPane() {
+    if (auto text = FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
+                                       Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(61296)))
+        frame_->SetPaneText(0, QString::fromStdString(*text));
 }
 
 void CSimApp::UpdateCursor() {
@@ -540,6 +550,17 @@ void CSimApp::OnSimStart() {
         return;
     }
     if (RecorderStateNow() != 3 && !ControlChecks()) return;
+    // The device the flight would run on: the window's, or in full screen the chosen one.
+    const D3DDeviceEntry* flightDevice = SimFullScreen ? choice_.SelectedDevice() : choice_.ActiveDevice();
+    if (flightDevice && flightDevice->deviceType != platform::D3DDEVTYPE_HAL &&
+        AppMessages().Show(61204, MessageButtons::YesNo) != platform::IDYES) {
+        Training.Clear();
+        if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
+            WaitTransmitterOff(frame_.get());
+            CheckAutostartTimer();
+        }
+        return;
+    }
     if (InterfaceType == INTERFACE_USB && RecorderStateNow() != 3) {
         if (AutostartEnabled && autostartTimer_) {
             killTimer(autostartTimer_);
@@ -555,6 +576,8 @@ void CSimApp::OnSimStart() {
     LoadModelIfChanged();
     PrepareHelModel();
     frame_->SetPaneText(1, QStr(61205));
+    if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
+        ReportFullScreenFailure(); // the flight starts in the window
     resumeFlag = 0;
     GetFrameStep(1);
     ResetSimulation();
@@ -573,6 +596,7 @@ void CSimApp::OnSimStop() {
     SimRunning = 0;
     Simulation.simRunning = 0;
     Renderer.RenderFrame(1);
+    if (frame_->FullScreenActive()) SwitchFullScreen();
     frame_->SetPaneText(1, QStr(10));
     Simulation.sp.ViewMode = 0;
     if (!CursorShown) {

@@ -5,6 +5,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/IdleDriver.h"
+#include "scenery/WorldServices.h"
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
 #include "simulator/ShellLogic.h"
@@ -55,6 +56,8 @@ class CSimApp : public QObject {
     void ViewKeyDown(int virtualKey, bool keypadPlus, bool keypadMinus);
     void ViewResized();
     void UpdateRenderViewRect();
+    // The device and the view's rectangle follow the view's size when a resize slipped past them.
+    void SyncViewSize();
     void ViewExposed();
     void ViewContextMenu(QPoint globalPos, QPoint local);
     void ViewMousePress(QPoint local);
@@ -74,6 +77,11 @@ class CSimApp : public QObject {
     int exitCode = 0;
     int resumeFlag = 0;
     long long modelFileTime = 0;
+
+    // The menu resource the last right click on the render view opened (0: none, or the windsock's page).
+    int LastContextMenu() const { return lastContextMenu_; }
+    // Back from the full-screen flight to the window.
+    void SwitchFullScreen();
 
     void SetLanguage(int index);
     // Graphics device after a switch of adapter or device type.
@@ -110,6 +118,11 @@ class CSimApp : public QObject {
     void CheckAutostartTimer();
     void UpdateCursor();
     bool ControlChecks();
+    // The device over the whole screen for a flight; false (and back in the window) when it fails.
+    bool EnterFullScreen();
+    void ReportFullScreenFailure();
+    // Pane 0 while a flight runs in the window.
+    void ShowFlightDataPane();
 
     std::unique_ptr<CMainFrame> frame_;
     platform::Profile profile_{".\\TALVER.INI"};
@@ -120,14 +133,20 @@ class CSimApp : public QObject {
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
     std::unique_ptr<SceneryHost> sceneryHost_;
-    EngineSimServices services_;
+    // The step's calls into the engine and the 3D world (trees, windsock, light fading).
+    WorldSimServices services_;
     TableModelParamSource params_;
-    std::vector<GroundFace> groundFaces_;
     QMenu* displayModeMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     int autostartTimer_ = 0;
     bool vsyncAvailable_ = true;
     bool recordPending_ = false;
+    // The window's device set-up while a flight runs in full screen.
+    platform::D3DPRESENT_PARAMETERS windowedParams_{};
+    unsigned windowedAdapter_ = 0, windowedDevice_ = 0;
+    bool fullScreenOwnDevice_ = false;
+    int lastContextMenu_ = 0;
+    UrlShortcut sceneryLink_; // of the active panorama
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

@@ -1,5 +1,6 @@
 // The command handlers of the application object, its menus and the render view's input.
 #include "engine/DX.h"
+#include "engine/DXFrame.h"
 #include "engine/ModelFiles.h"
 #include "engine/SimModel.h"
 #include "flight/FrameTiming.h"
@@ -20,16 +21,19 @@
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
+#include "simulator/ShellActions.h"
 #include "simulator/ShellDialogs.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimStrings.h"
 #include "simulator/SimView.h"
+#include "simulator/ViewMenu.h"
 #include "transmitter/Funktion.h"
 #include "transmitter/Transmitter.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -202,17 +206,8 @@ void CSimApp::InsertLanguageMenu() {
 void CSimApp::SetLanguage(int index) {
     if (index == CurrentLanguage || index < 0 || index >= LanguageCount) return;
     const std::string name = LanguageNames[static_cast<std::size_t>(index)];
-    if (platform::ToLower1252(name) == "deutsch") {
-        AppResources().UseBuiltIn();
-    } else {
-        // A pack that cannot be read keeps the language in force.
-        std::string error;
-        auto packs = platform::ListLanguagePacks("SPRACHEN", kMaxLanguages);
-        std::string file = name + ".lng";
-        for (const auto& p : packs)
-            if (p.name == name) file = p.fileName;
-        if (!AppResources().LoadLanguagePack("SPRACHEN\\" + file, &error)) return;
-    }
+    // A pack that cannot be read keeps the language in force.
+    if (!LoadLanguageResources(AppResources(), name)) return;
     RebuildMenus();
     BuildDisplayModeMenu();
     CurrentLanguage = index;
@@ -237,6 +232,20 @@ void CSimApp::UpdateLinkMenus() {
         model->addAction(
             commands_.CreateAction(cmd::ModelLink, QString::fromStdString(CurrentModel->linkName), model));
     }
+    // The panorama's link: a shortcut beside its scenery file.
+    sceneryLink_ = PanoramaMode ? ReadUrlShortcut(Pano) : UrlShortcut{};
+    QMenu* scenery = top[2]->menu();
+    if (!scenery) return;
+    items = scenery->actions();
+    while (items.size() > 3) {
+        scenery->removeAction(items.back());
+        items.pop_back();
+    }
+    if (PanoramaMode && !sceneryLink_.url.empty() && !sceneryLink_.name.empty()) {
+        scenery->addSeparator();
+        scenery->addAction(
+            commands_.CreateAction(cmd::SceneryLink, QString::fromStdString(sceneryLink_.name), scenery));
+    }
 }
 
 // --- handlers ------------------------------------------------------------------------------------------
@@ -256,12 +265,7 @@ void CSimApp::OnStartModelEditor() {
     if (!ModelFilePath(model)) return;
     // The editor beside this program, by its absolute path, with the model path as one argument.
     const QString editor = QCoreApplication::applicationDirPath() + "/toq";
-    if (!QFileInfo(editor).isExecutable()) {
-        AppMessages().Show(platform::FormatC(Str(sid::EditorMissing).c_str(), editor.toStdString().c_str()),
-                           MessageButtons::Ok, MessageIcon::Exclamation);
-        return;
-    }
-    platform::StartProgram(editor.toStdString(), {model});
+    StartModelEditor(editor.toStdString(), model, AppMessages(), Str(sid::EditorMissing));
 }
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
@@ -281,20 +285,16 @@ bool CSimApp::HelpTopicExists(const std::string& topic) const {
 
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
-    // Only web and mail addresses are handed on; anything else fails as the shell would (31: no
-    // program is associated with it).
-    if (!platform::IsAllowedUrl(url)) {
-        AppMessages().Show(platform::FormatC(Str(61319).c_str(), 31));
-        return;
-    }
-    if (!platform::OpenUrl(url)) AppMessages().Show(platform::FormatC(Str(61319).c_str(), 2));
+    OpenWebLink(url, AppMessages(), Str(61319));
 }
 
 void CSimApp::OnModelLink() {
     if (CurrentModel) OpenUrl(CurrentModel->linkUrl);
 }
 
-void CSimApp::OnSceneryLink() {}
+void CSimApp::OnSceneryLink() {
+    if (PanoramaMode && !sceneryLink_.url.empty()) OpenUrl(sceneryLink_.url);
+}
 
 void CSimApp::OnChannelMonitor() {
     if (SimRunning && SimFullScreen) OnSimStop();
@@ -313,8 +313,7 @@ void CSimApp::OnSimulationSave() {
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         SaveAllSettings();
-        if (!platform::CopyFileKeepTime("TALVER.INI", r->path, false))
-            AppMessages().Show(61298, MessageButtons::Ok, MessageIcon::Stop);
+        CopySettingsAs("TALVER.INI", r->path, AppMessages());
     }
     RestartIfRemembered();
 }
@@ -536,10 +535,18 @@ void CSimApp::RecreateDevice() {
 
 void CSimApp::ViewExposed() {
     if (!device_ || !DeviceReady) return;
+    SyncViewSize();
     if (SceneryRebuild)
         device_->Present(nullptr, nullptr, nullptr, nullptr);
     else if (!SimRunning)
         Renderer.RenderFrame(1);
+}
+
+void CSimApp::SyncViewSize() {
+    // A window coming back from full screen may take its size after the last resize the view saw.
+    CSimView* view = frame_ ? frame_->View() : nullptr;
+    if (!view || frame_->FullScreenActive()) return;
+    if (RenderViewRect.width != view->width() || RenderViewRect.height != view->height()) ViewResized();
 }
 
 void CSimApp::UpdateRenderViewRect() {
@@ -698,16 +705,45 @@ void CSimApp::ViewWheel(QPoint p, int delta) {
     Renderer.RenderFrame(1);
 }
 
-void CSimApp::ViewContextMenu(QPoint global, QPoint) {
+void CSimApp::ViewContextMenu(QPoint global, QPoint local) {
     if (SimRunning && SimFullScreen) {
         OnSimStop();
         return;
     }
-    int id = kMenuScenery;
-    if (RecorderStateNow() == 3 && SimRunning) id = kMenuPlayback;
-    platform::MenuResource m = AppResources().Menu(id);
+    float model = kPickModelStart, scenery = kPickSceneryStart, windsock = kPickWindsockStart;
+    if (WorldModel) {
+        const float x = static_cast<float>(local.x()), y = static_cast<float>(local.y());
+        if (WorldModel->placementFrame) WorldModel->placementFrame->Pick(model, x, y);
+        if (WorldModel->sceneryRoot) WorldModel->sceneryRoot->Pick(scenery, x, y);
+        if (WorldModel->windsockFrame) WorldModel->windsockFrame->Pick(windsock, x, y);
+    }
+    const ViewMenuChoice choice =
+        ChooseViewMenu(model, scenery, windsock, RecorderStateNow() == 3 && SimRunning);
+    if (choice == ViewMenuChoice::Windsock) {
+        commands_.Execute(cmd::CtxWind);
+        return;
+    }
+    const int type = CurrentModel ? CurrentModel->modelType : PhysikParamTable[0].info.modelType;
+    platform::MenuResource m = AppResources().Menu(ViewMenuId(choice, type));
     if (m.items.empty()) return;
     QMenu* menu = commands_.BuildPopup(m.items[0], frame_.get());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The web link of what was clicked.
+    if (choice == ViewMenuChoice::Model && CurrentModel && !CurrentModel->linkUrl.empty() &&
+        !CurrentModel->linkName.empty()) {
+        menu->addSeparator();
+        menu->addAction(
+            commands_.CreateAction(cmd::ModelLink, QString::fromStdString(CurrentModel->linkName), menu));
+    } else if (choice == ViewMenuChoice::Scenery && PanoramaMode && !sceneryLink_.url.empty() &&
+               !sceneryLink_.name.empty()) {
+        menu->addSeparator();
+        menu->addAction(
+            commands_.CreateAction(cmd::SceneryLink, QString::fromStdString(sceneryLink_.name), menu));
+    }
+    if (!CursorShown) {
+        QGuiApplication::restoreOverrideCursor();
+        CursorShown = 1;
+    }
+    lastContextMenu_ = ViewMenuId(choice, type);
     menu->popup(global);
 }

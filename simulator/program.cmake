@@ -3,6 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 set_target_properties(simulator PROPERTIES AUTOMOC ON)
 target_sources(simulator PRIVATE
   AppState.cpp Commands.cpp DeviceChoice.cpp DialogsPending.cpp MainFrame.cpp Settings.cpp ShellDialogs.cpp
+  SimFullScreen.cpp ViewMenu.cpp ViewMenu.h ShellActions.cpp ShellActions.h
   ShellLogic.cpp SimApp.cpp SimCommands.cpp SimMain.cpp SimStrings.cpp SimView.cpp
   AppState.h Commands.h DeviceChoice.h Dialogs.h MainFrame.h Settings.h ShellDialogs.h ShellLogic.h SimApp.h
   SimStrings.h SimView.h)
@@ -15,11 +16,16 @@ add_dependencies(talver shipped_data)
 
 if(TALVER_TESTS)
   talver_tests(simulator_tests
-    SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp
+    SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp tests/ViewMenuTest.cpp
+            tests/ShellActionsTest.cpp
     LIBS simulator)
-  add_executable(talver_e2e_host tests/E2EHost.cpp)
+  add_executable(talver_e2e_host tests/E2EHost.cpp tests/FileSticks.cpp)
   target_link_libraries(talver_e2e_host PRIVATE simulator)
-  talver_tests(simulator_e2e_tests SOURCES tests/E2ETest.cpp LIBS platform_image)
+  target_include_directories(talver_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  talver_tests(simulator_e2e_tests
+    SOURCES tests/E2ETest.cpp tests/SimProgramDriver.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS Qt6::Gui X11)
   target_compile_definitions(simulator_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
   add_dependencies(simulator_e2e_tests talver_e2e_host shipped_data)
 endif()

@@ -26,6 +26,49 @@ TEST(DeviceChoice, EnumeratesAndCreatesTheWindowedDevice) {
     d3d->Release();
 }
 
+TEST(DeviceChoice, FullScreenParametersComeFromTheChosenMode) {
+    DeviceChoice choice;
+    choice.adapters.resize(1);
+    D3DDeviceEntry& dev = choice.adapters[0].devices.emplace_back();
+    auto mode = [](unsigned w, unsigned h, unsigned hz, platform::D3DFORMAT depth) {
+        D3DModeEntry m;
+        m.width = w, m.height = h, m.refreshRate = hz, m.format = platform::D3DFMT_X8R8G8B8,
+        m.depthFormat = depth;
+        m.multiSampleFullScreen = platform::D3DMULTISAMPLE_2_SAMPLES;
+        return m;
+    };
+    dev.modes = {mode(640, 480, 75, platform::D3DFMT_D16), mode(800, 600, 60, platform::D3DFMT_D24S8),
+                 mode(1024, 768, 60, platform::D3DFMT_D24X8)};
+    dev.fullScreenMode = dev.windowedMode = 2;
+    struct Case {
+        int index;
+        bool ok;
+        unsigned width;
+    } cases[] = {{-1, true, 1024}, {0, true, 640}, {1, true, 800}, {3, false, 0}, {-2, false, 0}};
+    for (const Case& c : cases) {
+        platform::D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 77;
+        ASSERT_EQ(c.ok, FullScreenPresentParams(choice, c.index, nullptr, &pp)) << c.index;
+        if (!c.ok) {
+            EXPECT_EQ(77u, pp.BackBufferWidth) << "a refused mode leaves the parameters alone";
+            continue;
+        }
+        const D3DModeEntry& m = dev.modes[c.index < 0 ? 2 : c.index];
+        EXPECT_EQ(c.width, pp.BackBufferWidth) << c.index;
+        EXPECT_EQ(m.height, pp.BackBufferHeight) << c.index;
+        EXPECT_EQ(m.format, pp.BackBufferFormat);
+        EXPECT_EQ(m.depthFormat, pp.AutoDepthStencilFormat) << c.index;
+        EXPECT_EQ(m.refreshRate, pp.FullScreen_RefreshRateInHz) << c.index;
+        EXPECT_EQ(platform::D3DMULTISAMPLE_2_SAMPLES, pp.MultiSampleType);
+        EXPECT_EQ(0, pp.Windowed);
+        EXPECT_EQ(2u, pp.BackBufferCount);
+        EXPECT_EQ(1, pp.EnableAutoDepthStencil);
+    }
+    choice.adapters[0].devices.clear();
+    platform::D3DPRESENT_PARAMETERS pp{};
+    EXPECT_FALSE(FullScreenPresentParams(choice, -1, nullptr, &pp)) << "no device, no full screen";
+}
+
 TEST(DeviceChoice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
     platform::Direct3D* d3d = platform::CreateNullDirect3D({});
     DeviceChoice choice;

@@ -124,3 +124,28 @@ TEST(ModelFileWatch, ReadsAgainOnlyAfterHalfASecondOfStillness) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatusPane, FlightDataPaneWhileAFlightRunsInTheWindow) {
+    const std::string format = "Flugaufzeichnung (%d KBytes).";
+    struct Case {
+        const char* what;
+        bool recording;
+        int bytes;
+        bool data;
+        std::string line;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"recording start: the header alone", true, 2048, false, "", "Flugaufzeichnung (2 KBytes)."},
+        {"kilobytes truncated", true, 2048 + 132 * 100, true, "v=3 m/s", "Flugaufzeichnung (14 KBytes)."},
+        {"just below a kilobyte step", true, 3071, false, "", "Flugaufzeichnung (2 KBytes)."},
+        {"data display on", false, 0, true, "v=3 m/s", "v=3 m/s"},
+        {"data display on, no line yet", false, 0, true, "", std::nullopt},
+        {"data display off", false, 0, false, "v=3 m/s", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, FlightDataPaneText(c.recording, c.bytes, c.data, c.line, format)) << c.what;
+}
+
+} // namespace

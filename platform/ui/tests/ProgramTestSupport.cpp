@@ -12,7 +12,8 @@ extern char** environ;
 
 namespace program_test {
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            const std::string& output) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -34,6 +35,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devnull, 0);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -50,14 +55,14 @@ bool WaitExit(pid_t pid, int& status, double seconds) {
     return false;
 }
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const std::string& screen) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     // -displayfd: the server picks a free number and writes it once it accepts clients.
     // The pipe's write end is inherited: posix_spawn keeps descriptors without close-on-exec.
-    pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                  "-nolisten", "tcp"},
-                 {});
+    pid_ = Spawn(
+        {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        {});
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

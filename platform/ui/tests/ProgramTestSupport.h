@@ -18,15 +18,17 @@ namespace program_test {
 using Clock = std::chrono::steady_clock;
 
 // Starts `args` (argv[0] an absolute path) with the environment plus `extraEnv` ("KEY=value" replaces KEY),
-// standard input from /dev/null; -1 on failure.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv);
+// standard input from /dev/null, standard output and error into `output` when it is given; -1 on failure.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            const std::string& output = {});
 // Waits for a child; false when it is still running after `seconds`.
 bool WaitExit(pid_t pid, int& status, double seconds);
 
 // An Xvfb on a display number it chooses itself; stopped with the object.
 class Xvfb {
   public:
-    Xvfb();
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit Xvfb(const std::string& screen = "1024x768x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

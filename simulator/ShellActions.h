@@ -1,0 +1,27 @@
+#pragma once
+// The shell's steps into the outside world (the model editor, web links, the saved simulation, the
+// language packs); each reports its failure through the message service and changes nothing else.
+#include <string>
+
+namespace platform {
+class MessageService;
+class ResourceRegistry;
+} // namespace platform
+
+// Starts the editor `editor` (an absolute path) with the model file as its one argument, without a
+// shell; when it is no executable file, `missingFormat` ("%s": the path) is shown and false returned.
+bool StartModelEditor(const std::string& editor, const std::string& modelPath,
+                      platform::MessageService& messages, const std::string& missingFormat);
+
+// Opens an http, https or mailto link. Anything else gets `errorFormat` (string 61319, "%d") with 31
+// (no program for it), a failed start with 2; false then.
+bool OpenWebLink(const std::string& url, platform::MessageService& messages, const std::string& errorFormat);
+
+// The settings file copied byte for byte as a saved simulation; a failure shows string 61298 with the
+// stop icon and leaves an existing target as it was.
+bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
+                    platform::MessageService& messages);
+
+// The texts of language `name`: "deutsch" (case ignored) the built-in ones, otherwise the pack of that
+// name in "SPRACHEN"; false (the texts in force stay) when the pack is missing or cannot be read.
+bool LoadLanguageResources(platform::ResourceRegistry& resources, const std::string& name);

@@ -1,0 +1,168 @@
+// The shell's steps outside: the model editor's start, web links, the saved simulation's copy and the
+// language packs; each failure is reported and changes nothing.
+#include <gtest/gtest.h>
+
+#include "platform/base/Process.h"
+#include "platform/base/tests/TempDir.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+#include "simulator/ShellActions.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Records what would be started and puts the real launcher back at the end.
+struct LaunchRecorder {
+    std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+    bool succeed = true;
+    LaunchRecorder() {
+        platform::SetLauncherForTests([this](const std::string& exe, const std::vector<std::string>& args) {
+            starts.emplace_back(exe, args);
+            return succeed;
+        });
+    }
+    ~LaunchRecorder() { platform::SetLauncherForTests({}); }
+};
+
+TEST(ModelEditorStart, TheEditorGetsTheModelPathAsItsOneArgumentWithoutAShell) {
+    testing_support::TempDir tmp;
+    // A stand-in editor that writes down the arguments it received.
+    const fs::path editor = tmp.Path() / "bin" / "toq";
+    Write(editor,
+          "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    const std::string model = "HELI\\Bell 47;touch pwned $(touch pwned2).MOD";
+    platform::ScriptedMessageService messages;
+    ASSERT_TRUE(StartModelEditor(editor.string(), model, messages, "missing: %s"));
+    EXPECT_TRUE(messages.Calls().empty());
+    const fs::path args = editor.string() + ".args";
+    for (int i = 0; i < 100 && !fs::exists(args); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ("1\n" + model + "\n", ReadAll(args));
+    EXPECT_FALSE(fs::exists(tmp.Path() / "pwned"));
+    EXPECT_FALSE(fs::exists(tmp.Path() / "pwned2"));
+    EXPECT_FALSE(fs::exists(tmp.Path() / "bin" / "pwned"));
+}
+
+TEST(ModelEditorStart, AMissingOrUnusableEditorIsReportedAndNothingStarts) {
+    testing_support::TempDir tmp;
+    Write(tmp.Path() / "plain" / "toq", "not a program");
+    fs::permissions(tmp.Path() / "plain" / "toq", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(tmp.Path() / "folder" / "toq");
+    LaunchRecorder launches;
+    for (const fs::path& editor :
+         {tmp.Path() / "none" / "toq", tmp.Path() / "plain" / "toq", tmp.Path() / "folder" / "toq"}) {
+        platform::ScriptedMessageService messages;
+        EXPECT_FALSE(StartModelEditor(editor.string(), "HELI\\TRAINER.MOD", messages, "missing: %s"))
+            << editor;
+        ASSERT_EQ(1u, messages.Calls().size()) << editor;
+        EXPECT_EQ("missing: " + editor.string(), messages.Calls()[0].text);
+        EXPECT_EQ(platform::MessageIcon::Exclamation, messages.Calls()[0].icon);
+    }
+    EXPECT_TRUE(launches.starts.empty());
+}
+
+TEST(WebLink, OnlyWebAndMailAddressesAreHandedToTheDesktop) {
+    struct Case {
+        std::string url;
+        bool opened;
+    } cases[] = {
+        {"https://www.talver.example/", true},
+        {"HTTP://example.org/a?b=c", true},
+        {"mailto:pilot@example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/", false},
+        {"/usr/bin/xterm", false},
+        {"--help", false},
+        {"http://", false},
+        {"http://a b", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        LaunchRecorder launches;
+        platform::ScriptedMessageService messages;
+        EXPECT_EQ(c.opened, OpenWebLink(c.url, messages, "Fehler %d beim Aufruf der Homepage.")) << c.url;
+        if (c.opened) {
+            ASSERT_EQ(1u, launches.starts.size()) << c.url;
+            EXPECT_EQ(std::vector<std::string>{c.url}, launches.starts[0].second) << "one argument";
+            EXPECT_TRUE(messages.Calls().empty()) << c.url;
+        } else {
+            EXPECT_TRUE(launches.starts.empty()) << c.url;
+            ASSERT_EQ(1u, messages.Calls().size()) << c.url;
+            EXPECT_EQ("Fehler 31 beim Aufruf der Homepage.", messages.Calls()[0].text) << c.url;
+        }
+    }
+    // The desktop cannot open it: the shell's "not found".
+    LaunchRecorder launches;
+    launches.succeed = false;
+    platform::ScriptedMessageService messages;
+    EXPECT_FALSE(OpenWebLink("https://www.talver.example/", messages, "Fehler %d beim Aufruf der Homepage."));
+    ASSERT_EQ(1u, messages.Calls().size());
+    EXPECT_EQ("Fehler 2 beim Aufruf der Homepage.", messages.Calls()[0].text);
+}
+
+TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing) {
+    testing_support::TempDir tmp;
+    const std::string settings = "[Allgemein]\r\nVersion=4017\r\nSprache=english\r\n";
+    Write(tmp.Path() / "TALVER.INI", settings);
+    platform::ScriptedMessageService messages;
+    ASSERT_TRUE(CopySettingsAs("TALVER.INI", (tmp.Path() / "Abend.SIM").string(), messages));
+    EXPECT_EQ(settings, ReadAll(tmp.Path() / "Abend.SIM"));
+    EXPECT_TRUE(messages.Calls().empty());
+
+    // An older saved simulation in a folder that cannot be written stays as it was.
+    Write(tmp.Path() / "locked" / "Alt.SIM", "old");
+    fs::permissions(tmp.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool writable = ::access((tmp.Path() / "locked").c_str(), W_OK) == 0; // root writes anyway
+    for (const fs::path& target :
+         {tmp.Path() / "locked" / "Alt.SIM", tmp.Path() / "missing" / "Neu.SIM", tmp.Path() / "TALVER.INI"}) {
+        if (writable && target.parent_path().filename() == "locked") continue;
+        messages.Clear();
+        EXPECT_FALSE(CopySettingsAs("TALVER.INI", target.string(), messages)) << target;
+        ASSERT_EQ(1u, messages.Calls().size()) << target;
+        EXPECT_EQ(61298, messages.Calls()[0].stringId);
+        EXPECT_EQ(platform::MessageIcon::Stop, messages.Calls()[0].icon);
+    }
+    EXPECT_EQ("old", ReadAll(tmp.Path() / "locked" / "Alt.SIM"));
+    EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
+    EXPECT_EQ(settings, ReadAll(tmp.Path() / "TALVER.INI")) << "copied onto itself: the settings stay";
+    fs::permissions(tmp.Path() / "locked", fs::perms::owner_all);
+}
+
+TEST(LanguageSwitch, APackThatCannotBeReadKeepsTheLanguageInForce) {
+    testing_support::TempDir tmp;
+    platform::ResourceRegistry resources;
+    resources.AddString(25, "TALVER Modellflugsimulation");
+    Write(tmp.Path() / "SPRACHEN" / "english.lng", "[Strings]\n25=TALVER model flight simulation\n");
+    Write(tmp.Path() / "SPRACHEN" / "francaise.lng", "\xff\xfe garbage");
+    ASSERT_TRUE(LoadLanguageResources(resources, "english"));
+    EXPECT_EQ("TALVER model flight simulation", resources.String(25));
+    for (const char* name : {"francaise", "spanish"}) {
+        EXPECT_FALSE(LoadLanguageResources(resources, name)) << name;
+        EXPECT_EQ("TALVER model flight simulation", resources.String(25)) << name << ": English stays";
+    }
+    ASSERT_TRUE(LoadLanguageResources(resources, "Deutsch"));
+    EXPECT_EQ("TALVER Modellflugsimulation", resources.String(25));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "simulator/tests/SimProgramDriver.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace sim_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+} // namespace
+
+XServer::XServer(const std::string& screen) : server_(std::make_unique<program_test::Xvfb>(screen)) {}
+XServer::~XServer() = default;
+
+bool XServer::Ok() const {
+    return !server_->Display().empty();
+}
+
+const std::string& XServer::Name() const {
+    return server_->Display();
+}
+
+std::string XServer::Xdo(const std::string& args) const {
+    return Run("DISPLAY=" + Name() + " xdotool " + args + " 2>/dev/null");
+}
+
+std::string XServer::WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::istringstream ids(Xdo("search --onlyvisible --name '" + nameRegex + "'"));
+        std::string id;
+        if (ids >> id) return id;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
+void XServer::Key(const std::string& window, const std::string& keys) const {
+    Xdo("windowfocus --sync " + window);
+    std::this_thread::sleep_for(100ms);
+    Xdo("key " + keys);
+}
+
+QImage XServer::Grab(const std::string& window) const {
+    XSetErrorHandler(&program_test::IgnoreXErrors);
+    ::Display* d = XOpenDisplay(Name().c_str());
+    if (!d) return {};
+    QImage image;
+    try {
+        image = program_test::Grab(d, static_cast<Window>(std::stoul(window)));
+    } catch (...) {
+    }
+    XCloseDisplay(d);
+    return image;
+}
+
+std::map<std::string, double> ReadState(const fs::path& file) {
+    std::map<std::string, double> s;
+    std::ifstream in(file);
+    std::string key;
+    double value = 0;
+    while (in >> key >> value)
+        s[key] = value;
+    return s;
+}
+
+void WriteSticks(const fs::path& file, bool on, const std::vector<int>& microseconds) {
+    const fs::path tmp = file.string() + ".tmp";
+    {
+        std::ofstream out(tmp);
+        out << (on ? "on" : "off");
+        for (int v : microseconds)
+            out << ' ' << v;
+        out << '\n';
+    }
+    fs::rename(tmp, file);
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool MarkAssignedAndCalibrated(const fs::path& ini) {
+    std::string text = ReadFile(ini);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"Funktion_00", "0,0"},
+                                                                                     {"Funktion_01", "1,0"},
+                                                                                     {"Funktion_02", "2,0"},
+                                                                                     {"Funktion_03", "3,0"},
+                                                                                     {"Kalibriert", "1"}}) {
+        const std::size_t at = text.find(key + "=");
+        if (at == std::string::npos) return false;
+        text.replace(at, text.find('\r', at) - at, key + "=" + value);
+    }
+    std::ofstream(ini, std::ios::binary) << text;
+    return true;
+}
+
+pid_t StartSimulator(const std::string& program, const XServer& x, const fs::path& dir, const fs::path& home,
+                     const std::vector<std::string>& extraEnv) {
+    std::error_code ec;
+    fs::remove(dir / "state", ec);
+    fs::create_directories(dir / "run", ec);
+    fs::permissions(dir / "run", fs::perms::owner_all, ec);
+    std::vector<std::string> env = {"DISPLAY=" + x.Name(),
+                                    "QT_QPA_PLATFORM=xcb",
+                                    "TALVER_HOME=" + home.string(),
+                                    "TALVER_SHARE=" TALVER_BUILT_DATA,
+                                    "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+                                    "TALVER_E2E_STICKS=" + (dir / "sticks").string(),
+                                    "TALVER_E2E_STATE=" + (dir / "state").string(),
+                                    "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return program_test::Spawn({program}, env, (dir / "output.txt").string());
+}
+
+void AnswerStartQuestions(const XServer& x, bool notice) {
+    if (notice) {
+        const std::string box = x.WaitWindow("^TALVER$", 0ms);
+        if (!box.empty()) x.Key(box, "Return");
+    }
+    std::string box = x.WaitWindow("^Nullstellung kalibrieren$", 0ms);
+    if (!box.empty()) x.Key(box, "Return");
+    for (const char* title : {"^Ergebnis der Kalibrierung$", "^Kanalzuordnung einstellen$"}) {
+        box = x.WaitWindow(title, 0ms);
+        if (!box.empty()) x.Key(box, "Escape");
+    }
+}
+
+int WaitExitCode(pid_t pid, double seconds) {
+    int status = 0;
+    if (program_test::WaitExit(pid, status, seconds)) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+int CloseByMenu(const XServer& x, pid_t pid, const std::string& mainWindow, const fs::path& sticks) {
+    // With the box's transmitter on, the close first asks to switch it off.
+    WriteSticks(sticks, false, {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500});
+    for (int attempt = 0; attempt < 3 && !mainWindow.empty(); ++attempt) {
+        x.Key(mainWindow, "alt+d");
+        std::this_thread::sleep_for(1s);
+        x.Xdo("key b");
+        int status = 0;
+        if (program_test::WaitExit(pid, status, 10)) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+    return WaitExitCode(pid, 1);
+}
+
+} // namespace sim_test

@@ -1,0 +1,63 @@
+#pragma once
+// The driving side of the simulator's end-to-end test and benchmark: an X server of their own with
+// xdotool keys and window grabs, the state file the program under test writes, the sticks file of its
+// fake interface box, and the start-up questions a fresh working folder brings.
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace program_test {
+class Xvfb;
+}
+
+namespace sim_test {
+
+namespace fs = std::filesystem;
+
+class XServer {
+  public:
+    explicit XServer(const std::string& screen = "1024x768x24");
+    ~XServer();
+    bool Ok() const;
+    const std::string& Name() const;
+    std::string Xdo(const std::string& args) const;
+    // The first visible window whose name matches `nameRegex`; "" when none appears in time.
+    std::string WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout) const;
+    // Focuses the window, then presses `keys` (xdotool's names).
+    void Key(const std::string& window, const std::string& keys) const;
+    // The window's contents; a null image when it cannot be grabbed.
+    QImage Grab(const std::string& window) const;
+
+  private:
+    std::unique_ptr<program_test::Xvfb> server_;
+};
+
+// "key value" lines of the state file; empty when it is missing.
+std::map<std::string, double> ReadState(const fs::path& file);
+// Replaces the sticks file in one rename, so the box never reads half a line.
+void WriteSticks(const fs::path& file, bool on, const std::vector<int>& microseconds);
+std::string ReadFile(const fs::path& file);
+// The settings file with functions 0 to 3 on channels 1 to 4 and the transmitter calibrated, so a start
+// asks nothing; false when a key is missing.
+bool MarkAssignedAndCalibrated(const fs::path& ini);
+
+// Starts `program` on the display with the working folder `home`, the fake box's sticks file and the
+// state file; output to `output`. `extraEnv` adds or replaces "KEY=value" entries.
+pid_t StartSimulator(const std::string& program, const XServer& x, const fs::path& dir, const fs::path& home,
+                     const std::vector<std::string>& extraEnv = {});
+// Answers once what a start may ask: the software renderer's notice (when `notice`), the first
+// calibration, its result and the channel assignment that follow a never calibrated transmitter.
+void AnswerStartQuestions(const XServer& x, bool notice);
+// "Datei > Beenden" by its keys (with the transmitter switched off first); the exit status, -1 when
+// the program does not end (then it is killed).
+int CloseByMenu(const XServer& x, pid_t pid, const std::string& mainWindow, const fs::path& sticks);
+// The exit status; -1 when it is still running after `seconds` (then it is killed).
+int WaitExitCode(pid_t pid, double seconds);
+
+} // namespace sim_test

@@ -80,11 +80,19 @@ struct GearRow {
 };
 } // namespace
 
+PanoramaGround* ActivePanoramaGround = nullptr;
+
 void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering) {
     const Basis& att = model.attitude;
     const Vector3& pos = model.position;
-    model.groundHeight = TerrainHeight(-pos.x, pos.z);
-    RememberedGroundFace = GroundFaceList;
+    PanoramaGround* pano = ActivePanoramaGround;
+    float nearestBound = 1000, excessBound = -1000;
+    if (pano) {
+        pano->GroundBelow(pos, model.contactRadius, model.groundHeight, nearestBound, excessBound);
+    } else {
+        model.groundHeight = TerrainHeight(-pos.x, pos.z);
+        RememberedGroundFace = GroundFaceList;
+    }
     model.heightAboveGround = pos.y - model.groundHeight;
     code = -1;
     // Each pass measures the depth anew: contacts of one pass add up, passes don't.
@@ -126,7 +134,8 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         model.lastSteering = steering;
         animate = true;
     }
-    bool near = model.heightAboveGround < model.contactRadius;
+    bool near = model.heightAboveGround < model.contactRadius || nearestBound < model.contactRadius ||
+                excessBound > -model.contactRadius;
     // Far above the ground with nothing turning, a plain point (no gear, no slot) cannot touch and its
     // world position is read by no one before a pass near the ground works it out again.
     const bool farAndStill = !near && !animate;
@@ -161,13 +170,27 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             p.frameUp = up;
             p.frameTurned = true;
         }
+        const Vector3 previous = p.sweepStart;
         p.world = Add(ToWorld(p.model, att), pos);
         p.sweepStart = p.world;
         if (p.kind == 1) continue;
         const GroundSurface* surface = &DefaultGroundSurface;
         Vector3 normal{0, 1, 0};
         float c;
-        if (near) {
+        if (pano) {
+            c = model.heightAboveGround;
+            if (near || c < 0) {
+                // A wheel touches with its tyre: the radius along the normal.
+                float radius = 0.0025f;
+                if (p.special & SF_GEAR_LOWEST)
+                    for (const SimBodyWheel& w : model.wheels)
+                        if (w.centre == static_cast<int>(i)) radius = std::fmax(radius, w.radius);
+                Vector3 contact;
+                c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, normal, surface, contact);
+                // The next pass moves the point from just above the surface it rests on.
+                if (c < 0.1f) p.sweepStart = contact;
+            }
+        } else if (near) {
             c = ContactClearance(p.world, p.special, surface);
             if (surface == &DefaultGroundSurface)
                 TerrainNormal(normal, -p.world.x, p.world.z), normal.x = -normal.x;
@@ -178,7 +201,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             }
         } else
             c = model.heightAboveGround;
-        if (p.special & SF_GEAR_LOWEST) {
+        if ((p.special & SF_GEAR_LOWEST) && !pano) {
             // A wheel on this point touches with its tyre, less when it leans over.
             for (const SimBodyWheel& w : model.wheels) {
                 if (w.centre != static_cast<int>(i)) continue;

@@ -30,7 +30,32 @@ void ClearContactSlots(SimBody& model);
 void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, const GroundSurface* surface,
                     ContactSlot* slots, int& code);
 bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots);
-// The contact pass of one sub-step in the 3D world.
+// A panorama scenery's ground, obstacles, camera place and start places as the flight asks them (scenery
+// coordinates, y up); installed while a panorama is active, null in the 3D world.
+class PanoramaGround {
+  public:
+    virtual ~PanoramaGround() = default;
+    virtual void UpdateGroundRoughness(const Vector3& velocity) = 0;
+    // The ground height below the model's reference point, the nearest polygon's distance and the worst
+    // amount by which the point lies outside a polygon in reach (negative).
+    virtual void GroundBelow(const Vector3& p, float extentRadius, float& height, float& nearest,
+                             float& worstExcess) = 0;
+    // Point `index` moving from p0 to p1 with its radius along the normal: its penetration (negative below
+    // the ground) or 0.1 when it touches nothing; `contact` is where it rests, just above the surface.
+    virtual float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, Vector3& normal,
+                               const GroundSurface*& surface, Vector3& contact) = 0;
+    virtual float CrashFloor() const = 0;
+    // How deep the model lies behind an obstacle (negative), else 1.
+    virtual float ClipBehindObstacle(const Vector3& position) = 0;
+    virtual Vector3 CameraPlace() const = 0;
+    // The start place for the model type (0 helicopter, 1 aeroplane) with the wind direction (degrees):
+    // position, ground normal and heading (degrees, the flight's convention); false without start places.
+    virtual bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
+                            float& heading) = 0;
+};
+extern PanoramaGround* ActivePanoramaGround;
+
+// The contact pass of one sub-step, on the 3D world's terrain or the active panorama's ground.
 void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering = 0);
 float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor);
 

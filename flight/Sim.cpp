@@ -382,7 +382,12 @@ float Sim::TrainingHeading(const Vector3& pos, int start) const {
 Vector3 Sim::PlaceAtStart() {
     Vector3 pos{0, 0, 0};
     float heading = 0;
-    if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
+    if (ActivePanoramaGround) {
+        // A panorama's start place, or in the air beside the pilot when it has none.
+        Vector3 normal{0, 1, 0};
+        if (!ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, pos, normal, heading))
+            pos = V(2, 5, 0);
+    } else if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
         pos = startPlaces[fs.startPlace].point;
         heading = startPlaces[fs.startPlace].heading;
     }
@@ -449,7 +454,10 @@ void Sim::ResetWind() {
 }
 
 void Sim::ResetPilotView(const Vector3& pos) {
-    pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
+    if (ActivePanoramaGround)
+        pilotPosition = ActivePanoramaGround->CameraPlace(); // where the photo was taken
+    else
+        pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
     PlaceCamera(false);
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
     fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * kPi / 100;
@@ -514,8 +522,11 @@ void Sim::ResetModelState(const Vector3& pos) {
     if (model.hasWheelGroups)
         for (int& e : model.spinList)
             e = -1;
-    for (SimBodyPoint& p : model.points)
+    for (SimBodyPoint& p : model.points) {
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
+        // A panorama's ground is touched only from above: the points come from just above it.
+        if (ActivePanoramaGround) p.sweepStart.y += 0.05f;
+    }
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
     if (Playing()) {
@@ -831,6 +842,7 @@ void Sim::ReadControls() {
 // Which points touch the ground; wheels in the air spin down.
 void Sim::UpdateGroundContact() {
     SimBody& m = model;
+    if (ActivePanoramaGround) ActivePanoramaGround->UpdateGroundRoughness(fs.worldVelocity);
     ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
     if (Panorama() && !Playing()) PanoramaCrashTests();
     if (!m.hasWheelGroups) {

@@ -88,9 +88,13 @@ class SimServices {
     // model may reach there (its lowest vertex less 2 m), how deep the model stands behind one of
     // its obstacles (negative: behind), and its rotor-strike test, which marks a struck rotor's
     // in-use word. The drawing branch is the panorama's own RenderFrame.
-    virtual bool PanoramaShown() { return false; }
-    virtual float PanoramaCrashFloor() { return -1e30f; }
-    virtual float ClipBehindObstacle(const SimBody&) { return 0; }
+    virtual bool PanoramaShown() { return ActivePanoramaGround != nullptr; }
+    virtual float PanoramaCrashFloor() {
+        return ActivePanoramaGround ? ActivePanoramaGround->CrashFloor() : -1e30f;
+    }
+    virtual float ClipBehindObstacle(const SimBody& body) {
+        return ActivePanoramaGround ? ActivePanoramaGround->ClipBehindObstacle(body.position) : 0;
+    }
     virtual void CheckRotorStrike(SimBody&) {}
     // Once a frame: blades, blur discs, coning and disc tilt follow the flown rotors (dt signed by
     // the turning direction).

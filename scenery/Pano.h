@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/DX.h"
 #include "flight/Terrain.h"
+#include "platform/gfx/Device.h"
 #include "platform/image/Image.h"
+#include "scenery/PanoDome.h"
 #include "scenery/PanoFile.h"
 #include "scenery/PanoTiles.h"
+
+class CDXMesh;
+class CDXFrame;
+class CDXShadowTarget;
 
 // What the panorama load needs from the program: the splitting progress dialog, messages and the status
 // line. The default waits silently (headless).
@@ -64,9 +71,29 @@ struct PanoContactPoint {
     Vector3 contact{0, 0, 0};
 };
 
-class CDXPano {
+// A textured piece of an occluder: position and two texture coordinate sets (the photo's, the overlay's).
+struct PanoPieceVertex {
+    float x, y, z, u0, v0, u1, v1;
+};
+
+// A photo region that stands in front of the scenery and is drawn again over the model.
+struct PanoOccluder {
+    PanoOccluderMap map;
+    int slot = -1; // texture slot of its overlay, -1: no overlay placement
+    PanoSector sector;
+    std::vector<Vector3> own;               // its polygons as triangles, engine axes
+    std::vector<PanoPieceVertex> pieces[8]; // per photo texture slot, triangles
+    platform::VertexBuffer* ownBuffer = nullptr;
+    platform::VertexBuffer* pieceBuffer[8] = {};
+    int drawnThisFrame = 0;
+};
+
+class CDXPano : public PanoramaPass {
   public:
-    virtual ~CDXPano() = default;
+    CDXPano();
+    ~CDXPano() override;
+    CDXPano(const CDXPano&) = delete;
+    CDXPano& operator=(const CDXPano&) = delete;
 
     WlpFile file;                        // what the .wlp holds (only the first image is kept)
     PanoImageRecord record;              // image 1's record
@@ -108,9 +135,45 @@ class CDXPano {
     std::u16string GetStartPositionName(int index) const;
     void FindStartPositionByName(const std::u16string& name, int& kind, int& heading10) const;
 
+    // Photo pixel of a direction in engine axes (x negated) from the camera.
     void DirectionToPixel(const Vector3& d, float& column, float& row) const;
+
+    // Drawing (engine axes). The dome and occluder pieces are built by the load; the device objects by
+    // CreateDeviceObjects, released by the destructor.
+    PanoDome dome;
+    std::vector<PanoOccluder> occluderData;
+    std::vector<std::uint8_t> masks[4]; // 1 bit per texel of slots 0..3, alpha >= 128
+    Vector3 centre{0, 1.7f, 0};         // the camera place in scenery coordinates
+    // Builds the occluders' own meshes, their textured pieces and the masks of their slots.
+    void BuildOccluders();
+    // Whether the mask of the occluder's overlay is opaque at a scenery point (true without a mask).
+    bool OccluderOpaqueAt(int occluder, const Vector3& point) const;
+    // Tile textures, dome, obstacle overlay, occluder buffers and the depth-only ground mesh in the world
+    // model's scenery frame with the shadow receivers; frees the decoded tiles. False when the device
+    // cannot make them.
+    bool CreateDeviceObjects(platform::Device* device);
+    void ReleaseDeviceObjects();
+
+    void DrawPanorama() override;
+    void DrawObstacleOverlay() override;
+    void DrawForeground() override;
+    int ForegroundOccluderCount() const override;
+    float ObstacleFade() const override { return fade; }
+
+    platform::Device* device = nullptr;
+    platform::Texture* tileTextures[8] = {};
+    platform::VertexBuffer* domeVertices = nullptr;
+    platform::IndexBuffer* domeIndices = nullptr;
+    platform::VertexBuffer* obstacleVertices = nullptr;
+    platform::IndexBuffer* obstacleIndices = nullptr;
+    platform::Texture* obstaclePattern = nullptr;
+    platform::D3DMATERIAL8 obstacleMaterial{};
+    int obstacleTriangles = 0, obstacleVertexCount = 0;
+    CDXMesh* groundMesh = nullptr;
+    CDXFrame* groundFrame = nullptr;
 };
 
 std::u16string StartPositionName(int kind, int heading10);
-// The photo pixel of a view direction for a heading offset (degrees) and vertical field of view (degrees).
+// The photo pixel of a view direction in engine axes (x mirrored) for a heading offset (degrees) and vertical
+// field of view (degrees).
 void PanoDirectionToPixel(const Vector3& d, float headingOffset, float fov, float& column, float& row);

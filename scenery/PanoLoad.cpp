@@ -104,5 +104,11 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
         tileImages[slot] = std::move(im);
     }
     host.SetStatus(PanoText(61287));
+    centre = Vector3{0, record.cameraHeight, 0};
+    if (!BuildPanoDome(tiles, record.fov, record.rowStep, record.headingOffset, dome)) {
+        tileImages.clear();
+        return -1;
+    }
+    BuildOccluders();
     return 0;
 }

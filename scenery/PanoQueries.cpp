@@ -213,6 +213,8 @@ float CDXPano::PointContact(PanoContactPoint& pt, Vector3& normal, const GroundS
         Vector3 x = Add(pt.p0, Scale(t, Sub(pt.p1, pt.p0)));
         int nearEdge = -1;
         float nearDist = 0.1f;
+        // An occluder's polygon is solid only where its photo stands in front.
+        if (c.occluder >= 0 && !OccluderOpaqueAt(c.occluder, x)) return false;
         for (int k = 0; k < c.count; ++k) {
             float e = Dot(c.edgeNormal[k], x) - c.edgeDistance[k];
             if (e < c.margin[k]) return false;

@@ -3,6 +3,18 @@
 #include "scenery/Pano.h"
 #include "scenery/WorldSetup.h"
 
+// The simulation slots of the panorama's camera place (height, x, z), fixed by the load.
+constexpr int kPanoCameraHeightSlot = 32;
+constexpr int kPanoCameraXSlot = 33;
+constexpr int kPanoCameraZSlot = 34;
+
+// The start place a flight wants in a panorama (kind and runway heading in tens of degrees, per model
+// type); the settings' HELISTART_PANO, HELISTART_PANO_EXT, FLUGZEUGSTART_PANO, FLUGZEUGSTART_PANO_EXT.
+struct PanoStartWish {
+    int heliKind = 3, heliExt = 27, planeKind = 100, planeExt = 27;
+};
+extern PanoStartWish PanoStart;
+
 // The active panorama scenery, null while the 3D world is active.
 extern CDXPano* ActivePano;
 

@@ -6,10 +6,27 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanoQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoLoad.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PanoScenery.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PanoScenery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanoDome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanoDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneryTree.cpp)
 
 talver_tests(scenery_panorama_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoQueryTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoTileTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/PanoDomeTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/SceneryTreeTests.cpp
   LIBS scenery)
+talver_tests(scenery_panorama_flight_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFlightTests.cpp LIBS scenery)
+if(TARGET scenery_panorama_flight_tests)
+  add_dependencies(scenery_panorama_flight_tests shipped_data)
+endif()
+if(TARGET platform_gfx_gl)
+  talver_tests(scenery_panorama_gl_tests GL SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PanoGLTests.cpp
+    LIBS scenery platform_gfx_gl)
+  if(TARGET scenery_panorama_gl_tests)
+    add_dependencies(scenery_panorama_gl_tests shipped_data)
+  endif()
+endif()

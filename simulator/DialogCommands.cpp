@@ -109,13 +109,8 @@ CKanalanzeigeDlg* gMonitor = nullptr;
 
 } // namespace
 
-bool DialogAvailable(SimDialog dialog) {
-    switch (dialog) {
-    case SimDialog::SzenerieAuswaehlen:
-        return false;
-    default:
-        return true;
-    }
+bool DialogAvailable(SimDialog) {
+    return true;
 }
 
 void ChannelAssignmentDialog(int firstRow) {

@@ -81,6 +81,7 @@ const Text kStrings[] = {
     {61324, "Beschreibung"},
     {61325, "Modell"},
     {61326, "Pilot"},
+    {61331, "Szenerien"},
     {61332, "TALVER-Szenerie mit beliebig wählbarem Standort"},
     {61341, "Piste mit Gegenwind"},
     {61354, "Szenerie"},

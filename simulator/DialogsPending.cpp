@@ -2,6 +2,3 @@
 // stay disabled, see DialogAvailable).
 #include "simulator/Dialogs.h"
 
-void SzenerieAuswaehlenDialog() {
-    ShowDialogNotAvailable();
-}

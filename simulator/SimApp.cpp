@@ -1,4 +1,6 @@
 #include "simulator/SimApp.h"
+#include "simulator/SceneryDialog.h"
+#include "scenery/PanoScenery.h"
 
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
@@ -264,6 +266,7 @@ bool CSimApp::InitInstance() {
     Simulation.recorder = &Flugrecorder;
     sceneryHost_ = std::make_unique<ShellSceneryHost>(*this);
     SetSceneryHost(sceneryHost_.get());
+    InstallPanoramaScenery(&ProgramPanoHost());
     InitWorld(device_);
     AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
 

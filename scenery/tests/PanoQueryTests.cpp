@@ -7,10 +7,9 @@
 #include "scenery/tests/PanoFixture.h"
 
 namespace {
-CDXPano MakePano(WlpFile f = MakeTestWlp()) {
-    CDXPano p;
+// The panorama object owns device objects and is not copied: it is filled in place.
+void MakePano(CDXPano& p, WlpFile f = MakeTestWlp()) {
     EXPECT_TRUE(p.Assign("Umwelt\\Wlp\\Test\\Test.wlp", std::move(f)));
-    return p;
 }
 } // namespace
 
@@ -18,7 +17,8 @@ TEST(PanoGeometry, NormalsAreRecomputedAndFoldsAreLinked) {
     WlpFile f = MakeTestWlp();
     f.polygons[0].normal = {0, -1, 0}; // the file's value is never used
     f.polygons[0].distance = 55;
-    CDXPano p = MakePano(f);
+    CDXPano p;
+    MakePano(p, f);
     ASSERT_EQ(p.contacts.size(), 3u); // ground, table, bank; the wall has no surface
     EXPECT_NEAR(p.contacts[0].normal.y, 1, 1e-6);
     EXPECT_NEAR(p.contacts[0].distance, 0, 1e-6);
@@ -66,7 +66,8 @@ TEST(PanoContact, PointContactTable) {
     for (const Case& c : cases) {
         WlpFile f = MakeTestWlp();
         if (c.twoSided) f.polygons[1].flags |= 4;
-        CDXPano p = MakePano(f);
+        CDXPano p;
+        MakePano(p, f);
         PanoContactPoint pt;
         pt.p0 = c.p0;
         pt.p1 = c.p1;
@@ -93,7 +94,8 @@ TEST(PanoContact, PointContactTable) {
 }
 
 TEST(PanoContact, PointSlidingOverAFoldMovesToTheDeeperNeighbour) {
-    CDXPano p = MakePano();
+    CDXPano p;
+    MakePano(p);
     PanoContactPoint pt;
     pt.p0 = {0, 0.01f, 19.9f};
     pt.p1 = {0, -0.005f, 19.92f};
@@ -109,7 +111,8 @@ TEST(PanoContact, PointSlidingOverAFoldMovesToTheDeeperNeighbour) {
 }
 
 TEST(PanoContact, GroundBelowAndObstacle) {
-    CDXPano p = MakePano();
+    CDXPano p;
+    MakePano(p);
     int nearest = 0;
     float h = 0, excess = 0;
     p.GroundBelow({5.5f, 3, 5.5f}, 0.5f, nearest, h, excess);
@@ -142,7 +145,8 @@ TEST(PanoStart, FindStartPositionTable) {
         {3, 5, 2, 3, 5},   {6, 4, 2, 3, 0},  // no table
         {99, 4, 2, 3, 0},  {-7, 4, 2, 3, 0}, // kinds outside the range
     };
-    CDXPano p = MakePano();
+    CDXPano p;
+    MakePano(p);
     for (const Case& c : cases) {
         int k = c.kind, h = c.heading;
         EXPECT_EQ(p.FindStartPosition(k, h), c.index) << c.kind;
@@ -151,12 +155,14 @@ TEST(PanoStart, FindStartPositionTable) {
     }
     WlpFile f = MakeTestWlp();
     f.starts.erase(f.starts.begin() + 2); // no kind 3: the first position
-    CDXPano q = MakePano(f);
+    CDXPano q;
+    MakePano(q, f);
     int k = 5, h = 3;
     EXPECT_EQ(q.FindStartPosition(k, h), 0);
     EXPECT_EQ(k, 0);
     f.starts.clear();
-    CDXPano empty = MakePano(f);
+    CDXPano empty;
+    MakePano(empty, f);
     k = 1, h = 3;
     EXPECT_EQ(empty.FindStartPosition(k, h), -1);
     EXPECT_EQ(k, 1);
@@ -172,7 +178,8 @@ TEST(PanoStart, Names) {
     EXPECT_EQ(StartPositionName(100, 0), u"Piste mit Gegenwind");
     EXPECT_EQ(StartPositionName(8, 0), u"");
     EXPECT_EQ(StartPositionName(-1, 0), u"");
-    CDXPano p = MakePano();
+    CDXPano p;
+    MakePano(p);
     EXPECT_EQ(p.GetStartPositionName(3), u"Asphaltpiste 27");
     int k = 0, h = 0;
     p.FindStartPositionByName(u"Asphaltpiste 27", k, h);

@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
         const double e = kGenPi / 2 - (r + 0.5) * fov / H;
         const float ce = static_cast<float>(std::cos(e)), se = static_cast<float>(std::sin(e));
         for (int c = 0; c < W; ++c) {
-            // direction (-cos a cos e, sin e, sin a cos e)
-            const float dx = -ca[c] * ce, dz = sa[c] * ce;
+            // The mapping takes engine axes (x mirrored): (-cos a cos e, sin e, sin a cos e) there is
+            // (cos a cos e, sin e, sin a cos e) in the scenery's axes.
+            const float dx = ca[c] * ce, dz = sa[c] * ce;
             Rgb col;
             if (se < 0) {
                 float t = kCamera / -se;

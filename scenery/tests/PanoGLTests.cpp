@@ -1,0 +1,316 @@
+// The panorama drawn on a GL device (EGL surfaceless): the dome with one colour per tile probed at known
+// azimuths, an occluder that hides the model behind it, and the shipped panorama with the helicopter in
+// front of the pilot, kept as a picture for review.
+#include "WorldTestSupport.h"
+
+#include "engine/DXFrame.h"
+#include "flight/SimModelLink.h"
+#include "platform/base/BinaryIO.h"
+#include "platform/base/Paths.h"
+#include "platform/gfx/GLDirect3D.h"
+#include "platform/image/Image.h"
+#include "scenery/PanoScenery.h"
+#include "scenery/PanoTexts.h"
+#include "scenery/tests/PanoFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+using namespace platform;
+
+namespace {
+
+struct Px {
+    int r, g, b;
+};
+
+constexpr float kPi = 3.14159265f;
+
+// The engine-axis direction of a photo column and elevation (heading offset 0).
+Vector3 DirectionOfColumn(float column, float elevationDeg) {
+    const float b = column / 8160 * 2 * kPi - kPi, e = elevationDeg * kPi / 180;
+    return {-std::cos(b) * std::cos(e), std::sin(e), std::sin(b) * std::cos(e)};
+}
+
+class PanoPicture : public WorldFixture {
+  protected:
+    static constexpr UINT kW = 640, kH = 400;
+    void SetUp() override {
+        std::string error;
+        d3d_ = CreateGLDirect3D(&error);
+        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error;
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = kW;
+        pp.BackBufferHeight = kH;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device_), D3D_OK);
+        WorldFixture::SetUp();
+        RenderViewRect = {
+            0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
+        ASSERT_TRUE(ReadSimParaIni().ok);
+        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
+        SetModelParamSource(&tableParams_);
+        Renderer.SetDefaultRenderStates();
+        DeviceReady = 1;
+        InstallPanoramaScenery(nullptr);
+    }
+    void TearDown() override {
+        ActivePanoPass = nullptr;
+        DeviceReady = 0;
+        WorldFixture::TearDown();
+        SetPanoramaScenery(nullptr);
+        PanoramaMode = 0;
+        SafeRelease(d3d_);
+    }
+
+    // The helicopter on its skids at scenery (x, z), turned to show its side.
+    void PlaceModel(float x, float z) {
+        SimModel& m = *CurrentModel;
+        m.attitude = Basis{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+        FlownModelPosition = {x, -m.lowestY, z};
+        CDXFrame* root = m.frames[0];
+        ASSERT_NE(nullptr, root);
+        const Basis& a = m.attitude;
+        root->SetPosition(nullptr, -x, FlownModelPosition.y, z);
+        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y,
+                             a.axis[1].z);
+    }
+    // Camera at the panorama's centre looking along an engine-axis direction.
+    void Look(const Vector3& eye, const Vector3& d, float fov = 1.0f) {
+        Renderer.SetCameraPosition(eye.x, eye.y, eye.z);
+        // Up perpendicular to the direction: the view matrix takes both as they are.
+        const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const Vector3 n{d.x / len, d.y / len, d.z / len};
+        Vector3 up{-n.y * n.x, 1 - n.y * n.y, -n.y * n.z};
+        const float ul = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+        Renderer.SetCameraOrientation(n.x, n.y, n.z, up.x / ul, up.y / ul, up.z / ul);
+        Renderer.SetFov(fov);
+    }
+    std::vector<std::uint8_t> Frame() {
+        EXPECT_EQ(0, Renderer.RenderFrame(0));
+        Surface* bb = nullptr;
+        device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        D3DLOCKED_RECT lr{};
+        std::vector<std::uint8_t> px(kW * kH * 4);
+        if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+            for (UINT y = 0; y < kH; ++y)
+                std::memcpy(&px[y * kW * 4], static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch,
+                            kW * 4);
+            bb->UnlockRect();
+        }
+        SafeRelease(bb);
+        return px;
+    }
+    static Px At(const std::vector<std::uint8_t>& f, int x, int y) {
+        const std::uint8_t* p = &f[(static_cast<std::size_t>(y) * kW + x) * 4];
+        return {p[2], p[1], p[0]};
+    }
+    bool Project(const Vector3& p, int* sx, int* sy) {
+        D3DXMATRIX vp;
+        D3DXMatrixMultiply(&vp, &Renderer.viewMatrix, &Renderer.projectionMatrix);
+        D3DXVECTOR4 out;
+        D3DXVECTOR3 in{p.x, p.y, p.z};
+        D3DXVec3Transform(&out, &in, &vp);
+        if (out.w <= 0) return false;
+        *sx = static_cast<int>((out.x / out.w * 0.5f + 0.5f) * kW);
+        *sy = static_cast<int>((0.5f - out.y / out.w * 0.5f) * kH);
+        return *sx >= 0 && *sy >= 0 && *sx < static_cast<int>(kW) && *sy < static_cast<int>(kH);
+    }
+    void Keep(const std::vector<std::uint8_t>& f, const char* name) {
+        const char* folder = std::getenv("TALVER_TEST_PICTURES");
+        std::filesystem::path dir = folder && *folder ? std::filesystem::path(folder) : work_;
+        Image im;
+        im.width = kW, im.height = kH;
+        im.bgra = f;
+        for (std::size_t i = 3; i < im.bgra.size(); i += 4)
+            im.bgra[i] = 255;
+        std::vector<std::uint8_t> png;
+        ASSERT_TRUE(EncodePng(im, png));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+
+    Direct3D* d3d_ = nullptr;
+    TableModelParamSource tableParams_;
+};
+
+Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Image im;
+    im.width = w, im.height = h;
+    im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 255);
+    for (std::size_t i = 0; i < im.bgra.size(); i += 4)
+        im.bgra[i] = b, im.bgra[i + 1] = g, im.bgra[i + 2] = r;
+    return im;
+}
+
+} // namespace
+
+// Each tile in its colour: looking at a tile's middle column shows that tile, above and below the horizon.
+TEST_F(PanoPicture, DomeShowsEachTileAtItsAzimuth) {
+    const Px colours[4] = {{220, 40, 40}, {40, 200, 40}, {40, 40, 220}, {220, 220, 40}};
+    for (int tiles : {4, 8}) {
+        CDXPano p;
+        ASSERT_TRUE(p.Assign("Umwelt\\Wlp\\Test\\Test.wlp", MakeTestWlp()));
+        p.tileCount = tiles;
+        p.tileImages.clear();
+        // Tile k (letter order) lies in slot across - 1 - k of its row; the sky row is grey.
+        const int across = tiles == 8 ? 4 : tiles;
+        for (int slot = 0; slot < tiles; ++slot) {
+            if (slot < across) {
+                const Px& c = colours[across - 1 - slot];
+                p.tileImages.push_back(Solid(2048, 2048, c.r, c.g, c.b));
+            } else {
+                p.tileImages.push_back(Solid(1024, 1024, 128, 128, 128));
+            }
+        }
+        ASSERT_TRUE(BuildPanoDome(tiles, 135, 2, 0, p.dome));
+        ASSERT_TRUE(p.CreateDeviceObjects(device_));
+        ActivePanoPass = &p;
+        for (int k = 0; k < across; ++k) {
+            const float column = (k + 0.5f) * 8160 / across;
+            Look({0, 1.7f, 0}, DirectionOfColumn(column, -10));
+            const Px c = At(Frame(), kW / 2, kH / 2);
+            EXPECT_NEAR(c.r, colours[k].r, 12) << tiles << " tiles, tile " << k;
+            EXPECT_NEAR(c.g, colours[k].g, 12) << tiles << " tiles, tile " << k;
+            EXPECT_NEAR(c.b, colours[k].b, 12) << tiles << " tiles, tile " << k;
+            if (tiles == 8) {
+                // Well above the sky boundary (45 degrees) the sky row shows.
+                Look({0, 1.7f, 0}, DirectionOfColumn(column, 70));
+                const Px s = At(Frame(), kW / 2, kH / 2);
+                EXPECT_NEAR(s.g, 128, 12) << "sky over tile " << k;
+            }
+        }
+        ActivePanoPass = nullptr;
+    }
+}
+
+// A post in the photo stands 10 m in front of the pilot; the model flown behind it disappears behind the
+// post, the model in front of it stays visible.
+TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
+    // The photo: blue sky, green ground, the red post where its polygon lies.
+    Image photo = Solid(8160, 3060, 60, 140, 50);
+    for (int y = 0; y < 2040; ++y)
+        for (int x = 0; x < 8160; ++x) {
+            std::uint8_t* q = photo.Pixel(x, y);
+            q[0] = 230, q[1] = 170, q[2] = 110;
+        }
+    for (int y = 1850; y < 2280; ++y)
+        for (int x = 5980; x < 6260; ++x) {
+            std::uint8_t* q = photo.Pixel(x, y);
+            q[0] = 30, q[1] = 30, q[2] = 220;
+        }
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(photo, 92, jpeg));
+    std::filesystem::create_directories("UMWELT/Wlp/Pfosten");
+    ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\pfosten.jpg", jpeg));
+    // The overlay: the whole tile stands in front (8 bits, all 255).
+    {
+        const int side = 64;
+        std::vector<std::uint8_t> bmp(54 + 1024 + side * side, 0);
+        std::uint8_t* b = bmp.data();
+        b[0] = 'B', b[1] = 'M';
+        StoreU32(b + 2, static_cast<std::uint32_t>(bmp.size()));
+        StoreU32(b + 10, 54 + 1024);
+        StoreU32(b + 14, 40);
+        StoreU32(b + 18, side);
+        StoreU32(b + 22, side);
+        b[26] = 1, b[28] = 8;
+        StoreU32(b + 46, 256);
+        for (int i = 0; i < 256; ++i)
+            b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = static_cast<std::uint8_t>(i);
+        std::fill(bmp.begin() + 54 + 1024, bmp.end(), 255);
+        ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\PFOSTEN_1a.bmp", bmp));
+    }
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Pfosten.bmp";
+    f.polygons.resize(1); // the ground square only
+    f.edges.clear();
+    const int base = static_cast<int>(f.vertices.size());
+    f.vertices.insert(f.vertices.end(), {{-1, 0, 10}, {-1, 3, 10}, {1, 3, 10}, {1, 0, 10}});
+    f.polygons.push_back(Quad(base, base + 1, base + 2, base + 3, -1, 2));
+    PanoOccluderRecord o;
+    o.region[0] = 0, o.region[1] = 0, o.region[2] = 8160, o.region[3] = 3060;
+    o.overlay[0] = 0, o.overlay[1] = 0, o.overlay[2] = 64, o.overlay[3] = 64;
+    f.occluders.push_back(o);
+    f.overlayCount = 1;
+    ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\Pfosten.wlp", WriteWlp(f)));
+
+    Pano = "Umwelt\\Wlp\\Pfosten\\Pfosten.wlp";
+    {
+        std::string bytes, error;
+        ASSERT_TRUE(ReadFileBytes(Pano, bytes));
+        WlpFile check;
+        ASSERT_TRUE(
+            ReadWlp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, check, &error))
+            << error;
+        CDXPano probe;
+        struct Host : PanoHost {
+            std::string said;
+            void ShowMessage(int, const std::u16string& text) override { said = Utf8(text); }
+        } quiet;
+        ASSERT_EQ(0, probe.Load(Pano, 8, quiet)) << quiet.said;
+    }
+    PanoramaMode = 1;
+    Panoaufloesung = 8;
+    InitWorld(device_);
+    ASSERT_NE(nullptr, ActivePano);
+    ASSERT_EQ(ActivePanoPass, ActivePano);
+    ASSERT_EQ(1u, ActivePano->occluderData.size());
+    EXPECT_EQ(1, ActivePano->ForegroundOccluderCount());
+    ASSERT_GT(CurrentModel->pointCount, 0);
+
+    Look({0, 1.7f, 0}, {0, -0.12f, 1}, 0.6f);
+    int px = 0, py = 0;
+    // In front of the post: the model covers the red.
+    PlaceModel(0, 6);
+    FlownModelPosition = {0, 0.35f, 6};
+    std::vector<std::uint8_t> front = Frame();
+    Keep(front, "pano_pfosten_davor.png");
+    ASSERT_TRUE(Project({0, 0.35f, 6}, &px, &py));
+    const Px m = At(front, px, py);
+    EXPECT_FALSE(m.r > 180 && m.g < 80) << m.r << " " << m.g << " " << m.b;
+    // Behind the post: the post is drawn over the model.
+    PlaceModel(0, 25);
+    FlownModelPosition = {0, 0.35f, 25};
+    std::vector<std::uint8_t> behind = Frame();
+    Keep(behind, "pano_pfosten_dahinter.png");
+    ASSERT_TRUE(Project({0, 0.35f, 25}, &px, &py));
+    const Px h = At(behind, px, py);
+    EXPECT_GT(h.r, 170);
+    EXPECT_LT(h.g, 80);
+    // Without the occluders the model shows there.
+    ActivePanoPass = nullptr;
+    CDXPano* pano = ActivePano;
+    std::vector<PanoOccluder> keep;
+    keep.swap(pano->occluderData);
+    ActivePanoPass = pano;
+    const Px bare = At(Frame(), px, py);
+    EXPECT_FALSE(bare.r > 170 && bare.g < 80) << bare.r << " " << bare.g << " " << bare.b;
+    keep.swap(pano->occluderData);
+}
+
+// The shipped panorama with the helicopter in front of the pilot: sky above, the field below, the model.
+TEST_F(PanoPicture, ShippedPanoramaWithTheHelicopter) {
+    Pano = "UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp";
+    PanoramaMode = 1;
+    Panoaufloesung = 8;
+    InitWorld(device_);
+    ASSERT_NE(nullptr, ActivePano);
+    ASSERT_GT(CurrentModel->pointCount, 0);
+    PlaceModel(0, 5);
+    Look({0, 1.7f, 0}, {0, -0.25f, 1}, 1.2f);
+    const std::vector<std::uint8_t> f = Frame();
+    Keep(f, "pano_modellflugplatz.png");
+    const Px sky = At(f, kW / 2, 4), ground = At(f, 20, kH - 4);
+    EXPECT_GT(sky.b, sky.r + 30);
+    EXPECT_GT(ground.g, ground.b + 20);
+    int mx = 0, my = 0;
+    ASSERT_TRUE(Project({0, 0.3f, 5}, &mx, &my));
+    const Px model = At(f, mx, my);
+    EXPECT_FALSE(model.g > model.b + 20 && model.g > model.r) << "the field shows where the model stands";
+}

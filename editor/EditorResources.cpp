@@ -46,6 +46,7 @@ const std::map<int, const char*>& GermanStrings() {
         {IDS_PROJECT_FILTER, "Projektdateien (*.mop)|*.mop||"},
         {IDS_EXPORT_SIM_VERTICES, kExportSimVertices},
         {IDS_EXPORT_SIM_GROUPS, kExportSimGroups},
+        {IDS_EXPORT_SIM_POINTS, kExportSimPoints},
     };
     return strings;
 }

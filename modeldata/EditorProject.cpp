@@ -412,8 +412,17 @@ bool EditorProject::ExportMod(const std::string& path) {
     MirrorBitmapName(m_, data.bitmapName);
     std::string text, missing;
     bool ok = false;
+    int wheels = 0;
+    for (int g = 0; g < m_.groupCount; ++g)
+        wheels += m_.groups[g].GroupType == GROUP_WHEEL ? 1 : 0;
+    const int simPoints = m_.pointCount + 6 * wheels; // the simulator's reader adds six for each wheel
     const SimMeshCount need = CountSimMesh(SimMeshInputOfExport(m_));
-    if (need.exceeded != SimMeshCount::None) {
+    if (simPoints > SimLimits::MAX_MODEL_P) {
+        std::string format = s.LoadString(IDS_EXPORT_SIM_POINTS);
+        if (format.empty()) format = kExportSimPoints;
+        s.Message(IDS_EXPORT_SIM_POINTS, WithNumbers(format, simPoints, SimLimits::MAX_MODEL_P),
+                  MB_OK | MB_ICONSTOP);
+    } else if (need.exceeded != SimMeshCount::None) {
         const bool groups = need.exceeded == SimMeshCount::GroupInfos;
         const int id = groups ? IDS_EXPORT_SIM_GROUPS : IDS_EXPORT_SIM_VERTICES;
         std::string format = s.LoadString(id);

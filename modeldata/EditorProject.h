@@ -13,12 +13,16 @@
 // them) and the German texts, formatted with what the model needs and what the simulator holds.
 inline constexpr int IDS_EXPORT_SIM_VERTICES = 62008;
 inline constexpr int IDS_EXPORT_SIM_GROUPS = 62009;
+inline constexpr int IDS_EXPORT_SIM_POINTS = 62010;
 inline constexpr const char* kExportSimVertices =
     "Das Modell kann nicht exportiert werden:\r\nDer Simulator bildet daraus %d Eckpunkte (Vertices),\r\n"
     "kann aber höchstens %d laden.";
 inline constexpr const char* kExportSimGroups =
     "Das Modell kann nicht exportiert werden:\r\nDer Simulator bildet daraus %d Flächengruppen,\r\n"
     "kann aber höchstens %d laden.";
+inline constexpr const char* kExportSimPoints = "Das Modell kann nicht exportiert werden:\r\nMit den "
+                                                "Punkten, die jedes Rad hinzufügt, hat es %d Punkte,\r\n"
+                                                "der Simulator kann aber höchstens %d laden.";
 
 class EditorProject {
   public:

@@ -53,6 +53,7 @@ class Counter {
     const SimMeshInput& in_;
     SimMeshCount c_;
     std::vector<int> slots_;
+    std::vector<V3> normals_; // of the faces, as the build computes them for each pair it compares
     std::unordered_map<std::uint64_t, bool> pairs_; // the first pair of two groups, by the pair
 };
 
@@ -104,9 +105,11 @@ std::uint64_t PairKey(int g, int h) {
 }
 
 bool Counter::EdgeIsSmooth(int g, int h) const {
-    auto it = pairs_.find(PairKey(g, h));
-    if (it != pairs_.end()) return it->second;
-    if (Dot(FaceNormal(g), FaceNormal(h)) < in_.crease) return false;
+    if (!pairs_.empty()) {
+        auto it = pairs_.find(PairKey(g, h));
+        if (it != pairs_.end()) return it->second;
+    }
+    if (Dot(normals_[g], normals_[h]) < in_.crease) return false;
     return in_.edef != 0;
 }
 
@@ -155,12 +158,13 @@ void Counter::Faces() {
         int count[15];
     };
     std::vector<Corners> work(groups);
+    normals_.assign(groups, V3{0, 0, 0});
     std::vector<std::vector<int>> facesOfPoint(in_.points.size());
     auto isFace = [&](int g) { return in_.groups[g].type == SIM_MESH_FACE && slots_[g] >= 0; };
     for (int g = 0; g < groups; ++g) {
         if (!isFace(g)) continue;
         const SimMeshGroup& gr = in_.groups[g];
-        const V3 n = FaceNormal(g);
+        const V3 n = normals_[g] = FaceNormal(g);
         work[g].normal = {n.x, -n.y, -n.z}; // the engine's form, seen from the other side
         for (int k = 0; k < gr.count; ++k) {
             work[g].corner[k] = work[g].normal;

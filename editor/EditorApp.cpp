@@ -314,6 +314,7 @@ bool CEditorApp::ImportModelFile(const std::string& path) {
     std::strncpy(o.fileName, name.c_str(), sizeof o.fileName - 1);
     ++model.objectCount;
     modelSnapshot.pointCount = -1;
+    UpdateAllPages(); // the pages list what the import brought
     return true;
 }
 

@@ -10,8 +10,8 @@ using platform::MenuItem;
 
 namespace {
 
-const std::map<int, const char*>& GermanStrings() {
-    static const std::map<int, const char*> strings = {
+std::map<int, const char*>& GermanStrings() {
+    static std::map<int, const char*> strings = {
         {IDS_APP_TITLE, "TOQ"},
         {IDS_IDLE_MESSAGE, "Bereit"},
         {IDS_COLOUR_DEPTH,
@@ -51,7 +51,33 @@ const std::map<int, const char*>& GermanStrings() {
     return strings;
 }
 
+std::map<int, std::map<int, std::string>>& GermanDialogs() {
+    static std::map<int, std::map<int, std::string>> dialogs = {
+        {100,
+         {{0, "Info über TOQ"},
+          {1, "TALVER Modellkonstruktion V2.24"},
+          {2, "Der Modelleditor für Hubschrauber und Flugzeuge"}}},
+    };
+    return dialogs;
+}
+
 } // namespace
+
+bool AddBuiltInStrings(std::initializer_list<std::pair<int, const char*>> strings) {
+    for (const auto& [id, text] : strings)
+        GermanStrings()[id] = text;
+    return true;
+}
+
+bool AddBuiltInDialogTexts(int dialogId, std::initializer_list<std::pair<int, const char*>> texts) {
+    for (const auto& [control, text] : texts)
+        GermanDialogs()[dialogId][control] = text;
+    return true;
+}
+
+const std::map<int, std::map<int, std::string>>& BuiltInDialogTexts() {
+    return GermanDialogs();
+}
 
 std::string BuiltInString(int id) {
     auto it = GermanStrings().find(id);
@@ -71,7 +97,7 @@ void RegisterEditorResources() {
         res.AddString(id, text);
     // The menus, the command texts and the tool dialogs.
     RegisterCommandResources();
-    res.AddDialogTexts(100, {{0, "Info über TOQ"},
-                             {1, "TALVER Modellkonstruktion V2.24"},
-                             {2, "Der Modelleditor für Hubschrauber und Flugzeuge"}});
+    for (const auto& [dialog, texts] : GermanDialogs())
+        for (const auto& [control, text] : texts)
+            res.AddDialogTexts(dialog, {{control, text.c_str()}});
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The editor's built-in (German) texts and menus, registered with the program's resources.
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 void RegisterEditorResources();
@@ -8,3 +11,11 @@ void RegisterEditorResources();
 std::string BuiltInString(int id);
 // Every id of the built-in string table.
 std::vector<int> BuiltInStringIds();
+
+// The other areas of the editor (the model pages) add their German strings and dialog texts from
+// static objects; RegisterEditorResources registers them with the shell's own, and BuiltInString
+// knows them, so that a language pack translates their messages too.
+bool AddBuiltInStrings(std::initializer_list<std::pair<int, const char*>> strings);
+bool AddBuiltInDialogTexts(int dialogId, std::initializer_list<std::pair<int, const char*>> texts);
+// Every built-in dialog text: dialog id -> control id -> German text.
+const std::map<int, std::map<int, std::string>>& BuiltInDialogTexts();

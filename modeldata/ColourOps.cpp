@@ -63,23 +63,27 @@ void DeleteColourRenumbered(ModelRecord& m, int c, const ViewColourHooks& views)
     std::memmove(&m.colours[c], &m.colours[c + 1], sizeof(ModelColour) * (m.colourCount - c - 1));
     --m.colourCount;
     m.colours[m.colourCount] = FreeSlot();
+    // 255 means "none" only in a lid or a face's second colour; elsewhere it is colour 255.
     auto lower = [c](std::uint8_t& v) {
-        if (v != COLOUR_NONE && v > c) --v;
+        if (v > c) --v;
+    };
+    auto lowerOptional = [&](std::uint8_t& v) {
+        if (v != COLOUR_NONE) lower(v);
     };
     for (int i = 0; i < m.groupCount; ++i) {
         ModelGroup& g = m.groups[i];
         lower(g.colour);
         switch (g.GroupType) {
         case GROUP_TUBE:
-            lower(g.g.y.lid1);
-            lower(g.g.y.lid2);
+            lowerOptional(g.g.y.lid1);
+            lowerOptional(g.g.y.lid2);
             break;
         case GROUP_CYLINDER:
-            lower(g.g.c.lid1);
-            lower(g.g.c.lid2);
+            lowerOptional(g.g.c.lid1);
+            lowerOptional(g.g.c.lid2);
             break;
         case GROUP_FACE:
-            lower(g.g.f.secondColour);
+            lowerOptional(g.g.f.secondColour);
             break;
         case GROUP_WHEEL:
             lower(g.g.w.rimColour);

@@ -12,9 +12,10 @@ int GroupPoolLength(const ModelGroup& g);
 // objects' group ranges follow.
 void DeleteModelGroup(ModelRecord& m, int group);
 
-// The rotor index of a point's special function, or -1 when it carries no rotor code.
+// The rotor index of a point's special function, or -1 when it carries no rotor code. Any of bits
+// 12 to 15 makes a rotor code: a file may give a rotor index without visibility bits.
 inline int RotorOfCode(int code) {
-    return (code & 0xC000) ? (code >> 12) & 3 : -1;
+    return (code & 0xF000) ? (code >> 12) & 3 : -1;
 }
 // Frees a rotor slot; later rotors move down and the points' rotor codes follow them.
 void RemoveRotor(ModelRecord& m, int slot);

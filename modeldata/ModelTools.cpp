@@ -33,7 +33,7 @@ bool GroupUsesColour(const ModelGroup& g, int c) {
     case GROUP_FACE:
         return is(g.g.f.secondColour);
     case GROUP_WHEEL:
-        return is(g.g.w.rimColour);
+        return g.g.w.rimColour == c; // a rim always has a colour
     default:
         return false;
     }

@@ -239,3 +239,46 @@ void RudderFrameOrientation(const ModelRecord& m, int record, float angle, Vecto
     const float c = std::cos(angle), s = std::sin(angle);
     *up = {c * r.normal.x + s * r.third.x, c * r.normal.y + s * r.third.y, c * r.normal.z + s * r.third.z};
 }
+
+RudderTestAxis RudderTestAxisOf(int kind) {
+    switch (kind) {
+    case 1:
+    case 2:
+    case 9:
+    case 10:
+        return RudderTestAxis::Yaw;
+    case 3:
+    case 4:
+        return RudderTestAxis::Pitch;
+    case 5:
+    case 6:
+    case 11:
+    case 12:
+        return RudderTestAxis::Roll;
+    case 7:
+    case 8:
+        return RudderTestAxis::Flap;
+    default:
+        return RudderTestAxis::None;
+    }
+}
+
+void SetRudderTestValue(RudderTestValues& v, int kind, int sliderPosition) {
+    const float degrees = static_cast<float>(sliderPosition - 49) * 0.6f;
+    switch (RudderTestAxisOf(kind)) {
+    case RudderTestAxis::Yaw:
+        v.yaw = degrees;
+        break;
+    case RudderTestAxis::Pitch:
+        v.pitch = degrees;
+        break;
+    case RudderTestAxis::Roll:
+        v.roll = degrees;
+        break;
+    case RudderTestAxis::Flap:
+        v.flap = degrees;
+        break;
+    case RudderTestAxis::None:
+        break;
+    }
+}

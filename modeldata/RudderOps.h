@@ -44,3 +44,12 @@ bool RudderDeflection(const ModelRecord& m, int record, float yaw, float pitch, 
 // The surface's frame orientation for a deflection angle: direction along the hinge axis, up along
 // cos t · normal + sin t · third axis (model axes; the 3D view negates x).
 void RudderFrameOrientation(const ModelRecord& m, int record, float angle, Vector3* direction, Vector3* up);
+
+// The test slider: the control group a surface kind (1 to 12) answers to, and the test values.
+enum class RudderTestAxis { None, Yaw, Pitch, Roll, Flap };
+RudderTestAxis RudderTestAxisOf(int kind);
+struct RudderTestValues {
+    float yaw = 0, pitch = 0, roll = 0, flap = 0; // degrees
+};
+// Sets the kind's control group to (slider position - 49) × 0.6 degrees (-29.4 to +30.6 over 0..100).
+void SetRudderTestValue(RudderTestValues& values, int kind, int sliderPosition);

@@ -90,6 +90,11 @@ int WheelCentreOf(const ModelRecord& m, int group) {
     return IsWheel(m, group) ? m.pool.data[m.groups[group].g.w.block.Index() + 3] : -1;
 }
 
+bool CanInsertWheel(const ModelRecord& m, int point) {
+    return point >= 0 && point < m.pointCount && m.pointCount < MAX_MODEL_P && m.groupCount < MAX_MODEL_G &&
+           m.pool.count <= MODEL_POOL_SIZE - 11;
+}
+
 int AddWheelGroup(ModelRecord& m, int point) {
     if (m.groupCount >= MAX_MODEL_G || m.pool.count + 10 > MODEL_POOL_SIZE || point < 0 ||
         point >= m.pointCount)
@@ -113,8 +118,7 @@ int AddWheelGroup(ModelRecord& m, int point) {
 int InsertWheel(EditorProject& app, int point) {
     ModelRecord& m = app.Model();
     // Without a selected point there is no point to carry the gear code: refused.
-    if (point < 0 || point >= m.pointCount || m.pointCount >= MAX_MODEL_P || m.groupCount >= MAX_MODEL_G ||
-        m.pool.count > MODEL_POOL_SIZE - 11) {
+    if (!CanInsertWheel(m, point)) {
         Services().Message(61373, "Es können keine weiteren Objekte eingefügt werden.", MB_OK | MB_ICONSTOP);
         return -1;
     }
@@ -280,6 +284,10 @@ int CylinderGroupOfRow(const ModelRecord& m, int row) {
     return GroupOf(m, row, IsCylinderKind);
 }
 
+bool CanAddCylinder(const ModelRecord& m) {
+    return m.pointCount >= 2 && m.groupCount < MAX_MODEL_G && m.pool.count <= MODEL_POOL_SIZE - 11;
+}
+
 int CylinderSegments(float radius) {
     const int n = static_cast<int>((radius - 0.0005f) * 600.0f + 3.0f);
     return std::min(n, 10);
@@ -368,27 +376,29 @@ bool AddCylinderPoint(EditorProject& app, CylinderDefinition& def, int point) {
     if (!def.Active() || !IsCylinder(m, def.group) || point < 0 || point >= m.pointCount) return false;
     ModelGroup& g = m.groups[def.group];
     std::vector<int> points = CylinderPoints(m, def.group);
-    bool finish = false;
-    if (g.GroupType == GROUP_CYLINDER) {
-        if (def.clicks >= 2 && point == g.g.c.end2) return true;
-        if (def.clicks == 0) {
-            points = {point, point};
-        } else if (def.clicks == 1) {
-            points[1] = point;
+    // The last point clicked again ends the definition as it stands.
+    bool finish =
+        g.GroupType == GROUP_CYLINDER ? def.clicks >= 2 && point == g.g.c.end2 : point == points.back();
+    ModelEdit edit(app);
+    if (!finish) {
+        if (g.GroupType == GROUP_CYLINDER) {
+            if (def.clicks == 0)
+                points = {point, point};
+            else if (def.clicks == 1)
+                points[1] = point;
+            else
+                points.push_back(point);
         } else {
             points.push_back(point);
+            finish = point == points.front() || static_cast<int>(points.size()) >= MAX_POLYECKEN;
         }
-    } else {
-        if (point == points.back()) return true;
-        points.push_back(point);
-        finish = point == points.front() || static_cast<int>(points.size()) >= MAX_POLYECKEN;
+        if (!WritePoints(m, def.group, points)) return false;
+        ++def.clicks;
     }
-    ModelEdit edit(app);
-    if (!WritePoints(m, def.group, points)) return false;
-    ++def.clicks;
     if (finish) {
+        // A finished cylinder or tube has no lids (the same place for both kinds).
         ModelGroup& t = m.groups[def.group];
-        t.g.y.lid1 = t.g.y.lid2 = COLOUR_NONE;
+        t.g.c.lid1 = t.g.c.lid2 = COLOUR_NONE;
     }
     edit.Keep();
     return finish;

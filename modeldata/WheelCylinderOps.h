@@ -17,6 +17,8 @@ struct ViewByCode {
 int WheelRowOfGroup(const ModelRecord& m, int group);
 int WheelGroupOfRow(const ModelRecord& m, int row);
 int WheelCentreOf(const ModelRecord& m, int group);
+// Whether a wheel can be inserted: a selected point, room for a group and for its 10 pool entries.
+bool CanInsertWheel(const ModelRecord& m, int selectedPoint);
 // Appends a wheel at the point with the page's defaults; -1 when the group table or the pool is full.
 int AddWheelGroup(ModelRecord& m, int point);
 // Inserts a wheel at the selected point, which becomes the lowest point of a main gear (|x| >=
@@ -48,6 +50,8 @@ struct CylinderDefinition {
 };
 int CylinderRowOfGroup(const ModelRecord& m, int group);
 int CylinderGroupOfRow(const ModelRecord& m, int row);
+// Whether a cylinder can be defined: two points, room for a group and a pool fill of at most 19989.
+bool CanAddCylinder(const ModelRecord& m);
 // (radius - 0.0005) × 600 + 3, truncated, at most 10.
 int CylinderSegments(float radius);
 // Appends a cylinder with the page's values and starts its definition (61391); 61392 when full.

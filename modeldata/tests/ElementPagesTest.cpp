@@ -357,3 +357,130 @@ TEST_F(ColourDialogTest, CustomColoursWinOverTheChosenOneAndACancelledPickRestor
 }
 
 } // namespace
+
+namespace {
+
+class PageMendsTest : public ModelOpsTest {};
+
+// 255 is "none" only in a lid or a face's second colour; a shell, face, rim or rotor colour of 255
+// is colour 255 and follows the deletion of a lower colour like any other.
+TEST_F(PageMendsTest, ColourTwoHundredFiftyFiveIsRenumberedWhereItIsAColour) {
+    for (int c = model.colourCount; c < 256; ++c)
+        model.colours[c] = model.colours[1];
+    model.colourCount = 256;
+    int a = AddPoint(model, 0, 0, 0), b = AddPoint(model, 1, 0, 0), c = AddPoint(model, 0, 1, 0);
+    int face = AddFace(model, {a, b, c}, 255);
+    model.groups[face].g.f.secondColour = COLOUR_NONE;
+    int wheel = AddWheel(model, a, 2);
+    model.groups[wheel].g.w.rimColour = 255;
+    int cyl = AddCylinder(model, a, b, 255);
+    model.groups[cyl].g.c.lid1 = COLOUR_NONE;
+    model.groups[cyl].g.c.lid2 = 254;
+    model.rotors[0].inUse = 1;
+    model.rotors[0].colour = 255;
+    model.rotors[0].secondColour = 255;
+    EXPECT_TRUE(ModelIsColourUsed(model, 255));
+    DeleteColourRenumbered(model, 3, {});
+    ASSERT_EQ(model.groupCount, 3);
+    EXPECT_EQ(model.groups[face].colour, 254);
+    EXPECT_EQ(model.groups[face].g.f.secondColour, COLOUR_NONE);
+    EXPECT_EQ(model.groups[wheel].g.w.rimColour, 254);
+    EXPECT_EQ(model.groups[cyl].colour, 254);
+    EXPECT_EQ(model.groups[cyl].g.c.lid1, COLOUR_NONE);
+    EXPECT_EQ(model.groups[cyl].g.c.lid2, 253);
+    EXPECT_EQ(model.rotors[0].colour, 254);
+    EXPECT_EQ(model.rotors[0].secondColour, 254);
+    // The wheel whose rim is colour 254 now goes with that colour; the face and cylinder too.
+    DeleteColourRenumbered(model, 254, {});
+    EXPECT_EQ(model.groupCount, 0);
+    EXPECT_FALSE(model.rotors[0].inUse);
+}
+
+TEST_F(PageMendsTest, AnyOfTheTopFourBitsMakesARotorCode) {
+    struct Case {
+        int code, rotor;
+    } cases[] = {{0, -1},     {96, -1},    {3072, -1},  {0x1000, 1},
+                 {0x3000, 3}, {0x4000, 0}, {0xD000, 1}, {0xF000, 3}};
+    for (const Case& k : cases)
+        EXPECT_EQ(RotorOfCode(k.code), k.rotor) << k.code;
+    // A point read with a rotor index but no visibility still holds its rotor.
+    for (int r = 0; r < 2; ++r) {
+        AddPoint(model, 0, 0.1f * r, 0);
+        model.rotors[r].inUse = 1;
+        model.rotors[r].centre = r;
+    }
+    int blade = AddPoint(model, 0.2f, 0, 0, 0x1000, 1);
+    EXPECT_FALSE(DeleteRotor(app_, 1));
+    EXPECT_EQ(MessagesWithId(61367), 1);
+    ExchangeRotors(model, 1, 2);
+    EXPECT_EQ(model.points[blade].SpecialFunction, 0x2000);
+}
+
+// Each finished click definition leaves a cylinder or tube without lids.
+TEST_F(PageMendsTest, EveryFinishedCylinderDefinitionDropsTheLids) {
+    for (int i = 0; i < 16; ++i)
+        AddPoint(model, 0.1f * i, 0, 0);
+    struct Case {
+        std::vector<int> clicks;
+        int type;
+        std::vector<int> points; // ends, or the tube's list
+    } cases[] = {
+        {{3, 7, 7}, GROUP_CYLINDER, {3, 7}},
+        {{3, 7, 9, 3}, GROUP_TUBE, {3, 7, 9, 3}},
+        {{3, 7, 9, 9}, GROUP_TUBE, {3, 7, 9}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+         GROUP_TUBE,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    };
+    CylinderPageState page;
+    page.lid1 = 2;
+    page.lid2 = 3;
+    for (const Case& k : cases) {
+        CylinderDefinition def;
+        const int g = StartNewCylinder(app_, page, def);
+        ASSERT_GE(g, 0);
+        const std::string before = ProjectImage();
+        bool finished = false;
+        for (std::size_t i = 0; i < k.clicks.size(); ++i) {
+            finished = AddCylinderPoint(app_, def, k.clicks[i]);
+            EXPECT_EQ(finished, i + 1 == k.clicks.size()) << "click " << i;
+        }
+        EndNewCylinder(app_, def);
+        const ModelGroup& grp = model.groups[g];
+        ASSERT_EQ(grp.GroupType, k.type);
+        EXPECT_EQ(grp.g.c.lid1, COLOUR_NONE);
+        EXPECT_EQ(grp.g.c.lid2, COLOUR_NONE);
+        if (k.type == GROUP_CYLINDER) {
+            EXPECT_EQ(grp.g.c.end1, k.points[0]);
+            EXPECT_EQ(grp.g.c.end2, k.points[1]);
+        } else {
+            ASSERT_EQ(grp.g.y.count, k.points.size());
+            EXPECT_EQ(grp.g.y.points.Index() + grp.g.y.count, model.pool.count) << "the list lies at the end";
+            for (std::size_t i = 0; i < k.points.size(); ++i)
+                EXPECT_EQ(GroupCorner(model, grp, static_cast<int>(i)), k.points[i]);
+        }
+        ExpectUndoRestores(before);
+        app_.undo.Redo();
+    }
+}
+
+} // namespace
+
+TEST(RudderTestSlider, EachKindMovesItsOwnControlGroup) {
+    struct Case {
+        int kind, position;
+        RudderTestValues expected;
+    } cases[] = {
+        {1, 0, {-29.4f, 0, 0, 0}}, {9, 100, {30.6f, 0, 0, 0}}, {3, 0, {0, -29.4f, 0, 0}},
+        {4, 49, {0, 0, 0, 0}},     {12, 59, {0, 0, 6, 0}},     {7, 100, {0, 0, 0, 30.6f}},
+        {13, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        RudderTestValues v;
+        SetRudderTestValue(v, c.kind, c.position);
+        EXPECT_NEAR(v.yaw, c.expected.yaw, 1e-4f) << c.kind;
+        EXPECT_NEAR(v.pitch, c.expected.pitch, 1e-4f) << c.kind;
+        EXPECT_NEAR(v.roll, c.expected.roll, 1e-4f) << c.kind;
+        EXPECT_NEAR(v.flap, c.expected.flap, 1e-4f) << c.kind;
+    }
+}

@@ -1,0 +1,25 @@
+# The colour, control-surface, rotor, wheel and cylinder pages.
+target_sources(editor_pages PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ElementPageTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ElementPageSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModRGB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModR.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModRot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModZ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageCommandTarget.cpp)
+
+set(PAGES2_TEST_SUPPORT
+  ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelOpsSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/PageTestSupport.cpp)
+# Every page's texts come with the whole library.
+talver_tests(editor_language_tests
+  SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/LanguageCoverageTest.cpp
+  LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_pages>")
+talver_tests(editor_pages2_tests
+  SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/ElementPagesWidgetTest.cpp
+  LIBS editor_pages)
+# A model built on the pages, read by the simulator's reader.
+talver_tests(editor_pages2_export_tests
+  SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/PagesExportTest.cpp
+  LIBS editor_pages engine)

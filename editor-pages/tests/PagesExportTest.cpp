@@ -1,0 +1,139 @@
+// A model built on the pages (coloured faces, a control surface, a propeller, a wheel and a
+// cylinder), exported after each kind of element and read back by the simulator's reader.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "PageTestSupport.h"
+#include "editor-pages/ElementPageSupport.h"
+#include "editor-pages/FListCtrl.h"
+#include "editor-pages/ModR.h"
+#include "editor-pages/ModRGB.h"
+#include "editor-pages/ModRot.h"
+#include "editor-pages/ModT.h"
+#include "editor-pages/ModZ.h"
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/ModelParams.h"
+#include "engine/SimModel.h"
+#include "modeldata/FaceOps.h"
+#include "modeldata/ModFile.h"
+#include "platform/gfx/NullDevice.h"
+
+namespace {
+
+class PagesExportTest : public PageTest {
+  protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        std::filesystem::create_directories(dir_ / "FLUGZEUG");
+        device_ = platform::CreateNullDevice(320, 240);
+        Renderer.SetDevice(device_);
+        device_->GetDeviceCaps(&Renderer.caps);
+        params_.params = ModelBuildParams{};
+        SetModelParamSource(&params_);
+        CreateModelRecords();
+        SetSelectedPointSource([this] { return selected_; }, [this] { selected_ = -1; });
+    }
+    void TearDown() override {
+        SetSelectedPointSource(nullptr, nullptr);
+        DestroyModelRecords();
+        LoadedModelPath.clear();
+        SetModelParamSource(nullptr);
+        Renderer.SetDevice(nullptr);
+        device_->Release();
+        PageTest::TearDown();
+    }
+    // Exports the editor's model and reads it with the simulator's reader (0: read).
+    int ExportAndRead() {
+        std::string text, error;
+        if (!WriteModText(model, "T.MOD", "", text, &error)) return -100;
+        std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
+        DestroyModelRecords();
+        CreateModelRecords();
+        return ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD");
+    }
+    platform::DeviceBase* device_ = nullptr;
+    DefaultModelParamSource params_;
+    int selected_ = -1;
+};
+
+} // namespace
+
+TEST_F(PagesExportTest, EachKindOfElementAddedOnItsPageReadsBack) {
+    model.modelType = 1;
+    std::vector<int> p;
+    for (auto [x, y, z] : std::vector<std::array<float, 3>>{{0.5f, 0, 0},
+                                                            {0.5f, 0, -0.2f},
+                                                            {0.1f, 0, -0.2f},
+                                                            {0.1f, 0, 0},
+                                                            {0, 0.1f, 0.3f},
+                                                            {0, -0.1f, 0.3f},
+                                                            {0, 0, -0.6f},
+                                                            {0.2f, -0.15f, 0},
+                                                            {0, 0, 0.35f}})
+        p.push_back(AddPoint(model, x, y, z));
+
+    // A red colour on the colour page, and the faces that use it.
+    CModRGB colours;
+    colours.UpdateList(-1);
+    colours.insert->click();
+    const int red = model.colourCount - 1;
+    colours.rgb->setText("200 30 30");
+    EXPECT_EQ(model.colours[red].r, 200);
+    FacePageState faces;
+    faces.colour = red;
+    FaceDefinition def;
+    for (const std::vector<int>& corners :
+         {std::vector<int>{p[0], p[1], p[2]}, {p[0], p[2], p[3]}, {p[4], p[5], p[6]}}) {
+        ASSERT_GE(StartNewFace(app_, faces, def), 0);
+        for (int k : corners)
+            AddFacePoint(app_, def, k);
+        ASSERT_TRUE(EndNewFace(app_, def));
+    }
+    ASSERT_EQ(ExportAndRead(), 0);
+    EXPECT_EQ(CurrentModel->groupCount, 3);
+
+    // The wing's corners 0, 1 and 3 are an aileron; its hinge is clicked on the control-surface page.
+    for (int k : {p[0], p[1], p[3]})
+        model.points[k].SpecialFunction = 5 << 8;
+    CModR rudders;
+    rudders.UpdateList(-1);
+    ASSERT_EQ(rudders.List()->rowCount(), 1);
+    rudders.SelectRow(0);
+    rudders.SelectElement(rudders.ElementOfRow(0));
+    rudders.define->click();
+    rudders.AddAxisPoint(p[0]);
+    rudders.AddAxisPoint(p[3]);
+    ASSERT_EQ(model.rudders[rudders.ElementOfRow(0)].defined, 1);
+    ASSERT_EQ(ExportAndRead(), 0);
+    EXPECT_EQ(CurrentModel->rudders[4].inUse, 1);
+
+    // A propeller at the nose.
+    CModRot rotors;
+    selected_ = p[8];
+    rotors.UpdateList(-1);
+    rotors.insert->click();
+    ASSERT_TRUE(model.rotors[0].inUse);
+    ASSERT_EQ(ExportAndRead(), 0);
+
+    // A wheel on the gear point, then a cylinder clicked between two points.
+    CModT wheels;
+    selected_ = p[7];
+    wheels.UpdateList(-1);
+    wheels.insert->click();
+    ASSERT_EQ(wheels.List()->rowCount(), 1);
+    ASSERT_EQ(ExportAndRead(), 0);
+    CModZ cylinders;
+    cylinders.UpdateList(-1);
+    cylinders.define->click();
+    cylinders.AddCylinderPoint(p[4]);
+    cylinders.AddCylinderPoint(p[6]);
+    cylinders.EndNewCylinder();
+    ASSERT_EQ(cylinders.List()->rowCount(), 1);
+    ASSERT_EQ(ExportAndRead(), 0);
+    EXPECT_EQ(CurrentModel->groupCount, model.groupCount);
+}

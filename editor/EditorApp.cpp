@@ -16,6 +16,7 @@
 #include "editor/EditorStartup.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
+#include "editor/Photogrammetry.h"
 #include "editor/View3D.h"
 #include "editor/View3DWindow.h"
 #include "modeldata/ModFile.h"
@@ -415,6 +416,9 @@ void CEditorApp::BindCommands() {
     commands.OnUpdateRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](platform::CommandState& s) {
         s.SetCheck(s.id - ID_LANGUAGE_FIRST == m_pMainWnd->CurrentLanguage());
     });
+    // Photogrammetry: its commands (those the command set leaves free) and its windows.
+    RegisterPhotoCommands(*this);
+    InstallPhotoHooks(*this);
 }
 
 // ---- services ----

@@ -12,12 +12,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor/CommandResources.h"
+#include "editor/EditorCommands.h"
 #include "editor/EditorResources.h"
 #include "editor/EditorStartup.h"
+#include "editor/KeyFilter.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
 #include "editor/Photogrammetry.h"
 #include "editor/View3D.h"
+#include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
 #include "modeldata/ModFile.h"
 #include "platform/base/Paths.h"
@@ -160,6 +164,8 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     commands.SetResources(&AppResources());
     BindCommands();
     m_pMainWnd->BuildMenu();
+    commands.AddAccelerators(m_pMainWnd, EditorAccelerators());
+    InstallKeyFilter(*this);
     m_pMainWnd->ShowAsPlaced();
     // 7. language (with two or more packs)
     const LanguageChoice lang = ChooseLanguage(
@@ -189,6 +195,7 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     m_pView3D = new CView3D(true);
     theView3D = m_pView3D;
     m_pView3DWindow = m_pMainWnd->CreateView3DWindow(m_pView3D);
+    m_pView3DWindow->SetInput(std::make_unique<View3DCommandInput>(*this));
     if (QScreen* screen = QGuiApplication::primaryScreen()) colourDepth = screen->depth();
     ModelReady = 0;
     // 11. colour depth
@@ -416,9 +423,14 @@ void CEditorApp::BindCommands() {
     commands.OnUpdateRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](platform::CommandState& s) {
         s.SetCheck(s.id - ID_LANGUAGE_FIRST == m_pMainWnd->CurrentLanguage());
     });
+    BindEditorCommands(*this);
     // Photogrammetry: its commands (those the command set leaves free) and its windows.
     RegisterPhotoCommands(*this);
     InstallPhotoHooks(*this);
+}
+
+void CEditorApp::EndDefineModes() {
+    ::EndDefineModes();
 }
 
 // ---- services ----

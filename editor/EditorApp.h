@@ -66,7 +66,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     void CreateModelSheet();
     void DestroyModelSheet();
     void InsertLanguageMenu();
-    void EndDefineModes() {}
+    void EndDefineModes();
     // Imports a model file as an object anchored at point 0 (the model-file start).
     bool ImportModelFile(const std::string& path);
     void SetTitleFromProject();
@@ -96,6 +96,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     int m_bMirrorMove = 0;
     int m_bPointSelected = 0;
     int EditMode = 0, EditPhase = 0;
+    int m_nEditPoint = -1; // the point a point edit drags or inserts
     unsigned m_dwLastAnimTime = 0;
     std::vector<std::string> recentFiles;
     CMainFrame* m_pMainWnd = nullptr;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "editor/CommandResources.h"
 #include "editor/EditorApp.h"
 #include "platform/ui/Resources.h"
 
@@ -65,19 +66,8 @@ void RegisterEditorResources() {
     platform::ResourceRegistry& res = platform::AppResources();
     for (const auto& [id, text] : GermanStrings())
         res.AddString(id, text);
-    // The shell's part of the main menu; the command set completes it.
-    res.AddMenu(
-        {128,
-         {MenuItem::Popup("&Datei", {MenuItem::Command(ID_PROJECT_OPEN, "Projekt &öffnen..."),
-                                     MenuItem::Command(ID_PROJECT_SAVE, "Projekt &speichern"),
-                                     MenuItem::Command(ID_PROJECT_SAVE_AS, "Projekt speichern &unter..."),
-                                     MenuItem::Command(ID_PROJECT_CLOSE, "Projekt s&chließen"),
-                                     MenuItem::Separator(), MenuItem::Command(ID_APP_EXIT, "&Beenden")}),
-          MenuItem::Popup("&?", {MenuItem::Command(ID_APP_ABOUT, "&Info über TOQ...")})}});
-    res.AddMenu(
-        {138,
-         {MenuItem::Command(ID_VIEW_SIDE, "Seitenansicht"), MenuItem::Command(ID_VIEW_TOP, "Draufsicht"),
-          MenuItem::Command(ID_VIEW_FRONT, "Frontansicht")}});
+    // The menus, the command texts and the tool dialogs.
+    RegisterCommandResources();
     res.AddDialogTexts(100, {{0, "Info über TOQ"},
                              {1, "TALVER Modellkonstruktion V2.24"},
                              {2, "Der Modelleditor für Hubschrauber und Flugzeuge"}});

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "editor/EditorApp.h"
+#include "editor/EditorCommands.h"
 #include "editor/ModelSheet.h"
 #include "editor/View3D.h"
 #include "editor/View3DWindow.h"
@@ -62,6 +63,7 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::BuildMenu() {
     app_.commands.BuildMenuBar(menuBar(), AppResources().Menu(128));
+    HookRecentFileMenu(app_, menuBar());
     if (languageMenuInserted_) {
         languageMenuInserted_ = false;
         InsertLanguageMenu();

@@ -12,8 +12,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <memory>
+
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
+#include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
 #include "editor/Scene3D.h"
 #include "editor/TextureWnd.h"
@@ -275,6 +279,8 @@ void OnRenameView(CEditorApp& app) {
 }
 
 QMenu* BuildDefineViewMenu(CEditorApp& app, QWidget* parent) {
+    const platform::MenuResource res = platform::AppResources().Menu(137);
+    if (!res.items.empty()) return app.commands.BuildPopup(res.items[0], parent);
     auto* menu = new QMenu(parent);
     QMenu* define = menu->addMenu(QString::fromUtf8("Ansicht definieren"));
     for (const DefineCommand& c : kDefine)
@@ -284,6 +290,8 @@ QMenu* BuildDefineViewMenu(CEditorApp& app, QWidget* parent) {
 }
 
 QMenu* BuildViewMenu(CEditorApp& app, QWidget* parent) {
+    const platform::MenuResource res = platform::AppResources().Menu(136);
+    if (!res.items.empty()) return app.commands.BuildPopup(res.items[0], parent);
     auto* menu = new QMenu(parent);
     menu->addAction(app.commands.CreateAction(ID_RENAME_VIEW, QString::fromUtf8("Ansicht umbenennen"), menu));
     QMenu* iso = menu->addMenu(QString::fromUtf8("Isolinie einfügen"));
@@ -347,7 +355,85 @@ void RegisterPhotoCommands(CEditorApp& app) {
     res.AddMenu(menu);
 }
 
+namespace {
+
+// The views collection as the command set sees it.
+class PhotoViewsHooks : public ViewsHooks {
+  public:
+    explicit PhotoViewsHooks(CEditorApp& app) : app_(app) {}
+    bool Exists() override { return app_.m_Views.CountDefined() > 0; }
+    void RedrawAll() override { app_.m_Views.RedrawAll(); }
+    bool HasSelectedIsoline() override { return Selected(true) >= 0; }
+    bool HasSelectedIsopoint() override { return Selected(false) >= 0; }
+    void DeleteSelectedIsoline() override {
+        const int s = Selected(true);
+        if (s >= 0) app_.m_Views.DeleteIsoLine(s, app_.m_Views[s].selectedIsoLine);
+    }
+    void DeleteSelectedIsopoint() override {
+        const int s = Selected(false);
+        if (s >= 0) app_.m_Views.DeleteIsoPoint(s, app_.m_Views[s].selectedIsoPoint);
+    }
+    void MoveOrigins(const Vector3& o) override {
+        CViews& v = app_.m_Views;
+        DPoint origins[VIEW_SLOT_COUNT];
+        bool placed[VIEW_SLOT_COUNT] = {};
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
+            if (v[s].Defined() && v[s].window) placed[s] = v.ProjectToFrac(s, o, origins[s]);
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
+            if (placed[s]) {
+                v[s].cal.originX = origins[s].x;
+                v[s].cal.originY = origins[s].y;
+            }
+    }
+    int ViewCodeByName(const std::string& name) override { return app_.m_Views.FindViewByName(name); }
+    int ColourOf(int code) override {
+        const ViewRecord* v = app_.m_Views.FindView(code);
+        return v ? v->textureColour : -1;
+    }
+    void SetColourOf(int code, int colour) override {
+        if (ViewRecord* v = app_.m_Views.FindView(code)) v->textureColour = colour;
+    }
+    void BitmapSize(int& width, int& height) override {
+        width = Photo().bitmap.width();
+        height = Photo().bitmap.height();
+    }
+    // Corners the view cannot measure give no plane: the 3D view then places its own.
+    bool RegionCorner(int code, float u, float v, const Vector3& anchor, Vector3& out) override {
+        const ViewRecord* view = app_.m_Views.FindView(code);
+        if (!view) return false;
+        const int s = app_.m_Views.SlotOf(view);
+        out = anchor;
+        float* c[3] = {&out.x, &out.y, &out.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!ShowsAxis(code, axis)) continue;
+            const double value = app_.m_Views.GetModelCoord(s, {u, v}, axis);
+            if (!(std::fabs(value) < 100)) return false;
+            *c[axis] = static_cast<float>(value);
+        }
+        return true;
+    }
+
+  private:
+    // The first defined view with a window and a selected isoline (or isopoint), -1 when none.
+    int Selected(bool line) const {
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
+            const ViewRecord& v = app_.m_Views[s];
+            if (!v.Defined() || !v.window) continue;
+            if (line ? app_.m_Views.IsIsoLineSelected(s, v.selectedIsoLine)
+                     : app_.m_Views.IsIsoPointSelected(s, v.selectedIsoPoint))
+                return s;
+        }
+        return -1;
+    }
+    CEditorApp& app_;
+};
+
+} // namespace
+
 void InstallPhotoHooks(CEditorApp& app) {
+    static std::unique_ptr<PhotoViewsHooks> hooks;
+    hooks = std::make_unique<PhotoViewsHooks>(app);
+    SetViewsHooks(hooks.get());
     CViews& views = app.m_Views;
     views.hooks.redraw3D = [&app] {
         if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();

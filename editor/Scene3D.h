@@ -32,7 +32,7 @@ inline constexpr int kMaxGroupInfos = 4 * MAX_MODEL_G;                  // 8,800
 inline constexpr int kMaxFaceIndices = 2 * MAX_POLYECKEN * MAX_MODEL_G; // 66,000
 inline constexpr int kFrameSlots = 80;
 inline constexpr int kMaxCapture = 44000;
-inline constexpr int kCaptureValues = 18; // floats of one captured triangle
+inline constexpr int kCaptureValues = 27; // floats of one captured triangle (planes, group, corners)
 
 // Display switches (`ViewFlags`).
 enum ViewFlagBits : int {
@@ -100,6 +100,7 @@ class PageHooks {
     virtual void InvalidateBitmapWindow() {}
 };
 PageHooks& Pages();
+// The command set's needs of the pages are in editor/PageCommands.h.
 void SetPageHooks(PageHooks* hooks); // nullptr restores the defaults
 
 // The scene the build hangs its frames under, and the display state it reads.

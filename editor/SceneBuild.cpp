@@ -263,6 +263,11 @@ void CaptureTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, const
     rec[14] = n.z;
     rec[15] = VecDot(&n, &p0);
     rec[17] = static_cast<float>(group);
+    for (int k = 0; k < 3; ++k) {
+        rec[18 + 3 * k] = start[k]->x;
+        rec[19 + 3 * k] = start[k]->y;
+        rec[20 + 3 * k] = start[k]->z;
+    }
     ++m.triangleCount;
 }
 

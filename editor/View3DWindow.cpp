@@ -152,21 +152,13 @@ void View3DWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void View3DWindow::contextMenuEvent(QContextMenuEvent* e) {
-    QMenu menu(this);
+    // The button's edit ends first, then the first popup of menu 138.
+    input_->MouseRelease(*view_, e->pos().x(), e->pos().y(), Qt::RightButton);
     const platform::MenuResource res = platform::AppResources().Menu(138);
-    struct Preset {
-        int id;
-        Vector3 a, b, c;
-    };
-    static const Preset presets[] = {{ID_VIEW_SIDE, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                                     {ID_VIEW_TOP, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-                                     {ID_VIEW_FRONT, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-    for (const platform::MenuItem& item : res.items)
-        for (const Preset& p : presets)
-            if (item.id == p.id)
-                menu.addAction(QString::fromStdString(item.text).replace("&&", "&"),
-                               [this, p] { view_->SetViewBasis(p.a, p.b, p.c); });
-    menu.exec(e->globalPos());
+    if (res.items.empty() || res.items.front().kind != platform::MenuItem::Kind::Popup) return;
+    QMenu* menu = app_.commands.BuildPopup(res.items.front(), this);
+    menu->exec(e->globalPos());
+    delete menu;
 }
 
 void View3DWindow::timerEvent(QTimerEvent* e) {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "editor/CommandResources.h"
 #include "editor/EditorResources.h"
 #include "platform/ui/Resources.h"
 
@@ -26,8 +27,10 @@ TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
     ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
     for (int id : BuiltInStringIds())
         EXPECT_TRUE(pack.strings.count(id)) << "string " << id;
+    for (int id : CommandStringIds())
+        EXPECT_TRUE(pack.strings.count(id)) << "string " << id;
     RegisterEditorResources();
-    for (int menu : {128, 138}) {
+    for (int menu : {128, 136, 137, 138}) {
         std::vector<int> ids;
         CollectCommands(platform::AppResources().Menu(menu).items, ids);
         ASSERT_FALSE(ids.empty());
@@ -36,4 +39,7 @@ TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
     }
     for (int control : {0, 1, 2})
         EXPECT_TRUE(pack.dialogs[100].count(control)) << "dialog 100 control " << control;
+    for (int dialog : {138, 142, 143, 165})
+        for (int control : {0, 1})
+            EXPECT_TRUE(pack.dialogs[dialog].count(control)) << "dialog " << dialog << " control " << control;
 }

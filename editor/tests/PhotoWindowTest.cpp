@@ -10,6 +10,7 @@
 
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
+#include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
 #include "editor/TextureWnd.h"
@@ -71,6 +72,7 @@ struct Editor {
         if (Photo().textureWnd) delete Photo().textureWnd;
         Photo() = PhotoState{};
         app->m_Views.hooks = {};
+        SetViewsHooks(nullptr);
         app.reset();
         PhotoModelTypeQuestion() = nullptr;
         platform::SetAppMessages(nullptr);

@@ -80,6 +80,8 @@ int CFlugSpeichernDlg::exec() {
     descriptionEdit->setText(QString::fromStdString(description));
     pilotEdit->setText(QString::fromStdString(pilot));
     UpdateOk();
+    // The model is filled in: the user names the flight.
+    descriptionEdit->setFocus();
     return QDialog::exec();
 }
 

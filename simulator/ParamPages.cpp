@@ -77,24 +77,35 @@ void ParamPage::OnSetActive() {
         services_.writeRegister(registerKey_, registerValue_);
 }
 
+namespace {
+
+// Both model types' general page begins with the same rows: mass, inertia, drag areas, load limit.
+const ParamLineDef kGeneralRows[] = {{11, "Modellmasse", "[kg]"},
+                                     {14, "Roll-Trägheitsmoment", "[kg m²]"},
+                                     {15, "Nick-Trägheitsmoment", "[kg m²]"},
+                                     {16, "Gier-Trägheitsmoment", "[kg m²]"},
+                                     {17, "Schädliche Fläche der Vorderansicht", "[m²]"},
+                                     {18, "Schädliche Fläche der Seitenansicht", "[m²]"},
+                                     {19, "Schädliche Fläche der Draufsicht", "[m²]"},
+                                     {29, "Beschädigung ab Lastvielfachem von", "[g]"}};
+
+std::vector<ParamLineDef> Rows(std::span<const ParamLineDef> shared,
+                               std::initializer_list<ParamLineDef> own) {
+    std::vector<ParamLineDef> rows(shared.begin(), shared.end());
+    rows.insert(rows.end(), own);
+    return rows;
+}
+
+} // namespace
+
 const std::vector<PhysicsPageDef>& HelicopterPhysicsPages() {
     static const std::vector<PhysicsPageDef> pages = {
-        {142,
-         "Allgemeine Daten",
-         {{11, "Modellmasse", "[kg]"},
-          {14, "Roll-Trägheitsmoment", "[kg m²]"},
-          {15, "Nick-Trägheitsmoment", "[kg m²]"},
-          {16, "Gier-Trägheitsmoment", "[kg m²]"},
-          {17, "Schädliche Fläche der Vorderansicht", "[m²]"},
-          {18, "Schädliche Fläche der Seitenansicht", "[m²]"},
-          {19, "Schädliche Fläche der Draufsicht", "[m²]"},
-          {29, "Beschädigung ab Lastvielfachem von", "[g]"},
-          {34, "Fläche der Seitenflosse", "[m²]"},
-          {35, "Fläche der Höhenflosse", "[m²]"},
-          {57, "Schwerpunktabstand unter Rotorkopf", "[m]"},
-          {58, "Schwerpunktabstand vor Rotorkopf", "[m]"}},
-         0,
-         "ixphallg"},
+        {142, "Allgemeine Daten",
+         Rows(kGeneralRows, {{34, "Fläche der Seitenflosse", "[m²]"},
+                             {35, "Fläche der Höhenflosse", "[m²]"},
+                             {57, "Schwerpunktabstand unter Rotorkopf", "[m]"},
+                             {58, "Schwerpunktabstand vor Rotorkopf", "[m]"}}),
+         0, "ixphallg"},
         {143,
          "Antrieb",
          {{13, "Motorlaufzeit", "[Min]"},
@@ -152,21 +163,11 @@ const std::vector<PhysicsPageDef>& HelicopterPhysicsPages() {
 
 const std::vector<PhysicsPageDef>& AeroplanePhysicsPages() {
     static const std::vector<PhysicsPageDef> pages = {
-        {147,
-         "Allgemeine Daten",
-         {{11, "Modellmasse", "[kg]"},
-          {14, "Roll-Trägheitsmoment", "[kg m²]"},
-          {15, "Nick-Trägheitsmoment", "[kg m²]"},
-          {16, "Gier-Trägheitsmoment", "[kg m²]"},
-          {17, "Schädliche Fläche der Vorderansicht", "[m²]"},
-          {18, "Schädliche Fläche der Seitenansicht", "[m²]"},
-          {19, "Schädliche Fläche der Draufsicht", "[m²]"},
-          {29, "Beschädigung ab Lastvielfachem von", "[g]"},
-          {41, "Schwerpunktabstand hinter Profilnase", "[m]"},
-          {42, "Schwerpunktabstand unter Tragfläche", "[m]"},
-          {43, "Schwerpunktabstand rechts der Längsachse", "[m]"}},
-         0,
-         "ixpfallg"},
+        {147, "Allgemeine Daten",
+         Rows(kGeneralRows, {{41, "Schwerpunktabstand hinter Profilnase", "[m]"},
+                             {42, "Schwerpunktabstand unter Tragfläche", "[m]"},
+                             {43, "Schwerpunktabstand rechts der Längsachse", "[m]"}}),
+         0, "ixpfallg"},
         {148,
          "Antrieb",
          {{13, "Motorlaufzeit", "[Min]"},

@@ -202,14 +202,11 @@ class KameraPage : public ParamPage {
         std::vector<ParamLineDef> lines = {{14, "Kamerabewegungsträgheit", "[%]"},
                                            {15, "Kamerazoomfaktor", "[1/m]"},
                                            {16, "Kameraöffnungswinkel", "[°]"}};
-        if (panorama)
-            lines.insert(lines.end(), {{32, "Kamerahöhe über Erdboden", "[m]"},
-                                       {33, "X-Position der Kamera", "[m]"},
-                                       {34, "Y-Position der Kamera", "[m]"}});
-        else
-            lines.insert(lines.end(), {{18, "Kamerahöhe über Erdboden", "[m]"},
-                                       {19, "X-Position der Kamera", "[m]"},
-                                       {20, "Y-Position der Kamera", "[m]"}});
+        // A panorama keeps its camera place in slots of its own.
+        const int place = panorama ? 32 : 18;
+        lines.insert(lines.end(), {{place, "Kamerahöhe über Erdboden", "[m]"},
+                                   {place + 1, "X-Position der Kamera", "[m]"},
+                                   {place + 2, "Y-Position der Kamera", "[m]"}});
         return lines;
     }
 

@@ -21,7 +21,15 @@ endif()
 talver_tests(simulator_dialog_logic_tests
   SOURCES tests/FncFileTest.cpp tests/ParWriterTest.cpp tests/ParamEditTest.cpp tests/DemoTest.cpp
           tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp tests/DemoPlayerTest.cpp
+          tests/ParamSectionsTest.cpp tests/LanguagePackTest.cpp
   LIBS simulator)
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp
   LIBS simulator Qt6::Test)
+if(TALVER_TESTS)
+  talver_tests(simulator_dialog_e2e_tests
+    SOURCES tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  target_compile_definitions(simulator_dialog_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+  add_dependencies(simulator_dialog_e2e_tests talver_e2e_host shipped_data)
+endif()

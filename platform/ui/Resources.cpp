@@ -92,6 +92,19 @@ void ApplyMenuTexts(std::vector<MenuItem>& items, const std::map<std::string, st
     }
 }
 
+void CollectMenuKeys(const std::vector<MenuItem>& items, const std::string& path, std::vector<std::string>& out) {
+    for (std::size_t pos = 0; pos < items.size(); ++pos) {
+        const MenuItem& item = items[pos];
+        if (item.kind == MenuItem::Kind::Command) {
+            out.push_back(std::to_string(item.id));
+        } else if (item.kind == MenuItem::Kind::Popup) {
+            const std::string key = path.empty() ? "P" + std::to_string(pos) : path + "." + std::to_string(pos);
+            out.push_back(key);
+            CollectMenuKeys(item.items, key, out);
+        }
+    }
+}
+
 } // namespace
 
 bool ParseLanguagePack(std::string_view text, LanguagePack& out, std::string& error) {
@@ -255,6 +268,31 @@ std::vector<LanguagePackFile> ListLanguagePacks(std::string_view windowsFolder, 
         packs.push_back({std::move(name), f.name});
     }
     return packs;
+}
+
+std::vector<int> ResourceRegistry::StringIds() const {
+    std::vector<int> ids;
+    for (const auto& entry : strings_) ids.push_back(entry.first);
+    return ids;
+}
+
+std::vector<int> ResourceRegistry::MenuIds() const {
+    std::vector<int> ids;
+    for (const auto& entry : menus_) ids.push_back(entry.first);
+    return ids;
+}
+
+std::vector<std::string> ResourceRegistry::MenuTextKeys(int menuId) const {
+    std::vector<std::string> keys;
+    if (auto it = menus_.find(menuId); it != menus_.end()) CollectMenuKeys(it->second.items, {}, keys);
+    return keys;
+}
+
+std::vector<std::pair<int, int>> ResourceRegistry::DialogTextIds() const {
+    std::vector<std::pair<int, int>> ids;
+    for (const auto& [dialog, texts] : dialogs_)
+        for (const auto& entry : texts) ids.emplace_back(dialog, entry.first);
+    return ids;
 }
 
 } // namespace platform

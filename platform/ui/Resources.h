@@ -55,6 +55,13 @@ class ResourceRegistry {
     bool HasMenu(int id) const { return menus_.count(id) != 0; }
     std::string DialogText(int dialogId, int controlId) const;
 
+    // The built-in texts by id, so a check can tell whether a language pack replaces every one. A
+    // menu's keys are those of a pack's [Menu<id>] section: command ids and "P<path>" popups.
+    std::vector<int> StringIds() const;
+    std::vector<int> MenuIds() const;
+    std::vector<std::string> MenuTextKeys(int menuId) const;
+    std::vector<std::pair<int, int>> DialogTextIds() const; // (dialog, control)
+
   private:
     std::map<int, std::string> strings_;
     std::map<int, MenuResource> menus_;

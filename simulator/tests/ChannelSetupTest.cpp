@@ -1,9 +1,9 @@
 #include "simulator/ChannelSetup.h"
 
-#include "platform/base/Clock.h"
 #include "platform/ui/MessageService.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
+#include "transmitter/tests/FakeTransmitter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +12,16 @@
 
 namespace {
 
-// A clock whose naps let the scripted transmitter move (the calibration samples on it).
-class ScriptedClock final : public platform::Clock {
-  public:
-    double Seconds() const override { return now; }
-    void Sleep(double s) override {
-        if (s > 0) now += s;
-        if (onTick) onTick(now);
-    }
-    double now = 100.0;
-    std::function<void(double)> onTick;
-};
-
-class Transmitter : public ::testing::Test {
+class Transmitter : public testing_support::FakeUsbTransmitter {
   protected:
     void SetUp() override {
-        platform::SetCurrentClock(&clock);
-        InterfaceType = INTERFACE_USB;
-        InterfacePort = 1;
-        InterfaceError = 0;
-        ChannelCount = 8;
-        UsbChannels.transmitterOn = 1;
-        for (auto& r : UsbChannels.raw)
-            r = 1500;
-        KanalKalibrierung = {};
-        SetDefaultCalibration();
+        FakeUsbTransmitter::SetUp();
         KalibriertFlag = 0;
         ChannelMonitor = {};
         InitFunktionTable();
     }
     void TearDown() override {
-        platform::SetCurrentClock(nullptr);
-        InterfaceType = 0;
-        InterfacePort = 0;
-        ChannelCount = 0;
-        KanalKalibrierung = {};
+        FakeUsbTransmitter::TearDown();
         ChannelMonitor = {};
     }
     // Every channel jitters by one unit around its centre, channels in `silent` never move.
@@ -61,7 +36,6 @@ class Transmitter : public ::testing::Test {
             }
         };
     }
-    ScriptedClock clock;
 };
 
 class FakeUi : public CalibrationUi {

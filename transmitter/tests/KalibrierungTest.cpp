@@ -1,9 +1,9 @@
 #include "transmitter/Kalibrierung.h"
 #include "platform/base/BinaryIO.h"
-#include "platform/base/Clock.h"
 #include "transmitter/Transmitter.h"
 
 #include "platform/base/tests/TempDir.h"
+#include "transmitter/tests/FakeTransmitter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,46 +12,14 @@
 
 namespace {
 
-// A clock whose every nap lets the "transmitter" move: the channel source of these tests.
-class ScriptedClock final : public platform::Clock {
-  public:
-    double Seconds() const override { return now; }
-    void Sleep(double s) override {
-        if (s > 0) now += s;
-        if (onTick) onTick(now);
-    }
-    double now = 100.0;
-    std::function<void(double)> onTick;
-};
-
-class Calibration : public ::testing::Test {
+class Calibration : public testing_support::FakeUsbTransmitter {
   protected:
-    void SetUp() override {
-        platform::SetCurrentClock(&clock);
-        InterfaceType = INTERFACE_USB;
-        InterfacePort = 1;
-        InterfaceError = 0;
-        ChannelCount = 8;
-        UsbChannels.transmitterOn = 1;
-        for (auto& r : UsbChannels.raw)
-            r = 1500;
-        KanalKalibrierung = {};
-        SetDefaultCalibration();
-    }
-    void TearDown() override {
-        platform::SetCurrentClock(nullptr);
-        InterfaceType = 0;
-        InterfacePort = 0;
-        ChannelCount = 0;
-        KanalKalibrierung = {};
-    }
     // The channel reads `a` and `b` in turns of 10 ms (a small jitter, or noise when far apart).
     void Signal(int channel, int a, int b) {
         clock.onTick = [channel, a, b](double t) {
             UsbChannels.raw[channel] = (static_cast<long>(t * 100.0) % 2) ? a : b;
         };
     }
-    ScriptedClock clock;
 };
 
 TEST_F(Calibration, NeutralMeasurementBySpreadAndChannel) {

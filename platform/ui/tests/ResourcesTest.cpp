@@ -66,6 +66,15 @@ TEST(LanguagePack, ReplacesStringsMenuTextsAndDialogTexts) {
     EXPECT_EQ(r.DialogText(186, 0), "Sprachauswahl");
 }
 
+TEST(LanguagePack, TheBuiltInIdsAreTheKeysAPackReplaces) {
+    const ResourceRegistry r = GermanResources();
+    EXPECT_EQ(r.StringIds(), (std::vector<int>{10, 61287}));
+    EXPECT_EQ(r.MenuIds(), std::vector<int>{128});
+    EXPECT_EQ(r.MenuTextKeys(128), (std::vector<std::string>{"P0", "32771", "57665", "P1", "32783", "P1.1", "32792"}));
+    EXPECT_TRUE(r.MenuTextKeys(999).empty());
+    EXPECT_EQ(r.DialogTextIds(), (std::vector<std::pair<int, int>>{{186, 0}, {186, 1180}}));
+}
+
 TEST(LanguagePack, BrokenPackIsRefusedAndChangesNothing) {
     struct Case {
         const char* text;

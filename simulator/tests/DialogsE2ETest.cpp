@@ -1,0 +1,228 @@
+// The simulator's dialogs as a user reaches them, on an X server of the test's own: each opens from
+// its key or menu command and closes again; a flight is recorded, named and played back under the
+// playback control window.
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace program_test;
+using namespace std::chrono_literals;
+
+std::map<std::string, double> ReadState(const fs::path& file) {
+    std::map<std::string, double> s;
+    std::ifstream in(file);
+    std::string key;
+    double value = 0;
+    while (in >> key >> value)
+        s[key] = value;
+    return s;
+}
+
+class SimulatorDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        XSetErrorHandler(&IgnoreXErrors);
+        ASSERT_FALSE(xvfb_.Display().empty()) << "Xvfb did not start";
+        display_ = XOpenDisplay(xvfb_.Display().c_str());
+        ASSERT_NE(display_, nullptr);
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+        Sticks(true);
+        // A calibrated transmitter with the helicopter's four functions on channels 1 to 4: no
+        // start-up calibration, and a flight starts without asking.
+        fs::create_directories(home_);
+        std::ofstream(home_ / "TALVER.INI", std::ios::binary)
+            << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+    void Sticks(bool on) {
+        std::ofstream(tmp_.Path() / "sticks.tmp")
+            << (on ? "on" : "off") << " 1500 1500 1500 1500 1500 1500 1500 1500\n";
+        fs::rename(tmp_.Path() / "sticks.tmp", tmp_.Path() / "sticks");
+    }
+    pid_t Start() {
+        return Spawn({TALVER_E2E_HOST},
+                     {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
+                      "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
+                      "XDG_RUNTIME_DIR=" + runtime_.string(),
+                      "TALVER_E2E_STICKS=" + (tmp_.Path() / "sticks").string(),
+                      "TALVER_E2E_STATE=" + (tmp_.Path() / "state").string(), "LIBGL_ALWAYS_SOFTWARE=1",
+                      "ASAN_OPTIONS=detect_leaks=0"});
+    }
+    std::map<std::string, double> State() const { return ReadState(tmp_.Path() / "state"); }
+    void Xdo(const std::string& args) const {
+        const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " >/dev/null 2>&1";
+        if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
+    }
+    // Keys to a window: focused first, then each of the space-separated keys a moment apart.
+    void Key(Window w, const std::string& keys) const {
+        Xdo("windowfocus --sync " + std::to_string(w));
+        std::this_thread::sleep_for(200ms);
+        std::istringstream each(keys);
+        for (std::string k; each >> k;) {
+            Xdo("key " + k);
+            std::this_thread::sleep_for(700ms);
+        }
+    }
+    Window WaitWindow(const std::string& prefix, std::chrono::milliseconds timeout = 30s) const {
+        const auto end = Clock::now() + timeout;
+        for (;;) {
+            if (Window w = FindWindow(display_, prefix)) return w;
+            if (Clock::now() >= end) return 0;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 30s) const {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            if (!FindWindow(display_, prefix)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 60s) const {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            if (pred(State())) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // The names of the viewable top-level windows.
+    std::vector<std::pair<Window, std::string>> Windows() const {
+        std::vector<std::pair<Window, std::string>> out;
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n)) return out;
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+                out.emplace_back(children[i], WindowName(display_, children[i]));
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    std::string WindowList() const {
+        std::string list;
+        for (const auto& w : Windows())
+            list += "'" + w.second + "' ";
+        return list;
+    }
+    // Answers what the start asks (the software renderer's note, and in case a calibration or
+    // channel assignment) until the main window stands.
+    Window WaitStarted() {
+        const auto end = Clock::now() + 120s;
+        while (Clock::now() < end) {
+            if (State()["started"] == 1)
+                if (Window main = WaitWindow("TALVER Modellflugsimulation", 100ms)) return main;
+            for (const auto& [w, name] : Windows()) {
+                if (name == "Nullstellung kalibrieren" || name == "TALVER") Key(w, "Return");
+                if (name == "Ergebnis der Kalibrierung" || name == "Kanalzuordnung einstellen")
+                    Key(w, "Escape");
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return 0;
+    }
+
+    testing_support::TempDir tmp_;
+    fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
+    Xvfb xvfb_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    ProcessGuard guard{pid};
+    const Window main = WaitStarted();
+    ASSERT_NE(main, 0u) << "the simulator did not start; windows: " << WindowList();
+
+    struct Case {
+        const char* keys; // to the main window
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"F2", "Modellauswahl"},
+        {"F5", "Modellparameter Helicopter"},
+        {"F11", "Physikparameter - "},
+        {"F6", "Simulationsparameter"},
+        {"shift+F3", "Szenerie ändern"},
+        {"F7", "Kanalzuordnung einstellen"},
+        {"F8", "Kanalanzeige"},
+        {"F9", "Flüge auswählen"},
+        {"alt+f l", "Kanalzuordnung lesen"},
+        {"alt+f s", "Kanalzuordnung speichern"},
+        {"alt+f n", "Nullstellung kalibrieren"},
+        {"alt+m s", "Modell speichern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Key(main, c.keys);
+        const Window dialog = WaitWindow(c.caption);
+        ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
+        Key(dialog, "Escape");
+        EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
+        EXPECT_EQ(State()["running"], 0);
+    }
+
+    // A recorded flight: Ctrl+F9 starts it, Escape stops it and asks for its name.
+    Key(main, "ctrl+F9");
+    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the recorded flight did not start";
+    std::this_thread::sleep_for(2s);
+    Key(main, "Escape");
+    const Window save = WaitWindow("Flug speichern");
+    ASSERT_NE(save, 0u);
+    Xdo("windowfocus --sync " + std::to_string(save));
+    Xdo("type --delay 50 Testflug");
+    std::this_thread::sleep_for(500ms);
+    Key(save, "Return");
+    ASSERT_TRUE(WaitGone("Flug speichern"));
+    const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
+    ASSERT_TRUE(fs::exists(flight));
+    EXPECT_GT(fs::file_size(flight), 2048u + 10 * 132u);
+    EXPECT_FALSE(fs::exists(home_ / "DEMO" / "TMPDEMO"));
+
+    // Every flight played: the playback control window comes with it, and closing it ends the flight.
+    Key(main, "alt+r l");
+    const Window demo = WaitWindow("Demo");
+    ASSERT_NE(demo, 0u) << "no playback control window";
+    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
+    std::this_thread::sleep_for(1s);
+    Key(demo, "Escape");
+    EXPECT_TRUE(WaitGone("Demo"));
+    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
+
+    // "Datei > Beenden"; the transmitter off first, so the close does not wait for it.
+    Sticks(false);
+    int status = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        Key(main, "alt+d b");
+        ended = WaitExit(pid, status, 10);
+    }
+    ASSERT_TRUE(ended) << "the simulator did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace

@@ -73,6 +73,7 @@ struct Editor {
         Photo() = PhotoState{};
         app->m_Views.hooks = {};
         SetViewsHooks(nullptr);
+        ReleaseModel3D(model);
         app.reset();
         PhotoModelTypeQuestion() = nullptr;
         platform::SetAppMessages(nullptr);
@@ -319,6 +320,32 @@ TEST(PhotoWindowTest, PointFromTwoViewsMovedAndUndone) {
     // The views survive the undo step's project read with their windows.
     EXPECT_EQ(e.app->m_Views[1].window, &side);
     EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 4);
+}
+
+} // namespace
+
+namespace {
+
+// The command set reaches the views through its hooks: the guide plane's corners come from a
+// view that can measure them, else the 3D view places its own plane.
+TEST(PhotoWindowTest, CommandHooksServeTheViews) {
+    Editor e;
+    e.Calibrated();
+    const Vector3 anchor{0.3f, 0.4f, 0.5f};
+    Vector3 out{};
+    ASSERT_TRUE(Views().RegionCorner(VIEW_TOP, 0.5f, 0.5f, anchor, out));
+    EXPECT_NEAR(out.x, 0, 1e-4);
+    EXPECT_NEAR(out.z, 0, 1e-4);
+    EXPECT_EQ(out.y, 0.4f);
+    EXPECT_FALSE(Views().RegionCorner(VIEW_BOTTOM, 0, 0, anchor, out)); // no such view
+    EXPECT_EQ(Views().ViewCodeByName("Seitenansicht links"), VIEW_LEFT);
+    Views().SetColourOf(VIEW_FRONT, 5);
+    EXPECT_EQ(Views().ColourOf(VIEW_FRONT), 5);
+    EXPECT_EQ(Views().ColourOf(VIEW_BACK), -1);
+    e.app->m_Views.SelectIsoLine(0, 0);
+    ASSERT_TRUE(Views().HasSelectedIsoline());
+    Views().DeleteSelectedIsoline();
+    EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 3);
 }
 
 } // namespace

@@ -70,10 +70,10 @@ TEST(PhotoExampleTest, CalibratedProjectPlacesTheHelicopter) {
             EXPECT_TRUE(drawn) << "point " << i << " view " << s;
             const DPoint f = views.PixelToFrac(s, p);
             const double c[3] = {v.x, v.y, v.z};
-            for (int axis = 0; axis < 3; ++axis)
-                if (ShowsAxis(views[s].code, axis))
-                    EXPECT_NEAR(views.GetModelCoord(s, f, axis), c[axis], 0.01)
-                        << "point " << i << " view " << s;
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!ShowsAxis(views[s].code, axis)) continue;
+                EXPECT_NEAR(views.GetModelCoord(s, f, axis), c[axis], 0.01) << "point " << i << " view " << s;
+            }
         }
     }
 }

@@ -44,6 +44,9 @@ const std::map<int, const char*>& GermanStrings() {
         {IDS_IMPORT_LINE, "Die Datei %s enthält in Zeile %d einen Fehler."},
         {IDS_SHEET_SUMMARY, "%d Punkte, %d Gruppen, %d Farben"},
         {IDS_PROJECT_FILTER, "Projektdateien (*.mop)|*.mop||"},
+        {IDS_EXPORT_SIM_VERTICES, kExportSimVertices},
+        {IDS_EXPORT_SIM_GROUPS, kExportSimGroups},
+        {IDS_EXPORT_SIM_POINTS, kExportSimPoints},
     };
     return strings;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/Scene3D.h"
+#include "modeldata/MirrorTools.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTools.h"
@@ -310,10 +311,6 @@ void ProjectFaceTexture(ModelRecord& m, const ModelGroup& g, int source, int uOf
     }
 }
 
-void MarkObjectTexture(ModelRecord& m, int source) {
-    if (source >= 1 && source <= 255 && source <= m.textureCount) m.textures[source - 1].inUse = 1;
-}
-
 void Classify(ModelRecord& m, int flags) {
     for (int i = 0; i < m.groupCount; ++i) {
         ModelGroup& g = m.groups[i];
@@ -321,18 +318,15 @@ void Classify(ModelRecord& m, int flags) {
         if (!Drawn(g.GroupType)) continue;
         // a. textures
         if (g.GroupType == GROUP_FACE) {
-            MarkObjectTexture(m, g.g.f.texture);
             ProjectFaceTexture(m, g, g.g.f.texture, 0, g.g.f.count);
         } else if (g.GroupType == GROUP_THICK_FACE) {
             const int n = g.g.b.count;
-            MarkObjectTexture(m, g.g.b.frontTexture);
             if (HasMainTexture(g.g.b.frontTexture)) {
                 ProjectFaceTexture(m, g, g.g.b.frontTexture, 0, n);
                 ProjectFaceTexture(m, g, g.g.b.backTexture, 2 * n, n);
             }
         } else if (g.GroupType == GROUP_WHEEL) {
             const int src = g.g.w.texture;
-            MarkObjectTexture(m, src);
             int* block = m.pool.data + g.g.w.block.Index();
             float cx, cy, tx, ty;
             Vector3 centre = PointPos(m, block[3]), top = centre;
@@ -532,8 +526,7 @@ int BuildModelMesh(ModelRecord& m) {
     // 1. preparation
     for (int o = 0; o < m.objectCount; ++o)
         Pages().ApplyObjectTransform(m, o);
-    for (int t = 0; t < m.textureCount; ++t)
-        m.textures[t].inUse = 0;
+    MarkObjectTexturesInUse(m); // what the groups use stays through the compaction below
     m.lowestHeight = 1.0f;
     for (int i = 0; i < m.pointCount; ++i)
         m.lowestHeight = std::min(m.lowestHeight, m.points[i].y);

@@ -8,6 +8,7 @@
 #include "engine/RotorDiscs.h"
 #include "engine/VecOps.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -133,7 +134,10 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
         std::vector<int> corner(SIM_MAX_POLYECKEN);
         int faceCount = 0;
         std::vector<std::uint8_t> flags;
-        std::vector<int> linksOfBatch;
+        // The corner normal of each of the batch's vertices, before a moving part's frame turns it;
+        // the inner ring of a two-colour face lies off its points and is never shared.
+        std::vector<Vector3> shareNormal;
+        std::vector<char> shareable;
         for (int h : batch) {
             const SimGroup& gr = m.groups[h];
             const int n = gr.count;
@@ -145,10 +149,12 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
                 int found = -1;
                 for (int l = m.points[p].firstLink; l >= 0; l = m.links[l].next) {
                     const VertexLink& link = m.links[l];
-                    if (link.groupInfo != gi) continue;
+                    if (link.groupInfo != gi || link.vertex < 0 ||
+                        link.vertex >= static_cast<int>(shareable.size()) || !shareable[link.vertex])
+                        continue;
                     const MeshVertex& mv = m.vertexPool[m.groupInfos[gi].firstVertex + link.vertex];
-                    if (mv.nx * nEngine.x + mv.ny * nEngine.y + mv.nz * nEngine.z > 0.9999f &&
-                        std::fabs(mv.u - u) <= 0.002f && std::fabs(mv.v - v) <= 0.002f) {
+                    if (Dot(shareNormal[link.vertex], nEngine) > 0.9999f && std::fabs(mv.u - u) <= 0.002f &&
+                        std::fabs(mv.v - v) <= 0.002f) {
                         found = link.vertex;
                         break;
                     }
@@ -158,6 +164,10 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
                     Vector3 nModel{-nEngine.x, nEngine.y, nEngine.z};
                     found = AppendLinkedVertex(m, gi, Pos(m.points[p]), nModel, u, v, p);
                     if (found < 0) return failed = h, false;
+                    shareNormal.resize(found + 1);
+                    shareable.resize(found + 1, 0);
+                    shareNormal[found] = nEngine;
+                    shareable[found] = 1;
                 }
                 corner[k] = found;
             }
@@ -378,4 +388,62 @@ int BuildModelMesh(SimModel& m, int* failedGroup) {
     m.restPool = m.vertexPool;
     failed = -1;
     return 0;
+}
+
+SimMeshInput SimMeshInputOf(const SimModel& m) {
+    SimMeshInput in;
+    in.points.resize(m.pointCount);
+    for (int i = 0; i < m.pointCount; ++i) {
+        const SimPoint& p = m.points[i];
+        SimMeshPoint& q = in.points[i];
+        q.x = p.x, q.y = p.y, q.z = p.z;
+        const int r = p.ref;
+        q.frame = r > 0 && r < 3000 && r < m.pointCount ? m.points[r].frameSlot : -1;
+    }
+    in.groups.resize(m.groupCount);
+    for (int g = 0; g < m.groupCount; ++g) {
+        const SimGroup& gr = m.groups[g];
+        SimMeshGroup& q = in.groups[g];
+        q.type = gr.type;
+        q.count = std::clamp(gr.count, 0, SIM_MAX_POLYECKEN);
+        q.colour = gr.colour;
+        q.secondColour = gr.secondColour;
+        q.share = gr.share;
+        q.texSource = gr.texSource;
+        q.steps = gr.steps;
+        q.lid1 = gr.lid1;
+        q.lid2 = gr.lid2;
+        switch (gr.type) {
+        case kGroupFace:
+        case kGroupThickFace:
+        case kGroupTube:
+            for (int k = 0; k < q.count; ++k)
+                q.points[k] = m.pool[gr.list + k];
+            if (gr.type == kGroupFace && gr.uList >= 0 && gr.vList >= 0)
+                for (int k = 0; k < q.count; ++k) {
+                    q.u[k] = std::bit_cast<float>(m.pool[gr.uList + k]);
+                    q.v[k] = std::bit_cast<float>(m.pool[gr.vList + k]);
+                }
+            break;
+        case kGroupCylinder:
+            q.points[0] = gr.p1;
+            q.points[1] = gr.p2;
+            break;
+        case kGroupWheel:
+            q.points[0] = m.pool[gr.list + 3];
+            break;
+        default:
+            break;
+        }
+    }
+    for (int t = 0; t < m.textureCount; ++t)
+        in.textureSizes.push_back({m.textures[t].paddedWidth, m.textures[t].paddedHeight});
+    for (int i = 0; i < m.roundingCount; ++i) {
+        const RoundingPair& r = m.roundingPairs[i];
+        in.rounding.push_back({r.first, r.second, IsPairRounded(r)});
+    }
+    in.crease = m.crease;
+    in.edef = m.EDEF;
+    in.texelOffset = m.texelOffset;
+    return in;
 }

@@ -66,12 +66,6 @@ int ToInt(float v) {
 // One more than v, staying at the top for the largest int (texture numbers and sizes from the file).
 int OneMore(int v) { return v < 2147483647 ? v + 1 : v; }
 
-int NextPowerOfTwo(int v) {
-    int p = 1;
-    while (p < v && p < (1 << 20)) p <<= 1;
-    return p;
-}
-
 class Reader {
   public:
     Reader(SimModel& m, std::string folder) : m_(m), folder_(std::move(folder)) {}
@@ -489,7 +483,7 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
         return false;
     std::string bytes;
     if (!src.ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
-    const int pw = NextPowerOfTwo(width), ph = NextPowerOfTwo(height);
+    const int pw = PaddedTextureSize(width), ph = PaddedTextureSize(height);
     std::vector<std::uint8_t> cut;
     if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, pw, ph, cut) == 0)
         return false;
@@ -699,12 +693,14 @@ int Reader::Run(ModTextSource& src) {
     else InitRotorDiscs(m_, m_.rotors[0].radius, m_.rotors[1].radius);
     ComputePointRadii(m_);
     BuildContactData(m_);
-    // Too many vertices or links: the line of the group that no longer fitted.
+    // Too many vertices, links or group records: the line of the group that no longer fits.
+    auto lineOf = [&](int group) {
+        return group >= 0 && group < static_cast<int>(groupLines_.size()) ? groupLines_[group] : lastLine;
+    };
+    const SimMeshCount need = CountSimMesh(SimMeshInputOf(m_));
+    if (need.exceeded != SimMeshCount::None) return lineOf(need.failedGroup);
     int failedGroup = -1;
-    if (BuildModelMesh(m_, &failedGroup) != 0)
-        return failedGroup >= 0 && failedGroup < static_cast<int>(groupLines_.size())
-                   ? groupLines_[failedGroup]
-                   : lastLine;
+    if (BuildModelMesh(m_, &failedGroup) != 0) return lineOf(failedGroup);
     return 0;
 }
 

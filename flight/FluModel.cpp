@@ -467,9 +467,7 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
                       const ForceInputs& in) {
     static const FunctionValues none;
     const FunctionValues& fv = in.functions ? *in.functions : none;
-    const Vector3& position = in.position;
     const Vector3& bv = in.bodyVelocity;
-    const Vector3& wv = in.worldVelocity;
     const int contactCode = in.contactCode;
     const float dt = in.dt, simTime = in.simTime;
     int* restartFlag = in.restartFlag;
@@ -601,13 +599,71 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     st.relThrust = Tr;
     st.airZ = a.z;
 
-    // 13. engine sound
+    SoundAndSmoke(in);
+}
+
+// What the sub-step sounds and looks like, from the engine state and the controls of this sub-step
+// (flown or played back); nothing here feeds back into the physics.
+void FluModel::SoundAndSmoke(const ForceInputs& in) {
+    FluModelState& st = s;
+    const SimBody& m = *body;
+    const float dt = in.dt, t = st.throttle, Tr = st.relThrust;
+    const Vector3& position = in.position;
+    const Vector3& wv = in.worldVelocity;
+    const float az = st.airZ;
+    EngineSoundStep(dt);
+    if (!env.smoke || !env.smoke->on || !(Tr + m.rotors[0].engineRunning >= 0.0001f)) return;
+    SmokeTrail& sm = *env.smoke;
+    const float ez = az * 0.0001f + 0.002f;
+    const float spd = (0.5f * Tr + 0.03f) / (0.2f * az + 1);
+    const float intensity = std::sqrt(std::max(0.0f, 0.4f * t + 0.6f)) / (0.02f * az + 1);
+    const float gr = 0.00004f * az * az + 0.03f;
+    const float g = 0.8f * Tr + 0.2f;
+    const float back = (p.V_LEITW > 7 ? ((p.V_LEITW - 7) * 2.6f + 20) : 20.0f) * (Tr + 0.1f) + spd;
+    const Basis& b = m.attitude;
+    Vector3 nv = Normalize(wv);
+    Vector3 w = V(-nv.x, nv.y, nv.z), perp;
+    VecPerpendicular(&perp, &w);
+    Vector3 va = Normalize(perp), ua = Cross(w, va);
+    for (int i = 0; i < SMOKE_PUFFS; ++i) {
+        SmokePuff& pf = sm.puffs[i];
+        if (pf.intensity > 0.02f) continue;
+        pf.intensity = Random(0.15f, 0.3f) * intensity;
+        float grey = Random(0, 0.3f);
+        pf.r = pf.g = 0.82f - grey * grey;
+        pf.b = 0.9f;
+        pf.position = Add(position, ToWorld(m.smokePoint, b));
+        pf.position =
+            Add(pf.position, V(Random(-0.01f, 0.01f), Random(-0.01f, 0.01f), Random(-0.01f, 0.01f)));
+        pf.fu = Random(-1, 1);
+        pf.fv = Random(-1, 1);
+        pf.fw = Random(-1, 1);
+        Vector3 vel =
+            Add(Add(Scale(Random(-0.5f, 0.5f) * spd, b.axis[0]), Scale(Random(-0.5f, 0.5f) * spd, b.axis[1])),
+                Add(Scale(Random(-2, -1) * back, b.axis[2]), wv));
+        sm.velocity[i] = vel;
+        pf.position = Add(pf.position, Scale(Random(0, dt), vel));
+        pf.w = w;
+        pf.v = va;
+        pf.u = ua;
+        pf.su = 0.001f;
+        pf.sv = 0.001f;
+        pf.sw = ez;
+        pf.size = Random(0.0005f, 0.0008f);
+        pf.grownSize = 0.0025f;
+        pf.growthRate = Random(0.01f, gr) * g;
+    }
+}
+
+void FluModel::EngineSoundStep(float dt) {
+    FluModelState& st = s;
+    const float az = st.airZ;
     st.soundTimer += dt;
     if (env.sound && env.soundOn && (env.demoDialogOpen || st.soundTimer > 0.025f)) {
         st.soundStretch -= (st.soundStretch - env.zeitdehnung) * 6 * std::fabs(env.zeitdehnung * dt);
         for (int r = 0; r < 4; ++r) {
             if (!st.engines[r].engine || !env.sound->HasEngineSound(r)) continue;
-            const float sp = (1 + (a.z - 12) * 0.03f) * st.engines[r].speed;
+            const float sp = (1 + (az - 12) * 0.03f) * st.engines[r].speed;
             if (sp >= 8 && dt > 0.0001f) {
                 int fFull, vFull, fIdle, vIdle;
                 EngineSound(sp, st.soundStretch, fFull, vFull, fIdle, vIdle);
@@ -619,49 +675,5 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
             }
         }
         st.soundTimer = 0;
-    }
-
-    // 14. smoke
-    if (env.smoke && env.smoke->on && Tr + m.rotors[0].engineRunning >= 0.0001f) {
-        SmokeTrail& sm = *env.smoke;
-        const float ez = a.z * 0.0001f + 0.002f;
-        const float spd = (0.5f * Tr + 0.03f) / (0.2f * a.z + 1);
-        const float in = std::sqrt(std::max(0.0f, 0.4f * t + 0.6f)) / (0.02f * a.z + 1);
-        const float gr = 0.00004f * a.z * a.z + 0.03f;
-        const float g = 0.8f * Tr + 0.2f;
-        const float back = (p.V_LEITW > 7 ? ((p.V_LEITW - 7) * 2.6f + 20) : 20.0f) * (Tr + 0.1f) + spd;
-        const Basis& b = m.attitude;
-        Vector3 nv = Normalize(wv);
-        Vector3 w = V(-nv.x, nv.y, nv.z), perp;
-        VecPerpendicular(&perp, &w);
-        Vector3 va = Normalize(perp), ua = Cross(w, va);
-        for (int i = 0; i < SMOKE_PUFFS; ++i) {
-            SmokePuff& pf = sm.puffs[i];
-            if (pf.intensity > 0.02f) continue;
-            pf.intensity = Random(0.15f, 0.3f) * in;
-            float grey = Random(0, 0.3f);
-            pf.r = pf.g = 0.82f - grey * grey;
-            pf.b = 0.9f;
-            pf.position = Add(position, ToWorld(m.smokePoint, b));
-            pf.position =
-                Add(pf.position, V(Random(-0.01f, 0.01f), Random(-0.01f, 0.01f), Random(-0.01f, 0.01f)));
-            pf.fu = Random(-1, 1);
-            pf.fv = Random(-1, 1);
-            pf.fw = Random(-1, 1);
-            Vector3 vel = Add(
-                Add(Scale(Random(-0.5f, 0.5f) * spd, b.axis[0]), Scale(Random(-0.5f, 0.5f) * spd, b.axis[1])),
-                Add(Scale(Random(-2, -1) * back, b.axis[2]), wv));
-            sm.velocity[i] = vel;
-            pf.position = Add(pf.position, Scale(Random(0, dt), vel));
-            pf.w = w;
-            pf.v = va;
-            pf.u = ua;
-            pf.su = 0.001f;
-            pf.sv = 0.001f;
-            pf.sw = ez;
-            pf.size = Random(0.0005f, 0.0008f);
-            pf.grownSize = 0.0025f;
-            pf.growthRate = Random(0.01f, gr) * g;
-        }
     }
 }

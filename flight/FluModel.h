@@ -109,6 +109,10 @@ class FluModel {
     // FluWingForces: sets the three moments and the force.
     void WingForces(float aileronAngle, float washSpeed, const Vector3& bodyVelocity, const Vector3& air,
                     AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force);
+    // The engine sound and the smoke of a sub-step from the state the force step (or the playback of
+    // a recording) left: throttle, relative thrust, airspeed and engine speeds.
+    void SoundAndSmoke(const ForceInputs& in);
+    void EngineSoundStep(float dt);
 
     float ProfileLift(float alpha) const;
     float ProfileDrag(float alpha) const;

@@ -632,7 +632,7 @@ void HelModel::SoundSmokeAndText(const ForceInputs& in, float dt) {
 void HelModel::EngineSoundStep(float dt) {
     HelModelState& st = s;
     st.soundTimer += env.zeitdehnung * dt;
-    if (!env.sound || !(st.soundTimer > 0.06f)) return;
+    if (!env.sound || !(env.demoDialogOpen || st.soundTimer > 0.06f)) return;
     if (st.engineRunning < 0.0001f || dt <= 0.0001f) {
         env.sound->Set(0, 0, -10000);
         env.sound->Set(1, 0, -10000);

@@ -168,6 +168,7 @@ struct HelEnvironment {
     Vector3 bodyWind{0, 0, 0};
     float zeitdehnung = 1;
     bool dataDisplay = false;
+    bool demoDialogOpen = false; // the sound follows every sub-step while the playback is steered
     EngineSoundSink* sound = nullptr;
     struct SmokeTrail* smoke = nullptr; // puffs the exhaust emits, when on
 };
@@ -192,6 +193,10 @@ class HelModel {
     void RotorDiscTilt(float a, float b);
     // Frequencies and volumes of the two engine-sound buffers for the engine speed ratio.
     static void EngineSound(float re, float stretch, int& f1, int& f2, int& v1, int& v2);
+    // The engine sound, smoke and rotor text of a sub-step from the state the force step (or the
+    // playback of a recording) left.
+    void SoundSmokeAndText(const ForceInputs& in, float dt);
+    void EngineSoundStep(float dt);
 
   private:
     float CollectivePitch(const FunctionValues& fv) const;
@@ -207,8 +212,6 @@ class HelModel {
     void DiscStep(float pitchCmd, float rollCmd, float Hp, float Hr, float theta, const Vector3& a, float qr,
                   float h, float dt);
     void DamageStep(AxisState& yaw, AxisState& pitch, float qr);
-    void SoundSmokeAndText(const ForceInputs& in, float dt);
-    void EngineSoundStep(float dt);
     void EmitSmoke(const ForceInputs& in, float dt);
     void FormatRotorText();
 };

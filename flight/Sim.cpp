@@ -300,7 +300,6 @@ ForceFunction Sim::SelectForceFunction() {
                 flu.env.bodyWind1 = fs.bodyWind1;
                 flu.env.bodyWind2 = fs.bodyWind2;
                 flu.env.gearPosition = model.gearPosition;
-                flu.env.demoDialogOpen = demoControl && demoControl->IsOpen();
                 flu.Forces(yaw, pitch, roll, force, in);
             };
     return [this](AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3& force, const ForceInputs& in) {
@@ -660,7 +659,7 @@ void Sim::RecordModelValues() {
         return;
     }
     const HelModelState& h = hel.s;
-    const float values[8] = {h.engineRunning, h.engineSpeed, h.rotorSpeed,      h.theta,
+    const float values[8] = {h.engineRunning, h.engineRatio, h.rotorSpeed,      h.theta,
                              h.tailPitch,     h.throttle,    h.inducedVelocity, model.rotors[0].cone};
     std::copy(values, values + 8, m);
     r.v[DemoField::DISC_TILT] = h.tiltPitch;
@@ -679,7 +678,8 @@ void Sim::PlaybackModelValues() {
             if (flu.s.engines[e].engine) flu.s.engines[e].speed = r.v[DemoField::ROTOR0_SPEED];
         // The recorded controls move the control surfaces as they moved in the flight.
         const float* mv = &r.v[DemoField::MODEL_VALUES];
-        flu.s.relThrust = mv[1];
+        // Recordings of the first version carry no thrust: the smoke takes it from the throttle.
+        flu.s.relThrust = recorder->header.version == 4009 ? 0.6f * mv[5] : mv[1];
         flu.s.airZ = mv[2];
         flu.s.aileron = mv[3];
         flu.s.elevator = mv[4];
@@ -689,7 +689,16 @@ void Sim::PlaybackModelValues() {
         flu.s.rudder = r.v[DemoField::STEERING];
         return;
     }
-    model.rotors[0].cone = r.v[DemoField::MODEL_VALUES + 7];
+    const float* mv = &r.v[DemoField::MODEL_VALUES];
+    HelModelState& h = hel.s;
+    h.engineRunning = mv[0];
+    h.engineRatio = mv[1];
+    h.rotorSpeed = mv[2];
+    h.theta = mv[3];
+    h.tailPitch = mv[4];
+    h.throttle = mv[5];
+    h.inducedVelocity = mv[6];
+    model.rotors[0].cone = mv[7];
     hel.RotorDiscTilt(r.v[DemoField::DISC_TILT], r.v[DemoField::DISC_TILT + 1]);
 }
 
@@ -970,11 +979,11 @@ void Sim::DrawFrame() {
         else if (services->HitsObstacle(model))
             model.obstacleHit = 1;
     }
+    const bool drawn = services->DeviceReady();
+    // The camera first: the listener looks where it looks, committed with the buffers' positions.
+    if (drawn) fs.lastCameraDirection = UpdatePilotView();
     if (sp.SimSound && sounds) sounds->Position(model.position, fs.worldVelocity);
-    if (services->DeviceReady()) {
-        fs.lastCameraDirection = UpdatePilotView();
-        services->RenderFrame(model, fs);
-    }
+    if (drawn) services->RenderFrame(model, fs);
 }
 
 // The frame's time, the walk around the model, the frame rate with the engine failures it
@@ -1069,23 +1078,31 @@ void Sim::ApplyTrainingLocks() {
 void Sim::ComputeForces() {
     SimBody& m = model;
     const TrainingHolds& h = *holds;
-    if (Playing())
+    ForceInputs in;
+    in.position = m.position;
+    in.bodyVelocity = fs.bodyVelocity;
+    in.worldVelocity = fs.worldVelocity;
+    in.contactCode = fs.contactCode;
+    in.functions = &functions;
+    in.pilotDistance = fs.pilotDistance;
+    in.dt = fs.dt;
+    in.simTime = fs.simTime;
+    in.lastSubStep = LastSubStep();
+    in.n = fs.n;
+    in.restartFlag = &fs.restartPending;
+    // The playback window changes the time stretch every frame; the engine sound follows it.
+    const bool steered = demoControl && demoControl->IsOpen();
+    hel.env.zeitdehnung = flu.env.zeitdehnung = sp.ZEITDEHNUNG;
+    hel.env.demoDialogOpen = flu.env.demoDialogOpen = steered;
+    if (Playing()) {
+        // No forces: the record moves the model, and the engines sound and smoke as recorded.
         PlaybackModelValues();
-    else if (fs.CurrentForceFunction) {
-        ForceInputs in;
-        in.position = m.position;
-        in.bodyVelocity = fs.bodyVelocity;
-        in.worldVelocity = fs.worldVelocity;
-        in.contactCode = fs.contactCode;
-        in.functions = &functions;
-        in.pilotDistance = fs.pilotDistance;
-        in.dt = fs.dt;
-        in.simTime = fs.simTime;
-        in.lastSubStep = LastSubStep();
-        in.n = fs.n;
-        in.restartFlag = &fs.restartPending;
+        if (modelType == 1)
+            flu.SoundAndSmoke(in);
+        else
+            hel.SoundSmokeAndText(in, in.dt);
+    } else if (fs.CurrentForceFunction)
         fs.CurrentForceFunction(fs.yaw, fs.pitch, fs.roll, fs.bodyForce, in);
-    }
     if (Recording()) RecordModelValues();
     if (LastSubStep() && services) {
         // The rotor visuals turn by the frame's time, signed by the turning direction.

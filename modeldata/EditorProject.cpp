@@ -33,6 +33,22 @@ std::string Folder(const std::string& path) {
     return p.drive + p.dir;
 }
 
+// The first two "%d" of a text (a language pack's too) replaced by the numbers; nothing else is
+// read as a format.
+std::string WithNumbers(const std::string& pattern, int a, int b) {
+    std::string out;
+    int used = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd' && used < 2) {
+            out += std::to_string(used++ == 0 ? a : b);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 std::string FileNameOf(const std::string& path) {
     platform::SplitPathParts p = platform::SplitPath(path);
     return p.fname + p.ext;
@@ -397,8 +413,27 @@ bool EditorProject::ExportMod(const std::string& path) {
     MergeDuplicateTextures(m_);
     MirrorBitmapName(m_, data.bitmapName);
     std::string text, missing;
-    bool ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing);
-    if (!ok) {
+    bool ok = false;
+    int wheels = 0;
+    for (int g = 0; g < m_.groupCount; ++g)
+        wheels += m_.groups[g].GroupType == GROUP_WHEEL ? 1 : 0;
+    const int simPoints = m_.pointCount + 6 * wheels; // the simulator's reader adds six for each wheel
+    const SimMeshCount need = CountSimMesh(SimMeshInputOfExport(m_));
+    if (simPoints > SimLimits::MAX_MODEL_P) {
+        std::string format = s.LoadString(IDS_EXPORT_SIM_POINTS);
+        if (format.empty()) format = kExportSimPoints;
+        s.Message(IDS_EXPORT_SIM_POINTS, WithNumbers(format, simPoints, SimLimits::MAX_MODEL_P),
+                  MB_OK | MB_ICONSTOP);
+    } else if (need.exceeded != SimMeshCount::None) {
+        const bool groups = need.exceeded == SimMeshCount::GroupInfos;
+        const int id = groups ? IDS_EXPORT_SIM_GROUPS : IDS_EXPORT_SIM_VERTICES;
+        std::string format = s.LoadString(id);
+        if (format.empty()) format = groups ? kExportSimGroups : kExportSimVertices;
+        s.Message(id,
+                  groups ? WithNumbers(format, need.groupInfos, SIM_MESH_MAX_GROUP_INFOS)
+                         : WithNumbers(format, need.vertices, SIM_MESH_MAX_VERTICES),
+                  MB_OK | MB_ICONSTOP);
+    } else if (!(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing))) {
         s.Message(0, "Die Textur " + missing + " \r\nkann nicht gelesen werden.", MB_OK | MB_ICONSTOP);
     } else if (!platform::WriteFileAtomic(path, std::string_view(text))) {
         s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);

@@ -9,6 +9,21 @@
 #include "modeldata/Undo.h"
 #include "modeldata/Views.h"
 
+// The export's refusal of a model the simulator could not load: string ids (language packs replace
+// them) and the German texts, formatted with what the model needs and what the simulator holds.
+inline constexpr int IDS_EXPORT_SIM_VERTICES = 62008;
+inline constexpr int IDS_EXPORT_SIM_GROUPS = 62009;
+inline constexpr int IDS_EXPORT_SIM_POINTS = 62010;
+inline constexpr const char* kExportSimVertices =
+    "Das Modell kann nicht exportiert werden:\r\nDer Simulator bildet daraus %d Eckpunkte (Vertices),\r\n"
+    "kann aber höchstens %d laden.";
+inline constexpr const char* kExportSimGroups =
+    "Das Modell kann nicht exportiert werden:\r\nDer Simulator bildet daraus %d Flächengruppen,\r\n"
+    "kann aber höchstens %d laden.";
+inline constexpr const char* kExportSimPoints = "Das Modell kann nicht exportiert werden:\r\nMit den "
+                                                "Punkten, die jedes Rad hinzufügt, hat es %d Punkte,\r\n"
+                                                "der Simulator kann aber höchstens %d laden.";
+
 class EditorProject {
   public:
     explicit EditorProject(ModelRecord& record = model)
@@ -41,7 +56,8 @@ class EditorProject {
     bool CheckModelForExport();
     // The question about unused colours and points; false when the user says No.
     bool ConfirmUnusedForExport();
-    // Writes the model file after the dialog: temporary save, clean-up, file, restore.
+    // Writes the model file after the dialog: temporary save, clean-up, file, restore. A model the
+    // simulator could not load is refused before anything is written.
     bool ExportMod(const std::string& path);
 
     std::string projectPath;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modeldata/ModelRecord.h"
+#include "modeldata/SimMeshCount.h"
 
 // Adds the model file's contents to the record, every index offset by what the record holds;
 // per-object values go to the object record at index objectCount. 0 on success, -1 when the
@@ -22,3 +23,7 @@ std::string TexFileName(int slot);
 // bitmap name has at least 5 characters and the region is not empty.
 bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
                   std::string& out, std::string* error = nullptr);
+
+// What the simulator's mesh build will be given once the export has written the record (after its
+// clean-up): the count of CountSimMesh tells whether the simulator can load the file.
+SimMeshInput SimMeshInputOfExport(const ModelRecord& record);

@@ -10,3 +10,7 @@ talver_tests(modelops_tests
 talver_tests(modelops_export_tests
   SOURCES tests/ModelTestSupport.cpp tests/ModelOpsSupport.cpp tests/SimReadsExportTest.cpp
   LIBS modeldata engine)
+if(TARGET modelops_export_tests)
+  # The shipped models are counted as the simulator builds them.
+  add_dependencies(modelops_export_tests shipped_data)
+endif()

@@ -348,3 +348,19 @@ TEST_F(SceneBuildTest, TheOptimiserCapturesEveryTriangle) {
     EXPECT_NEAR(std::fabs(buffer[12]), 1.0f, 1e-5f);
     EXPECT_NEAR(buffer[15], 0.0f, 1e-5f);
 }
+
+// An object texture that only the back of a thick face shows stays through the build's compaction.
+TEST_F(SceneBuildTest, ATextureOnlyABackShowsIsKept) {
+    int a = AddPoint(0, 0.5f, 0), b = AddPoint(0, 0.5f, 1), c = AddPoint(0, 1.5f, 0);
+    const int thick = AddThickFace({a, b, c}, 0.02f);
+    model.textureCount = 2;
+    for (int t = 0; t < 2; ++t) {
+        model.textures[t].width = model.textures[t].height = 8;
+        model.textures[t].inUse = 1;
+    }
+    model.groups[thick].g.b.frontTexture = 1;
+    model.groups[thick].g.b.backTexture = 2;
+    Build();
+    EXPECT_EQ(model.textureCount, 2);
+    EXPECT_EQ(model.groups[thick].g.b.backTexture, 2);
+}

@@ -5,6 +5,7 @@
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelGeometry.h"
+#include "engine/ModelMesh.h"
 #include "engine/ModelParams.h"
 #include "engine/RotorDiscs.h"
 #include "platform/base/Paths.h"
@@ -746,4 +747,113 @@ TEST_F(ModelTest, VertexLimitFailsAtTheLineThatReachedIt) {
     // Everything before that line fits: it is where the limit was reached.
     // The same file cut after that line fails there too: the limit does not depend on what follows.
     EXPECT_EQ(Read(text(r)), r);
+}
+
+namespace {
+
+// A control surface of two quads bent 20 degrees along their shared edge (an aileron's camber),
+// hinged on points 1 and 2, on a frame of its own.
+const char* kBentAileron = "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\nEDEF 1\n"
+                           "P 0,1,0,0\n"
+                           "P 0,0,0,1280,1\nP 1,0,0,1280,1\nP 0,0,-0.1,1280,1\nP 1,0,-0.1,1280,1\n"
+                           "P 0,-0.036,-0.2,1280,1\nP 1,-0.036,-0.2,1280,1\n"
+                           "RUDER 1280,1,2,5\n"
+                           "F 4,1,2,4,3,1,-1\nF 4,3,4,6,5,1,-1\n";
+
+// Face A (two colours, a thin ring) and face B lie in one plane and share the edge p-q; face C stands
+// upright on p and is rounded with A only. A's inner vertex at p then has B's normal at p.
+const char* kInnerRing = "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\nRGBAM 2,0,63,0,1,-1\nRGBAM 3,0,0,63,1,-1\nEDEF 0\n"
+                         "P 0,0,0,0\nP 1,0,0,0\nP 1,0,1,0\nP 0,0,1,0\nP 0,0,-1,0\nP 1,0,-1,0\n"
+                         "P 0,1,1,0\nP 0,1,0,0\n"
+                         "F 4,0,1,2,3,1,2,0.01\n" // A
+                         "F 4,4,5,1,0,1,-1\n"     // B
+                         "F 3,0,6,7,3,-1\n"       // C
+                         "E 0,2,1\n";
+
+std::string TexturedPair() {
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    std::vector<std::uint8_t> bmp;
+    EncodeBmp(im, 24, bmp);
+    std::string text =
+        "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\nEDEF 1\nTEXDATA " + std::to_string(bmp.size()) + ",4,4,0\n";
+    text.append(bmp.begin(), bmp.end());
+    // Two quads in one plane: along the first shared edge the coordinates agree, along the second
+    // they differ by a texel (a quarter of the texture).
+    text += "\n;\nP 0,0,0,0\nP 1,0,0,0\nP 1,0,1,0\nP 0,0,1,0\nP 2,0,0,0\nP 2,0,1,0\nP 1,0,2,0\nP 0,0,2,0\n"
+            "F 4,0,1,2,3,1,-1\nTEX 0,0,0\nTEX 1,0,0\nTEX 1,1,0\nTEX 0,1,0\n"
+            "F 4,1,4,5,2,1,-1\nTEX 1,0,0\nTEX 2,0,0\nTEX 2,1,0\nTEX 1,1,0\n"
+            "F 4,3,2,6,7,1,-1\nTEX 0,2,0\nTEX 1,2,0\nTEX 1,3,0\nTEX 0,3,0\n";
+    return text;
+}
+
+} // namespace
+
+// A moving part's smooth surface shares its vertices as the model's own surfaces do: the frame
+// turns the stored normals, not the comparison.
+TEST_F(ModelTest, AMovingPartSharesItsSmoothVertices) {
+    ASSERT_EQ(Read(kBentAileron), 0);
+    const int slot = CurrentModel->points[1].frameSlot;
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(VertexCountOfSlot(slot), 6);
+}
+
+// A two-colour face's inner ring lies off its points: a corner of the next face never takes it.
+TEST_F(ModelTest, ACornerNeverTakesATwoColourFacesInnerVertex) {
+    ASSERT_EQ(Read(kInnerRing), 0);
+    const SimModel& m = *CurrentModel;
+    EXPECT_EQ(m.nxt_vertices_indx, 8 + 3 + 4 + 3); // A with its ring, B's new corners, A's inner polygon, C
+    // Every vertex linked without an offset sits on its point.
+    for (int p = 0; p < m.pointCount; ++p)
+        for (int l = m.points[p].firstLink; l >= 0; l = m.links[l].next) {
+            const VertexLink& link = m.links[l];
+            if (link.ox != 0 || link.oy != 0 || link.oz != 0) continue;
+            const MeshVertex& v = m.vertexPool[m.groupInfos[link.groupInfo].firstVertex + link.vertex];
+            EXPECT_FLOAT_EQ(v.x, -m.points[p].x) << p;
+            EXPECT_FLOAT_EQ(v.z, m.points[p].z) << p;
+        }
+}
+
+// The count both programs check the limits with agrees with the build, vertex for vertex.
+TEST_F(ModelTest, MeshCountAgreesWithTheBuild) {
+    for (const char* folder : {"HELI", "FLUGZEUG"}) {
+        fs::path from = fs::path(TALVER_BUILT_DATA) / folder / "TRAINER.MOD";
+        ASSERT_TRUE(fs::exists(from)) << from;
+        fs::copy_file(from, dir_ / folder / "TRAINER.MOD", fs::copy_options::overwrite_existing);
+    }
+    struct Case {
+        std::string what, text, path;
+    } cases[] = {
+        {"sharp cube", Cube("EDEF 0\n"), "FLUGZEUG\\T.MOD"},
+        {"smooth cube", Cube("EDEF 1\n"), "FLUGZEUG\\T.MOD"},
+        {"rounding pair", Cube("EDEF 0\nE 4,2,1\n"), "FLUGZEUG\\T.MOD"},
+        {"crease", Cube("EDEF 1\nCREASE 60\n"), "FLUGZEUG\\T.MOD"},
+        {"shapes",
+         Cube("EDEF 0\nRGBAM 2,0,63,0,1,-1\n") +
+             "F 4,0,1,2,3,1,2,0.5\nB 3,0,1,2,0.2,1\n"
+             "STEPS 6\nL 0,6,0.1,1,1,1\nL 1,7,0.1,1,-1,-1\nY 4,0,1,2,6,0.05,1,-1,-1\n"
+             "P 0,-1.2,0,0\nREIFEN 8,0.3,0.1,0.15,1,1,0,0\n",
+         "FLUGZEUG\\T.MOD"},
+        {"moving part", kBentAileron, "FLUGZEUG\\T.MOD"},
+        {"inner ring", kInnerRing, "FLUGZEUG\\T.MOD"},
+        {"texture coordinates", TexturedPair(), "FLUGZEUG\\T.MOD"},
+        {"shipped helicopter", "", "HELI\\TRAINER.MOD"},
+        {"shipped aeroplane", "", "FLUGZEUG\\TRAINER.MOD"},
+    };
+    for (const Case& c : cases) {
+        if (c.text.empty())
+            ASSERT_EQ(ReadModelText(*CurrentModel, c.path), 0) << c.what;
+        else
+            ASSERT_EQ(Read(c.text, c.path), 0) << c.what;
+        const SimModel& m = *CurrentModel;
+        const SimMeshCount n = CountSimMesh(SimMeshInputOf(m));
+        EXPECT_EQ(n.exceeded, SimMeshCount::None) << c.what;
+        EXPECT_EQ(n.vertices, m.nxt_vertices_indx) << c.what;
+        EXPECT_EQ(n.links, m.nxt_find_vertex_indx) << c.what;
+        EXPECT_EQ(n.groupInfos, m.nxt_group_info_indx) << c.what;
+    }
+    // The texture coordinates decide: one shared edge, one split one.
+    ASSERT_EQ(Read(TexturedPair()), 0);
+    EXPECT_EQ(CurrentModel->nxt_vertices_indx, 4 + 2 + 4);
 }

@@ -2,7 +2,9 @@
 // built in code, a test pilot flying a circuit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "flight/tests/Autopilot.h"
@@ -194,4 +196,133 @@ TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
     EXPECT_EQ(RECORDER_DEMO_ENDED, play.RecorderState);
     EXPECT_GT(compared, 1000);
     EXPECT_LT(worst, 0.02f);
+}
+
+namespace {
+
+// A buffer that keeps what it was last told; the step's sound output without a device.
+struct NoteBuffer : platform::sound::SoundBuffer3D {
+    int frequency = 0, volume = platform::sound::VOLUME_SILENT;
+    void Play(bool) override {}
+    void Stop() override {}
+    bool IsPlaying() const override { return true; }
+    void SetVolume(int v) override { volume = v; }
+    void SetFrequency(int hz) override { frequency = hz; }
+    int Frequency() const override { return frequency; }
+    int Volume() const override { return volume; }
+    void SetPosition(const platform::sound::Vec3&) override {}
+    void SetVelocity(const platform::sound::Vec3&) override {}
+    void SetMinDistance(float) override {}
+    void SetMaxDistance(float) override {}
+};
+
+// Engine sounds of rotor record 0 on two noting buffers, switched on for the flight.
+struct NotedSounds {
+    EngineSounds sounds;
+    NoteBuffer* full = new NoteBuffer;
+    NoteBuffer* idle = new NoteBuffer;
+    explicit NotedSounds(Sim& sim) {
+        sounds.rotors[0].buffer[0].reset(full);
+        sounds.rotors[0].buffer[1].reset(idle);
+        sim.sounds = &sounds;
+        sim.sp.SimSound = 1;
+    }
+};
+
+struct SoundSample {
+    float t;
+    int frequency, volume;
+};
+
+// Plays `path` on `h` and checks the full-power loop against what the flight sounded like around
+// the same time (the sound is updated only every few sub-steps). Returns the audible samples
+// compared; `outside` counts those whose pitch the flight did not have within 0.1 s and 2 %.
+int CompareReplayedSound(Harness& h, const std::string& path, const std::vector<SoundSample>& flown,
+                         int& outside) {
+    CFlugrecorder play;
+    EXPECT_EQ(DemoError::None, play.OpenPlayback(path));
+    h.sim.recorder = &play;
+    NotedSounds noted(h.sim);
+    h.Start();
+    int compared = 0;
+    outside = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (h.sim.SimulationStep() == -2.5f) break;
+        const float t = h.sim.fs.simTime;
+        if (noted.full->volume <= platform::sound::VOLUME_SILENT || t < flown.front().t + 0.1f ||
+            t > flown.back().t - 0.1f)
+            continue;
+        float lo = 1e9f, hi = 0;
+        auto from = std::lower_bound(flown.begin(), flown.end(), t - 0.1f,
+                                     [](const SoundSample& s, float at) { return s.t < at; });
+        for (auto it = from; it != flown.end() && it->t <= t + 0.1f; ++it)
+            if (const SoundSample& s = *it; s.volume > platform::sound::VOLUME_SILENT) {
+                lo = std::fmin(lo, static_cast<float>(s.frequency));
+                hi = std::fmax(hi, static_cast<float>(s.frequency));
+            }
+        if (hi == 0) continue;
+        ++compared;
+        const float f = static_cast<float>(noted.full->frequency);
+        if (f < lo / 1.02f || f > hi * 1.02f) ++outside;
+    }
+    h.sim.sounds = nullptr;
+    h.sim.recorder = nullptr;
+    return compared;
+}
+
+} // namespace
+
+// The engines of a played-back flight sound as they did in the flight.
+TEST(RecorderReplay, TheAeroplanesEngineSoundsInPlayback) {
+    testing_support::TempDir dir;
+    std::vector<SoundSample> flown;
+    {
+        PlaneFlight f;
+        NotedSounds noted(f.sim);
+        CFlugrecorder rec;
+        f.sim.recorder = &rec;
+        ASSERT_TRUE(rec.StartRecording());
+        f.FlyCircuit();
+        f.Run(20, [&] { flown.push_back({f.sim.fs.simTime, noted.full->frequency, noted.full->volume}); });
+        ASSERT_TRUE(rec.FinishRecording());
+        DemoHeader h;
+        h.modelType = 1;
+        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
+        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("sound", h, true));
+        f.sim.sounds = nullptr;
+    }
+    PlaneFlight g;
+    int outside = 0;
+    EXPECT_GT(CompareReplayedSound(g, "demo\\sound.dmo", flown, outside), 1000);
+    EXPECT_EQ(0, outside);
+}
+
+TEST(RecorderReplay, TheHelicoptersEngineSoundsInPlayback) {
+    testing_support::TempDir dir;
+    std::vector<SoundSample> flown;
+    {
+        Harness f; // on the ground at low pitch, the engine running up the rotor
+        f.services.pilot = [](FunctionValues& fv) {
+            fv.assigned[3] = fv.assigned[9] = true;
+            fv.value[3] = -1;
+            fv.value[9] = -0.5f;
+        };
+        NotedSounds noted(f.sim);
+        CFlugrecorder rec;
+        f.sim.recorder = &rec;
+        ASSERT_TRUE(rec.StartRecording());
+        f.Start();
+        f.Run(6, [&] { flown.push_back({f.sim.fs.simTime, noted.full->frequency, noted.full->volume}); });
+        ASSERT_EQ(0, f.restarts());
+        ASSERT_TRUE(rec.FinishRecording());
+        DemoHeader h;
+        h.modelPath = "HELI\\TRAINER.MOD";
+        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("heli", h, true));
+        f.sim.sounds = nullptr;
+    }
+    ASSERT_NE(flown.front().frequency, flown.back().frequency); // the tone rises with the rotor
+    Harness g;
+    int outside = 0;
+    EXPECT_GT(CompareReplayedSound(g, "demo\\heli.dmo", flown, outside), 500);
+    EXPECT_EQ(0, outside);
 }

@@ -219,3 +219,34 @@ TEST(EngineSounds, TheListenerFollowsThePilotsEye) {
     EXPECT_NEAR(toModel.z / len, device.committedFront.z, 0.1f);
     h.sim.sounds = nullptr;
 }
+
+// The listener commits each frame looking where that frame's camera looks, not where the last one did.
+TEST(EngineSounds, TheListenerTurnsWithTheCameraOfTheSameFrame) {
+    Harness h;
+    ListenerRecorder device;
+    struct Drawing : HarnessServices {
+        ListenerRecorder* device = nullptr;
+        Vector3 camera{0, 0, 0};
+        int frames = 0, behind = 0;
+        bool DeviceReady() override { return true; }
+        void SetCameraOrientation(const Vector3& dir, const Vector3&) override { camera = dir; }
+        void RenderFrame(const SimBody&, const FlightState&) override {
+            ++frames;
+            const platform::sound::Vec3& f = device->committedFront;
+            if (std::fabs(f.x - camera.x) + std::fabs(f.y - camera.y) + std::fabs(f.z - camera.z) > 1e-6f)
+                ++behind;
+        }
+    } drawing;
+    drawing.device = &device;
+    h.sim.services = &drawing;
+    EngineSounds sounds;
+    sounds.device = &device;
+    h.sim.sounds = &sounds;
+    h.sim.sp.SimSound = 1;
+    h.sim.sp.K_TRAEGHEIT = 0; // the camera follows the rising model at once, so every frame turns it
+    h.Start();
+    h.Run(3);
+    EXPECT_GT(drawing.frames, 100);
+    EXPECT_EQ(0, drawing.behind);
+    h.sim.sounds = nullptr;
+}

@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "ModelTestSupport.h"
 #include "modeldata/EditorProject.h"
@@ -142,3 +144,21 @@ TEST_F(ExportTest, DeletePointRenumbersEveryIndex) {
 }
 
 } // namespace
+
+// The simulator's reader adds six points for every wheel: a model that would then hold more points
+// than the simulator takes is refused, saying so, and nothing is written.
+TEST_F(ExportTest, WheelPointsCountAgainstTheSimulatorsPointLimit) {
+    for (int i = 0; i < 2000; ++i)
+        AddPoint(model, float(i % 50) * 0.01f, float(i / 50) * 0.01f, 0);
+    for (int w = 0; w < 8; ++w)
+        AddWheel(model, w);
+    ASSERT_TRUE(app_.ExportMod("out.mod")); // 2048 points in the simulator
+    AddWheel(model, 8);
+    std::remove("out.mod");
+    EXPECT_FALSE(app_.ExportMod("out.mod")); // 2054
+    ASSERT_FALSE(services_.ids.empty());
+    EXPECT_EQ(services_.ids.back(), IDS_EXPORT_SIM_POINTS);
+    EXPECT_NE(services_.texts.back().find("2054"), std::string::npos) << services_.texts.back();
+    EXPECT_FALSE(std::filesystem::exists("out.mod"));
+    EXPECT_EQ(model.groupCount, 9);
+}

@@ -1,10 +1,13 @@
 // A model built through the page operations, exported and read back by the simulator's reader.
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ModelOpsSupport.h"
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
+#include "engine/ModelMesh.h"
 #include "engine/ModelParams.h"
 #include "engine/SimModel.h"
 #include "modeldata/ColourOps.h"
@@ -39,14 +42,22 @@ class SimReadsExportTest : public ModelOpsTest {
         device_->Release();
         ModelOpsTest::TearDown();
     }
-    // Exports the editor's model and reads it with the simulator's reader.
+    // Exports the editor's model and reads it with the simulator's reader. The export's count of
+    // what the simulator builds must be what it built.
     int ExportAndRead() {
         std::string text, error;
         if (!WriteModText(model, "T.MOD", "", text, &error)) return -100;
         std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
         DestroyModelRecords();
         CreateModelRecords();
-        return ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD");
+        const int result = ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD");
+        if (result == 0) {
+            const SimMeshCount n = CountSimMesh(SimMeshInputOfExport(model));
+            EXPECT_EQ(n.vertices, CurrentModel->nxt_vertices_indx);
+            EXPECT_EQ(n.links, CurrentModel->nxt_find_vertex_indx);
+            EXPECT_EQ(n.groupInfos, CurrentModel->nxt_group_info_indx);
+        }
+        return result;
     }
     platform::DeviceBase* device_ = nullptr;
     DefaultModelParamSource params_;
@@ -111,6 +122,60 @@ TEST_F(SimReadsExportTest, EveryKindOfElementReadsBack) {
     EXPECT_EQ(ExportAndRead(), 0);
     EXPECT_EQ(CurrentModel->groupCount, model.groupCount);
     EXPECT_GE(CurrentModel->pointCount, model.pointCount); // the reader adds contact points of its own
+}
+
+// The shipped models taken into the editor count, once exported, as the simulator builds them.
+TEST_F(SimReadsExportTest, ShippedModelsCountAsTheSimulatorBuildsThem) {
+    for (const char* file : {"HELI/TRAINER.MOD", "FLUGZEUG/TRAINER.MOD"}) {
+        ClearModel(model);
+        ASSERT_EQ(ReadModFile(model, (std::filesystem::path(TALVER_BUILT_DATA) / file).string()), 0) << file;
+        ASSERT_GT(model.groupCount, 100) << file;
+        EXPECT_EQ(ExportAndRead(), 0) << file;
+        EXPECT_GT(CurrentModel->nxt_vertices_indx, 500) << file;
+    }
+}
+
+// A model the simulator can just hold exports and flies; one vertex more is refused, saying which
+// limit it passes, and nothing is written.
+TEST_F(SimReadsExportTest, TheExportKeepsToTheSimulatorsVertexLimit) {
+    model.modelType = 1;
+    for (auto [x, z] : std::vector<std::array<float, 2>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}})
+        AddPoint(model, x, 0, z);
+    // Thick faces build 3 vertices a corner whatever they share: 853 of them make 10236.
+    for (int i = 0; i < 853; ++i)
+        AddFace(model, {0, 1, 2, 3}, 1, GROUP_THICK_FACE);
+    const int cylinder = AddCylinder(model, 4, 5);
+    ModelGroup& c = model.groups[cylinder];
+    c.g.c.segments = 7; // an open side of 14 vertices: 10250 in all
+    c.g.c.lid1 = COLOUR_NONE;
+    ASSERT_TRUE(app_.ExportMod("FLUGZEUG\\T.MOD"));
+    EXPECT_EQ(MessagesWithId(IDS_EXPORT_SIM_VERTICES), 0);
+    DestroyModelRecords();
+    CreateModelRecords();
+    ASSERT_EQ(ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD"), 0);
+    EXPECT_EQ(CurrentModel->nxt_vertices_indx, SIM_MESH_MAX_VERTICES);
+
+    std::filesystem::remove(dir_ / "FLUGZEUG" / "T.MOD");
+    model.groups[cylinder].g.c.segments = 5; // a side of 10 and a lid of 5: 10251
+    model.groups[cylinder].g.c.lid1 = 1;
+    EXPECT_FALSE(app_.ExportMod("FLUGZEUG\\T.MOD"));
+    ASSERT_EQ(MessagesWithId(IDS_EXPORT_SIM_VERTICES), 1);
+    EXPECT_NE(services_.texts.back().find("10251"), std::string::npos) << services_.texts.back();
+    EXPECT_NE(services_.texts.back().find("10250"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "FLUGZEUG" / "T.MOD"));
+    EXPECT_EQ(model.groups[cylinder].g.c.lid1, 1); // the model is as it was
+    EXPECT_EQ(model.groupCount, 854);
+    // The simulator refuses the same file at the cylinder's line, the one that reached the limit.
+    std::string text;
+    ASSERT_TRUE(WriteModText(model, "T.MOD", "", text));
+    std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
+    const int line = ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD");
+    ASSERT_GT(line, 0);
+    std::istringstream lines(text);
+    std::string at;
+    for (int i = 0; i < line; ++i)
+        std::getline(lines, at);
+    EXPECT_EQ(at.substr(0, 2), "L ");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
 #include "editor/PageCommands.h"
+#include "editor/Photogrammetry.h"
 #include "editor/View3D.h"
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
@@ -427,6 +428,9 @@ void CEditorApp::BindCommands() {
         s.SetCheck(s.id - ID_LANGUAGE_FIRST == m_pMainWnd->CurrentLanguage());
     });
     BindEditorCommands(*this);
+    // Photogrammetry: its commands (those the command set leaves free) and its windows.
+    RegisterPhotoCommands(*this);
+    InstallPhotoHooks(*this);
 }
 
 void CEditorApp::EndDefineModes() {

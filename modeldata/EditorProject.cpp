@@ -263,18 +263,20 @@ bool EditorProject::CloseProject() {
     return true;
 }
 
-void EditorProject::ResetModel() {
+void EditorProject::ResetModel(bool keepViewWindows) {
     ModelServices& s = Services();
     ReleaseObjectTextures(m_);
     ReleaseModel3D(m_);
     ClearModel(m_);
-    s.DeleteAllViews();
-    m_Views.DeleteAllViews();
-    m_Views.Clear();
+    if (!keepViewWindows) {
+        s.DeleteAllViews();
+        m_Views.DeleteAllViews();
+        m_Views.Clear();
+    }
     std::fill(data.views.begin(), data.views.end(), 0);
     for (StoredWindow& v : data.windows.views)
         v = StoredWindow{};
-    s.CloseBitmapWindow();
+    if (!keepViewWindows) s.CloseBitmapWindow();
     data.windows.bitmapWindow = StoredWindow{};
     data.bitmapName.clear();
     s.ClearPointList();
@@ -295,7 +297,7 @@ bool EditorProject::ReloadProject(const std::string& path) {
     const Basis basis = m_.viewBasis;
     const float gearPosition = m_.gearPosition;
     s.LockWindowUpdates(true);
-    ResetModel();
+    ResetModel(true);
     Apply(loaded, IsUndoPath(path));
     s.RestorePageSelections(selections);
     s.LockWindowUpdates(false);

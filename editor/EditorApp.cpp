@@ -20,10 +20,12 @@
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
 #include "editor/PageCommands.h"
+#include "editor/Photogrammetry.h"
 #include "editor/View3D.h"
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ViewRecord.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/FileDialogService.h"
@@ -248,6 +250,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
             data.ViewFlags = 0;
             if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showMaximized();
             if (m_pModData) m_pModData->showMinimized();
+            UpdateAllPages();
             ::RefreshModel3D();
         } else {
             model.pointCount = 0;
@@ -425,6 +428,9 @@ void CEditorApp::BindCommands() {
         s.SetCheck(s.id - ID_LANGUAGE_FIRST == m_pMainWnd->CurrentLanguage());
     });
     BindEditorCommands(*this);
+    // Photogrammetry: its commands (those the command set leaves free) and its windows.
+    RegisterPhotoCommands(*this);
+    InstallPhotoHooks(*this);
 }
 
 void CEditorApp::EndDefineModes() {
@@ -529,6 +535,19 @@ std::string CEditorApp::LoadString(int id) {
 void CEditorApp::WriteProfileString(const std::string& section, const std::string& key,
                                     const std::string& value) {
     AppProfile().WriteString(section, key, value);
+}
+
+int CEditorApp::ViewCount() {
+    return VIEW_SLOT_COUNT;
+}
+
+int CEditorApp::ViewTextureColour(int view) {
+    if (view < 0 || view >= VIEW_SLOT_COUNT || !m_Views[view].Defined()) return -1;
+    return m_Views[view].textureColour;
+}
+
+void CEditorApp::SetViewTextureColour(int view, int colour) {
+    if (view >= 0 && view < VIEW_SLOT_COUNT && m_Views[view].Defined()) m_Views[view].textureColour = colour;
 }
 
 void CEditorApp::MainClientSize(int& width, int& height) {

@@ -93,6 +93,10 @@ class CEditorApp : public EditorProject, public ModelServices {
     void WriteProfileString(const std::string& section, const std::string& key,
                             const std::string& value) override;
     void MainClientSize(int& width, int& height) override;
+    // The views' texture colours, by view slot (-1 for a free slot).
+    int ViewCount() override;
+    int ViewTextureColour(int view) override;
+    void SetViewTextureColour(int view, int colour) override;
 
     int& ViewFlags() { return data.ViewFlags; }
 

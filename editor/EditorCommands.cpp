@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/AppViews.h"
 #include "editor/CommandIds.h"
 #include "editor/CommandResources.h"
 #include "editor/EditorApp.h"
@@ -196,10 +197,17 @@ void BindPageCommand(CEditorApp& app, int id, PageAction action, std::function<b
 // ---- selection ----
 
 int SelectedPoint() {
-    return theView3D ? theView3D->selectedPoint : -1;
+    int p = theApp ? theApp->m_Views.selectedPoint : -1;
+    if ((p < 0 || p >= model.pointCount) && theView3D) p = theView3D->selectedPoint;
+    if (p >= 0 && p < model.pointCount) return p;
+    // A point chosen on the point page's list counts as selected too.
+    const int shown = Pages().PointPagePoint();
+    if (theApp && theApp->m_bPointSelected && shown >= 0 && shown < model.pointCount) return shown;
+    return p;
 }
 
 void SetSelectedPoint(int point) {
+    if (theApp) theApp->m_Views.selectedPoint = point;
     if (theView3D) theView3D->selectedPoint = point;
 }
 
@@ -602,6 +610,7 @@ std::string FormatId(int stringId, const std::vector<TextArg>& args) {
 
 void BindEditorCommands(CEditorApp& app) {
     platform::CommandRegistry& c = app.commands;
+    InstallAppViews();
     auto pointSelected = [](CommandState& s) { s.Enable(PointIsSelected()); };
     auto hasContent = [&app](CommandState& s) { s.Enable(HasContent(app)); };
 

@@ -85,8 +85,8 @@ void AddTexturePick(RmMesh* mesh, int id, RmTexture* texture) {
 
 void CaptureQuad(ModelRecord& m, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
                  int group) {
-    CaptureTriangle(m, a, b, c, group);
-    CaptureTriangle(m, a, c, d, group);
+    CaptureSceneTriangle(m, a, b, c, group);
+    CaptureSceneTriangle(m, a, c, d, group);
 }
 
 bool NearGround(const ModelRecord& m, const Vector3& p) {
@@ -189,7 +189,7 @@ void BuildCylinderCap(const Vector3& p, const Vector3& dIn, const Vector3& u, co
         face[k] = static_cast<unsigned>(k);
     }
     for (int k = 1; k + 1 < n && !theScene.overlay; ++k)
-        CaptureTriangle(m, pts[0], pts[k], pts[k + 1], group);
+        CaptureSceneTriangle(m, pts[0], pts[k], pts[k + 1], group);
     int id = FinishGroup(m, mesh, info, n, 1, static_cast<unsigned>(n), face.data(), colour);
     AddPick(mesh, id, 0, 0, group);
 }
@@ -308,8 +308,8 @@ void BuildThickFaceMesh(ModelGroup& g, ModelRecord& m, RmMesh* mesh) {
     }
     if (m.triangleBuffer) {
         for (int k = 1; k + 1 < n; ++k) {
-            CaptureTriangle(m, top[0], top[k], top[k + 1], group);
-            CaptureTriangle(m, bottom[0], bottom[k + 1], bottom[k], group);
+            CaptureSceneTriangle(m, top[0], top[k], top[k + 1], group);
+            CaptureSceneTriangle(m, bottom[0], bottom[k + 1], bottom[k], group);
         }
         for (int i = 0; i < n; ++i)
             CaptureQuad(m, bottom[i], bottom[(i + 1) % n], top[(i + 1) % n], top[i], group);

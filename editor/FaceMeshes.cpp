@@ -125,8 +125,8 @@ void BuildBatchVertices(ModelRecord& m) {
         if (!mesh) continue;
         if (m.triangleBuffer)
             for (int k = 1; k + 1 < n; ++k)
-                CaptureTriangle(m, PointPos(m, Corner(m, grp, 0)), PointPos(m, Corner(m, grp, k)),
-                                PointPos(m, Corner(m, grp, k + 1)), g);
+                CaptureSceneTriangle(m, PointPos(m, Corner(m, grp, 0)), PointPos(m, Corner(m, grp, k)),
+                                     PointPos(m, Corner(m, grp, k + 1)), g);
         float w, h;
         SourceSize(m, grp.g.f.texture, w, h);
         // The batch's record: the one of this batch number and mesh, or a new one.

@@ -159,7 +159,7 @@ void AddVertexUse(VertexUse use, int point);
 bool ReserveVertices(int count);
 // A new MeshGroupInfo (or the scratch one for overlays); -1 at the limit.
 int NewGroupInfo(RmMesh* mesh, int count);
-void CaptureTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, const Vector3& p2, int group);
+void CaptureSceneTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, const Vector3& p2, int group);
 bool IsOverlayMesh(const ModelRecord& m, RmMesh* mesh);
 Vector3 PointPos(const ModelRecord& m, int point);
 // Model axes → retained-mode axes (x negated).

@@ -234,7 +234,8 @@ void SetGroupColourMaterial(RmMesh* mesh, int groupId, int colour, ModelRecord& 
     }
 }
 
-void CaptureTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, const Vector3& p2, int group) {
+void CaptureSceneTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                          int group) {
     if (!m.triangleBuffer || theScene.overlay) return;
     if (m.triangleCount >= kMaxCapture) {
         ReportLimit(theScene.overCapture, "capture");

@@ -7,5 +7,5 @@
 
 class EditorCapture : public OptimizerCapture {
   public:
-    bool Capture(ModelRecord& m, int viewFlags, std::vector<struct CaptureTriangle>& out) override;
+    bool Capture(ModelRecord& m, int viewFlags, std::vector<CaptureTriangle>& out) override;
 };

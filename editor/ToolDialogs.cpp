@@ -34,7 +34,7 @@ void Render() {
 
 // ---- capture ----
 
-bool EditorCapture::Capture(ModelRecord& m, int viewFlags, std::vector<struct CaptureTriangle>& out) {
+bool EditorCapture::Capture(ModelRecord& m, int viewFlags, std::vector<CaptureTriangle>& out) {
     std::vector<float> buffer(static_cast<std::size_t>(kMaxCapture) * kCaptureValues);
     int* flags = sceneTarget.viewFlags;
     const int saved = flags ? *flags : 0;
@@ -52,9 +52,9 @@ bool EditorCapture::Capture(ModelRecord& m, int viewFlags, std::vector<struct Ca
     for (int k = 0; k < count; ++k) {
         const float* r = buffer.data() + static_cast<std::size_t>(k) * kCaptureValues;
         const Vector3 p0{r[18], r[19], r[20]}, p1{r[21], r[22], r[23]}, p2{r[24], r[25], r[26]};
-        // The build records the side it shows as the one its normal points away from: seen from
-        // there the corners run clockwise.
-        out.push_back(MakeCaptureTriangle(p0, p2, p1, static_cast<int>(r[17])));
+        // The build's corner order turns its normal ((p1 - p0) x (p2 - p1), the lit side) toward
+        // the side it shows: seen from there the corners run counter-clockwise.
+        out.push_back(MakeCaptureTriangle(p0, p1, p2, static_cast<int>(r[17])));
     }
     return true;
 }

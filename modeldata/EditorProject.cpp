@@ -186,6 +186,8 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     ReleaseObjectTextures(m_);
     for (ModelTexture& t : loaded.record->textures)
         t.texture = nullptr;
+    // The record is replaced whole: the scene built from it (a reset builds the empty model's) goes first.
+    ReleaseModel3D(m_);
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
     m_Views.LoadFrom(data, nullptr); // checked by the parser
@@ -261,18 +263,20 @@ bool EditorProject::CloseProject() {
     return true;
 }
 
-void EditorProject::ResetModel() {
+void EditorProject::ResetModel(bool keepViewWindows) {
     ModelServices& s = Services();
     ReleaseObjectTextures(m_);
     ReleaseModel3D(m_);
     ClearModel(m_);
-    s.DeleteAllViews();
-    m_Views.DeleteAllViews();
-    m_Views.Clear();
+    if (!keepViewWindows) {
+        s.DeleteAllViews();
+        m_Views.DeleteAllViews();
+        m_Views.Clear();
+    }
     std::fill(data.views.begin(), data.views.end(), 0);
     for (StoredWindow& v : data.windows.views)
         v = StoredWindow{};
-    s.CloseBitmapWindow();
+    if (!keepViewWindows) s.CloseBitmapWindow();
     data.windows.bitmapWindow = StoredWindow{};
     data.bitmapName.clear();
     s.ClearPointList();
@@ -293,7 +297,7 @@ bool EditorProject::ReloadProject(const std::string& path) {
     const Basis basis = m_.viewBasis;
     const float gearPosition = m_.gearPosition;
     s.LockWindowUpdates(true);
-    ResetModel();
+    ResetModel(true);
     Apply(loaded, IsUndoPath(path));
     s.RestorePageSelections(selections);
     s.LockWindowUpdates(false);

@@ -39,7 +39,8 @@ class EditorProject {
     bool OpenProject(const std::string& path);
     int SaveModified();  // ModelBox::IDYES, IDNO or IDCANCEL
     bool CloseProject(); // false when cancelled
-    void ResetModel();
+    // `keepViewWindows`: an undo step's reload hands the views to the same windows.
+    void ResetModel(bool keepViewWindows = false);
     bool ReloadProject(const std::string& path); // in place, keeping selections, view flags and basis
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;

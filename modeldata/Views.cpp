@@ -22,6 +22,7 @@ void CViews::Clear() {
         v = ViewRecord{};
     dim = ViewDimension{};
     selectedPoint = -1;
+    if (hooks.cleared) hooks.cleared();
 }
 
 int CViews::SlotOf(const ViewRecord* v) const {
@@ -343,14 +344,16 @@ void CViews::StoreTo(ProjectData& d) const {
 bool CViews::LoadFrom(const ProjectData& d, std::string* why) {
     if (!ValidateViewImages(d.views, d.viewsHead, why)) return false;
     std::vector<ViewRecord> loaded(VIEW_SLOT_COUNT);
+    std::vector<ViewWindow*> orphaned;
     for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
         LoadViewRecord(d.View(s), loaded[s]);
         if (!loaded[s].Defined()) {
             loaded[s] = ViewRecord{};
+            if (views_[s].window) orphaned.push_back(views_[s].window);
             continue;
         }
         loaded[s].SetName(loaded[s].name);
-        if (views_[s].Defined()) loaded[s].window = views_[s].window;
+        loaded[s].window = views_[s].window;
     }
     ViewDimension head;
     LoadViewDimension(d.viewsHead, head);
@@ -358,5 +361,6 @@ bool CViews::LoadFrom(const ProjectData& d, std::string* why) {
     views_ = std::move(loaded);
     dim = head;
     if (selectedPoint >= m_.pointCount) selectedPoint = -1;
+    if (hooks.loaded) hooks.loaded(orphaned);
     return true;
 }

@@ -59,6 +59,9 @@ class CViews {
         std::function<void()> redraw3D;           // invalidate and update the 3D view
         std::function<void(int)> pointPageSelect; // the point page selects a point (-1: none)
         std::function<void()> pointPageShow;      // the point page shows its current point again
+        // After a project's views were taken over: the windows whose views are gone.
+        std::function<void(const std::vector<ViewWindow*>& orphaned)> loaded;
+        std::function<void()> cleared; // all views were dropped with the project
     };
     Hooks hooks;
 

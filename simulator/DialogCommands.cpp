@@ -179,12 +179,9 @@ void SaveModelDialog() {
 
 void ModelSelectDialog() {
     Stop();
-    if (Geaendert) {
-        const int answer =
-            AppMessages().Show(DlgString(23), MessageButtons::YesNoCancel, MessageIcon::Question);
-        if (answer == platform::IDCANCEL) return;
-        // A save that was cancelled or failed keeps the changes and ends here.
-        if (answer == platform::IDYES && !SaveModel()) return;
+    if (Geaendert && !ChangedModelMayGo(AppMessages(), DlgString(23), SaveModel)) {
+        Restart();
+        return;
     }
     CModellauswahlDlg dlg(Parameterfile, Help, Parent());
     if (dlg.exec() == QDialog::Accepted) {

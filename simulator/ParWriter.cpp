@@ -104,3 +104,11 @@ bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageS
     }
     return false;
 }
+
+bool ChangedModelMayGo(platform::MessageService& messages, const std::string& question,
+                       const std::function<bool()>& save) {
+    const int answer =
+        messages.Show(question, platform::MessageButtons::YesNoCancel, platform::MessageIcon::Question);
+    if (answer == platform::IDCANCEL) return false;
+    return answer != platform::IDYES || (save && save());
+}

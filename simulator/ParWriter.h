@@ -3,6 +3,7 @@
 // model and sound names and the KEY=value lines, as the .PAR reader of the flight takes them.
 #include "flight/ParamTable.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,3 +26,9 @@ std::string ParameterfileFromPath(std::string_view path);
 // the file was written; then `parameterfile` is set and `geaendert` cleared. Cancel writes nothing.
 bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageService& messages,
                           std::span<ParamSlot> table, std::string& parameterfile, int& geaendert);
+
+// Before another model replaces a changed one: message 23 with Yes, No and Cancel. Yes saves through
+// `save`, and a save that was cancelled or failed keeps the changes and stops there; No lets them go.
+// True when the other model may come.
+bool ChangedModelMayGo(platform::MessageService& messages, const std::string& question,
+                       const std::function<bool()>& save);

@@ -26,10 +26,18 @@ talver_tests(simulator_dialog_logic_tests
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp
   LIBS simulator Qt6::Test)
+# The end-to-end test runs the program on llvmpipe under an X server of its own. It runs alone: two
+# programs drawing in software at once starve each other's frames (the other end-to-end tests wait).
 if(TALVER_TESTS)
-  talver_tests(simulator_dialog_e2e_tests
-    SOURCES tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
-    LIBS platform_base Qt6::Gui X11)
-  target_compile_definitions(simulator_dialog_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  add_executable(simulator_dialog_e2e_tests
+    tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp)
+  target_link_libraries(simulator_dialog_e2e_tests PRIVATE platform_base Qt6::Gui X11 GTest::gtest GTest::gtest_main)
+  target_include_directories(simulator_dialog_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(simulator_dialog_e2e_tests PRIVATE
+    TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver" TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
   add_dependencies(simulator_dialog_e2e_tests talver_e2e_host shipped_data)
+  add_test(NAME SimulatorDialogs.EachOpensFromItsCommandAndCloses COMMAND simulator_dialog_e2e_tests
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(SimulatorDialogs.EachOpensFromItsCommandAndCloses PROPERTIES RUN_SERIAL TRUE)
 endif()

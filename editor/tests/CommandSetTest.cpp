@@ -5,12 +5,15 @@
 #include <cmath>
 
 #include "CommandFixture.h"
+#include "editor/AppViews.h"
 #include "editor/CommandIds.h"
 #include "editor/EditorCommands.h"
 #include "editor/KeyFilter.h"
 #include "editor/View3D.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/FaceOps.h"
+#include "modeldata/ViewRecord.h"
+#include "modeldata/Views.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
 
@@ -40,6 +43,9 @@ TEST_F(CommandSet, UndoCaptionFollowsTheHistory) {
     EXPECT_TRUE(undo.enabled);
     EXPECT_EQ(*undo.text, "Rückgängig: Modell vervollständigen\tStrg+Z");
     EXPECT_FALSE(State(ID_REDO).enabled);
+    ASSERT_TRUE(Run(ID_UNDO)); // the reload replaces the scene's record: nothing of it may leak
+    EXPECT_EQ(model.pointCount, 0);
+    EXPECT_EQ(*State(ID_REDO).text, "Wiederherstellen: Modell vervollständigen\tStrg+Y");
 }
 
 TEST_F(CommandSet, EnablingTable) {
@@ -380,4 +386,21 @@ TEST_F(CommandSet, TextFormattingKeepsMismatchedConversions) {
     EXPECT_EQ(FormatText("dx=%3.0f", {12.0}), "dx= 12");
     EXPECT_EQ(FormatText("%s and %d", {5}), "%s and %d"); // a translated text asking for another type
     EXPECT_EQ(FormatText("100%% %d", {3}), "100% 3");
+}
+
+TEST_F(CommandSet, ViewsOfTheApplication) {
+    InstallAppViews();
+    ViewRecord* right = app->m_Views.AddView(0x0600);
+    ASSERT_NE(right, nullptr);
+    right->SetName("Seitenansicht rechts");
+    right->textureColour = 3;
+    EXPECT_EQ(Views().ViewCodeByName("Seitenansicht rechts"), 0x0600);
+    EXPECT_EQ(Views().ViewCodeByName("Draufsicht"), 0);
+    EXPECT_EQ(Views().ColourOf(0x0600), 3);
+    const int slot = app->m_Views.SlotOf(right);
+    EXPECT_EQ(app->ViewTextureColour(slot), 3);
+    app->SetViewTextureColour(slot, 2);
+    EXPECT_EQ(right->textureColour, 2);
+    EXPECT_EQ(app->ViewTextureColour((slot + 1) % VIEW_SLOT_COUNT), -1);
+    EXPECT_FALSE(Views().HasSelectedIsoline());
 }

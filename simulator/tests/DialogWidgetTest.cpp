@@ -276,10 +276,11 @@ TEST(DialogWidgets, DemoControlSpeedAndClose) {
     EXPECT_TRUE(owner->Button(DemoButton::Pause)->isChecked());
     zeit = 0.15f; // the playback's time stretch
     owner->close();
-    RunEvents();
+    // Closed for the player at once, before the window object goes.
     EXPECT_EQ(owner, nullptr);
     EXPECT_FALSE(control.IsOpen());
     EXPECT_FLOAT_EQ(zeit, 1.0f);
+    RunEvents();
     EXPECT_EQ(stops, 1);
 }
 

@@ -135,4 +135,27 @@ TEST(ParWriter, RefusedPathAsksAgainAndCancelWritesNothing) {
     EXPECT_EQ(geaendert, 1);
 }
 
+TEST(ParWriter, AChangedModelGoesOnlyWhenSavedOrDropped) {
+    struct Case {
+        int answer;
+        bool saved; // what the save gives
+        bool mayGo;
+        int saves;
+    };
+    const Case cases[] = {
+        {platform::IDYES, true, true, 1},
+        {platform::IDYES, false, false, 1}, // cancelled or failed save
+        {platform::IDNO, true, true, 0},
+        {platform::IDCANCEL, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        platform::ScriptedMessageService messages;
+        messages.QueueAnswer(c.answer);
+        int saves = 0;
+        EXPECT_EQ(ChangedModelMayGo(messages, "?", [&] { return ++saves, c.saved; }), c.mayGo) << c.answer;
+        EXPECT_EQ(saves, c.saves) << c.answer;
+        EXPECT_EQ(messages.Calls().at(0).buttons, platform::MessageButtons::YesNoCancel);
+    }
+}
+
 } // namespace

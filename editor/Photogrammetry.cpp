@@ -1,0 +1,476 @@
+#include "editor/Photogrammetry.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+#include "editor/EditorApp.h"
+#include "editor/MainFrame.h"
+#include "editor/PageCommands.h"
+#include "editor/PhotoState.h"
+#include "editor/Scene3D.h"
+#include "editor/TextureWnd.h"
+#include "editor/ViewWnd.h"
+#include "modeldata/Views.h"
+#include "platform/base/Paths.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/Resources.h"
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const platform::SplitPathParts parts = platform::SplitPath(platform::ToWindowsSeparators(path));
+    return parts.drive + parts.dir;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const platform::SplitPathParts parts = platform::SplitPath(platform::ToWindowsSeparators(path));
+    return parts.fname + parts.ext;
+}
+
+QMdiArea* Mdi(CEditorApp& app) {
+    return app.m_pMainWnd ? app.m_pMainWnd->MdiArea() : nullptr;
+}
+
+struct DefineCommand {
+    int id, code;
+    const char* text;
+};
+constexpr DefineCommand kDefine[] = {
+    {ID_DEFINE_LEFT, VIEW_LEFT, "Seitenansicht links"},
+    {ID_DEFINE_RIGHT, VIEW_RIGHT, "Seitenansicht rechts"},
+    {ID_DEFINE_TOP, VIEW_TOP, "Draufsicht"},
+    {ID_DEFINE_BOTTOM, VIEW_BOTTOM, "Druntersicht"},
+    {ID_DEFINE_FRONT, VIEW_FRONT, "Frontansicht"},
+    {ID_DEFINE_BACK, VIEW_BACK, "Rückansicht"},
+    {ID_DEFINE_FURTHER_SIDE, VIEW_FURTHER_SIDE, "weitere Seitenansicht"},
+    {ID_DEFINE_FURTHER_TOP, VIEW_FURTHER_TOP, "weitere Drauf-/Druntersicht"},
+    {ID_DEFINE_FURTHER_FRONT, VIEW_FURTHER_FRONT, "weitere Front-/Rückansicht"},
+};
+
+// Dialog 138: helicopter (0) or aeroplane (1); whatever closes it, the choice counts.
+int AskModelType(QWidget* parent) {
+    QDialog dlg(parent);
+    dlg.setWindowTitle(QString::fromUtf8("Festlegung des Modelltyps"));
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(
+        QString::fromUtf8("Um welche Art von Modell handelt es sich bei dem zu konstruierenden Objekt ?")));
+    auto* box = new QGroupBox(&dlg);
+    auto* inner = new QVBoxLayout(box);
+    auto* heli = new QRadioButton("Helicopter", box);
+    auto* aero = new QRadioButton("Flugzeug", box);
+    inner->addWidget(heli);
+    inner->addWidget(aero);
+    layout->addWidget(box);
+    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+    QObject::connect(ok, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    layout->addWidget(ok);
+    dlg.exec();
+    return aero->isChecked() ? 1 : 0;
+}
+
+} // namespace
+
+std::function<int()>& PhotoModelTypeQuestion() {
+    static std::function<int()> question;
+    return question;
+}
+
+CTextureWnd* OpenTextureWindow(CEditorApp& app) {
+    PhotoState& ps = Photo();
+    if (ps.textureWnd) return ps.textureWnd;
+    auto* w = new CTextureWnd(app);
+    ps.textureWnd = w;
+    if (QMdiArea* mdi = Mdi(app)) {
+        QMdiSubWindow* sub = mdi->addSubWindow(w);
+        w->AttachSubWindow(sub);
+        sub->move(5, 5);
+        sub->show();
+    }
+    w->LoadBitmap();
+    if (w->SubWindow()) w->SubWindow()->setWindowTitle(QString::fromStdString(w->Title()));
+    return w;
+}
+
+bool OpenMultiViewBitmapFile(CEditorApp& app, const std::string& chosen) {
+    if (!app.projectPath.empty()) {
+        const std::string folder = FolderOf(chosen), project = FolderOf(app.projectPath);
+        if (folder != project) {
+            app.Message(61415,
+                        ViewText(61415, "Die Mehrseitenansicht muß sich im gleichen\r\nVerzeichnis wie das "
+                                        "Konstruktionsprojekt befinden."),
+                        0x10);
+            return false;
+        }
+        app.data.bitmapName = FileNameOf(chosen);
+    } else {
+        app.data.bitmapName = chosen;
+    }
+    PhotoState& ps = Photo();
+    if (ps.textureWnd) {
+        ps.textureWnd->ReloadBitmap(true);
+    } else {
+        CTextureWnd* w = OpenTextureWindow(app);
+        (void)w;
+        model.modelType =
+            PhotoModelTypeQuestion() ? PhotoModelTypeQuestion()() : AskModelType(app.m_pMainWnd);
+    }
+    app.modified = 1;
+    app.undo.PushId(61414);
+    app.UpdateAllPages();
+    return true;
+}
+
+void OpenMultiViewBitmap(CEditorApp& app) {
+    app.EndDefineModes();
+    platform::FileDialogRequest req;
+    req.title = ViewText(61414, "Mehrseitenansicht öffnen");
+    req.filter = "Bitmap (*.bmp)|*.bmp||";
+    req.fileName = app.data.bitmapName.empty() ? "*.bmp" : FileNameOf(app.data.bitmapName);
+    req.initialFolder = app.projectPath.empty() ? "." : FolderOf(app.projectPath);
+    req.defaultExt = req.fileName;
+    for (;;) {
+        auto chosen = platform::AppFileDialogs().Run(req);
+        if (!chosen) return;
+        if (OpenMultiViewBitmapFile(app, chosen->path)) return;
+        if (app.projectPath.empty()) return;
+    }
+}
+
+bool CanDefineView(CEditorApp& app, int id) {
+    if (!Photo().textureWnd) return false;
+    CViews& v = app.m_Views;
+    auto has = [&](int code) { return v.FindView(code) != nullptr; };
+    switch (id) {
+    case ID_DEFINE_LEFT:
+    case ID_DEFINE_RIGHT:
+        return !has(VIEW_LEFT) && !has(VIEW_RIGHT);
+    case ID_DEFINE_TOP:
+    case ID_DEFINE_BOTTOM:
+        return !has(VIEW_TOP) && !has(VIEW_BOTTOM);
+    case ID_DEFINE_FRONT:
+    case ID_DEFINE_BACK:
+        return !has(VIEW_FRONT) && !has(VIEW_BACK) &&
+               (has(VIEW_LEFT) || has(VIEW_RIGHT) || has(VIEW_TOP) || has(VIEW_BOTTOM));
+    case ID_DEFINE_FURTHER_SIDE:
+        return has(VIEW_LEFT) || has(VIEW_RIGHT);
+    case ID_DEFINE_FURTHER_TOP:
+        return has(VIEW_TOP) || has(VIEW_BOTTOM);
+    case ID_DEFINE_FURTHER_FRONT:
+        return has(VIEW_FRONT) || has(VIEW_BACK);
+    default:
+        return false;
+    }
+}
+
+void OnDefineView(CEditorApp& app, int code) {
+    if (code == VIEW_BOTTOM && model.modelType == 1) {
+        app.Message(61416,
+                    ViewText(61416, "Legen Sie dann die Druntersicht als weitere Drauf-/Druntersicht an."),
+                    0x10);
+        return;
+    }
+    app.EndDefineModes();
+    PhotoState& ps = Photo();
+    ps.newView = app.m_Views.AddView(code);
+    if (ps.textureWnd && ps.textureWnd->SubWindow()) {
+        ps.textureWnd->SubWindow()->showNormal();
+        ps.textureWnd->SubWindow()->raise();
+    }
+    if (ps.newView) {
+        app.EditMode = MODE_DEFINE_VIEW;
+        app.EditPhase = 1;
+    }
+}
+
+CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
+    ViewRecord& v = app.m_Views[slot];
+    auto* w = new CViewWnd(app, slot);
+    w->resize(v.rect.Width(), v.rect.Height());
+    if (QMdiArea* mdi = Mdi(app)) {
+        QMdiSubWindow* sub = mdi->addSubWindow(w);
+        w->AttachSubWindow(sub);
+        sub->resize(sub->sizeHint().expandedTo(QSize(v.rect.Width(), v.rect.Height())));
+        w->resize(v.rect.Width(), v.rect.Height());
+        sub->adjustSize();
+        sub->move(v.rect.left + 50, v.rect.top + 50);
+        sub->show();
+    }
+    return w;
+}
+
+void PhotoIdle(CEditorApp& app) {
+    PhotoState& ps = Photo();
+    if (app.EditPhase != 3) return;
+    if (app.EditMode == MODE_DEFINE_VIEW && ps.newView) {
+        CreateViewWindow(app, app.m_Views.SlotOf(ps.newView));
+        app.modified = 1;
+        app.undo.PushId(61413);
+    }
+    ps.newView = nullptr;
+    app.EditMode = MODE_NONE;
+    app.EditPhase = 0;
+}
+
+void ShowViewWindow(ViewRecord& view) {
+    auto* w = dynamic_cast<CViewWnd*>(view.window);
+    if (!w || !w->SubWindow()) return;
+    if (w->SubWindow()->isMinimized()) w->SubWindow()->showNormal();
+    w->SubWindow()->raise();
+    if (QMdiArea* area = w->SubWindow()->mdiArea()) area->setActiveSubWindow(w->SubWindow());
+}
+
+void RebuildViewPictures(CEditorApp& app) {
+    for (ViewRecord& v : app.m_Views.All())
+        if (auto* w = dynamic_cast<CViewWnd*>(v.window)) w->RequestRebuild();
+}
+
+void OnInsertIsoLine(CEditorApp& app, int axis) {
+    app.EndDefineModes();
+    if (app.m_Views.InsertIsoLinePair(axis) != InsertResult::Inserted) return;
+    app.m_bPointSelected = 1;
+    app.modified = 1;
+    app.undo.PushId(61424);
+}
+
+void OnInsertIsoPoint(CEditorApp& app) {
+    ViewRecord* active = app.m_Views.GetActiveView();
+    if (!active || !IsFurtherView(active->code)) return;
+    app.EndDefineModes();
+    if (app.m_Views.InsertIsoPointPair() != InsertResult::Inserted) return;
+    app.m_bPointSelected = 1;
+    app.modified = 1;
+    app.undo.PushId(61443);
+}
+
+bool RenameView(CEditorApp& app, const std::string& name) {
+    ViewRecord* active = app.m_Views.GetActiveView();
+    if (!active || !IsFurtherView(active->code)) return false;
+    active->SetName(name);
+    if (active->window) active->window->SetViewTitle(active->name);
+    app.UpdateAllPages();
+    app.modified = 1;
+    app.undo.PushId(61445);
+    return true;
+}
+
+void OnRenameView(CEditorApp& app) {
+    ViewRecord* active = app.m_Views.GetActiveView();
+    if (!active || !IsFurtherView(active->code)) return;
+    QInputDialog dlg(app.m_pMainWnd);
+    dlg.setWindowTitle(QString::fromUtf8("Ansicht umbenennen"));
+    dlg.setLabelText(QString::fromUtf8("Neuer Name für diese Ansicht:"));
+    dlg.setTextValue(QString::fromStdString(active->name));
+    dlg.setCancelButtonText(QString::fromUtf8("Abbrechen"));
+    if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(80);
+    if (dlg.exec() != QDialog::Accepted) return;
+    RenameView(app, dlg.textValue().toStdString());
+}
+
+QMenu* BuildDefineViewMenu(CEditorApp& app, QWidget* parent) {
+    const platform::MenuResource res = platform::AppResources().Menu(137);
+    if (!res.items.empty()) return app.commands.BuildPopup(res.items[0], parent);
+    auto* menu = new QMenu(parent);
+    QMenu* define = menu->addMenu(QString::fromUtf8("Ansicht definieren"));
+    for (const DefineCommand& c : kDefine)
+        define->addAction(app.commands.CreateAction(c.id, QString::fromUtf8(c.text), define));
+    app.commands.Track(define);
+    return menu;
+}
+
+QMenu* BuildViewMenu(CEditorApp& app, QWidget* parent) {
+    const platform::MenuResource res = platform::AppResources().Menu(136);
+    if (!res.items.empty()) return app.commands.BuildPopup(res.items[0], parent);
+    auto* menu = new QMenu(parent);
+    menu->addAction(app.commands.CreateAction(ID_RENAME_VIEW, QString::fromUtf8("Ansicht umbenennen"), menu));
+    QMenu* iso = menu->addMenu(QString::fromUtf8("Isolinie einfügen"));
+    iso->addAction(app.commands.CreateAction(ID_ISOLINE_X, QString::fromUtf8("senkrecht zur X-Achse"), iso));
+    iso->addAction(app.commands.CreateAction(ID_ISOLINE_Y, QString::fromUtf8("senkrecht zur Y-Achse"), iso));
+    iso->addAction(app.commands.CreateAction(ID_ISOLINE_Z, QString::fromUtf8("senkrecht zur Z-Achse"), iso));
+    menu->addAction(
+        app.commands.CreateAction(ID_INSERT_ISOPOINT, QString::fromUtf8("Isopunkt einfügen"), menu));
+    app.commands.Track(menu);
+    app.commands.Track(iso);
+    return menu;
+}
+
+void RegisterPhotoCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
+    auto bind = [&](int id, std::function<void()> run, std::function<bool()> enabled) {
+        if (c.HasHandler(id)) return; // the command set has its own
+        c.On(id, std::move(run));
+        c.OnUpdate(id, [enabled](platform::CommandState& s) { s.enabled = enabled(); });
+    };
+    bind(
+        ID_OPEN_MULTIVIEW, [&app] { OpenMultiViewBitmap(app); },
+        [&app] { return !(model.pointCount > 0 && app.data.bitmapName.empty()); });
+    for (const DefineCommand& d : kDefine) {
+        const int id = d.id, code = d.code;
+        bind(
+            id, [&app, code] { OnDefineView(app, code); }, [&app, id] { return CanDefineView(app, id); });
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        bind(
+            ID_ISOLINE_X + axis, [&app, axis] { OnInsertIsoLine(app, axis); },
+            [&app, axis] { return app.m_Views.CanInsertIsoLine(axis); });
+    auto furtherActive = [&app] {
+        ViewRecord* v = app.m_Views.GetActiveView();
+        return v && IsFurtherView(v->code);
+    };
+    bind(
+        ID_INSERT_ISOPOINT, [&app] { OnInsertIsoPoint(app); }, furtherActive);
+    bind(
+        ID_RENAME_VIEW, [&app] { OnRenameView(app); }, furtherActive);
+
+    // The main menu's "Fotogrammetrie" (unless the command set's menu has it).
+    platform::ResourceRegistry& res = platform::AppResources();
+    platform::MenuResource menu = res.Menu(128);
+    for (const platform::MenuItem& item : menu.items)
+        if (item.text == "&Fotogrammetrie" || item.text == "Fotogrammetrie") return;
+    std::vector<platform::MenuItem> define;
+    for (const DefineCommand& d : kDefine)
+        define.push_back(platform::MenuItem::Command(d.id, d.text));
+    platform::MenuItem photo = platform::MenuItem::Popup(
+        "&Fotogrammetrie",
+        {platform::MenuItem::Command(ID_OPEN_MULTIVIEW, "Mehrseitenansicht öffnen..."),
+         platform::MenuItem::Popup("Ansicht definieren", define),
+         platform::MenuItem::Popup("Isolinien einfügen",
+                                   {platform::MenuItem::Command(ID_ISOLINE_X, "senkrecht zur X-Achse"),
+                                    platform::MenuItem::Command(ID_ISOLINE_Y, "senkrecht zur Y-Achse"),
+                                    platform::MenuItem::Command(ID_ISOLINE_Z, "senkrecht zur Z-Achse")}),
+         platform::MenuItem::Command(ID_INSERT_ISOPOINT, "Isopunkt einfügen"),
+         platform::MenuItem::Command(ID_RENAME_VIEW, "Ansicht umbenennen")});
+    menu.items.insert(menu.items.empty() ? menu.items.end() : menu.items.end() - 1, photo);
+    res.AddMenu(menu);
+}
+
+namespace {
+
+// The views collection as the command set sees it.
+class PhotoViewsHooks : public ViewsHooks {
+  public:
+    explicit PhotoViewsHooks(CEditorApp& app) : app_(app) {}
+    bool Exists() override { return app_.m_Views.CountDefined() > 0; }
+    void RedrawAll() override { app_.m_Views.RedrawAll(); }
+    bool HasSelectedIsoline() override { return Selected(true) >= 0; }
+    bool HasSelectedIsopoint() override { return Selected(false) >= 0; }
+    void DeleteSelectedIsoline() override {
+        const int s = Selected(true);
+        if (s >= 0) app_.m_Views.DeleteIsoLine(s, app_.m_Views[s].selectedIsoLine);
+    }
+    void DeleteSelectedIsopoint() override {
+        const int s = Selected(false);
+        if (s >= 0) app_.m_Views.DeleteIsoPoint(s, app_.m_Views[s].selectedIsoPoint);
+    }
+    void MoveOrigins(const Vector3& o) override {
+        CViews& v = app_.m_Views;
+        DPoint origins[VIEW_SLOT_COUNT];
+        bool placed[VIEW_SLOT_COUNT] = {};
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
+            if (v[s].Defined() && v[s].window) placed[s] = v.ProjectToFrac(s, o, origins[s]);
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
+            if (placed[s]) {
+                v[s].cal.originX = origins[s].x;
+                v[s].cal.originY = origins[s].y;
+            }
+    }
+    int ViewCodeByName(const std::string& name) override { return app_.m_Views.FindViewByName(name); }
+    int ColourOf(int code) override {
+        const ViewRecord* v = app_.m_Views.FindView(code);
+        return v ? v->textureColour : -1;
+    }
+    void SetColourOf(int code, int colour) override {
+        if (ViewRecord* v = app_.m_Views.FindView(code)) v->textureColour = colour;
+    }
+    void BitmapSize(int& width, int& height) override {
+        width = Photo().bitmap.width();
+        height = Photo().bitmap.height();
+    }
+    // Corners the view cannot measure give no plane: the 3D view then places its own.
+    bool RegionCorner(int code, float u, float v, const Vector3& anchor, Vector3& out) override {
+        const ViewRecord* view = app_.m_Views.FindView(code);
+        if (!view) return false;
+        const int s = app_.m_Views.SlotOf(view);
+        out = anchor;
+        float* c[3] = {&out.x, &out.y, &out.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!ShowsAxis(code, axis)) continue;
+            const double value = app_.m_Views.GetModelCoord(s, {u, v}, axis);
+            if (!(std::fabs(value) < 100)) return false;
+            *c[axis] = static_cast<float>(value);
+        }
+        return true;
+    }
+
+  private:
+    // The first defined view with a window and a selected isoline (or isopoint), -1 when none.
+    int Selected(bool line) const {
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
+            const ViewRecord& v = app_.m_Views[s];
+            if (!v.Defined() || !v.window) continue;
+            if (line ? app_.m_Views.IsIsoLineSelected(s, v.selectedIsoLine)
+                     : app_.m_Views.IsIsoPointSelected(s, v.selectedIsoPoint))
+                return s;
+        }
+        return -1;
+    }
+    CEditorApp& app_;
+};
+
+} // namespace
+
+void InstallPhotoHooks(CEditorApp& app) {
+    static std::unique_ptr<PhotoViewsHooks> hooks;
+    hooks = std::make_unique<PhotoViewsHooks>(app);
+    SetViewsHooks(hooks.get());
+    CViews& views = app.m_Views;
+    views.hooks.redraw3D = [&app] {
+        if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();
+    };
+    views.hooks.loaded = [&app](const std::vector<ViewWindow*>& orphaned) {
+        for (ViewWindow* w : orphaned)
+            if (auto* vw = dynamic_cast<CViewWnd*>(w)) {
+                if (vw->SubWindow()) {
+                    vw->SubWindow()->removeEventFilter(vw);
+                    vw->SubWindow()->close();
+                    vw->SubWindow()->deleteLater();
+                } else {
+                    vw->deleteLater();
+                }
+            }
+        PhotoState& ps = Photo();
+        if (!app.data.bitmapName.empty()) {
+            if (!ps.textureWnd)
+                OpenTextureWindow(app);
+            else if (ps.bitmapPath != app.GetBitmapPath())
+                ps.textureWnd->ReloadBitmap(false);
+        } else if (ps.textureWnd) {
+            ps.textureWnd->CloseBitmap();
+        }
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
+            ViewRecord& v = app.m_Views[s];
+            if (v.Defined() && !v.window) CreateViewWindow(app, s);
+            if (auto* w = dynamic_cast<CViewWnd*>(v.window)) {
+                w->RequestRebuild();
+                w->SetViewTitle(v.name);
+                w->update();
+            }
+        }
+    };
+    views.hooks.cleared = [] {
+        PhotoState& ps = Photo();
+        ps.newView = nullptr;
+        if (ps.textureWnd) ps.textureWnd->CloseBitmap();
+    };
+}

@@ -1,0 +1,303 @@
+#include "editor/TextureWnd.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+
+#include <cstdio>
+
+#include "editor/EditorApp.h"
+#include "editor/PhotoState.h"
+#include "editor/Photogrammetry.h"
+#include "editor/Scene3D.h"
+#include "modeldata/Views.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Paths.h"
+#include "platform/image/Image.h"
+
+PhotoState& Photo() {
+    static PhotoState state;
+    return state;
+}
+
+void RescaleViewRects(CViews& views, int oldW, int oldH, int newW, int newH) {
+    if (oldW <= 0 || oldH <= 0) return;
+    const double fx = static_cast<double>(newW) / oldW, fy = static_cast<double>(newH) / oldH;
+    for (ViewRecord& v : views.All()) {
+        if (!v.Defined() || !v.window) continue;
+        v.rect.left = static_cast<int>(v.rect.left * fx);
+        v.rect.right = static_cast<int>((v.rect.right + 0.5001) * fx);
+        v.rect.top = static_cast<int>(v.rect.top * fy);
+        v.rect.bottom = static_cast<int>((v.rect.bottom + 0.5001) * fy);
+    }
+}
+
+bool BitmapFileWatch::Changed(std::int64_t known, std::int64_t now, std::uint32_t ms) {
+    if (known == 0 || now == known || now != seen_) {
+        seen_ = now;
+        seenAt_ = ms;
+        return false;
+    }
+    return ms - seenAt_ >= 500;
+}
+
+CTextureWnd::CTextureWnd(CEditorApp& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(512, 512);
+    timer_ = startTimer(500);
+}
+
+CTextureWnd::~CTextureWnd() {
+    if (Photo().textureWnd == this) Photo().textureWnd = nullptr;
+}
+
+void CTextureWnd::AttachSubWindow(QMdiSubWindow* sub) {
+    sub_ = sub;
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    sub->installEventFilter(this);
+    sub->setWindowTitle(QString::fromStdString(Title()));
+}
+
+std::string CTextureWnd::Title() const {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, ViewText(61482, "Mehrseitenansicht - %s (%dx%d)").c_str(),
+                  app_.data.bitmapName.c_str(), Photo().bitmap.width(), Photo().bitmap.height());
+    return buf;
+}
+
+bool CTextureWnd::Load(std::string* error) {
+    const std::string path = app_.GetBitmapPath();
+    platform::Image image;
+    if (!platform::LoadImageFile(path, image, error) || image.Empty()) return false;
+    QImage picture(image.width, image.height, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(picture.scanLine(y), image.Pixel(0, y), static_cast<std::size_t>(image.width) * 4);
+    Photo().bitmap = picture.convertToFormat(QImage::Format_RGB32);
+    Photo().bitmapPath = path;
+    scale_ = BitmapScale::For(image.width, image.height);
+    model.bitmapWidth = image.width;
+    model.bitmapHeight = image.height;
+    std::snprintf(model.bitmapName, sizeof model.bitmapName, "%s", path.substr(0, 255).c_str());
+    void* texture = nullptr;
+    if (!path.empty() && app_.View3DExists() && app_.RmLoadTexture(path, false, 0, &texture)) {
+        if (model.bitmapTexture) app_.RmRelease(model.bitmapTexture);
+        model.bitmapTexture = texture;
+        const std::size_t cut = path.find_last_of("\\/");
+        app_.WriteProfileString("Allgemein", "Texturpfad",
+                                cut == std::string::npos ? "" : path.substr(0, cut + 1));
+    }
+    fileTime_ = platform::FileTimeSeconds(path).value_or(0);
+    if (sub_) sub_->setWindowTitle(QString::fromStdString(Title()));
+    return true;
+}
+
+bool CTextureWnd::LoadBitmap() {
+    std::string error;
+    if (Load(&error)) return true;
+    // The bitmap is not used half loaded: the views keep their rectangles and the old picture.
+    app_.Message(61423,
+                 "Die Mehrseitenansicht " + app_.GetBitmapPath() + " \r\nkann nicht geöffnet werden.\r\n" +
+                     error,
+                 0x10);
+    fileTime_ = platform::FileTimeSeconds(app_.GetBitmapPath()).value_or(0);
+    return false;
+}
+
+bool CTextureWnd::ReloadBitmap(bool show) {
+    const int oldW = Photo().bitmap.width(), oldH = Photo().bitmap.height();
+    std::string error;
+    bool ok = Load(&error);
+    if (!ok) {
+        // The writing program may still hold the file.
+        QThread::msleep(200);
+        ok = Load(&error);
+    }
+    if (!ok) {
+        app_.Message(61423,
+                     "Die Mehrseitenansicht " + app_.GetBitmapPath() +
+                         " \r\nkann nicht geöffnet werden.\r\n" + error,
+                     0x10);
+        fileTime_ = platform::FileTimeSeconds(app_.GetBitmapPath()).value_or(0);
+        return false;
+    }
+    if (oldW > 0 && oldH > 0)
+        RescaleViewRects(app_.m_Views, oldW, oldH, Photo().bitmap.width(), Photo().bitmap.height());
+    RebuildViewPictures(app_);
+    if (show && sub_) {
+        sub_->showNormal();
+        sub_->raise();
+    }
+    update();
+    app_.m_Views.RedrawAll();
+    modelSnapshot.pointCount = -1;
+    ::RefreshModel3D();
+    return true;
+}
+
+void CTextureWnd::CloseBitmap() {
+    Photo().bitmap = QImage();
+    if (Photo().textureWnd == this) Photo().textureWnd = nullptr;
+    if (sub_) {
+        sub_->removeEventFilter(this);
+        sub_->close();
+        sub_->deleteLater();
+    } else {
+        deleteLater();
+    }
+}
+
+void CTextureWnd::CheckFile(std::uint32_t ms) {
+    const std::int64_t now = platform::FileTimeSeconds(app_.GetBitmapPath()).value_or(0);
+    if (watch_.Changed(fileTime_, now, ms)) reloadPending_ = true;
+    if (!reloadPending_) return;
+    reloadPending_ = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReloadBitmap(false);
+    fileTime_ = now; // a file that cannot be read is not tried again until it changes
+    if (app_.m_pMainWnd) reinterpret_cast<QWidget*>(app_.m_pMainWnd)->activateWindow();
+    QApplication::restoreOverrideCursor();
+}
+
+void CTextureWnd::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timer_) CheckFile(platform::TimeGetTime());
+}
+
+bool CTextureWnd::eventFilter(QObject* watched, QEvent* event) {
+    // Closing only minimises: the window lives as long as the project.
+    if (watched == sub_ && event->type() == QEvent::Close) {
+        event->ignore();
+        sub_->showMinimized();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+void DrawRegion(QPainter& p, const BitmapScale& s, const ViewRect& r) {
+    const QPoint a(s.ToClientX(r.left), s.ToClientY(r.top)), b(s.ToClientX(r.right), s.ToClientY(r.top)),
+        c(s.ToClientX(r.right), s.ToClientY(r.bottom)), d(s.ToClientX(r.left), s.ToClientY(r.bottom));
+    const QPoint poly[] = {a, b, c, d, a};
+    p.drawPolyline(poly, 5);
+}
+
+} // namespace
+
+void CTextureWnd::Render(QImage& target) {
+    QPainter p(&target);
+    if (!Photo().bitmap.isNull())
+        p.drawImage(QRect(0, 0, 512, 512), Photo().bitmap);
+    else
+        p.fillRect(QRect(0, 0, 512, 512), Qt::white);
+    QPen red(QColor(255, 0, 0), 0, Qt::DotLine);
+    p.setPen(red);
+    if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 2 && Photo().newView) {
+        ViewRect r = Photo().newView->rect;
+        r.Normalise();
+        DrawRegion(p, scale_, r);
+    }
+    for (const ViewRecord& v : app_.m_Views.All())
+        if (v.Defined()) DrawRegion(p, scale_, v.rect);
+    if (model.texMinU < model.texMaxU && model.texMinV < model.texMaxV) {
+        p.setPen(QPen(QColor(125, 100, 255), 0, Qt::DotLine));
+        DrawRegion(
+            p, scale_,
+            {model.texMinU / 50 - 1, model.texMinV / 50 - 1, model.texMaxU / 50 + 1, model.texMaxV / 50 + 1});
+    }
+}
+
+void CTextureWnd::paintEvent(QPaintEvent*) {
+    QImage frame(512, 512, QImage::Format_RGB32);
+    Render(frame);
+    QPainter(this).drawImage(0, 0, frame);
+}
+
+void CTextureWnd::UpdateCursor() {
+    const bool cross = app_.EditMode == MODE_DEFINE_VIEW && (app_.EditPhase == 1 || app_.EditPhase == 2);
+    setCursor(cross ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+QPoint CTextureWnd::Clamp(QPoint p) const {
+    return {std::clamp(p.x(), 0, 511), std::clamp(p.y(), 0, 511)};
+}
+
+void CTextureWnd::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        QMenu* menu = BuildDefineViewMenu(app_, this);
+        menu->exec(mapToGlobal(p));
+        delete menu;
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 1 && Photo().newView) {
+        Photo().newView->rect.left = scale_.ToBitmapX(p.x());
+        Photo().newView->rect.top = scale_.ToBitmapY(p.y());
+        Photo().newView->rect.right = Photo().newView->rect.left;
+        Photo().newView->rect.bottom = Photo().newView->rect.top;
+        app_.EditPhase = 2;
+        grabMouse();
+    }
+    UpdateCursor();
+}
+
+void CTextureWnd::mouseMoveEvent(QMouseEvent* event) {
+    if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 2 && Photo().newView) {
+        const QPoint p = Clamp(event->position().toPoint());
+        Photo().newView->rect.right = scale_.ToBitmapX(p.x());
+        Photo().newView->rect.bottom = scale_.ToBitmapY(p.y());
+        update();
+    }
+    UpdateCursor();
+}
+
+void CTextureWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || app_.EditMode != MODE_DEFINE_VIEW || app_.EditPhase != 2) return;
+    releaseMouse();
+    ViewRecord* v = Photo().newView;
+    if (v) {
+        const QPoint p = Clamp(event->position().toPoint());
+        v->rect.right = scale_.ToBitmapX(p.x());
+        v->rect.bottom = scale_.ToBitmapY(p.y());
+        v->rect.Normalise();
+        if (v->rect.Width() < 10 && v->rect.Height() < 10) {
+            app_.m_Views.DeleteView(v);
+            Photo().newView = nullptr;
+            app_.EditMode = MODE_NONE;
+        }
+    }
+    app_.EditPhase = 3;
+    setCursor(Qt::ArrowCursor);
+    update();
+    PhotoIdle(app_); // the idle handler's step for a complete rectangle
+}
+
+void CTextureWnd::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || app_.EditMode != MODE_DEFINE_VIEW) return;
+    releaseMouse();
+    if (Photo().newView) app_.m_Views.DeleteView(Photo().newView);
+    Photo().newView = nullptr;
+    app_.EditMode = MODE_NONE;
+    app_.EditPhase = 0;
+    setCursor(Qt::ArrowCursor);
+    update();
+}
+
+void CTextureWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const int bx = scale_.ToBitmapX(p.x()), by = scale_.ToBitmapY(p.y());
+    ViewRecord* hit = nullptr;
+    int count = 0;
+    for (ViewRecord& v : app_.m_Views.All())
+        if (v.Defined() && bx >= v.rect.left && bx < v.rect.right && by >= v.rect.top && by < v.rect.bottom) {
+            hit = &v;
+            ++count;
+        }
+    if (count == 1 && hit->window) ShowViewWindow(*hit);
+}

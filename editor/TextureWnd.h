@@ -1,0 +1,78 @@
+#pragma once
+// The multi-view bitmap window: the whole bitmap stretched to 512 x 512, the outlines of the
+// declared views, the rubber band that declares a new one, and the reload when another program
+// saves the bitmap.
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class CEditorApp;
+class CViews;
+class QMdiSubWindow;
+
+// Bitmap pixels per client pixel in each direction (the picture is stretched to 512 x 512).
+struct BitmapScale {
+    float h = 1, v = 1;
+    static BitmapScale For(int width, int height) { return {width / 512.0f, height / 512.0f}; }
+    int ToBitmapX(int cx) const { return static_cast<int>(cx * h); }
+    int ToBitmapY(int cy) const { return static_cast<int>(cy * v); }
+    int ToClientX(int bx) const { return static_cast<int>(bx / h); }
+    int ToClientY(int by) const { return static_cast<int>(by / v); }
+};
+
+// Keeps every windowed view on its place when the bitmap changes size.
+void RescaleViewRects(CViews& views, int oldW, int oldH, int newW, int newH);
+
+// A changed file time counts once it has stood still for half a second: the program that
+// saves the bitmap may still be writing it.
+class BitmapFileWatch {
+  public:
+    // `known` the time of the loaded file, `now` the file's time, `ms` the clock; true: reload.
+    bool Changed(std::int64_t known, std::int64_t now, std::uint32_t ms);
+
+  private:
+    std::int64_t seen_ = 0;
+    std::uint32_t seenAt_ = 0;
+};
+
+class CTextureWnd : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CTextureWnd(CEditorApp& app, QWidget* parent = nullptr);
+    ~CTextureWnd() override;
+    // Loads the application's bitmap; false (and a message) when it cannot be read: the previous
+    // bitmap and all views stay as they were.
+    bool LoadBitmap();
+    bool ReloadBitmap(bool show);
+    void CloseBitmap();
+    void AttachSubWindow(QMdiSubWindow* sub);
+    QMdiSubWindow* SubWindow() const { return sub_; }
+    BitmapScale Scale() const { return scale_; }
+    // The periodic check (the 500 ms timer calls it).
+    void CheckFile(std::uint32_t ms);
+    void Render(QImage& target);
+    std::string Title() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool Load(std::string* error);
+    void UpdateCursor();
+    QPoint Clamp(QPoint p) const;
+    CEditorApp& app_;
+    QMdiSubWindow* sub_ = nullptr;
+    BitmapScale scale_;
+    int timer_ = 0;
+    bool reloadPending_ = false;
+    std::int64_t fileTime_ = 0;
+    BitmapFileWatch watch_;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// A view window: the view's rectangle of the multi-view bitmap fitted into the window, with the
+// view's axes, isolines, isopoints, the reference dimension and the model points drawn over it,
+// and the mouse and key editing of all of them.
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+
+#include "modeldata/Views.h"
+
+class CEditorApp;
+class CToolTip2;
+class QMdiSubWindow;
+
+// How a rectangle fits a client area keeping its aspect ratio (grey bands fill the rest).
+struct ViewFit {
+    int drawnW = 0, drawnH = 0, panX = 0, panY = 0;
+    double zoom = 1;
+    QRect band1, band2;
+};
+ViewFit ComputeViewFit(int clientW, int clientH, int rectW, int rectH);
+// Distance from a client point to the client area's edge along (cos a, -sin a).
+double GetEdgeDistance(int clientW, int clientH, double angle, double px, double py);
+// The perpendicular foot of p lies strictly inside the segment and p is within 3 pixels of it.
+bool PointNearSegment(QPoint p, QPoint a, QPoint b);
+
+class CViewWnd : public QWidget, public ViewWindow {
+    Q_OBJECT
+  public:
+    CViewWnd(CEditorApp& app, int slot, QWidget* parent = nullptr);
+    ~CViewWnd() override;
+    void AttachSubWindow(QMdiSubWindow* sub);
+    QMdiSubWindow* SubWindow() const { return sub_; }
+    int Slot() const { return slot_; }
+    ViewRecord& Record() const;
+
+    // ViewWindow
+    void InvalidateView() override { update(); }
+    void CloseView() override;
+    bool IsActiveView() const override;
+    ViewPort Port() const override { return {fit_.zoom, fit_.panX, fit_.panY}; }
+    void SetViewTitle(const std::string& title) override;
+
+    void RequestRebuild() { rebuild_ = true; }
+    // Paints the window's picture into `target` (the window's size); also what the screen shows.
+    void Render(QImage& target);
+    // The close box: refuses with isolines, asks otherwise; true when the view was deleted.
+    bool AskClose();
+
+    // Hit tests in client coordinates (-1: none).
+    int HitIsoPoint(QPoint p) const;
+    int HitIsoLine(QPoint p) const;
+    int HitAxisEnd(QPoint p) const;
+    int HitAxisLine(QPoint p) const;
+    int HitDimension(QPoint p) const;
+    int HitPoint(QPoint p) const;
+
+    // Input as the window receives it (public so tests can drive it).
+    void MouseMove(QPoint p, Qt::KeyboardModifiers mods);
+    void MouseDown(QPoint p);
+    void MouseUp(QPoint p);
+    void ArrowKey(int dx, int dy, Qt::KeyboardModifiers mods);
+    void Wheel(int delta);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    CViews& Views() const;
+    void Fit();
+    void SelectPoint(int point);
+    void ShowDisplacement();
+    void MovePointTo(QPoint target, Qt::KeyboardModifiers mods);
+    bool IsoPointAffectsTexture(int index) const;
+    void ReOrigin(const Vector3& at);
+
+    CEditorApp& app_;
+    int slot_;
+    QMdiSubWindow* sub_ = nullptr;
+    ViewFit fit_;
+    QImage picture_; // the scaled copy of the region
+    bool rebuild_ = true;
+    CToolTip2* tip_ = nullptr;
+    int timer_ = 0;
+    qint64 lastMove_ = 0, lastWheel_ = 0;
+    QPoint lastMouse_;
+    bool closing_ = false;
+};

@@ -1,0 +1,351 @@
+// The photogrammetry windows on Qt's offscreen platform: the fitting of a view into its window,
+// a view window's picture with its isolines, the rubber band of the multi-view bitmap window, and
+// a point placed from two views, moved and taken back with undo.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cstdlib>
+
+#include "editor/EditorApp.h"
+#include "editor/EditorResources.h"
+#include "editor/PageCommands.h"
+#include "editor/PhotoState.h"
+#include "editor/Photogrammetry.h"
+#include "editor/TextureWnd.h"
+#include "editor/ViewWnd.h"
+#include "modeldata/PointOps.h"
+#include "platform/base/Profile.h"
+#include "platform/base/tests/TempDir.h"
+#include "platform/image/Image.h"
+#include "platform/ui/FileDialogService.h"
+#include "platform/ui/MessageService.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app_ = new QApplication(argc_, argv_);
+        RegisterEditorResources();
+    }
+    void TearDown() override { delete app_; }
+
+  private:
+    int argc_ = 1;
+    char name_[8] = "toq";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void WriteBmp(const std::string& name, int w, int h) {
+    platform::Image img;
+    img.width = w;
+    img.height = h;
+    img.bgra.assign(static_cast<std::size_t>(w) * h * 4, 255);
+    ASSERT_TRUE(platform::SaveImageFile(name, img, platform::ImageFileType::Bmp, 24));
+}
+
+// An editor without main frame: the windows stand alone.
+struct Editor {
+    testing_support::TempDir tmp;
+    platform::ScriptedMessageService messages;
+    std::unique_ptr<CEditorApp> app;
+    std::vector<std::unique_ptr<CViewWnd>> windows;
+    Editor() {
+        platform::SetAppMessages(&messages);
+        platform::AppProfile().SetPath(".\\TOQ.INI");
+        app = std::make_unique<CEditorApp>();
+        ClearModel(model);
+        app->m_Views.Clear();
+        app->ViewFlags() = 287;
+        InstallPhotoHooks(*app);
+        PhotoModelTypeQuestion() = [] { return 1; };
+    }
+    ~Editor() {
+        for (auto& w : windows)
+            w->Record().window = nullptr;
+        windows.clear();
+        if (Photo().textureWnd) delete Photo().textureWnd;
+        Photo() = PhotoState{};
+        app->m_Views.hooks = {};
+        SetViewsHooks(nullptr);
+        ReleaseModel3D(model);
+        app.reset();
+        PhotoModelTypeQuestion() = nullptr;
+        platform::SetAppMessages(nullptr);
+    }
+    // Top, left side and front views on a 700 x 400 bitmap with the true cameras of the model
+    // tests: top 0.005, side 0.0025, front 0.004 model units per pixel.
+    void Calibrated() {
+        WriteBmp("views.bmp", 700, 400);
+        ASSERT_TRUE(OpenMultiViewBitmapFile(*app, (tmp.Path() / "views.bmp").string()));
+        struct Cam {
+            int code;
+            ViewRect rect;
+            double ox, oy;
+        } cams[] = {{VIEW_TOP, {0, 0, 400, 200}, 200, 100},
+                    {VIEW_LEFT, {0, 200, 300, 400}, 150, 100},
+                    {VIEW_FRONT, {300, 200, 700, 400}, 200, 120}};
+        for (const Cam& c : cams) {
+            ViewRecord* v = app->m_Views.AddView(c.code);
+            v->rect = c.rect;
+            v->cal.originX = c.ox / c.rect.Width();
+            v->cal.originY = c.oy / c.rect.Height();
+            const int s = app->m_Views.SlotOf(v);
+            windows.push_back(std::make_unique<CViewWnd>(*app, s));
+            windows.back()->resize(c.rect.Width(), c.rect.Height());
+        }
+        app->m_Views.dim = {0.25, 0.9, 0.75, 0.9, 0, 0, 0, 0, 0};
+        // Isolines where the cameras put the planes z = +-0.2, x = +-0.2 and y = +-0.1.
+        struct Line {
+            int axis;
+            double topFrac, otherFrac;
+        };
+        auto insert = [&](int axis, double a, double b, bool firstX, bool secondX) {
+            int first = -1;
+            ASSERT_EQ(app->m_Views.InsertIsoLinePair(axis, &first), InsertResult::Inserted);
+            IsoLine& l = app->m_Views[first].isoLines[app->m_Views[first].selectedIsoLine];
+            (firstX ? l.x : l.y) = a;
+            IsoLine& o = app->m_Views[l.partnerSlot].isoLines[l.partnerIndex];
+            (secondX ? o.x : o.y) = b;
+        };
+        // z: top rows 100 -+ 40, side columns 150 -+ 80 (z points left there); x: top columns 200 -+ 40,
+        // front columns 200 +- 50; y: side rows 100 -+ 40, front rows 120 -+ 25.
+        insert(Z_AXE, 60.0 / 200, 70.0 / 300, false, true);
+        insert(Z_AXE, 140.0 / 200, 230.0 / 300, false, true);
+        insert(X_AXE, 160.0 / 400, 250.0 / 400, true, true);
+        insert(X_AXE, 240.0 / 400, 150.0 / 400, true, true);
+        insert(Y_AXE, 60.0 / 200, 95.0 / 200, false, false);
+        insert(Y_AXE, 140.0 / 200, 145.0 / 200, false, false);
+    }
+    QImage Render(int slot) {
+        CViewWnd& w = *windows[slot];
+        QImage img(w.width(), w.height(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        w.Render(img);
+        if (const char* dump = std::getenv("PHOTO_DUMP"))
+            img.save(QString("%1/view%2.png").arg(dump).arg(slot));
+        return img;
+    }
+};
+
+TEST(PhotoWindowTest, ViewFitting) {
+    struct Case {
+        int cw, ch, rw, rh;
+        int drawnW, drawnH, panX, panY;
+        double zoom;
+        QRect band2;
+    } cases[] = {
+        {400, 400, 400, 200, 400, 200, 0, 100, 1.0, QRect(0, 300, 400, 102)},
+        {400, 200, 200, 200, 200, 200, 100, 0, 1.0, QRect(300, 0, 102, 200)},
+        {300, 200, 300, 200, 300, 200, 0, 0, 1.0, QRect(300, 0, 2, 200)},
+    };
+    for (const Case& c : cases) {
+        const ViewFit f = ComputeViewFit(c.cw, c.ch, c.rw, c.rh);
+        EXPECT_EQ(f.drawnW, c.drawnW);
+        EXPECT_EQ(f.drawnH, c.drawnH);
+        EXPECT_EQ(f.panX, c.panX);
+        EXPECT_EQ(f.panY, c.panY);
+        EXPECT_DOUBLE_EQ(f.zoom, c.zoom);
+        EXPECT_EQ(f.band2, c.band2);
+    }
+    EXPECT_NEAR(GetEdgeDistance(100, 100, 0, 50, 50), 50, 1e-9);
+    EXPECT_NEAR(GetEdgeDistance(100, 100, kViewHalfPi, 50, 20), 20, 1e-6);
+    EXPECT_TRUE(PointNearSegment({5, 2}, {0, 0}, {10, 0}));
+    EXPECT_FALSE(PointNearSegment({5, 3}, {0, 0}, {10, 0}));
+    EXPECT_FALSE(PointNearSegment({0, 1}, {0, 0}, {10, 0})); // the foot on an end does not count
+}
+
+TEST(PhotoWindowTest, ViewWindowDrawsItsIsolinesAxesAndPoints) {
+    Editor e;
+    e.Calibrated();
+    // A model point on the top view's picture, selected so it shows with its long dotted arms.
+    model.pointCount = 1;
+    model.points[0] = {};
+    model.points[0].x = 0.1f;
+    model.points[0].z = 0.2f;
+    model.points[0].pickIndex = 0;
+    e.app->m_Views.selectedPoint = 0;
+    e.app->m_Views[0].selectedIsoLine = -1;
+    const QImage top = e.Render(0);
+    const QRgb grey = qRgb(200, 200, 200), red = qRgb(255, 0, 0);
+    // The isolines across Z run along rows 60 and 140, across X along columns 160 and 240.
+    EXPECT_EQ(top.pixel(30, 60), grey);
+    EXPECT_EQ(top.pixel(370, 140), grey);
+    EXPECT_EQ(top.pixel(160, 20), grey);
+    EXPECT_EQ(top.pixel(240, 20), grey);
+    EXPECT_EQ(top.pixel(30, 61), qRgb(255, 255, 255)); // the picture beside them
+    // The axes meet at the origin (200, 100) in red; x points left, z up.
+    EXPECT_EQ(top.pixel(100, 100), red);
+    EXPECT_EQ(top.pixel(200, 50), red);
+    // The selected point projects to (180, 60): its square's corner and its dotted arm.
+    EXPECT_EQ(top.pixel(178, 58), red);
+    EXPECT_EQ(top.pixel(182, 62), red);
+    // The side view derived its origin and shows the point at z 0.2 -> column 70, y 0 -> row 100.
+    const QImage side = e.Render(1);
+    EXPECT_EQ(e.app->m_Views[1].cal.axes[Y_AXE].state, 2);
+    EXPECT_EQ(side.pixel(68, 98), red);
+    // With isolines switched off they are not drawn.
+    e.app->ViewFlags() &= ~VIEWS_ISOLINES;
+    EXPECT_EQ(e.Render(0).pixel(30, 60), qRgb(255, 255, 255));
+}
+
+TEST(PhotoWindowTest, RubberBandDefinesAView) {
+    Editor e;
+    WriteBmp("wide.bmp", 1024, 512);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "wide.bmp").string()));
+    CTextureWnd* tw = Photo().textureWnd;
+    ASSERT_NE(tw, nullptr);
+    EXPECT_EQ(model.modelType, 1);
+    EXPECT_EQ(tw->Title(), "Mehrseitenansicht - " + (e.tmp.Path() / "wide.bmp").string() + " (1024x512)");
+    EXPECT_TRUE(CanDefineView(*e.app, ID_DEFINE_TOP));
+    EXPECT_FALSE(CanDefineView(*e.app, ID_DEFINE_FRONT)); // no side or top view yet
+    OnDefineView(*e.app, VIEW_TOP);
+    ASSERT_EQ(e.app->EditMode, MODE_DEFINE_VIEW);
+    auto press = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent ev(type, p, tw->mapToGlobal(p), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(tw, &ev);
+    };
+    press(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    press(QEvent::MouseMove, {200, 300}, Qt::NoButton, Qt::LeftButton);
+    press(QEvent::MouseButtonRelease, {200, 300}, Qt::LeftButton, Qt::NoButton);
+    const ViewRecord* top = e.app->m_Views.FindView(VIEW_TOP);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->rect.left, 200);
+    EXPECT_EQ(top->rect.top, 100);
+    EXPECT_EQ(top->rect.right, 400);
+    EXPECT_EQ(top->rect.bottom, 300);
+    ASSERT_NE(top->window, nullptr); // the window opened at once
+    EXPECT_EQ(e.app->EditMode, MODE_NONE);
+    EXPECT_FALSE(CanDefineView(*e.app, ID_DEFINE_BOTTOM));
+    // A rubber band of 8 x 8 bitmap pixels is discarded; releasing outside clamps to pixel 511.
+    OnDefineView(*e.app, VIEW_LEFT);
+    press(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    press(QEvent::MouseButtonRelease, {14, 18}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(e.app->m_Views.FindView(VIEW_LEFT), nullptr);
+    OnDefineView(*e.app, VIEW_LEFT);
+    press(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
+    press(QEvent::MouseButtonRelease, {900, 700}, Qt::LeftButton, Qt::NoButton);
+    const ViewRecord* left = e.app->m_Views.FindView(VIEW_LEFT);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->rect.right, 1022);
+    EXPECT_EQ(left->rect.bottom, 511);
+    // The rendered outline of the top view in red dots at client (100, 100)..(200, 300).
+    QImage frame(512, 512, QImage::Format_RGB32);
+    tw->Render(frame);
+    int red = 0;
+    for (int y = 110; y < 290; ++y)
+        red += frame.pixel(100, y) == qRgb(255, 0, 0);
+    EXPECT_GT(red, 40);
+    // Views without windows cannot be found by delete-all; they go as well.
+    for (ViewRecord& v : e.app->m_Views.All())
+        if (v.window) {
+            delete dynamic_cast<CViewWnd*>(v.window);
+        }
+    e.app->m_Views.DeleteAllViews();
+    EXPECT_EQ(e.app->m_Views.CountDefined(), 0);
+}
+
+TEST(PhotoWindowTest, BitmapThatCannotBeLoadedKeepsTheViews) {
+    Editor e;
+    WriteBmp("views.bmp", 700, 400);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "views.bmp").string()));
+    ViewRecord* top = e.app->m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    CViewWnd w(*e.app, 0);
+    e.tmp.Write("views.bmp", "not a bitmap");
+    EXPECT_FALSE(Photo().textureWnd->ReloadBitmap(false));
+    EXPECT_FALSE(e.messages.Calls().empty());
+    EXPECT_EQ(Photo().bitmap.width(), 700);
+    EXPECT_EQ(top->rect.right, 400);
+    // A new size rescales the windowed views: right and bottom with the 0.5001 bias.
+    WriteBmp("views.bmp", 1050, 200);
+    EXPECT_TRUE(Photo().textureWnd->ReloadBitmap(false));
+    EXPECT_EQ(top->rect.right, 600);
+    EXPECT_EQ(top->rect.bottom, 100);
+    top->window = nullptr;
+}
+
+TEST(PhotoWindowTest, BitmapWatchWaitsForAStableTime) {
+    BitmapFileWatch watch;
+    EXPECT_FALSE(watch.Changed(100, 100, 0));
+    EXPECT_FALSE(watch.Changed(100, 105, 1000)); // just changed
+    EXPECT_FALSE(watch.Changed(100, 106, 1400)); // still being written
+    EXPECT_FALSE(watch.Changed(100, 106, 1800));
+    EXPECT_TRUE(watch.Changed(100, 106, 1900));
+}
+
+// A point placed from two views: the top view gives x and z, the side view y; then moved and
+// taken back with undo.
+TEST(PhotoWindowTest, PointFromTwoViewsMovedAndUndone) {
+    Editor e;
+    e.Calibrated();
+    e.app->undo.Reset();
+    e.app->undo.PushId(61413);
+    const int p = InsertPoint(*e.app, {0.05f, 0.02f, 0.05f});
+    ASSERT_EQ(p, 0);
+    model.points[0].pickIndex = 0;
+    e.app->undo.PushId(61488);
+    CViewWnd& top = *e.windows[0];
+    CViewWnd& side = *e.windows[1];
+    e.Render(0);
+    e.Render(1);
+    // Drag in the top view from (190, 90) to (180, 70): x 0.1, z 0.15.
+    top.MouseMove({190, 90}, Qt::NoModifier);
+    top.MouseDown({190, 90});
+    ASSERT_EQ(e.app->EditMode, MODE_MOVE_POINT);
+    Photo().startMs -= 1000;
+    top.MouseMove({180, 70}, Qt::NoModifier);
+    top.MouseUp({180, 70});
+    EXPECT_NEAR(model.points[0].x, 0.1, 0.003);
+    EXPECT_NEAR(model.points[0].z, 0.15, 0.003);
+    EXPECT_EQ(model.points[0].y, 0.02f);
+    // In the side view the point sits at (150 - 60, 100 - 8); drag it up 20 rows: y 0.07.
+    e.Render(1);
+    side.MouseDown({90, 92});
+    ASSERT_EQ(e.app->EditMode, MODE_MOVE_POINT);
+    Photo().startMs -= 1000;
+    side.MouseMove({90, 72}, Qt::NoModifier);
+    side.MouseUp({90, 72});
+    EXPECT_NEAR(model.points[0].y, 0.07, 0.003);
+    EXPECT_NEAR(model.points[0].z, 0.15, 0.003);
+    EXPECT_NEAR(model.points[0].x, 0.1, 0.003); // the side view cannot measure x
+    // Undo takes the move back.
+    ASSERT_TRUE(e.app->undo.Undo());
+    EXPECT_NEAR(model.points[0].y, 0.02, 1e-6);
+    // The views survive the undo step's project read with their windows.
+    EXPECT_EQ(e.app->m_Views[1].window, &side);
+    EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 4);
+}
+
+} // namespace
+
+namespace {
+
+// The command set reaches the views through its hooks: the guide plane's corners come from a
+// view that can measure them, else the 3D view places its own plane.
+TEST(PhotoWindowTest, CommandHooksServeTheViews) {
+    Editor e;
+    e.Calibrated();
+    const Vector3 anchor{0.3f, 0.4f, 0.5f};
+    Vector3 out{};
+    ASSERT_TRUE(Views().RegionCorner(VIEW_TOP, 0.5f, 0.5f, anchor, out));
+    EXPECT_NEAR(out.x, 0, 1e-4);
+    EXPECT_NEAR(out.z, 0, 1e-4);
+    EXPECT_EQ(out.y, 0.4f);
+    EXPECT_FALSE(Views().RegionCorner(VIEW_BOTTOM, 0, 0, anchor, out)); // no such view
+    EXPECT_EQ(Views().ViewCodeByName("Seitenansicht links"), VIEW_LEFT);
+    Views().SetColourOf(VIEW_FRONT, 5);
+    EXPECT_EQ(Views().ColourOf(VIEW_FRONT), 5);
+    EXPECT_EQ(Views().ColourOf(VIEW_BACK), -1);
+    e.app->m_Views.SelectIsoLine(0, 0);
+    ASSERT_TRUE(Views().HasSelectedIsoline());
+    Views().DeleteSelectedIsoline();
+    EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 3);
+}
+
+} // namespace

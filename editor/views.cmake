@@ -1,0 +1,12 @@
+# Photogrammetry in the editor: the multi-view bitmap window, the view windows and their commands.
+target_sources(editor PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Photogrammetry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhotoState.h
+  ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.h
+  ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.h)
+talver_tests(editor_photo_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoWindowTest.cpp
+  LIBS editor platform_image)
+target_link_libraries(editor PUBLIC platform_image)

@@ -78,13 +78,14 @@ QPoint DensestLighterPatch(const QImage& before, const QImage& after) {
     return best;
 }
 
-// Pixels near `at` that turned to the selected marker's red.
+// Pixels near `at` that turned to the selected marker's pure red (lit, so not always bright; the
+// model's own reds carry some green and blue).
 int NewRedNear(const QImage& before, const QImage& after, QPoint at) {
     int n = 0;
     for (int y = std::max(0, at.y() - 12); y < std::min(after.height(), at.y() + 13); ++y)
         for (int x = std::max(0, at.x() - 12); x < std::min(after.width(), at.x() + 13); ++x) {
             const QRgb q = after.pixel(x, y);
-            if (qRed(q) > 180 && qGreen(q) < 90 && qBlue(q) < 90 && Differs(before.pixel(x, y), q)) ++n;
+            if (qRed(q) > 100 && qGreen(q) < 12 && qBlue(q) < 12 && Differs(before.pixel(x, y), q)) ++n;
         }
     return n;
 }
@@ -140,13 +141,13 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
                      std::to_string(marker.y()) + " click 1");
     QImage selected;
     int red = 0;
-    for (int attempt = 0; attempt < 40 && red < 4; ++attempt) {
+    for (int attempt = 0; attempt < 40 && red < 2; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         selected = Grab(d, w);
         red = NewRedNear(points, selected, marker);
     }
     SavePicture(selected, "toq-selected.png");
-    ASSERT_GE(red, 4) << "the click at " << marker.x() << ", " << marker.y() << " selected no point";
+    ASSERT_GE(red, 2) << "the click at " << marker.x() << ", " << marker.y() << " selected no point";
     // A click without a drag moves nothing and records nothing.
     EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop"));
 

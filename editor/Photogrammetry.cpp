@@ -20,6 +20,7 @@
 #include "editor/PageCommands.h"
 #include "editor/PhotoScene.h"
 #include "editor/PhotoState.h"
+#include "editor/ProjectWindows.h"
 #include "editor/Scene3D.h"
 #include "editor/TextureWnd.h"
 #include "editor/ViewWnd.h"
@@ -98,6 +99,7 @@ CTextureWnd* OpenTextureWindow(CEditorApp& app) {
         w->AttachSubWindow(sub);
         sub->move(5, 5);
         sub->show();
+        TrackNormalGeometry(sub);
     }
     w->LoadBitmap();
     if (w->SubWindow()) w->SubWindow()->setWindowTitle(QString::fromStdString(w->Title()));
@@ -207,6 +209,7 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
         sub->adjustSize();
         sub->move(v.rect.left + 50, v.rect.top + 50);
         sub->show();
+        TrackNormalGeometry(sub);
     }
     return w;
 }

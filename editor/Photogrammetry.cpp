@@ -19,6 +19,7 @@
 #include "editor/MainFrame.h"
 #include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
+#include "editor/ProjectWindows.h"
 #include "editor/Scene3D.h"
 #include "editor/TextureWnd.h"
 #include "editor/ViewWnd.h"
@@ -97,6 +98,7 @@ CTextureWnd* OpenTextureWindow(CEditorApp& app) {
         w->AttachSubWindow(sub);
         sub->move(5, 5);
         sub->show();
+        TrackNormalGeometry(sub);
     }
     w->LoadBitmap();
     if (w->SubWindow()) w->SubWindow()->setWindowTitle(QString::fromStdString(w->Title()));
@@ -206,6 +208,7 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
         sub->adjustSize();
         sub->move(v.rect.left + 50, v.rect.top + 50);
         sub->show();
+        TrackNormalGeometry(sub);
     }
     return w;
 }

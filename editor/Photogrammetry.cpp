@@ -18,6 +18,7 @@
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/PageCommands.h"
+#include "editor/PhotoScene.h"
 #include "editor/PhotoState.h"
 #include "editor/ProjectWindows.h"
 #include "editor/Scene3D.h"
@@ -437,6 +438,9 @@ void InstallPhotoHooks(CEditorApp& app) {
     static std::unique_ptr<PhotoViewsHooks> hooks;
     hooks = std::make_unique<PhotoViewsHooks>(app);
     SetViewsHooks(hooks.get());
+    static std::unique_ptr<ViewsSceneSource> scene;
+    scene = std::make_unique<ViewsSceneSource>(app.m_Views);
+    SetSceneViews(scene.get());
     CViews& views = app.m_Views;
     views.hooks.redraw3D = [&app] {
         if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();

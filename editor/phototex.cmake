@@ -6,3 +6,9 @@ talver_tests(editor_phototex_gl_tests GL
 if(TARGET editor_phototex_gl_tests)
   add_dependencies(editor_phototex_gl_tests shipped_data photo_example)
 endif()
+talver_tests(editor_photo_click_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoClickTest.cpp
+  LIBS editor)
+if(TARGET editor_photo_click_tests)
+  add_dependencies(editor_photo_click_tests shipped_data photo_example)
+endif()

@@ -236,6 +236,12 @@ void CModPage::RowClicked() {
     ShowValues(m_nSelected);
     m_bUpdating = false;
     RowChosen(m_nSelected);
+    // A choice in the face, wheel or rotor list drops the views' isoline and isopoint selection,
+    // and the view windows are drawn again.
+    if (kind_ == ModelPage::Face || kind_ == ModelPage::Wheel || kind_ == ModelPage::Rotor) {
+        App().m_Views.DeselectIsoItems();
+        App().m_Views.RedrawAll();
+    }
     Services().RefreshModel3D();
 }
 

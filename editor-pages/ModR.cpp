@@ -267,6 +267,7 @@ void CModR::OnDefineAxis(bool pressed) {
         theApp->ViewFlags() |= VF_POINTS;
     }
     RedrawView3D();
+    App().m_Views.RedrawAll(); // the view windows show the points to click
     ShowValues(m_nSelected);
 }
 
@@ -277,6 +278,7 @@ void CModR::AddAxisPoint(int point) {
     if (finished) {
         if (theApp) theApp->ViewFlags() = savedViewFlags_;
         Services().RefreshModel3D();
+        App().m_Views.RedrawAll();
         const bool blocked = define->blockSignals(true);
         define->setChecked(false);
         define->blockSignals(blocked);

@@ -95,3 +95,27 @@ TEST_F(PhotoPagesTest, TheWheelPageOffersTheViews) {
     EXPECT_EQ(model.groups[wheel].g.w.rimColour, 3);
     EXPECT_EQ(page.List()->Cell(0, 5), "Seitenansicht links");
 }
+
+TEST_F(PhotoPagesTest, AChoiceInTheFaceListDropsTheIsolineSelection) {
+    struct Shown : ViewWindow {
+        void CloseView() override {}
+        void InvalidateView() override { ++repaints; }
+        int repaints = 0;
+    } topWindow, sideWindow;
+    CViews& views = app_.m_Views;
+    Top().window = &topWindow;
+    Side().window = &sideWindow;
+    const int a = views.AddIsoLine(0, Z_AXE, 1), b = views.AddIsoLine(1, Z_AXE, 0);
+    views[0].isoLines[a].partnerIndex = b;
+    views[1].isoLines[b].partnerIndex = a;
+    views.SelectIsoLine(0, a);
+    ASSERT_TRUE(views.IsIsoLineSelected(1, b));
+    CModF page;
+    page.UpdateList(-1);
+    page.List()->selectRow(0);
+    EXPECT_FALSE(views.IsIsoLineSelected(0, a));
+    EXPECT_FALSE(views.IsIsoLineSelected(1, b));
+    EXPECT_GT(topWindow.repaints, 0);
+    EXPECT_GT(sideWindow.repaints, 0);
+    Top().window = Side().window = nullptr;
+}

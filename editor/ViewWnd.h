@@ -87,6 +87,7 @@ class CViewWnd : public QWidget, public ViewWindow {
     CViews& Views() const;
     void Fit();
     void SelectPoint(int point);
+    bool StartMarkDrag(QPoint p);
     void ShowDisplacement();
     void MovePointTo(QPoint target, Qt::KeyboardModifiers mods);
     bool IsoPointAffectsTexture(int index) const;

@@ -13,6 +13,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/MainFrame.h"
 #include "editor/PageCommands.h"
+#include "editor/PhotoScene.h"
 #include "editor/PhotoState.h"
 #include "editor/ProjectWindows.h"
 #include "editor/Scene3D.h"
@@ -425,6 +426,9 @@ void InstallPhotoHooks(CEditorApp& app) {
     static std::unique_ptr<PhotoViewsHooks> hooks;
     hooks = std::make_unique<PhotoViewsHooks>(app);
     SetViewsHooks(hooks.get());
+    static std::unique_ptr<ViewsSceneSource> scene;
+    scene = std::make_unique<ViewsSceneSource>(app.m_Views);
+    SetSceneViews(scene.get());
     CViews& views = app.m_Views;
     // The point page and the 3D view follow the point chosen in a view window.
     views.hooks.pointPageSelect = [](int point) {

@@ -439,6 +439,23 @@ void CViewWnd::SelectPoint(int point) {
     Views().SelectPoint(point);
 }
 
+bool CViewWnd::ClickDefinitionPoint(QPoint p) {
+    const bool face = PageCmds().Defining(ModelPage::Face), rudder = PageCmds().Defining(ModelPage::Rudder);
+    const int hit = HitPoint(p);
+    if (hit < 0) {
+        if (face || rudder) QApplication::beep();
+        app_.m_bPointSelected = 0;
+        Views().ClearSelection();
+        return true;
+    }
+    for (ModelPage page : {ModelPage::Face, ModelPage::Cylinder, ModelPage::Rudder})
+        if (PageCmds().Defining(page)) {
+            PageCmds().AddDefinitionPoint(page, hit);
+            return true;
+        }
+    return false; // the point is dragged
+}
+
 // Mouse.
 
 void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
@@ -660,22 +677,11 @@ bool CViewWnd::StartMarkDrag(QPoint p) {
 void CViewWnd::MouseDown(QPoint p) {
     PhotoState& ps = Photo();
     CViews& views = Views();
-    // While the face or control-surface page collects points, a click only picks a point.
-    const bool picking = PageCmds().Defining(ModelPage::Face) || PageCmds().Defining(ModelPage::Rudder);
-    if (!picking && StartMarkDrag(p)) return;
-    if (app_.EditMode == MODE_INSERT_POINT) return;
+    // A face or control-surface definition takes clicks on points only.
+    const bool pointsOnly = PageCmds().Defining(ModelPage::Face) || PageCmds().Defining(ModelPage::Rudder);
+    if (!pointsOnly && StartMarkDrag(p)) return;
+    if (app_.EditMode == MODE_INSERT_POINT || ClickDefinitionPoint(p)) return;
     const int hit = HitPoint(p);
-    if (hit < 0) {
-        if (picking) QApplication::beep();
-        app_.m_bPointSelected = 0;
-        views.ClearSelection();
-        return;
-    }
-    for (ModelPage page : {ModelPage::Face, ModelPage::Cylinder, ModelPage::Rudder})
-        if (PageCmds().Defining(page)) {
-            PageCmds().AddDefinitionPoint(page, hit);
-            return;
-        }
     int x = p.x(), y = p.y();
     views.ProjectToClient(slot_, Port(), PointAt(hit), x, y);
     app_.EditMode = MODE_MOVE_POINT;

@@ -1,6 +1,5 @@
 #include "modeldata/EditorProject.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -189,16 +188,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
         t.texture = nullptr;
     // The record is replaced whole: the scene built from it (a reset builds the empty model's) goes first.
     ReleaseModel3D(m_);
-    // The loaded copy was taken before that release: it must not bring the released objects back.
-    loaded.record->meshSet = m_.meshSet;
-    for (int r = 0; r < MODEL_ROTORS; ++r) {
-        ModelRotor& to = loaded.record->rotors[r];
-        const ModelRotor& from = m_.rotors[r];
-        to.frame = from.frame;
-        to.currentVisual = from.currentVisual;
-        std::copy(std::begin(from.visualSets), std::end(from.visualSets), std::begin(to.visualSets));
-        to.extraObject = from.extraObject;
-    }
+    TakeSceneHandles(m_, *loaded.record);
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
     m_Views.LoadFrom(data, nullptr); // checked by the parser

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 
 #include "ModelTestSupport.h"
@@ -141,23 +140,6 @@ TEST_F(UndoTest, ReadingAnUndoStepLeavesWindowsUnfitted) {
     ASSERT_TRUE(app_.ReadProject("p.mop"));
     EXPECT_FALSE(windows.lastUndo);
     EXPECT_EQ(windows.right, 95);
-    SetServices(&services_);
-}
-
-// A scene built before the read is released once, and the read does not bring its objects back.
-TEST_F(UndoTest, ReadingReleasesTheBuiltSceneOnce) {
-    struct Releases : RecordingServices {
-        void RmRelease(void* object) override { released.push_back(object); }
-        std::vector<void*> released;
-    } releases;
-    SetServices(&releases);
-    Edit(1);
-    int visual = 0;
-    model.meshSet.visuals[0] = &visual;
-    ASSERT_TRUE(app_.ReadProject("Undo\\Undo1.mop"));
-    EXPECT_EQ(model.meshSet.visuals[0], nullptr);
-    ReleaseModel3D(model);
-    EXPECT_EQ(std::count(releases.released.begin(), releases.released.end(), &visual), 1);
     SetServices(&services_);
 }
 

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
@@ -21,6 +23,7 @@
 #include "editor/TextureWnd.h"
 #include "editor/ToolTip2.h"
 #include "editor/ViewWnd.h"
+#include "modeldata/ModFile.h"
 #include "modeldata/PointOps.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
@@ -623,6 +626,62 @@ TEST(PhotoWindowTest, UnreadableBitmapIsNotOpened) {
     EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, bad));
     EXPECT_EQ(e.app->data.bitmapName, good);
     EXPECT_EQ(Photo().bitmap.width(), 300);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped example, calibrated, with the shipped helicopter's points: each view window shows
+// its part of the bitmap with the axes, the isolines and the points on the drawing.
+TEST(PhotoWindowTest, ShippedExampleShowsTheHelicopterInEveryView) {
+    Editor e;
+    const std::filesystem::path from = std::filesystem::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
+    for (const char* name : {"Hubschrauber.bmp", "Hubschrauber kalibriert.mop"})
+        std::filesystem::copy_file(from / name, e.tmp.Path() / name);
+    const std::string project = (e.tmp.Path() / "Hubschrauber kalibriert.mop").string();
+    e.app->projectPath = project;
+    ASSERT_TRUE(e.app->OpenProject(project));
+    ASSERT_EQ(e.app->m_Views.CountDefined(), 3);
+    auto heli = std::make_unique<ModelRecord>();
+    ClearModel(*heli);
+    ASSERT_EQ(ReadModFile(*heli, std::string(TALVER_BUILT_DATA) + "/HELI/TRAINER.MOD"), 0);
+    model.pointCount = heli->pointCount;
+    for (int i = 0; i < heli->pointCount; ++i) {
+        model.points[i] = heli->points[i];
+        model.points[i].pickIndex = 0;
+    }
+    const QRgb marker = qRgb(200, 200, 200);
+    for (int s = 0; s < 3; ++s) {
+        auto* w = dynamic_cast<CViewWnd*>(e.app->m_Views[s].window);
+        ASSERT_NE(w, nullptr);
+        QImage img(w->width(), w->height(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        w->Render(img);
+        if (const char* dump = std::getenv("PHOTO_DUMP"))
+            img.save(QString("%1/example%2.png").arg(dump).arg(s));
+        // Every point's marker stands where it projects, inside the picture.
+        int drawn = 0;
+        for (int i = 0; i < model.pointCount; ++i) {
+            int x, y;
+            const Vector3 v{model.points[i].x, model.points[i].y, model.points[i].z};
+            if (!e.app->m_Views.ProjectToClient(s, w->Port(), v, x, y)) continue;
+            ASSERT_TRUE(img.rect().contains(x + 2, y + 2)) << "point " << i << " view " << s;
+            drawn += img.pixel(x + 2, y + 2) == marker || img.pixel(x - 2, y + 2) == marker;
+        }
+        EXPECT_GT(drawn, model.pointCount * 3 / 4) << "view " << s;
+        // The axes are drawn in red through the derived or placed origin.
+        const ViewRecord& v = e.app->m_Views[s];
+        int axes = 0;
+        for (const ViewAxis& a : v.cal.axes)
+            if (a.state == 2 || a.state == 3) {
+                ++axes;
+                EXPECT_EQ(img.pixel((a.tipX + v.cal.clientX) / 2, (a.tipY + v.cal.clientY) / 2),
+                          qRgb(255, 0, 0))
+                    << "view " << s;
+            }
+        EXPECT_EQ(axes, 2) << "view " << s;
+    }
 }
 
 } // namespace

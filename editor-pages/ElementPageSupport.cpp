@@ -6,6 +6,7 @@
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/ModPage.h"
 #include "editor/EditorApp.h"
+#include "editor/EditorCommands.h"
 #include "editor/View3D.h"
 #include "modeldata/ModelServices.h"
 #include "platform/ui/Resources.h"
@@ -74,9 +75,10 @@ void WatchEditFocus(QLineEdit* edit, std::function<void()> focusIn,
 
 int SelectedModelPoint() {
     if (PointSource().get) return PointSource().get();
-    if (theApp && !theApp->m_bPointSelected) return -1;
-    const int p = Pages().PointPagePoint();
-    return p >= 0 && p < model.pointCount ? p : -1;
+    // The views' selected point, which the point page keeps in step with its own.
+    const int p = theApp ? ::SelectedPoint() : CModPage::App().m_Views.selectedPoint;
+    const ModelRecord& m = CModPage::App().Model();
+    return p >= 0 && p < m.pointCount ? p : -1;
 }
 
 void ClearSelectedModelPoint() {

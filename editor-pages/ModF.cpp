@@ -356,6 +356,7 @@ bool CModF::StartNewFace() {
     const int g = ::StartNewFace(App(), state_, def_);
     const bool started = g >= 0;
     if (started) {
+        ShowModelPage(ModelPage::Face);
         UpdateList(-1);
         SelectFace(g);
     }
@@ -423,6 +424,7 @@ void CModF::InsertBackFace() {
     bool existed = false;
     const int back = ::InsertBackFace(App(), g, state_, &existed);
     if (back < 0) return;
+    ShowModelPage(ModelPage::Face);
     if (existed)
         QApplication::beep();
     else

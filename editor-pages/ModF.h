@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/FaceOps.h"
 
 class CColorPickerCB;
@@ -21,7 +22,7 @@ class UpDownControl;
 // Column texts of a face's row (`defined` corners only while the face is being defined, else -1).
 QStringList FaceRowTexts(const ModelRecord& m, int group, int row, int defined = -1);
 
-class CModF : public CModPage {
+class CModF : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModF(QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "editor-pages/ElementPageSupport.h"
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModP.h"
 #include "editor/EditorCommands.h"
@@ -50,10 +51,6 @@ void AddStrings() {
 
 QString DlgText(int id) {
     return QString::fromStdString(platform::AppResources().DialogText(149, id));
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 std::string ObjectName(const ModelObject& o) {
@@ -194,9 +191,7 @@ QString CModObj::Title() const {
 }
 
 int CModObj::SelectedPoint() {
-    if (theView3D) return ::SelectedPoint();
-    const CModP* points = ModelPageAs<CModP>(ModelPage::Point);
-    return points ? points->ShownPoint() : -1;
+    return SelectedModelPoint();
 }
 
 void CModObj::FillList() {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/ObjectOps.h"
 
 class QGroupBox;
@@ -18,7 +19,7 @@ QStringList ObjectRowTexts(const ModelRecord& m, int object);
 // it (".\Objekte\Rumpf.mod"), elsewhere the whole path; backslashes either way.
 std::string ObjectPathOfChoice(const std::string& nativePath);
 
-class CModObj : public CModPage {
+class CModObj : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModObj(QWidget* parent = nullptr);

@@ -237,19 +237,29 @@ void CModP::SortBy(int column) {
 
 void CModP::ShowValues(int row) {
     ShowPoint(ElementOfRow(row));
+}
+
+void CModP::RowChosen(int row) {
+    // Only a choice in the list marks the point as held; a refill or a pre-selection does not.
     if (theApp) theApp->m_bPointSelected = row >= 0 ? 1 : 0;
-    // The page's point is the views' selected point.
-    if (theView3D && theView3D->selectedPoint != shown_) {
-        SetSelectedPoint(shown_);
-        theView3D->RenderViewport();
-    }
+    ShareSelection(shown_);
+}
+
+void CModP::ShareSelection(int point) {
+    CViews& views = App().m_Views;
+    views.DeselectIsoItems();
+    const bool changed = views.selectedPoint != point || (theView3D && theView3D->selectedPoint != point);
+    views.selectedPoint = point;
+    if (theView3D) theView3D->selectedPoint = point;
+    if (changed) views.RedrawAll();
+    if (changed && theView3D) theView3D->RenderViewport();
 }
 
 bool CModP::CanRun(PageAction action) {
     const bool shown = IsValidPoint(App().Model(), shown_);
     switch (action) {
     case PageAction::InsertPoint:
-        return CanInsertPoint(0);
+        return CanInsertPoint(App().m_Views.CountDefined());
     case PageAction::DuplicatePoint:
     case PageAction::MirrorDuplicatePoint:
     case PageAction::DeletePoint:
@@ -302,8 +312,7 @@ void CModP::ShowPoint(int point) {
         reference->clear();
         function->setCurrentIndex(-1);
     }
-    // Without the views no view is defined, so inserting is allowed.
-    insert->setEnabled(CanInsertPoint(0));
+    insert->setEnabled(CanInsertPoint(App().m_Views.CountDefined()));
     mirrorMove->setChecked(MirrorMoveFlag(mirrorMoveOwn_) != 0);
     m_bUpdating = updating;
 }
@@ -348,8 +357,14 @@ void CModP::RowsOfMoved(const std::vector<int>& moved) {
 }
 
 void CModP::SelectPoint(int point) {
-    SelectElement(IsValidPoint(App().Model(), point) ? point : -1);
-    if (m_nSelected < 0) ShowPoint(IsValidPoint(App().Model(), point) ? point : -1);
+    SelectElement(point);
+}
+
+void CModP::SelectElement(int point) {
+    const bool valid = IsValidPoint(App().Model(), point);
+    CModPage::SelectElement(valid ? point : -1);
+    if (m_nSelected < 0) ShowPoint(valid ? point : -1);
+    ShareSelection(shown_);
 }
 
 bool CModP::CoordinatesTyped(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "modeldata/PointOps.h"
 
 class QCheckBox;
@@ -21,7 +22,7 @@ QStringList PointRowTexts(const ModelRecord& m, int point);
 // Sort key of a numeric cell: the number after leading blanks and dots.
 double PointCellNumber(const QString& text);
 
-class CModP : public CModPage {
+class CModP : public CModPage, public PageCommandTarget {
     Q_OBJECT
   public:
     explicit CModP(QWidget* parent = nullptr);
@@ -41,6 +42,8 @@ class CModP : public CModPage {
     int OnDeletePoint();
     void UpdateMirrorMoveCheck();
 
+    // A point without a row (a sorted-away or not yet listed point) is still shown.
+    void SelectElement(int point) override;
     int RowOfElement(int point) const override;
     int ElementOfRow(int row) const override;
     bool CanRun(PageAction action) override;
@@ -60,6 +63,7 @@ class CModP : public CModPage {
   protected:
     void FillList() override;
     void ShowValues(int row) override;
+    void RowChosen(int row) override;
 
   private:
     void SortList();
@@ -70,6 +74,8 @@ class CModP : public CModPage {
     void FunctionChosen(int item);
     void Spin(int axis, int delta);
     void RowsOfMoved(const std::vector<int>& moved);
+    // The page's point becomes the views' and the 3D view's selected point.
+    void ShareSelection(int point);
 
     QGroupBox* box_;
     int shown_ = -1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor-pages/FListCtrl.h"
+#include "editor-pages/PageCommandTarget.h"
 #include "editor-pages/PageStrings.h"
 #include "editor/EditorApp.h"
 #include "editor/ModelSheet.h"
@@ -90,75 +91,7 @@ class SheetHooks : public PageHooks {
 };
 SheetHooks sheetHooks;
 
-ModelPage PageOfAction(PageAction action) {
-    switch (action) {
-    case PageAction::InsertPoint:
-    case PageAction::DuplicatePoint:
-    case PageAction::MirrorDuplicatePoint:
-    case PageAction::UpdateMirrorMoveCheck:
-    case PageAction::DeletePoint:
-        return ModelPage::Point;
-    case PageAction::StartFace:
-    case PageAction::InsertBackFace:
-    case PageAction::ReverseFace:
-    case PageAction::ShiftCorners:
-    case PageAction::DeleteFace:
-        return ModelPage::Face;
-    case PageAction::StartCylinder:
-    case PageAction::DeleteCylinder:
-        return ModelPage::Cylinder;
-    case PageAction::InsertWheel:
-    case PageAction::DeleteWheel:
-        return ModelPage::Wheel;
-    case PageAction::InsertRotor:
-    case PageAction::DeleteRotor:
-        return ModelPage::Rotor;
-    case PageAction::InsertObject:
-    case PageAction::DeleteObject:
-        return ModelPage::Object;
-    }
-    return ModelPage::None;
-}
-
 QTabWidget* sheetTabs = nullptr;
-
-// The application's commands reach the page that owns them.
-class SheetCommands : public PageCommands {
-  public:
-    bool Has(ModelPage page) override { return ModelPageOf(page) != nullptr; }
-    bool Can(PageAction action) override {
-        CModPage* p = ModelPageOf(PageOfAction(action));
-        return p && p->CanRun(action);
-    }
-    void Run(PageAction action) override {
-        if (CModPage* p = ModelPageOf(PageOfAction(action)); p && p->CanRun(action)) p->Run(action);
-    }
-    void Activate(ModelPage page) override {
-        CModPage* p = ModelPageOf(page);
-        if (p && sheetTabs && sheetTabs->indexOf(p) >= 0) sheetTabs->setCurrentWidget(p);
-    }
-    void Select(ModelPage page, int element) override {
-        if (CModPage* p = ModelPageOf(page)) p->SelectElement(element);
-    }
-    void UpdateList(ModelPage page) override {
-        if (CModPage* p = ModelPageOf(page)) p->UpdateList(p->m_nSelected);
-    }
-    bool Defining(ModelPage page) override {
-        CModPage* p = ModelPageOf(page);
-        return p && p->Defining();
-    }
-    void EndDefinition(ModelPage page) override {
-        if (CModPage* p = ModelPageOf(page)) p->EndDefinition();
-    }
-    void AddDefinitionPoint(ModelPage page, int point) override {
-        if (CModPage* p = ModelPageOf(page)) p->AddDefinitionPoint(point);
-    }
-    int DefinitionFunction() override {
-        CModPage* p = ModelPageOf(ModelPage::Rudder);
-        return p ? p->DefinitionFunction() : 0;
-    }
-};
-SheetCommands sheetCommands;
 
 void AddPagesToSheet(CModData& sheet) {
     std::vector<CModPage*> made;
@@ -187,7 +120,6 @@ void AddPagesToSheet(CModData& sheet) {
     tabs->setCurrentIndex(0);
     activate(0);
     SetPageHooks(&sheetHooks);
-    SetPageCommands(&sheetCommands);
 }
 
 const bool sheetRegistered = [] {
@@ -211,6 +143,11 @@ CModPage* ModelPageOf(ModelPage kind) {
     return nullptr;
 }
 
+void ShowModelPage(ModelPage kind) {
+    CModPage* p = ModelPageOf(kind);
+    if (p && sheetTabs && sheetTabs->indexOf(p) >= 0) sheetTabs->setCurrentWidget(p);
+}
+
 void UpdateAllModelPages() {
     for (ModelPage kind : kUpdateOrder)
         if (CModPage* p = ModelPageOf(kind)) p->UpdateList(-1);
@@ -218,6 +155,8 @@ void UpdateAllModelPages() {
 
 CModPage::CModPage(ModelPage kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     LivePages().push_back(this);
+    // The command set reaches whatever pages live, in the sheet or alone.
+    InstallPageCommands();
     RegisterPageStrings();
     (void)sheetRegistered;
 }
@@ -290,6 +229,7 @@ void CModPage::RowClicked() {
     m_bUpdating = true;
     ShowValues(m_nSelected);
     m_bUpdating = false;
+    RowChosen(m_nSelected);
     Services().RefreshModel3D();
 }
 

@@ -17,14 +17,12 @@
 //    the sheet then holds the page in its tab, and ModelPageOf(ModelPage::Point) reaches it;
 //  - the 3D build's questions (PageHooks) are asked of the page of the kind they concern; a page
 //    overrides the ones that are its own;
-//  - the application's commands (PageCommands) reach the page that owns the action through
-//    CanRun / Run, and the click definitions through Defining / EndDefinition / AddDefinitionPoint.
+//  - a page with commands of its own (PageCommands) also derives from PageCommandTarget.
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
-#include "editor/PageCommands.h"
 #include "editor/Scene3D.h"
 #include "modeldata/EditorProject.h"
 
@@ -46,7 +44,7 @@ class CModPage : public QWidget, public PageHooks {
     // Selection operations: a row outside the list clears the selection.
     void SelectRow(int row);
     int FindRow(int element) const { return RowOfElement(element); }
-    void SelectElement(int element);
+    virtual void SelectElement(int element);
     int SelectedElement() const { return m_nSelected < 0 ? -1 : ElementOfRow(m_nSelected); }
 
     virtual int RowOfElement(int element) const { return element; }
@@ -64,14 +62,6 @@ class CModPage : public QWidget, public PageHooks {
     virtual void OnSetActive() { m_bActive = true; }
     virtual void OnKillActive() { m_bActive = false; }
 
-    // The application's commands on this page.
-    virtual bool CanRun(PageAction) { return false; }
-    virtual void Run(PageAction) {}
-    virtual bool Defining() { return false; }
-    virtual void EndDefinition() {}
-    virtual void AddDefinitionPoint(int /*point*/) {}
-    virtual int DefinitionFunction() { return 0; }
-
     // PageHooks answered by every page.
     int SelectedRow(ModelPage) override { return SelectedElement(); }
 
@@ -82,6 +72,8 @@ class CModPage : public QWidget, public PageHooks {
   protected:
     virtual void FillList() = 0;
     virtual void ShowValues(int row) = 0;
+    // The user chose a row in the list (or cleared the choice: -1), after ShowValues.
+    virtual void RowChosen(int /*row*/) {}
     void SetList(CFListCtrl* list);
     // Live edit: `changed(text)` on each edit by the user (not while the page fills it), true when
     // the model took the text; `ended()` when the edit loses the focus with a text different from
@@ -105,5 +97,7 @@ CModPage* ModelPageOf(ModelPage kind);
 template <class T> T* ModelPageAs(ModelPage kind) {
     return dynamic_cast<T*>(ModelPageOf(kind));
 }
+// Makes the page of a kind the sheet's shown page (nothing when it is not in the sheet).
+void ShowModelPage(ModelPage kind);
 // Refills every page in the order the sheet updates them, with no row selected.
 void UpdateAllModelPages();

@@ -72,7 +72,6 @@ void DeflectControlSurfaces(ModelRecord& m, const RudderTestValues& v, float dif
 
 CModR::CModR(QWidget* parent) : CModPage(ModelPage::Rudder, parent) {
     (void)registered;
-    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list = new CFListCtrl(this, LK_PLAIN, {Text(61314), Text(61315), Text(61316)}, this);
     list->setColumnWidth(0, 150);

@@ -43,7 +43,6 @@ QStringList RotorRowTexts(const ModelRecord& m, int slot) {
 
 CModRot::CModRot(QWidget* parent) : CModPage(ModelPage::Rotor, parent) {
     (void)registered;
-    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list = new CFListCtrl(this, LK_ROTORS,
                                 {Text(61220), Text(61351), Text(61352), Text(61353), Text(61336)}, this);

@@ -45,7 +45,6 @@ QStringList WheelRowTexts(const ModelRecord& m, int row, int group) {
 
 CModT::CModT(QWidget* parent) : CModPage(ModelPage::Wheel, parent) {
     (void)registered;
-    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list =
         new CFListCtrl(this, LK_WHEELS,

@@ -67,7 +67,6 @@ QStringList CylinderRowTexts(const ModelRecord& m, int row, int group, bool firs
 
 CModZ::CModZ(QWidget* parent) : CModPage(ModelPage::Cylinder, parent) {
     (void)registered;
-    InstallPageCommands();
     auto* layout = new QVBoxLayout(this);
     auto* list =
         new CFListCtrl(this, LK_CYLINDERS,

@@ -1,10 +1,6 @@
 #include "editor-pages/PageCommandTarget.h"
 
-#include <QTabWidget>
-
 #include "editor-pages/ModPage.h"
-#include "editor/EditorApp.h"
-#include "editor/ModelSheet.h"
 
 namespace {
 
@@ -12,6 +8,7 @@ PageCommandTarget* TargetOf(ModelPage kind) {
     return dynamic_cast<PageCommandTarget*>(ModelPageOf(kind));
 }
 
+// The one path from the command set and the 3D view's clicks to the pages.
 class SheetCommands : public PageCommands {
   public:
     bool Has(ModelPage page) override { return ModelPageOf(page) != nullptr; }
@@ -20,12 +17,10 @@ class SheetCommands : public PageCommands {
         return t && t->CanRun(action);
     }
     void Run(PageAction action) override {
-        if (PageCommandTarget* t = TargetOf(PageOfAction(action))) t->Run(action);
+        // A disabled accelerator or a stale menu must not reach an operation the page refuses.
+        if (PageCommandTarget* t = TargetOf(PageOfAction(action)); t && t->CanRun(action)) t->Run(action);
     }
-    void Activate(ModelPage page) override {
-        CModPage* p = ModelPageOf(page);
-        if (p && theApp && theApp->m_pModData) theApp->m_pModData->Tabs()->setCurrentWidget(p);
-    }
+    void Activate(ModelPage page) override { ShowModelPage(page); }
     void Select(ModelPage page, int element) override {
         if (CModPage* p = ModelPageOf(page)) p->SelectElement(element);
     }
@@ -37,10 +32,10 @@ class SheetCommands : public PageCommands {
         return t && t->Defining();
     }
     void EndDefinition(ModelPage page) override {
-        if (PageCommandTarget* t = TargetOf(page)) t->EndDefinition();
+        if (PageCommandTarget* t = TargetOf(page); t && t->Defining()) t->EndDefinition();
     }
     void AddDefinitionPoint(ModelPage page, int point) override {
-        if (PageCommandTarget* t = TargetOf(page)) t->AddDefinitionPoint(point);
+        if (PageCommandTarget* t = TargetOf(page); t && t->Defining()) t->AddDefinitionPoint(point);
     }
     int DefinitionFunction() override {
         PageCommandTarget* t = TargetOf(ModelPage::Rudder);

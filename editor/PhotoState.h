@@ -37,6 +37,9 @@ struct PhotoState {
     int mirrorPartner = -1;
     Vector3 startPos{0, 0, 0};
     std::int64_t startMs = 0;
+    // Where the 3D view's coordinate axes stand (model coordinates): an origin drag in a
+    // calibrated view moves them, and every view draws its axes from there meanwhile.
+    Vector3 axesPos{0, 0, 0};
 };
 
 PhotoState& Photo();

@@ -421,13 +421,9 @@ void BuildPointMarkers(ModelRecord& m) {
     static const unsigned first[] = {0, 4, 3, 4, 1, 2, 0, 5, 1, 3, 2, 5};
     static const unsigned second[] = {0, 1, 4, 4, 2, 3, 5, 0, 3, 5, 2, 1};
     int next = 0;
+    // Every point gets its marker: face corners must stay clickable (face definition, drags) and
+    // visible in the view windows, and points of vanished or hidden groups keep theirs.
     for (int i = 0; i < m.pointCount; ++i) {
-        int drawn = 0, skipped = 0;
-        CountPointUses(m, i, &drawn, &skipped);
-        if (drawn > 0 && skipped == 0) {
-            m.points[i].pickIndex = -1;
-            continue;
-        }
         int a = mesh->AddGroup(6, 4, 3, first);
         int b = mesh->AddGroup(6, 4, 3, second);
         mesh->SetGroupColor(a, 0x7FFFFFFFu);

@@ -504,6 +504,7 @@ void CView3D::UpdateAxes() {
         }
         axisScale = 0;
     }
+    axesFrame_->SetPosition(modelFrame_, Vec3(-axesPosition.x, axesPosition.y, axesPosition.z));
     const float a = static_cast<float>((visibleSize - 0.05) * 0.004 / (baseSize - 0.05) + 0.001);
     if (std::fabs(a - axisScale) > 0.00001f) ScaleAxes(a);
 }

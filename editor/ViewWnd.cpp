@@ -12,13 +12,18 @@
 #include <cstdio>
 
 #include "editor/EditorApp.h"
+#include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
 #include "editor/Scene3D.h"
 #include "editor/ToolTip2.h"
+#include "editor/View3D.h"
 #include "modeldata/PointOps.h"
+#include "platform/base/Numbers.h"
 
 namespace {
+
+constexpr int kTipInfo = 0x100; // ViewFlags: hover information
 
 qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -82,6 +87,12 @@ bool PointNearSegment(QPoint p, QPoint a, QPoint b) {
     if (t <= 0 || t >= 1) return false;
     const double dist = std::fabs((p.x() - a.x()) * dy - (p.y() - a.y()) * dx) / std::sqrt(len2);
     return dist < 3;
+}
+
+std::string ViewPointTipText(const std::string& pointTip, const std::string& bitmapName, int bx, int by) {
+    const std::size_t cut = bitmapName.find_last_of("\\/");
+    const std::string file = cut == std::string::npos ? bitmapName : bitmapName.substr(cut + 1);
+    return pointTip + platform::FormatC("\n%s (x= %d, y= %d)", file.c_str(), bx, by);
 }
 
 CViewWnd::CViewWnd(CEditorApp& app, int slot, QWidget* parent) : QWidget(parent), app_(app), slot_(slot) {
@@ -262,9 +273,13 @@ void CViewWnd::Render(QImage& target) {
         }
         if (a.state != 2 && a.state != 3) continue;
         int ox = v.cal.clientX, oy = v.cal.clientY;
-        if (app_.EditMode == MODE_MOVE_ORIGIN && app_.EditPhase == 2 && Photo().editSlot >= 0 &&
-            model.pointCount > 0 && (views.CountIsoLines(slot_) >= 3 || views.CountIsoPoints(slot_) >= 3))
-            views.ProjectToClient(slot_, port, Photo().startPos, ox, oy);
+        if (app_.EditMode == MODE_MOVE_ORIGIN && app_.EditPhase == 2 && Calibrated()) {
+            int ax, ay;
+            if (views.ProjectToClient(slot_, port, Photo().axesPos, ax, ay)) {
+                ox = ax;
+                oy = ay;
+            }
+        }
         const double e1 = 0.9 * GetEdgeDistance(W, H, a.angle, ox, oy);
         const double e2 = 0.9 * GetEdgeDistance(W, H, a.angle + kViewPi, ox, oy);
         a.tipX = Round(ox + e1 * std::cos(a.angle));
@@ -403,6 +418,14 @@ int CViewWnd::HitPoint(QPoint p) const {
     return -1;
 }
 
+QPoint CViewWnd::BitmapPixel(QPoint p) const {
+    const ViewRecord& v = Record();
+    const ViewPort port = Port();
+    if (port.zoom <= 0) return {v.rect.left, v.rect.top};
+    return {v.rect.left + static_cast<int>((p.x() - port.panX) / port.zoom),
+            v.rect.top + static_cast<int>((p.y() - port.panY) / port.zoom)};
+}
+
 void CViewWnd::SelectPoint(int point) {
     Views().SelectPoint(point);
 }
@@ -441,16 +464,14 @@ void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
         }
         case MODE_MOVE_ORIGIN: {
             inside(static_cast<int>(port.zoom * 10 + 0.5), inX, inY);
-            const bool calibrated =
-                model.pointCount > 0 && (views.CountIsoLines(slot_) >= 3 || views.CountIsoPoints(slot_) >= 3);
-            if (!calibrated) {
+            if (!Calibrated()) {
                 if (inX) v.cal.originX = f.x;
                 if (inY) v.cal.originY = f.y;
             } else {
                 Vector3 m{0, 0, 0};
                 views.ClientToModel(slot_, port, inX ? target.x() : v.cal.clientX,
                                     inY ? target.y() : v.cal.clientY, m);
-                ps.startPos = m; // where the origin would go; the views draw their axes from it
+                PlaceAxes(m); // where the origin would go; the views draw their axes from it
             }
             views.RedrawAll();
             break;
@@ -530,6 +551,8 @@ void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
         setCursor(Qt::CrossCursor);
     } else if ((hit = HitPoint(p)) >= 0) {
         app_.EditMode = MODE_MOVE_POINT;
+        const QPoint b = BitmapPixel(p);
+        tip_->SetText(ViewPointTipText(GetPointTipText(model, hit), app_.data.bitmapName, b.x(), b.y()));
         if (!held) {
             setCursor(Qt::PointingHandCursor);
             SelectPoint(hit);
@@ -599,7 +622,6 @@ void CViewWnd::MouseDown(QPoint p) {
     }
     if ((hit = HitAxisLine(p)) >= 0) {
         start(MODE_MOVE_ORIGIN, hit, v.cal.clientX - p.x(), v.cal.clientY - p.y());
-        ps.startPos = {0, 0, 0};
         setCursor(Qt::SizeAllCursor);
         return;
     }
@@ -691,12 +713,31 @@ bool CViewWnd::IsoPointAffectsTexture(int index) const {
     return false;
 }
 
+bool CViewWnd::Calibrated() const {
+    return model.pointCount > 0 && (Views().CountIsoLines(slot_) >= 3 || Views().CountIsoPoints(slot_) >= 3);
+}
+
+void CViewWnd::PlaceAxes(const Vector3& at) {
+    Photo().axesPos = at;
+    if (app_.m_pView3D) {
+        app_.m_pView3D->axesPosition = at;
+        app_.m_pView3D->RenderScene();
+    }
+}
+
 void CViewWnd::ReOrigin(const Vector3& at) {
     CViews& views = Views();
+    // Every new origin is found before any is set: the projections start from the dimension view.
     DPoint origins[VIEW_SLOT_COUNT];
     bool placed[VIEW_SLOT_COUNT] = {};
-    for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
-        if (views[s].Defined() && views[s].window) placed[s] = views.ProjectToFrac(s, at, origins[s]);
+    for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
+        if (!views[s].Defined() || !views[s].window) continue;
+        const ViewPort port = views[s].window->Port();
+        int cx, cy;
+        if (!views.ProjectToClient(s, port, at, cx, cy)) continue;
+        origins[s] = CViews::ClientToFrac(views[s].rect, port, cx, cy);
+        placed[s] = true;
+    }
     for (int i = 0; i < model.pointCount; ++i) {
         model.points[i].x -= at.x;
         model.points[i].y -= at.y;
@@ -739,10 +780,13 @@ void CViewWnd::MouseUp(QPoint) {
         app_.undo.PushId(61503);
         break;
     case MODE_MOVE_ORIGIN: {
-        if (model.pointCount > 0 && (views.CountIsoLines(slot_) > 2 || views.CountIsoPoints(slot_) > 2)) {
+        if (Calibrated()) {
             auto grid = [](float v) { return static_cast<float>(std::floor(v * 1000.0 + 0.5) / 1000.0); };
-            ReOrigin({grid(ps.startPos.x), grid(ps.startPos.y), grid(ps.startPos.z)});
-            ps.startPos = {0, 0, 0};
+            const Vector3 at = ps.axesPos;
+            ReOrigin({grid(at.x), grid(at.y), grid(at.z)});
+            PlaceAxes({0, 0, 0});
+            PageCmds().UpdateList(ModelPage::Point);
+            views.RedrawAll();
         }
         app_.modified = 1;
         app_.undo.PushId(61473);
@@ -772,6 +816,7 @@ void CViewWnd::MouseUp(QPoint) {
 
 void CViewWnd::Wheel(int delta) {
     PhotoState& ps = Photo();
+    tip_->Hide();
     if ((app_.EditMode != MODE_MOVE_POINT && app_.EditMode != MODE_INSERT_POINT) || app_.EditPhase != 2)
         return;
     const qint64 now = NowMs();
@@ -902,7 +947,9 @@ void CViewWnd::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CViewWnd::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != timer_) return;
-    if ((app_.ViewFlags() & 0x100) && NowMs() - lastMove_ > 100 && !tip_->Text().empty())
-        tip_->Show(lastMouse_);
+    if (event->timerId() == timer_) TimerTick(NowMs());
+}
+
+void CViewWnd::TimerTick(qint64 nowMs) {
+    if ((app_.ViewFlags() & kTipInfo) && nowMs - lastMove_ > 100) tip_->Show(lastMouse_);
 }

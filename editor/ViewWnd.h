@@ -24,6 +24,9 @@ ViewFit ComputeViewFit(int clientW, int clientH, int rectW, int rectH);
 double GetEdgeDistance(int clientW, int clientH, double angle, double px, double py);
 // The perpendicular foot of p lies strictly inside the segment and p is within 3 pixels of it.
 bool PointNearSegment(QPoint p, QPoint a, QPoint b);
+// The hover tip over a model point: its tip text, then the bitmap's file name and the bitmap
+// pixel under the mouse.
+std::string ViewPointTipText(const std::string& pointTip, const std::string& bitmapName, int bx, int by);
 
 class CViewWnd : public QWidget, public ViewWindow {
     Q_OBJECT
@@ -55,6 +58,11 @@ class CViewWnd : public QWidget, public ViewWindow {
     int HitAxisLine(QPoint p) const;
     int HitDimension(QPoint p) const;
     int HitPoint(QPoint p) const;
+    // The bitmap pixel under a client point (the view's rectangle plus the picture position).
+    QPoint BitmapPixel(QPoint p) const;
+    CToolTip2& Tip() const { return *tip_; }
+    // The 250 ms timer's work: the tip shows once the mouse has rested for 100 ms.
+    void TimerTick(qint64 nowMs);
 
     // Input as the window receives it (public so tests can drive it).
     void MouseMove(QPoint p, Qt::KeyboardModifiers mods);
@@ -83,6 +91,9 @@ class CViewWnd : public QWidget, public ViewWindow {
     void MovePointTo(QPoint target, Qt::KeyboardModifiers mods);
     bool IsoPointAffectsTexture(int index) const;
     void ReOrigin(const Vector3& at);
+    // The view has points and at least 3 isolines or isopoints: its origin drag moves the model.
+    bool Calibrated() const;
+    void PlaceAxes(const Vector3& at);
 
     CEditorApp& app_;
     int slot_;

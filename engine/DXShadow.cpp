@@ -295,6 +295,11 @@ void CDXShadow::ClipAndAppend(const CDXShadowTarget& t, const ShadowReceiverPoly
         *u = uWidth > 0 ? 1.0f + ea / uWidth : 0.0f;
         *v = vWidth > 0 ? -eb / vWidth : 0.0f;
     };
+    // The bounds are the directions in which the camera sees the receivers, in the form of its view window.
+    auto extendBounds = [&](const Vector3& device) {
+        const Vector3 fromEye = Sub(device, Renderer.cameraPosition);
+        ExtendAngularBoundsMirrored(&fromEye, &bounds);
+    };
     for (int k = 1; k + 1 < n; ++k) {
         const Vector3* tri[3] = {&a[0], &a[k], &a[k + 1]};
         if (!occluderSet) {
@@ -306,7 +311,7 @@ void CDXShadow::ClipAndAppend(const CDXShadowTarget& t, const ShadowReceiverPoly
                 gv.colour = colourFor(*X);
                 uvFor(*X, &gv.u, &gv.v);
                 ground.push_back(gv);
-                ExtendAngularBoundsMirrored(X, &bounds);
+                extendBounds(d);
             }
         } else {
             if (occluder.size() + 3 > static_cast<std::size_t>(kShadowSetVertices)) return;
@@ -320,7 +325,7 @@ void CDXShadow::ClipAndAppend(const CDXShadowTarget& t, const ShadowReceiverPoly
                 uvFor(*X, &ov.u, &ov.v);
                 if (panorama.textureCoords) panorama.textureCoords(occluderIndex, *X, &ov.pu, &ov.pv);
                 occluder.push_back(ov);
-                ExtendAngularBoundsMirrored(X, &bounds);
+                extendBounds(d);
             }
             ++slot.triangleCount;
         }

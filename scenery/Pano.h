@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/DX.h"
+#include "engine/DXShadow.h"
 #include "flight/Terrain.h"
 #include "platform/gfx/Device.h"
 #include "platform/image/Image.h"
@@ -147,8 +148,14 @@ class CDXPano : public PanoramaPass {
     std::vector<PanoOccluder> occluderData;
     std::vector<std::uint8_t> masks[4]; // 1 bit per texel of slots 0..3, alpha >= 128
     Vector3 centre{0, 1.7f, 0};         // the camera place in scenery coordinates
+    // The receiver triangles the flown model's shadow built on each occluder this frame (the shadow writes
+    // them, the foreground pass reads them).
+    std::vector<ShadowOccluderSlot> shadowSlots;
     // Builds the occluders' own meshes, their textured pieces and the masks of their slots.
     void BuildOccluders();
+    // Hands the occluders to the flown model's shadow, so that it builds receivers on them; undone when
+    // the panorama's device objects go.
+    void LinkShadow();
     // Whether the mask of the occluder's overlay is opaque at a scenery point (true without a mask).
     bool OccluderOpaqueAt(int occluder, const Vector3& point) const;
     // Tile textures, dome, obstacle overlay, occluder buffers and the depth-only ground mesh in the world
@@ -162,6 +169,10 @@ class CDXPano : public PanoramaPass {
     void DrawForeground() override;
     int ForegroundOccluderCount() const override;
     float ObstacleFade() const override { return fade; }
+
+    void SetPhotoStages(int overlaySlot);
+    void DrawShadowOnOccluder(CDXShadow& shadow, int occluder, int overlaySlot);
+    void RestoreAfterForeground();
 
     platform::Device* device = nullptr;
     platform::Texture* tileTextures[8] = {};

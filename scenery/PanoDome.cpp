@@ -220,6 +220,17 @@ PanoSector SectorOfPoints(const std::vector<Vector3>& pts) {
     return s;
 }
 
+PanoSector SectorOfBounds(const AngularBounds& b) {
+    PanoSector s;
+    s.azMin = b.v[0], s.azMax = b.v[1];
+    // Bounds that never saw an azimuth on one side of pi keep their start values: the range cannot wrap.
+    s.innerMin = b.v[2] >= 0 && b.v[2] <= kDomePi ? b.v[2] : s.azMin;
+    s.innerMax = b.v[3] >= kDomePi && b.v[3] <= 2 * kDomePi ? b.v[3] : s.azMax;
+    s.elMin = b.v[4], s.elMax = b.v[5];
+    s.nearest = b.v[6], s.farthest = b.v[7];
+    return s;
+}
+
 PanoSector ModelSector(const Vector3& p, float radius) {
     PanoSector s;
     double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);

@@ -53,6 +53,8 @@ struct PanoSector {
 };
 // The sector of points (engine axes, relative to the camera).
 PanoSector SectorOfPoints(const std::vector<Vector3>& points);
+// The sector of angular bounds gathered from points (the shadow's receivers).
+PanoSector SectorOfBounds(const AngularBounds& bounds);
 // The flown model's sector: its position (engine axes, relative to the camera) and bounding radius.
 PanoSector ModelSector(const Vector3& position, float radius);
 // `withDistance`: the occluder form, no overlap when the occluder lies behind the model.

@@ -66,7 +66,41 @@ Vector3 Engine(const Vector3& p) {
     return Vector3{-p.x, p.y, p.z};
 }
 
+// The panorama whose occluders the flown model's shadow receives on (the shadow's callbacks carry no
+// object of their own).
+CDXPano* shadowPano = nullptr;
+
+void ShadowTextureCoords(int occluder, const Vector3& point, float* u, float* v) {
+    *u = *v = 0;
+    if (!shadowPano || occluder < 0 || occluder >= static_cast<int>(shadowPano->occluderData.size())) return;
+    const CDXPano& p = *shadowPano;
+    const Vector3 d{-(point.x - p.centre.x), point.y - p.centre.y, point.z - p.centre.z};
+    PanoTextureCoords(d, p.record.headingOffset, p.record.fov, p.occluderData[occluder].map, true, *u, *v);
+}
+
+// The engine's view window as a sector: its two ends are its inner bounds when it wraps past 2 pi.
+PanoSector ViewSector(const AngularBounds& w) {
+    PanoSector s;
+    s.azMin = s.innerMin = w.v[0];
+    s.azMax = s.innerMax = w.v[1];
+    s.elMin = w.v[4], s.elMax = w.v[5];
+    return s;
+}
+
+bool ShadowOverlapsView(const AngularBounds& bounds) {
+    return SectorsOverlap(SectorOfBounds(bounds), ViewSector(Renderer.viewWindow), false);
+}
+
 } // namespace
+
+void CDXPano::LinkShadow() {
+    CDXShadow* shadow = CurrentModel ? CurrentModel->shadow : nullptr;
+    if (!shadow || (shadowPano == this && shadow->panorama.occluders == &shadowSlots)) return;
+    shadowPano = this;
+    shadow->panorama.occluders = &shadowSlots;
+    shadow->panorama.textureCoords = &ShadowTextureCoords;
+    shadow->panorama.overlapsView = &ShadowOverlapsView;
+}
 
 CDXPano::CDXPano() {
     obstacleMaterial.Diffuse = {1, 1, 1, 0};
@@ -78,6 +112,11 @@ CDXPano::~CDXPano() {
 }
 
 void CDXPano::ReleaseDeviceObjects() {
+    if (shadowPano == this) {
+        if (CurrentModel && CurrentModel->shadow && CurrentModel->shadow->panorama.occluders == &shadowSlots)
+            CurrentModel->shadow->panorama = ShadowPanoramaLink{};
+        shadowPano = nullptr;
+    }
     if (groundFrame) {
         if (groundMesh) groundFrame->DeleteMesh(groundMesh);
         groundFrame->Release();
@@ -182,6 +221,7 @@ bool CDXPano::CreateDeviceObjects(Device* dev) {
             }
         }
     }
+    LinkShadow();
     // The first frame clears the stencil the occluders draw into.
     Renderer.stencilClearRequest = 1;
     return true;
@@ -189,6 +229,8 @@ bool CDXPano::CreateDeviceObjects(Device* dev) {
 
 void CDXPano::DrawPanorama() {
     if (!device || !domeVertices || !domeIndices) return;
+    // A flown model loaded after the panorama gets its shadow linked here, for the frames after this one.
+    LinkShadow();
     // The dome surrounds the eye: the photo is the view from the camera's place.
     D3DXMATRIX world;
     D3DXMatrixTranslation(&world, Renderer.cameraPosition.x, Renderer.cameraPosition.y,
@@ -277,6 +319,13 @@ void CDXPano::DrawForeground() {
                       FlownModelPosition.z - eye.z};
     const float radius = CurrentModel && CurrentModel->contactRadius > 0 ? CurrentModel->contactRadius : 1.0f;
     const PanoSector model = ModelSector(rel, radius);
+    // The shadow drawn this frame: on the ground it may lie behind a photographed object, on an occluder
+    // it is drawn again over the redrawn photo.
+    CDXShadow* shadow = CurrentModel && CurrentModel->shadow && CurrentModel->shadow->hasReceivers &&
+                                CurrentModel->shadow->panorama.occluders == &shadowSlots
+                            ? CurrentModel->shadow
+                            : nullptr;
+    const PanoSector shadowSector = shadow ? SectorOfBounds(shadow->bounds) : PanoSector{};
 
     d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
     d->SetRenderState(D3DRS_STENCILWRITEMASK, 255);
@@ -285,10 +334,14 @@ void CDXPano::DrawForeground() {
         PanoOccluder& o = occluderData[i];
         o.drawnThisFrame = 0;
         if (!o.ownBuffer || o.slot < 0) continue;
-        if (!SectorsOverlap(o.sector, model, true) && fade < 0.05f) continue;
+        const int shadowTriangles =
+            shadow && i < static_cast<int>(shadowSlots.size()) ? shadowSlots[i].triangleCount : 0;
+        if (shadowTriangles <= 0 && !SectorsOverlap(o.sector, model, true) &&
+            !(shadow && SectorsOverlap(o.sector, shadowSector, true)) && fade < 0.05f)
+            continue;
         o.drawnThisFrame = 1;
         Renderer.stencilClearRequest = 1;
-        // Mark where the occluder lies in front of what is drawn (the model among it).
+        // Mark where the occluder lies in front of what is drawn (the model and the ground's shadow).
         d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
         d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
         d->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
@@ -296,11 +349,13 @@ void CDXPano::DrawForeground() {
         d->SetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(i & 0xFF));
         d->SetRenderState(D3DRS_ZENABLE, TRUE);
         d->SetRenderState(D3DRS_LIGHTING, FALSE);
+        d->SetRenderState(D3DRS_FOGENABLE, FALSE);
         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         d->SetTexture(0, nullptr);
         d->SetTexture(1, nullptr);
         d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        d->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
         d->SetVertexShader(D3DFVF_XYZ);
         d->SetStreamSource(0, o.ownBuffer, 12);
         d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(o.own.size() / 3));
@@ -310,27 +365,7 @@ void CDXPano::DrawForeground() {
         d->SetRenderState(D3DRS_ZENABLE, FALSE);
         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-        d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-        d->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-        d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-        d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-        d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-        d->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-        d->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-        d->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        d->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        d->SetTextureStageState(1, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-        d->SetTexture(1, tileTextures[o.slot]);
+        SetPhotoStages(o.slot);
         // The pieces are dome triangles: around the eye like the dome.
         D3DXMATRIX world;
         D3DXMatrixTranslation(&world, eye.x, eye.y, eye.z);
@@ -343,8 +378,64 @@ void CDXPano::DrawForeground() {
             d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(o.pieces[s].size() / 3));
         }
         d->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
+        if (shadowTriangles > 0) DrawShadowOnOccluder(*shadow, i, o.slot);
     }
     d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    RestoreAfterForeground();
+}
+
+// Stage 0 the photo's colour, stage 1 the overlay's alpha (the alpha of the occluder's tile slot).
+void CDXPano::SetPhotoStages(int overlaySlot) {
+    Device* d = device;
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    d->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    d->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(1, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    d->SetTexture(1, tileTextures[overlaySlot]);
+}
+
+// The shadow the model casts on an occluder, over the photo just redrawn there: the shadow's colour and
+// alpha, the alpha times the overlay's, so that it darkens only the photographed object; fogged like the
+// shadow on the ground.
+void CDXPano::DrawShadowOnOccluder(CDXShadow& shadow, int occluder, int overlaySlot) {
+    Device* d = device;
+    d->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
+    d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    d->SetTexture(1, tileTextures[overlaySlot]);
+    shadow.DrawReceiverTriangles(occluder);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+}
+
+void CDXPano::RestoreAfterForeground() {
+    Device* d = device;
     d->SetRenderState(D3DRS_ZENABLE, TRUE);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     d->SetTexture(0, nullptr);
@@ -353,6 +444,8 @@ void CDXPano::DrawForeground() {
     d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }

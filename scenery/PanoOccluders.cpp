@@ -62,6 +62,7 @@ bool ConvexFromCentre(const Vector3* p, int n) {
 
 void CDXPano::BuildOccluders() {
     occluderData.clear();
+    shadowSlots.clear();
     for (auto& m : masks)
         m.clear();
     if (file.overlayCount <= 0 || file.occluders.empty() || dome.vertices.empty()) return;
@@ -146,6 +147,7 @@ void CDXPano::BuildOccluders() {
             }
         }
     }
+    shadowSlots.assign(occluderData.size(), ShadowOccluderSlot{});
 }
 
 bool CDXPano::OccluderOpaqueAt(int occluder, const Vector3& p) const {

@@ -10,6 +10,7 @@
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
 #include "editor/ModelSheet.h"
+#include "editor/PageCommands.h"
 
 namespace {
 

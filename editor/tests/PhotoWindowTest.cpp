@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMouseEvent>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
 #include "editor/TextureWnd.h"
+#include "editor/ToolTip2.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/PointOps.h"
 #include "platform/base/Profile.h"
@@ -346,6 +348,101 @@ TEST(PhotoWindowTest, CommandHooksServeTheViews) {
     ASSERT_TRUE(Views().HasSelectedIsoline());
     Views().DeleteSelectedIsoline();
     EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Resting over a model point shows its tip with the bitmap pixel under the mouse; moving hides it.
+TEST(PhotoWindowTest, HoverTipOverAPoint) {
+    Editor e;
+    e.Calibrated();
+    model.pointCount = 1;
+    model.points[0] = {};
+    model.points[0].x = 0.05f;
+    model.points[0].z = 0.1f;
+    model.points[0].pickIndex = 0;
+    CViewWnd& top = *e.windows[0];
+    e.Render(0);
+    top.MouseMove({191, 81}, Qt::NoModifier);
+    EXPECT_EQ(e.app->EditMode, MODE_MOVE_POINT);
+    EXPECT_EQ(top.Tip().Text(), ".0 = (50, 0, 100)\nviews.bmp (x= 191, y= 81)");
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 1000;
+    e.app->ViewFlags() &= ~0x100;
+    top.TimerTick(later);
+    EXPECT_FALSE(top.Tip().Shown()); // hover information off
+    e.app->ViewFlags() |= 0x100;
+    top.TimerTick(later);
+    EXPECT_TRUE(top.Tip().Shown());
+    EXPECT_EQ(top.Tip().Position(), QPoint(181, 106));
+    // Off the point the text goes; the move hides the tip and the next tick does not bring it back.
+    top.MouseMove({330, 30}, Qt::NoModifier);
+    EXPECT_FALSE(top.Tip().Shown());
+    EXPECT_EQ(top.Tip().Text(), "");
+    top.TimerTick(later);
+    EXPECT_FALSE(top.Tip().Shown());
+    // In the side view (bitmap rows from 200) the same point sits at (110, 100).
+    e.Render(1);
+    e.windows[1]->MouseMove({110, 100}, Qt::NoModifier);
+    EXPECT_EQ(e.windows[1]->Tip().Text(), ".0 = (50, 0, 100)\nviews.bmp (x= 110, y= 300)");
+}
+
+// Dragging the origin of a calibrated view moves the 3D axes and every view draws its axes from
+// them; the release moves the model there. Without points only the view's own origin moves.
+TEST(PhotoWindowTest, OriginDrag) {
+    for (bool withPoint : {true, false}) {
+        SCOPED_TRACE(withPoint);
+        Editor e;
+        e.Calibrated();
+        model.pointCount = withPoint ? 1 : 0;
+        model.points[0] = {};
+        model.points[0].x = 0.1f;
+        model.points[0].z = 0.2f;
+        model.points[0].pickIndex = 0;
+        e.app->undo.Reset();
+        e.app->undo.PushId(61413);
+        for (int s = 0; s < 3; ++s)
+            e.Render(s);
+        CViewWnd& top = *e.windows[0];
+        const ViewRecord& side = e.app->m_Views[1];
+        ASSERT_EQ(side.cal.axes[Y_AXE].tipX, 150);
+        top.MouseMove({150, 100}, Qt::NoModifier); // on the X axis, away from its tip
+        EXPECT_EQ(e.app->EditMode, MODE_MOVE_ORIGIN);
+        top.MouseDown({150, 100});
+        ASSERT_EQ(e.app->EditPhase, 2);
+        top.MouseMove({130, 90}, Qt::NoModifier); // the origin follows to (180, 90)
+        e.Render(1);
+        e.Render(0);
+        if (withPoint) {
+            // x 0.1 and z 0.05 from the top view; the stored origins stay while dragging.
+            EXPECT_NEAR(Photo().axesPos.x, 0.1, 1e-4);
+            EXPECT_NEAR(Photo().axesPos.z, 0.05, 1e-4);
+            EXPECT_DOUBLE_EQ(e.app->m_Views[0].cal.originX, 0.5);
+            EXPECT_EQ(side.cal.axes[Y_AXE].tipX, 130); // z 0.05 is 20 columns left in the side view
+        } else {
+            EXPECT_DOUBLE_EQ(e.app->m_Views[0].cal.originX, 0.45);
+            EXPECT_DOUBLE_EQ(e.app->m_Views[0].cal.originY, 0.45);
+            EXPECT_EQ(side.cal.axes[Y_AXE].tipX, 150);
+        }
+        top.MouseUp({130, 90});
+        EXPECT_EQ(e.app->EditMode, MODE_NONE);
+        EXPECT_EQ(Photo().axesPos.x, 0);
+        EXPECT_EQ(Photo().axesPos.z, 0);
+        EXPECT_DOUBLE_EQ(e.app->m_Views[0].cal.originX, 0.45);
+        if (withPoint) {
+            EXPECT_NEAR(model.points[0].x, 0, 1e-6);
+            EXPECT_NEAR(model.points[0].z, 0.15, 1e-6);
+            EXPECT_NEAR(side.cal.originX, 130.0 / 300, 1e-9);
+            // The point stays where it was drawn in every view.
+            int x, y;
+            ASSERT_TRUE(e.app->m_Views.ProjectToClient(0, top.Port(), {0, 0, 0.15f}, x, y));
+            EXPECT_EQ(QPoint(x, y), QPoint(180, 60));
+        } else {
+            EXPECT_DOUBLE_EQ(side.cal.originX, 0.5);
+        }
+        EXPECT_NE(e.app->undo.UndoMenuText().find("Koordinatenursprung verschieben"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -113,22 +113,22 @@ TEST_F(SceneBuildTest, InvisibleAndHiddenGroupsVanishAndTheirPointsShowMarkers) 
     for (int i = 0; i < view->pick.groupCount; ++i)
         goneHasEntry = goneHasEntry || view->pick.groups[i].modelGroup == gone;
     EXPECT_FALSE(goneHasEntry);
-    // a is used by both: the vanished face gives it a marker; b only by the shown face: none.
-    EXPECT_GE(model.points[a].pickIndex, 0);
-    EXPECT_GE(model.points[d].pickIndex, 0);
-    EXPECT_EQ(model.points[b].pickIndex, -1);
-    // The optimisation view leaves out hidden groups likewise.
+    // Every point keeps a marker: those of the vanished face and the shown face's corners alike.
+    for (int p : {a, b, c, d, e})
+        EXPECT_GE(model.points[p].pickIndex, 0) << p;
+    EXPECT_EQ(FindPickedPoint(model, model.points[e].pickIndex + 1), e);
+    // The optimisation view leaves out hidden groups likewise; their points keep their markers.
     model.colours[clear].alpha = 1;
     model.groups[shown].hidden = 1;
     viewFlags |= VF_OPTIMISED;
     Build();
-    EXPECT_GE(model.points[b].pickIndex, 0);
-    EXPECT_EQ(model.points[e].pickIndex, -1);
+    for (int p : {a, b, c})
+        EXPECT_GE(model.points[p].pickIndex, 0) << p;
 }
 
 TEST_F(SceneBuildTest, MarkersAndFaceEdgesFollowTheDisplaySwitches) {
     int a = AddPoint(0, 0, 0), b = AddPoint(0, 1, 0), c = AddPoint(0, 1, 1), d = AddPoint(0, 0, 1);
-    AddPoint(1, 1, 1); // used by nothing: a marker
+    AddPoint(1, 1, 1); // used by nothing: a marker too
     AddFace({a, b, c});
     AddFace({a, c, d});
     viewFlags = 0;
@@ -137,8 +137,8 @@ TEST_F(SceneBuildTest, MarkersAndFaceEdgesFollowTheDisplaySwitches) {
     EXPECT_EQ(model.meshSet.shared[2], nullptr);
     viewFlags = VF_POINTS | VF_FACE_EDGES;
     Build();
-    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[0]), 2); // one free point, two groups
-    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[2]), 5); // the square's four sides and its diagonal
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[0]), 10); // two groups for each of the five points
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[2]), 5);  // the square's four sides and its diagonal
     pages.page = ModelPage::Face;
     pages.row = 0;
     Build();

@@ -1,6 +1,6 @@
-// toq driven by keys on an X server of its own: the shipped helicopter opened from the command
-// line, its face edges switched on with F8 and its anchor point nudged with X, then the close with
-// its save question answered No.
+// toq driven by keys and the mouse on an X server of its own: the shipped helicopter opened from the
+// command line, its face edges switched on with F8 and its points with F7, one point clicked in the
+// 3D view and nudged with X, then the close with its save question answered No.
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-#include <cstdlib>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
 #include "platform/ui/tests/ProgramTestSupport.h"
@@ -45,102 +41,147 @@ void Key(const std::string& display, Window w, const std::string& keys) {
     Xdo(display, "key " + keys);
 }
 
+bool Differs(QRgb p, QRgb q) {
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+}
+
 // Pixels that differ clearly between two pictures of the same window.
 int ChangedPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
-                    std::abs(p.blue() - q.blue()) >
-                60)
-                ++n;
+        for (int x = 0; x < a.width(); ++x)
+            n += Differs(a.pixel(x, y), b.pixel(x, y));
+    return n;
+}
+
+// The middle of the densest patch of pixels that became lighter: a point marker that appeared.
+QPoint DensestLighterPatch(const QImage& before, const QImage& after) {
+    auto lighter = [&](int x, int y) {
+        const QRgb p = before.pixel(x, y), q = after.pixel(x, y);
+        return Differs(p, q) && qGray(q) > qGray(p);
+    };
+    QPoint best(-1, -1);
+    int most = 0;
+    for (int y = 3; y < after.height() - 3; ++y)
+        for (int x = 3; x < after.width() - 3; ++x) {
+            if (!lighter(x, y)) continue;
+            int n = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    n += lighter(x + dx, y + dy);
+            if (n > most) {
+                most = n;
+                best = QPoint(x, y);
+            }
+        }
+    return best;
+}
+
+// Pixels near `at` that turned to the selected marker's pure red (lit, so not always bright; the
+// model's own reds carry some green and blue).
+int NewRedNear(const QImage& before, const QImage& after, QPoint at) {
+    int n = 0;
+    for (int y = std::max(0, at.y() - 12); y < std::min(after.height(), at.y() + 13); ++y)
+        for (int x = std::max(0, at.x() - 12); x < std::min(after.width(), at.x() + 13); ++x) {
+            const QRgb q = after.pixel(x, y);
+            if (qRed(q) > 100 && qGreen(q) < 12 && qBlue(q) < 12 && Differs(before.pixel(x, y), q)) ++n;
         }
     return n;
 }
 
-TEST(ToqCommands, KeysRunCommandsOnTheShippedModel) {
-    // The point page now owns the selected point and starts with none, so X has nothing to nudge.
-    GTEST_SKIP() << "waits for a selected point at start (point page and nudge commands to be joined)";
+TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
-    Xvfb xvfb;
-    ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
-    Display* d = XOpenDisplay(xvfb.Display().c_str());
-    ASSERT_NE(d, nullptr);
-    const std::filesystem::path home = tmp.Path() / "home", runtime = tmp.Path() / "runtime";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const pid_t pid =
-        Spawn({TOQ_EXE, "HELI\\TRAINER.MOD"},
-              {"DISPLAY=" + xvfb.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home.string(),
-               "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "XDG_RUNTIME_DIR=" + runtime.string(),
-               "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_GT(pid, 0);
-    ProcessGuard guard{pid};
-
-    Window w = 0;
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < end && !w) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        w = FindWindow(d, "TOQ - TRAINER.mod");
-    }
+    ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
+                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
+    Display* d = run.Dpy();
+    const std::string& display = run.DisplayName();
+    const Window w = run.WaitForWindow("TOQ - TRAINER.mod", 60);
     ASSERT_NE(w, 0u) << "no window titled with the model file";
+    // Without a window manager the minimised model-data sheet stays over the 3D view: move it aside.
+    const std::string windows = Xdo(display, "search --onlyvisible --pid " + std::to_string(run.Pid()));
+    for (std::size_t at = 0; at < windows.size();) {
+        const std::size_t end = windows.find('\n', at);
+        const std::string id = windows.substr(at, end - at);
+        if (!id.empty() && std::stoul(id) != w) Xdo(display, "windowmove " + id + " 700 0");
+        at = end == std::string::npos ? windows.size() : end + 1;
+    }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const QImage before = Grab(d, w);
+
+    // Waits until the window shows at least `pixels` changes against `from`.
+    auto changes = [&](const QImage& from, int pixels) {
+        QImage shot;
+        int changed = 0;
+        for (int attempt = 0; attempt < 40 && changed < pixels; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            shot = Grab(d, w);
+            changed = ChangedPixels(from, shot);
+        }
+        return std::make_pair(shot, changed);
+    };
 
     // F8: the face edges appear (a model opened from a file starts without them).
-    Key(xvfb.Display(), w, "F8");
-    QImage shot;
-    int changed = 0;
-    for (int attempt = 0; attempt < 40 && changed < 50; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        shot = Grab(d, w);
-        changed = ChangedPixels(before, shot);
-    }
-    const char* dir = std::getenv("TALVER_TEST_PICTURES");
-    shot.save(QString::fromStdString(std::string(dir && *dir ? dir : ".") + "/toq-edges.png"));
-    EXPECT_GE(changed, 50) << "F8 showed no face edges";
+    const QImage start = Grab(d, w);
+    Key(display, w, "F8");
+    const auto [edges, edgePixels] = changes(start, 50);
+    SavePicture(edges, "toq-edges.png");
+    EXPECT_GE(edgePixels, 50) << "F8 showed no face edges";
 
-    // X nudges the selected point 0 by 1 mm: one undo step on disk after the idle pass.
-    Key(xvfb.Display(), w, "x x x");
+    // F7: the point markers appear; one of them is clicked and turns red, the selected point.
+    Key(display, w, "F7");
+    const auto [points, pointPixels] = changes(edges, 50);
+    SavePicture(points, "toq-points.png");
+    ASSERT_GE(pointPixels, 50) << "F7 showed no point markers";
+    const QPoint marker = DensestLighterPatch(edges, points);
+    ASSERT_GE(marker.x(), 0);
+    Xdo(display, "mousemove --window " + std::to_string(w) + " " + std::to_string(marker.x()) + " " +
+                     std::to_string(marker.y()) + " click 1");
+    QImage selected;
+    int red = 0;
+    for (int attempt = 0; attempt < 40 && red < 2; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        selected = Grab(d, w);
+        red = NewRedNear(points, selected, marker);
+    }
+    SavePicture(selected, "toq-selected.png");
+    ASSERT_GE(red, 2) << "the click at " << marker.x() << ", " << marker.y() << " selected no point";
+    // A click without a drag moves nothing and records nothing.
+    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop"));
+
+    // X nudges the selected point by 1 mm: one undo step on disk after the idle pass.
+    Key(display, w, "x x x");
     bool stepped = false;
     for (int attempt = 0; attempt < 40 && !stepped; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        stepped = std::filesystem::exists(home / "Undo" / "Undo1.mop");
+        stepped = std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop");
     }
     EXPECT_TRUE(stepped) << "the nudges left no undo step";
-    EXPECT_FALSE(std::filesystem::exists(home / "Undo" / "Undo2.mop")) << "the nudges were not merged";
+    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo2.mop")) << "the nudges were not merged";
+    // Shift+Y ten times moves it 10 mm up: the red marker follows on screen.
+    Key(display, w, "--repeat 10 --delay 30 shift+y");
+    const auto [moved, movedPixels] = changes(selected, 4);
+    SavePicture(moved, "toq-moved.png");
+    EXPECT_GE(movedPixels, 4) << "the nudged point did not move on screen";
 
     // Close: the save question is answered No; the program ends normally.
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &ev);
-    XFlush(d);
-    int status = 0;
+    RequestClose(d, w);
     bool ended = false;
     for (int attempt = 0; attempt < 60 && !ended; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::string box = Xdo(xvfb.Display(), "search --onlyvisible --name '^TOQ$'");
+        const std::string box = Xdo(display, "search --onlyvisible --name '^TOQ$'");
         if (!box.empty()) {
-            Xdo(xvfb.Display(), "windowfocus --sync " + box.substr(0, box.find('\n')));
-            Xdo(xvfb.Display(), "key n");
+            Xdo(display, "windowfocus --sync " + box.substr(0, box.find('\n')));
+            Xdo(display, "key n");
         }
-        ended = WaitExit(pid, status, 0.5);
+        ended = run.WaitEnd(0.5);
     }
-    XCloseDisplay(d);
     ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(std::filesystem::exists(home / "Undo" / "Undo0.mop"));
+    ASSERT_TRUE(WIFEXITED(run.ExitStatus()));
+    EXPECT_EQ(WEXITSTATUS(run.ExitStatus()), 0);
+    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
 }
 
 } // namespace

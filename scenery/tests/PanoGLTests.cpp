@@ -13,6 +13,7 @@
 #include "scenery/PanoTexts.h"
 #include "scenery/tests/PanoFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -31,6 +32,15 @@ constexpr float kPi = 3.14159265f;
 Vector3 DirectionOfColumn(float column, float elevationDeg) {
     const float b = column / 8160 * 2 * kPi - kPi, e = elevationDeg * kPi / 180;
     return {-std::cos(b) * std::cos(e), std::sin(e), std::sin(b) * std::cos(e)};
+}
+
+Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Image im;
+    im.width = w, im.height = h;
+    im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 255);
+    for (std::size_t i = 0; i < im.bgra.size(); i += 4)
+        im.bgra[i] = b, im.bgra[i + 1] = g, im.bgra[i + 2] = r;
+    return im;
 }
 
 class PanoPicture : public WorldFixture {
@@ -67,11 +77,11 @@ class PanoPicture : public WorldFixture {
         SafeRelease(d3d_);
     }
 
-    // The helicopter on its skids at scenery (x, z), turned to show its side.
-    void PlaceModel(float x, float z) {
+    // The helicopter at scenery (x, z), its skids `height` above the ground, turned to show its side.
+    void PlaceModel(float x, float z, float height = 0) {
         SimModel& m = *CurrentModel;
         m.attitude = Basis{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-        FlownModelPosition = {x, -m.lowestY, z};
+        FlownModelPosition = {x, height - m.lowestY, z};
         CDXFrame* root = m.frames[0];
         ASSERT_NE(nullptr, root);
         const Basis& a = m.attitude;
@@ -109,6 +119,19 @@ class PanoPicture : public WorldFixture {
         const std::uint8_t* p = &f[(static_cast<std::size_t>(y) * kW + x) * 4];
         return {p[2], p[1], p[0]};
     }
+    // The mean of the 5 x 5 pixels around (x, y): a probe that a single texel edge does not sway.
+    static Px Around(const std::vector<std::uint8_t>& f, int x, int y) {
+        Px sum{0, 0, 0};
+        int n = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int px = std::clamp(x + dx, 0, static_cast<int>(kW) - 1),
+                          py = std::clamp(y + dy, 0, static_cast<int>(kH) - 1);
+                const Px p = At(f, px, py);
+                sum.r += p.r, sum.g += p.g, sum.b += p.b, ++n;
+            }
+        return {sum.r / n, sum.g / n, sum.b / n};
+    }
     bool Project(const Vector3& p, int* sx, int* sy) {
         D3DXMATRIX vp;
         D3DXMatrixMultiply(&vp, &Renderer.viewMatrix, &Renderer.projectionMatrix);
@@ -135,18 +158,82 @@ class PanoPicture : public WorldFixture {
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
 
+    // "Pfosten": blue sky, green ground and a red post 2 m wide and 3 m high, 10 m in front of the pilot,
+    // whose overlay marks the whole tile as foreground. `postFlags` are the post polygon's flags (1: it
+    // receives the shadow); the sun stands `sunElevation` radians high behind the pilot.
+    void WritePostScenery(int postFlags = 0, float sunElevation = 0.7f) {
+        // The photo: blue sky, green ground, the red post where its polygon lies.
+        Image photo = Solid(8160, 3060, 60, 140, 50);
+        for (int y = 0; y < 2040; ++y)
+            for (int x = 0; x < 8160; ++x) {
+                std::uint8_t* q = photo.Pixel(x, y);
+                q[0] = 230, q[1] = 170, q[2] = 110;
+            }
+        for (int y = 1850; y < 2280; ++y)
+            for (int x = 5980; x < 6260; ++x) {
+                std::uint8_t* q = photo.Pixel(x, y);
+                q[0] = 30, q[1] = 30, q[2] = 220;
+            }
+        std::vector<std::uint8_t> jpeg;
+        ASSERT_TRUE(EncodeJpeg(photo, 92, jpeg));
+        std::filesystem::create_directories("UMWELT/Wlp/Pfosten");
+        ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\pfosten.jpg", jpeg));
+        // The overlay: the whole tile stands in front (8 bits, all 255).
+        {
+            const int side = 64;
+            std::vector<std::uint8_t> bmp(54 + 1024 + side * side, 0);
+            std::uint8_t* b = bmp.data();
+            b[0] = 'B', b[1] = 'M';
+            StoreU32(b + 2, static_cast<std::uint32_t>(bmp.size()));
+            StoreU32(b + 10, 54 + 1024);
+            StoreU32(b + 14, 40);
+            StoreU32(b + 18, side);
+            StoreU32(b + 22, side);
+            b[26] = 1, b[28] = 8;
+            StoreU32(b + 46, 256);
+            for (int i = 0; i < 256; ++i)
+                b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = static_cast<std::uint8_t>(i);
+            std::fill(bmp.begin() + 54 + 1024, bmp.end(), 255);
+            ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\PFOSTEN_1a.bmp", bmp));
+        }
+        WlpFile f = MakeTestWlp();
+        f.images[0].name = "Pfosten.bmp";
+        f.polygons.resize(1); // the ground square only, receiving the shadow
+        f.polygons[0].flags = 1;
+        f.edges.clear();
+        const int base = static_cast<int>(f.vertices.size());
+        // Facing the pilot (the file's normal points toward -z).
+        f.vertices.insert(f.vertices.end(), {{1, 0, 10}, {1, 3, 10}, {-1, 3, 10}, {-1, 0, 10}});
+        f.polygons.push_back(Quad(base, base + 1, base + 2, base + 3, -1, 2, postFlags));
+        f.images[0].record.sunAzimuth = 4.712389f;
+        f.images[0].record.sunElevation = sunElevation;
+        PanoOccluderRecord o;
+        o.region[0] = 0, o.region[1] = 0, o.region[2] = 8160, o.region[3] = 3060;
+        o.overlay[0] = 0, o.overlay[1] = 0, o.overlay[2] = 64, o.overlay[3] = 64;
+        f.occluders.push_back(o);
+        f.overlayCount = 1;
+        ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\Pfosten.wlp", WriteWlp(f)));
+
+        Pano = "Umwelt\\Wlp\\Pfosten\\Pfosten.wlp";
+        {
+            std::string bytes, error;
+            ASSERT_TRUE(ReadFileBytes(Pano, bytes));
+            WlpFile check;
+            ASSERT_TRUE(
+                ReadWlp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, check, &error))
+                << error;
+            CDXPano probe;
+            struct Host : PanoHost {
+                std::string said;
+                void ShowMessage(int, const std::u16string& text) override { said = Utf8(text); }
+            } quiet;
+            ASSERT_EQ(0, probe.Load(Pano, 8, quiet)) << quiet.said;
+        }
+    }
+
     Direct3D* d3d_ = nullptr;
     TableModelParamSource tableParams_;
 };
-
-Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    Image im;
-    im.width = w, im.height = h;
-    im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 255);
-    for (std::size_t i = 0; i < im.bgra.size(); i += 4)
-        im.bgra[i] = b, im.bgra[i + 1] = g, im.bgra[i + 2] = r;
-    return im;
-}
 
 } // namespace
 
@@ -192,69 +279,7 @@ TEST_F(PanoPicture, DomeShowsEachTileAtItsAzimuth) {
 // A post in the photo stands 10 m in front of the pilot; the model flown behind it disappears behind the
 // post, the model in front of it stays visible.
 TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
-    // The photo: blue sky, green ground, the red post where its polygon lies.
-    Image photo = Solid(8160, 3060, 60, 140, 50);
-    for (int y = 0; y < 2040; ++y)
-        for (int x = 0; x < 8160; ++x) {
-            std::uint8_t* q = photo.Pixel(x, y);
-            q[0] = 230, q[1] = 170, q[2] = 110;
-        }
-    for (int y = 1850; y < 2280; ++y)
-        for (int x = 5980; x < 6260; ++x) {
-            std::uint8_t* q = photo.Pixel(x, y);
-            q[0] = 30, q[1] = 30, q[2] = 220;
-        }
-    std::vector<std::uint8_t> jpeg;
-    ASSERT_TRUE(EncodeJpeg(photo, 92, jpeg));
-    std::filesystem::create_directories("UMWELT/Wlp/Pfosten");
-    ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\pfosten.jpg", jpeg));
-    // The overlay: the whole tile stands in front (8 bits, all 255).
-    {
-        const int side = 64;
-        std::vector<std::uint8_t> bmp(54 + 1024 + side * side, 0);
-        std::uint8_t* b = bmp.data();
-        b[0] = 'B', b[1] = 'M';
-        StoreU32(b + 2, static_cast<std::uint32_t>(bmp.size()));
-        StoreU32(b + 10, 54 + 1024);
-        StoreU32(b + 14, 40);
-        StoreU32(b + 18, side);
-        StoreU32(b + 22, side);
-        b[26] = 1, b[28] = 8;
-        StoreU32(b + 46, 256);
-        for (int i = 0; i < 256; ++i)
-            b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = static_cast<std::uint8_t>(i);
-        std::fill(bmp.begin() + 54 + 1024, bmp.end(), 255);
-        ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\PFOSTEN_1a.bmp", bmp));
-    }
-    WlpFile f = MakeTestWlp();
-    f.images[0].name = "Pfosten.bmp";
-    f.polygons.resize(1); // the ground square only
-    f.edges.clear();
-    const int base = static_cast<int>(f.vertices.size());
-    f.vertices.insert(f.vertices.end(), {{-1, 0, 10}, {-1, 3, 10}, {1, 3, 10}, {1, 0, 10}});
-    f.polygons.push_back(Quad(base, base + 1, base + 2, base + 3, -1, 2));
-    PanoOccluderRecord o;
-    o.region[0] = 0, o.region[1] = 0, o.region[2] = 8160, o.region[3] = 3060;
-    o.overlay[0] = 0, o.overlay[1] = 0, o.overlay[2] = 64, o.overlay[3] = 64;
-    f.occluders.push_back(o);
-    f.overlayCount = 1;
-    ASSERT_TRUE(WriteFileAtomic("Umwelt\\Wlp\\Pfosten\\Pfosten.wlp", WriteWlp(f)));
-
-    Pano = "Umwelt\\Wlp\\Pfosten\\Pfosten.wlp";
-    {
-        std::string bytes, error;
-        ASSERT_TRUE(ReadFileBytes(Pano, bytes));
-        WlpFile check;
-        ASSERT_TRUE(
-            ReadWlp({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, check, &error))
-            << error;
-        CDXPano probe;
-        struct Host : PanoHost {
-            std::string said;
-            void ShowMessage(int, const std::u16string& text) override { said = Utf8(text); }
-        } quiet;
-        ASSERT_EQ(0, probe.Load(Pano, 8, quiet)) << quiet.said;
-    }
+    WritePostScenery();
     PanoramaMode = 1;
     Panoaufloesung = 8;
     InitWorld(device_);
@@ -313,4 +338,59 @@ TEST_F(PanoPicture, ShippedPanoramaWithTheHelicopter) {
     ASSERT_TRUE(Project({0, 0.3f, 5}, &mx, &my));
     const Px model = At(f, mx, my);
     EXPECT_FALSE(model.g > model.b + 20 && model.g > model.r) << "the field shows where the model stands";
+}
+
+// The model hovers 1.5 m high, 3 m in front of the post, the sun low behind the pilot: its shadow falls on
+// the post (a shadow receiver), drawn over the photo that is redrawn there; and on the ground behind the
+// post, where the redrawn post covers it.
+TEST_F(PanoPicture, ShadowOnTheRedrawnOccluderAndCoveredBehindIt) {
+    const float elevation = 0.35f, modelZ = 7, skids = 1.5f;
+    for (int postFlags : {1, 0}) {
+        SCOPED_TRACE(postFlags ? "the post receives the shadow" : "the shadow falls behind the post");
+        WritePostScenery(postFlags, elevation);
+        PanoramaMode = 1;
+        Panoaufloesung = 8;
+        InitWorld(device_);
+        ASSERT_NE(nullptr, ActivePano);
+        ASSERT_GT(CurrentModel->pointCount, 0);
+        ASSERT_NE(nullptr, CurrentModel->shadow);
+        Look({0, 1.7f, 0}, {0, -0.1f, 1}, 0.6f);
+        PlaceModel(0, modelZ, skids);
+        const Vector3 m = FlownModelPosition;
+        // Along the sun ray from the model: the post at z = 10, the ground behind it.
+        const float toPost = (10 - modelZ) * std::tan(elevation);
+        const float toGround = m.y / std::tan(elevation);
+        ASSERT_GT(modelZ + toGround, 10.5f);
+        Frame(); // the view; the shadow links itself to the occluders during the first frame
+        int sx = 0, sy = 0, gx = 0, gy = 0;
+        ASSERT_TRUE(Project({0, m.y - toPost, 10}, &sx, &sy));
+        ASSERT_TRUE(Project({0, 0, modelZ + toGround}, &gx, &gy));
+        const std::vector<std::uint8_t> lit = Frame();
+        Keep(lit, postFlags ? "pano_schatten_auf_pfosten.png" : "pano_schatten_hinter_pfosten.png");
+        EXPECT_TRUE(CurrentModel->shadow->hasReceivers);
+        const int onPost = ActivePano->shadowSlots.at(0).triangleCount;
+        // The model far to the side: the post as the photo shows it.
+        PlaceModel(15, modelZ, skids);
+        const std::vector<std::uint8_t> plain = Frame();
+        PlaceModel(0, modelZ, skids);
+        if (postFlags) {
+            ASSERT_GT(onPost, 0);
+            const Px shaded = Around(lit, sx, sy), bare = Around(plain, sx, sy);
+            EXPECT_GT(bare.r, 170);
+            EXPECT_LT(shaded.r, bare.r - 25) << "no shadow on the post";
+            EXPECT_LT(shaded.g, 80);
+        } else {
+            const Px covered = Around(lit, gx, gy), bare = Around(plain, gx, gy);
+            EXPECT_EQ(0, onPost);
+            EXPECT_NEAR(covered.r, bare.r, 8) << "the shadow behind the post shows through it";
+            EXPECT_GT(bare.r, 170);
+            // Without the redrawn post the ground's shadow would darken it there.
+            std::vector<PanoOccluder> keep;
+            keep.swap(ActivePano->occluderData);
+            const Px through = Around(Frame(), gx, gy);
+            keep.swap(ActivePano->occluderData);
+            EXPECT_LT(through.r, bare.r - 25);
+        }
+        ReleaseWorld();
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/tests/ProgramTestSupport.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -132,6 +133,11 @@ QImage Grab(Display* d, Window w) {
     return img;
 }
 
+void SavePicture(const QImage& picture, const std::string& name) {
+    const char* dir = std::getenv("TALVER_TEST_PICTURES");
+    picture.save(QString::fromStdString(std::string(dir && *dir ? dir : ".") + "/" + name));
+}
+
 int IgnoreXErrors(Display*, XErrorEvent*) {
     return 0;
 }
@@ -142,6 +148,63 @@ ProcessGuard::~ProcessGuard() {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
+}
+
+void RequestClose(Display* d, Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+ProgramRun::ProgramRun(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env)
+    : home_(folder / "home") {
+    if (xvfb_.Display().empty()) return;
+    display_ = XOpenDisplay(xvfb_.Display().c_str());
+    if (!display_) return;
+    const std::filesystem::path runtime = folder / "runtime";
+    std::filesystem::create_directories(home_);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::vector<std::string> all = {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb",
+                                    "TALVER_HOME=" + home_.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                    "LIBGL_ALWAYS_SOFTWARE=1"};
+    all.insert(all.end(), env.begin(), env.end());
+    pid_ = Spawn(args, all);
+}
+
+ProgramRun::~ProgramRun() {
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+    }
+    if (display_) XCloseDisplay(display_);
+}
+
+Window ProgramRun::WaitForWindow(const std::string& prefix, double seconds) {
+    if (!Started()) return 0;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end && !ended_) {
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+            break;
+        }
+        if (const Window w = FindWindow(display_, prefix)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+bool ProgramRun::WaitEnd(double seconds) {
+    if (pid_ <= 0) return false;
+    if (!ended_) ended_ = WaitExit(pid_, status_, seconds);
+    return ended_;
 }
 
 } // namespace program_test

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -43,6 +44,8 @@ std::string WindowName(Display* d, Window w);
 // The viewable top-level window whose caption begins with `prefix`; 0 when there is none.
 Window FindWindow(Display* d, const std::string& prefix);
 QImage Grab(Display* d, Window w);
+// Keeps a picture for review in $TALVER_TEST_PICTURES (else the current folder) under `name`.
+void SavePicture(const QImage& picture, const std::string& name);
 // Windows come and go while a test looks: their errors are no reason to end.
 int IgnoreXErrors(Display*, XErrorEvent*);
 
@@ -50,6 +53,44 @@ int IgnoreXErrors(Display*, XErrorEvent*);
 struct ProcessGuard {
     pid_t pid;
     ~ProcessGuard();
+};
+
+// Asks a top-level window to close as the window manager's close button does (WM_DELETE_WINDOW).
+void RequestClose(Display* d, Window w);
+
+// A program started as a user starts it, on an Xvfb of its own with its display open for the test,
+// in the working folder `folder`/home (TALVER_HOME). Killed if a failed check leaves it running.
+class ProgramRun {
+  public:
+    // `env`: "KEY=value" entries beside DISPLAY, QT_QPA_PLATFORM=xcb, TALVER_HOME, XDG_RUNTIME_DIR
+    // and LIBGL_ALWAYS_SOFTWARE=1.
+    ProgramRun(const std::filesystem::path& folder, const std::vector<std::string>& args,
+               const std::vector<std::string>& env = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // The display is open and the program was spawned.
+    bool Started() const { return display_ && pid_ > 0; }
+    ::Display* Dpy() const { return display_; }
+    const std::string& DisplayName() const { return xvfb_.Display(); }
+    pid_t Pid() const { return pid_; }
+    const std::filesystem::path& Home() const { return home_; }
+    // The viewable window whose caption begins with `prefix`; 0 when it did not come in time or the
+    // program ended first (then Ended() and ExitStatus() tell).
+    Window WaitForWindow(const std::string& prefix, double seconds);
+    // Waits for the program's end; false while it still runs after `seconds`.
+    bool WaitEnd(double seconds);
+    bool Ended() const { return ended_; }
+    int ExitStatus() const { return status_; }
+
+  private:
+    Xvfb xvfb_;
+    ::Display* display_ = nullptr;
+    std::filesystem::path home_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
 };
 
 } // namespace program_test

@@ -13,6 +13,7 @@
 
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/FListCtrl.h"
+#include "editor-pages/PhotoPageViews.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
 #include "platform/base/Numbers.h"
@@ -63,11 +64,11 @@ int FrontSource(const ModelGroup& g) {
     return g.GroupType == GROUP_FACE ? g.g.f.texture : g.g.b.frontTexture;
 }
 
-// The name of a texture source: none, an object texture, or a view (the views are not kept here).
+// The name of a texture source: none, an object texture, or a view.
 QString SourceName(int source) {
     if (source == 0) return CModPage::Text(61224);
     if (source > 0 && source < 256) return CModPage::Text(61225);
-    return {};
+    return Q(TextureSourceText(source));
 }
 
 } // namespace
@@ -209,14 +210,15 @@ void CModF::FillRow(int row) {
 }
 
 void CModF::FillTextureCombos() {
-    // No view of the multi-view bitmap is kept by the model pages, so the sources are none and
-    // the object textures a face already has.
     const bool updating = m_bUpdating;
     m_bUpdating = true;
+    const auto views = TextureViewList();
     for (QComboBox* combo : {front, back}) {
         const QString keep = combo->currentText();
         combo->clear();
         combo->addItem(Text(61224), 0);
+        for (const auto& [code, name] : views)
+            combo->addItem(Q(name), code);
         if (!keep.isEmpty()) combo->setCurrentIndex(combo->findText(keep));
     }
     m_bUpdating = updating;
@@ -320,7 +322,7 @@ void CModF::FrontChosen(int index) {
     const int g = ShownGroup();
     if (m_bUpdating || g < 0 || index < 0 || index > 31) return;
     const int source = front->itemData(index).toInt();
-    if (source < 0 || !SetFrontTexture(App(), g, source, state_)) return;
+    if (source < 0 || !SetFrontTexture(App(), g, source, state_, FaceTextureColours())) return;
     ShowValues(m_nSelected);
     FillRow(m_nSelected);
     List()->setFocus();
@@ -339,7 +341,7 @@ void CModF::BackChosen(int index) {
 void CModF::ColourChosen(int index) {
     const int g = ShownGroup();
     if (m_bUpdating || g < 0 || index < 0 || index >= App().Model().colourCount) return;
-    if (!SetFaceColour(App(), g, index, state_)) return;
+    if (!SetFaceColour(App(), g, index, state_, FaceTextureColours())) return;
     FillRow(m_nSelected);
     List()->viewport()->update();
     List()->setFocus();

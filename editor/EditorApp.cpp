@@ -144,6 +144,7 @@ CEditorApp::~CEditorApp() {
     SetSceneRenderer(nullptr);
     SetSceneHighlightReset(nullptr);
     SetPointMarkerHook(nullptr);
+    SetSceneViews(nullptr); // they are this application's views
     sceneTarget.viewFlags = nullptr;
     if (sceneTarget.edgeTexture) sceneTarget.edgeTexture->Release();
     sceneTarget.edgeTexture = nullptr;

@@ -93,6 +93,9 @@ class CEditorApp : public EditorProject, public ModelServices {
     void WriteProfileString(const std::string& section, const std::string& key,
                             const std::string& value) override;
     void MainClientSize(int& width, int& height) override;
+    // The MDI children's placements and stacking order in the project (ProjectWindows.cpp).
+    void CollectWindows(ProjectWindows& out) override;
+    void ApplyWindows(const ProjectWindows& in, bool undoFile) override;
     // The views' texture colours, by view slot (-1 for a free slot).
     int ViewCount() override;
     int ViewTextureColour(int view) override;

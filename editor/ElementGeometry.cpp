@@ -460,9 +460,9 @@ void MovePointVisuals(int p, ModelRecord& m) {
             continue;
         RmVertex& v = theScene.vertices[at];
         const Vector3 np = Add(pos, use.offsetVector);
-        if (HasMainTexture(use.textureSource) && Pages().ViewExists(use.textureSource)) {
+        if (HasMainTexture(use.textureSource) && SceneViewSource().ViewExists(use.textureSource)) {
             float tu, tv;
-            if (Pages().TexCoordUV(use.textureSource, np, tu, tv)) {
+            if (SceneViewSource().TexCoordUV(use.textureSource, np, tu, tv)) {
                 v.tu = tu;
                 v.tv = tv;
             }

@@ -18,7 +18,9 @@
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/PageCommands.h"
+#include "editor/PhotoScene.h"
 #include "editor/PhotoState.h"
+#include "editor/ProjectWindows.h"
 #include "editor/Scene3D.h"
 #include "editor/TextureWnd.h"
 #include "editor/ViewWnd.h"
@@ -97,6 +99,7 @@ CTextureWnd* OpenTextureWindow(CEditorApp& app) {
         w->AttachSubWindow(sub);
         sub->move(5, 5);
         sub->show();
+        TrackNormalGeometry(sub);
     }
     w->LoadBitmap();
     if (w->SubWindow()) w->SubWindow()->setWindowTitle(QString::fromStdString(w->Title()));
@@ -206,6 +209,7 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
         sub->adjustSize();
         sub->move(v.rect.left + 50, v.rect.top + 50);
         sub->show();
+        TrackNormalGeometry(sub);
     }
     return w;
 }
@@ -434,6 +438,9 @@ void InstallPhotoHooks(CEditorApp& app) {
     static std::unique_ptr<PhotoViewsHooks> hooks;
     hooks = std::make_unique<PhotoViewsHooks>(app);
     SetViewsHooks(hooks.get());
+    static std::unique_ptr<ViewsSceneSource> scene;
+    scene = std::make_unique<ViewsSceneSource>(app.m_Views);
+    SetSceneViews(scene.get());
     CViews& views = app.m_Views;
     views.hooks.redraw3D = [&app] {
         if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();

@@ -88,20 +88,33 @@ class PageHooks {
     virtual void ApplyObjectTransform(ModelRecord& /*m*/, int /*object*/) {}
     virtual void ApplyGearRetraction(ModelRecord& /*m*/) {}
     virtual void ApplyRudderTest(ModelRecord& /*m*/) {}
-    // The multi-view bitmap's view projection (the views collection); false when the view is gone.
-    virtual bool ViewExists(int /*viewCode*/) { return false; }
-    virtual bool TexCoord(int /*viewCode*/, const Vector3& /*p*/, int& /*u*/, int& /*v*/) { return false; }
-    virtual bool TexCoordUV(int /*viewCode*/, const Vector3& /*p*/, float& /*tu*/, float& /*tv*/) {
-        return false;
-    }
-    virtual bool ProjectPoint(int /*viewCode*/, const Vector3& /*p*/, float& /*x*/, float& /*y*/) {
-        return false;
-    }
-    virtual void InvalidateBitmapWindow() {}
 };
 PageHooks& Pages();
 // The command set's needs of the pages are in editor/PageCommands.h.
 void SetPageHooks(PageHooks* hooks); // nullptr restores the defaults
+
+// The views of the multi-view bitmap as the build sees them: faces and wheels textured from a view
+// take their texture coordinates from the view's projection. The photogrammetry views install
+// theirs; without them no view exists and nothing is projected.
+class SceneViews {
+  public:
+    virtual ~SceneViews() = default;
+    virtual bool ViewExists(int /*viewCode*/) { return false; }
+    // In 1/50 bitmap pixel; false when the point cannot be placed in the view.
+    virtual bool TexCoord(int /*viewCode*/, const Vector3& /*p*/, int& /*u*/, int& /*v*/) { return false; }
+    // As fractions of the bitmap's width and height.
+    virtual bool TexCoordUV(int /*viewCode*/, const Vector3& /*p*/, float& /*tu*/, float& /*tv*/) {
+        return false;
+    }
+    // In bitmap pixels.
+    virtual bool ProjectPoint(int /*viewCode*/, const Vector3& /*p*/, float& /*x*/, float& /*y*/) {
+        return false;
+    }
+    // The multi-view bitmap window repaints its outline of the main-texture region.
+    virtual void InvalidateBitmapWindow() {}
+};
+SceneViews& SceneViewSource();
+void SetSceneViews(SceneViews* views); // nullptr: no views
 
 // The scene the build hangs its frames under, and the display state it reads.
 struct SceneTarget {

@@ -19,6 +19,8 @@ SceneTarget sceneTarget;
 namespace {
 PageHooks defaultHooks;
 PageHooks* hooks = &defaultHooks;
+SceneViews noViews;
+SceneViews* sceneViews = &noViews;
 void (*renderHook)() = nullptr;
 void (*highlightResetHook)() = nullptr;
 int defaultViewFlags = 287;
@@ -67,6 +69,12 @@ PageHooks& Pages() {
 }
 void SetPageHooks(PageHooks* h) {
     hooks = h ? h : &defaultHooks;
+}
+SceneViews& SceneViewSource() {
+    return *sceneViews;
+}
+void SetSceneViews(SceneViews* v) {
+    sceneViews = v ? v : &noViews;
 }
 void SetSceneRenderer(void (*render)()) {
     renderHook = render;
@@ -301,15 +309,45 @@ bool Drawn(int type) {
            type == GROUP_WHEEL;
 }
 
-void ProjectFaceTexture(ModelRecord& m, const ModelGroup& g, int source, int uOffset, int n) {
-    if (!HasMainTexture(source) || !Pages().ViewExists(source) || !g.g.f.tu.IsSet()) return;
+// The corners' texture coordinates from their projection into the view; `offset` is 0 for the
+// front values and 2n for a thick face's back values.
+void ProjectFaceTexture(ModelRecord& m, const ModelGroup& g, int source, int offset, int n) {
+    SceneViews& views = SceneViewSource();
+    if (!HasMainTexture(source) || !views.ViewExists(source) || !g.g.f.tu.IsSet() || !g.g.f.tv.IsSet())
+        return;
+    const int last =
+        std::max({g.g.f.corners.Index(), g.g.f.tu.Index() + offset, g.g.f.tv.Index() + offset}) + n;
+    if (n <= 0 || last > MODEL_POOL_SIZE) return;
     for (int k = 0; k < n; ++k) {
         int u = 0, v = 0;
-        if (!Pages().TexCoord(source, PointPos(m, m.pool.data[g.g.f.corners.Index() + k]), u, v)) continue;
-        m.pool.data[g.g.f.tu.Index() + uOffset + k] = u;
-        m.pool.data[g.g.f.tu.Index() + uOffset + n + k] = v;
+        if (!views.TexCoord(source, PointPos(m, m.pool.data[g.g.f.corners.Index() + k]), u, v)) continue;
+        m.pool.data[g.g.f.tu.Index() + offset + k] = u;
+        m.pool.data[g.g.f.tv.Index() + offset + k] = v;
         TrackTexelBounds(m, u, v);
     }
+}
+
+// A wheel textured from a view: its texture anchor (the centre's place in the bitmap) and radius
+// (the projected wheel radius), both in 1/50 bitmap pixel, kept in its pool block.
+void ProjectWheelTexture(ModelRecord& m, const ModelGroup& g) {
+    const int src = g.g.w.texture;
+    SceneViews& views = SceneViewSource();
+    if (!HasMainTexture(src) || !views.ViewExists(src) || !g.g.w.block.IsSet() ||
+        g.g.w.block.Index() + 10 > MODEL_POOL_SIZE)
+        return;
+    int* block = m.pool.data + g.g.w.block.Index();
+    const Vector3 centre = PointPos(m, block[3]);
+    Vector3 top = centre;
+    top.y += g.g.w.radius;
+    float cx, cy, tx, ty;
+    if (!views.ProjectPoint(src, centre, cx, cy) || !views.ProjectPoint(src, top, tx, ty)) return;
+    block[7] = static_cast<int>(cx * 50 + 0.5f);
+    block[8] = static_cast<int>(cy * 50 + 0.5f);
+    block[9] = static_cast<int>(std::hypot(tx - cx, ty - cy) * 50 + 0.5f);
+    const double r = block[9] + 100;
+    for (double a = 0; a < 6.283185307; a += 0.5236)
+        TrackTexelBounds(m, static_cast<int>(block[7] + std::sin(a) * r),
+                         static_cast<int>(block[8] + std::cos(a) * r));
 }
 
 void Classify(ModelRecord& m, int flags) {
@@ -327,21 +365,7 @@ void Classify(ModelRecord& m, int flags) {
                 ProjectFaceTexture(m, g, g.g.b.backTexture, 2 * n, n);
             }
         } else if (g.GroupType == GROUP_WHEEL) {
-            const int src = g.g.w.texture;
-            int* block = m.pool.data + g.g.w.block.Index();
-            float cx, cy, tx, ty;
-            Vector3 centre = PointPos(m, block[3]), top = centre;
-            top.y += g.g.w.radius;
-            if (HasMainTexture(src) && Pages().ViewExists(src) && Pages().ProjectPoint(src, centre, cx, cy) &&
-                Pages().ProjectPoint(src, top, tx, ty)) {
-                block[7] = static_cast<int>(cx * 50 + 0.5f);
-                block[8] = static_cast<int>(cy * 50 + 0.5f);
-                block[9] = static_cast<int>(std::hypot(tx - cx, ty - cy) * 50 + 0.5f);
-                const float r = static_cast<float>(block[9] + 100);
-                for (float a = 0; a < 6.283185307f; a += 0.5236f)
-                    TrackTexelBounds(m, static_cast<int>(block[7] + std::sin(a) * r),
-                                     static_cast<int>(block[8] + std::cos(a) * r));
-            }
+            ProjectWheelTexture(m, g);
         }
         // b. skipping
         const ModelColour& c = m.colours[g.colour];
@@ -575,7 +599,7 @@ int BuildModelMesh(ModelRecord& m) {
     // 15. face edges
     if (flags & VF_FACE_EDGES) BuildFaceEdges(m);
     // 16. the bitmap window shows the main-texture region
-    Pages().InvalidateBitmapWindow();
+    SceneViewSource().InvalidateBitmapWindow();
     // 17. skipped groups get their types back
     for (int i = 0; i < m.groupCount; ++i)
         if (m.groups[i].GroupType >= GROUP_SKIPPED_FIRST && m.groups[i].GroupType <= GROUP_SKIPPED_LAST)

@@ -1,5 +1,6 @@
 #include "editor/ViewWnd.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -408,6 +409,18 @@ int CViewWnd::HitDimension(QPoint p) const {
 int CViewWnd::HitPoint(QPoint p) const {
     const CViews& views = Views();
     if (!views.CanShowPoints(slot_)) return -1;
+    if (PageCmds().Defining(ModelPage::Rudder)) {
+        // Only the points of the surface whose hinge is being clicked.
+        const int function = PageCmds().DefinitionFunction();
+        for (int i = 0; i < model.pointCount; ++i) {
+            int x, y;
+            if (model.points[i].SpecialFunction != function ||
+                !views.ProjectToClient(slot_, Port(), PointAt(i), x, y))
+                continue;
+            if (Dist2(p, {x, y}) < 36) return i;
+        }
+        return -1;
+    }
     const bool all = app_.ViewFlags() & VIEWS_POINTS;
     for (int i = model.pointCount - 1; i >= 0; --i) {
         if (!all && i != views.selectedPoint) continue;
@@ -428,6 +441,23 @@ QPoint CViewWnd::BitmapPixel(QPoint p) const {
 
 void CViewWnd::SelectPoint(int point) {
     Views().SelectPoint(point);
+}
+
+bool CViewWnd::ClickDefinitionPoint(QPoint p) {
+    const bool face = PageCmds().Defining(ModelPage::Face), rudder = PageCmds().Defining(ModelPage::Rudder);
+    const int hit = HitPoint(p);
+    if (hit < 0) {
+        if (face || rudder) QApplication::beep();
+        app_.m_bPointSelected = 0;
+        Views().ClearSelection();
+        return true;
+    }
+    for (ModelPage page : {ModelPage::Face, ModelPage::Cylinder, ModelPage::Rudder})
+        if (PageCmds().Defining(page)) {
+            PageCmds().AddDefinitionPoint(page, hit);
+            return true;
+        }
+    return false; // the point is dragged
 }
 
 // Mouse.
@@ -592,6 +622,12 @@ void CViewWnd::MouseDown(QPoint p) {
         ps.moved = false;
     };
     int hit;
+    // A face or control-surface definition takes clicks on points only.
+    const bool pointsOnly = PageCmds().Defining(ModelPage::Face) || PageCmds().Defining(ModelPage::Rudder);
+    if (pointsOnly) {
+        ClickDefinitionPoint(p);
+        return;
+    }
     if ((hit = HitIsoPoint(p)) >= 0) {
         start(MODE_MOVE_ISOPOINT, hit, v.isoPoints[hit].clientX - p.x(), v.isoPoints[hit].clientY - p.y());
         setCursor(Qt::PointingHandCursor);
@@ -640,13 +676,8 @@ void CViewWnd::MouseDown(QPoint p) {
         setCursor(Qt::CrossCursor);
         return;
     }
-    if (app_.EditMode == MODE_INSERT_POINT) return;
+    if (app_.EditMode == MODE_INSERT_POINT || ClickDefinitionPoint(p)) return;
     hit = HitPoint(p);
-    if (hit < 0) {
-        app_.m_bPointSelected = 0;
-        views.ClearSelection();
-        return;
-    }
     int x = p.x(), y = p.y();
     views.ProjectToClient(slot_, Port(), PointAt(hit), x, y);
     start(MODE_MOVE_POINT, hit, x - p.x(), y - p.y());

@@ -87,6 +87,9 @@ class CViewWnd : public QWidget, public ViewWindow {
     CViews& Views() const;
     void Fit();
     void SelectPoint(int point);
+    // A click while a page defines a face, cylinder or control-surface axis: a point hit goes to
+    // that page; a miss clears the selection. False when no definition takes the click.
+    bool ClickDefinitionPoint(QPoint p);
     void ShowDisplacement();
     void MovePointTo(QPoint target, Qt::KeyboardModifiers mods);
     bool IsoPointAffectsTexture(int index) const;

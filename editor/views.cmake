@@ -1,6 +1,8 @@
 # Photogrammetry in the editor: the multi-view bitmap window, the view windows and their commands.
 target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Photogrammetry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProjectWindows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProjectWindows.h
   ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhotoState.h

@@ -188,6 +188,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
         t.texture = nullptr;
     // The record is replaced whole: the scene built from it (a reset builds the empty model's) goes first.
     ReleaseModel3D(m_);
+    TakeSceneHandles(m_, *loaded.record);
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
     m_Views.LoadFrom(data, nullptr); // checked by the parser

@@ -140,6 +140,24 @@ void ReleaseModel3D(ModelRecord& m) {
     m.nxt_vertices_indx = m.nxt_find_vertex_indx = m.nxt_group_info_indx = 0;
 }
 
+void TakeSceneHandles(const ModelRecord& live, ModelRecord& read) {
+    read.meshSet = live.meshSet;
+    for (int r = 0; r < MODEL_ROTORS; ++r) {
+        const ModelRotor& from = live.rotors[r];
+        ModelRotor& to = read.rotors[r];
+        to.frame = from.frame;
+        to.currentVisual = from.currentVisual;
+        to.extraObject = from.extraObject;
+        for (int k = 0; k < 3; ++k)
+            to.visualSets[k] = from.visualSets[k];
+    }
+    for (int i = 0; i < MAX_MODEL_P; ++i)
+        read.points[i].vertexUse = live.points[i].vertexUse;
+    read.bitmapTexture = live.bitmapTexture;
+    read.triangleBuffer = live.triangleBuffer;
+    read.triangleCount = live.triangleCount;
+}
+
 namespace {
 
 template <class T> bool Differ(const T* a, const T* b, int n) {

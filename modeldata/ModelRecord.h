@@ -290,3 +290,7 @@ inline bool HasMainTexture(int source) {
 // Releases every retained-mode object the 3D build keeps in the record.
 void ReleaseModel3D(ModelRecord& record);
 void ReleaseRotorVisuals(ModelRotor& rotor);
+// Gives a record read over a copy of the live one the live record's scene handles (the 3D build's
+// objects, rotor frames, bitmap and buffer handles). A read copies the live record first, so after
+// the live scene is released its handles in the copy would point at released objects.
+void TakeSceneHandles(const ModelRecord& live, ModelRecord& read);

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 
 #include <cstdlib>
 
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
+#include "editor/MainFrame.h"
 #include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
@@ -443,6 +446,75 @@ TEST(PhotoWindowTest, OriginDrag) {
         }
         EXPECT_NE(e.app->undo.UndoMenuText().find("Koordinatenursprung verschieben"), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+QMdiSubWindow* SubOf(CEditorApp& app, int slot) {
+    auto* w = dynamic_cast<CViewWnd*>(app.m_Views[slot].window);
+    return w ? w->SubWindow() : nullptr;
+}
+
+// A project keeps where the bitmap window and the view windows stood, their state and which lay
+// on top; reading it puts them back.
+TEST(PhotoWindowTest, ProjectKeepsWindowPlaces) {
+    Editor e;
+    auto* frame = new CMainFrame(*e.app);
+    e.app->m_pMainWnd = frame;
+    frame->resize(1200, 900);
+    frame->show();
+    WriteBmp("views.bmp", 700, 400);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "views.bmp").string()));
+    const struct {
+        int code;
+        ViewRect rect;
+    } defs[] = {
+        {VIEW_TOP, {0, 0, 400, 200}}, {VIEW_LEFT, {0, 200, 300, 400}}, {VIEW_FRONT, {300, 200, 700, 400}}};
+    for (const auto& d : defs) {
+        ViewRecord* v = e.app->m_Views.AddView(d.code);
+        v->rect = d.rect;
+        CreateViewWindow(*e.app, e.app->m_Views.SlotOf(v));
+    }
+    Photo().textureWnd->SubWindow()->move(20, 10);
+    SubOf(*e.app, 0)->setGeometry(300, 20, 420, 250);
+    SubOf(*e.app, 1)->showMinimized();
+    SubOf(*e.app, 2)->move(90, 80);
+    SubOf(*e.app, 0)->raise(); // the top view lies on top
+    const QRect bitmapRect = Photo().textureWnd->SubWindow()->geometry();
+    const QSize frontSize = SubOf(*e.app, 2)->size();
+
+    const std::string path = (e.tmp.Path() / "p.mop").string();
+    ASSERT_TRUE(e.app->SaveProject(path));
+    const ProjectWindows saved = e.app->data.windows;
+    EXPECT_TRUE(saved.bitmapWindow.exists);
+    EXPECT_EQ(saved.views[0].stacking, 0);
+    EXPECT_EQ(saved.views[0].placement.left, 300);
+    EXPECT_EQ(saved.views[0].placement.bottom, 270);
+    EXPECT_EQ(saved.views[1].placement.showCmd, 2);
+    EXPECT_FALSE(saved.views[3].exists);
+
+    // Closed and opened again: new windows in the stored places.
+    e.app->modified = 0;
+    ASSERT_TRUE(e.app->CloseProject());
+    QApplication::processEvents();
+    EXPECT_EQ(Photo().textureWnd, nullptr);
+    ASSERT_TRUE(e.app->OpenProject(path));
+    QApplication::processEvents();
+    ASSERT_NE(Photo().textureWnd, nullptr);
+    EXPECT_EQ(Photo().textureWnd->SubWindow()->geometry(), bitmapRect);
+    ASSERT_NE(SubOf(*e.app, 0), nullptr);
+    EXPECT_EQ(SubOf(*e.app, 0)->geometry(), QRect(300, 20, 420, 250));
+    EXPECT_TRUE(SubOf(*e.app, 1)->isMinimized());
+    EXPECT_EQ(SubOf(*e.app, 2)->geometry(), QRect(QPoint(90, 80), frontSize));
+    const QList<QMdiSubWindow*> order = frame->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(order.back(), SubOf(*e.app, 0));
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), SubOf(*e.app, 0));
+    // Saved again, the minimised side view keeps its normal rectangle.
+    ASSERT_TRUE(e.app->SaveProject(path));
+    EXPECT_EQ(e.app->data.windows.views[1].placement.showCmd, 2);
+    EXPECT_EQ(e.app->data.windows.views[1].placement.left, saved.views[1].placement.left);
 }
 
 } // namespace

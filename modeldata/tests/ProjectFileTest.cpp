@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 
 #include "ModelTestSupport.h"
 #include "modeldata/EditorProject.h"
@@ -377,6 +378,40 @@ TEST_F(ProjectFileTest, MissingFileOrBitmapKeepsTheModel) {
     WriteText("views.bmp", MakeBmp(2, 2));
     EXPECT_TRUE(app.ReloadProject("Undo.mop"));
     EXPECT_EQ(model.pointCount, 1);
+}
+
+// Opening a project over a model whose 3D scene is built: each scene object is released once, never
+// again through the record read over the live one (that crashed the editor on File > Open).
+class ReleaseCounter : public RecordingServices {
+  public:
+    void RmRelease(void* o) override { ++released[o]; }
+    std::map<void*, int> released;
+};
+
+TEST_F(ProjectFileTest, ReadingOverABuiltSceneReleasesEachObjectOnce) {
+    EditorProject app;
+    AddPoint(model, 1, 2, 3);
+    model.rotors[0].inUse = 1;
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    int objects[7] = {};
+    model.meshSet.frames[0] = &objects[0]; // the root frame stays
+    model.meshSet.frames[3] = &objects[1];
+    model.meshSet.visuals[3] = &objects[2];
+    model.meshSet.materials[1] = &objects[3];
+    model.meshSet.shared[0] = &objects[4];
+    model.rotors[0].frame = &objects[5];
+    model.rotors[0].currentVisual = &objects[6]; // one of the rotor's visual sets
+    model.rotors[0].visualSets[1] = &objects[6];
+    ReleaseCounter counter;
+    SetServices(&counter);
+    ASSERT_TRUE(app.ReadProject("p.mop"));
+    ReleaseModel3D(model); // what the 3D refresh after the read does first
+    SetServices(&services_);
+    for (int i = 1; i < 7; ++i)
+        EXPECT_EQ(counter.released[&objects[i]], 1) << "object " << i;
+    EXPECT_EQ(counter.released.count(&objects[0]), 0u);
+    EXPECT_EQ(model.meshSet.frames[0], &objects[0]);
+    EXPECT_EQ(model.rotors[0].frame, nullptr);
 }
 
 TEST_F(ProjectFileTest, FailedSavesAreNotSuccess) {

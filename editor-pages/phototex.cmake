@@ -1,0 +1,7 @@
+# The photogrammetry views on the pages: texture sources of faces and wheels.
+target_sources(editor_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PhotoPageViews.cpp)
+talver_tests(editor_photo_pages_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp
+          ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelOpsSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/PageTestSupport.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoPagesTest.cpp
+  LIBS editor_pages)

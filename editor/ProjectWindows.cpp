@@ -1,0 +1,185 @@
+#include "editor/ProjectWindows.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <array>
+
+#include "editor/EditorApp.h"
+#include "editor/MainFrame.h"
+#include "editor/ModelSheet.h"
+#include "editor/PhotoState.h"
+#include "editor/TextureWnd.h"
+#include "editor/View3DWindow.h"
+#include "editor/ViewWnd.h"
+#include "platform/ui/WindowPlacement.h"
+
+namespace {
+
+constexpr int kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3;
+
+class NormalGeometry : public QObject {
+  public:
+    explicit NormalGeometry(QMdiSubWindow* sub) : QObject(sub), sub_(sub) { Take(); }
+    QRect rect;
+    void Take() {
+        if (!sub_->isMinimized() && !sub_->isMaximized()) rect = sub_->geometry();
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) Take();
+        return false;
+    }
+
+  private:
+    QMdiSubWindow* sub_;
+};
+
+NormalGeometry* Tracker(QMdiSubWindow* sub) {
+    for (QObject* child : sub->children())
+        if (auto* t = dynamic_cast<NormalGeometry*>(child)) return t;
+    auto* t = new NormalGeometry(sub);
+    sub->installEventFilter(t);
+    return t;
+}
+
+WindowPlacement FromPlatform(const platform::WindowPlacement& p) {
+    WindowPlacement w;
+    w.length = p.length;
+    w.flags = p.flags;
+    w.showCmd = p.showCmd;
+    w.minX = p.minX;
+    w.minY = p.minY;
+    w.maxX = p.maxX;
+    w.maxY = p.maxY;
+    w.left = p.left;
+    w.top = p.top;
+    w.right = p.right;
+    w.bottom = p.bottom;
+    return w;
+}
+
+QMdiSubWindow* TextureSub() {
+    return Photo().textureWnd ? Photo().textureWnd->SubWindow() : nullptr;
+}
+
+} // namespace
+
+void TrackNormalGeometry(QMdiSubWindow* sub) {
+    if (sub) Tracker(sub);
+}
+
+WindowPlacement GetChildPlacement(QMdiSubWindow* sub) {
+    WindowPlacement w;
+    w.minX = w.minY = w.maxX = w.maxY = -1;
+    w.showCmd = sub->isMinimized() ? kShowMinimized : sub->isMaximized() ? kShowMaximized : kShowNormal;
+    const QRect r = Tracker(sub)->rect.isValid() ? Tracker(sub)->rect : sub->geometry();
+    w.left = r.left();
+    w.top = r.top();
+    w.right = r.left() + r.width();
+    w.bottom = r.top() + r.height();
+    return w;
+}
+
+void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient) {
+    NormalGeometry* tracker = Tracker(sub);
+    const long width = static_cast<long>(p.right) - p.left, height = static_cast<long>(p.bottom) - p.top;
+    if (sub->isMinimized() || sub->isMaximized()) sub->showNormal();
+    if (width > 0 && height > 0 && width < 32768 && height < 32768) {
+        if (fixedClient) {
+            sub->move(p.left, p.top);
+            sub->adjustSize();
+        } else {
+            sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
+        }
+    }
+    tracker->Take();
+    if (p.showCmd == kShowMinimized)
+        sub->showMinimized();
+    else if (p.showCmd == kShowMaximized)
+        sub->showMaximized();
+    else
+        sub->show();
+}
+
+void CEditorApp::CollectWindows(ProjectWindows& out) {
+    if (m_pMainWnd) out.mainFrame = FromPlatform(platform::GetWindowPlacement(m_pMainWnd));
+    out.hasSheet = m_pModData != nullptr;
+    if (m_pModData) out.sheet = FromPlatform(platform::GetWindowPlacement(m_pModData));
+    out.bitmapWindow = {};
+    out.view3D = {};
+    for (StoredWindow& v : out.views)
+        v = {};
+    QMdiArea* area = m_pMainWnd ? m_pMainWnd->MdiArea() : nullptr;
+    if (!area) return;
+    // Numbered from the top of the stacking order down.
+    const QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::StackingOrder);
+    int position = 0;
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QMdiSubWindow* sub = *it;
+        if (sub->isHidden()) continue; // a window on its way out
+        StoredWindow* stored = nullptr;
+        if (sub == TextureSub()) {
+            stored = &out.bitmapWindow;
+        } else if (m_pView3DWindow && sub == m_pView3DWindow->SubWindow()) {
+            stored = &out.view3D;
+        } else if (auto* w = qobject_cast<CViewWnd*>(sub->widget())) {
+            const int s = w->Slot();
+            if (s >= 0 && s < VIEW_SLOTS && m_Views[s].Defined() && m_Views[s].window == w)
+                stored = &out.views[s];
+        }
+        if (!stored) continue;
+        stored->exists = true;
+        stored->placement = GetChildPlacement(sub);
+        stored->stacking = position++;
+    }
+}
+
+void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
+    // The sheet takes only the state it was stored in.
+    if (m_pModData && m_pModData->isVisible()) {
+        if (in.sheet.showCmd == kShowMinimized && !m_pModData->isMinimized())
+            m_pModData->showMinimized();
+        else if (in.sheet.showCmd == kShowNormal && m_pModData->isMinimized())
+            m_pModData->showNormal();
+    }
+    struct Entry {
+        QMdiSubWindow* sub = nullptr;
+        const StoredWindow* stored = nullptr;
+        bool place = true, fixedClient = false;
+    };
+    std::vector<Entry> entries;
+    if (QMdiSubWindow* sub = TextureSub(); sub && in.bitmapWindow.exists)
+        entries.push_back({sub, &in.bitmapWindow, true, true});
+    if (m_pView3DWindow && m_pView3DWindow->SubWindow() && in.view3D.exists)
+        entries.push_back({m_pView3DWindow->SubWindow(), &in.view3D, !undoFile, false});
+    for (int s = 0; s < VIEW_SLOTS; ++s) {
+        auto* w = dynamic_cast<CViewWnd*>(m_Views[s].window);
+        if (w && w->SubWindow() && m_Views[s].Defined() && in.views[s].exists)
+            entries.push_back({w->SubWindow(), &in.views[s], true, false});
+    }
+    // From the lowest stacking place to the top; windows without a valid place go first.
+    std::array<const Entry*, WINDOW_ENTRIES> table{};
+    for (const Entry& e : entries) {
+        const int pos = e.stored->stacking;
+        if (pos >= 0 && pos < WINDOW_ENTRIES && !table[pos]) {
+            table[pos] = &e;
+        } else if (e.place) {
+            SetChildPlacement(e.sub, e.stored->placement, e.fixedClient);
+        }
+    }
+    for (int pos = WINDOW_ENTRIES - 1; pos >= 0; --pos) {
+        const Entry* e = table[pos];
+        if (!e) continue;
+        if (e->place) SetChildPlacement(e->sub, e->stored->placement, e->fixedClient);
+        e->sub->raise();
+    }
+    for (const Entry* e : table)
+        if (e) {
+            if (QMdiArea* area = e->sub->mdiArea()) area->setActiveSubWindow(e->sub);
+            e->sub->widget()->setFocus();
+            break;
+        }
+}

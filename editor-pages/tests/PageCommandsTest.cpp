@@ -216,4 +216,12 @@ TEST_F(PageCommandsTest, ThePointPageAndTheViewsShareTheSelectedPoint) {
     PageCmds().Select(ModelPage::Point, -1);
     EXPECT_EQ(points->ShownPoint(), -1);
     EXPECT_EQ(app_.m_Views.selectedPoint, -1);
+
+    // A point picked in a view window, then the selection cleared there.
+    ASSERT_NE(app_.m_Views.AddView(VIEW_RIGHT), nullptr);
+    app_.m_Views.SelectPoint(4);
+    EXPECT_EQ(points->ShownPoint(), 4);
+    EXPECT_EQ(points->ElementOfRow(points->m_nSelected), 4);
+    app_.m_Views.ClearSelection();
+    EXPECT_EQ(points->ShownPoint(), -1);
 }

@@ -1,30 +1,19 @@
 // The panorama drawn on a GL device (EGL surfaceless): the dome with one colour per tile probed at known
 // azimuths, an occluder that hides the model behind it, and the shipped panorama with the helicopter in
 // front of the pilot, kept as a picture for review.
-#include "WorldTestSupport.h"
+#include "GLPictureFixture.h"
 
-#include "engine/DXFrame.h"
-#include "flight/SimModelLink.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
-#include "platform/gfx/GLDirect3D.h"
-#include "platform/image/Image.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/PanoTexts.h"
 #include "scenery/tests/PanoFixture.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 
 using namespace platform;
 
 namespace {
-
-struct Px {
-    int r, g, b;
-};
 
 constexpr float kPi = 3.14159265f;
 
@@ -43,52 +32,20 @@ Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return im;
 }
 
-class PanoPicture : public WorldFixture {
+class PanoPicture : public GLPictureFixture {
   protected:
-    static constexpr UINT kW = 640, kH = 400;
+    explicit PanoPicture(UINT width = 640, UINT height = 400) : GLPictureFixture(width, height) {}
     void SetUp() override {
-        std::string error;
-        d3d_ = CreateGLDirect3D(&error);
-        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error;
-        D3DPRESENT_PARAMETERS pp;
-        pp.BackBufferWidth = kW;
-        pp.BackBufferHeight = kH;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device_), D3D_OK);
-        WorldFixture::SetUp();
-        RenderViewRect = {
-            0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
-        ASSERT_TRUE(ReadSimParaIni().ok);
-        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
-        SetModelParamSource(&tableParams_);
-        Renderer.SetDefaultRenderStates();
-        DeviceReady = 1;
+        GLPictureFixture::SetUp();
         InstallPanoramaScenery(nullptr);
     }
     void TearDown() override {
         ActivePanoPass = nullptr;
-        DeviceReady = 0;
-        WorldFixture::TearDown();
+        GLPictureFixture::TearDown();
         SetPanoramaScenery(nullptr);
         PanoramaMode = 0;
-        SafeRelease(d3d_);
     }
 
-    // The helicopter at scenery (x, z), its skids `height` above the ground, turned to show its side.
-    void PlaceModel(float x, float z, float height = 0) {
-        SimModel& m = *CurrentModel;
-        m.attitude = Basis{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-        FlownModelPosition = {x, height - m.lowestY, z};
-        CDXFrame* root = m.frames[0];
-        ASSERT_NE(nullptr, root);
-        const Basis& a = m.attitude;
-        root->SetPosition(nullptr, -x, FlownModelPosition.y, z);
-        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y,
-                             a.axis[1].z);
-    }
     // Camera at the panorama's centre looking along an engine-axis direction.
     void Look(const Vector3& eye, const Vector3& d, float fov = 1.0f) {
         Renderer.SetCameraPosition(eye.x, eye.y, eye.z);
@@ -100,64 +57,6 @@ class PanoPicture : public WorldFixture {
         Renderer.SetCameraOrientation(n.x, n.y, n.z, up.x / ul, up.y / ul, up.z / ul);
         Renderer.SetFov(fov);
     }
-    std::vector<std::uint8_t> Frame() {
-        EXPECT_EQ(0, Renderer.RenderFrame(0));
-        Surface* bb = nullptr;
-        device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
-        D3DLOCKED_RECT lr{};
-        std::vector<std::uint8_t> px(kW * kH * 4);
-        if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            for (UINT y = 0; y < kH; ++y)
-                std::memcpy(&px[y * kW * 4], static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch,
-                            kW * 4);
-            bb->UnlockRect();
-        }
-        SafeRelease(bb);
-        return px;
-    }
-    static Px At(const std::vector<std::uint8_t>& f, int x, int y) {
-        const std::uint8_t* p = &f[(static_cast<std::size_t>(y) * kW + x) * 4];
-        return {p[2], p[1], p[0]};
-    }
-    // The mean of the 5 x 5 pixels around (x, y): a probe that a single texel edge does not sway.
-    static Px Around(const std::vector<std::uint8_t>& f, int x, int y) {
-        Px sum{0, 0, 0};
-        int n = 0;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int px = std::clamp(x + dx, 0, static_cast<int>(kW) - 1),
-                          py = std::clamp(y + dy, 0, static_cast<int>(kH) - 1);
-                const Px p = At(f, px, py);
-                sum.r += p.r, sum.g += p.g, sum.b += p.b, ++n;
-            }
-        return {sum.r / n, sum.g / n, sum.b / n};
-    }
-    bool Project(const Vector3& p, int* sx, int* sy) {
-        D3DXMATRIX vp;
-        D3DXMatrixMultiply(&vp, &Renderer.viewMatrix, &Renderer.projectionMatrix);
-        D3DXVECTOR4 out;
-        D3DXVECTOR3 in{p.x, p.y, p.z};
-        D3DXVec3Transform(&out, &in, &vp);
-        if (out.w <= 0) return false;
-        *sx = static_cast<int>((out.x / out.w * 0.5f + 0.5f) * kW);
-        *sy = static_cast<int>((0.5f - out.y / out.w * 0.5f) * kH);
-        return *sx >= 0 && *sy >= 0 && *sx < static_cast<int>(kW) && *sy < static_cast<int>(kH);
-    }
-    void Keep(const std::vector<std::uint8_t>& f, const char* name) {
-        const char* folder = std::getenv("TALVER_TEST_PICTURES");
-        std::filesystem::path dir = folder && *folder ? std::filesystem::path(folder) : work_;
-        Image im;
-        im.width = kW, im.height = kH;
-        im.bgra = f;
-        for (std::size_t i = 3; i < im.bgra.size(); i += 4)
-            im.bgra[i] = 255;
-        std::vector<std::uint8_t> png;
-        ASSERT_TRUE(EncodePng(im, png));
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
-
     // "Pfosten": blue sky, green ground and a red post 2 m wide and 3 m high, 10 m in front of the pilot,
     // whose overlay marks the whole tile as foreground. `postFlags` are the post polygon's flags (1: it
     // receives the shadow); the sun stands `sunElevation` radians high behind the pilot.
@@ -230,9 +129,6 @@ class PanoPicture : public WorldFixture {
             ASSERT_EQ(0, probe.Load(Pano, 8, quiet)) << quiet.said;
         }
     }
-
-    Direct3D* d3d_ = nullptr;
-    TableModelParamSource tableParams_;
 };
 
 } // namespace
@@ -319,25 +215,59 @@ TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
     keep.swap(pano->occluderData);
 }
 
-// The shipped panorama with the helicopter in front of the pilot: sky above, the field below, the model.
-TEST_F(PanoPicture, ShippedPanoramaWithTheHelicopter) {
+// The shipped panorama from the pilot's place at 1280 x 720: the helicopter hovers in front of the club
+// hut and casts its shadow on the hut's front; flown behind the hut it is hidden by it.
+class PanoPilotView : public PanoPicture {
+  protected:
+    PanoPilotView() : PanoPicture(1280, 720) {}
+};
+
+TEST_F(PanoPilotView, ShippedPanoramaWithTheHelicopterAtTheHut) {
     Pano = "UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp";
     PanoramaMode = 1;
     Panoaufloesung = 8;
     InitWorld(device_);
     ASSERT_NE(nullptr, ActivePano);
     ASSERT_GT(CurrentModel->pointCount, 0);
-    PlaceModel(0, 5);
-    Look({0, 1.7f, 0}, {0, -0.25f, 1}, 1.2f);
-    const std::vector<std::uint8_t> f = Frame();
-    Keep(f, "pano_modellflugplatz.png");
-    const Px sky = At(f, kW / 2, 4), ground = At(f, 20, kH - 4);
+    ASSERT_EQ(1u, ActivePano->occluderData.size());
+    // Toward the hut (scenery x -14..-8, z 24..28, engine x mirrored).
+    Look({0, 1.7f, 0}, {11, -0.45f, 24}, 1.0f);
+    PlaceModel(-11, 22, 2.0f);
+    Frame(); // the view; the shadow links itself to the hut during the first frame
+    const std::vector<std::uint8_t> front = Frame();
+    Keep(front, "pano_modellflugplatz.png");
+    const int onHut = ActivePano->shadowSlots.at(0).triangleCount;
+    EXPECT_GT(onHut, 0) << "no shadow on the hut";
+    const Px sky = At(front, kW / 2, 4), ground = At(front, 20, kH - 4);
     EXPECT_GT(sky.b, sky.r + 30);
     EXPECT_GT(ground.g, ground.b + 20);
-    int mx = 0, my = 0;
-    ASSERT_TRUE(Project({0, 0.3f, 5}, &mx, &my));
-    const Px model = At(f, mx, my);
-    EXPECT_FALSE(model.g > model.b + 20 && model.g > model.r) << "the field shows where the model stands";
+    int wx = 0, wy = 0, mx = 0, my = 0;
+    ASSERT_TRUE(Project({9, 1.2f, 24}, &wx, &wy)); // the hut's boards beside the door
+    const Px boards = Around(front, wx, wy);
+    EXPECT_GT(boards.r, boards.g + 20);
+    EXPECT_GT(boards.g, boards.b);
+    // The model shows where it hovers; its shadow darkens the hut's front below and behind it.
+    const Vector3 m = FlownModelPosition;
+    ASSERT_TRUE(Project({-m.x, m.y, m.z}, &mx, &my));
+    PlaceModel(40, -30);
+    const std::vector<std::uint8_t> bare = Frame();
+    int model = 0, shade = 0;
+    for (int y = 0; y < static_cast<int>(kH); ++y)
+        for (int x = 0; x < static_cast<int>(kW); ++x) {
+            const int d = Luma(At(bare, x, y)) - Luma(At(front, x, y));
+            if (std::abs(x - mx) < 50 && std::abs(y - my) < 25 && std::abs(d) > 30) ++model;
+            if (y > my + 12 && d > 15) ++shade;
+        }
+    EXPECT_GT(model, 100) << "no model in front of the hut";
+    EXPECT_GT(shade, 120) << "no shadow below the model";
+
+    // Behind the hut the model is hidden where the hut stands in the photo.
+    PlaceModel(-11, 33, 0.3f);
+    const std::vector<std::uint8_t> behind = Frame();
+    Keep(behind, "pano_modellflugplatz_hinter_huette.png");
+    ASSERT_TRUE(Project({11, 1.2f, 33}, &mx, &my));
+    EXPECT_NEAR(Luma(Around(behind, mx, my)), Luma(Around(bare, mx, my)), 6)
+        << "the model shows through the hut";
 }
 
 // The model hovers 1.5 m high, 3 m in front of the post, the sun low behind the pilot: its shadow falls on

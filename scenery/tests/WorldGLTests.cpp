@@ -1,124 +1,26 @@
 // One frame of the 3D world on a GL device (EGL surfaceless): the shipped helicopter standing on the
 // mown field, the pilot's view toward the windsock, probed by pixels and kept as a picture for review.
-#include "WorldTestSupport.h"
+#include "GLPictureFixture.h"
 
-#include "engine/DXFrame.h"
 #include "engine/DXMesh.h"
 #include "engine/DXShadow.h"
-#include "flight/SimModelLink.h"
-#include "platform/gfx/GLDirect3D.h"
-#include "platform/image/Image.h"
 #include "scenery/Windsock.h"
 
 #include <cmath>
-#include <cstring>
-#include <fstream>
 
 using namespace platform;
 
 namespace {
 
-struct Px {
-    int r, g, b;
-};
-
-class WorldPicture : public WorldFixture {
+class WorldPicture : public GLPictureFixture {
   protected:
-    static constexpr UINT kW = 960, kH = 540;
-    void SetUp() override {
-        std::string error;
-        d3d_ = CreateGLDirect3D(&error);
-        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error;
-        D3DPRESENT_PARAMETERS pp;
-        pp.BackBufferWidth = kW;
-        pp.BackBufferHeight = kH;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device_), D3D_OK);
-        WorldFixture::SetUp();
-        RenderViewRect = {
-            0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
-        ASSERT_TRUE(ReadSimParaIni().ok);
-        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
-        SetModelParamSource(&tableParams_);
-        Renderer.SetDefaultRenderStates();
-        DeviceReady = 1;
-    }
-    void TearDown() override {
-        DeviceReady = 0;
-        WorldFixture::TearDown();
-        SafeRelease(d3d_);
-    }
-
-    // The helicopter on its skids at world (x, z), turned to show its side.
-    void PlaceModel(float x, float z) {
-        SimModel& m = *CurrentModel;
-        m.attitude = Basis{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-        FlownModelPosition = {x, -m.lowestY, z};
-        CDXFrame* root = m.frames[0];
-        ASSERT_NE(nullptr, root);
-        const Basis& a = m.attitude;
-        root->SetPosition(nullptr, -x, FlownModelPosition.y, z);
-        root->SetOrientation(nullptr, -a.axis[2].x, a.axis[2].y, a.axis[2].z, -a.axis[1].x, a.axis[1].y,
-                             a.axis[1].z);
-    }
+    WorldPicture() : GLPictureFixture(960, 540) {}
     void Look(const Vector3& eye, const Vector3& at) {
         Vector3 d{at.x - eye.x, at.y - eye.y, at.z - eye.z};
         Renderer.SetCameraPosition(eye.x, eye.y, eye.z);
         Renderer.SetCameraOrientation(d.x, d.y, d.z, 0, 1, 0);
         Renderer.SetFov(1.2f);
     }
-    std::vector<std::uint8_t> Frame() {
-        EXPECT_EQ(0, Renderer.RenderFrame(0));
-        Surface* bb = nullptr;
-        device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
-        D3DLOCKED_RECT lr{};
-        std::vector<std::uint8_t> px(kW * kH * 4);
-        if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            for (UINT y = 0; y < kH; ++y)
-                std::memcpy(&px[y * kW * 4], static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch,
-                            kW * 4);
-            bb->UnlockRect();
-        }
-        SafeRelease(bb);
-        return px;
-    }
-    static Px At(const std::vector<std::uint8_t>& f, int x, int y) {
-        const std::uint8_t* p = &f[(static_cast<std::size_t>(y) * kW + x) * 4];
-        return {p[2], p[1], p[0]};
-    }
-    static int Luma(const Px& p) { return (p.r * 3 + p.g * 6 + p.b) / 10; }
-    // Screen position of an engine-coordinate point (false: behind the camera or outside).
-    bool Project(const Vector3& p, int* sx, int* sy) {
-        D3DXMATRIX vp;
-        D3DXMatrixMultiply(&vp, &Renderer.viewMatrix, &Renderer.projectionMatrix);
-        D3DXVECTOR4 out;
-        D3DXVECTOR3 in{p.x, p.y, p.z};
-        D3DXVec3Transform(&out, &in, &vp);
-        if (out.w <= 0) return false;
-        *sx = static_cast<int>((out.x / out.w * 0.5f + 0.5f) * kW);
-        *sy = static_cast<int>((0.5f - out.y / out.w * 0.5f) * kH);
-        return *sx >= 0 && *sy >= 0 && *sx < static_cast<int>(kW) && *sy < static_cast<int>(kH);
-    }
-    void Keep(const std::vector<std::uint8_t>& f, const char* name) {
-        const char* folder = std::getenv("TALVER_TEST_PICTURES");
-        std::filesystem::path dir = folder && *folder ? std::filesystem::path(folder) : work_;
-        Image im;
-        im.width = kW, im.height = kH;
-        im.bgra = f;
-        for (std::size_t i = 3; i < im.bgra.size(); i += 4)
-            im.bgra[i] = 255;
-        std::vector<std::uint8_t> png;
-        ASSERT_TRUE(EncodePng(im, png));
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
-
-    Direct3D* d3d_ = nullptr;
-    TableModelParamSource tableParams_;
 };
 
 } // namespace

@@ -154,6 +154,9 @@ TEST_F(PageCommandsTest, FaceOfFourClicksAndACancelledOne) {
     PageCmds().AddDefinitionPoint(ModelPage::Face, 1);
     PageCmds().EndDefinition(ModelPage::Face);
     EXPECT_FALSE(PageCmds().Defining(ModelPage::Face));
+    // Escape deletes the selected face after ending the definition: no other face may be it.
+    EXPECT_FALSE(PageCmds().Can(PageAction::DeleteFace));
+    PageCmds().Run(PageAction::DeleteFace);
     EXPECT_EQ(ProjectImage(), before);
 
     PageCmds().Run(PageAction::StartFace);

@@ -148,13 +148,13 @@ CModF::CModF(QWidget* parent) : CModPage(ModelPage::Face, parent) {
             if (ShownGroup() >= 0) RecordStep(App(), 61229);
         });
     connect(thickness, &QLineEdit::editingFinished, this, [this] { ShowThickness(ShownGroup()); });
-    connect(thicknessSpin, &platform::UpDownControl::deltaPos, this, [this](int delta) {
-        const int g = ShownGroup();
-        if (g < 0 || !SpinFaceThickness(App(), g, delta, state_)) return;
-        ShowThickness(g);
-        ShowTextures(g);
-        FillRow(m_nSelected);
-    });
+    BindElementSpin(
+        thicknessSpin, [this](int g, int delta) { return SpinFaceThickness(App(), g, delta, state_); },
+        [this](int g) {
+            ShowThickness(g);
+            ShowTextures(g);
+            FillRow(m_nSelected);
+        });
     connect(colour, &QComboBox::activated, this, &CModF::ColourChosen);
     connect(front, &QComboBox::activated, this, &CModF::FrontChosen);
     connect(back, &QComboBox::activated, this, &CModF::BackChosen);

@@ -103,14 +103,14 @@ CModG::CModG(QWidget* parent) : CModPage(ModelPage::Gear, parent) {
     for (int a = 0; a < 4; ++a) {
         spins[a] = new platform::UpDownControl;
         spinRow->addWidget(spins[a]);
-        connect(spins[a], &platform::UpDownControl::deltaPos, this, [this, a](int delta) {
-            const int slot = SelectedElement();
-            if (slot < 0 || !SpinGearAngle(App(), slot, a, delta)) return;
-            ShowAngles(slot);
-            FillRow(m_nSelected);
-            ApplyGearRetraction(App().Model());
-            Render();
-        });
+        BindElementSpin(
+            spins[a], [this, a](int slot, int delta) { return SpinGearAngle(App(), slot, a, delta); },
+            [this](int slot) {
+                ShowAngles(slot);
+                FillRow(m_nSelected);
+                ApplyGearRetraction(App().Model());
+                Render();
+            });
     }
     spinRow->addWidget(new QLabel(DlgText(1111)));
     grid->addLayout(spinRow, 1, 2);

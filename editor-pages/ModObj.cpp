@@ -97,13 +97,13 @@ CModObj::CModObj(QWidget* parent) : CModPage(ModelPage::Object, parent) {
     for (int a = 0; a < 4; ++a) {
         scaleSpins[a] = new platform::UpDownControl;
         scaleRow->addWidget(scaleSpins[a]);
-        connect(scaleSpins[a], &platform::UpDownControl::deltaPos, this, [this, a](int delta) {
-            const int o = SelectedElement();
-            if (o < 0 || !SpinObjectScale(App(), o, a, delta)) return;
-            ShowEdits(o);
-            FillRow(m_nSelected);
-            UpdatePointRows();
-        });
+        BindElementSpin(
+            scaleSpins[a], [this, a](int o, int delta) { return SpinObjectScale(App(), o, a, delta); },
+            [this](int o) {
+                ShowEdits(o);
+                FillRow(m_nSelected);
+                UpdatePointRows();
+            });
     }
     scaleRow->addWidget(new QLabel(DlgText(1122)));
     grid->addLayout(scaleRow, 2, 2);
@@ -114,12 +114,12 @@ CModObj::CModObj(QWidget* parent) : CModPage(ModelPage::Object, parent) {
     for (int a = 0; a < 3; ++a) {
         rotationSpins[a] = new platform::UpDownControl;
         rotationRow->addWidget(rotationSpins[a]);
-        connect(rotationSpins[a], &platform::UpDownControl::deltaPos, this, [this, a](int delta) {
-            const int o = SelectedElement();
-            if (o < 0 || !SpinObjectRotation(App(), o, a, delta)) return;
-            ShowEdits(o);
-            UpdatePointRows();
-        });
+        BindElementSpin(
+            rotationSpins[a], [this, a](int o, int delta) { return SpinObjectRotation(App(), o, a, delta); },
+            [this](int o) {
+                ShowEdits(o);
+                UpdatePointRows();
+            });
     }
     rotationRow->addWidget(new QLabel(DlgText(1124)));
     rotationRow->addStretch();

@@ -351,11 +351,6 @@ void CModP::UpdateRow(int point) {
         if (QTableWidgetItem* it = List()->item(row, c); it && it->text() != cells[c]) it->setText(cells[c]);
 }
 
-void CModP::RowsOfMoved(const std::vector<int>& moved) {
-    for (int p : moved)
-        UpdateRow(p);
-}
-
 void CModP::SelectPoint(int point) {
     SelectElement(point);
 }
@@ -367,39 +362,33 @@ void CModP::SelectElement(int point) {
     ShareSelection(shown_);
 }
 
-bool CModP::CoordinatesTyped(const std::string& text) {
-    const int P = shown_;
-    if (!IsValidPoint(App().Model(), P)) return false;
-    // The rows of everything that moved with the point.
+bool CModP::MoveWithRows(const std::function<bool()>& move) {
+    // The rows of everything that moved with the point (dependents, anchored objects, the partner).
     const ModelRecord& m = App().Model();
     std::vector<Vector3> before(m.pointCount);
     for (int i = 0; i < m.pointCount; ++i)
         before[i] = {m.points[i].x, m.points[i].y, m.points[i].z};
-    if (!SetPointCoordinates(App(), P, text)) return false;
-    std::vector<int> moved;
-    for (int i = 0; i < m.pointCount; ++i)
+    if (!move()) return false;
+    for (int i = 0; i < m.pointCount && i < static_cast<int>(before.size()); ++i)
         if (before[i].x != m.points[i].x || before[i].y != m.points[i].y || before[i].z != m.points[i].z)
-            moved.push_back(i);
-    RowsOfMoved(moved);
-    const ModelPoint& p = m.points[P];
+            UpdateRow(i);
+    return true;
+}
+
+bool CModP::CoordinatesTyped(const std::string& text) {
+    const int P = shown_;
+    if (!IsValidPoint(App().Model(), P) || !MoveWithRows([&] { return SetPointCoordinates(App(), P, text); }))
+        return false;
+    const ModelPoint& p = App().Model().points[P];
     template_ = {p.x, p.y, p.z};
     return true;
 }
 
 void CModP::Spin(int axis, int delta) {
     const int P = shown_;
-    ModelRecord& m = App().Model();
-    if (!IsValidPoint(m, P)) return;
-    std::vector<Vector3> before(m.pointCount);
-    for (int i = 0; i < m.pointCount; ++i)
-        before[i] = {m.points[i].x, m.points[i].y, m.points[i].z};
-    if (!SpinPoint(App(), P, axis, delta, MirrorMoveFlag(mirrorMoveOwn_) != 0)) return;
-    std::vector<int> moved;
-    for (int i = 0; i < m.pointCount; ++i)
-        if (before[i].x != m.points[i].x || before[i].y != m.points[i].y || before[i].z != m.points[i].z)
-            moved.push_back(i);
-    RowsOfMoved(moved);
-    ShowCoordinates();
+    if (!IsValidPoint(App().Model(), P)) return;
+    if (MoveWithRows([&] { return SpinPoint(App(), P, axis, delta, MirrorMoveFlag(mirrorMoveOwn_) != 0); }))
+        ShowCoordinates();
 }
 
 bool CModP::ReferenceTyped(const std::string& text) {

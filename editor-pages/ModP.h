@@ -4,6 +4,8 @@
 // the model data; the page shows their results.
 #include <QStringList>
 
+#include <functional>
+
 #include "editor-pages/ModPage.h"
 #include "editor-pages/PageCommandTarget.h"
 #include "modeldata/PointOps.h"
@@ -73,7 +75,8 @@ class CModP : public CModPage, public PageCommandTarget {
     bool ReferenceTyped(const std::string& text);
     void FunctionChosen(int item);
     void Spin(int axis, int delta);
-    void RowsOfMoved(const std::vector<int>& moved);
+    // Runs a move of the shown point and rewrites the rows of every point it moved.
+    bool MoveWithRows(const std::function<bool()>& move);
     // The page's point becomes the views' and the 3D view's selected point.
     void ShareSelection(int point);
 

@@ -10,11 +10,13 @@
 #include <map>
 #include <vector>
 
+#include "editor-pages/ElementPageSupport.h"
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/PageCommandTarget.h"
 #include "editor-pages/PageStrings.h"
 #include "editor/EditorApp.h"
 #include "editor/ModelSheet.h"
+#include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Resources.h"
@@ -267,6 +269,36 @@ void CModPage::BindLiveEdit(QLineEdit* edit, std::function<bool(const std::strin
     connect(edit, &QLineEdit::textChanged, this,
             [this, watch, changed = std::move(changed)](const QString& text) {
                 if (!m_bUpdating && changed && changed(text.toStdString())) watch->applied = true;
+            });
+}
+
+void CModPage::BindElementEdit(QLineEdit* edit, int stepId,
+                               std::function<bool(int, const std::string&)> store,
+                               std::function<void(int)> stored, std::function<void(int)> rewrite,
+                               std::function<void()> focusIn) {
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, store = std::move(store), stored = std::move(stored)](const QString& text) {
+                const int element = SelectedElement();
+                if (m_bUpdating || element < 0 || !store(element, text.toStdString())) return;
+                if (stored) stored(element);
+            });
+    WatchEditFocus(edit, std::move(focusIn),
+                   [this, edit, stepId, rewrite = std::move(rewrite)](const QString& entry) {
+                       const int element = SelectedElement();
+                       if (m_bUpdating || element < 0) return;
+                       const QString typed = edit->text();
+                       if (rewrite) rewrite(element);
+                       if (typed != entry) RecordStep(App(), stepId);
+                   });
+}
+
+void CModPage::BindElementSpin(platform::UpDownControl* spin, std::function<bool(int, int)> step,
+                               std::function<void(int)> shown) {
+    connect(spin, &platform::UpDownControl::deltaPos, this,
+            [this, step = std::move(step), shown = std::move(shown)](int delta) {
+                const int element = SelectedElement();
+                if (element < 0 || !step(element, delta)) return;
+                if (shown) shown(element);
             });
 }
 

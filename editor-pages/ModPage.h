@@ -28,6 +28,9 @@
 
 class CFListCtrl;
 class QLineEdit;
+namespace platform {
+class UpDownControl;
+}
 
 class CModPage : public QWidget, public PageHooks {
     Q_OBJECT
@@ -80,6 +83,18 @@ class CModPage : public QWidget, public PageHooks {
     // the one it got it with, after the model took one.
     void BindLiveEdit(QLineEdit* edit, std::function<bool(const std::string&)> changed,
                       std::function<void()> ended);
+    // A value of the shown element in an edit, written as the user types: `store(element, text)`
+    // tells whether the model took the text, then `stored(element)` shows what follows from it.
+    // When the edit loses the focus `rewrite(element)` shows the model's values again, and a text
+    // other than the one the edit got the focus with records the step `stepId`. `focusIn` runs
+    // when the edit gets the focus.
+    void BindElementEdit(QLineEdit* edit, int stepId, std::function<bool(int, const std::string&)> store,
+                         std::function<void(int)> stored, std::function<void(int)> rewrite,
+                         std::function<void()> focusIn = {});
+    // A spin control of the shown element: `step(element, delta)` changes the model with its own
+    // merged undo step and tells whether it did; `shown(element)` then shows the new values.
+    void BindElementSpin(platform::UpDownControl* spin, std::function<bool(int, int)> step,
+                         std::function<void(int)> shown);
     // A message of the string table through the editor's message service.
     static int Message(int stringId, unsigned flags = 0);
 

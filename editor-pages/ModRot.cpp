@@ -106,23 +106,21 @@ CModRot::CModRot(QWidget* parent) : CModPage(ModelPage::Rotor, parent) {
     controls_.push_back(remove);
 
     auto live = [this](QLineEdit* edit, bool (*store)(EditorProject&, int, const std::string&), int stepId) {
-        connect(edit, &QLineEdit::textChanged, this, [this, store](const QString& t) {
-            if (m_bUpdating || !IsRotorUsed(App().Model(), m_nSelected)) return;
-            if (store(App(), m_nSelected, t.toStdString())) RewriteRow(m_nSelected);
-        });
-        WatchEditFocus(edit, {},
-                       [this, edit, stepId](const QString& entry) { EditLeft(edit, entry, stepId); });
+        BindElementEdit(
+            edit, stepId, [this, store](int slot, const std::string& t) { return store(App(), slot, t); },
+            [this](int slot) { RewriteRow(slot); }, [this](int slot) { WriteEdits(slot); });
     };
     live(centre, SetRotorCentre, 61359);
     live(diameter, SetRotorDiameter, 61362);
     live(sideTilt, SetRotorSideTilt, 61361);
     live(camber, SetRotorCamber, 61360);
     auto spin = [this](platform::UpDownControl* s, bool (*step)(EditorProject&, int, int)) {
-        connect(s, &platform::UpDownControl::deltaPos, this, [this, step](int delta) {
-            if (!IsRotorUsed(App().Model(), m_nSelected) || !step(App(), m_nSelected, delta)) return;
-            WriteEdits(m_nSelected);
-            RewriteRow(m_nSelected);
-        });
+        BindElementSpin(
+            s, [this, step](int slot, int delta) { return step(App(), slot, delta); },
+            [this](int slot) {
+                WriteEdits(slot);
+                RewriteRow(slot);
+            });
     };
     spin(spinDiameter, SpinRotorDiameter);
     spin(spinTilt, SpinRotorSideTilt);
@@ -234,13 +232,6 @@ void CModRot::ShowValues(int row) {
 
 void CModRot::UpdateInsertButton() {
     insert->setEnabled(FindFreeRotor(App().Model()) >= 0 && SelectedModelPoint() >= 0);
-}
-
-void CModRot::EditLeft(QLineEdit* edit, const QString& entry, int stepId) {
-    if (m_bUpdating || !IsRotorUsed(App().Model(), m_nSelected)) return;
-    const QString typed = edit->text();
-    WriteEdits(m_nSelected);
-    if (typed != entry) RecordStep(App(), stepId);
 }
 
 void CModRot::OnSelChangeType(int item) {

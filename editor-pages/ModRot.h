@@ -65,7 +65,6 @@ class CModRot : public CModPage, public PageCommandTarget {
     void FillTypes();
     void RewriteRow(int slot);
     void WriteEdits(int slot);
-    void EditLeft(QLineEdit* edit, const QString& entry, int stepId);
     void UpdateInsertButton();
     std::vector<QWidget*> controls_;
 };

@@ -101,27 +101,26 @@ CModT::CModT(QWidget* parent) : CModPage(ModelPage::Wheel, parent) {
     controls_.push_back(remove);
 
     auto live = [this](QLineEdit* edit, bool (*store)(EditorProject&, int, const std::string&), int stepId) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit, store](const QString& t) {
-            const int g = ElementOfRow(m_nSelected);
-            if (m_bUpdating || g < 0 || !store(App(), g, t.toStdString())) return;
-            RewriteRow(m_nSelected);
-            // A new diameter scales the rim and the width with it.
-            if (edit == diameter) WriteEdits(g, true);
-        });
-        WatchEditFocus(edit, {},
-                       [this, edit, stepId](const QString& entry) { EditLeft(edit, entry, stepId); });
+        BindElementEdit(
+            edit, stepId, [this, store](int g, const std::string& t) { return store(App(), g, t); },
+            [this, edit](int g) {
+                RewriteRow(m_nSelected);
+                // A new diameter scales the rim and the width with it.
+                if (edit == diameter) WriteEdits(g, true);
+            },
+            [this](int g) { WriteEdits(g, false); });
     };
     live(centre, SetWheelCentre, 61374);
     live(rim, SetWheelRimDiameter, 61375);
     live(diameter, SetWheelDiameter, 61376);
     live(width, SetWheelWidth, 61377);
     auto spin = [this](platform::UpDownControl* s, bool (*step)(EditorProject&, int, int)) {
-        connect(s, &platform::UpDownControl::deltaPos, this, [this, step](int delta) {
-            const int g = ElementOfRow(m_nSelected);
-            if (g < 0 || !step(App(), g, delta)) return;
-            WriteEdits(g, false);
-            RewriteRow(m_nSelected);
-        });
+        BindElementSpin(
+            s, [this, step](int g, int delta) { return step(App(), g, delta); },
+            [this](int g) {
+                WriteEdits(g, false);
+                RewriteRow(m_nSelected);
+            });
     };
     spin(spinDiameter, SpinWheelDiameter);
     spin(spinRim, SpinWheelRimDiameter);
@@ -232,14 +231,6 @@ void CModT::UpdateInsertButton() {
     const ModelRecord& m = App().Model();
     insert->setEnabled(m.groupCount < MAX_MODEL_G && m.pool.count <= MODEL_POOL_SIZE - 11 &&
                        SelectedModelPoint() >= 0);
-}
-
-void CModT::EditLeft(QLineEdit* edit, const QString& entry, int stepId) {
-    const int g = ElementOfRow(m_nSelected);
-    if (m_bUpdating || g < 0) return;
-    const QString typed = edit->text();
-    WriteEdits(g, false);
-    if (typed != entry) RecordStep(App(), stepId);
 }
 
 void CModT::OnSelChangeRimColour(int item) {

@@ -58,7 +58,6 @@ class CModT : public CModPage, public PageCommandTarget {
     void FillTextures(int shownSource);
     void RewriteRow(int row);
     void WriteEdits(int group, bool onlyChanged);
-    void EditLeft(QLineEdit* edit, const QString& entry, int stepId);
     void UpdateInsertButton();
     std::vector<int> groups_; // group of each row
     std::vector<QWidget*> controls_;

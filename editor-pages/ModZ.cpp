@@ -113,27 +113,27 @@ CModZ::CModZ(QWidget* parent) : CModPage(ModelPage::Cylinder, parent) {
     layout->addLayout(buttons);
     controls_.push_back(remove);
 
-    connect(points, &QLineEdit::textChanged, this, [this](const QString& t) {
-        const int g = ElementOfRow(m_nSelected);
-        if (m_bUpdating || definition_.Active() || g < 0) return;
-        if (SetCylinderPoints(App(), g, t.toStdString())) RewriteRow(m_nSelected);
-    });
-    WatchEditFocus(
-        points, [this] { EndNewCylinder(); },
-        [this](const QString& entry) { EditLeft(points, entry, 61389); });
-    connect(diameter, &QLineEdit::textChanged, this, [this](const QString& t) {
-        const int g = ElementOfRow(m_nSelected);
-        if (m_bUpdating || g < 0 || !SetCylinderDiameter(App(), g, t.toStdString(), state_)) return;
-        EndNewCylinder();
-        RewriteRow(m_nSelected);
-    });
-    WatchEditFocus(diameter, {}, [this](const QString& entry) { EditLeft(diameter, entry, 61390); });
-    connect(spinDiameter, &platform::UpDownControl::deltaPos, this, [this](int delta) {
-        const int g = ElementOfRow(m_nSelected);
-        if (g < 0 || !SpinCylinderDiameter(App(), g, delta, state_)) return;
-        EndNewCylinder();
-        ShowValues(m_nSelected);
-    });
+    auto rewrite = [this](int) { ShowValues(m_nSelected); };
+    BindElementEdit(
+        points, 61389,
+        [this](int g, const std::string& t) {
+            return !definition_.Active() && SetCylinderPoints(App(), g, t);
+        },
+        [this](int) { RewriteRow(m_nSelected); }, rewrite, [this] { EndNewCylinder(); });
+    BindElementEdit(
+        diameter, 61390,
+        [this](int g, const std::string& t) { return SetCylinderDiameter(App(), g, t, state_); },
+        [this](int) {
+            EndNewCylinder();
+            RewriteRow(m_nSelected);
+        },
+        rewrite);
+    BindElementSpin(
+        spinDiameter, [this](int g, int delta) { return SpinCylinderDiameter(App(), g, delta, state_); },
+        [this](int) {
+            EndNewCylinder();
+            ShowValues(m_nSelected);
+        });
     connect(shell, &QComboBox::activated, this, [this](int item) { ColourChosen(0, item); });
     connect(lid1, &QComboBox::activated, this, [this](int item) { ColourChosen(1, item); });
     connect(lid2, &QComboBox::activated, this, [this](int item) { ColourChosen(2, item); });
@@ -235,13 +235,6 @@ void CModZ::ShowValues(int row) {
     }
     define->setEnabled(definition_.Active() || CanAddCylinder(m));
     m_bUpdating = updating;
-}
-
-void CModZ::EditLeft(QLineEdit* edit, const QString& entry, int stepId) {
-    if (m_bUpdating || ElementOfRow(m_nSelected) < 0) return;
-    const QString typed = edit->text();
-    ShowValues(m_nSelected);
-    if (typed != entry) RecordStep(App(), stepId);
 }
 
 void CModZ::ColourChosen(int which, int item) {

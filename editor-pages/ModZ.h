@@ -67,7 +67,6 @@ class CModZ : public CModPage, public PageCommandTarget {
     void RewriteRow(int row);
     void ShowColours(int group);
     void ColourChosen(int which, int item);
-    void EditLeft(QLineEdit* edit, const QString& entry, int stepId);
     void ReleaseDefineButton();
     bool FirstClickOnly(int group) const;
     std::vector<int> groups_; // group of each row

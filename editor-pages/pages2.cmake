@@ -21,5 +21,6 @@ talver_tests(editor_pages2_tests
   LIBS editor_pages)
 # A model built on the pages, read by the simulator's reader.
 talver_tests(editor_pages2_export_tests
-  SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/PagesExportTest.cpp
+  SOURCES ${PAGES2_TEST_SUPPORT} ${PROJECT_SOURCE_DIR}/modeldata/tests/SimReadBack.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/PagesExportTest.cpp
   LIBS editor_pages engine)

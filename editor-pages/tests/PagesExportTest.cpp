@@ -4,8 +4,7 @@
 #include <QPushButton>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "PageTestSupport.h"
 #include "editor-pages/ElementPageSupport.h"
@@ -15,13 +14,9 @@
 #include "editor-pages/ModRot.h"
 #include "editor-pages/ModT.h"
 #include "editor-pages/ModZ.h"
-#include "engine/DX.h"
-#include "engine/ModelFiles.h"
-#include "engine/ModelParams.h"
 #include "engine/SimModel.h"
 #include "modeldata/FaceOps.h"
-#include "modeldata/ModFile.h"
-#include "platform/gfx/NullDevice.h"
+#include "modeldata/tests/SimReadBack.h"
 
 namespace {
 
@@ -29,35 +24,16 @@ class PagesExportTest : public PageTest {
   protected:
     void SetUp() override {
         PageTest::SetUp();
-        std::filesystem::create_directories(dir_ / "FLUGZEUG");
-        device_ = platform::CreateNullDevice(320, 240);
-        Renderer.SetDevice(device_);
-        device_->GetDeviceCaps(&Renderer.caps);
-        params_.params = ModelBuildParams{};
-        SetModelParamSource(&params_);
-        CreateModelRecords();
+        sim_ = std::make_unique<SimReadBack>(dir_);
         SetSelectedPointSource([this] { return selected_; }, [this] { selected_ = -1; });
     }
     void TearDown() override {
         SetSelectedPointSource(nullptr, nullptr);
-        DestroyModelRecords();
-        LoadedModelPath.clear();
-        SetModelParamSource(nullptr);
-        Renderer.SetDevice(nullptr);
-        device_->Release();
+        sim_.reset();
         PageTest::TearDown();
     }
-    // Exports the editor's model and reads it with the simulator's reader (0: read).
-    int ExportAndRead() {
-        std::string text, error;
-        if (!WriteModText(model, "T.MOD", "", text, &error)) return -100;
-        std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
-        DestroyModelRecords();
-        CreateModelRecords();
-        return ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD");
-    }
-    platform::DeviceBase* device_ = nullptr;
-    DefaultModelParamSource params_;
+    int ExportAndRead() { return sim_->ExportAndRead(); }
+    std::unique_ptr<SimReadBack> sim_;
     int selected_ = -1;
 };
 

@@ -2,13 +2,13 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "ModelOpsSupport.h"
+#include "SimReadBack.h"
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
-#include "engine/ModelMesh.h"
-#include "engine/ModelParams.h"
 #include "engine/SimModel.h"
 #include "modeldata/ColourOps.h"
 #include "modeldata/FaceOps.h"
@@ -18,7 +18,6 @@
 #include "modeldata/RudderOps.h"
 #include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Paths.h"
-#include "platform/gfx/NullDevice.h"
 
 namespace {
 
@@ -26,41 +25,14 @@ class SimReadsExportTest : public ModelOpsTest {
   protected:
     void SetUp() override {
         ModelOpsTest::SetUp();
-        std::filesystem::create_directories(dir_ / "FLUGZEUG");
-        device_ = platform::CreateNullDevice(320, 240);
-        Renderer.SetDevice(device_);
-        device_->GetDeviceCaps(&Renderer.caps);
-        params_.params = ModelBuildParams{};
-        SetModelParamSource(&params_);
-        CreateModelRecords();
+        sim_ = std::make_unique<SimReadBack>(dir_);
     }
     void TearDown() override {
-        DestroyModelRecords();
-        LoadedModelPath.clear();
-        SetModelParamSource(nullptr);
-        Renderer.SetDevice(nullptr);
-        device_->Release();
+        sim_.reset();
         ModelOpsTest::TearDown();
     }
-    // Exports the editor's model and reads it with the simulator's reader. The export's count of
-    // what the simulator builds must be what it built.
-    int ExportAndRead() {
-        std::string text, error;
-        if (!WriteModText(model, "T.MOD", "", text, &error)) return -100;
-        std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
-        DestroyModelRecords();
-        CreateModelRecords();
-        const int result = ReadModelText(*CurrentModel, "FLUGZEUG\\T.MOD");
-        if (result == 0) {
-            const SimMeshCount n = CountSimMesh(SimMeshInputOfExport(model));
-            EXPECT_EQ(n.vertices, CurrentModel->nxt_vertices_indx);
-            EXPECT_EQ(n.links, CurrentModel->nxt_find_vertex_indx);
-            EXPECT_EQ(n.groupInfos, CurrentModel->nxt_group_info_indx);
-        }
-        return result;
-    }
-    platform::DeviceBase* device_ = nullptr;
-    DefaultModelParamSource params_;
+    int ExportAndRead() { return sim_->ExportAndRead(); }
+    std::unique_ptr<SimReadBack> sim_;
 };
 
 TEST_F(SimReadsExportTest, EveryKindOfElementReadsBack) {

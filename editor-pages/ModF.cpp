@@ -388,11 +388,10 @@ void CModF::EndNewFace() {
         ShowValues(row);
         return;
     }
+    // The dropped face leaves no row selected: Escape deletes the selected face after ending the
+    // definition, which must not take a neighbour with it.
     UpdateList(-1);
     RefreshGroupPages();
-    SelectRow(std::min(row, List()->rowCount() - 1));
-    m_nSelected = std::min(row, List()->rowCount() - 1);
-    ShowValues(m_nSelected);
 }
 
 void CModF::OnDeleteFace() {

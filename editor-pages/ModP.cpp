@@ -159,6 +159,17 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
     connect(duplicate, &QPushButton::clicked, this, [this] { DuplicatePoint(1); });
     connect(remove, &QPushButton::clicked, this, [this] { OnDeletePoint(); });
     connect(insert, &QPushButton::clicked, this, [this] { OnInsertPoint(); });
+    if (HasApp()) {
+        // A point picked or cleared in a view window shows on the page; the hooks find the page
+        // that lives when they run, so they outlast a page rebuilt after a language switch.
+        CViews::Hooks& hooks = App().m_Views.hooks;
+        hooks.pointPageSelect = [](int point) {
+            if (CModP* page = ModelPageAs<CModP>(ModelPage::Point)) page->SelectPoint(point);
+        };
+        hooks.pointPageShow = [] {
+            if (CModP* page = ModelPageAs<CModP>(ModelPage::Point)) page->ShowPoint(page->ShownPoint());
+        };
+    }
     ShowPoint(-1);
 }
 

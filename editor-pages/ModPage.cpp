@@ -178,6 +178,10 @@ EditorProject& CModPage::App() {
     return *theApp;
 }
 
+bool CModPage::HasApp() {
+    return testProject || theApp;
+}
+
 void CModPage::SetProject(EditorProject* project) {
     testProject = project;
 }

@@ -56,6 +56,8 @@ class CModPage : public QWidget, public PageHooks {
 
     // The application (its model, undo manager and modified flag).
     static EditorProject& App();
+    // Whether there is a project to work on (the application's or a test's).
+    static bool HasApp();
     // A text of the string table.
     static QString Text(int stringId);
     // Tests run pages on a project of their own.

@@ -147,105 +147,156 @@ const std::map<int, const char*>& GermanStrings() {
     return strings;
 }
 
-std::vector<MenuItem> InsertAtPointItems(const char* objectText) {
-    return {MenuItem::Command(ID_INSERT_WHEEL, "Rad"), MenuItem::Command(ID_INSERT_ROTOR, "Rotor"),
-            MenuItem::Command(ID_INSERT_OBJECT, objectText)};
+// Menu texts of the commands as the main menu shows them; the context menus change a few.
+const std::map<int, const char*>& ItemTexts() {
+    static const std::map<int, const char*> texts = {
+        {ID_PROJECT_OPEN, "Projekt &öffnen..."},
+        {ID_PROJECT_SAVE, "Projekt &speichern"},
+        {ID_PROJECT_SAVE_AS, "Projekt speichern &unter..."},
+        {ID_PROJECT_CLOSE, "Projekt s&chließen"},
+        {ID_IMPORT_MOD, ".MOD Objekt importieren..."},
+        {ID_EXPORT_MOD, ".MOD Objekt exportieren..."},
+        {ID_RECENT_FIRST, "(Leer)"},
+        {ID_APP_EXIT, "&Beenden"},
+        {ID_UNDO, "Rückgängig\tStrg+Z"},
+        {ID_REDO, "Wiederherstellen\tStrg+Y"},
+        {ID_DELETE, "Objekt löschen\tEntf"},
+        {ID_MIRROR_DUPLICATE, "Objekt spiegelbildlich duplizieren\tF5"},
+        {ID_EDIT_TEXTURE, "Textur zum Bearbeiten öffnen\tStrg+E"},
+        {ID_INSERT_POINT, "Punkt einfügen\tF2"},
+        {ID_DUPLICATE_POINT, "Punkt duplizieren\tF3"},
+        {ID_MIRROR_DUPLICATE_POINT, "Punkt spiegelbildlich duplizieren\tShift+F3"},
+        {ID_SET_ORIGIN, "Punkt als neuen Koordinatenursprung definieren"},
+        {ID_MIRROR_MOVE, "spiegelbildliche Punkte automatisch mitverschieben"},
+        {ID_NEW_FACE, "Neue Fläche rechtsdrehend definieren\tF4"},
+        {ID_BACK_FACE, "Neue Fläche als Rückseite einfügen\tShift+F4"},
+        {ID_REVERSE_FACE, "Flächendrehsinn umkehren"},
+        {ID_EDGES_SHARP, "Flächenrand zu keiner Fläche abrunden\tF11"},
+        {ID_EDGES_ROUNDED, "Flächenrand zu allen Nachbarflächen abrunden\tF12"},
+        {ID_NEW_CYLINDER, "Neuen Zylinder definieren\tF9"},
+        {ID_INSERT_WHEEL, "Rad"},
+        {ID_INSERT_ROTOR, "Rotor"},
+        {ID_INSERT_OBJECT, "Objekt..."},
+        {ID_NUDGE_LEFT, "Verschieben nach links\tShift+X"},
+        {ID_NUDGE_RIGHT, "Verschieben nach rechts\tX"},
+        {ID_NUDGE_UP, "Verschieben nach oben\tShift+Y"},
+        {ID_NUDGE_DOWN, "Verschieben nach unten\tY"},
+        {ID_NUDGE_FRONT, "Verschieben nach vorn\tShift+Z"},
+        {ID_NUDGE_BACK, "Verschieben nach hinten\tZ"},
+        {ID_BITMAP_OPEN, "Mehrseitenansicht öffnen..."},
+        {32775, "Seitenansicht links"},
+        {32776, "Seitenansicht rechts"},
+        {32777, "Draufsicht"},
+        {32778, "Druntersicht"},
+        {32779, "Frontansicht"},
+        {32780, "Rückansicht"},
+        {32781, "weitere Seitenansicht"},
+        {32782, "weitere Drauf-/Druntersicht"},
+        {32783, "weitere Front-/Rückansicht"},
+        {ID_RENAME_VIEW, "Ansicht umbenennen"},
+        {ID_ISOLINE_X, "senkrecht zur X-Achse"},
+        {ID_ISOLINE_Y, "senkrecht zur Y-Achse"},
+        {ID_ISOLINE_Z, "senkrecht zur Z-Achse"},
+        {ID_ISOPOINT, "Isopunkt einfügen"},
+        {ID_COMPLETE_MIRROR, "Modell spiegelbildlich vervollständigen"},
+        {ID_DIHEDRAL, "V-Stellungswinkel einstellen..."},
+        {ID_DELETE_UNUSED_COLOURS, "Überflüssige Farben löschen"},
+        {ID_DELETE_UNUSED_POINTS, "Überflüssige Punkte löschen"},
+        {ID_OPTIMIZE, "Modell optimieren"},
+        {ID_VIEW_AXES, "Koordinatensystem"},
+        {ID_VIEW_ISOLINES, "Isolinien"},
+        {ID_VIEW_ISOPOINTS, "Isopunkte"},
+        {ID_VIEW_DIMENSION, "Bemaßung"},
+        {ID_VIEW_GUIDE_PLANE, "Führungsebene\tF6"},
+        {ID_VIEW_POINTS, "Punkte\tF7"},
+        {ID_VIEW_FACE_EDGES, "Flächenränder\tF8"},
+        {ID_VIEW_NO_TEXTURE, "3D-Ansicht ohne Textur"},
+        {ID_VIEW_OPTIMIZED, "3D-Ansicht \"Optimierungsergebnis\""},
+        {ID_VIEW_TIP_INFO, "Tip-Info"},
+        {ID_VIEW_ALT_COLOURS, "Alternatives Farbschema"},
+        {ID_VIEW_TOOLBAR, "Symbolleiste"},
+        {ID_VIEW_STATUS_BAR, "Statusleiste"},
+        {ID_VIEW_SIDE, "Seitenansicht"},
+        {ID_VIEW_TOP, "Draufsicht"},
+        {ID_VIEW_FRONT, "Frontansicht"},
+        {ID_APP_ABOUT, "&Info über TOQ..."},
+        {ID_HELP, "Anleitung\tF1"},
+    };
+    return texts;
 }
 
-std::vector<MenuItem> NudgeItems() {
-    return {MenuItem::Command(ID_NUDGE_LEFT, "Verschieben nach links\tShift+X"),
-            MenuItem::Command(ID_NUDGE_RIGHT, "Verschieben nach rechts\tX"),
-            MenuItem::Command(ID_NUDGE_UP, "Verschieben nach oben\tShift+Y"),
-            MenuItem::Command(ID_NUDGE_DOWN, "Verschieben nach unten\tY"),
-            MenuItem::Command(ID_NUDGE_FRONT, "Verschieben nach vorn\tShift+Z"),
-            MenuItem::Command(ID_NUDGE_BACK, "Verschieben nach hinten\tZ")};
+constexpr int kSep = 0; // a separator in an item list
+// Texts the context menus give some items instead.
+const std::map<int, const char*> kContextTexts = {{ID_MIRROR_MOVE, "spiegelbildliche Punkte mitverschieben"},
+                                                  {ID_INSERT_OBJECT, "Objekt"}};
+
+// Menu items of commands (kSep for a separator), with their main-menu texts unless `texts` has one.
+std::vector<MenuItem> Items(std::initializer_list<int> ids, const std::map<int, const char*>& texts = {}) {
+    std::vector<MenuItem> out;
+    for (int id : ids) {
+        if (id == kSep) {
+            out.push_back(MenuItem::Separator());
+            continue;
+        }
+        auto own = texts.find(id);
+        out.push_back(MenuItem::Command(id, own != texts.end() ? own->second : ItemTexts().at(id)));
+    }
+    return out;
 }
 
-std::vector<MenuItem> DefineViewItems() {
-    return {MenuItem::Command(32775, "Seitenansicht links"),
-            MenuItem::Command(32776, "Seitenansicht rechts"),
-            MenuItem::Command(32777, "Draufsicht"),
-            MenuItem::Command(32778, "Druntersicht"),
-            MenuItem::Command(32779, "Frontansicht"),
-            MenuItem::Command(32780, "Rückansicht"),
-            MenuItem::Separator(),
-            MenuItem::Command(32781, "weitere Seitenansicht"),
-            MenuItem::Command(32782, "weitere Drauf-/Druntersicht"),
-            MenuItem::Command(32783, "weitere Front-/Rückansicht")};
+std::vector<MenuItem> Join(std::initializer_list<std::vector<MenuItem>> parts) {
+    std::vector<MenuItem> out;
+    for (const std::vector<MenuItem>& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
 }
 
-std::vector<MenuItem> IsolineItems() {
-    return {MenuItem::Command(ID_ISOLINE_X, "senkrecht zur X-Achse"),
-            MenuItem::Command(ID_ISOLINE_Y, "senkrecht zur Y-Achse"),
-            MenuItem::Command(ID_ISOLINE_Z, "senkrecht zur Z-Achse")};
-}
+// The blocks the main menu's "Bearbeiten" shares with the context menus.
+constexpr std::initializer_list<int> kPointBlock = {ID_INSERT_POINT, ID_DUPLICATE_POINT,
+                                                    ID_MIRROR_DUPLICATE_POINT, ID_SET_ORIGIN, ID_MIRROR_MOVE};
+constexpr std::initializer_list<int> kSelectionBlock = {ID_DELETE, ID_MIRROR_DUPLICATE, ID_EDIT_TEXTURE};
+constexpr std::initializer_list<int> kFaceBlock = {ID_NEW_FACE, ID_BACK_FACE, ID_REVERSE_FACE, ID_EDGES_SHARP,
+                                                   ID_EDGES_ROUNDED};
+constexpr std::initializer_list<int> kInsertAtPoint = {ID_INSERT_WHEEL, ID_INSERT_ROTOR, ID_INSERT_OBJECT};
+constexpr std::initializer_list<int> kNudges = {ID_NUDGE_LEFT, ID_NUDGE_RIGHT, ID_NUDGE_UP,
+                                                ID_NUDGE_DOWN, ID_NUDGE_FRONT, ID_NUDGE_BACK};
+constexpr std::initializer_list<int> kDefineViews = {32775, 32776, 32777, 32778, 32779,
+                                                     32780, kSep,  32781, 32782, 32783};
+constexpr std::initializer_list<int> kIsolines = {ID_ISOLINE_X, ID_ISOLINE_Y, ID_ISOLINE_Z};
+constexpr const char* kInsertAtPointText = "Einfügen an selektiertem Punkt";
 
-const char* const kOptimizedText = "3D-Ansicht \"Optimierungsergebnis\"";
+// The "Bearbeiten" menu and the 3D view's context menu after their first items.
+std::vector<MenuItem> EditBody(const std::map<int, const char*>& texts) {
+    return Join({Items(kSelectionBlock, texts),
+                 {MenuItem::Separator()},
+                 Items(kPointBlock, texts),
+                 {MenuItem::Separator()},
+                 Items(kFaceBlock, texts),
+                 Items({kSep, ID_NEW_CYLINDER, kSep}),
+                 {MenuItem::Popup(kInsertAtPointText, Items(kInsertAtPoint, texts)), MenuItem::Separator()},
+                 Items(kNudges)});
+}
 
 platform::MenuResource MainMenu() {
     using M = MenuItem;
-    std::vector<M> edit = {
-        M::Command(ID_UNDO, "Rückgängig\tStrg+Z"),
-        M::Command(ID_REDO, "Wiederherstellen\tStrg+Y"),
-        M::Separator(),
-        M::Command(ID_DELETE, "Objekt löschen\tEntf"),
-        M::Command(ID_MIRROR_DUPLICATE, "Objekt spiegelbildlich duplizieren\tF5"),
-        M::Command(ID_EDIT_TEXTURE, "Textur zum Bearbeiten öffnen\tStrg+E"),
-        M::Separator(),
-        M::Command(ID_INSERT_POINT, "Punkt einfügen\tF2"),
-        M::Command(ID_DUPLICATE_POINT, "Punkt duplizieren\tF3"),
-        M::Command(ID_MIRROR_DUPLICATE_POINT, "Punkt spiegelbildlich duplizieren\tShift+F3"),
-        M::Command(ID_SET_ORIGIN, "Punkt als neuen Koordinatenursprung definieren"),
-        M::Command(ID_MIRROR_MOVE, "spiegelbildliche Punkte automatisch mitverschieben"),
-        M::Separator(),
-        M::Command(ID_NEW_FACE, "Neue Fläche rechtsdrehend definieren\tF4"),
-        M::Command(ID_BACK_FACE, "Neue Fläche als Rückseite einfügen\tShift+F4"),
-        M::Command(ID_REVERSE_FACE, "Flächendrehsinn umkehren"),
-        M::Command(ID_EDGES_SHARP, "Flächenrand zu keiner Fläche abrunden\tF11"),
-        M::Command(ID_EDGES_ROUNDED, "Flächenrand zu allen Nachbarflächen abrunden\tF12"),
-        M::Separator(),
-        M::Command(ID_NEW_CYLINDER, "Neuen Zylinder definieren\tF9"),
-        M::Separator(),
-        M::Popup("Einfügen an selektiertem Punkt", InsertAtPointItems("Objekt...")),
-        M::Separator(),
-    };
-    for (M& item : NudgeItems())
-        edit.push_back(item);
-    std::vector<M> photo = {M::Command(ID_BITMAP_OPEN, "Mehrseitenansicht öffnen..."),
-                            M::Separator(),
-                            M::Popup("Ansicht definieren", DefineViewItems()),
-                            M::Command(ID_RENAME_VIEW, "Ansicht umbenennen"),
-                            M::Separator(),
-                            M::Popup("Isolinien einfügen", IsolineItems()),
-                            M::Command(ID_ISOPOINT, "Isopunkt einfügen")};
-    return {
-        128,
-        {M::Popup("&Datei", {M::Command(ID_PROJECT_OPEN, "Projekt &öffnen..."),
-                             M::Command(ID_PROJECT_SAVE, "Projekt &speichern"),
-                             M::Command(ID_PROJECT_SAVE_AS, "Projekt speichern &unter..."),
-                             M::Command(ID_PROJECT_CLOSE, "Projekt s&chließen"), M::Separator(),
-                             M::Command(ID_IMPORT_MOD, ".MOD Objekt importieren..."),
-                             M::Command(ID_EXPORT_MOD, ".MOD Objekt exportieren..."), M::Separator(),
-                             M::Popup("Zuletzt geöffnete Dateien", {M::Command(ID_RECENT_FIRST, "(Leer)")}),
-                             M::Separator(), M::Command(ID_APP_EXIT, "&Beenden")}),
-         M::Popup("&Bearbeiten", edit), M::Popup("&Fotogrammetrie", photo),
-         M::Popup("E&xtras", {M::Command(ID_COMPLETE_MIRROR, "Modell spiegelbildlich vervollständigen"),
-                              M::Command(ID_DIHEDRAL, "V-Stellungswinkel einstellen..."),
-                              M::Command(ID_DELETE_UNUSED_COLOURS, "Überflüssige Farben löschen"),
-                              M::Command(ID_DELETE_UNUSED_POINTS, "Überflüssige Punkte löschen"),
-                              M::Command(ID_OPTIMIZE, "Modell optimieren")}),
-         M::Popup(
-             "&Ansicht",
-             {M::Command(ID_VIEW_AXES, "Koordinatensystem"), M::Command(ID_VIEW_ISOLINES, "Isolinien"),
-              M::Command(ID_VIEW_ISOPOINTS, "Isopunkte"), M::Command(ID_VIEW_DIMENSION, "Bemaßung"),
-              M::Command(ID_VIEW_GUIDE_PLANE, "Führungsebene\tF6"), M::Command(ID_VIEW_POINTS, "Punkte\tF7"),
-              M::Command(ID_VIEW_FACE_EDGES, "Flächenränder\tF8"),
-              M::Command(ID_VIEW_NO_TEXTURE, "3D-Ansicht ohne Textur"),
-              M::Command(ID_VIEW_OPTIMIZED, kOptimizedText), M::Command(ID_VIEW_TIP_INFO, "Tip-Info"),
-              M::Command(ID_VIEW_ALT_COLOURS, "Alternatives Farbschema"), M::Separator(),
-              M::Command(ID_VIEW_TOOLBAR, "Symbolleiste"), M::Command(ID_VIEW_STATUS_BAR, "Statusleiste")}),
-         M::Popup("&?",
-                  {M::Command(ID_APP_ABOUT, "&Info über TOQ..."), M::Command(ID_HELP, "Anleitung\tF1")})}};
+    return {128,
+            {M::Popup("&Datei", Join({Items({ID_PROJECT_OPEN, ID_PROJECT_SAVE, ID_PROJECT_SAVE_AS,
+                                             ID_PROJECT_CLOSE, kSep, ID_IMPORT_MOD, ID_EXPORT_MOD, kSep}),
+                                      {M::Popup("Zuletzt geöffnete Dateien", Items({ID_RECENT_FIRST}))},
+                                      Items({kSep, ID_APP_EXIT})})),
+             M::Popup("&Bearbeiten", Join({Items({ID_UNDO, ID_REDO, kSep}), EditBody({})})),
+             M::Popup("&Fotogrammetrie", Join({Items({ID_BITMAP_OPEN, kSep}),
+                                               {M::Popup("Ansicht definieren", Items(kDefineViews))},
+                                               Items({ID_RENAME_VIEW, kSep}),
+                                               {M::Popup("Isolinien einfügen", Items(kIsolines))},
+                                               Items({ID_ISOPOINT})})),
+             M::Popup("E&xtras", Items({ID_COMPLETE_MIRROR, ID_DIHEDRAL, ID_DELETE_UNUSED_COLOURS,
+                                        ID_DELETE_UNUSED_POINTS, ID_OPTIMIZE})),
+             M::Popup("&Ansicht", Items({ID_VIEW_AXES, ID_VIEW_ISOLINES, ID_VIEW_ISOPOINTS, ID_VIEW_DIMENSION,
+                                         ID_VIEW_GUIDE_PLANE, ID_VIEW_POINTS, ID_VIEW_FACE_EDGES,
+                                         ID_VIEW_NO_TEXTURE, ID_VIEW_OPTIMIZED, ID_VIEW_TIP_INFO,
+                                         ID_VIEW_ALT_COLOURS, kSep, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})),
+             M::Popup("&?", Items({ID_APP_ABOUT, ID_HELP}))}};
 }
 
 platform::MenuResource ViewWindowMenu() {
@@ -254,59 +305,22 @@ platform::MenuResource ViewWindowMenu() {
         136,
         {M::Popup(
             "",
-            {M::Command(ID_RENAME_VIEW, "Ansicht umbenennen"), M::Command(ID_DELETE, "Objekt löschen\tEntf"),
-             M::Popup("Isolinie einfügen", IsolineItems()), M::Command(ID_ISOPOINT, "Isopunkt einfügen"),
-             M::Separator(), M::Command(ID_INSERT_POINT, "Punkt einfügen\tF2"),
-             M::Command(ID_DUPLICATE_POINT, "Punkt duplizieren\tF3"),
-             M::Command(ID_MIRROR_DUPLICATE_POINT, "Punkt spiegelbildlich duplizieren\tShift+F3"),
-             M::Command(ID_SET_ORIGIN, "Punkt als neuen Koordinatenursprung definieren"),
-             M::Command(ID_MIRROR_MOVE, "spiegelbildliche Punkte mitverschieben"),
-             M::Popup("Einfügen an selektiertem Punkt", InsertAtPointItems("Objekt")), M::Separator(),
-             M::Popup("Ansicht",
-                      {M::Command(ID_VIEW_AXES, "Koordinatensystem"),
-                       M::Command(ID_VIEW_ISOLINES, "Isolinien"), M::Command(ID_VIEW_ISOPOINTS, "Isopunkte"),
-                       M::Command(ID_VIEW_DIMENSION, "Bemaßung"), M::Command(ID_VIEW_POINTS, "Punkte\tF7"),
-                       M::Command(ID_VIEW_ALT_COLOURS, "Alternatives Farbschema")})})}};
+            Join({Items({ID_RENAME_VIEW, ID_DELETE}),
+                  {M::Popup("Isolinie einfügen", Items(kIsolines))},
+                  Items({ID_ISOPOINT, kSep}),
+                  Items(kPointBlock, kContextTexts),
+                  {M::Popup(kInsertAtPointText, Items(kInsertAtPoint, kContextTexts)), M::Separator(),
+                   M::Popup("Ansicht", Items({ID_VIEW_AXES, ID_VIEW_ISOLINES, ID_VIEW_ISOPOINTS,
+                                              ID_VIEW_DIMENSION, ID_VIEW_POINTS, ID_VIEW_ALT_COLOURS}))}}))}};
 }
 
 platform::MenuResource View3DMenu() {
     using M = MenuItem;
-    std::vector<M> items = {
-        M::Popup("Ansicht",
-                 {M::Command(ID_VIEW_SIDE, "Seitenansicht"), M::Command(ID_VIEW_TOP, "Draufsicht"),
-                  M::Command(ID_VIEW_FRONT, "Frontansicht"), M::Separator(),
-                  M::Command(ID_VIEW_AXES, "Koordinatensystem"),
-                  M::Command(ID_VIEW_GUIDE_PLANE, "Führungsebene\tF6"),
-                  M::Command(ID_VIEW_POINTS, "Punkte\tF7"),
-                  M::Command(ID_VIEW_FACE_EDGES, "Flächenränder\tF8"),
-                  M::Command(ID_VIEW_NO_TEXTURE, "3D-Ansicht ohne Textur"),
-                  M::Command(ID_VIEW_OPTIMIZED, kOptimizedText), M::Command(ID_VIEW_TIP_INFO, "Tip-Info"),
-                  M::Command(ID_VIEW_ALT_COLOURS, "Alternatives Farbschema")}),
-        M::Separator(),
-        M::Command(ID_DELETE, "Objekt löschen\tEntf"),
-        M::Command(ID_MIRROR_DUPLICATE, "Objekt spiegelbildlich duplizieren\tF5"),
-        M::Command(ID_EDIT_TEXTURE, "Textur zum Bearbeiten öffnen\tStrg+E"),
-        M::Separator(),
-        M::Command(ID_INSERT_POINT, "Punkt einfügen\tF2"),
-        M::Command(ID_DUPLICATE_POINT, "Punkt duplizieren\tF3"),
-        M::Command(ID_MIRROR_DUPLICATE_POINT, "Punkt spiegelbildlich duplizieren\tShift+F3"),
-        M::Command(ID_SET_ORIGIN, "Punkt als neuen Koordinatenursprung definieren"),
-        M::Command(ID_MIRROR_MOVE, "spiegelbildliche Punkte mitverschieben"),
-        M::Separator(),
-        M::Command(ID_NEW_FACE, "Neue Fläche rechtsdrehend definieren\tF4"),
-        M::Command(ID_BACK_FACE, "Neue Fläche als Rückseite einfügen\tShift+F4"),
-        M::Command(ID_REVERSE_FACE, "Flächendrehsinn umkehren"),
-        M::Command(ID_EDGES_SHARP, "Flächenrand zu keiner Fläche abrunden\tF11"),
-        M::Command(ID_EDGES_ROUNDED, "Flächenrand zu allen Nachbarflächen abrunden\tF12"),
-        M::Separator(),
-        M::Command(ID_NEW_CYLINDER, "Neuen Zylinder definieren\tF9"),
-        M::Separator(),
-        M::Popup("Einfügen an selektiertem Punkt", InsertAtPointItems("Objekt")),
-        M::Separator(),
-    };
-    for (M& item : NudgeItems())
-        items.push_back(item);
-    return {138, {M::Popup("", items)}};
+    const std::vector<M> view = Items(
+        {ID_VIEW_SIDE, ID_VIEW_TOP, ID_VIEW_FRONT, kSep, ID_VIEW_AXES, ID_VIEW_GUIDE_PLANE, ID_VIEW_POINTS,
+         ID_VIEW_FACE_EDGES, ID_VIEW_NO_TEXTURE, ID_VIEW_OPTIMIZED, ID_VIEW_TIP_INFO, ID_VIEW_ALT_COLOURS});
+    return {138,
+            {M::Popup("", Join({{M::Popup("Ansicht", view), M::Separator()}, EditBody(kContextTexts)}))}};
 }
 
 // Accelerator table 128 as the resource lists it.
@@ -391,7 +405,7 @@ void RegisterCommandResources() {
         res.AddString(id, text);
     res.AddMenu(MainMenu());
     res.AddMenu(ViewWindowMenu());
-    res.AddMenu({137, {MenuItem::Popup("", {MenuItem::Popup("Ansicht definieren", DefineViewItems())})}});
+    res.AddMenu({137, {MenuItem::Popup("", {MenuItem::Popup("Ansicht definieren", Items(kDefineViews))})}});
     res.AddMenu(View3DMenu());
     res.AddDialogTexts(165,
                        {{0, "Optimierung läuft ..."}, {1, "OK"}, {2, "Abbrechen"}, {1125, "Fortschritt: "}});

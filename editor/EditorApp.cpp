@@ -197,6 +197,16 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     // 10. the 3D view; its window tells the colour depth
     m_pView3D = new CView3D(true);
     theView3D = m_pView3D;
+    // The guide plane shows the reference view's region of the multi-view bitmap.
+    m_pView3D->regionTexCoord = [this](int code, float u, float v, float& tu, float& tv) {
+        const ViewRecord* view = m_Views.FindView(code);
+        if (!view || model.bitmapWidth <= 0 || model.bitmapHeight <= 0) return false;
+        tu = (static_cast<float>(view->rect.left) + u * static_cast<float>(view->rect.Width())) /
+             static_cast<float>(model.bitmapWidth);
+        tv = (static_cast<float>(view->rect.top) + v * static_cast<float>(view->rect.Height())) /
+             static_cast<float>(model.bitmapHeight);
+        return true;
+    };
     m_pView3DWindow = m_pMainWnd->CreateView3DWindow(m_pView3D);
     m_pView3DWindow->SetInput(std::make_unique<View3DCommandInput>(*this));
     if (QScreen* screen = QGuiApplication::primaryScreen()) colourDepth = screen->depth();

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cmath>
 
+#include "editor/PageCommands.h"
 #include "editor/Scene3D.h"
 #include "modeldata/ModelQueries.h"
+#include "modeldata/ObjectOps.h"
+#include "modeldata/ViewRecord.h"
 #include "platform/gfx/D3DXTexture.h"
 #include "platform/gfx/GLDirect3D.h"
 
@@ -61,10 +64,24 @@ int ViewFlags() {
 
 } // namespace
 
+int DominantViewAxis(const Basis& basis) {
+    int best = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(basis.axis[k].x) >= std::fabs(basis.axis[best].x)) best = k;
+    return best;
+}
+
+Vector3 DominantViewAxisVector(const Basis& basis) {
+    Vector3 v = basis.axis[DominantViewAxis(basis)];
+    v.x = -v.x;
+    return v;
+}
+
 CView3D::CView3D(bool gfx) : useGfx_(gfx) {}
 
 CView3D::~CView3D() {
     ReleaseAxes();
+    ReleaseGuidePlane();
     if (sceneTarget.rootFrame == modelFrame_) {
         DetachRotorFrames(model);
         ReleaseModel3D(model);
@@ -509,12 +526,108 @@ void CView3D::UpdateAxes() {
     if (std::fabs(a - axisScale) > 0.00001f) ScaleAxes(a);
 }
 
+bool CView3D::GuidePlaneCorners(const Vector3& anchor, Vector3 corners[4], float tu[4], float tv[4]) const {
+    static const float kU[4] = {0, 1, 1, 0}, kV[4] = {0, 0, 1, 1};
+    const int axis = DominantViewAxis(model.viewBasis);
+    const int codes[3][2] = {{VIEW_LEFT, VIEW_RIGHT}, {VIEW_TOP, VIEW_BOTTOM}, {VIEW_FRONT, 0}};
+    for (int code : codes[axis]) {
+        if (code == 0) break;
+        bool all = true;
+        for (int k = 0; k < 4 && all; ++k)
+            all = Views().RegionCorner(code, kU[k], kV[k], anchor, corners[k]);
+        if (!all) continue;
+        bool mapped = model.bitmapTexture != nullptr && regionTexCoord;
+        for (int k = 0; k < 4 && mapped; ++k)
+            mapped = regionTexCoord(code, kU[k], kV[k], tu[k], tv[k]);
+        return mapped;
+    }
+    // Without the reference view: a plain square about the anchor, larger than a model (whose span
+    // or rotor diameter is one model unit).
+    const int u = axis == 0 ? 2 : 0, v = axis == 1 ? 2 : 1;
+    for (int k = 0; k < 4; ++k) {
+        float c[3] = {anchor.x, anchor.y, anchor.z};
+        c[u] += (kU[k] - 0.5f) * 1.2f;
+        c[v] += (kV[k] - 0.5f) * 1.2f;
+        corners[k] = {c[0], c[1], c[2]};
+        tu[k] = kU[k];
+        tv[k] = kV[k];
+    }
+    return false;
+}
+
+void CView3D::PositionGuidePlane(const Vector3& anchor) {
+    Vector3 corners[4];
+    float tu[4], tv[4];
+    const bool mapped = GuidePlaneCorners(anchor, corners, tu, tv);
+    const Vector3 n = DominantViewAxisVector(model.viewBasis);
+    RmVertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k].position = D3D(corners[k]);
+        v[k].normal = Vec3(n.x, n.y, n.z);
+        v[k].tu = tu[k];
+        v[k].tv = tv[k];
+    }
+    guidePlane_->SetVertices(0, 0, 4, v);
+    guidePlane_->SetGroupTexture(0, mapped ? RmAs<RmTexture>(model.bitmapTexture) : nullptr);
+    // Half transparent; textured texels at alpha 127 would fall to the renderer's colour-key alpha
+    // test, so a textured plane takes 128.
+    const Color alpha = mapped ? 0x80000000u : 0x7F000000u;
+    guidePlane_->SetGroupColor(0, alpha | ((ViewFlags() & VF_ALT_COLOURS) ? 0x0000CCu : 0xFFFF33u));
+    guidePlane_->UpdateBoxes();
+}
+
+void CView3D::ReleaseGuidePlane() {
+    if (!guidePlane_) return;
+    if (modelFrame_) modelFrame_->DeleteVisual(guidePlane_);
+    guidePlane_->Release();
+    guidePlane_ = nullptr;
+}
+
+void CView3D::UpdateGuidePlane() {
+    int* flags = sceneTarget.viewFlags;
+    const int f = ViewFlags();
+    const bool held = guidePlane_ && (f & VF_PLANE_HELD);
+    int anchor = -1;
+    if (dragPoint >= 0) {
+        anchor = dragPoint;
+    } else if (selectedPoint >= 0 && selectedPoint < model.pointCount) {
+        anchor = selectedPoint;
+        const int object =
+            Pages().ActivePage() == ModelPage::Object ? Pages().SelectedRow(ModelPage::Object) : -1;
+        if (IsValidObject(model, object) && FindObjectOfPoint(model, selectedPoint) == object)
+            anchor = model.objects[object].reference;
+    }
+    const bool defining = PageCmds().Defining(ModelPage::Face) || PageCmds().Defining(ModelPage::Cylinder) ||
+                          PageCmds().Defining(ModelPage::Rudder);
+    const bool shown = model.pointCount > 0 && (f & VF_GUIDE_PLANE) && selectedPoint >= 0 &&
+                       selectedPoint < model.pointCount && anchor >= 0 && anchor < model.pointCount &&
+                       !defining;
+    // Switching the plane off drops a held one too, so that it comes back free.
+    if (!(f & VF_GUIDE_PLANE) || (!shown && !held)) {
+        ReleaseGuidePlane();
+        return;
+    }
+    if (!shown) return; // held where it is
+    if (guidePlane_) {
+        if (!held) PositionGuidePlane(PointPos(model, anchor));
+        return;
+    }
+    guidePlane_ = new RmMesh;
+    static const unsigned faces[] = {4, 0, 1, 2, 3, 4, 3, 2, 1, 0, 0}; // both sides
+    guidePlane_->AddGroup(4, 2, 0, faces);
+    guidePlane_->SetGroupQuality(0, kQualityGouraud);
+    PositionGuidePlane(PointPos(model, anchor));
+    modelFrame_->AddVisual(guidePlane_);
+    if (flags) *flags &= ~VF_PLANE_HELD;
+}
+
 double CView3D::RenderScene() {
     if (!viewport_ || ModelReady == 0) return 0;
     const auto start = std::chrono::steady_clock::now();
     UpdatePointMarkers();
     BuildOverlays();
     UpdateAxes();
+    UpdateGuidePlane();
     const Vector3& second = model.viewBasis.axis[1];
     const Vector3& third = model.viewBasis.axis[2];
     modelFrame_->SetOrientation(scene_, Vec3(-third.x, third.y, third.z),
@@ -548,7 +661,8 @@ int CView3D::PickGroup(int x, int y, int* point, int* texture) {
     for (const RmPick& hit : viewport_->Pick(modelFrame_, static_cast<float>(x), static_cast<float>(y))) {
         auto* mesh = static_cast<RmMesh*>(hit.visual);
         void* v = RmStore(mesh);
-        if (v == model.meshSet.shared[1] || v == model.meshSet.shared[2] || v == model.meshSet.kosMesh)
+        if (v == model.meshSet.shared[1] || v == model.meshSet.shared[2] || v == model.meshSet.kosMesh ||
+            hit.visual == guidePlane_)
             continue;
         if (v == model.meshSet.shared[0]) {
             if (point) *point = FindPickedPoint(model, hit.group);

@@ -15,6 +15,12 @@ class Direct3D;
 class Device;
 } // namespace platform
 
+// The view axis that faces the viewer most: 0 side (along the model's x), 1 top (y), 2 front (z);
+// of the basis vectors the one with the largest x magnitude, ties to the later one.
+int DominantViewAxis(const Basis& basis);
+// That basis vector with x negated (the engine's axes).
+Vector3 DominantViewAxisVector(const Basis& basis);
+
 class CView3D {
   public:
     // With `gfx` false the view draws nothing (the null backend) but keeps every query.
@@ -51,6 +57,16 @@ class CView3D {
     void Scroll(bool vertical, int code, int position, int page = 2000);
     int ScrollPosition(bool vertical) const;
 
+    // The guide plane's mesh while it is shown (picks pass through it), else null.
+    platform::rm::RmMesh* GuidePlane() const { return guidePlane_; }
+    // The guide plane's corners for an anchor position: the region of the reference view of the
+    // dominant axis (its texture coordinates on the multi-view bitmap), or without that view a
+    // square of 1.2 model units about the anchor. False when the plane takes no bitmap.
+    bool GuidePlaneCorners(const Vector3& anchor, Vector3 corners[4], float tu[4], float tv[4]) const;
+    // The bitmap position (fractions) of a region fraction of the view with this code; installed
+    // by the application (the views live there). Without it the plane shows no bitmap.
+    std::function<bool(int code, float u, float v, float& tu, float& tv)> regionTexCoord;
+
     // Picks at a client pixel: the model group, -1 when none; `point` the picked point marker.
     int PickGroup(int x, int y, int* point = nullptr, int* texture = nullptr);
 
@@ -69,6 +85,7 @@ class CView3D {
     CGPick pick;
     int highlightedPoint = -1;
     int selectedPoint = -1;
+    int dragPoint = -1; // the point a drag in the view moves (the guide plane's anchor)
     float lastPassSeconds = 0;
     // Camera state (model metres).
     double baseSize = 2.0, visibleSize = 2.0, frontClip = 3.35, backClip = 8.0, cameraX = -5.0;
@@ -83,6 +100,9 @@ class CView3D {
     void BuildOverlays();
     void UpdateAxes();
     void ScaleAxes(float a);
+    void UpdateGuidePlane();
+    void PositionGuidePlane(const Vector3& anchor);
+    void ReleaseGuidePlane();
     float Field() const;
 
     bool useGfx_;
@@ -99,6 +119,7 @@ class CView3D {
     platform::rm::RmTexture* labels_[3] = {nullptr, nullptr, nullptr};
     platform::rm::RmTexture* overlayTexture_ = nullptr;
     platform::rm::RmTexture* outlineTexture_ = nullptr;
+    platform::rm::RmMesh* guidePlane_ = nullptr;
     platform::Image picture_;
     int width_ = 0, height_ = 0;
 };

@@ -48,9 +48,14 @@ int PickedPoint(const RmPick& pick) {
     return IsMarker(pick) ? FindPickedPoint(model, pick.group) : -1;
 }
 
+// The picks under a client pixel, nearest first; clicks and tips pass through the guide plane.
 std::vector<RmPick> PickAt(CView3D& view, int x, int y) {
     if (!view.Viewport() || !view.SceneFrame() || !view.CameraFrame()) return {};
-    return view.Viewport()->Pick(view.SceneFrame(), static_cast<float>(x), static_cast<float>(y));
+    std::vector<RmPick> picks =
+        view.Viewport()->Pick(view.SceneFrame(), static_cast<float>(x), static_cast<float>(y));
+    const void* plane = view.GuidePlane();
+    std::erase_if(picks, [plane](const RmPick& p) { return plane && p.visual == plane; });
+    return picks;
 }
 
 void Beep() {
@@ -78,19 +83,6 @@ std::string TexturePathOf(CEditorApp& app, int texture) {
 } // namespace
 
 // ---- geometry of the view ----
-
-int DominantViewAxis(const Basis& basis) {
-    int best = 0;
-    for (int k = 1; k < 3; ++k)
-        if (std::fabs(basis.axis[k].x) >= std::fabs(basis.axis[best].x)) best = k;
-    return best;
-}
-
-Vector3 DominantViewAxisVector(const Basis& basis) {
-    Vector3 v = basis.axis[DominantViewAxis(basis)];
-    v.x = -v.x;
-    return v;
-}
 
 Vector3 ArrowNudgeDelta(const Basis& basis, int key) {
     Vector3 screen{0, 0, 0};
@@ -253,6 +245,7 @@ void View3DCommandInput::StartPointDrag(CView3D& view, int point, int x, int y) 
     drag_.offsetX = sx - x;
     drag_.offsetY = sy - y;
     drag_.startMs = Now();
+    view.dragPoint = point;
     if (app_.m_pView3DWindow) app_.m_pView3DWindow->setCursor(Qt::SizeAllCursor);
 }
 
@@ -592,6 +585,7 @@ void View3DCommandInput::EndMouseEdit(CView3D& view) {
         if (app_.EditPhase == 1) app_.EditMode = app_.EditPhase = 0;
     } else if (app_.EditMode == MODE_DRAG_POINT3D) {
         app_.EditMode = app_.EditPhase = 0;
+        view.dragPoint = -1;
         app_.modified = 1;
         if (drag_.moved) app_.undo.PushMerged(FormatId(61442, {drag_.point}));
         if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
@@ -604,7 +598,6 @@ void View3DCommandInput::EndMouseEdit(CView3D& view) {
         app_.undo.PushId(61488);
         if (app_.m_pView3DWindow) app_.m_pView3DWindow->unsetCursor();
     }
-    (void)view;
 }
 
 void View3DCommandInput::MouseRelease(CView3D& view, int, int, Qt::MouseButton) {

@@ -3,6 +3,7 @@
 // dragging a point in the guide plane, the wheel, the arrow-key nudges and turning the view.
 #include <string>
 
+#include "editor/View3D.h"
 #include "editor/View3DWindow.h"
 #include "geometry/Trans.h"
 
@@ -16,11 +17,6 @@ inline constexpr int MODE_DEFINE_RUDDER = 12;
 inline constexpr int MODE_DEFINE_CYLINDER = 13;
 inline constexpr int MODE_DRAG_POINT3D = 14;
 
-// The view axis that faces the viewer most: 0 side (along the model's x), 1 top (y), 2 front (z);
-// of the basis vectors the one with the largest x magnitude, ties to the later one.
-int DominantViewAxis(const Basis& basis);
-// That basis vector with x negated (the engine's axes).
-Vector3 DominantViewAxisVector(const Basis& basis);
 // The arrow keys' model delta: the screen delta in model axes, 1 mm along the axis whose component
 // is strictly the largest (zero on a tie). `key` is Qt::Key_Left/Up/Right/Down.
 Vector3 ArrowNudgeDelta(const Basis& basis, int key);

@@ -154,6 +154,9 @@ TEST_F(PageCommandsTest, FaceOfFourClicksAndACancelledOne) {
     PageCmds().AddDefinitionPoint(ModelPage::Face, 1);
     PageCmds().EndDefinition(ModelPage::Face);
     EXPECT_FALSE(PageCmds().Defining(ModelPage::Face));
+    // Escape deletes the selected face after ending the definition: no other face may be it.
+    EXPECT_FALSE(PageCmds().Can(PageAction::DeleteFace));
+    PageCmds().Run(PageAction::DeleteFace);
     EXPECT_EQ(ProjectImage(), before);
 
     PageCmds().Run(PageAction::StartFace);
@@ -216,4 +219,12 @@ TEST_F(PageCommandsTest, ThePointPageAndTheViewsShareTheSelectedPoint) {
     PageCmds().Select(ModelPage::Point, -1);
     EXPECT_EQ(points->ShownPoint(), -1);
     EXPECT_EQ(app_.m_Views.selectedPoint, -1);
+
+    // A point picked in a view window, then the selection cleared there.
+    ASSERT_NE(app_.m_Views.AddView(VIEW_RIGHT), nullptr);
+    app_.m_Views.SelectPoint(4);
+    EXPECT_EQ(points->ShownPoint(), 4);
+    EXPECT_EQ(points->ElementOfRow(points->m_nSelected), 4);
+    app_.m_Views.ClearSelection();
+    EXPECT_EQ(points->ShownPoint(), -1);
 }

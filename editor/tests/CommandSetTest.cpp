@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "CommandFixture.h"
 #include "editor/AppViews.h"
 #include "editor/CommandIds.h"
+#include "editor/CommandResources.h"
 #include "editor/EditorCommands.h"
 #include "editor/KeyFilter.h"
 #include "editor/View3D.h"
@@ -16,6 +18,7 @@
 #include "modeldata/Views.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
+#include "platform/ui/Resources.h"
 
 namespace {
 
@@ -170,6 +173,35 @@ TEST_F(CommandSet, EnablingTable) {
             ASSERT_TRUE(s.text.has_value()) << r.what;
             EXPECT_EQ(*s.text, r.caption) << r.what;
         }
+    }
+}
+
+// Photogrammetry.h names some of CommandIds.h's ids again.
+void RegisterPhotoCommands(CEditorApp& app);
+
+void CollectIds(const std::vector<platform::MenuItem>& items, std::set<int>& ids) {
+    for (const platform::MenuItem& item : items) {
+        if (item.kind == platform::MenuItem::Kind::Command) ids.insert(item.id);
+        CollectIds(item.items, ids);
+    }
+}
+
+TEST_F(CommandSet, EveryMenuAndKeyCommandHasItsHandler) {
+    RegisterPhotoCommands(*app);
+    std::set<int> ids;
+    for (int menu : {128, 136, 137, 138})
+        CollectIds(platform::AppResources().Menu(menu).items, ids);
+    for (const AcceleratorEntry& e : AcceleratorTable128())
+        ids.insert(e.id);
+    // The clipboard keys, Shift+F6's own entry and Alt+R: nothing in the editor handles them.
+    const std::set<int> unhandled = {57634, 57635, 57637, 57681, 32847};
+    // The shell binds these itself.
+    const std::set<int> shell = {ID_FILE_NEW,        ID_APP_EXIT,     ID_PROJECT_SAVE,
+                                 ID_PROJECT_SAVE_AS, ID_PROJECT_OPEN, ID_PROJECT_CLOSE};
+    ASSERT_TRUE(ids.count(ID_VIEW_SIDE) && ids.count(ID_DEFINE_VIEW_LAST) && ids.count(ID_HOLD_GUIDE_PLANE));
+    for (int id : ids) {
+        if (shell.count(id)) continue;
+        EXPECT_EQ(app->commands.HasHandler(id), !unhandled.count(id)) << id;
     }
 }
 

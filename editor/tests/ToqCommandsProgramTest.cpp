@@ -1,6 +1,7 @@
 // toq driven by keys and the mouse on an X server of its own: the shipped helicopter opened from the
 // command line, its face edges switched on with F8 and its points with F7, one point clicked in the
-// 3D view and nudged with X, then the close with its save question answered No.
+// 3D view and nudged with X, its guide plane shown with F6, then the close with its save question
+// answered No.
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,12 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     const auto [moved, movedPixels] = changes(selected, 4);
     SavePicture(moved, "toq-moved.png");
     EXPECT_GE(movedPixels, 4) << "the nudged point did not move on screen";
+
+    // F6: the guide plane stands at the selected point, across the view.
+    Key(display, w, "F6");
+    const auto [plane, planePixels] = changes(moved, 5000);
+    SavePicture(plane, "toq-guideplane.png");
+    EXPECT_GE(planePixels, 5000) << "F6 showed no guide plane";
 
     // Close: the save question is answered No; the program ends normally.
     RequestClose(d, w);

@@ -169,3 +169,47 @@ TEST_F(View3DInputTest, ArrowKeysNudgeOrTurn) {
     EXPECT_NEAR(model.points[p].z, 0.002f, 1e-6f);
     EXPECT_EQ(app->undo.current, 1); // merged into one step
 }
+
+TEST_F(View3DInputTest, GuidePlaneFollowsIsHeldAndLetsClicksThrough) {
+    // From the side, r lies behind the plane through p (and off the coordinate axes).
+    const int p = AddPoint(0.05f, 0.1f, 0.1f), q = AddPoint(0.05f, -0.2f, 0.3f),
+              r = AddPoint(-0.1f, 0.25f, 0.2f);
+    app->data.ViewFlags |= VF_GUIDE_PLANE;
+    Build();
+    EXPECT_EQ(view->GuidePlane(), nullptr) << "no point selected";
+    auto centre = [&] {
+        RmVertex v[4];
+        view->GuidePlane()->GetVertices(0, 0, 4, v);
+        return Vector3{-(v[0].position.x + v[2].position.x) / 2, (v[0].position.y + v[2].position.y) / 2,
+                       (v[0].position.z + v[2].position.z) / 2};
+    };
+    // A click on a point goes through to its marker; the plane then stands at the point.
+    Click(p);
+    EXPECT_EQ(SelectedPoint(), p);
+    ASSERT_NE(view->GuidePlane(), nullptr);
+    EXPECT_NEAR(centre().x, 0.05f, 1e-6f);
+    EXPECT_NEAR(centre().y, 0.1f, 1e-6f);
+    // A point behind the plane is clicked through it.
+    Click(r);
+    EXPECT_EQ(SelectedPoint(), r);
+    EXPECT_NEAR(centre().x, -0.1f, 1e-6f);
+    Click(q);
+    EXPECT_EQ(SelectedPoint(), q);
+    EXPECT_NEAR(centre().z, 0.3f, 1e-6f);
+    // F holds it: selecting p leaves it at q.
+    ASSERT_TRUE(Run(ID_HOLD_GUIDE_PLANE));
+    Click(p);
+    EXPECT_NEAR(centre().z, 0.3f, 1e-6f);
+    // F6 off and on again: the plane comes back free, at p.
+    ASSERT_TRUE(Run(ID_VIEW_GUIDE_PLANE));
+    EXPECT_EQ(view->GuidePlane(), nullptr);
+    ASSERT_TRUE(Run(ID_VIEW_GUIDE_PLANE));
+    view->RenderScene();
+    ASSERT_NE(view->GuidePlane(), nullptr);
+    EXPECT_EQ(app->data.ViewFlags & VF_PLANE_HELD, 0);
+    EXPECT_NEAR(centre().z, 0.1f, 1e-6f);
+    // A face definition hides it.
+    pages.defining = ModelPage::Face;
+    view->RenderScene();
+    EXPECT_EQ(view->GuidePlane(), nullptr);
+}

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "editor/PageCommands.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ViewRecord.h"
 #include "platform/base/tests/TempDir.h"
 
 namespace {
@@ -110,4 +112,65 @@ TEST_F(View3DRenderTest, TheShippedHelicopterIsDrawn) {
         }
     EXPECT_GT(model, 2000) << "the helicopter covers part of the view";
     EXPECT_GT(red, 300) << "its red fuselage shows";
+}
+
+namespace {
+
+// The left side view's region as a guide plane source: a square of 0.8 model units about the
+// anchor's y and z, on the bitmap's left half.
+class SideViewRegion : public ViewsHooks {
+  public:
+    bool RegionCorner(int code, float u, float v, const Vector3& anchor, Vector3& out) override {
+        if (code != VIEW_LEFT) return false;
+        out = {anchor.x, 0.4f - 0.8f * v, -0.4f + 0.8f * u};
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(View3DRenderTest, GuidePlaneOverTheSelectedPoint) {
+    viewFlags = VF_POINTS | VF_GUIDE_PLANE;
+    const int p = AddPoint(0, 0, 0);
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    view->selectedPoint = p;
+    Build();
+    view->RenderScene();
+    Keep("View3D_GuidePlane.png");
+    ASSERT_NE(view->GuidePlane(), nullptr);
+    // Without a reference view: a translucent yellow square of 1.2 units about the point.
+    auto inside = At({0, 0.4f, 0.4f});
+    EXPECT_GT(inside[0], 140);
+    EXPECT_GT(inside[1], 140);
+    EXPECT_LT(inside[2], 110);
+    auto outside = At({0, 0.8f, 0.8f});
+    EXPECT_NEAR(outside[0], 77, 16);
+    EXPECT_NEAR(outside[2], 77, 16);
+
+    // With the left side view: its region of the bitmap (green left, blue right) under the yellow.
+    SideViewRegion views;
+    SetViewsHooks(&views);
+    platform::Image img;
+    img.width = img.height = 2;
+    img.bgra = {0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255};
+    auto* bitmap = new RmTexture(img);
+    model.bitmapTexture = RmStore(bitmap);
+    view->regionTexCoord = [](int, float u, float v, float& tu, float& tv) {
+        tu = u;
+        tv = v;
+        return true;
+    };
+    view->RenderScene();
+    Keep("View3D_GuidePlaneBitmap.png");
+    auto green = At({0, 0.1f, -0.2f}); // u = 0.25: the green texel's middle
+    auto blue = At({0, 0.1f, 0.2f});   // u = 0.75: the blue one's, dimmed by the yellow
+    EXPECT_GT(green[1], green[2] + 40);
+    EXPECT_GT(blue[2], blue[1] + 10);
+    auto beyond = At({0, 0.5f, 0.5f}); // outside the region now
+    EXPECT_NEAR(beyond[0], 77, 16);
+    SetViewsHooks(nullptr);
+    view->regionTexCoord = nullptr;
+    view->RenderScene(); // the plane lets go of the bitmap before it goes
+    bitmap->Release();
+    model.bitmapTexture = nullptr;
 }

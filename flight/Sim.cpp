@@ -272,6 +272,7 @@ void Sim::PrepareModel() {
 }
 
 void Sim::ResetSimulation() {
+    if (services) services->ReadSettings(sp);
     sp.Sanitize();
     hel.p.Sanitize();
     flu.p.Sanitize();

@@ -117,6 +117,8 @@ class SimServices {
     virtual void LoadModelIfChanged() {}
     // The reset clears the flown model's reload flags.
     virtual void ClearReloadFlags() {}
+    // The settings the reset reads: start places, collision detection, data display, chase view.
+    virtual void ReadSettings(SimParams&) {}
 };
 
 // The program's own services: the frame clock, the crash wait and the control-function table.

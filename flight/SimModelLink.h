@@ -2,6 +2,7 @@
 // Between the engine's model record and the flight physics: the physics' view of a read model,
 // the flight state written back for drawing, the 3D world's start places and ground, and the
 // model reader's parameters taken from the parameter tables.
+#include <functional>
 #include <vector>
 
 #include "engine/ModelParams.h"
@@ -42,6 +43,10 @@ class EngineSimServices : public CoreSimServices {
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     void ClearReloadFlags() override;
+    void ReadSettings(SimParams& sp) override {
+        if (readSettings) readSettings(sp);
+    }
+    std::function<void(SimParams&)> readSettings; // the program's settings, none headless
     Sim* sim = nullptr;
     DisplaySync* display = nullptr; // the render view's; none headless
     int* vsync = nullptr;           // the V-Sync setting

@@ -133,6 +133,9 @@ class CDXPano : public PanoramaPass {
 
     // Start positions; -1 (and nothing changed) for a scenery without any.
     int FindStartPosition(int& kind, int& heading10) const;
+    // The position a flight starts from for the wanted kind and runway heading (tens of degrees); kind
+    // 100 takes the runway nearest the wind direction (degrees). -1 without start positions.
+    int StartPositionFor(int kind, int heading10, float windDirection) const;
     std::u16string GetStartPositionName(int index) const;
     void FindStartPositionByName(const std::u16string& name, int& kind, int& heading10) const;
 

@@ -341,6 +341,24 @@ int CDXPano::FindStartPosition(int& kind, int& heading10) const {
     return best;
 }
 
+int CDXPano::StartPositionFor(int kind, int heading10, float windDirection) const {
+    const auto& s = file.starts;
+    if (s.empty()) return -1;
+    if (kind != 100) return FindStartPosition(kind, heading10);
+    // The runway whose heading lies nearest the wind, else the place in front of the pilot.
+    int index = -1;
+    float best = 1000;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+        if (s[i].kind < 0 || s[i].kind > 2) continue;
+        float d = std::fabs(std::fmod(windDirection - s[i].heading, 360.0f));
+        if (d > 180) d = 360 - d;
+        if (d < best) best = d, index = i;
+    }
+    for (int i = 0; i < static_cast<int>(s.size()) && index < 0; ++i)
+        if (s[i].kind == 3) index = i;
+    return index < 0 ? 0 : index;
+}
+
 std::u16string CDXPano::GetStartPositionName(int index) const {
     if (index < 0 || index >= static_cast<int>(file.starts.size())) return {};
     return StartPositionName(file.starts[index].kind, file.starts[index].heading10);

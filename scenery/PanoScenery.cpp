@@ -55,25 +55,10 @@ class PanoGround : public PanoramaGround {
     bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
                     float& heading) override {
         const std::vector<StartPosition>& s = pano->file.starts;
-        if (s.empty()) return false;
-        int kind = modelType == 1 ? PanoStart.planeKind : PanoStart.heliKind;
-        int ext = modelType == 1 ? PanoStart.planeExt : PanoStart.heliExt;
-        int index = -1;
-        if (kind == 100) {
-            // The runway whose heading lies nearest the wind, else the place in front of the pilot.
-            float best = 1000;
-            for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-                if (s[i].kind < 0 || s[i].kind > 2) continue;
-                float d = std::fabs(std::fmod(windDirection - s[i].heading, 360.0f));
-                if (d > 180) d = 360 - d;
-                if (d < best) best = d, index = i;
-            }
-            for (int i = 0; i < static_cast<int>(s.size()) && index < 0; ++i)
-                if (s[i].kind == 3) index = i;
-            if (index < 0) index = 0;
-        } else {
-            index = pano->FindStartPosition(kind, ext);
-        }
+        const bool plane = modelType == 1;
+        const int index =
+            pano->StartPositionFor(plane ? PanoStart.planeKind : PanoStart.heliKind,
+                                   plane ? PanoStart.planeExt : PanoStart.heliExt, windDirection);
         if (index < 0 || index >= static_cast<int>(s.size())) return false;
         position = s[index].position;
         normal = s[index].normal;

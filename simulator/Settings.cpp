@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
-const char* const kDefaultPano = "";
+const char* const kDefaultPano = "UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp";
 
 namespace {
 

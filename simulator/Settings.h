@@ -9,7 +9,8 @@
 
 constexpr int kSettingsVersion = 4017;
 constexpr const char* kSettingsFile = ".\\TALVER.INI";
-// The shipped panorama scenery chosen when the settings name none ("" while none ships: the 3D world).
+// The shipped panorama scenery, chosen when the settings name no scenery at all (an empty "Pano" is the
+// 3D world).
 extern const char* const kDefaultPano;
 
 struct SettingsSaveContext {

@@ -35,6 +35,7 @@
 #include "simulator/ShellLogic.h"
 #include "simulator/SimStrings.h"
 #include "simulator/SimView.h"
+#include "simulator/StartSettings.h"
 #include "transmitter/Funktion.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
@@ -261,6 +262,7 @@ bool CSimApp::InitInstance() {
     services_.sim = &Simulation;
     services_.display = d3d_->GetDisplaySync();
     services_.vsync = &VSync;
+    services_.readSettings = [](SimParams& sp) { ApplySwitches(Switches, sp, PanoStart); };
     Simulation.services = &services_;
     Simulation.useTables = true;
     Simulation.recorder = &Flugrecorder;

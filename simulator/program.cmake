@@ -4,7 +4,7 @@ set_target_properties(simulator PROPERTIES AUTOMOC ON)
 target_sources(simulator PRIVATE
   AppState.cpp Commands.cpp DeviceChoice.cpp DialogsPending.cpp MainFrame.cpp Settings.cpp ShellDialogs.cpp
   SimFullScreen.cpp ViewMenu.cpp ViewMenu.h ShellActions.cpp ShellActions.h
-  ShellLogic.cpp SimApp.cpp SimCommands.cpp SimMain.cpp SimStrings.cpp SimView.cpp
+  ShellLogic.cpp SimApp.cpp SimCommands.cpp SimMain.cpp SimStrings.cpp SimView.cpp StartSettings.cpp StartSettings.h
   AppState.h Commands.h DeviceChoice.h Dialogs.h MainFrame.h Settings.h ShellDialogs.h ShellLogic.h SimApp.h
   SimStrings.h SimView.h)
 target_link_libraries(simulator PUBLIC Qt6::Widgets)

@@ -82,3 +82,23 @@ TEST(PanoFlight, BeyondTheGroundTheModelFallsAndCrashes) {
     EXPECT_EQ(ActivePanoramaGround, nullptr);
     (void)made;
 }
+
+// The start wish of the settings picks the place: the helipad, and the place in front of the pilot for a
+// kind the scenery lacks.
+TEST(PanoFlight, TheStartWishChoosesThePlace) {
+    ShippedPanorama pano;
+    ASSERT_TRUE(pano.ok);
+    const PanoStartWish saved = PanoStart;
+    struct Case {
+        int kind, x, z;
+    };
+    for (const Case c : {Case{5, 12, 6}, Case{6, 0, 5}, Case{77, 0, 5}}) {
+        PanoStart.heliKind = c.kind;
+        Harness h;
+        ASSERT_TRUE(LoadShippedHelicopter(h.sim.hel.p));
+        h.Start();
+        EXPECT_NEAR(h.sim.model.position.x, c.x, 0.01f) << c.kind;
+        EXPECT_NEAR(h.sim.model.position.z, c.z, 0.01f) << c.kind;
+    }
+    PanoStart = saved;
+}

@@ -170,6 +170,48 @@ TEST(PanoStart, FindStartPositionTable) {
     EXPECT_EQ(empty.GetStartPositionName(0), u"");
 }
 
+TEST(PanoStart, FlightStartTable) {
+    // Starts: grass 01 at 10 degrees, grass 27 at 270, in front of the pilot, asphalt 27 at 270.
+    WlpFile f = MakeTestWlp();
+    f.starts[0].heading = 10;
+    f.starts[1].heading = 270;
+    f.starts[3].heading = 270;
+    CDXPano p;
+    MakePano(p, f);
+    struct Case {
+        int kind, heading10;
+        float wind;
+        int index;
+    };
+    const Case cases[] = {
+        {100, 0, 20, 0},  {100, 0, 350, 0}, // across north: 20 degrees, not 340
+        {100, 0, 260, 1}, {100, 0, 190, 1}, // equal headings: the first runway
+        {3, 27, 0, 2},    {0, 35, 0, 0},    {1, 9, 0, 3},
+        {6, 0, 0, 2},     {42, 0, 0, 2},    {-3, 0, 0, 2}, // no such place, kinds outside the range
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(p.StartPositionFor(c.kind, c.heading10, c.wind), c.index) << c.kind << " " << c.wind;
+
+    // Without runways the wind start takes the place in front of the pilot, without that the first.
+    WlpFile g = MakeTestWlp();
+    g.starts.erase(g.starts.begin() + 3);
+    g.starts.erase(g.starts.begin(), g.starts.begin() + 2);
+    g.starts.push_back(g.starts[0]);
+    g.starts[0].kind = 5;
+    CDXPano q;
+    MakePano(q, g);
+    EXPECT_EQ(q.StartPositionFor(100, 0, 90), 1);
+    g.starts[1].kind = 6;
+    CDXPano r;
+    MakePano(r, g);
+    EXPECT_EQ(r.StartPositionFor(100, 0, 90), 0);
+    g.starts.clear();
+    CDXPano none;
+    MakePano(none, g);
+    for (int kind : {100, 3, 0, 42})
+        EXPECT_EQ(none.StartPositionFor(kind, 27, 90), -1) << kind;
+}
+
 TEST(PanoStart, Names) {
     EXPECT_EQ(StartPositionName(0, 9), u"Graspiste 09");
     EXPECT_EQ(StartPositionName(1, 27), u"Asphaltpiste 27");

@@ -109,3 +109,15 @@ TEST(DeviceChoice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
 }
 
 } // namespace
+
+TEST(DeviceChoice, PanoramaResolutionFollowsTheTextureMemory) {
+    struct Case {
+        unsigned bytes;
+        int tiles;
+    };
+    const Case cases[] = {{0, 2},          {40000000, 2},  {40000001, 3},  {70000000, 3},
+                          {70000001, 4},   {130000000, 4}, {130000001, 8}, {256u * 1024u * 1024u, 8},
+                          {0xFFFFFFFFu, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.tiles, PanoResolutionForTextureMemory(c.bytes)) << c.bytes;
+}

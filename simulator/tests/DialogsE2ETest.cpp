@@ -46,11 +46,12 @@ class SimulatorDialogs : public ::testing::Test {
         fs::permissions(runtime_, fs::perms::owner_all);
         Sticks(true);
         // A calibrated transmitter with the helicopter's four functions on channels 1 to 4: no
-        // start-up calibration, and a flight starts without asking.
+        // start-up calibration, and a flight starts without asking; the 3D world, whose scenery
+        // dialog is among the cases.
         fs::create_directories(home_);
         std::ofstream(home_ / "TALVER.INI", std::ios::binary)
             << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n[Szenerie]\r\nPano=\r\n";
     }
     void TearDown() override {
         if (display_) XCloseDisplay(display_);

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,8 @@ using namespace sim_test;
 namespace {
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+// Settings that choose the 3D world instead of the shipped panorama.
+const char* const kWorldScenery = "[Szenerie]\r\nPano=\r\n";
 
 struct Band {
     double r = 0, g = 0, b = 0;
@@ -88,14 +93,43 @@ class Simulator : public ::testing::Test {
         if (!frame.isNull()) frame.save(QString::fromStdString((dir_ / (name + ".png")).string()));
         return frame;
     }
-    // A working folder whose settings name only the transmitter's set-up: functions 0 to 3 on
-    // channels 1 to 4, calibrated; everything else keeps the program's defaults.
+    // A working folder whose settings name only the transmitter's set-up (functions 0 to 3 on
+    // channels 1 to 4, calibrated) and the 3D world; everything else keeps the program's defaults.
     void PrepareCalibratedFolder() {
         fs::create_directories(home_);
         std::ofstream(home_ / "TALVER.INI", std::ios::binary)
             << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
+            << kWorldScenery;
         SetSticks(true, kCentred);
+    }
+    // The number of tiles of the first complete tile set of the shipped panorama (0: none yet).
+    int ShippedPanoramaTiles() const {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz", ec)) {
+            std::string n = e.path().filename().string();
+            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (e.is_regular_file(ec) && e.file_size(ec) > 128) names.insert(n);
+        }
+        for (int count : {2, 3, 4, 8}) {
+            bool all = true;
+            for (int i = 0; i < count && all; ++i)
+                all = names.count("~modellflugplatz_" + std::to_string(count) + char('a' + i) + ".dds") != 0;
+            if (all) return count;
+        }
+        return 0;
+    }
+    // Until the first start has cut the panorama's photo into tiles. The splitting dialog is titled
+    // like the start's notice, so nothing is answered while it may stand.
+    bool WaitPanoramaTiles(std::chrono::seconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (ShippedPanoramaTiles() != 0) return true;
+            AnswerStartQuestions(x_, false);
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
     }
 
     XServer x_;
@@ -103,8 +137,11 @@ class Simulator : public ::testing::Test {
     fs::path dir_, home_;
 };
 
-TEST_F(Simulator, StartsOnAnEmptyFolderFliesAndCloses) {
-    // First run: an empty working folder; the world shows; the window closes and the settings stay.
+TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
+    // First run: a working folder whose settings only choose the 3D world; the world shows; the window
+    // closes and the settings stay.
+    fs::create_directories(home_);
+    std::ofstream(home_ / "TALVER.INI", std::ios::binary) << kWorldScenery;
     pid_t pid = Start();
     ASSERT_GT(pid, 0);
     std::string main = WaitStarted();
@@ -234,22 +271,49 @@ TEST_F(Simulator, FliesInFullScreenAndComesBackToTheWindow) {
 }
 
 TEST_F(Simulator, StartsInTheShippedPanorama) {
-    // The shipped panorama's file and photo are generated, but the panorama is not drawn yet and the
-    // settings do not name it: until then this run would only repeat the 3D-world start.
-    GTEST_SKIP() << "the panorama is not drawn yet";
-    bool shipped = false;
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(TALVER_BUILT_DATA, ec))
-        if (e.path().extension() == ".wlp" || e.path().extension() == ".WLP") shipped = true;
-    if (!shipped) GTEST_SKIP() << "no panorama scenery is shipped in this build";
+    // First run on an empty working folder: the shipped panorama is the default scenery; its photo is
+    // cut into as many tiles as the device's texture memory allows, and the picture shows.
     pid_t pid = Start();
     ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitPanoramaTiles(300s)) << Output();
     std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
+    const int tiles = ShippedPanoramaTiles();
+    std::this_thread::sleep_for(1s);
     const QImage frame = GrabView("simulator_panorama");
     ASSERT_FALSE(frame.isNull());
-    EXPECT_GT(Mean(frame, 0, frame.height()).Brightness(), 60.0);
+    // The view narrows onto the helicopter standing 5 m in front of the camera: the photo's field
+    // around it (and the runway's asphalt beyond it at the top).
+    const Band bottom = Mean(frame, frame.height() * 4 / 5, frame.height());
+    EXPECT_GT(bottom.Brightness(), 60.0) << "the first frame is black";
+    EXPECT_GT(bottom.g, bottom.b + 20) << "no field at the bottom";
+    EXPECT_GT(bottom.g, bottom.r + 20) << "no field at the bottom";
     EXPECT_EQ(0, Close(pid, main)) << Output();
+    std::string ini = Ini();
+    EXPECT_NE(std::string::npos, ini.find("Pano=UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp")) << ini;
+    EXPECT_NE(std::string::npos, ini.find("Panoaufloesung=" + std::to_string(tiles))) << ini;
+
+    // Second run, calibrated: the tiles are reused, and a helicopter flies from the field.
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz"))
+        if (e.path().extension() == ".dds") times[e.path().filename().string()] = e.last_write_time();
+    ASSERT_TRUE(MarkAssignedAndCalibrated(home_ / "TALVER.INI"));
+    SetSticks(true, kCentred);
+    pid = Start();
+    ASSERT_GT(pid, 0);
+    main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    for (const auto& [name, time] : times)
+        EXPECT_EQ(time, fs::last_write_time(home_ / "UMWELT" / "Wlp" / "Modellflugplatz" / name)) << name;
+    SetSticks(true, {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500});
+    x_.Key(main, "F4");
+    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << Output();
+    EXPECT_TRUE(WaitState([](auto s) { return s["maxheight"] > 3.0; }, 90s)) << "the model did not climb";
+    x_.Key(main, "Escape");
+    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+    ini = Ini();
+    EXPECT_NE(std::string::npos, ini.find("Pano=UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp")) << ini;
 }
 
 } // namespace

@@ -128,6 +128,19 @@ TEST_F(SettingsFile, EveryValueComesBack) {
     EXPECT_EQ("TRAINER", SlotName(PhysikParamTable[HelSlot::MOD_NAME]));
 }
 
+TEST_F(SettingsFile, WithoutASceneryTheShippedPanoramaIsChosen) {
+    Write("[Allgemein]\r\nExtern=2\r\n");
+    LoadSettings(profile_, true);
+    EXPECT_EQ("UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp", Pano);
+    EXPECT_EQ(1, PanoramaMode);
+    EXPECT_EQ(0, Panoaufloesung) << "resolved once the device is made";
+    // Named explicitly, the 3D world stays.
+    Write("[Szenerie]\r\nPano=\r\n");
+    LoadSettings(profile_, true);
+    EXPECT_EQ("", Pano);
+    EXPECT_EQ(0, PanoramaMode);
+}
+
 TEST_F(SettingsFile, AbsentAndInvalidValuesKeepTheProgramsValues) {
     FunktionTable[1].channel = 2;
     FunktionTable[2].channel = 3;

@@ -1,21 +1,16 @@
 #include "editor/Photogrammetry.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
 
 #include "editor/EditorApp.h"
+#include "editor/EditorCommands.h"
 #include "editor/MainFrame.h"
 #include "editor/PageCommands.h"
 #include "editor/PhotoScene.h"
@@ -23,6 +18,8 @@
 #include "editor/ProjectWindows.h"
 #include "editor/Scene3D.h"
 #include "editor/TextureWnd.h"
+#include "editor/ToolDialogs.h"
+#include "editor/View3D.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/Views.h"
 #include "platform/base/Paths.h"
@@ -61,25 +58,11 @@ constexpr DefineCommand kDefine[] = {
     {ID_DEFINE_FURTHER_FRONT, VIEW_FURTHER_FRONT, "weitere Front-/Rückansicht"},
 };
 
-// Dialog 138: helicopter (0) or aeroplane (1); whatever closes it, the choice counts.
+// Dialog 138: the choice counts whatever closes it; no choice (-1) counts as an aeroplane.
 int AskModelType(QWidget* parent) {
-    QDialog dlg(parent);
-    dlg.setWindowTitle(QString::fromUtf8("Festlegung des Modelltyps"));
-    auto* layout = new QVBoxLayout(&dlg);
-    layout->addWidget(new QLabel(
-        QString::fromUtf8("Um welche Art von Modell handelt es sich bei dem zu konstruierenden Objekt ?")));
-    auto* box = new QGroupBox(&dlg);
-    auto* inner = new QVBoxLayout(box);
-    auto* heli = new QRadioButton("Helicopter", box);
-    auto* aero = new QRadioButton("Flugzeug", box);
-    inner->addWidget(heli);
-    inner->addWidget(aero);
-    layout->addWidget(box);
-    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
-    QObject::connect(ok, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    layout->addWidget(ok);
+    CSelectModelType dlg(parent);
     dlg.exec();
-    return aero->isChecked() ? 1 : 0;
+    return dlg.m_nType != 0 ? 1 : 0;
 }
 
 } // namespace
@@ -107,6 +90,7 @@ CTextureWnd* OpenTextureWindow(CEditorApp& app) {
 }
 
 bool OpenMultiViewBitmapFile(CEditorApp& app, const std::string& chosen) {
+    const std::string previous = app.data.bitmapName;
     if (!app.projectPath.empty()) {
         const std::string folder = FolderOf(chosen), project = FolderOf(app.projectPath);
         if (folder != project) {
@@ -120,12 +104,20 @@ bool OpenMultiViewBitmapFile(CEditorApp& app, const std::string& chosen) {
     } else {
         app.data.bitmapName = chosen;
     }
+    // A bitmap that cannot be read changes nothing (its message has been shown).
     PhotoState& ps = Photo();
     if (ps.textureWnd) {
-        ps.textureWnd->ReloadBitmap(true);
+        if (!ps.textureWnd->ReloadBitmap(true)) {
+            app.data.bitmapName = previous;
+            return false;
+        }
     } else {
         CTextureWnd* w = OpenTextureWindow(app);
-        (void)w;
+        if (ps.bitmap.isNull()) {
+            w->CloseBitmap();
+            app.data.bitmapName = previous;
+            return false;
+        }
         model.modelType =
             PhotoModelTypeQuestion() ? PhotoModelTypeQuestion()() : AskModelType(app.m_pMainWnd);
     }
@@ -272,14 +264,10 @@ bool RenameView(CEditorApp& app, const std::string& name) {
 void OnRenameView(CEditorApp& app) {
     ViewRecord* active = app.m_Views.GetActiveView();
     if (!active || !IsFurtherView(active->code)) return;
-    QInputDialog dlg(app.m_pMainWnd);
-    dlg.setWindowTitle(QString::fromUtf8("Ansicht umbenennen"));
-    dlg.setLabelText(QString::fromUtf8("Neuer Name für diese Ansicht:"));
-    dlg.setTextValue(QString::fromStdString(active->name));
-    dlg.setCancelButtonText(QString::fromUtf8("Abbrechen"));
-    if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(80);
+    CRenameView dlg(app.m_pMainWnd);
+    dlg.Edit()->setText(QString::fromStdString(active->name));
     if (dlg.exec() != QDialog::Accepted) return;
-    RenameView(app, dlg.textValue().toStdString());
+    RenameView(app, dlg.m_strName);
 }
 
 QMenu* BuildDefineViewMenu(CEditorApp& app, QWidget* parent) {
@@ -442,6 +430,16 @@ void InstallPhotoHooks(CEditorApp& app) {
     scene = std::make_unique<ViewsSceneSource>(app.m_Views);
     SetSceneViews(scene.get());
     CViews& views = app.m_Views;
+    // The point page and the 3D view follow the point chosen in a view window.
+    views.hooks.pointPageSelect = [](int point) {
+        SetSelectedPoint(point);
+        PageCmds().Select(ModelPage::Point, point);
+        if (theView3D) theView3D->RenderScene();
+    };
+    views.hooks.pointPageShow = [] {
+        const int point = Pages().PointPagePoint();
+        if (point >= 0) PageCmds().Select(ModelPage::Point, point);
+    };
     views.hooks.redraw3D = [&app] {
         if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();
     };

@@ -206,9 +206,7 @@ void CTextureWnd::Render(QImage& target) {
         if (v.Defined()) DrawRegion(p, scale_, v.rect);
     if (model.texMinU < model.texMaxU && model.texMinV < model.texMaxV) {
         p.setPen(QPen(QColor(125, 100, 255), 0, Qt::DotLine));
-        DrawRegion(
-            p, scale_,
-            {model.texMinU / 50 - 1, model.texMinV / 50 - 1, model.texMaxU / 50 + 1, model.texMaxV / 50 + 1});
+        DrawRegion(p, scale_, {model.texMinU - 1, model.texMinV - 1, model.texMaxU + 1, model.texMaxV + 1});
     }
 }
 
@@ -229,12 +227,6 @@ QPoint CTextureWnd::Clamp(QPoint p) const {
 
 void CTextureWnd::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::RightButton) {
-        QMenu* menu = BuildDefineViewMenu(app_, this);
-        menu->exec(mapToGlobal(p));
-        delete menu;
-        return;
-    }
     if (event->button() != Qt::LeftButton) return;
     if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 1 && Photo().newView) {
         Photo().newView->rect.left = scale_.ToBitmapX(p.x());
@@ -258,6 +250,12 @@ void CTextureWnd::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CTextureWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        QMenu* menu = BuildDefineViewMenu(app_, this);
+        menu->exec(mapToGlobal(event->position().toPoint()));
+        delete menu;
+        return;
+    }
     if (event->button() != Qt::LeftButton || app_.EditMode != MODE_DEFINE_VIEW || app_.EditPhase != 2) return;
     releaseMouse();
     ViewRecord* v = Photo().newView;

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int kTipInfo = 0x100; // ViewFlags: hover information
+constexpr int kTipInfo = 0x100;  // ViewFlags: hover information
+constexpr int kDragPoint3D = 14; // EditMode of a point dragged in the 3D view
 
 qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -409,25 +410,20 @@ int CViewWnd::HitDimension(QPoint p) const {
 int CViewWnd::HitPoint(QPoint p) const {
     const CViews& views = Views();
     if (!views.CanShowPoints(slot_)) return -1;
+    auto near = [&](int i) {
+        int x, y;
+        return views.ProjectToClient(slot_, Port(), PointAt(i), x, y) && Dist2(p, {x, y}) < 36;
+    };
     if (PageCmds().Defining(ModelPage::Rudder)) {
-        // Only the points of the surface whose hinge is being clicked.
-        const int function = PageCmds().DefinitionFunction();
-        for (int i = 0; i < model.pointCount; ++i) {
-            int x, y;
-            if (model.points[i].SpecialFunction != function ||
-                !views.ProjectToClient(slot_, Port(), PointAt(i), x, y))
-                continue;
-            if (Dist2(p, {x, y}) < 36) return i;
-        }
+        // Only the points of the kind whose axis is being defined.
+        const int kind = PageCmds().DefinitionFunction();
+        for (int i = 0; i < model.pointCount; ++i)
+            if (model.points[i].SpecialFunction == kind && near(i)) return i;
         return -1;
     }
     const bool all = app_.ViewFlags() & VIEWS_POINTS;
-    for (int i = model.pointCount - 1; i >= 0; --i) {
-        if (!all && i != views.selectedPoint) continue;
-        int x, y;
-        if (!views.ProjectToClient(slot_, Port(), PointAt(i), x, y)) continue;
-        if (Dist2(p, {x, y}) < 36) return i;
-    }
+    for (int i = model.pointCount - 1; i >= 0; --i)
+        if ((all || i == views.selectedPoint) && near(i)) return i;
     return -1;
 }
 
@@ -466,11 +462,14 @@ void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
     PhotoState& ps = Photo();
     CViews& views = Views();
     ViewRecord& v = Record();
+    if (app_.EditMode == kDragPoint3D) return;
     lastMove_ = NowMs();
     if (p != lastMouse_) tip_->Hide();
     lastMouse_ = p;
-    if (app_.EditPhase == 2 && ps.editSlot == slot_) {
-        const QPoint target(p.x() + ps.grabX, p.y() + ps.grabY);
+    // A point being inserted follows the mouse in whichever view it is.
+    const bool inserting = app_.EditMode == MODE_INSERT_POINT;
+    if (app_.EditPhase == 2 && (ps.editSlot == slot_ || inserting)) {
+        const QPoint target = inserting ? p : QPoint(p.x() + ps.grabX, p.y() + ps.grabY);
         const ViewPort port = Port();
         const double rw = v.rect.Width() * port.zoom, rh = v.rect.Height() * port.zoom;
         auto inside = [&](int shrink, bool& inX, bool& inY) {
@@ -606,7 +605,9 @@ void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
     app_.EditPhase = 1;
 }
 
-void CViewWnd::MouseDown(QPoint p) {
+// Steps 1 to 5 of a press: the marks, the axes and the dimension. True when one was hit (also
+// when its drag was refused).
+bool CViewWnd::StartMarkDrag(QPoint p) {
     PhotoState& ps = Photo();
     CViews& views = Views();
     ViewRecord& v = Record();
@@ -622,18 +623,12 @@ void CViewWnd::MouseDown(QPoint p) {
         ps.moved = false;
     };
     int hit;
-    // A face or control-surface definition takes clicks on points only.
-    const bool pointsOnly = PageCmds().Defining(ModelPage::Face) || PageCmds().Defining(ModelPage::Rudder);
-    if (pointsOnly) {
-        ClickDefinitionPoint(p);
-        return;
-    }
     if ((hit = HitIsoPoint(p)) >= 0) {
         start(MODE_MOVE_ISOPOINT, hit, v.isoPoints[hit].clientX - p.x(), v.isoPoints[hit].clientY - p.y());
         setCursor(Qt::PointingHandCursor);
         views.SelectIsoPoint(slot_, hit);
         app_.m_bPointSelected = 1;
-        return;
+        return true;
     }
     if ((hit = HitIsoLine(p)) >= 0) {
         start(MODE_MOVE_ISOLINE, hit, 0, 0);
@@ -641,7 +636,7 @@ void CViewWnd::MouseDown(QPoint p) {
         views.SelectIsoLine(slot_, hit);
         app_.m_bPointSelected = 1;
         grabMouse();
-        return;
+        return true;
     }
     if ((hit = HitAxisEnd(p)) >= 0) {
         if (views.CountIsoLines(slot_) > 0) {
@@ -650,16 +645,16 @@ void CViewWnd::MouseDown(QPoint p) {
                                   "Das Koordinatensystem kann nicht mehr rotiert\r\nwerden, da bereits "
                                   "Isolinien definiert wurden."),
                          0x10);
-            return;
+            return true;
         }
         start(MODE_ROTATE_AXES, hit, v.cal.axes[hit].tipX - p.x(), v.cal.axes[hit].tipY - p.y());
         setCursor(Qt::CrossCursor);
-        return;
+        return true;
     }
     if ((hit = HitAxisLine(p)) >= 0) {
         start(MODE_MOVE_ORIGIN, hit, v.cal.clientX - p.x(), v.cal.clientY - p.y());
         setCursor(Qt::SizeAllCursor);
-        return;
+        return true;
     }
     if ((hit = HitDimension(p)) >= 0) {
         if (model.pointCount > 0) {
@@ -668,36 +663,57 @@ void CViewWnd::MouseDown(QPoint p) {
                                   "Die Bemaßung kann nicht mehr verändert\r\nwerden, da bereits Punkte "
                                   "definiert wurden."),
                          0x10);
-            return;
+            return true;
         }
         const ViewDimension& d = views.dim;
         start(MODE_PLACE_DIMENSION, hit, (hit == 1 ? d.clientX1 : d.clientX2) - p.x(),
               (hit == 1 ? d.clientY1 : d.clientY2) - p.y());
         setCursor(Qt::CrossCursor);
-        return;
+        return true;
     }
+    return false;
+}
+
+void CViewWnd::MouseDown(QPoint p) {
+    PhotoState& ps = Photo();
+    CViews& views = Views();
+    // A face or control-surface definition takes clicks on points only.
+    const bool pointsOnly = PageCmds().Defining(ModelPage::Face) || PageCmds().Defining(ModelPage::Rudder);
+    if (!pointsOnly && StartMarkDrag(p)) return;
     if (app_.EditMode == MODE_INSERT_POINT || ClickDefinitionPoint(p)) return;
-    hit = HitPoint(p);
+    const int hit = HitPoint(p);
     int x = p.x(), y = p.y();
     views.ProjectToClient(slot_, Port(), PointAt(hit), x, y);
-    start(MODE_MOVE_POINT, hit, x - p.x(), y - p.y());
+    app_.EditMode = MODE_MOVE_POINT;
+    app_.EditPhase = 2;
+    app_.m_nEditPoint = hit;
+    ps.editSlot = slot_;
+    ps.editIndex = hit;
+    ps.grabX = x - p.x();
+    ps.grabY = y - p.y();
+    ps.pressX = p.x();
+    ps.pressY = p.y();
+    ps.moved = false;
     ps.mirrorPartner = FindMirrorPoint(model, PointAt(hit));
     ps.startPos = PointAt(hit);
     ps.startMs = NowMs();
     setCursor(Qt::PointingHandCursor);
     SelectPoint(hit);
     app_.m_bPointSelected = 1;
+    PageCmds().Activate(ModelPage::Point);
     setFocus();
 }
 
 void CViewWnd::MovePointTo(QPoint target, Qt::KeyboardModifiers mods) {
     PhotoState& ps = Photo();
+    if (sub_ && !hasFocus()) sub_->raise();
     if (NowMs() - ps.startMs <= 250) return; // a click is not a drag
-    const int i = ps.editIndex;
+    const bool inserting = app_.EditMode == MODE_INSERT_POINT;
+    const int i = app_.m_nEditPoint;
     if (i < 0 || i >= model.pointCount) return;
     Vector3 m = PointAt(i);
     if (!Views().ClientToModel(slot_, Port(), target.x(), target.y(), m)) return;
-    if (mods & Qt::ShiftModifier) {
+    if ((mods & Qt::ShiftModifier) && !inserting) {
         const int code = Record().code;
         const double dx = std::fabs(m.x - ps.startPos.x), dy = std::fabs(m.y - ps.startPos.y),
                      dz = std::fabs(m.z - ps.startPos.z);
@@ -708,16 +724,16 @@ void CViewWnd::MovePointTo(QPoint target, Qt::KeyboardModifiers mods) {
     const Vector3 now = PointAt(i);
     const Vector3 delta{m.x - now.x, m.y - now.y, m.z - now.z};
     if (delta.x == 0 && delta.y == 0 && delta.z == 0) return;
-    MovePoint(model, delta, i, ps.mirrorPartner, app_.m_bMirrorMove != 0);
+    MovePoint(model, delta, i, inserting ? -1 : ps.mirrorPartner, app_.m_bMirrorMove != 0);
     ps.moved = true;
     ::RefreshModel3D();
     Views().RedrawAll();
-    if (app_.EditMode != MODE_INSERT_POINT) ShowDisplacement();
+    if (!inserting) ShowDisplacement();
 }
 
 void CViewWnd::ShowDisplacement() {
     const PhotoState& ps = Photo();
-    const int i = ps.editIndex;
+    const int i = app_.m_nEditPoint;
     if (i < 0 || i >= model.pointCount) return;
     auto mm = [](float v) { return std::floor(v * 1000.0 + 0.5); };
     char buf[256];
@@ -785,7 +801,7 @@ void CViewWnd::ReOrigin(const Vector3& at) {
 
 void CViewWnd::MouseUp(QPoint) {
     PhotoState& ps = Photo();
-    if (app_.EditPhase != 2 || ps.editSlot != slot_) return;
+    if (app_.EditPhase != 2 || (ps.editSlot != slot_ && app_.EditMode != MODE_INSERT_POINT)) return;
     CViews& views = Views();
     const int mode = app_.EditMode;
     app_.EditMode = MODE_NONE;
@@ -828,6 +844,7 @@ void CViewWnd::MouseUp(QPoint) {
             app_.modified = 1;
             app_.undo.PushId(61504);
         }
+        if (views.hooks.pointPageShow) views.hooks.pointPageShow();
         break;
     case MODE_MOVE_ISOLINE:
         releaseMouse();
@@ -835,6 +852,7 @@ void CViewWnd::MouseUp(QPoint) {
             app_.modified = 1;
             app_.undo.PushId(61505);
         }
+        if (views.hooks.pointPageShow) views.hooks.pointPageShow();
         break;
     case MODE_PLACE_DIMENSION:
         app_.modified = 1;
@@ -850,6 +868,8 @@ void CViewWnd::Wheel(int delta) {
     tip_->Hide();
     if ((app_.EditMode != MODE_MOVE_POINT && app_.EditMode != MODE_INSERT_POINT) || app_.EditPhase != 2)
         return;
+    const bool inserting = app_.EditMode == MODE_INSERT_POINT;
+    const int point = app_.m_nEditPoint;
     const qint64 now = NowMs();
     const double dt = std::clamp<double>(static_cast<double>(now - lastWheel_), 10, 500);
     lastWheel_ = now;
@@ -857,12 +877,12 @@ void CViewWnd::Wheel(int delta) {
     const int code = Record().code;
     const Vector3 d{ShowsAxis(code, X_AXE) ? 0 : step, ShowsAxis(code, Y_AXE) ? 0 : step,
                     ShowsAxis(code, Z_AXE) ? 0 : step};
-    if (ps.editIndex < 0 || ps.editIndex >= model.pointCount) return;
-    MovePoint(model, d, ps.editIndex, ps.mirrorPartner, app_.m_bMirrorMove != 0);
+    if (point < 0 || point >= model.pointCount) return;
+    MovePoint(model, d, point, inserting ? -1 : ps.mirrorPartner, app_.m_bMirrorMove != 0);
     ps.moved = true;
     ::RefreshModel3D();
     Views().RedrawAll();
-    if (app_.EditMode != MODE_INSERT_POINT) ShowDisplacement();
+    if (!inserting) ShowDisplacement();
 }
 
 void CViewWnd::ArrowKey(int dx, int dy, Qt::KeyboardModifiers mods) {
@@ -925,11 +945,6 @@ void CViewWnd::ArrowKey(int dx, int dy, Qt::KeyboardModifiers mods) {
 void CViewWnd::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton) MouseDown(p);
-    if (event->button() == Qt::RightButton) {
-        QMenu* menu = BuildViewMenu(app_, this);
-        menu->exec(mapToGlobal(p));
-        delete menu;
-    }
 }
 
 void CViewWnd::mouseMoveEvent(QMouseEvent* event) {
@@ -937,7 +952,13 @@ void CViewWnd::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CViewWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) MouseUp(event->position().toPoint());
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) MouseUp(p);
+    if (event->button() == Qt::RightButton) {
+        QMenu* menu = BuildViewMenu(app_, this);
+        menu->exec(mapToGlobal(p));
+        delete menu;
+    }
 }
 
 void CViewWnd::wheelEvent(QWheelEvent* event) {
@@ -965,9 +986,9 @@ void CViewWnd::keyPressEvent(QKeyEvent* event) {
 
 void CViewWnd::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && app_.EditMode == MODE_INSERT_POINT &&
-        model.pointCount == Photo().editIndex + 1) {
+        model.pointCount == app_.m_nEditPoint + 1) {
         app_.m_bPointSelected = 0;
-        DeletePointChecked(app_, Photo().editIndex, true);
+        DeletePointChecked(app_, app_.m_nEditPoint, true);
         app_.EditMode = MODE_NONE;
         app_.EditPhase = 0;
         SetViewTitle(Record().name);

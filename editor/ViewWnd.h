@@ -87,6 +87,7 @@ class CViewWnd : public QWidget, public ViewWindow {
     CViews& Views() const;
     void Fit();
     void SelectPoint(int point);
+    bool StartMarkDrag(QPoint p);
     // A click while a page defines a face, cylinder or control-surface axis: a point hit goes to
     // that page; a miss clears the selection. False when no definition takes the click.
     bool ClickDefinitionPoint(QPoint p);

@@ -12,3 +12,6 @@ talver_tests(editor_photo_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoWindowTest.cpp
   LIBS editor platform_image)
 target_link_libraries(editor PUBLIC platform_image)
+if(TARGET editor_photo_tests)
+  add_dependencies(editor_photo_tests photo_example)
+endif()

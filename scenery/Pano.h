@@ -176,8 +176,12 @@ class CDXPano : public PanoramaPass {
     // The receiver triangles the flown model's shadow built on each occluder this frame (the shadow writes
     // them, the foreground pass reads them).
     std::vector<ShadowOccluderSlot> shadowSlots;
-    // Builds the occluders' own meshes, their textured pieces and the masks of their slots.
-    void BuildOccluders();
+    // Builds the occluders' own meshes, their textured pieces and the masks of their slots. With a stencil
+    // the pieces are the dome triangles over the occluders (drawn where the stencil marks the occluder in
+    // front); without one they are cut to the occluders' polygons and laid onto them (the depth test
+    // decides).
+    void BuildOccluders(bool stencil = true);
+    bool stencilMethod = true;
     // Hands the occluders to the flown model's shadow, so that it builds receivers on them; undone when
     // the panorama's device objects go.
     void LinkShadow();
@@ -195,6 +199,7 @@ class CDXPano : public PanoramaPass {
     int ForegroundOccluderCount() const override;
     float ObstacleFade() const override { return fade; }
 
+    bool Drawable(const PanoOccluder& o) const;
     void SetPhotoStages(int overlaySlot);
     void DrawShadowOnOccluder(CDXShadow& shadow, int occluder, int overlaySlot);
     void RestoreAfterForeground();

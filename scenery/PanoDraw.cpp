@@ -146,6 +146,16 @@ bool CDXPano::CreateDeviceObjects(Device* dev) {
     if (!dev) return false;
     device = dev;
     dev->ResourceManagerDiscardBytes(0);
+    // The occluders are redrawn through the stencil where the depth buffer has one, else cut to their
+    // polygons; the masks need the decoded tiles, so this comes before they are freed.
+    bool stencil = false;
+    Surface* depth = nullptr;
+    if (SUCCEEDED(dev->GetDepthStencilSurface(&depth)) && depth) {
+        D3DSURFACE_DESC desc{};
+        stencil = SUCCEEDED(depth->GetDesc(&desc)) && desc.Format == D3DFMT_D24S8;
+        depth->Release();
+    }
+    if (stencil != stencilMethod && !occluderData.empty()) BuildOccluders(stencil);
     for (std::size_t s = 0; s < tileImages.size() && s < 8; ++s)
         if (!tileImages[s].Empty() &&
             FAILED(CreateTextureFromImage(dev, tileImages[s], 1, 0, D3DPOOL_MANAGED, &tileTextures[s])))
@@ -296,10 +306,18 @@ void CDXPano::DrawObstacleOverlay() {
     d->SetRenderState(D3DRS_AMBIENT, Renderer.ambientValue);
 }
 
+bool CDXPano::Drawable(const PanoOccluder& o) const {
+    if (o.slot < 0) return false;
+    if (stencilMethod) return o.ownBuffer != nullptr;
+    for (VertexBuffer* b : o.pieceBuffer)
+        if (b) return true;
+    return false;
+}
+
 int CDXPano::ForegroundOccluderCount() const {
     int n = 0;
     for (const PanoOccluder& o : occluderData)
-        if (o.ownBuffer) ++n;
+        if (Drawable(o)) ++n;
     return n;
 }
 
@@ -327,19 +345,40 @@ void CDXPano::DrawForeground() {
                             : nullptr;
     const PanoSector shadowSector = shadow ? SectorOfBounds(shadow->bounds) : PanoSector{};
 
-    d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    d->SetRenderState(D3DRS_STENCILWRITEMASK, 255);
-    d->SetRenderState(D3DRS_STENCILMASK, 255);
+    if (stencilMethod) {
+        d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        d->SetRenderState(D3DRS_STENCILWRITEMASK, 255);
+        d->SetRenderState(D3DRS_STENCILMASK, 255);
+    }
     for (int i = 0; i < static_cast<int>(occluderData.size()); ++i) {
         PanoOccluder& o = occluderData[i];
         o.drawnThisFrame = 0;
-        if (!o.ownBuffer || o.slot < 0) continue;
+        if (!Drawable(o)) continue;
         const int shadowTriangles =
             shadow && i < static_cast<int>(shadowSlots.size()) ? shadowSlots[i].triangleCount : 0;
         if (shadowTriangles <= 0 && !SectorsOverlap(o.sector, model, true) &&
             !(shadow && SectorsOverlap(o.sector, shadowSector, true)) && fade < 0.05f)
             continue;
         o.drawnThisFrame = 1;
+        if (!stencilMethod) {
+            // The pieces lie on the occluder: where they are nearer than the model they cover it.
+            d->SetRenderState(D3DRS_ZENABLE, TRUE);
+            d->SetRenderState(D3DRS_LIGHTING, FALSE);
+            d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            SetPhotoStages(o.slot);
+            d->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
+            d->SetVertexShader(kFvfPiece);
+            for (int s = 0; s < 8; ++s) {
+                if (!o.pieceBuffer[s]) continue;
+                d->SetTexture(0, tileTextures[s]);
+                d->SetStreamSource(0, o.pieceBuffer[s], sizeof(PanoPieceVertex));
+                d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(o.pieces[s].size() / 3));
+            }
+            if (shadowTriangles > 0) DrawShadowOnOccluder(*shadow, i, o.slot);
+            continue;
+        }
         Renderer.stencilClearRequest = 1;
         // Mark where the occluder lies in front of what is drawn (the model and the ground's shadow).
         d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
@@ -380,7 +419,7 @@ void CDXPano::DrawForeground() {
         d->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
         if (shadowTriangles > 0) DrawShadowOnOccluder(*shadow, i, o.slot);
     }
-    d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    if (stencilMethod) d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
     RestoreAfterForeground();
 }
 

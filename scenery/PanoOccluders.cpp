@@ -47,20 +47,40 @@ bool Overlaps(const Vector3 tri[3], const Vector3* poly, int n) {
     return true;
 }
 
-// A polygon takes part when it is convex as seen from the centre (its triple products keep one sign).
-bool ConvexFromCentre(const Vector3* p, int n) {
-    int positive = 0, negative = 0;
-    for (int k = 0; k < n; ++k) {
-        float t = Dot(p[(k + 2) % n], Cross(p[k], p[(k + 1) % n]));
-        if (t > 0) ++positive;
-        if (t < 0) ++negative;
+// A polygon takes part when, seen from the centre, its corners run the way of a face turned toward the
+// centre: no triple product r . (p x q) of three consecutive corners is negative in the scenery's axes.
+// The corners here are in engine axes (x mirrored), which turns the sign.
+bool FacesTheCentre(const Vector3* p, int n) {
+    for (int k = 0; k < n; ++k)
+        if (Dot(p[(k + 2) % n], Cross(p[k], p[(k + 1) % n])) > 0) return false;
+    return true;
+}
+
+struct ClipVertex {
+    Vector3 p;
+    float u, v;
+};
+constexpr int kMaxClipCorners = 16;
+
+// Keeps the part of a convex polygon on the inner side (normal . p >= 0) of a plane through the centre.
+int ClipByPlane(const ClipVertex* in, int n, const Vector3& normal, ClipVertex* out) {
+    int m = 0;
+    for (int k = 0; k < n && m < kMaxClipCorners; ++k) {
+        const ClipVertex& a = in[k];
+        const ClipVertex& b = in[(k + 1) % n];
+        const float da = Dot(normal, a.p), db = Dot(normal, b.p);
+        if (da >= 0) out[m++] = a;
+        if ((da >= 0) != (db >= 0) && m < kMaxClipCorners) {
+            const float s = -da / Dot(normal, Sub(b.p, a.p));
+            out[m++] = {Add(a.p, Scale(s, Sub(b.p, a.p))), a.u + s * (b.u - a.u), a.v + s * (b.v - a.v)};
+        }
     }
-    return positive == 0 || negative == 0;
+    return m;
 }
 
 } // namespace
 
-void CDXPano::BuildOccluders() {
+void CDXPano::BuildOccluders(bool stencil) {
     occluderData.clear();
     shadowSlots.clear();
     for (auto& m : masks)
@@ -108,7 +128,7 @@ void CDXPano::BuildOccluders() {
             std::vector<Vector3> c(p.count);
             for (int k = 0; k < p.count; ++k)
                 c[k] = relative(verts[p.corners[k]]);
-            if (!ConvexFromCentre(c.data(), p.count)) continue;
+            if (!FacesTheCentre(c.data(), p.count)) continue;
             for (int k = 1; k + 1 < p.count; ++k)
                 for (int q : {0, k, k + 1})
                     o.own.push_back(
@@ -118,6 +138,9 @@ void CDXPano::BuildOccluders() {
         }
         if (polys.empty()) continue;
         o.sector = SectorOfPoints(rel);
+        // Without a stencil the pieces are cut to the polygons and laid onto them, so that the depth test
+        // against the model decides; their sector is that of the cut pieces.
+        std::vector<Vector3> clippedRel;
 
         // The dome triangles of the tile row the overlay lies on.
         const int row = dome.TileRow(o.slot);
@@ -132,21 +155,59 @@ void CDXPano::BuildOccluders() {
                 Vector3 tri[3];
                 for (int q = 0; q < 3; ++q)
                     tri[q] = Vector3{dv[q]->x, dv[q]->y, dv[q]->z};
-                bool hit = false;
-                for (const auto& poly : polys)
-                    if (Overlaps(tri, poly.data(), static_cast<int>(poly.size()))) {
-                        hit = true;
-                        break;
+                if (stencil) {
+                    bool hit = false;
+                    for (const auto& poly : polys)
+                        if (Overlaps(tri, poly.data(), static_cast<int>(poly.size()))) {
+                            hit = true;
+                            break;
+                        }
+                    if (!hit) continue;
+                    for (int q = 0; q < 3; ++q) {
+                        PanoPieceVertex pv{dv[q]->x, dv[q]->y, dv[q]->z, dv[q]->u, dv[q]->v, 0, 0};
+                        PanoTextureCoords(tri[q], record.headingOffset, record.fov, m, false, pv.u1, pv.v1);
+                        o.pieces[t].push_back(pv);
                     }
-                if (!hit) continue;
-                for (int q = 0; q < 3; ++q) {
-                    PanoPieceVertex pv{dv[q]->x, dv[q]->y, dv[q]->z, dv[q]->u, dv[q]->v, 0, 0};
-                    PanoTextureCoords(tri[q], record.headingOffset, record.fov, m, false, pv.u1, pv.v1);
-                    o.pieces[t].push_back(pv);
+                    continue;
+                }
+                for (const auto& poly : polys) {
+                    const int n = static_cast<int>(poly.size());
+                    if (!Overlaps(tri, poly.data(), n)) continue;
+                    ClipVertex a[kMaxClipCorners], b[kMaxClipCorners];
+                    for (int q = 0; q < 3; ++q)
+                        a[q] = {tri[q], dv[q]->u, dv[q]->v};
+                    int corners = 3;
+                    Vector3 planes[8];
+                    EdgePlanes(poly.data(), n, planes);
+                    for (int e = 0; e < n && corners >= 3; ++e) {
+                        corners = ClipByPlane(a, corners, planes[e], b);
+                        std::copy(b, b + corners, a);
+                    }
+                    if (corners < 3) continue;
+                    // Along each corner's ray onto the polygon's plane.
+                    const Vector3 normal = Cross(Sub(poly[1], poly[0]), Sub(poly[2], poly[1]));
+                    const float distance = Dot(normal, poly[0]);
+                    PanoPieceVertex pv[kMaxClipCorners];
+                    bool onPlane = true;
+                    for (int q = 0; q < corners && onPlane; ++q) {
+                        const float along = Dot(normal, a[q].p);
+                        onPlane = std::fabs(along) > 1e-9f;
+                        if (!onPlane) break;
+                        const Vector3 r = Scale(distance / along, a[q].p);
+                        clippedRel.push_back(r);
+                        pv[q] = {r.x - centre.x, r.y + centre.y, r.z + centre.z, a[q].u, a[q].v, 0, 0};
+                        PanoTextureCoords(a[q].p, record.headingOffset, record.fov, m, false, pv[q].u1,
+                                          pv[q].v1);
+                    }
+                    if (!onPlane) continue;
+                    for (int q = 1; q + 1 < corners; ++q)
+                        o.pieces[t].insert(o.pieces[t].end(), {pv[0], pv[q], pv[q + 1]});
                 }
             }
         }
+        if (!stencil) o.sector = clippedRel.empty() ? PanoSector{} : SectorOfPoints(clippedRel);
     }
+    stencilMethod = stencil;
     shadowSlots.assign(occluderData.size(), ShadowOccluderSlot{});
 }
 

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
@@ -17,9 +19,11 @@
 #include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
+#include "editor/Scene3D.h"
 #include "editor/TextureWnd.h"
 #include "editor/ToolTip2.h"
 #include "editor/ViewWnd.h"
+#include "modeldata/ModFile.h"
 #include "modeldata/PointOps.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
@@ -515,6 +519,169 @@ TEST(PhotoWindowTest, ProjectKeepsWindowPlaces) {
     ASSERT_TRUE(e.app->SaveProject(path));
     EXPECT_EQ(e.app->data.windows.views[1].placement.showCmd, 2);
     EXPECT_EQ(e.app->data.windows.views[1].placement.left, saved.views[1].placement.left);
+}
+
+} // namespace
+
+namespace {
+
+struct FakePages : PageCommands {
+    ModelPage defining = ModelPage::None;
+    int function = 0;
+    std::vector<std::pair<ModelPage, int>> added;
+    bool Defining(ModelPage page) override { return page == defining; }
+    void AddDefinitionPoint(ModelPage page, int point) override { added.push_back({page, point}); }
+    int DefinitionFunction() override { return function; }
+};
+
+// The pages' click definitions take the clicked point; while the face or control-surface page
+// collects, marks do not react, and the control-surface page only sees points of its kind.
+TEST(PhotoWindowTest, ClickDefinitionsPickPoints) {
+    Editor e;
+    e.Calibrated();
+    FakePages pages;
+    SetPageCommands(&pages);
+    model.pointCount = 2;
+    model.points[0] = {};
+    model.points[0].x = 0.05f;
+    model.points[0].z = 0.1f; // top view (190, 80)
+    model.points[1] = {};
+    model.points[1].x = -0.1f;
+    model.points[1].z = -0.1f; // top view (220, 120)
+    model.points[1].SpecialFunction = 5;
+    CViewWnd& top = *e.windows[0];
+    e.Render(0);
+    pages.defining = ModelPage::Face;
+    top.MouseDown({190, 80});
+    top.MouseDown({30, 60}); // on an isoline
+    EXPECT_EQ(e.app->EditMode, MODE_NONE);
+    EXPECT_EQ(e.app->m_Views[0].selectedIsoLine, -1);
+    pages.defining = ModelPage::Cylinder;
+    top.MouseDown({220, 120});
+    pages.defining = ModelPage::Rudder;
+    pages.function = 5;
+    EXPECT_EQ(top.HitPoint({190, 80}), -1);
+    top.MouseDown({220, 120});
+    const std::vector<std::pair<ModelPage, int>> expected = {
+        {ModelPage::Face, 0}, {ModelPage::Cylinder, 1}, {ModelPage::Rudder, 1}};
+    EXPECT_EQ(pages.added, expected);
+    SetPageCommands(nullptr);
+}
+
+// A point inserted from the point page follows the mouse in a view window; the release keeps it.
+TEST(PhotoWindowTest, InsertedPointIsPlacedInAView) {
+    Editor e;
+    e.Calibrated();
+    e.app->undo.Reset();
+    e.app->undo.PushId(61413);
+    ASSERT_EQ(InsertPoint(*e.app, {0, 0.02f, 0}), 0);
+    e.app->EditMode = MODE_INSERT_POINT;
+    e.app->EditPhase = 2;
+    e.app->m_nEditPoint = 0;
+    e.Render(0);
+    CViewWnd& top = *e.windows[0];
+    top.MouseMove({180, 70}, Qt::NoModifier);
+    EXPECT_NEAR(model.points[0].x, 0.1, 1e-4);
+    EXPECT_NEAR(model.points[0].z, 0.15, 1e-4);
+    EXPECT_EQ(model.points[0].y, 0.02f);
+    top.MouseUp({180, 70});
+    EXPECT_EQ(e.app->EditMode, MODE_NONE);
+    EXPECT_NE(e.app->undo.UndoMenuText().find("Punkt einfügen"), std::string::npos);
+}
+
+// The bitmap window outlines the bitmap area the textured faces use, one pixel wider all round.
+TEST(PhotoWindowTest, BitmapWindowOutlinesTheTextureRegion) {
+    Editor e;
+    WriteBmp("wide.bmp", 1024, 512);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "wide.bmp").string()));
+    model.texMinU = 101;
+    model.texMaxU = 301;
+    model.texMinV = 51;
+    model.texMaxV = 151;
+    QImage frame(512, 512, QImage::Format_RGB32);
+    Photo().textureWnd->Render(frame);
+    const QRgb blue = qRgb(125, 100, 255);
+    int left = 0, top = 0;
+    for (int i = 60; i < 140; ++i) {
+        left += frame.pixel(50, i) == blue; // bitmap column 100
+        top += frame.pixel(i, 50) == blue;  // bitmap row 50
+    }
+    EXPECT_GT(left, 20);
+    EXPECT_GT(top, 20);
+}
+
+// A bitmap that cannot be read is not taken: no window for a first one, the old one stays else.
+TEST(PhotoWindowTest, UnreadableBitmapIsNotOpened) {
+    Editor e;
+    e.tmp.Write("bad.bmp", "not a bitmap");
+    const std::string bad = (e.tmp.Path() / "bad.bmp").string();
+    EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, bad));
+    EXPECT_EQ(Photo().textureWnd, nullptr);
+    EXPECT_EQ(e.app->data.bitmapName, "");
+    EXPECT_FALSE(e.messages.Calls().empty());
+    QApplication::processEvents();
+    WriteBmp("good.bmp", 300, 200);
+    const std::string good = (e.tmp.Path() / "good.bmp").string();
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, good));
+    EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, bad));
+    EXPECT_EQ(e.app->data.bitmapName, good);
+    EXPECT_EQ(Photo().bitmap.width(), 300);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped example, calibrated, with the shipped helicopter's points: each view window shows
+// its part of the bitmap with the axes, the isolines and the points on the drawing.
+TEST(PhotoWindowTest, ShippedExampleShowsTheHelicopterInEveryView) {
+    Editor e;
+    const std::filesystem::path from = std::filesystem::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
+    for (const char* name : {"Hubschrauber.bmp", "Hubschrauber kalibriert.mop"})
+        std::filesystem::copy_file(from / name, e.tmp.Path() / name);
+    const std::string project = (e.tmp.Path() / "Hubschrauber kalibriert.mop").string();
+    e.app->projectPath = project;
+    ASSERT_TRUE(e.app->OpenProject(project));
+    ASSERT_EQ(e.app->m_Views.CountDefined(), 3);
+    auto heli = std::make_unique<ModelRecord>();
+    ClearModel(*heli);
+    ASSERT_EQ(ReadModFile(*heli, std::string(TALVER_BUILT_DATA) + "/HELI/TRAINER.MOD"), 0);
+    model.pointCount = heli->pointCount;
+    for (int i = 0; i < heli->pointCount; ++i) {
+        model.points[i] = heli->points[i];
+        model.points[i].pickIndex = 0;
+    }
+    const QRgb marker = qRgb(200, 200, 200);
+    for (int s = 0; s < 3; ++s) {
+        auto* w = dynamic_cast<CViewWnd*>(e.app->m_Views[s].window);
+        ASSERT_NE(w, nullptr);
+        QImage img(w->width(), w->height(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        w->Render(img);
+        if (const char* dump = std::getenv("PHOTO_DUMP"))
+            img.save(QString("%1/example%2.png").arg(dump).arg(s));
+        // Every point's marker stands where it projects, inside the picture.
+        int drawn = 0;
+        for (int i = 0; i < model.pointCount; ++i) {
+            int x, y;
+            const Vector3 v{model.points[i].x, model.points[i].y, model.points[i].z};
+            if (!e.app->m_Views.ProjectToClient(s, w->Port(), v, x, y)) continue;
+            ASSERT_TRUE(img.rect().contains(x + 2, y + 2)) << "point " << i << " view " << s;
+            drawn += img.pixel(x + 2, y + 2) == marker || img.pixel(x - 2, y + 2) == marker;
+        }
+        EXPECT_GT(drawn, model.pointCount * 3 / 4) << "view " << s;
+        // The axes are drawn in red through the derived or placed origin.
+        const ViewRecord& v = e.app->m_Views[s];
+        int axes = 0;
+        for (const ViewAxis& a : v.cal.axes)
+            if (a.state == 2 || a.state == 3) {
+                ++axes;
+                EXPECT_EQ(img.pixel((a.tipX + v.cal.clientX) / 2, (a.tipY + v.cal.clientY) / 2),
+                          qRgb(255, 0, 0))
+                    << "view " << s;
+            }
+        EXPECT_EQ(axes, 2) << "view " << s;
+    }
 }
 
 } // namespace

@@ -21,7 +21,9 @@ struct Px {
 
 class GLPictureFixture : public WorldFixture {
   protected:
-    GLPictureFixture(platform::UINT width, platform::UINT height) : kW(width), kH(height) {}
+    GLPictureFixture(platform::UINT width, platform::UINT height,
+                     platform::D3DFORMAT depth = platform::D3DFMT_D24S8)
+        : kW(width), kH(height), depthFormat_(depth) {}
 
     void SetUp() override {
         using namespace platform;
@@ -34,7 +36,7 @@ class GLPictureFixture : public WorldFixture {
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.AutoDepthStencilFormat = depthFormat_;
         ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device_), D3D_OK);
         WorldFixture::SetUp();
         RenderViewRect = {
@@ -127,6 +129,7 @@ class GLPictureFixture : public WorldFixture {
     }
 
     const platform::UINT kW, kH;
+    const platform::D3DFORMAT depthFormat_;
     platform::Direct3D* d3d_ = nullptr;
     TableModelParamSource tableParams_;
 };

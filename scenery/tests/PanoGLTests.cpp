@@ -34,7 +34,10 @@ Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 class PanoPicture : public GLPictureFixture {
   protected:
-    explicit PanoPicture(UINT width = 640, UINT height = 400) : GLPictureFixture(width, height) {}
+    explicit PanoPicture(UINT width = 640, UINT height = 400, D3DFORMAT depth = D3DFMT_D24S8)
+        : GLPictureFixture(width, height, depth) {}
+    // The model in front of the post shows, behind it the post covers it, without the occluder it shows.
+    void PostHidesTheModelBehindIt(bool stencil);
     void SetUp() override {
         GLPictureFixture::SetUp();
         InstallPanoramaScenery(nullptr);
@@ -174,7 +177,7 @@ TEST_F(PanoPicture, DomeShowsEachTileAtItsAzimuth) {
 
 // A post in the photo stands 10 m in front of the pilot; the model flown behind it disappears behind the
 // post, the model in front of it stays visible.
-TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
+void PanoPicture::PostHidesTheModelBehindIt(bool stencil) {
     WritePostScenery();
     PanoramaMode = 1;
     Panoaufloesung = 8;
@@ -182,6 +185,7 @@ TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
     ASSERT_NE(nullptr, ActivePano);
     ASSERT_EQ(ActivePanoPass, ActivePano);
     ASSERT_EQ(1u, ActivePano->occluderData.size());
+    EXPECT_EQ(stencil, ActivePano->stencilMethod);
     EXPECT_EQ(1, ActivePano->ForegroundOccluderCount());
     ASSERT_GT(CurrentModel->pointCount, 0);
 
@@ -191,7 +195,7 @@ TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
     PlaceModel(0, 6);
     FlownModelPosition = {0, 0.35f, 6};
     std::vector<std::uint8_t> front = Frame();
-    Keep(front, "pano_pfosten_davor.png");
+    Keep(front, stencil ? "pano_pfosten_davor.png" : "pano_pfosten_davor_ohne_stencil.png");
     ASSERT_TRUE(Project({0, 0.35f, 6}, &px, &py));
     const Px m = At(front, px, py);
     EXPECT_FALSE(m.r > 180 && m.g < 80) << m.r << " " << m.g << " " << m.b;
@@ -199,7 +203,7 @@ TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
     PlaceModel(0, 25);
     FlownModelPosition = {0, 0.35f, 25};
     std::vector<std::uint8_t> behind = Frame();
-    Keep(behind, "pano_pfosten_dahinter.png");
+    Keep(behind, stencil ? "pano_pfosten_dahinter.png" : "pano_pfosten_dahinter_ohne_stencil.png");
     ASSERT_TRUE(Project({0, 0.35f, 25}, &px, &py));
     const Px h = At(behind, px, py);
     EXPECT_GT(h.r, 170);
@@ -213,6 +217,20 @@ TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
     const Px bare = At(Frame(), px, py);
     EXPECT_FALSE(bare.r > 170 && bare.g < 80) << bare.r << " " << bare.g << " " << bare.b;
     keep.swap(pano->occluderData);
+}
+
+TEST_F(PanoPicture, OccluderHidesTheModelBehindIt) {
+    PostHidesTheModelBehindIt(true);
+}
+
+// A depth buffer without a stencil: the occluder's pieces are cut to its polygon and the depth test decides.
+class PanoWithoutStencil : public PanoPicture {
+  protected:
+    PanoWithoutStencil() : PanoPicture(640, 400, D3DFMT_D24X8) {}
+};
+
+TEST_F(PanoWithoutStencil, OccluderHidesTheModelBehindIt) {
+    PostHidesTheModelBehindIt(false);
 }
 
 // The shipped panorama from the pilot's place at 1280 x 720: the helicopter hovers in front of the club

@@ -295,11 +295,12 @@ bool Run(const std::filesystem::path& share) {
                 v->cal.originX = cam->ox / cam->rect.Width();
                 v->cal.originY = cam->oy / cam->rect.Height();
             }
-            // The dimension: from the hub to the tip of the rotor in the side view.
+            // The dimension: from the tip of the rotor to the hub in the side view (left to right,
+            // so its caption reads upright).
             const double dy = (side.oy - hub.y * k) / side.rect.Height();
-            views.dim.x1 = (side.ox - hub.z * k) / side.rect.Width();
-            views.dim.x2 = (side.ox - (hub.z + rotor) * k) / side.rect.Width();
-            views.dim.y1 = views.dim.y2 = dy - 30.0 / side.rect.Height();
+            views.dim.x1 = (side.ox - (hub.z + rotor) * k) / side.rect.Width();
+            views.dim.x2 = (side.ox - hub.z * k) / side.rect.Width();
+            views.dim.y1 = views.dim.y2 = dy + 24.0 / side.rect.Height();
             // Two isolines across each axis, at planes a fifth inside the model's extent.
             struct Windowless : ViewWindow {
                 void CloseView() override {}

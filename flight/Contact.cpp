@@ -9,9 +9,10 @@ ContactSlot ContactSlots[CONTACT_SLOTS];
 
 void SimBody::ComputeRadii() {
     float best = 0;
-    for (const SimBodyPoint& p : points) {
+    for (SimBodyPoint& p : points) {
         float d = Dot(p.model, p.model);
         if (d > best) best = d;
+        p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : std::sqrt(d);
     }
     contactRadius = 1.1f * std::sqrt(best);
 }
@@ -71,6 +72,13 @@ bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots) {
     return false;
 }
 
+bool CanTakeContactPair(const SimBodyPoint& a, const SimBodyPoint& b, const ContactSlot* slots) {
+    int lacking = (a.slot > 254 ? 1 : 0) + (b.slot > 254 ? 1 : 0);
+    for (int k = 0; k < CONTACT_SLOTS && lacking > 0; ++k)
+        if (slots[k].point == -1) --lacking;
+    return lacking <= 0;
+}
+
 namespace {
 // One row of the gear animation: the turn about y, the bend, the twist.
 struct GearRow {
@@ -82,13 +90,20 @@ struct GearRow {
 
 PanoramaGround* ActivePanoramaGround = nullptr;
 
-void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering) {
+namespace {
+void EdgeContacts(SimBody& model, PanoramaGround& pano, ContactSlot* slots, int& code);
+} // namespace
+
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering, bool edgeContacts) {
     const Basis& att = model.attitude;
     const Vector3& pos = model.position;
     PanoramaGround* pano = ActivePanoramaGround;
     float nearestBound = 1000, excessBound = -1000;
     if (pano) {
-        pano->GroundBelow(pos, model.contactRadius, model.groundHeight, nearestBound, excessBound);
+        for (SimBodyPoint& p : model.points)
+            p.previous = p.sweepStart;
+        pano->GroundBelow(pos, att, model.contactRadius, model.groundHeight, nearestBound, excessBound,
+                          model.octantThreshold);
     } else {
         model.groundHeight = TerrainHeight(-pos.x, pos.z);
         RememberedGroundFace = GroundFaceList;
@@ -179,14 +194,17 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         float c;
         if (pano) {
             c = model.heightAboveGround;
-            if (near || c < 0) {
+            // Only points far enough out in their octant can reach a polygon in reach.
+            const int octant = (p.model.x >= 0 ? 1 : 0) | (p.model.y >= 0 ? 2 : 0) | (p.model.z >= 0 ? 4 : 0);
+            if ((near && p.distance >= model.octantThreshold[octant]) || c < 0) {
                 // A wheel touches with its tyre: the radius along the normal.
                 float radius = 0.0025f;
                 if (p.special & SF_GEAR_LOWEST)
                     for (const SimBodyWheel& w : model.wheels)
                         if (w.centre == static_cast<int>(i)) radius = std::fmax(radius, w.radius);
                 Vector3 contact;
-                c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, normal, surface, contact);
+                c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, normal, surface,
+                                       contact);
                 // The next pass moves the point from just above the surface it rests on.
                 if (c < 0.1f) p.sweepStart = contact;
             }
@@ -251,7 +269,100 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         }
         if (!rimPoint) p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
     }
+    if (pano && edgeContacts) EdgeContacts(model, *pano, slots, code);
 }
+
+namespace {
+bool ValidPoint(const SimBody& m, int i) {
+    return i >= 0 && i < static_cast<int>(m.points.size());
+}
+
+void FreeSlot(SimBodyPoint& p, ContactSlot* slots) {
+    if (p.slot <= 254 && p.slot < CONTACT_SLOTS) slots[p.slot].point = -1;
+    p.slot = 255;
+}
+
+// An edge point stands where the model edge touches: its model position follows the contact.
+void PlaceEdgePoint(SimBody& m, SimBodyPoint& p, const Vector3& contact) {
+    p.model = ToBody(Sub(contact, m.position), m.attitude);
+    p.world = p.sweepStart = contact;
+}
+
+// With both gear anchors the contact goes to the legs, split by where along the edge it lies.
+void SplitOnAnchors(SimBody& m, const SimBodyContactEdge& e, const Vector3& contact, const Vector3& n,
+                    float depth, const GroundSurface* surface, ContactSlot* slots, int& code) {
+    const float len = e.length > 1e-6f ? e.length : 1e-6f;
+    const float t = std::clamp(Length(Sub(contact, m.points[e.anchor1].world)) / len, 0.0f, 1.0f);
+    AddContactSlot(e.anchor1, m.points[e.anchor1], n, (1 - t) * depth, surface, slots, code);
+    AddContactSlot(e.anchor2, m.points[e.anchor2], n, t * depth, surface, slots, code);
+}
+
+// Model edges against the scenery edges: the edges' points keep tracking the scenery edge they hit until
+// they leave it; while one is free, every scenery edge in reach is tried.
+void EdgeContacts(SimBody& m, PanoramaGround& pano, ContactSlot* slots, int& code) {
+    const int sceneryEdges = pano.SceneryEdgeCount();
+    for (SimBodyContactEdge& e : m.contactEdges) {
+        if (!ValidPoint(m, e.a) || !ValidPoint(m, e.b)) continue;
+        bool valid = true;
+        for (int k = 0; k < 4; ++k)
+            valid = valid && ValidPoint(m, e.edgePoints[k]);
+        if (!valid) continue;
+        SimBodyPoint& A = m.points[e.a];
+        SimBodyPoint& B = m.points[e.b];
+        const Vector3 d1 = Sub(A.world, B.world), d0 = Sub(A.previous, B.previous);
+        const float l1 = Length(d1);
+        if (l1 > 1e-7f) e.direction = Scale(1 / l1, d1);
+        const bool anchored = ValidPoint(m, e.anchor1) && ValidPoint(m, e.anchor2);
+        Vector3 at, n;
+        float depth = 0;
+        const GroundSurface* surface = nullptr;
+        for (int k = 0; k < 4; ++k) {
+            SimBodyPoint& p = m.points[e.edgePoints[k]];
+            if (p.trackedEdge < 0) continue;
+            if (p.trackedEdge >= sceneryEdges ||
+                !pano.EdgeContact(B.world, B.previous, d1, d0, p.trackedEdge, false, at, depth, n, surface)) {
+                if (p.trackedEdge < sceneryEdges) {
+                    pano.LeaveSceneryEdge(p.trackedEdge, A.world, A.sweepStart);
+                    pano.LeaveSceneryEdge(p.trackedEdge, B.world, B.sweepStart);
+                }
+                p.trackedEdge = -1;
+                if (!anchored) FreeSlot(p, slots);
+                continue;
+            }
+            if (!anchored) {
+                PlaceEdgePoint(m, p, at);
+                AddContactSlot(e.edgePoints[k], p, n, depth, surface, slots, code);
+            } else {
+                SplitOnAnchors(m, e, at, n, depth, surface, slots, code);
+            }
+        }
+        int free = -1;
+        for (int k = 0; k < 4 && free < 0; ++k)
+            if (m.points[e.edgePoints[k]].trackedEdge < 0) free = k;
+        for (int s = 0; s < sceneryEdges && free >= 0; ++s) {
+            if (!pano.SceneryEdgeInReach(s)) continue;
+            bool tracked = false;
+            for (int k = 0; k < 4; ++k)
+                tracked = tracked || m.points[e.edgePoints[k]].trackedEdge == s;
+            if (tracked) continue;
+            if (!pano.EdgeContact(B.world, B.previous, d1, d0, s, true, at, depth, n, surface)) continue;
+            SimBodyPoint& p = m.points[e.edgePoints[free]];
+            if (!anchored) {
+                if (!CanTakeContact(p, slots) || !(depth < -1e-7f)) continue;
+                PlaceEdgePoint(m, p, at);
+                AddContactSlot(e.edgePoints[free], p, n, depth, surface, slots, code);
+            } else {
+                if (!CanTakeContactPair(m.points[e.anchor1], m.points[e.anchor2], slots)) continue;
+                SplitOnAnchors(m, e, at, n, depth, surface, slots, code);
+            }
+            p.trackedEdge = s;
+            free = -1;
+            for (int k = 0; k < 4 && free < 0; ++k)
+                if (m.points[e.edgePoints[k]].trackedEdge < 0) free = k;
+        }
+    }
+}
+} // namespace
 
 float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor) {
     int M = -1, T = -1;

@@ -30,6 +30,7 @@ void ClearContactSlots(SimBody& model);
 void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, const GroundSurface* surface,
                     ContactSlot* slots, int& code);
 bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots);
+bool CanTakeContactPair(const SimBodyPoint& a, const SimBodyPoint& b, const ContactSlot* slots);
 // A panorama scenery's ground, obstacles, camera place and start places as the flight asks them (scenery
 // coordinates, y up); installed while a panorama is active, null in the 3D world.
 class PanoramaGround {
@@ -37,13 +38,29 @@ class PanoramaGround {
     virtual ~PanoramaGround() = default;
     virtual void UpdateGroundRoughness(const Vector3& velocity) = 0;
     // The ground height below the model's reference point, the nearest polygon's distance and the worst
-    // amount by which the point lies outside a polygon in reach (negative).
-    virtual void GroundBelow(const Vector3& p, float extentRadius, float& height, float& nearest,
-                             float& worstExcess) = 0;
+    // amount by which the point lies outside a polygon in reach (negative); per octant of the model's axes
+    // the distance a point must lie from the reference point to reach a polygon in reach.
+    virtual void GroundBelow(const Vector3& p, const Basis& axes, float extentRadius, float& height,
+                             float& nearest, float& worstExcess, float octantThreshold[8]) = 0;
     // Point `index` moving from p0 to p1 with its radius along the normal: its penetration (negative below
     // the ground) or 0.1 when it touches nothing; `contact` is where it rests, just above the surface.
     virtual float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, Vector3& normal,
                                const GroundSurface*& surface, Vector3& contact) = 0;
+    // Scenery edges (a table's rim, a roof's ridge) that model edges can hit; in reach when their first
+    // contact polygon was in reach of the last ground query.
+    virtual int SceneryEdgeCount() const = 0;
+    virtual bool SceneryEdgeInReach(int edge) const = 0;
+    // The model edge from b to a (a - b: d1 now, d0 one sub-step earlier; b at b1 now, b0 before) against
+    // scenery edge `edge`: whether it touches (a search only counts a new crossing), where, how deep
+    // (negative) and the normal that pushes it out, with the touched surface.
+    virtual bool EdgeContact(const Vector3& b1, const Vector3& b0, const Vector3& d1, const Vector3& d0,
+                             int edge, bool search, Vector3& position, float& depth, Vector3& normal,
+                             const GroundSurface*& surface) = 0;
+    // A model edge's end point that left a scenery edge: when it lies on one of the edge's polygons, its
+    // next sweep starts just in front of it.
+    virtual void LeaveSceneryEdge(int edge, const Vector3& point, Vector3& sweepStart) = 0;
+    // Marks a rotor whose disc a scenery edge in reach cuts as struck (in-use -1, its engine stopped).
+    virtual void CheckRotorStrike(SimBody& model) = 0;
     virtual float CrashFloor() const = 0;
     // How deep the model lies behind an obstacle (negative), else 1.
     virtual float ClipBehindObstacle(const Vector3& position) = 0;
@@ -55,8 +72,10 @@ class PanoramaGround {
 };
 extern PanoramaGround* ActivePanoramaGround;
 
-// The contact pass of one sub-step, on the 3D world's terrain or the active panorama's ground.
-void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering = 0);
+// The contact pass of one sub-step, on the 3D world's terrain or the active panorama's ground;
+// `edgeContacts`: model edges against the panorama's scenery edges too (collision detection on, in flight).
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering = 0,
+                          bool edgeContacts = false);
 float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor);
 
 struct ContactParams {

@@ -458,7 +458,8 @@ void Sim::ResetPilotView(const Vector3& pos) {
     if (ActivePanoramaGround)
         pilotPosition = ActivePanoramaGround->CameraPlace(); // where the photo was taken
     else
-        pilotPosition = V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
+        pilotPosition =
+            V(sp.KAMERA_X, TerrainHeight(-sp.KAMERA_X, sp.KAMERA_Z) + sp.KAMERAHOEHE, sp.KAMERA_Z);
     PlaceCamera(false);
     fs.lastCameraDirection = TrackModel(pos, -1.0f);
     fs.lightFadeSpan = sp.FARBAUSBLENDUNG * 2 * kPi / 100;
@@ -844,7 +845,8 @@ void Sim::ReadControls() {
 void Sim::UpdateGroundContact() {
     SimBody& m = model;
     if (ActivePanoramaGround) ActivePanoramaGround->UpdateGroundRoughness(fs.worldVelocity);
-    ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering);
+    ComputeGroundContact(m, fs.contactCode, ContactSlots, fs.steering,
+                         Panorama() && sp.KOLLISIONSERKENNUNG && simRunning);
     if (Panorama() && !Playing()) PanoramaCrashTests();
     if (!m.hasWheelGroups) {
         m.movedPoints.clear();

@@ -95,7 +95,9 @@ class SimServices {
     virtual float ClipBehindObstacle(const SimBody& body) {
         return ActivePanoramaGround ? ActivePanoramaGround->ClipBehindObstacle(body.position) : 0;
     }
-    virtual void CheckRotorStrike(SimBody&) {}
+    virtual void CheckRotorStrike(SimBody& body) {
+        if (ActivePanoramaGround) ActivePanoramaGround->CheckRotorStrike(body);
+    }
     // Once a frame: blades, blur discs, coning and disc tilt follow the flown rotors (dt signed by
     // the turning direction).
     virtual void UpdateRotorVisuals(const SimBody&, float /*n*/, float /*dt*/) {}

@@ -40,6 +40,18 @@ struct SimBodyPoint {
     // it: the frame's direction and up relative to the model.
     bool frameTurned = false;
     Vector3 frameDir{0, 0, 1}, frameUp{0, 1, 0};
+    Vector3 previous{0, 0, 0}; // the sweep start of the pass before (a panorama's edge contacts)
+    int trackedEdge = -1;      // an edge point's scenery edge, -1 none
+};
+
+// A contact edge between two contact points (the silhouette the model touches scenery edges with): its
+// four generated edge points, which stand in for it in the contact slots, and its two gear anchors.
+struct SimBodyContactEdge {
+    int a = 0, b = 0;
+    float length = 0;
+    int edgePoints[4] = {-1, -1, -1, -1};
+    Vector3 direction{0, 0, 1};
+    int anchor1 = -1, anchor2 = -1;
 };
 
 struct SimBodyRotor {
@@ -132,7 +144,12 @@ struct SimBody {
     SimBodyLegTurn legTurns[SIM_BODY_FRAME_SLOTS];
     SimBodyLegRecord legRecords[SIM_BODY_FRAME_SLOTS];
     std::vector<SimBodyMovedPoint> movedPoints; // models without wheel groups; emptied every sub-step
+    std::vector<SimBodyContactEdge> contactEdges;
+    // Per octant of the model's axes (bit 0 x >= 0, bit 1 y >= 0, bit 2 z >= 0): how far from the origin a
+    // point must lie to reach the panorama's ground in reach; written by the ground query.
+    float octantThreshold[8] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
 
-    // Distances and contact radius after the points were set.
+    // Each point's distance from the origin (10000 for a leg's lowest point, always tested) and the
+    // contact radius, after the points were set.
     void ComputeRadii();
 };

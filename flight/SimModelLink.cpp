@@ -98,6 +98,35 @@ void BodyFromModel(const SimModel& m, SimBody& b) {
         };
         b.wheels.push_back(SimBodyWheel{point(3), point(4), point(0), grp.radius, grp.width});
     }
+    // The contact edges and their generated edge points, which lie behind the model's points.
+    b.contactEdges.clear();
+    for (int e = 0; e < m.contactEdgeCount && e < SIM_MAX_CONTACT_EDGES; ++e) {
+        const ContactEdge& ce = m.contactEdges[e];
+        if (ce.a < 0 || ce.a >= n || ce.b < 0 || ce.b >= n) continue;
+        SimBodyContactEdge be;
+        be.a = ce.a;
+        be.b = ce.b;
+        be.length = ce.length;
+        be.direction = ce.direction;
+        be.anchor1 = ce.anchor1 >= 0 && ce.anchor1 < n ? ce.anchor1 : -1;
+        be.anchor2 = ce.anchor2 >= 0 && ce.anchor2 < n ? ce.anchor2 : -1;
+        bool room = true;
+        for (int k = 0; k < 4 && room; ++k) {
+            const int pi = ce.edgePoints[k];
+            room = pi >= n && pi < SIM_POINT_ROOM;
+            if (!room) break;
+            if (static_cast<int>(b.points.size()) <= pi) b.points.resize(pi + 1, SimBodyPoint{});
+            SimBodyPoint& p = b.points[pi];
+            p = SimBodyPoint{};
+            p.special = SF_EDGE_POINT | SF_SLOT_MASK;
+            p.kind = 0;
+            be.edgePoints[k] = pi;
+        }
+        if (room) b.contactEdges.push_back(be);
+    }
+    // Filler between edge points (none in a well-formed record) takes no part in anything.
+    for (int i = n; i < static_cast<int>(b.points.size()); ++i)
+        if (!(b.points[i].special & SF_EDGE_POINT)) b.points[i].kind = 0;
     b.ComputeRadii();
     if (m.contactRadius > b.contactRadius) b.contactRadius = m.contactRadius;
 }

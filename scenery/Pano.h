@@ -52,7 +52,17 @@ struct SceneryEdge {
     int a = 0, b = 0;
     Vector3 vector{0, 0, 0};
     float length = 0;
+    // The side plane holds the edge and the surface normal; the surface plane's normal points out of the
+    // solid around the edge (between its polygons' normals). Both pass through a.
+    Vector3 sideNormal{0, 0, 0};
+    float sideDistance = 0;
+    Vector3 surfaceNormal{0, 1, 0};
+    float surfaceDistance = 0;
+    Vector3 direction{0, 0, 0};  // unit, a to b
+    int surfaceIndex = -1;       // the ground surface of the first polygon found with the edge
     int first = -1, second = -1; // contact polygons that have the edge
+    // The polygon whose reach decides the edge's.
+    int ReachPolygon() const { return first >= 0 ? first : second; }
 };
 
 struct ObstaclePlane {
@@ -124,7 +134,22 @@ class CDXPano : public PanoramaPass {
     void BuildGeometry();
 
     // Ground below the reference point P with the model's extent radius; returns the nearest distance.
-    float GroundBelow(const Vector3& p, float extentRadius, int& nearest, float& height, float& worstExcess);
+    // With the model's axes, per octant of them (bit 0 x >= 0, bit 1 y >= 0, bit 2 z >= 0) how far from P a
+    // point must lie to reach one of the polygons in reach (less a margin of 0.06 m).
+    float GroundBelow(const Vector3& p, float extentRadius, int& nearest, float& height, float& worstExcess,
+                      const Basis* axes = nullptr, float* octantThreshold = nullptr);
+    bool SceneryEdgeInReach(int edge) const;
+    // A model edge (b1 + t d1, t in 0..1, one sub-step earlier b0 + t d0) against scenery edge `edge`:
+    // touching while the model edge lies inside the solid around the edge, between its ends; a search
+    // counts only a model edge that crossed the edge's side plane during the step. Depth negative, the
+    // normal pushes the model edge out, `position` is the touching point of the model edge.
+    bool EdgeContact(const Vector3& b1, const Vector3& b0, const Vector3& d1, const Vector3& d0, int edge,
+                     bool search, Vector3& position, float& depth, Vector3& normal) const;
+    // An end point of a model edge that left the edge: lying on one of its polygons, its sweep start moves
+    // 0.01 m in front of it.
+    void LeaveSceneryEdge(int edge, const Vector3& point, Vector3& sweepStart) const;
+    // Whether a scenery edge in reach cuts the rotor disc (centre, unit shaft, radius).
+    bool RotorStrike(const Vector3& centre, const Vector3& shaft, float radius) const;
     void UpdateGroundRoughness(const Vector3& velocity);
     // Penetration of one point (negative below the ground), 0.1 when it touches nothing.
     float PointContact(PanoContactPoint& point, Vector3& normal, const GroundSurface*& surface);

@@ -136,13 +136,40 @@ void CDXPano::BuildGeometry() {
         if (se.first < 0) continue;
         se.vector = Sub(v[se.b], v[se.a]);
         se.length = Length(se.vector);
+        if (se.length < 1e-6f) continue; // a zero-length edge has no direction to touch along
+        se.direction = Scale(1 / se.length, se.vector);
+        se.surfaceIndex = contacts[se.first].surfaceIndex;
+        // Out of the solid: between the two polygons' normals, or for one polygon (or two folded back onto
+        // each other) leaning away from it across the edge.
+        const ContactPolygon& p1 = contacts[se.first];
+        Vector3 sum = p1.normal;
+        if (se.second >= 0) sum = Add(sum, contacts[se.second].normal);
+        if (se.second < 0 || Length(sum) < 0.0001f) {
+            const SceneryPolygon& sp = file.polygons[p1.polygon];
+            Vector3 away = Normalize(Cross(se.direction, p1.normal));
+            for (int k = 0; k < sp.count; ++k) {
+                const int c = sp.corners[k];
+                if (c == se.a || c == se.b) continue;
+                if (Dot(away, Sub(v[c], v[se.a])) > 0) away = Scale(-1, away);
+                break;
+            }
+            sum = se.second < 0 ? Add(p1.normal, away) : away;
+        }
+        se.surfaceNormal = Normalize(sum);
+        se.surfaceDistance = Dot(se.surfaceNormal, v[se.a]);
+        se.sideNormal = Normalize(Cross(se.vector, se.surfaceNormal));
+        se.sideDistance = Dot(se.sideNormal, v[se.a]);
+        if (Dot(p1.normal, se.sideNormal) < 0) std::swap(se.first, se.second);
         edges.push_back(se);
     }
 }
 
 float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, float& height,
-                           float& worstExcess) {
+                           float& worstExcess, const Basis* axes, float* octantThreshold) {
     const float r = 1.15f * extentRadius;
+    if (octantThreshold)
+        for (int o = 0; o < 8; ++o)
+            octantThreshold[o] = 1000;
     float best = 1000, nearestDist = r + 0.001f;
     nearest = -1;
     worstExcess = -r;
@@ -171,7 +198,24 @@ float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, f
                 if (e < -r) c.skip = 1;
             }
         }
-        if (c.skip || !inside) continue;
+        if (c.skip) continue;
+        if (axes && octantThreshold) {
+            // The plane's nearest reach from P in each octant: along the steepest direction toward it
+            // that the octant holds.
+            const float side = d >= 0 ? 1.0f : -1.0f;
+            const float m[3] = {side * Dot(c.normal, axes->axis[0]), side * Dot(c.normal, axes->axis[1]),
+                                side * Dot(c.normal, axes->axis[2])};
+            for (int o = 0; o < 8; ++o) {
+                float steep = 0;
+                for (int i = 0; i < 3; ++i) {
+                    const float sign = (o >> i) & 1 ? 1.0f : -1.0f;
+                    if (-m[i] * sign > 0) steep += m[i] * m[i];
+                }
+                if (steep > 1e-12f)
+                    octantThreshold[o] = std::min(octantThreshold[o], std::fabs(d) / std::sqrt(steep));
+            }
+        }
+        if (!inside) continue;
         if (!c.wall && std::fabs(d) < best) {
             best = std::fabs(d);
             groundBelow = p.y - d / c.normal.y;
@@ -182,7 +226,87 @@ float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, f
         }
     }
     height = groundBelow;
+    if (octantThreshold)
+        for (int o = 0; o < 8; ++o)
+            octantThreshold[o] -= 0.06f;
     return nearestDist;
+}
+
+bool CDXPano::SceneryEdgeInReach(int edge) const {
+    if (edge < 0 || edge >= static_cast<int>(edges.size())) return false;
+    const int poly = edges[edge].ReachPolygon();
+    return poly >= 0 && poly < static_cast<int>(contacts.size()) && !contacts[poly].skip;
+}
+
+namespace {
+// The closest points of the model edge b + t d (t clamped to 0..1) and the scenery edge's line: t, the
+// parameter u along the scenery edge and the vector from the scenery edge to the model edge. False when
+// the two are parallel.
+bool ClosestToEdge(const SceneryEdge& e, const Vector3& a, const Vector3& b, const Vector3& d, float& t,
+                   float& u, Vector3& w) {
+    const Vector3 r = Sub(b, a);
+    const float dd = Dot(d, d), de = Dot(d, e.direction), dr = Dot(d, r), er = Dot(e.direction, r);
+    const float denom = dd - de * de;
+    if (dd < 1e-12f || denom < 1e-5f * dd) return false;
+    t = std::clamp((de * er - dr) / denom, 0.0f, 1.0f);
+    const Vector3 q = Add(b, Scale(t, d));
+    u = Dot(e.direction, Sub(q, a));
+    w = Sub(q, Add(a, Scale(u, e.direction)));
+    return true;
+}
+} // namespace
+
+bool CDXPano::EdgeContact(const Vector3& b1, const Vector3& b0, const Vector3& d1, const Vector3& d0,
+                          int edge, bool search, Vector3& position, float& depth, Vector3& normal) const {
+    if (edge < 0 || edge >= static_cast<int>(edges.size())) return false;
+    const SceneryEdge& e = edges[edge];
+    const Vector3& a = file.vertices[e.a];
+    float t1, u1, t0, u0;
+    Vector3 w1, w0;
+    if (!ClosestToEdge(e, a, b1, d1, t1, u1, w1)) return false;
+    // Between the end planes, and inside the solid: below the surface plane.
+    if (u1 < 0 || u1 > e.length || Dot(e.surfaceNormal, w1) >= 0) return false;
+    if (search) {
+        // Only a model edge that came across the side plane during the step, from outside.
+        if (!ClosestToEdge(e, a, b0, d0, t0, u0, w0)) return false;
+        const float s0 = Dot(e.sideNormal, w0), s1 = Dot(e.sideNormal, w1);
+        if ((s0 > 0) == (s1 > 0) && s0 != 0 && s1 != 0) return false;
+    }
+    position = Add(b1, Scale(t1, d1));
+    const float len = Length(w1);
+    if (len < 1e-7f) {
+        depth = 0;
+        normal = e.surfaceNormal;
+    } else {
+        depth = -len;
+        normal = Scale(-1 / len, w1);
+    }
+    return true;
+}
+
+void CDXPano::LeaveSceneryEdge(int edge, const Vector3& point, Vector3& sweepStart) const {
+    if (edge < 0 || edge >= static_cast<int>(edges.size())) return;
+    const SceneryEdge& e = edges[edge];
+    const bool behind = Dot(e.sideNormal, point) - e.sideDistance < 0;
+    const int poly = e.first < 0 || (e.second >= 0 && behind) ? e.second : e.first;
+    if (poly < 0 || poly >= static_cast<int>(contacts.size())) return;
+    const ContactPolygon& c = contacts[poly];
+    if (Dot(c.normal, point) - c.distance < 0.005f)
+        sweepStart = Add(sweepStart, Scale(0.01f - (Dot(c.normal, sweepStart) - c.distance), c.normal));
+}
+
+bool CDXPano::RotorStrike(const Vector3& centre, const Vector3& shaft, float radius) const {
+    for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+        if (!SceneryEdgeInReach(i)) continue;
+        const SceneryEdge& e = edges[i];
+        const float across = Dot(shaft, e.vector);
+        if (std::fabs(across) < 0.00001f) continue;
+        const Vector3& a = file.vertices[e.a];
+        const float s = Dot(shaft, Sub(centre, a)) / across;
+        if (s < 0 || s > 1) continue;
+        if (Length(Sub(Add(a, Scale(s, e.vector)), centre)) < radius) return true;
+    }
+    return false;
 }
 
 void CDXPano::UpdateGroundRoughness(const Vector3& vel) {

@@ -7,6 +7,7 @@
 #include "engine/DX.h"
 #include "flight/Contact.h"
 #include "flight/ParamTable.h"
+#include "scenery/PanoGround.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/SkyFile.h"
 
@@ -17,56 +18,6 @@ namespace {
 
 PanoHost silentHost;
 
-// The flight's view of the active panorama: its queries in the form the contact pass and the reset ask
-// them, with the per-point polygon caches and the drawn position the obstacle test moves.
-class PanoGround : public PanoramaGround {
-  public:
-    CDXPano* pano = nullptr;
-    std::vector<int> cache;
-    Vector3 drawn{0, 0, 0};
-    bool drawnSet = false;
-
-    void UpdateGroundRoughness(const Vector3& velocity) override { pano->UpdateGroundRoughness(velocity); }
-    void GroundBelow(const Vector3& p, float extentRadius, float& height, float& nearest,
-                     float& worstExcess) override {
-        int index = -1;
-        nearest = pano->GroundBelow(p, extentRadius, index, height, worstExcess);
-    }
-    float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, Vector3& normal,
-                       const GroundSurface*& surface, Vector3& contact) override {
-        if (index < 0) return 0.1f;
-        if (static_cast<std::size_t>(index) >= cache.size()) cache.resize(index + 1, -1);
-        PanoContactPoint pt;
-        pt.p0 = p0, pt.p1 = p1, pt.radius = radius, pt.cache = cache[index];
-        const float c = pano->PointContact(pt, normal, surface);
-        cache[index] = pt.cache;
-        contact = pt.contact;
-        return c;
-    }
-    float CrashFloor() const override { return pano->crashFloor; }
-    float ClipBehindObstacle(const Vector3& position) override {
-        if (!drawnSet) drawn = position, drawnSet = true;
-        return pano->ClipBehindObstacle(position, drawn);
-    }
-    Vector3 CameraPlace() const override {
-        return Vector3{SimParamTable[kPanoCameraXSlot].value, SimParamTable[kPanoCameraHeightSlot].value,
-                       SimParamTable[kPanoCameraZSlot].value};
-    }
-    bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
-                    float& heading) override {
-        const std::vector<StartPosition>& s = pano->file.starts;
-        const bool plane = modelType == 1;
-        const int index =
-            pano->StartPositionFor(plane ? PanoStart.planeKind : PanoStart.heliKind,
-                                   plane ? PanoStart.planeExt : PanoStart.heliExt, windDirection);
-        if (index < 0 || index >= static_cast<int>(s.size())) return false;
-        position = s[index].position;
-        normal = s[index].normal;
-        // A panorama's north lies a quarter turn from the flight's.
-        heading = s[index].heading + 90;
-        return true;
-    }
-};
 PanoGround ground;
 
 class PanoBranch : public PanoramaScenery {

@@ -7,6 +7,7 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoScenery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanoGround.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoDome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoDraw.cpp
@@ -15,6 +16,7 @@ target_sources(scenery PRIVATE
 talver_tests(scenery_panorama_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoQueryTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/PanoContactTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoTileTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoDomeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/SceneryTreeTests.cpp

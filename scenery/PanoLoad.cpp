@@ -78,22 +78,15 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
     sunDirection = Vector3{-sunPosition.x / len, sunPosition.y / len, sunPosition.z / len};
 
     // Tiles go to the texture slots in reverse order within each row of tiles.
+    std::vector<platform::Image> loaded;
+    const int failed = LoadTileImages(names, tiles, loaded);
+    if (failed == -2) return -1;
     tileImages.assign(tiles, platform::Image{});
     for (int i = 1; i <= tiles; ++i) {
         host.SetStatus(Format(61340, i));
-        int slot = tiles <= 4 ? tiles - i : (i <= 4 ? 4 - i : 12 - i);
-        std::string bytes;
-        platform::Image im;
-        const std::string& path = names.tiles[i - 1];
-        std::span<const std::uint8_t> span;
-        bool ok = ReadDdsHeader(path) != 0 && platform::ReadFileBytes(path, bytes);
-        if (ok) {
-            span = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-            ok = platform::DecodeDds(span, im) && im.width == TileLayoutFor(tiles, i - 1).texture &&
-                 im.height == im.width;
-        }
-        if (!ok) {
+        if (failed == i - 1) {
             // A broken tile is made again by the next load.
+            const std::string& path = names.tiles[i - 1];
             std::error_code ec;
             std::filesystem::remove(platform::ResolvePath(path), ec);
             platform::SplitPathParts parts = platform::SplitPath(path);
@@ -101,7 +94,8 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
             tileImages.clear();
             return -1;
         }
-        tileImages[slot] = std::move(im);
+        int slot = tiles <= 4 ? tiles - i : (i <= 4 ? 4 - i : 12 - i);
+        tileImages[slot] = std::move(loaded[i - 1]);
     }
     host.SetStatus(PanoText(61287));
     centre = Vector3{0, record.cameraHeight, 0};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/base/BinaryIO.h"
@@ -205,6 +206,36 @@ int ReadDdsHeader(const std::string& path) {
     std::uint64_t pitch = (w * (bits / 8) + 3) / 4 * 4;
     if (*size < 128 + pitch * h) return 0; // a partly written tile
     return static_cast<int>(bits);
+}
+
+int LoadTileImages(const PanoTileNames& names, int tiles, std::vector<platform::Image>& images) {
+    images.assign(static_cast<std::size_t>(std::max(tiles, 0)), platform::Image{});
+    if (!ValidPanoTileCount(tiles) || static_cast<int>(names.tiles.size()) != tiles) return -2;
+    // Most of a load is touching fresh memory for the decoded tiles: the tiles go in parallel.
+    std::vector<char> ok(tiles, 0);
+    auto load = [&](int i) {
+        const std::string& path = names.tiles[i];
+        std::string bytes;
+        if (ReadDdsHeader(path) == 0 || !platform::ReadFileBytes(path, bytes)) return;
+        std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        platform::Image& im = images[i];
+        const int side = TileLayoutFor(tiles, i).texture;
+        ok[i] = platform::DecodeDds(span, im) && im.width == side && im.height == side;
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < tiles; ++i) {
+        try {
+            pool.emplace_back(load, i);
+        } catch (const std::system_error&) {
+            load(i); // no thread to spare: in this one
+        }
+    }
+    load(0);
+    for (std::thread& t : pool)
+        t.join();
+    for (int i = 0; i < tiles; ++i)
+        if (!ok[i]) return i;
+    return -1;
 }
 
 std::vector<std::uint8_t> SplitBitmapTiles(const platform::Image& photo, const PanoTileLayout& l, int bpp,

@@ -54,6 +54,11 @@ std::vector<std::uint8_t> SplitBitmapTiles(const platform::Image& photo, const P
 void Expand8BitToSurface(const platform::Image& overlay, int x, int y, int w, int h,
                          std::vector<std::uint8_t>& dds);
 
+// Reads and decodes the cached tiles 1..N (all at once, a thread each) into `images` by tile index; a
+// tile whose header, size or pixels are not sound fails. Returns the 0-based index of the first failed
+// tile, -1 when all loaded, -2 for names that do not fit the tile count.
+int LoadTileImages(const PanoTileNames& names, int tiles, std::vector<platform::Image>& images);
+
 // Which tiles must be made: deletes the stale ones (older than the photo or an overlay on them, 32-bit
 // without overlays, 24-bit that should carry overlays, a broken header) and returns the missing flags.
 std::vector<bool> PlanTiles(const PanoTileNames& names, const std::string& imagePath, int tiles,

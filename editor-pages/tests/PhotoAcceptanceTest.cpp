@@ -25,6 +25,7 @@
 #include "editor/TextureWnd.h"
 #include "editor/View3D.h"
 #include "editor/ViewWnd.h"
+#include "editor/tests/EditorTestApp.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/PointOps.h"
 #include "modeldata/ProjectFile.h"
@@ -35,23 +36,6 @@
 #include "platform/ui/MessageService.h"
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = new QApplication(argc_, argv_);
-        RegisterEditorResources();
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[8] = "toq";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const std::string kShare = std::string(TALVER_BUILT_DATA) + "/";
 

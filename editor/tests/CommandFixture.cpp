@@ -8,30 +8,10 @@
 #include "editor/EditorResources.h"
 #include "editor/MainFrame.h"
 #include "editor/View3D.h"
+#include "editor/tests/EditorTestApp.h"
 #include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/Resources.h"
-
-namespace {
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = new QApplication(argc_, argv_);
-        RegisterEditorResources();
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[8] = "toq";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-} // namespace
 
 void CommandFixture::SetUp() {
     pages = FakePages();

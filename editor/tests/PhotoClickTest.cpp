@@ -17,29 +17,13 @@
 #include "editor/Photogrammetry.h"
 #include "editor/TextureWnd.h"
 #include "editor/ViewWnd.h"
+#include "editor/tests/EditorTestApp.h"
 #include "modeldata/PointOps.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/MessageService.h"
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = new QApplication(argc_, argv_);
-        RegisterEditorResources();
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[8] = "toq";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // A page that is defining, and the points it was given.
 class DefiningPage : public PageCommands {

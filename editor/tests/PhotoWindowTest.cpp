@@ -23,6 +23,7 @@
 #include "editor/TextureWnd.h"
 #include "editor/ToolTip2.h"
 #include "editor/ViewWnd.h"
+#include "editor/tests/EditorTestApp.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/PointOps.h"
 #include "platform/base/Profile.h"
@@ -32,23 +33,6 @@
 #include "platform/ui/MessageService.h"
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = new QApplication(argc_, argv_);
-        RegisterEditorResources();
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[8] = "toq";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 void WriteBmp(const std::string& name, int w, int h) {
     platform::Image img;

@@ -10,6 +10,7 @@
 #include "editor/EditorResources.h"
 #include "editor/MainFrame.h"
 #include "editor/ToolTip2.h"
+#include "editor/tests/EditorTestApp.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
@@ -17,23 +18,6 @@
 #include "platform/ui/MessageService.h"
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = new QApplication(argc_, argv_);
-        RegisterEditorResources();
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[8] = "toq";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // An editor with a modified model and the files a session leaves: undo steps and a texture.
 struct Session {

@@ -1,4 +1,5 @@
 #include "editor-pages/ModF.h"
+#include "editor-pages/ElementPageSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,11 +54,7 @@ void AddStrings() {
 }
 
 QString DlgText(int id) {
-    return QString::fromStdString(platform::AppResources().DialogText(141, id));
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
+    return DialogText(141, id);
 }
 
 int FrontSource(const ModelGroup& g) {

@@ -1,4 +1,5 @@
 #include "editor-pages/ModG.h"
+#include "editor-pages/ElementPageSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,11 +56,7 @@ void AddStrings() {
 }
 
 QString DlgText(int id) {
-    return QString::fromStdString(platform::AppResources().DialogText(148, id));
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
+    return DialogText(148, id);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ void AddStrings() {
 }
 
 QString DlgText(int id) {
-    return QString::fromStdString(platform::AppResources().DialogText(149, id));
+    return DialogText(149, id);
 }
 
 std::string ObjectName(const ModelObject& o) {

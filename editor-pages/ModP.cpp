@@ -1,4 +1,5 @@
 #include "editor-pages/ModP.h"
+#include "editor-pages/ElementPageSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,11 +52,7 @@ void AddStrings() {
 }
 
 QString DlgText(int id) {
-    return QString::fromStdString(platform::AppResources().DialogText(139, id));
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
+    return DialogText(139, id);
 }
 
 int& MirrorMoveFlag(int& own) {

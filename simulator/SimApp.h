@@ -9,6 +9,7 @@
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
 #include "simulator/ShellLogic.h"
+#include "simulator/StartLists.h"
 
 #include <QObject>
 #include <QPoint>
@@ -116,6 +117,8 @@ class CSimApp : public QObject {
     void OnModelLink();
     void OnSceneryLink();
     void CheckAutostartTimer();
+    // While no flight runs: the flown model read again once its file changed (an editor's export).
+    void WatchModelFile();
     void UpdateCursor();
     bool ControlChecks();
     // The device over the whole screen for a flight; false (and back in the window) when it fails.
@@ -132,10 +135,13 @@ class CSimApp : public QObject {
     platform::Device* device_ = nullptr;
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
+    static constexpr std::uint32_t kModelCheckMs = 250;
+    std::uint32_t lastModelCheck_ = 0;
+    int modelWatchTimer_ = 0;
     std::unique_ptr<SceneryHost> sceneryHost_;
     // The step's calls into the engine and the 3D world (trees, windsock, light fading).
     WorldSimServices services_;
-    TableModelParamSource params_;
+    ShellModelParamSource params_;
     QMenu* displayModeMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     int autostartTimer_ = 0;

@@ -127,8 +127,7 @@ void SelectScenery(const ScenerySelectionServices& s) {
 }
 
 void SzenerieAuswaehlenDialog() {
-    SimWasRunning = SimRunning;
-    if (theApp) theApp->OnSimStop();
+    FlightPause pause;
     ScenerySelectionServices s;
     s.runDialog = [](std::string& path, bool& world) {
         CSzenerieSelDlg dlg(
@@ -149,7 +148,7 @@ void SzenerieAuswaehlenDialog() {
         SimulationStep();
     };
     SelectScenery(s);
-    if (SimWasRunning && theApp) theApp->OnSimStart();
+    pause.Resume();
 }
 
 namespace {

@@ -84,15 +84,20 @@ int RedPixels(const QImage& image) {
     return n;
 }
 
-double MeanBrightness(const QImage& image, int y0, int y1) {
-    double sum = 0;
+struct Band {
+    double r = 0, g = 0, b = 0;
+};
+// The mean colour of rows y0 to y1.
+Band Mean(const QImage& image, int y0, int y1) {
+    Band m;
     long n = 0;
     for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y)
         for (int x = 0; x < image.width(); ++x, ++n) {
             const QRgb p = image.pixel(x, y);
-            sum += qRed(p) + qGreen(p) + qBlue(p);
+            m.r += qRed(p), m.g += qGreen(p), m.b += qBlue(p);
         }
-    return n ? sum / n : 0;
+    if (n) m.r /= n, m.g /= n, m.b /= n;
+    return m;
 }
 
 class FlightJourneys : public ::testing::Test {
@@ -263,6 +268,19 @@ class FlightJourneys : public ::testing::Test {
         ASSERT_TRUE(WaitValue("running", 1)) << Output();
         EXPECT_LT(std::hypot(Now()["modelx"] - x1, Now()["modelz"] - z1), 2.0) << "the flight started elsewhere";
     }
+    // After a failed step: the dialogs in front closed, the flight stopped.
+    void Recover() {
+        for (int i = 0; i < 6; ++i) {
+            const std::string dialog = x_.WaitWindow("^(Simulationsparameter|Schwebeflugtraining)$", 500ms);
+            if (!dialog.empty())
+                KeysTo(dialog, "Escape");
+            else if (Now()["running"] == 1)
+                KeysTo(main_, "Escape");
+            else
+                return;
+            std::this_thread::sleep_for(1s);
+        }
+    }
     int Close() { return CloseByMenu(x_, pid_, main_, dir_ / "sticks"); }
 
     XServer x_;
@@ -275,10 +293,9 @@ class FlightJourneys : public ::testing::Test {
 const char* const kCalibrated = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
                                 "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
 
-TEST_F(FlightJourneys, TheWorldReloadsItsModelOffersItsStartPlacesAndWalksAbout) {
+TEST_F(FlightJourneys, TheWorldOffersItsStartPlacesWalksAboutAndReloadsItsModel) {
     WriteIni(std::string(kCalibrated) + "[Szenerie]\r\nPano=\r\n[Simulationsparameter]\r\nW_PROMENADE=30\r\n");
     ASSERT_FALSE(Start().empty()) << Output();
-    ReloadsAndIdlesQuietly("world_reload");
 
     // The simulation sheet lists the world's start places; another choice moves the model at once,
     // and the flight starts there.
@@ -287,11 +304,10 @@ TEST_F(FlightJourneys, TheWorldReloadsItsModelOffersItsStartPlacesAndWalksAbout)
     ASSERT_TRUE(SheetPage(2));
     EXPECT_EQ(4, Now()["combo1162"]) << "grass and asphalt runway, in front of the pilot, helipad";
     EXPECT_EQ(Now()["combo1162"], Now()["combo1163"]);
-    ASSERT_NO_FATAL_FAILURE(ChooseStartAndFly("^Simulationsparameter$", 1162, "Up", "Return", "F4"));
-    KeysTo(main_, "Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Simulationsparameter$", 1162, "Up", "Return", "F4"));
+    Recover();
 
-    // Simulation > Promenade: the pilot walks around the model.
+    // Simulation > Promenade with 30 degrees a second: the pilot walks around the model.
     KeysTo(main_, "alt+i p Return"); // "p" also marks "Simulationsparameter": first Promenade
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
     std::this_thread::sleep_for(500ms);
@@ -301,6 +317,8 @@ TEST_F(FlightJourneys, TheWorldReloadsItsModelOffersItsStartPlacesAndWalksAbout)
     View("world_promenade");
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
+
+    ReloadsAndIdlesQuietly("world_reload");
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
 }
@@ -450,13 +468,14 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
     pid_ = -1;
 }
 
-TEST_F(FlightJourneys, ThePanoramaReloadsItsModelKeepsItsPhotoInViewAndOffersItsStartPlaces) {
+TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndReloadsItsModel) {
     WriteIni(kCalibrated); // the shipped panorama is the default scenery
     ASSERT_FALSE(Start(true).empty()) << Output();
     ASSERT_EQ(1, Now()["panorama"]) << "not in the panorama";
-    ReloadsAndIdlesQuietly("pano_reload");
+    std::this_thread::sleep_for(1s);
 
-    // Dragging the view far down stops where the photo's lower edge meets the view's.
+    // Dragging the view far down stops where the view's lower edge meets the photo's, 45 degrees
+    // below the horizon (the shipped photo reaches 135 degrees down from the zenith).
     const std::string view = x_.WaitWindow("^TalverView$", 30s);
     ASSERT_FALSE(view.empty());
     const int w = static_cast<int>(Now()["viewwidth"]), h = static_cast<int>(Now()["viewheight"]);
@@ -467,46 +486,55 @@ TEST_F(FlightJourneys, ThePanoramaReloadsItsModelKeepsItsPhotoInViewAndOffersIts
         std::this_thread::sleep_for(150ms);
     }
     x_.Xdo("mouseup 1");
-    std::this_thread::sleep_for(1s);
-    const QImage down = View("pano_looking_down");
-    ASSERT_FALSE(down.isNull());
-    EXPECT_GT(MeanBrightness(down, down.height() * 9 / 10, down.height()), 60)
-        << "the view went below the photo (pitch " << Now()["pitch"] << ")";
+    EXPECT_TRUE(Wait([](State s) { return s["pitch"] < -20; }, 10s)) << "the drag did not turn the view down";
+    View("pano_looking_down");
+    EXPECT_GE(Now()["pitch"] - Now()["vfov"] / 2, -45.5)
+        << "the view went below the photo: pitch " << Now()["pitch"] << ", vertical field " << Now()["vfov"];
 
-    // The simulation sheet lists the scenery's start places (and the runway into the wind); the
-    // flight starts at the one chosen.
+    // The hover training offers the scenery's start places; training starts at the one chosen, and
+    // its dialog comes again when the flight ends.
+    KeysTo(main_, "alt+i w");
+    ASSERT_FALSE(x_.WaitWindow("^Schwebeflugtraining$", 30s).empty());
+    EXPECT_EQ(4, Now()["combo1197"]) << "two runway ends, in front of the pilot, helipad";
+    EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Schwebeflugtraining$", 1197, "Down", "Return", ""));
+    if (Now()["running"] == 1) {
+        KeysTo(main_, "Escape");
+        EXPECT_FALSE(x_.WaitWindow("^Schwebeflugtraining$", 30s).empty()) << "the training did not go on";
+    }
+    Recover();
+
+    // The simulation sheet lists them too (and the runway into the wind); the flight starts at the
+    // one chosen.
     KeysTo(main_, "F6");
     ASSERT_FALSE(x_.WaitWindow("^Simulationsparameter$", 30s).empty());
     ASSERT_TRUE(SheetPage(2));
     EXPECT_EQ(5, Now()["combo1162"]) << "two runway ends, in front of the pilot, helipad, into the wind";
     EXPECT_EQ(1, Now()["combo1162enabled"]);
-    ASSERT_NO_FATAL_FAILURE(ChooseStartAndFly("^Simulationsparameter$", 1162, "Up", "Return", "F4"));
-    KeysTo(main_, "Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
-
-    // The hover training offers the scenery's start places too; training starts at the one chosen.
-    KeysTo(main_, "alt+i w");
-    ASSERT_FALSE(x_.WaitWindow("^Schwebeflugtraining$", 30s).empty());
-    EXPECT_EQ(4, Now()["combo1197"]);
-    ASSERT_NO_FATAL_FAILURE(ChooseStartAndFly("^Schwebeflugtraining$", 1197, "Down", "Return", ""));
-    KeysTo(main_, "Escape"); // the training goes on: its dialog comes again
-    ASSERT_FALSE(x_.WaitWindow("^Schwebeflugtraining$", 30s).empty());
-    Keys("Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Simulationsparameter$", 1162, "Up", "Return", "F4"));
+    Recover();
 
     // A saved simulation without the tile count: the panorama comes back with the count chosen as at
-    // start, not black.
+    // start, and a flight flies in front of its photo.
     std::ofstream(home_ / "Ohne.SIM", std::ios::binary)
         << "[Szenerie]\r\nPano=UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp\r\n";
-    KeysTo(main_, "alt+d odiaeresis");
+    KeysTo(main_, "alt+d Return"); // "Simulation öffnen ...", the menu's first item
     ASSERT_FALSE(x_.WaitWindow("^Simulation lesen$", 30s).empty());
     Type("Ohne.SIM");
     Keys("Return");
     ASSERT_TRUE(WaitGone("^Simulation lesen$"));
-    std::this_thread::sleep_for(3s);
-    EXPECT_GT(Now()["panores"], 0);
-    const QImage reopened = View("pano_sim_opened");
-    EXPECT_GT(MeanBrightness(reopened, 0, reopened.height()), 60) << "the panorama is black";
+    EXPECT_TRUE(Wait([](State s) { return s["panores"] > 0; }, 10s)) << "no tile count";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    std::this_thread::sleep_for(1s);
+    const QImage flight = View("pano_sim_opened");
+    ASSERT_FALSE(flight.isNull());
+    const Band field = Mean(flight, flight.height() * 4 / 5, flight.height());
+    EXPECT_TRUE(field.g > field.b + 20 && field.g > field.r + 20)
+        << "no photo behind the flight: " << field.r << ", " << field.g << ", " << field.b;
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+
+    ReloadsAndIdlesQuietly("pano_reload");
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
 }

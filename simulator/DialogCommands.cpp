@@ -86,7 +86,7 @@ platform::FileDialogRequest FncRequest(bool save) {
     r.filter = DlgString(17);
     r.defaultExt = "FNC";
     r.fileName = "*.FNC";
-    r.initialFolder = ".";
+    r.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict) there
     r.overwritePrompt = true;
     r.fileMustExist = true;
     return r;

@@ -279,6 +279,7 @@ bool RunHoverTrainingDialog(QWidget* parent, const std::vector<StartOption>& opt
 }
 
 bool RunTorqueTrainingDialog(QWidget* parent, const std::vector<StartOption>& options, bool panorama,
-                             TrainingChoice& choice, const std::function<void(const TrainingChoice&)>& apply) {
+                             TrainingChoice& choice,
+                             const std::function<void(const TrainingChoice&)>& apply) {
     return RunTrainingDialog(parent, 187, 5, false, options, panorama, choice, apply);
 }

@@ -305,7 +305,7 @@ void CSimApp::OnSimulationSave() {
     req.fileName = "*.SIM";
     req.defaultExt = "SIM";
     req.filter = Str(61210);
-    req.initialFolder = ".";
+    req.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict)
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         SaveAllSettings();
@@ -320,7 +320,7 @@ void CSimApp::OnSimulationOpen() {
     req.fileName = "*.SIM";
     req.defaultExt = "SIM";
     req.filter = Str(61210);
-    req.initialFolder = ".";
+    req.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict)
     req.title = Str(61212);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         // The interface found at start-up stays, whatever the file says.
@@ -407,8 +407,7 @@ void CSimApp::OnHoverTraining() {
     const int savedKind = Switches.HELISTART_PANO, savedExt = Switches.HELISTART_PANO_EXT;
     TrainingChoice choice{Schwebeflugtraining, Schwebeflugtraining_Ruecken, Schwebeflugtraining_Start,
                           Schwebeflugtraining_Start_Ext};
-    const bool begin = RunHoverTrainingDialog(frame_.get(), TrainingStartOptions(false), PanoramaMode != 0, choice,
-                                              [this](const TrainingChoice& c) {
+    auto apply = [this](const TrainingChoice& c) {
         Training.SetHoverPhase(c.phase);
         Schwebeflugtraining = c.phase;
         Schwebeflugtraining_Ruecken = c.inverted;
@@ -417,7 +416,9 @@ void CSimApp::OnHoverTraining() {
         Simulation.sp.Schwebeflugtraining_Ruecken = c.inverted;
         Simulation.sp.Schwebeflugtraining_Start = c.startKind;
         DrawStillFrame();
-    });
+    };
+    const bool begin =
+        RunHoverTrainingDialog(frame_.get(), TrainingStartOptions(false), PanoramaMode != 0, choice, apply);
     if (begin) {
         frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
         OnSimStart();
@@ -438,15 +439,16 @@ void CSimApp::OnTorqueTraining() {
     OnSimStop();
     const int savedKind = Switches.FLUGZEUGSTART_PANO, savedExt = Switches.FLUGZEUGSTART_PANO_EXT;
     TrainingChoice choice{Torquetraining, 0, Torquetraining_Start, Torquetraining_Start_Ext};
-    const bool begin = RunTorqueTrainingDialog(frame_.get(), TrainingStartOptions(true), PanoramaMode != 0, choice,
-                                               [this](const TrainingChoice& c) {
+    auto apply = [this](const TrainingChoice& c) {
         Training.SetTorquePhase(c.phase);
         Torquetraining = c.phase;
         Torquetraining_Start = Switches.FLUGZEUGSTART_PANO = c.startKind;
         Torquetraining_Start_Ext = Switches.FLUGZEUGSTART_PANO_EXT = c.startExt;
         Simulation.sp.Torquetraining_Start = c.startKind;
         DrawStillFrame();
-    });
+    };
+    const bool begin =
+        RunTorqueTrainingDialog(frame_.get(), TrainingStartOptions(true), PanoramaMode != 0, choice, apply);
     if (begin) {
         frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
         OnSimStart();

@@ -25,7 +25,8 @@ std::vector<std::string> WorldStartNames(const SimModel& world) {
     std::vector<std::string> names;
     for (int i = 0; i < world.startCount && i < static_cast<int>(world.starts.size()); ++i) {
         const std::string name = NameOf(world.starts[static_cast<std::size_t>(i)]);
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return BeginsNoCase(n, name); }))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return BeginsNoCase(n, name); }))
             names.push_back(name);
     }
     return names;
@@ -47,8 +48,8 @@ void WorldStartByName(const SimModel& world, const std::string& name, int& kind)
 std::vector<std::string> PanoStartNames(const CDXPano& pano) {
     std::vector<std::string> names;
     const auto& starts = pano.file.starts;
-    const auto runways =
-        std::count_if(starts.begin(), starts.end(), [](const StartPosition& s) { return s.kind >= 0 && s.kind <= 2; });
+    const auto runways = std::count_if(starts.begin(), starts.end(),
+                                       [](const StartPosition& s) { return s.kind >= 0 && s.kind <= 2; });
     if (runways > 1) names.push_back(platform::Utf16ToUtf8(StartPositionName(100, 0)));
     for (std::size_t i = 0; i < starts.size(); ++i)
         names.push_back(platform::Utf16ToUtf8(pano.GetStartPositionName(static_cast<int>(i))));

@@ -27,9 +27,8 @@ void WriteProbes(std::ostream& out) {
     Renderer.GetCameraAngles(&angles);
     out << "modelx " << Simulation.model.position.x << "\nmodelz " << Simulation.model.position.z << "\ncamx "
         << Simulation.pilotPosition.x << "\ncamz " << Simulation.pilotPosition.z << "\npitch " << angles.y
-        << "\nvfov " << Renderer.GetVerticalFov()
-        << "\nmodelreads " << modelReads << "\npanores " << Panoaufloesung << "\npanorama " << PanoramaMode
-        << "\n";
+        << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
+        << Panoaufloesung << "\npanorama " << PanoramaMode << "\n";
     QWidget* front = QApplication::activeModalWidget();
     const auto* sheet = qobject_cast<platform::PropertySheet*>(front);
     out << "sheetpage " << (sheet ? sheet->ActiveIndex() : -1) << "\n";

@@ -219,7 +219,8 @@ class FlightJourneys : public ::testing::Test {
         const auto changed = std::chrono::steady_clock::now();
         // The wait is generous for a loaded machine; the time it took is shown (the watch looks
         // every 250 ms and reads a file that has stood still for half a second).
-        EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s)) << "the model was not read again";
+        EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s))
+            << "the model was not read again";
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
         std::cout << "[ reload   ] the changed model was read after " << took.count() << " ms\n";
@@ -266,7 +267,8 @@ class FlightJourneys : public ::testing::Test {
         ASSERT_TRUE(WaitGone(caption));
         if (!start.empty()) KeysTo(main_, start);
         ASSERT_TRUE(WaitValue("running", 1)) << Output();
-        EXPECT_LT(std::hypot(Now()["modelx"] - x1, Now()["modelz"] - z1), 2.0) << "the flight started elsewhere";
+        EXPECT_LT(std::hypot(Now()["modelx"] - x1, Now()["modelz"] - z1), 2.0)
+            << "the flight started elsewhere";
     }
     // After a failed step: the dialogs in front closed, the flight stopped.
     void Recover() {
@@ -290,11 +292,13 @@ class FlightJourneys : public ::testing::Test {
     std::string main_;
 };
 
-const char* const kCalibrated = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-                                "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+const char* const kCalibrated =
+    "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+    "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
 
 TEST_F(FlightJourneys, TheWorldOffersItsStartPlacesWalksAboutAndReloadsItsModel) {
-    WriteIni(std::string(kCalibrated) + "[Szenerie]\r\nPano=\r\n[Simulationsparameter]\r\nW_PROMENADE=30\r\n");
+    WriteIni(std::string(kCalibrated) +
+             "[Szenerie]\r\nPano=\r\n[Simulationsparameter]\r\nW_PROMENADE=30\r\n");
     ASSERT_FALSE(Start().empty()) << Output();
 
     // The simulation sheet lists the world's start places; another choice moves the model at once,
@@ -387,7 +391,8 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
             if ((f6 || f11) && !ok) {
                 // Opens on the page last shown: the default first (the other page for F6, the first
                 // for F11), later the page the OK below left.
-                EXPECT_TRUE(WaitValue("sheetpage", f6 ? 2 : 0, 10s)) << "opened on page " << Now()["sheetpage"];
+                EXPECT_TRUE(WaitValue("sheetpage", f6 ? 2 : 0, 10s))
+                    << "opened on page " << Now()["sheetpage"];
             }
             if (f6 && !ok) {
                 // Select all and type: the key is dropped, every line stays.
@@ -430,8 +435,8 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
             if (calibration && ok) Sticks(kThrottleClosed);
         }
     // F6 and F11 reopen on the page the OK left.
-    for (const auto& [keys, caption, page] : {std::tuple{"F6", "^Simulationsparameter$", 1},
-                                              std::tuple{"F11", "^Physikparameter - ", 5}}) {
+    for (const auto& [keys, caption, page] :
+         {std::tuple{"F6", "^Simulationsparameter$", 1}, std::tuple{"F11", "^Physikparameter - ", 5}}) {
         SCOPED_TRACE(keys);
         KeysTo(main_, keys);
         ASSERT_FALSE(x_.WaitWindow(caption, 30s).empty());
@@ -455,7 +460,8 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
     const auto before = fs::last_write_time(model);
     std::ofstream(model, std::ios::binary) << text;
     fs::last_write_time(model, before + 5s);
-    EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s)) << "the changed model was not read";
+    EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s))
+        << "the changed model was not read";
     KeysTo(main_, "F2");
     ASSERT_FALSE(x_.WaitWindow("^Modellauswahl", 30s).empty());
     Keys("Return");

@@ -58,7 +58,7 @@ void CSimApp::RegisterCommands() {
     // A dialog command that resumes pauses the flight itself (FlightPause); the others only stop it.
     auto dialogCommand = [this](int id, SimDialog dialog, std::function<void()> open, bool restart = true) {
         commands_.On(id, [this, open, restart] {
-            if (!restart) OnSimStop();
+            if (!restart) StopAndRemember(); // the recording or playback brings its own flight
             open();
         });
         commands_.OnUpdate(id, [this, dialog](platform::CommandState& s) {

@@ -400,11 +400,13 @@ TEST_F(PhotoAcceptanceTest, ThreeViewsCalibratedAPointFromTwoViewsAndAFaceInThe3
     }
     const auto onBitmap = [&](const platform::D3DXVECTOR3& at) {
         auto dot = [](const platform::D3DXVECTOR3& a, const platform::D3DXVECTOR3& b) {
-            return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
+            return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                   static_cast<double>(a.z) * b.z;
         };
         const platform::D3DXVECTOR3 e1 = cornerAt[1] - cornerAt[0], e2 = cornerAt[2] - cornerAt[0],
                                     d = at - cornerAt[0];
-        const double s11 = dot(e1, e1), s12 = dot(e1, e2), s22 = dot(e2, e2), p1 = dot(d, e1), p2 = dot(d, e2);
+        const double s11 = dot(e1, e1), s12 = dot(e1, e2), s22 = dot(e2, e2), p1 = dot(d, e1),
+                     p2 = dot(d, e2);
         const double det = s11 * s22 - s12 * s12, v = (s22 * p1 - s12 * p2) / det,
                      w = (s11 * p2 - s12 * p1) / det;
         const double u = 1 - v - w;
@@ -419,7 +421,8 @@ TEST_F(PhotoAcceptanceTest, ThreeViewsCalibratedAPointFromTwoViewsAndAFaceInThe3
                                                     hits[0].group, hits[0].face) != 0)
                 continue;
             const D2 texel = onBitmap(hits[0].position);
-            const int bx = static_cast<int>(std::lround(texel.x)), by = static_cast<int>(std::lround(texel.y));
+            const int bx = static_cast<int>(std::lround(texel.x)),
+                      by = static_cast<int>(std::lround(texel.y));
             if (bx < 1 || by < 1 || bx + 1 >= bitmap.width() || by + 1 >= bitmap.height()) continue;
             double mean[3] = {0, 0, 0}; // the texels around: a screen pixel covers about that many
             for (int dy = -1; dy <= 1; ++dy)

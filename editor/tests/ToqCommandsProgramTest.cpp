@@ -99,7 +99,8 @@ QPointF RedCentre(const QImage& image, QPoint near, int radius) {
     double sx = 0, sy = 0;
     int n = 0;
     for (int y = std::max(0, near.y() - radius); y < std::min(image.height(), near.y() + radius + 1); ++y)
-        for (int x = std::max(0, near.x() - radius); x < std::min(image.width(), near.x() + radius + 1); ++x) {
+        for (int x = std::max(0, near.x() - radius); x < std::min(image.width(), near.x() + radius + 1);
+             ++x) {
             const QRgb q = image.pixel(x, y);
             if (qRed(q) > 100 && qGreen(q) < 12 && qBlue(q) < 12) sx += x, sy += y, ++n;
         }
@@ -212,8 +213,10 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     const QPointF to = RedCentre(after, marker, 40);
     ASSERT_GE(to.x(), 0) << "the selected marker is not to be seen after Shift+Y";
     const double expected = 0.040 * BackgroundWidth(after) * 3.35 / (2.0 * 5.0);
-    EXPECT_GT(from.y() - to.y(), 0.6 * expected) << "up by " << from.y() - to.y() << " pixels, not about " << expected;
-    EXPECT_LT(from.y() - to.y(), 1.5 * expected) << "up by " << from.y() - to.y() << " pixels, not about " << expected;
+    EXPECT_GT(from.y() - to.y(), 0.6 * expected)
+        << "up by " << from.y() - to.y() << " pixels, not about " << expected;
+    EXPECT_LT(from.y() - to.y(), 1.5 * expected)
+        << "up by " << from.y() - to.y() << " pixels, not about " << expected;
     EXPECT_LT(std::abs(to.x() - from.x()), 0.5 * expected) << "the marker went sideways";
 
     // F6: the guide plane stands at the selected point, across the view.

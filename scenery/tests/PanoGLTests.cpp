@@ -309,8 +309,8 @@ TEST_F(PanoPilotView, ShippedPanoramaWithTheHelicopterAtTheHut) {
     keep.swap(ActivePano->occluderData);
     Keep(seen, "pano_modellflugplatz_hinter_huette_ohne_verdecker.png");
     const int shown = modelPixels(seen), through = modelPixels(behind);
-    EXPECT_GT(shown, 30) << "without the occluder no model in the box " << left << "," << top << " - " << right
-                         << "," << bottom;
+    EXPECT_GT(shown, 30) << "without the occluder no model in the box " << left << "," << top << " - "
+                         << right << "," << bottom;
     EXPECT_LT(through, 3) << "the model shows through the hut (" << shown << " pixels without the occluder)";
 }
 

@@ -165,9 +165,8 @@ TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing
         EXPECT_EQ(61298, messages.Calls()[0].stringId);
         EXPECT_EQ(platform::MessageIcon::Stop, messages.Calls()[0].icon);
     };
-    for (const fs::path& target :
-         {tmp.Path() / "locked" / "Alt.SIM", tmp.Path() / "missing" / "Neu.SIM", tmp.Path() / "TALVER.INI",
-          tmp.Path() / "full" / "Alt.SIM" / "Neu.SIM"}) {
+    for (const fs::path& target : {tmp.Path() / "locked" / "Alt.SIM", tmp.Path() / "missing" / "Neu.SIM",
+                                   tmp.Path() / "TALVER.INI", tmp.Path() / "full" / "Alt.SIM" / "Neu.SIM"}) {
         if (writable && target.parent_path().filename() == "locked") continue;
         reported(target);
     }

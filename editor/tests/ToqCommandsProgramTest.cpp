@@ -241,6 +241,8 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     ASSERT_TRUE(WIFEXITED(run.ExitStatus()));
     EXPECT_EQ(WEXITSTATUS(run.ExitStatus()), 0);
     EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
+    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop"))
+        << "the nudges' step stays behind";
 }
 
 } // namespace

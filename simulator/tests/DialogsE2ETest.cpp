@@ -203,6 +203,7 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
     Sticks(true, {1500, 1500, 1500, 2000});
     Key(main, "ctrl+F9");
     ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the recorded flight did not start";
+    EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
     ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
         << "the recorded flight did not climb";
     Key(main, "Escape");

@@ -574,7 +574,7 @@ TEST_F(ShippedFlight, HelicopterFigures) {
                       {"autorotation from 30 m: highest rotor speed (rpm)", fromHover.rpmHigh, 1100, 1700},
                       {"autorotation from 30 m: cyclic used (of full travel)", fromHover.cyclic, 0, 0.5f},
                       {"autorotation from 30 m: sink at touchdown (m/s)", fromHover.touchdownSink, 0, 2},
-                      {"steady autorotation, 7.5 m/s forward: sink (m/s)", steady.sink, 5, 9},
+                      {"steady autorotation, 5 to 10 m/s forward: sink (m/s)", steady.sink, 5, 9},
                       {"steady autorotation: lowest rotor speed (rpm)", steady.rpmLow, 1100, 1700},
                       {"steady autorotation: highest rotor speed (rpm)", steady.rpmHigh, 1100, 1700},
                       {"steady autorotation: cyclic used (of full travel)", steady.cyclic, 0, 0.5f},

@@ -563,6 +563,8 @@ TEST_F(ShippedFlight, HelicopterFigures) {
                       {"hover collective (deg)", hover.collective, 4.31f, 5.27f},
                       {"hover rotor speed (rpm)", hover.rpm, 1530, 1870},
                       {"hover power at the engine shaft (W)", hover.shaftPower, 350, 600},
+                      // About 0.3 for this rotor at this head speed and collective: its blades'
+                      // profile power outweighs the induced power.
                       {"figure of merit in the hover", hover.figureOfMerit, 0.25f, 0.6f},
                       {"full roll cyclic: rate (deg/s)", roll.rate, 97, 118.6f},
                       {"full roll cyclic: time constant (s)", roll.timeConstant, 0.11f, 0.134f},

@@ -1,5 +1,5 @@
 // The shipped models are symmetric where they are meant to be: completing them by mirroring in
-// the editor finds every mirror image and adds nothing.
+// the editor finds every mirror image and adds nothing, and the export's checks find nothing.
 #include <filesystem>
 
 #include "modeldata/MirrorTools.h"
@@ -26,5 +26,8 @@ TEST_F(ShippedModelMirror, CompletingAShippedModelAddsNothing) {
         EXPECT_EQ(points, model.pointCount) << file;
         EXPECT_EQ(groups, model.groupCount) << file;
         EXPECT_EQ(rotors, RotorsInUse(model)) << file;
+        // No point comes to lie next to a gear point of another leg.
+        EXPECT_TRUE(app_.CheckModelForExport()) << file;
+        EXPECT_EQ(0, MessagesWithId(61474)) << file;
     }
 }

@@ -84,6 +84,9 @@ class SheetHooks : public PageHooks {
     void ApplyRudderTest(ModelRecord& m) override {
         if (CModPage* p = ModelPageOf(ModelPage::Rudder)) p->ApplyRudderTest(m);
     }
+    void PointsMoved(const std::vector<int>& points) override {
+        if (CModPage* p = ModelPageOf(ModelPage::Point)) p->PointsMoved(points);
+    }
 
   private:
     template <class R> R Ask(ModelPage kind, R (PageHooks::*question)(), R none) {

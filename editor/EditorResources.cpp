@@ -13,6 +13,7 @@ namespace {
 std::map<int, const char*>& GermanStrings() {
     static std::map<int, const char*> strings = {
         {IDS_APP_TITLE, "TOQ"},
+        {IDS_MAIN_TITLE, "TALVER Modellkonstruktion"},
         {IDS_IDLE_MESSAGE, "Bereit"},
         {IDS_COLOUR_DEPTH,
          "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.           \r\n"

@@ -3,10 +3,13 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
+#include "editor/View3DWindow.h"
 #include "modeldata/ModelRecord.h"
 #include "platform/ui/Resources.h"
 
@@ -18,11 +21,18 @@ std::vector<ModelPageFactory>& ModelPageFactories() {
 CModData::CModData(QWidget* mainFrame)
     : QWidget(mainFrame,
               Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
-      tabs_(new QTabWidget(this)), summary_(new QLabel(this)) {
-    setWindowTitle(QString::fromStdString(platform::AppResources().String(IDS_MODEL_DATA)));
+      tabs_(new QTabWidget(this)), summary_(new QLabel(this)), restore_(new QToolButton(this)) {
+    const QString title = QString::fromStdString(platform::AppResources().String(IDS_MODEL_DATA));
+    setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(restore_);
     layout->addWidget(tabs_);
     layout->addWidget(summary_);
+    restore_->setText(title);
+    restore_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    restore_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    restore_->hide();
+    connect(restore_, &QToolButton::clicked, this, &CModData::ShowRestored);
     for (const ModelPageFactory& make : ModelPageFactories())
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
@@ -53,6 +63,46 @@ void CModData::UpdateAllPages() {
         }
     }
     summary_->setText(QString::fromStdString(out));
+}
+
+void CModData::ShowMinimised() {
+    if (!minimised_) {
+        restored_ = geometry();
+        minimised_ = true;
+        tabs_->hide();
+        summary_->hide();
+        restore_->show();
+        setMinimumSize(0, 0);
+        resize(160, sizeHint().height());
+    }
+    if (isHidden()) show();
+    KeepIconAtView3D();
+}
+
+void CModData::ShowRestored() {
+    if (minimised_) {
+        minimised_ = false;
+        restore_->hide();
+        tabs_->setVisible(tabs_->count() > 0);
+        summary_->show();
+        // Restoring opens the sheet with its top-left corner where the minimised one was.
+        setGeometry(QRect(geometry().topLeft(), restored_.size()));
+    }
+    if (isHidden()) show();
+    raise();
+}
+
+QRect CModData::RestoredGeometry() const {
+    return minimised_ ? QRect(geometry().topLeft(), restored_.size()) : geometry();
+}
+
+void CModData::KeepIconAtView3D() {
+    if (!minimised_ || !theApp || !theApp->m_pView3DWindow) return;
+    QWidget* view = theApp->m_pView3DWindow;
+    if (!view->isVisible()) return;
+    const QPoint topRight = view->mapToGlobal(QPoint(view->width(), 0));
+    // move() places the frame: its right edge goes to the client area's right edge.
+    move(topRight.x() - frameGeometry().width(), topRight.y());
 }
 
 void CModData::closeEvent(QCloseEvent* event) {

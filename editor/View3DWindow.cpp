@@ -10,6 +10,7 @@
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
+#include "editor/ModelSheet.h"
 #include "editor/ToolTip2.h"
 #include "editor/View3D.h"
 #include "modeldata/ModFile.h"
@@ -86,6 +87,9 @@ bool View3DWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == sub_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        app_.m_pModData)
+        app_.m_pModData->KeepIconAtView3D();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -37,6 +37,8 @@ class CViewWnd : public QWidget, public ViewWindow {
     QMdiSubWindow* SubWindow() const { return sub_; }
     int Slot() const { return slot_; }
     ViewRecord& Record() const;
+    // The view's rectangle: a new window shows the picture at zoom 1.
+    QSize sizeHint() const override;
 
     // ViewWindow
     void InvalidateView() override { update(); }

@@ -1,0 +1,69 @@
+// toq as the end-to-end tests run it: the real program with a state file the test polls (what the
+// point page's rows show, the colour page's selection, the model's counts). Everything else is toq.
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "editor-pages/FListCtrl.h"
+#include "editor-pages/ModPage.h"
+#include "editor/EditorApp.h"
+#include "editor/ModelSheet.h"
+#include "editor/ToqMain.h"
+#include "modeldata/ModelRecord.h"
+
+namespace {
+
+void WriteState(const std::string& file) {
+    std::ostringstream out;
+    out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours " << model.colourCount
+        << "\n";
+    for (int i = 0; i < model.pointCount; ++i) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "point %d %.0f %.0f %.0f\n", i, model.points[i].x * 1000.0,
+                      model.points[i].y * 1000.0, model.points[i].z * 1000.0);
+        out << buf;
+    }
+    // The point page's rows as the user reads them: index cell, then X, Y and Z.
+    if (CModPage* page = ModelPageOf(ModelPage::Point); page && page->List()) {
+        QTableWidget* list = page->List();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            out << "row";
+            for (int c = 0; c < 4; ++c)
+                out << " " << (list->item(r, c) ? list->item(r, c)->text().simplified().toStdString() : "-");
+            out << "\n";
+        }
+    }
+    if (CModPage* page = ModelPageOf(ModelPage::Colour); page && page->List()) {
+        out << "coloursel";
+        for (const QModelIndex& i : page->List()->selectionModel()->selectedRows())
+            out << " " << i.row();
+        out << "\n";
+    }
+    if (theApp) {
+        out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
+    }
+    out << "end\n";
+    std::ofstream(file + ".tmp") << out.str();
+    std::rename((file + ".tmp").c_str(), file.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* state = std::getenv("TOQ_E2E_STATE");
+    QTimer* poll = nullptr;
+    const int code = RunToq(argc, argv, [&](CEditorApp&) {
+        if (!state) return;
+        poll = new QTimer();
+        QObject::connect(poll, &QTimer::timeout, [file = std::string(state)] { WriteState(file); });
+        poll->start(100);
+    });
+    delete poll;
+    return code;
+}

@@ -1,0 +1,447 @@
+// The editor as a model builder uses it, on an X server of its own with openbox managing the
+// windows: a model built from an empty project by clicks in the 3D view (points placed, a face
+// defined by clicking its corner markers, mirrored, undone and redone), and the shipped helicopter
+// opened from the command line (window states across an undo, help, the recent-file list).
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace {
+
+using namespace program_test;
+namespace fs = std::filesystem;
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// An Xvfb with openbox on it and one program, started as a user starts it.
+class Desktop {
+  public:
+    Desktop(const fs::path& folder, const std::vector<std::string>& args, const std::vector<std::string>& env)
+        : home_(folder / "home") {
+        if (xvfb_.Display().empty()) return;
+        display_ = XOpenDisplay(xvfb_.Display().c_str());
+        if (!display_) return;
+        const fs::path runtime = folder / "runtime";
+        fs::create_directories(home_);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        wm_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
+                    {"DISPLAY=" + xvfb_.Display(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                     "HOME=" + (folder / "wmhome").string()},
+                    (folder / "openbox.log").string());
+        // The window manager stands once it announces itself on the root window.
+        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 100 && !HasProperty(DefaultRootWindow(display_), check); ++i)
+            Sleep(100);
+        std::vector<std::string> all = {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb",
+                                        "TALVER_HOME=" + home_.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "LIBGL_ALWAYS_SOFTWARE=1"};
+        all.insert(all.end(), env.begin(), env.end());
+        pid_ = Spawn(args, all, (folder / "program.log").string());
+    }
+    ~Desktop() {
+        for (pid_t p : {pid_, wm_})
+            if (p > 0) {
+                ::kill(p, SIGKILL);
+                int status = 0;
+                ::waitpid(p, &status, 0);
+            }
+        if (display_) XCloseDisplay(display_);
+    }
+    bool Started() const { return display_ && pid_ > 0 && wm_ > 0; }
+    Display* Dpy() const { return display_; }
+    const fs::path& Home() const { return home_; }
+    bool HasProperty(Window w, Atom a) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        const bool has = XGetWindowProperty(display_, w, a, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                                            &after, &data) == Success &&
+                         type != 0;
+        if (data) XFree(data);
+        return has;
+    }
+    std::string Xdo(const std::string& args) {
+        const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " 2>/dev/null";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string out;
+        if (!pipe) return out;
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), buf.size(), pipe.get()))
+            out += buf.data();
+        return out;
+    }
+    // The first client window whose name matches the regular expression; 0 when none comes in time.
+    Window WaitWindow(const std::string& pattern, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            const std::string ids = Xdo("search --onlyvisible --name '" + pattern + "'");
+            if (!ids.empty()) return static_cast<Window>(std::stoul(ids.substr(0, ids.find('\n'))));
+            if (Ended()) return 0;
+            Sleep(200);
+        }
+        return 0;
+    }
+    bool Ended() {
+        if (ended_) return true;
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    bool WaitEnd(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end)
+            if (Ended()) return true;
+            else Sleep(100);
+        return false;
+    }
+    int Status() const { return status_; }
+    void Key(Window w, const std::string& keys) {
+        Xdo("windowactivate --sync " + std::to_string(w));
+        Sleep(150);
+        Xdo("key --delay 60 " + keys);
+    }
+    void Click(Window w, QPoint at, int button = 1) {
+        Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(at.x()) + " " +
+            std::to_string(at.y()));
+        Sleep(120);
+        Xdo("click " + std::to_string(button));
+    }
+    // ICCCM window state: 1 normal, 3 iconic, 0 withdrawn or unknown.
+    long WmState(Window w) {
+        const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(display_, w, wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) ==
+                Success &&
+            data && n >= 1)
+            state = reinterpret_cast<long*>(data)[0];
+        if (data) XFree(data);
+        return state;
+    }
+    bool Viewable(Window w) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+    }
+
+  private:
+    Xvfb xvfb_{"1280x1024x24"};
+    Display* display_ = nullptr;
+    fs::path home_;
+    pid_t pid_ = -1, wm_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// The state file of toq_e2e: "key values..." lines, the last one "end".
+struct State {
+    std::map<std::string, std::string> values;
+    std::vector<std::array<long, 3>> points;
+    std::vector<std::vector<std::string>> rows;
+    int Int(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? -1 : std::atoi(it->second.c_str());
+    }
+};
+
+bool ReadState(const fs::path& file, State& s) {
+    std::ifstream in(file);
+    std::string line;
+    State out;
+    bool complete = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "end") complete = true;
+        if (key == "point") {
+            int i;
+            std::array<long, 3> p{};
+            words >> i >> p[0] >> p[1] >> p[2];
+            out.points.push_back(p);
+        } else if (key == "row") {
+            std::vector<std::string> cells;
+            std::string c;
+            while (words >> c)
+                cells.push_back(c);
+            out.rows.push_back(cells);
+        } else {
+            std::string rest;
+            std::getline(words, rest);
+            out.values[key] = rest.empty() ? "" : rest.substr(1);
+        }
+    }
+    if (complete) s = out;
+    return complete;
+}
+
+// Waits until the state satisfies `ok` (generous: the machine may be loaded).
+template <class Ok> bool WaitState(const fs::path& file, State& s, Ok ok, double seconds = 30) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (ReadState(file, s) && ok(s)) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+bool Grey3D(QRgb p) {
+    return std::abs(qRed(p) - 77) <= 2 && std::abs(qGreen(p) - 77) <= 2 && std::abs(qBlue(p) - 77) <= 2;
+}
+
+// The 3D view's client area: the largest run of its background grey in the main window.
+QRect ViewArea(const QImage& shot) {
+    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (Grey3D(shot.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A marker drawn at `at`: the square of its octahedron's outline around the point holds pixels
+// clearly lighter than the view's grey, or the selected marker's red.
+bool MarkerAt(const QImage& shot, QPoint at) {
+    int lit = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (!shot.rect().contains(p)) continue;
+            const QRgb c = shot.pixel(p);
+            if (qGray(c) > 100 || (qRed(c) > 120 && qGreen(c) < 60)) ++lit;
+        }
+    return lit >= 6;
+}
+
+std::string MissingMarkers(Desktop& desk, Window w, const std::vector<QPoint>& at, QImage* shot = nullptr) {
+    // Drawing follows the command on the next passes: look a few times before calling one missing.
+    std::string missing;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        Sleep(200);
+        const QImage now = Grab(desk.Dpy(), w);
+        missing.clear();
+        for (std::size_t i = 0; i < at.size(); ++i)
+            if (!MarkerAt(now, at[i])) missing += " " + std::to_string(i);
+        if (shot) *shot = now;
+        if (missing.empty()) break;
+    }
+    return missing;
+}
+
+TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path state = tmp.Path() / "state";
+    Desktop desk(tmp.Path(), {TOQ_E2E_EXE},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "TOQ_E2E_STATE=" + state.string()});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
+    ASSERT_NE(w, 0u) << "no main window";
+    State s;
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 0; }));
+    desk.Xdo("windowsize --sync " + std::to_string(w) + " 1100 900");
+    Sleep(500);
+    QImage shot;
+    QRect view;
+    for (int attempt = 0; attempt < 50 && view.width() < 300; ++attempt) {
+        Sleep(200);
+        shot = Grab(desk.Dpy(), w);
+        view = ViewArea(shot);
+    }
+    ASSERT_GE(view.width(), 300) << "no 3D view found";
+    const QPoint centre = view.center();
+
+    // Front view from the view's context menu (its last item), so that clicks place points in x and y.
+    desk.Click(w, centre, 3);
+    Sleep(400);
+    desk.Xdo("key Up Return");
+    Sleep(400);
+
+    // Four points, each inserted with F2 and placed by a click, clockwise on the screen.
+    const std::vector<QPoint> corners = {centre + QPoint(60, -50), centre + QPoint(160, -50),
+                                         centre + QPoint(160, 50), centre + QPoint(60, 50)};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        desk.Key(w, "F2");
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Int("editmode") == 7; }))
+            << "F2 started no insertion";
+        desk.Click(w, corners[i]);
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
+        })) << "point " << i << " was not placed";
+    }
+    ASSERT_EQ(s.points.size(), 4u);
+    for (const auto& p : s.points) {
+        EXPECT_LT(p[0], -1) << "a point on the screen's right lies at model x < 0 in the front view";
+        EXPECT_EQ(p[2], 0);
+    }
+    // The point page's rows show where the clicks put the points (moves in the 3D view).
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        ASSERT_LT(i, s.rows.size());
+        ASSERT_GE(s.rows[i].size(), 4u);
+        EXPECT_EQ(s.rows[i][1], std::to_string(s.points[i][0])) << "row " << i;
+        EXPECT_EQ(s.rows[i][2], std::to_string(s.points[i][1])) << "row " << i;
+    }
+    std::string missing = MissingMarkers(desk, w, corners, &shot);
+    SavePicture(shot, "toq-journey-points.png");
+    EXPECT_EQ(missing, "") << "markers missing after the points were placed";
+
+    // F4 starts a face (a rebuild); each corner click adds a corner (a rebuild each): the markers
+    // stay, so that the next corner can be clicked.
+    desk.Key(w, "F4");
+    missing = MissingMarkers(desk, w, corners);
+    EXPECT_EQ(missing, "") << "markers missing after F4";
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        desk.Click(w, corners[i]);
+        Sleep(300);
+        missing = MissingMarkers(desk, w, corners, &shot);
+        EXPECT_EQ(missing, "") << "markers missing after corner click " << i;
+    }
+    SavePicture(shot, "toq-journey-face.png");
+    desk.Key(w, "Return");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }))
+        << "the four clicks defined no face";
+
+    // F7 off and on again: the markers come back.
+    desk.Key(w, "F7");
+    Sleep(500);
+    desk.Key(w, "F7");
+    missing = MissingMarkers(desk, w, corners);
+    EXPECT_EQ(missing, "") << "markers missing after F7";
+
+    // F5 mirrors the face to the other side: four new points at -x.
+    desk.Key(w, "F5");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }))
+        << "F5 mirrored nothing: " << s.Int("groups") << " groups, " << s.Int("points") << " points";
+    const State mirrored = s;
+
+    // Undo and redo: the mirror goes and comes back; the markers are drawn after each.
+    desk.Key(w, "ctrl+z");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }));
+    missing = MissingMarkers(desk, w, corners, &shot);
+    SavePicture(shot, "toq-journey-undo.png");
+    EXPECT_EQ(missing, "") << "markers missing after undo";
+    desk.Key(w, "ctrl+y");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
+    EXPECT_EQ(s.points, mirrored.points);
+
+    // F2 while a point with a mirror partner is selected: only the new point moves.
+    desk.Click(w, corners[1]);
+    Sleep(500);
+    desk.Key(w, "F2");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+    desk.Click(w, centre + QPoint(110, 150));
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 9 && st.Int("editmode") == 0; }));
+    for (std::size_t i = 0; i < mirrored.points.size(); ++i)
+        EXPECT_EQ(s.points[i], mirrored.points[i]) << "point " << i << " moved with the inserted one";
+    EXPECT_NE(s.points[8], s.points[1]) << "the new point was not placed";
+    ASSERT_GE(s.rows.size(), 9u);
+    EXPECT_EQ(s.rows[8][1], std::to_string(s.points[8][0]));
+    EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
+}
+
+TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    // A stand-in for the desktop's opener records what it is asked to open.
+    const fs::path bin = tmp.Path() / "bin";
+    fs::create_directories(bin);
+    const fs::path opened = tmp.Path() / "opened";
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    Desktop desk(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
+    ASSERT_NE(w, 0u) << "no main window titled with the model file";
+    const Window sheet = desk.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u) << "no model-data sheet";
+    Sleep(1500);
+    EXPECT_EQ(desk.WmState(w), 1) << "the start iconified the editor";
+
+    // A point nudged, then undone: the editor and its sheet stay on the screen.
+    QImage shot = Grab(desk.Dpy(), w);
+    const QRect view = ViewArea(shot);
+    ASSERT_GE(view.width(), 100);
+    desk.Key(w, "F7");
+    Sleep(1500);
+    desk.Key(w, "x x");
+    bool stepped = false;
+    for (int attempt = 0; attempt < 100 && !stepped; ++attempt) {
+        Sleep(100);
+        stepped = fs::exists(desk.Home() / "Undo" / "Undo1.mop");
+    }
+    EXPECT_TRUE(stepped) << "the nudges left no undo step";
+    desk.Key(w, "ctrl+z");
+    Sleep(2500);
+    EXPECT_EQ(desk.WmState(w), 1) << "undo iconified the editor";
+    EXPECT_TRUE(desk.Viewable(w));
+    EXPECT_EQ(desk.WmState(sheet), 1) << "undo iconified the model-data sheet";
+    EXPECT_TRUE(desk.Viewable(sheet));
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-after-undo.png");
+
+    // F1: the shipped help's start page goes to the desktop's opener.
+    desk.Key(w, "F1");
+    std::string call;
+    for (int attempt = 0; attempt < 100 && call.empty(); ++attempt) {
+        Sleep(100);
+        std::ifstream in(opened);
+        std::getline(in, call);
+    }
+    EXPECT_NE(call.find("help.de/index.htm"), std::string::npos) << call;
+    EXPECT_TRUE(fs::is_regular_file(call)) << call;
+
+    // Closing (answering No to the save question) keeps the opened model in the recent-file list.
+    RequestClose(desk.Dpy(), w);
+    for (int attempt = 0; attempt < 60 && !desk.Ended(); ++attempt) {
+        Sleep(500);
+        const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+        if (!box.empty()) desk.Key(static_cast<Window>(std::stoul(box.substr(0, box.find('\n')))), "n");
+    }
+    ASSERT_TRUE(desk.WaitEnd(30));
+    std::ifstream ini(desk.Home() / "TOQ.INI", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(ini)), {});
+    EXPECT_NE(text.find("file1=HELI\\TRAINER.MOD"), std::string::npos) << text;
+}
+
+} // namespace

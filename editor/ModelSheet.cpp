@@ -1,9 +1,12 @@
 #include "editor/ModelSheet.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
@@ -33,6 +36,10 @@ CModData::CModData(QWidget* mainFrame)
     restore_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     restore_->hide();
     connect(restore_, &QToolButton::clicked, this, &CModData::ShowRestored);
+    // The summary follows every change of the model, whatever made it (pages, views, undo).
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &CModData::ShowSummary);
+    poll->start(250);
     for (const ModelPageFactory& make : ModelPageFactories())
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
@@ -50,6 +57,10 @@ void CModData::AddPage(QWidget* page, const QString& title, std::function<void()
 void CModData::UpdateAllPages() {
     for (const auto& u : updates_)
         u();
+    ShowSummary();
+}
+
+void CModData::ShowSummary() {
     std::string text = platform::AppResources().String(IDS_SHEET_SUMMARY);
     const int values[3] = {model.pointCount, model.groupCount, model.colourCount};
     std::string out;
@@ -62,7 +73,8 @@ void CModData::UpdateAllPages() {
             out += text[i];
         }
     }
-    summary_->setText(QString::fromStdString(out));
+    const QString shown = QString::fromStdString(out);
+    if (summary_->text() != shown) summary_->setText(shown);
 }
 
 void CModData::ShowMinimised() {
@@ -73,7 +85,7 @@ void CModData::ShowMinimised() {
         summary_->hide();
         restore_->show();
         setMinimumSize(0, 0);
-        resize(160, sizeHint().height());
+        resize(std::max(200, restore_->sizeHint().width() + 80), sizeHint().height());
     }
     if (isHidden()) show();
     KeepIconAtView3D();

@@ -35,6 +35,7 @@ class CModData : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void ShowSummary();
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;

@@ -165,10 +165,17 @@ void View3DWindow::contextMenuEvent(QContextMenuEvent* e) {
     delete menu;
 }
 
+void View3DWindow::leaveEvent(QEvent* e) {
+    tip_->Hide();
+    QWidget::leaveEvent(e);
+}
+
 void View3DWindow::timerEvent(QTimerEvent* e) {
     if (e->timerId() != timer_) return QWidget::timerEvent(e);
-    if ((app_.ViewFlags() & VF_HOVER_INFO) && QDateTime::currentMSecsSinceEpoch() - lastMove_ > 100 &&
-        underMouse())
+    const bool shown = !window()->isMinimized() && !(sub_ && sub_->isMinimized()) && underMouse();
+    if (!shown)
+        tip_->Hide();
+    else if ((app_.ViewFlags() & VF_HOVER_INFO) && QDateTime::currentMSecsSinceEpoch() - lastMove_ > 100)
         tip_->Show(lastMouse_);
     WatchTextures();
 }

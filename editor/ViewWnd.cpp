@@ -1009,7 +1009,18 @@ void CViewWnd::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CViewWnd::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_) TimerTick(NowMs());
+    if (event->timerId() != timer_) return;
+    // No tip for a window that is minimised or that the mouse has left.
+    if (window()->isMinimized() || (sub_ && sub_->isMinimized()) || !underMouse()) {
+        tip_->Hide();
+        return;
+    }
+    TimerTick(NowMs());
+}
+
+void CViewWnd::leaveEvent(QEvent* event) {
+    tip_->Hide();
+    QWidget::leaveEvent(event);
 }
 
 void CViewWnd::TimerTick(qint64 nowMs) {

@@ -12,8 +12,13 @@
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
 #include "editor/EditorApp.h"
+#include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
+#include "editor/PhotoState.h"
+#include "editor/TextureWnd.h"
 #include "editor/ToqMain.h"
+#include "editor/ViewWnd.h"
+#include "modeldata/ProjectFile.h"
 #include "modeldata/ModelRecord.h"
 
 namespace {
@@ -43,6 +48,23 @@ void WriteState(const std::string& file) {
         for (const QModelIndex& i : page->List()->selectionModel()->selectedRows())
             out << " " << i.row();
         out << "\n";
+    }
+    // Windows inside the main window: where they are (main-window coordinates) and their client size.
+    auto place = [&](const char* what, int slot, QWidget* w) {
+        if (!w || !w->isVisible() || !theApp || !theApp->m_pMainWnd) return;
+        const QPoint at = w->mapTo(theApp->m_pMainWnd, QPoint(0, 0));
+        out << what << " " << slot << " " << at.x() << " " << at.y() << " " << w->width() << " " << w->height();
+    };
+    if (theApp) {
+        place("texturewindow", 0, Photo().textureWnd);
+        if (Photo().textureWnd && Photo().textureWnd->isVisible()) out << "\n";
+        for (int v = 0; v < VIEW_SLOTS; ++v) {
+            auto* w = dynamic_cast<CViewWnd*>(theApp->m_Views[v].window);
+            if (!w || !theApp->m_Views[v].Defined() || !w->isVisible()) continue;
+            place("viewwindow", v, w);
+            out << " " << theApp->m_Views[v].rect.Width() << " " << theApp->m_Views[v].rect.Height() << "\n";
+        }
+        out << "views " << theApp->m_Views.CountDefined() << "\n";
     }
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";

@@ -96,7 +96,8 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0"});
+                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
     ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
     Display* d = run.Dpy();
     const std::string& display = run.DisplayName();

@@ -435,6 +435,16 @@ TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFi
     Sleep(1500);
     EXPECT_EQ(desk.WmState(w), 1) << "the start iconified the editor";
 
+    // The builder opens the minimised sheet (activating it, and pressing its button where it has one).
+    desk.Xdo("windowactivate --sync " + std::to_string(sheet));
+    Sleep(800);
+    XWindowAttributes sheetNow;
+    if (XGetWindowAttributes(desk.Dpy(), sheet, &sheetNow) && sheetNow.height < 100)
+        desk.Click(sheet, QPoint(sheetNow.width / 2, sheetNow.height / 2));
+    Sleep(800);
+    desk.Xdo("windowactivate --sync " + std::to_string(w));
+    Sleep(500);
+
     // A point nudged, then undone: the editor and its sheet stay on the screen.
     QImage shot = Grab(desk.Dpy(), w);
     const QRect view = ViewArea(shot);

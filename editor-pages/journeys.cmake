@@ -9,7 +9,7 @@ if(TALVER_TESTS AND TARGET toq)
   talver_tests(editor_journey_tests GL
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqJourneyTest.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
-    LIBS platform_base Qt6::Gui X11)
+    LIBS engine platform_base Qt6::Gui X11)
   add_dependencies(editor_journey_tests toq toq_e2e shipped_data)
   target_compile_definitions(editor_journey_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>"
                              TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")

@@ -1,5 +1,10 @@
 // toq as the end-to-end tests run it: the real program with a state file the test polls (what the
 // point page's rows show, the colour page's selection, the model's counts). Everything else is toq.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -11,6 +16,7 @@
 
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
+#include "editor-pages/ModRGB.h"
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
@@ -27,6 +33,9 @@ void WriteState(const std::string& file) {
     std::ostringstream out;
     out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours " << model.colourCount
         << "\n";
+    for (int c = 0; c < model.colourCount && c < MODEL_COLOUR_SLOTS; ++c)
+        out << "colour " << c << " " << int(model.colours[c].r) << " " << int(model.colours[c].g) << " "
+            << int(model.colours[c].b) << "\n";
     for (int i = 0; i < model.pointCount; ++i) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "point %d %.0f %.0f %.0f\n", i, model.points[i].x * 1000.0,
@@ -69,6 +78,39 @@ void WriteState(const std::string& file) {
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
+    }
+    // Where a user clicks, in screen coordinates: an open menu's items, the sheet's tabs, the
+    // colour page's rows and its RGB edit.
+    auto centre = [&](QWidget* w, QRect r) {
+        const QPoint c = w->mapToGlobal(r.center());
+        out << " " << c.x() << " " << c.y();
+    };
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            out << "menuitem";
+            centre(menu, menu->actionGeometry(a));
+            out << " " << (a->isEnabled() ? 1 : 0) << " " << a->text().remove('&').simplified().toStdString() << "\n";
+        }
+    }
+    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible()) {
+        QTabBar* tabs = theApp->m_pModData->Tabs()->tabBar();
+        for (int t = 0; t < tabs->count(); ++t) {
+            out << "tab";
+            centre(tabs, tabs->tabRect(t));
+            out << " " << tabs->tabText(t).remove('&').toStdString() << "\n";
+        }
+    }
+    if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour)); colours && colours->isVisible()) {
+        QTableWidget* list = colours->List();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            out << "colourrow " << r;
+            centre(list->viewport(), list->visualItemRect(list->item(r, 0)));
+            out << "\n";
+        }
+        out << "rgbedit";
+        centre(colours->rgb, colours->rgb->rect());
+        out << "\n";
     }
     out << "end\n";
     std::ofstream(file + ".tmp") << out.str();

@@ -8,6 +8,12 @@
 
 #include <QImage>
 
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/ModelParams.h"
+#include "engine/SimModel.h"
+#include "platform/gfx/NullDevice.h"
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -166,6 +172,25 @@ struct State {
     std::vector<std::vector<std::string>> rows;
     // slot, x, y, width, height (client area, main-window coordinates), then the view's rectangle.
     std::vector<std::array<int, 7>> viewWindows;
+    // Lines of repeated keys (menu items, tabs, colour rows, colours) as their text after the key.
+    std::multimap<std::string, std::string> lists;
+    // The screen position of the first line of `key` whose text after the position holds `what`.
+    bool Find(const std::string& key, const std::string& what, QPoint& at) const {
+        auto [b, e] = lists.equal_range(key);
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int x, y;
+            words >> x >> y;
+            std::string rest;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            if (rest.find(what) != std::string::npos) {
+                at = QPoint(x, y);
+                return true;
+            }
+        }
+        return false;
+    }
     int Int(const std::string& key) const {
         auto it = values.find(key);
         return it == values.end() ? -1 : std::atoi(it->second.c_str());
@@ -192,6 +217,14 @@ bool ReadState(const fs::path& file, State& s) {
             for (int& x : v)
                 words >> x;
             out.viewWindows.push_back(v);
+        } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit") {
+            std::string rest;
+            std::getline(words, rest);
+            out.lists.emplace(key, rest.empty() ? "" : rest.substr(1));
+        } else if (key == "colourrow") {
+            int row, x, y;
+            words >> row >> x >> y;
+            out.lists.emplace(key, std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(row));
         } else if (key == "row") {
             std::vector<std::string> cells;
             std::string c;
@@ -216,6 +249,38 @@ template <class Ok> bool WaitState(const fs::path& file, State& s, Ok ok, double
         Sleep(100);
     }
     return false;
+}
+
+std::string ColourOf(const State& s, int colour) {
+    auto [b, e] = s.lists.equal_range("colour");
+    for (auto it = b; it != e; ++it)
+        if (it->second.rfind(std::to_string(colour) + " ", 0) == 0) return it->second.substr(it->second.find(' ') + 1);
+    return {};
+}
+
+// What the simulator makes of an exported model file.
+struct SimCounts {
+    int result = -100, points = 0, groups = 0;
+};
+
+SimCounts ReadWithTheSimulator(const fs::path& file) {
+    SimCounts out;
+    platform::DeviceBase* device = platform::CreateNullDevice(320, 240);
+    Renderer.SetDevice(device);
+    device->GetDeviceCaps(&Renderer.caps);
+    DefaultModelParamSource params;
+    params.params = ModelBuildParams{};
+    SetModelParamSource(&params);
+    CreateModelRecords();
+    out.result = ReadModelText(*CurrentModel, file.string());
+    out.points = CurrentModel->pointCount;
+    out.groups = CurrentModel->groupCount;
+    DestroyModelRecords();
+    LoadedModelPath.clear();
+    SetModelParamSource(nullptr);
+    Renderer.SetDevice(nullptr);
+    device->Release();
+    return out;
 }
 
 bool Grey3D(QRgb p) {
@@ -393,6 +458,34 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
     EXPECT_EQ(s.points, mirrored.points);
 
+    // Colour it: on the colour page the faces' colour C1 gets new values; undo and redo keep the
+    // page's selection.
+    QPoint at;
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Farbe", at); }));
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("colourrow", "1", at); }))
+        << "the colour page shows no rows";
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.values.count("coloursel") && st.values.at("coloursel") == "1"; }));
+    ASSERT_TRUE(s.Find("rgbedit", "", at));
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    Sleep(300);
+    desk.Xdo("key ctrl+a");
+    desk.Xdo("type --delay 40 '220 40 40'");
+    desk.Xdo("key Tab");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
+        << "the colour was not changed: " << ColourOf(s, 1);
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-coloured.png");
+    desk.Key(w, "ctrl+z");
+    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "255 255 255"; }))
+        << "undo left the colour " << ColourOf(s, 1);
+    EXPECT_EQ(s.values["coloursel"], "1") << "undo dropped the colour page's selection";
+    desk.Key(w, "ctrl+y");
+    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
+        << "redo left the colour " << ColourOf(s, 1);
+    EXPECT_EQ(s.values["coloursel"], "1") << "redo dropped the colour page's selection";
+    EXPECT_EQ(s.Int("groups"), 2);
+
     // F2 while a point with a mirror partner is selected: only the new point moves.
     desk.Click(w, corners[1]);
     Sleep(500);
@@ -407,6 +500,41 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     EXPECT_EQ(s.rows[8][1], std::to_string(s.points[8][0]));
     EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
+
+    // Export through the file menu and its dialog; the simulator's reader loads what was written.
+    desk.Key(w, "alt+d");
+    const bool menu = WaitState(state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
+    if (!menu) SavePicture(Grab(desk.Dpy(), DefaultRootWindow(desk.Dpy())), "toq-journey-nomenu.png");
+    ASSERT_TRUE(menu) << "the file menu did not open";
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    // The export asks first whether to go on with the unused point and colour: yes.
+    Window dialog = 0;
+    for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
+        const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+        if (!box.empty()) {
+            desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
+            desk.Xdo("key Return");
+        }
+        dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
+    }
+    ASSERT_NE(dialog, 0u) << "no export dialog";
+    const fs::path exported = desk.Home() / "HELI" / "JOURNEY.MOD";
+    Sleep(800);
+    desk.Xdo("windowactivate --sync " + std::to_string(dialog));
+    desk.Xdo("key ctrl+a");
+    desk.Xdo("type --delay 20 '" + exported.string() + "'");
+    desk.Xdo("key Return");
+    bool written = false;
+    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+        Sleep(200);
+        written = fs::exists(exported) && fs::file_size(exported) > 0;
+    }
+    ASSERT_TRUE(written) << "the export wrote nothing";
+    Sleep(500);
+    const SimCounts read = ReadWithTheSimulator(exported);
+    EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
+    EXPECT_EQ(read.points, 9);
+    EXPECT_EQ(read.groups, 2);
 }
 
 TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {

@@ -214,7 +214,8 @@ void CModPage::SelectRow(int row) {
         // refilled during a reload (undo, redo) may not have yet, and then selects nothing.
         const QModelIndex first = list_->model()->index(row, 0);
         list_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        list_->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->selectionModel()->select(first,
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         list_->scrollToItem(list_->item(row, 0));
     }
     m_bUpdating = updating;

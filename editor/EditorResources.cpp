@@ -4,6 +4,7 @@
 
 #include "editor/CommandResources.h"
 #include "editor/EditorApp.h"
+#include "modeldata/ModFile.h"
 #include "platform/ui/Resources.h"
 
 using platform::MenuItem;
@@ -56,7 +57,7 @@ std::map<int, std::map<int, std::string>>& GermanDialogs() {
     static std::map<int, std::map<int, std::string>> dialogs = {
         {100,
          {{0, "Info über TOQ"},
-          {1, "TALVER Modellkonstruktion V2.24"},
+          {1, std::string("TALVER Modellkonstruktion ") + kToqVersion},
           {2, "Der Modelleditor für Hubschrauber und Flugzeuge"}}},
     };
     return dialogs;

@@ -4,10 +4,10 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QTimer>
 #include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "editor/EditorApp.h"

@@ -24,15 +24,15 @@
 #include "editor/TextureWnd.h"
 #include "editor/ToqMain.h"
 #include "editor/ViewWnd.h"
-#include "modeldata/ProjectFile.h"
 #include "modeldata/ModelRecord.h"
+#include "modeldata/ProjectFile.h"
 
 namespace {
 
 void WriteState(const std::string& file) {
     std::ostringstream out;
-    out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours " << model.colourCount
-        << "\n";
+    out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours "
+        << model.colourCount << "\n";
     for (int c = 0; c < model.colourCount && c < MODEL_COLOUR_SLOTS; ++c)
         out << "colour " << c << " " << int(model.colours[c].r) << " " << int(model.colours[c].g) << " "
             << int(model.colours[c].b) << "\n";
@@ -62,7 +62,8 @@ void WriteState(const std::string& file) {
     auto place = [&](const char* what, int slot, QWidget* w) {
         if (!w || !w->isVisible() || !theApp || !theApp->m_pMainWnd) return;
         const QPoint at = w->mapTo(theApp->m_pMainWnd, QPoint(0, 0));
-        out << what << " " << slot << " " << at.x() << " " << at.y() << " " << w->width() << " " << w->height();
+        out << what << " " << slot << " " << at.x() << " " << at.y() << " " << w->width() << " "
+            << w->height();
     };
     if (theApp) {
         place("texturewindow", 0, Photo().textureWnd);
@@ -90,7 +91,8 @@ void WriteState(const std::string& file) {
             if (a->isSeparator()) continue;
             out << "menuitem";
             centre(menu, menu->actionGeometry(a));
-            out << " " << (a->isEnabled() ? 1 : 0) << " " << a->text().remove('&').simplified().toStdString() << "\n";
+            out << " " << (a->isEnabled() ? 1 : 0) << " " << a->text().remove('&').simplified().toStdString()
+                << "\n";
         }
     }
     if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible()) {
@@ -101,7 +103,8 @@ void WriteState(const std::string& file) {
             out << " " << tabs->tabText(t).remove('&').toStdString() << "\n";
         }
     }
-    if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour)); colours && colours->isVisible()) {
+    if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour));
+        colours && colours->isVisible()) {
         QTableWidget* list = colours->List();
         for (int r = 0; r < list->rowCount(); ++r) {
             out << "colourrow " << r;

@@ -63,8 +63,8 @@ class Desktop {
         for (int i = 0; i < 100 && !HasProperty(DefaultRootWindow(display_), check); ++i)
             Sleep(100);
         std::vector<std::string> all = {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb",
-                                        "TALVER_HOME=" + home_.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                                        "LIBGL_ALWAYS_SOFTWARE=1"};
+                                        "TALVER_HOME=" + home_.string(),
+                                        "XDG_RUNTIME_DIR=" + runtime.string(), "LIBGL_ALWAYS_SOFTWARE=1"};
         all.insert(all.end(), env.begin(), env.end());
         pid_ = Spawn(args, all, (folder / "program.log").string());
     }
@@ -120,8 +120,10 @@ class Desktop {
     bool WaitEnd(double seconds) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < end)
-            if (Ended()) return true;
-            else Sleep(100);
+            if (Ended())
+                return true;
+            else
+                Sleep(100);
         return false;
     }
     int ExitStatus() const { return status_; }
@@ -144,8 +146,8 @@ class Desktop {
         unsigned long n, after;
         unsigned char* data = nullptr;
         long state = 0;
-        if (XGetWindowProperty(display_, w, wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data) ==
-                Success &&
+        if (XGetWindowProperty(display_, w, wmState, 0, 2, False, wmState, &type, &format, &n, &after,
+                               &data) == Success &&
             data && n >= 1)
             state = reinterpret_cast<long*>(data)[0];
         if (data) XFree(data);
@@ -254,7 +256,8 @@ template <class Ok> bool WaitState(const fs::path& file, State& s, Ok ok, double
 std::string ColourOf(const State& s, int colour) {
     auto [b, e] = s.lists.equal_range("colour");
     for (auto it = b; it != e; ++it)
-        if (it->second.rfind(std::to_string(colour) + " ", 0) == 0) return it->second.substr(it->second.find(' ') + 1);
+        if (it->second.rfind(std::to_string(colour) + " ", 0) == 0)
+            return it->second.substr(it->second.find(' ') + 1);
     return {};
 }
 
@@ -353,8 +356,8 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
     Desktop desk(tmp.Path(), {TOQ_E2E_EXE},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
-                  "TOQ_E2E_STATE=" + state.string()});
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
     ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
     const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
     ASSERT_NE(w, 0u) << "no main window";
@@ -363,7 +366,8 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     // The sheet beside the main window, so that nothing covers the 3D view.
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) + " 800 1000");
+    desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
+             " 800 1000");
     desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 810 0");
     Sleep(500);
     QImage shot;
@@ -398,9 +402,9 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
             return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
         });
         if (!placed) SavePicture(Grab(desk.Dpy(), w), "toq-journey-notplaced.png");
-        ASSERT_TRUE(placed) << "point " << i << " was not placed: " << s.Int("points") << " points, edit mode "
-                            << s.Int("editmode") << ", view " << view.x() << "," << view.y() << " "
-                            << view.width() << "x" << view.height();
+        ASSERT_TRUE(placed) << "point " << i << " was not placed: " << s.Int("points")
+                            << " points, edit mode " << s.Int("editmode") << ", view " << view.x() << ","
+                            << view.y() << " " << view.width() << "x" << view.height();
     }
     ASSERT_EQ(s.points.size(), 4u);
     // In the front view the clicks right of the middle lie on one side of the model, in its x-y plane.
@@ -444,7 +448,8 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
 
     // F5 mirrors the face to the other side: four new points at -x.
     desk.Key(w, "F5");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }))
+    ASSERT_TRUE(
+        WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }))
         << "F5 mirrored nothing: " << s.Int("groups") << " groups, " << s.Int("points") << " points";
     const State mirrored = s;
 
@@ -455,7 +460,8 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     SavePicture(shot, "toq-journey-undo.png");
     EXPECT_EQ(missing, "") << "markers missing after undo";
     desk.Key(w, "ctrl+y");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
+    ASSERT_TRUE(
+        WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
     EXPECT_EQ(s.points, mirrored.points);
 
     // Colour it: on the colour page the faces' colour C1 gets new values; undo and redo keep the
@@ -466,7 +472,9 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("colourrow", "1", at); }))
         << "the colour page shows no rows";
     desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.values.count("coloursel") && st.values.at("coloursel") == "1"; }));
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.values.count("coloursel") && st.values.at("coloursel") == "1";
+    }));
     ASSERT_TRUE(s.Find("rgbedit", "", at));
     desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
     Sleep(300);
@@ -492,7 +500,8 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     desk.Key(w, "F2");
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
     desk.Click(w, centre + QPoint(100, 120));
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 9 && st.Int("editmode") == 0; }));
+    ASSERT_TRUE(WaitState(state, s,
+                          [](const State& st) { return st.Int("points") == 9 && st.Int("editmode") == 0; }));
     for (std::size_t i = 0; i < mirrored.points.size(); ++i)
         EXPECT_EQ(s.points[i], mirrored.points[i]) << "point " << i << " moved with the inserted one";
     EXPECT_NE(s.points[8], s.points[1]) << "the new point was not placed";
@@ -503,7 +512,8 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
 
     // Export through the file menu and its dialog; the simulator's reader loads what was written.
     desk.Key(w, "alt+d");
-    const bool menu = WaitState(state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
+    const bool menu = WaitState(
+        state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
     if (!menu) SavePicture(Grab(desk.Dpy(), DefaultRootWindow(desk.Dpy())), "toq-journey-nomenu.png");
     ASSERT_TRUE(menu) << "the file menu did not open";
     desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
@@ -553,7 +563,8 @@ TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFi
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     Desktop desk(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
                   "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
     ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
     const Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
@@ -625,8 +636,8 @@ TEST(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) 
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
     Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
-                  "TOQ_E2E_STATE=" + state.string()});
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
     ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
     const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
     ASSERT_NE(w, 0u) << "no main window";
@@ -663,8 +674,9 @@ TEST(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) 
         Sleep(60);
     }
     desk.Xdo("mouseup 1");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("views") == 4 && st.viewWindows.size() == 4; }))
-        << "no view window for the new view";
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("views") == 4 && st.viewWindows.size() == 4;
+    })) << "no view window for the new view";
     Sleep(800);
     ASSERT_TRUE(ReadState(state, s));
     for (const auto& v : s.viewWindows) {
@@ -690,11 +702,13 @@ TEST(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) 
     desk.Key(w, "F2");
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
     desk.Click(w, inView);
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 1 && st.Int("editmode") == 0; }))
-        << "the click placed no point";
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("points") == 1 && st.Int("editmode") == 0;
+    })) << "the click placed no point";
     auto rowMatches = [](const State& st) {
         return st.rows.size() == st.points.size() && !st.rows.empty() && st.rows[0].size() >= 4 &&
-               st.rows[0][1] == std::to_string(st.points[0][0]) && st.rows[0][2] == std::to_string(st.points[0][1]) &&
+               st.rows[0][1] == std::to_string(st.points[0][0]) &&
+               st.rows[0][2] == std::to_string(st.points[0][1]) &&
                st.rows[0][3] == std::to_string(st.points[0][2]);
     };
     EXPECT_TRUE(WaitState(state, s, rowMatches, 5)) << "row after the insertion: " << s.rows.size();
@@ -703,8 +717,9 @@ TEST(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) 
     desk.Click(w, inView);
     Sleep(500);
     desk.Xdo("key --delay 120 Right Right Up");
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return !st.points.empty() && st.points[0] != placed; }))
-        << "the arrow keys moved no point";
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return !st.points.empty() && st.points[0] != placed;
+    })) << "the arrow keys moved no point";
     Sleep(500);
     ASSERT_TRUE(ReadState(state, s));
     EXPECT_TRUE(rowMatches(s)) << "the point row keeps " << (s.rows.empty() ? "" : s.rows[0][1]) << " for x "

@@ -20,7 +20,11 @@ struct P3 {
 
 class Part {
   public:
-    explicit Part(const std::string& about) { head_ << "; " << about << "\n; Written by the object generator; units are the span of a 1.6 m model.\nFLUGZEUG\nMAXCOLOR 63\n"; }
+    explicit Part(const std::string& about) {
+        head_ << "; " << about
+              << "\n; Written by the object generator; units are the span of a 1.6 m "
+                 "model.\nFLUGZEUG\nMAXCOLOR 63\n";
+    }
     void Colour(int n, int r, int g, int b, double alpha, int material) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "RGBAM %d,%d,%d,%d,%.2f,%d\n", n, r, g, b, alpha, material);

@@ -545,6 +545,47 @@ TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
     EXPECT_EQ(read.points, 9);
     EXPECT_EQ(read.groups, 2);
+
+    // F8 shows the dashed face edges; a corner dragged in the 3D view takes its edges along.
+    desk.Key(w, "F8");
+    Sleep(1500);
+    const int before = s.points.size() > 2 ? static_cast<int>(s.points[2][1]) : 0;
+    const QPoint grab = corners[2], drop = corners[2] + QPoint(0, 60);
+    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(grab.x()) + " " +
+             std::to_string(grab.y()) + " mousedown 1");
+    Sleep(600); // a drag moves the point only after 250 ms
+    for (int k = 1; k <= 6; ++k) {
+        const QPoint p = grab + (drop - grab) * k / 6;
+        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
+                 std::to_string(p.y()));
+        Sleep(80);
+    }
+    desk.Xdo("mouseup 1");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.points.size() > 2 && st.points[2][1] < before - 50;
+    })) << "the drag moved no point";
+    auto edgeNear = [](const QImage& img, QPoint at) {
+        int lit = 0;
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                lit += img.rect().contains(at + QPoint(dx, dy)) && qGray(img.pixel(at + QPoint(dx, dy))) > 105;
+        return lit;
+    };
+    const QPoint newEdge = (drop + corners[3]) / 2, oldEdge = (grab + corners[3]) / 2;
+    QImage edges;
+    bool followed = false;
+    for (int attempt = 0; attempt < 30 && !followed; ++attempt) {
+        Sleep(200);
+        desk.Xdo("mousemove --window " + std::to_string(w) + " 5 600");
+        edges = Grab(desk.Dpy(), w);
+        followed = edgeNear(edges, newEdge) >= 3 && edgeNear(edges, oldEdge) == 0;
+    }
+    SavePicture(edges, "toq-journey-edges.png");
+    EXPECT_TRUE(followed) << "the dashed edge stays where the corner was (new " << edgeNear(edges, newEdge)
+                          << ", old " << edgeNear(edges, oldEdge) << ")";
+    // The row of the dragged point shows where it went.
+    ASSERT_GT(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[2][2], std::to_string(s.points[2][1]));
 }
 
 TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {

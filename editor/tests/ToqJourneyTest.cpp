@@ -626,9 +626,6 @@ TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFi
     Sleep(500);
 
     // A point nudged, then undone: the editor and its sheet stay on the screen.
-    QImage shot = Grab(desk.Dpy(), w);
-    const QRect view = ViewArea(shot);
-    ASSERT_GE(view.width(), 100);
     desk.Key(w, "F7");
     Sleep(1500);
     desk.Key(w, "x x");

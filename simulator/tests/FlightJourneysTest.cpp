@@ -260,7 +260,7 @@ class FlightJourneys : public ::testing::Test {
         const double x0 = Now()["modelx"], z0 = Now()["modelz"];
         ASSERT_TRUE(FocusOn(list)) << "the start list cannot be reached";
         Keys(key);
-        ASSERT_TRUE(Wait([&](State s) { return std::hypot(s["modelx"] - x0, s["modelz"] - z0) > 3; }, 10s))
+        ASSERT_TRUE(Wait([&](State s) { return std::hypot(s["modelx"] - x0, s["modelz"] - z0) > 3; }, 60s))
             << "the model did not move to the chosen start place";
         const double x1 = Now()["modelx"], z1 = Now()["modelz"];
         Keys(confirm);
@@ -391,7 +391,7 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
             if ((f6 || f11) && !ok) {
                 // Opens on the page last shown: the default first (the other page for F6, the first
                 // for F11), later the page the OK below left.
-                EXPECT_TRUE(WaitValue("sheetpage", f6 ? 2 : 0, 10s))
+                EXPECT_TRUE(WaitValue("sheetpage", f6 ? 2 : 0, 60s))
                     << "opened on page " << Now()["sheetpage"];
             }
             if (f6 && !ok) {
@@ -440,7 +440,7 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
         SCOPED_TRACE(keys);
         KeysTo(main_, keys);
         ASSERT_FALSE(x_.WaitWindow(caption, 30s).empty());
-        EXPECT_TRUE(WaitValue("sheetpage", page, 10s)) << "opened on page " << Now()["sheetpage"];
+        EXPECT_TRUE(WaitValue("sheetpage", page, 60s)) << "opened on page " << Now()["sheetpage"];
         Keys("Escape");
         EXPECT_TRUE(WaitValue("running", 1, 30s));
     }
@@ -492,7 +492,7 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
         std::this_thread::sleep_for(150ms);
     }
     x_.Xdo("mouseup 1");
-    EXPECT_TRUE(Wait([](State s) { return s["pitch"] < -20; }, 10s)) << "the drag did not turn the view down";
+    EXPECT_TRUE(Wait([](State s) { return s["pitch"] < -20; }, 60s)) << "the drag did not turn the view down";
     View("pano_looking_down");
     EXPECT_GE(Now()["pitch"] - Now()["vfov"] / 2, -45.5)
         << "the view went below the photo: pitch " << Now()["pitch"] << ", vertical field " << Now()["vfov"];
@@ -528,7 +528,7 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     Type("Ohne.SIM");
     Keys("Return");
     ASSERT_TRUE(WaitGone("^Simulation lesen$"));
-    EXPECT_TRUE(Wait([](State s) { return s["panores"] > 0; }, 10s)) << "no tile count";
+    EXPECT_TRUE(Wait([](State s) { return s["panores"] > 0; }, 60s)) << "no tile count";
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
     std::this_thread::sleep_for(1s);

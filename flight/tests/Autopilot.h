@@ -163,7 +163,7 @@ struct PlaneAutopilot {
         if (ground) {
             Vector3 fwd = Flat(b.axis[2]);
             float err = std::atan2(simv::Dot(runway, Scale(-1, Flat(b.axis[0]))), simv::Dot(runway, fwd));
-            float lateral = phase == Roll ? simv::Dot(simv::Sub(start, p), right) : 0.0f;
+            float lateral = phase == Roll || phase == Rollout ? simv::Dot(simv::Sub(start, p), right) : 0.0f;
             fv.value[8] = Clip(3.0f * err + 0.1f * lateral - 0.5f * s.fs.yaw.rate);
         } else
             fv.value[8] = Clip(-0.3f * s.fs.bodyVelocity.x); // against the slip (x is left)

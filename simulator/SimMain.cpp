@@ -30,9 +30,11 @@ void ReportAlreadyRunning(const std::string& folder) {
 
 } // namespace
 
-int RunTalver(int argc, char** argv, const std::function<void()>& started) {
+int RunTalver(int argc, char** argv, const std::function<void()>& started,
+              const std::function<void()>& appCreated) {
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
+    if (appCreated) appCreated();
     std::string error;
     if (!platform::EnterWorkingFolder(&error)) {
         platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok,

@@ -10,6 +10,12 @@
 #include "simulator/tests/FileSticks.h"
 #include "transmitter/Transmitter.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,13 +25,58 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+// Whether the "Sound ausgeben" box of the open simulation sheet is enabled: -1 no sheet is open.
+int SoundOption() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        auto* sound = w->findChild<QCheckBox*>("1150");
+        if (sound && w->findChild<QCheckBox*>("1149")) return sound->isEnabled() ? 1 : 0;
+    }
+    return -1;
+}
+
+// Whether the V-Sync item of the menu is enabled (as its update handler left it when the menu opened).
+int VSyncItem(CMainFrame* frame) {
+    if (!frame) return -1;
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>())
+        if (a->text() == "V-Sync") return a->isEnabled() ? 1 : 0;
+    return -1;
+}
+
+// The step the tile-cutting dialog shows: the step text's string id, 0 while none shows.
+int SplitStep() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* step = w->findChild<QLabel*>("1116"); step && w->findChild<QLabel*>("1194")) {
+            const QString t = step->text();
+            if (t.isEmpty()) return 0;
+            return t.contains("lesen") || t.contains("Reading") ? (t.contains("Kachel") || t.contains("tile") ? 61340 : 61337)
+                   : t.contains("filtern") || t.contains("Filtering") ? 61338
+                   : t.contains("schreiben") || t.contains("Writing") ? 61339
+                                                                      : 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     const char* state = std::getenv("TALVER_E2E_STATE");
     auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
     QTimer* poll = nullptr;
     float maxHeight = -1e9f;
-    int flights = 0, wasRunning = 0, reloads = 0;
+    int flights = 0, wasRunning = 0, reloads = 0, splitStep = 0;
     long long lastTime = 0;
+    // The tile-cutting dialog runs during the start-up: watched from the application's first moment.
+    QTimer* early = nullptr;
+    auto watchEarly = [&] {
+        early = new QTimer();
+        QObject::connect(early, &QTimer::timeout, [&] { splitStep = std::max(splitStep, SplitStep()); });
+        early->start(50);
+    };
     const int code = RunTalver(argc, argv, [&] {
         poll = new QTimer();
         lastTime = theApp->modelFileTime;
@@ -39,6 +90,7 @@ int main(int argc, char** argv) {
             }
             if (!state) return;
             CMainFrame* frame = theApp->Frame();
+            splitStep = std::max(splitStep, SplitStep());
             std::ostringstream out;
             out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight "
                 << maxHeight << "\nreloads " << reloads << "\ninterface " << InterfacePort.load()
@@ -48,13 +100,15 @@ int main(int argc, char** argv) {
                 << (frame ? frame->View()->height() : 0) << "\nmenubar "
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
                 << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
-                << "\n";
+                << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
+                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\n";
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });
         poll->start(50);
-    });
+    }, watchEarly);
     delete poll;
+    delete early;
     SetHidBackend(nullptr);
     return code;
 }

@@ -186,6 +186,7 @@ class CSplittingPanoDlg : public QDialog {
         bar_->setValue(0);
         auto* cancel = new QPushButton(D(2, "Abbrechen"));
         cancel->setObjectName("2");
+        cancel->setAutoDefault(false); // only a deliberate click or Escape stops the work
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();

@@ -28,6 +28,7 @@
 #include "scenery/WorldServices.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
+#include "simulator/DialogTexts.h"
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
@@ -430,7 +431,7 @@ void CSimApp::UpdateTitle() {
     if (!frame_) return;
     // During playback the flight's description, a shipped flight's in the language in force.
     std::string played = Flugrecorder.header.description;
-    if (const int id = DemoTitleId(played); id != 0 && AppResources().HasString(id)) played = Str(id);
+    if (const int id = DemoTitleId(played); id != 0) played = DlgString(id);
     frame_->setWindowTitle(QString::fromStdString(
         WindowTitle(Str(25), RecorderStateNow() == 3, played, Parameterfile, Geaendert != 0, Str(26))));
 }

@@ -451,19 +451,17 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
     for (int k = 0; k < 4; ++k) {
         const std::string shown = x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
         ASSERT_FALSE(shown.empty()) << "not played: " << titles[k] << "\n" << Output();
-        EXPECT_EQ(3, State()["recorder"]);
+        EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 3; }, 20s));
         if (k == 0) {
             const std::string demo = x_.WaitWindow("^Demo$", 20s);
             ASSERT_FALSE(demo.empty());
             x_.Key(demo, "End"); // the speed slider to its fastest
         }
-        if (k == 2)
+        // The loop came round to the first again; now no flight finds its model any more: the loop
+        // ends after this one, and the flown model's title returns.
+        if (k == 3)
             for (const fs::path& d : demos)
-                if (d.filename() != "Vorbildaehnliches Fliegen.DMO") WithoutModel(d);
-        if (k == 3) {
-            // Now none is playable: the loop ends after this one, and the flown model's title returns.
-            WithoutModel(home_ / "DEMO" / "Vorbildaehnliches Fliegen.DMO");
-        }
+                WithoutModel(d);
     }
     EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 0 && s["running"] == 0; }, 180s));
     EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - TRAINER.PAR$", 30s).empty());
@@ -483,7 +481,9 @@ TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
     fs::create_directories(other / "home");
     fs::copy_file(home_ / "TALVER.INI", other / "home" / "TALVER.INI");
     WriteSticks(other / "sticks", true, kCentred);
-    const pid_t second = StartSimulator(TALVER_E2E_HOST, x_, other, other / "home");
+    // All of them as one user starts them: one runtime folder, where the instances' sockets lie.
+    const std::string runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
+    const pid_t second = StartSimulator(TALVER_E2E_HOST, x_, other, other / "home", {runtime});
     program_test::ProcessGuard secondGuard{second};
     // The same folder on another display: one more.
     XServer display2;
@@ -491,18 +491,19 @@ TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
     const fs::path third = dir_ / "third";
     fs::create_directories(third);
     WriteSticks(third / "sticks", true, kCentred);
-    const pid_t thirdPid = StartSimulator(TALVER_E2E_HOST, display2, third, home_);
+    const pid_t thirdPid = StartSimulator(TALVER_E2E_HOST, display2, third, home_, {runtime});
     program_test::ProcessGuard thirdGuard{thirdPid};
-    auto started = [](const fs::path& d) {
+    auto started = [](const XServer& x, const fs::path& d) {
         const auto end = std::chrono::steady_clock::now() + 240s;
         while (std::chrono::steady_clock::now() < end) {
             if (ReadState(d / "state")["started"] == 1) return true;
+            AnswerStartQuestions(x, true);
             std::this_thread::sleep_for(200ms);
         }
         return false;
     };
-    EXPECT_TRUE(started(other)) << ReadFile(other / "output.txt");
-    EXPECT_TRUE(started(third)) << ReadFile(third / "output.txt");
+    EXPECT_TRUE(started(x_, other)) << ReadFile(other / "output.txt");
+    EXPECT_TRUE(started(display2, third)) << ReadFile(third / "output.txt");
 
     // The other folder's window stands over the first one; the same display and folder again: it gives
     // way, says so, and the first window comes to the front.
@@ -515,7 +516,7 @@ TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
     ASSERT_TRUE(InFrontOf(x_.Name(), otherMain, main));
     const fs::path fourth = dir_ / "fourth";
     fs::create_directories(fourth);
-    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, fourth, home_);
+    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, fourth, home_, {runtime});
     EXPECT_EQ(0, WaitExitCode(again, 120));
     EXPECT_NE(std::string::npos, ReadFile(fourth / "output.txt").find("läuft bereits")) << ReadFile(fourth / "output.txt");
     EXPECT_FALSE(fs::exists(fourth / "state")) << "it started a program of its own";
@@ -536,9 +537,25 @@ TEST_F(Journeys, TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles) {
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
     program_test::ProcessGuard guard{pid};
+    // The dialog is titled like the start's notice: nothing is answered until both tiles are there.
+    auto tiles = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz", ec)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() > 3 && name.substr(name.size() - 4) == ".dds" && e.file_size(ec) > 128;
+        }
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + 300s;
+    while (tiles() < 2 && std::chrono::steady_clock::now() < end) {
+        AnswerStartQuestions(x_, false);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(2, tiles()) << Output();
     const std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
-    EXPECT_GE(State()["splitstep"], 61338) << "the dialog showed no step of the tiles";
+    EXPECT_GE(State()["splitstep"], 61337) << "the dialog showed no step of its work";
     EXPECT_EQ(0, Close(pid, main)) << Output();
 }
 

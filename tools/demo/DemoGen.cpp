@@ -210,6 +210,7 @@ bool FlyAeroplane(Flight& f, const Try& t) {
         return simv::Add(ap.start, simv::Add(simv::Scale(along, ap.runway), simv::Scale(side, ap.right)));
     };
     ap.touchdownDistance = -110;
+    ap.rolloutOnLine = true;
     ap.waypoints[2] = at(-220, 120);
     ap.waypoints[3] = at(-330, 0);
     if (!f.recorder.StartRecording()) return false;

@@ -14,6 +14,7 @@ if(TARGET flight)
   add_custom_command(OUTPUT ${_demos}
     COMMAND talver_demogen ${PROJECT_SOURCE_DIR}/data ${TALVER_SHARE_DIR}
     DEPENDS talver_demogen aero_models aero_sounds ${_demo_inputs}
+            ${TALVER_SHARE_DIR}/HELI/TRAINER.MOD ${TALVER_SHARE_DIR}/FLUGZEUG/TRAINER.MOD
     COMMENT "Recording the demonstration flights"
     VERBATIM)
   add_custom_target(demo_flights DEPENDS ${_demos})

@@ -5,8 +5,8 @@
 #include "flight/Terrain.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/Trees.h"
-#include "scenery/WorldBuilder.h"
 #include "scenery/Windsock.h"
+#include "scenery/WorldBuilder.h"
 
 #include <cmath>
 #include <vector>

@@ -90,8 +90,8 @@ std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& s) {
         if (!platform::ReadFileBytes("DEMO\\" + f.name, bytes) || !ParseDemoHeader(bytes, h)) continue;
         // Only what the player takes: its own check of sizes, texts, paths and the records.
         DemoHeader played;
-        if (DecodeDemoHeader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, bytes.size(),
-                             played) != DemoError::None)
+        if (DecodeDemoHeader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                             bytes.size(), played) != DemoError::None)
             continue;
         FlightListItem item;
         item.fileTitle = f.name.substr(0, f.name.find('.'));

@@ -58,7 +58,6 @@ std::string DemoModelName(std::string path);
 // first gets that type's defaults, so every slot means what the flight models read.
 void ApplyDemoHeader(const DemoHeader& h, const std::string& modelName, std::span<ParamSlot> table);
 
-
 // Puts the table and scenery aside and starts a new series at its first entry (nothing is played
 // yet: PlayDemoList does that).
 void BeginDemoSeries(std::vector<std::string> list, bool playAll);

@@ -3,8 +3,8 @@
 #include "engine/DX.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
-#include "platform/ui/Controls.h"
 #include "platform/base/Numbers.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "scenery/PanoScenery.h"
@@ -168,13 +168,16 @@ class CSplittingPanoDlg : public QDialog {
   public:
     CSplittingPanoDlg(PanoSplitProgress& progress, int tiles, QWidget* parent)
         : QDialog(parent), progress_(progress) {
-        auto D = [](int control, const char* german) { return QString::fromStdString(DlgText(208, control, german)); };
+        auto D = [](int control, const char* german) {
+            return QString::fromStdString(DlgText(208, control, german));
+        };
         setWindowTitle(D(0, "TALVER"));
         setWindowModality(Qt::ApplicationModal);
         const int width = tiles == 2 ? 4080 : tiles == 3 ? 6120 : 8160, height = tiles == 8 ? 3060 : 2048;
         auto* v = new QVBoxLayout(this);
         auto* heading = new QLabel(QString::fromStdString(platform::FormatC(
-            DlgText(208, 1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet.").c_str(),
+            DlgText(208, 1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet.")
+                .c_str(),
             width, height)));
         heading->setObjectName("1194");
         step_ = new QLabel;
@@ -207,7 +210,8 @@ class CSplittingPanoDlg : public QDialog {
             return;
         }
         if (const int id = progress_.stepText.load()) {
-            step_->setText(QString::fromStdString(platform::FormatC(PanoString(id).c_str(), progress_.tile.load())));
+            step_->setText(
+                QString::fromStdString(platform::FormatC(PanoString(id).c_str(), progress_.tile.load())));
             bar_->setValue(std::clamp(progress_.percent.load(), 0, 100));
         }
     }

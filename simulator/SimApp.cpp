@@ -643,7 +643,8 @@ void CSimApp::OnSimStop() {
 void CSimApp::LoadEngineSounds() {
     if (!Switches.SIM_SOUND || !soundDevice_) return;
     const int type = PhysikParamTable[0].info.modelType == 1 ? 1 : 0;
-    const int slot = type == 1 ? static_cast<int>(FluSlot::ACRO_SND_NAME) : static_cast<int>(HelSlot::HELI_SND_NAME);
+    const int slot =
+        type == 1 ? static_cast<int>(FluSlot::ACRO_SND_NAME) : static_cast<int>(HelSlot::HELI_SND_NAME);
     engineSounds_.Load(type, SlotName(PhysikParamTable[slot]), Simulation.model);
 }
 

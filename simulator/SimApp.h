@@ -177,6 +177,5 @@ class CSimApp : public QObject {
 extern CSimApp* theApp;
 
 // The program: start-up, message loop, end. `argv` as main received it. `started` runs once the
-// start-up is done, `appCreated` as soon as the application object exists (test programs hook in there).
-int RunTalver(int argc, char** argv, const std::function<void()>& started = {},
-              const std::function<void()>& appCreated = {});
+// start-up is done (test programs hook in there).
+int RunTalver(int argc, char** argv, const std::function<void()>& started = {});

@@ -20,8 +20,7 @@ namespace {
 // In the language the settings name, when its pack is there; else the built-in German.
 void ReportAlreadyRunning(const std::string& folder) {
     RegisterSimulatorResources(platform::AppResources());
-    const std::string language =
-        platform::Profile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
+    const std::string language = platform::Profile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
     if (!language.empty()) LoadLanguageResources(platform::AppResources(), language);
     const std::string text =
         platform::FormatC(platform::AppResources().String(sid::AlreadyRunning).c_str(), folder.c_str());
@@ -30,11 +29,9 @@ void ReportAlreadyRunning(const std::string& folder) {
 
 } // namespace
 
-int RunTalver(int argc, char** argv, const std::function<void()>& started,
-              const std::function<void()>& appCreated) {
+int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
-    if (appCreated) appCreated();
     std::string error;
     if (!platform::EnterWorkingFolder(&error)) {
         platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok,

@@ -25,9 +25,9 @@ class ScreenSaverInhibitor : public QObject {
     void Release(std::uint32_t cookie);
 
     std::string application_;
-    bool wanted_ = false;   // the program wants the screen saver held off
-    bool pending_ = false;  // an Inhibit call waits for its answer
-    bool held_ = false;     // cookie_ holds the service's answer
+    bool wanted_ = false;  // the program wants the screen saver held off
+    bool pending_ = false; // an Inhibit call waits for its answer
+    bool held_ = false;    // cookie_ holds the service's answer
     std::uint32_t cookie_ = 0;
 };
 

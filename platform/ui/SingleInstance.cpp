@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>

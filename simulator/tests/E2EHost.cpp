@@ -52,14 +52,25 @@ int SplitStep() {
         if (auto* step = w->findChild<QLabel*>("1116"); step && w->findChild<QLabel*>("1194")) {
             const QString t = step->text();
             if (t.isEmpty()) return 0;
-            return t.contains("lesen") || t.contains("Reading") ? (t.contains("Kachel") || t.contains("tile") ? 61340 : 61337)
-                   : t.contains("filtern") || t.contains("Filtering") ? 61338
-                   : t.contains("schreiben") || t.contains("Writing") ? 61339
-                                                                      : 1;
+            if (t.contains("filtern") || t.contains("Filtering")) return 61338;
+            if (t.contains("schreiben") || t.contains("Writing")) return 61339;
+            if (t.contains("Kachel") || t.contains("tile")) return 61340;
+            return 61337;
         }
     }
     return 0;
 }
+
+// The highest step the tile-cutting dialog showed. It runs during the start-up, so it is watched from
+// the application's first moment on.
+int splitStep = 0;
+
+void WatchTileCutting() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] { splitStep = std::max(splitStep, SplitStep()); });
+    timer->start(50);
+}
+Q_COREAPP_STARTUP_FUNCTION(WatchTileCutting)
 
 } // namespace
 
@@ -68,15 +79,8 @@ int main(int argc, char** argv) {
     auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
     QTimer* poll = nullptr;
     float maxHeight = -1e9f;
-    int flights = 0, wasRunning = 0, reloads = 0, splitStep = 0;
+    int flights = 0, wasRunning = 0, reloads = 0;
     long long lastTime = 0;
-    // The tile-cutting dialog runs during the start-up: watched from the application's first moment.
-    QTimer* early = nullptr;
-    auto watchEarly = [&] {
-        early = new QTimer();
-        QObject::connect(early, &QTimer::timeout, [&] { splitStep = std::max(splitStep, SplitStep()); });
-        early->start(50);
-    };
     const int code = RunTalver(argc, argv, [&] {
         poll = new QTimer();
         lastTime = theApp->modelFileTime;
@@ -106,9 +110,8 @@ int main(int argc, char** argv) {
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });
         poll->start(50);
-    }, watchEarly);
+    });
     delete poll;
-    delete early;
     SetHidBackend(nullptr);
     return code;
 }

@@ -167,7 +167,8 @@ class Journeys : public ::testing::Test {
     // the transmitter calibrated, plus `more` (whole sections).
     void Settings(const std::string& more) {
         std::ofstream(home_ / "TALVER.INI", std::ios::binary)
-            << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\nFunktion_03=3,0\r\n"
+            << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\nFunktion_03=3,"
+               "0\r\n"
                "Funktion_09=4,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
             << more;
     }
@@ -177,7 +178,9 @@ class Journeys : public ::testing::Test {
         std::ofstream(conf) << "drivers = wave\n[wave]\nfile = " << wave.string() << "\n";
         return "ALSOFT_CONF=" + conf.string();
     }
-    pid_t Start(const std::vector<std::string>& env = {}) { return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env); }
+    pid_t Start(const std::vector<std::string>& env = {}) {
+        return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+    }
     std::map<std::string, double> State() { return ReadState(dir_ / "state"); }
     template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 60s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -244,7 +247,9 @@ int Changed(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                     std::abs(qBlue(p) - qBlue(q)) >
+                 60;
         }
     return n;
 }
@@ -260,8 +265,8 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
     fs::permissions(dir_ / "run", fs::perms::owner_all);
     std::vector<std::string> env = {SoundTo(wave)};
     const pid_t pid = program_test::Spawn(
-        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", "\"$0\" \"$1\" & exec \"$2\"", TALVER_SCREENSAVER_STANDIN,
-         bus.string(), TALVER_E2E_HOST},
+        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", "\"$0\" \"$1\" & exec \"$2\"",
+         TALVER_SCREENSAVER_STANDIN, bus.string(), TALVER_E2E_HOST},
         {"DISPLAY=" + x_.Name(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
          "TALVER_SHARE=" TALVER_BUILT_DATA, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
          "TALVER_E2E_STICKS=" + (dir_ / "sticks").string(), "TALVER_E2E_STATE=" + (dir_ / "state").string(),
@@ -314,7 +319,8 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
     EXPECT_GT(Rms(low), 1e-3) << "the idling engine is silent";
     EXPECT_GT(Rms(high), 1e-3) << "the engine at full throttle is silent";
     const double fLow = MainFrequency(low, w.rate), fHigh = MainFrequency(high, w.rate);
-    EXPECT_GT(fHigh, fLow * 1.1) << "the pitch does not rise with the throttle: " << fLow << " Hz, then " << fHigh;
+    EXPECT_GT(fHigh, fLow * 1.1) << "the pitch does not rise with the throttle: " << fLow << " Hz, then "
+                                 << fHigh;
     EXPECT_NE(std::string::npos, ReadFile(bus).find("inhibit 41 TALVER")) << ReadFile(bus);
 
     // The stop: silence, and the screen saver is free again.
@@ -344,8 +350,8 @@ TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n[ -e \""
                                     << (dir_ / "fail").string() << "\" ] && exit 3\nexit 0\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const pid_t pid = Start({SoundTo(dir_ / "no such folder" / "sound.wav"),
-                             "PATH=" + bin.string() + ":/usr/bin:/bin"});
+    const pid_t pid =
+        Start({SoundTo(dir_ / "no such folder" / "sound.wav"), "PATH=" + bin.string() + ":/usr/bin:/bin"});
     ASSERT_GT(pid, 0);
     program_test::ProcessGuard guard{pid};
     const std::string main = WaitStarted();
@@ -366,7 +372,8 @@ TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
     // "Sound ausgeben" is greyed on the sheet's last page (the scenery's context menu, third item).
     const std::string view = x_.WaitWindow("^TalverView$", 10s);
     const int w = static_cast<int>(State()["viewwidth"]), h = static_cast<int>(State()["viewheight"]);
-    x_.Xdo("mousemove --window " + view + " " + std::to_string(w / 2) + " " + std::to_string(h / 10) + " click 3");
+    x_.Xdo("mousemove --window " + view + " " + std::to_string(w / 2) + " " + std::to_string(h / 10) +
+           " click 3");
     std::this_thread::sleep_for(800ms);
     x_.Xdo("key Down Down Down Return");
     EXPECT_TRUE(WaitState([](auto s) { return s["soundoption"] == 0; }, 20s)) << State()["soundoption"];
@@ -449,7 +456,8 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
     const char* titles[] = {"Rundflug bei Windstille", "Schwebeflugübungen", "Vorbildähnliches Fliegen",
                             "Rundflug bei Windstille"};
     for (int k = 0; k < 4; ++k) {
-        const std::string shown = x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
+        const std::string shown =
+            x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
         ASSERT_FALSE(shown.empty()) << "not played: " << titles[k] << "\n" << Output();
         EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 3; }, 20s));
         if (k == 0) {
@@ -518,7 +526,8 @@ TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
     fs::create_directories(fourth);
     const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, fourth, home_, {runtime});
     EXPECT_EQ(0, WaitExitCode(again, 120));
-    EXPECT_NE(std::string::npos, ReadFile(fourth / "output.txt").find("läuft bereits")) << ReadFile(fourth / "output.txt");
+    EXPECT_NE(std::string::npos, ReadFile(fourth / "output.txt").find("läuft bereits"))
+        << ReadFile(fourth / "output.txt");
     EXPECT_FALSE(fs::exists(fourth / "state")) << "it started a program of its own";
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (!InFrontOf(x_.Name(), main, otherMain) && std::chrono::steady_clock::now() < end)

@@ -52,7 +52,9 @@ struct GenServices : SimServices {
     }
 };
 
-Vector3 Flat(const Vector3& v) { return simv::Normalize(Vector3{v.x, 0, v.z}); }
+Vector3 Flat(const Vector3& v) {
+    return simv::Normalize(Vector3{v.x, 0, v.z});
+}
 
 // The heading the helicopter's autopilot holds to point the nose along `d` (horizontal).
 float HeadingAlong(const Vector3& d) {
@@ -65,10 +67,10 @@ float HeadingAlong(const Vector3& d) {
 
 // A path for the helicopter's target: points with the speed to move to each, and how long to stay.
 struct Leg {
-    Vector3 to; // from the take-off place, m
-    float speed;  // m/s along the leg; 0 jumps
-    float hold;   // s at the end
-    bool turnNose; // the nose follows the direction of travel
+    Vector3 to;          // from the take-off place, m
+    float speed;         // m/s along the leg; 0 jumps
+    float hold;          // s at the end
+    bool turnNose;       // the nose follows the direction of travel
     float pirouette = 0; // radians turned on the spot during the hold
 };
 
@@ -89,8 +91,9 @@ class Flight {
         PhysikParamTable[0].info.modelType = modelType;
         if (!LoadDefaultParameters(PhysikParamTable, modelType).ok) return;
         // Calm air, no thermals, no failures: demonstrations of flying, not of weather.
-        for (int slot : {SimSlot::V_WIND, SimSlot::V_WIND_TOL, SimSlot::WINDRICHTG_TOL, SimSlot::WINDRICHTUNG,
-                         SimSlot::AUFWIND, SimSlot::THERM_AUFWIND, SimSlot::MOTORAUSFALLW, SimSlot::HR_AUSFALLW})
+        for (int slot :
+             {SimSlot::V_WIND, SimSlot::V_WIND_TOL, SimSlot::WINDRICHTG_TOL, SimSlot::WINDRICHTUNG,
+              SimSlot::AUFWIND, SimSlot::THERM_AUFWIND, SimSlot::MOTORAUSFALLW, SimSlot::HR_AUSFALLW})
             SimParamTable[slot].value = 0;
         SimParamTable[SimSlot::ZEITDEHNUNG].value = 1;
         LoadedModelPath.clear();
@@ -128,9 +131,9 @@ class Flight {
     }
     void Report(const char* what) const {
         const Vector3& p = sim.model.position;
-        std::fprintf(stderr, "demogen:   %s at %.1f s: position %.1f %.1f %.1f, speed %.1f m/s, up %.2f, contact %d\n",
-                     what, sim.fs.simTime, p.x, p.y, p.z, Speed(), sim.model.attitude.axis[1].y,
-                     sim.fs.contactCode);
+        std::fprintf(
+            stderr, "demogen:   %s at %.1f s: position %.1f %.1f %.1f, speed %.1f m/s, up %.2f, contact %d\n",
+            what, sim.fs.simTime, p.x, p.y, p.z, Speed(), sim.model.attitude.axis[1].y, sim.fs.contactCode);
     }
     bool Upright() const { return sim.model.attitude.axis[1].y > 0.95f; }
     bool OnTheGround() const { return sim.fs.contactCode >= 0; }
@@ -217,7 +220,8 @@ bool FlyAeroplane(Flight& f, const Try& t) {
     if (!f.Run(300, [&] { return ap.phase == PlaneAutopilot::Rollout && f.Speed() < 1.0f; })) return false;
     const Vector3 d = simv::Sub(f.sim.model.position, ap.start);
     f.Report("ended");
-    std::fprintf(stderr, "demogen:   phase %d, %.1f m along the runway, %.1f m beside it, %.1f m from the pilot\n",
+    std::fprintf(stderr,
+                 "demogen:   phase %d, %.1f m along the runway, %.1f m beside it, %.1f m from the pilot\n",
                  ap.phase, simv::Dot(d, ap.runway), simv::Dot(d, ap.right), f.sim.fs.pilotDistance);
     return ap.phase == PlaneAutopilot::Rollout && f.OnTheGround() && f.Upright() && f.Speed() < 1.0f &&
            std::fabs(simv::Dot(d, ap.right)) < 20 && simv::Dot(d, ap.runway) > -150 &&
@@ -244,7 +248,8 @@ int main(int argc, char** argv) {
     std::string error;
     std::error_code ec;
     fs::remove_all(work, ec);
-    if (!platform::CopyMissingFiles(source, work, &error) || !platform::CopyMissingFiles(shipped, work, &error)) {
+    if (!platform::CopyMissingFiles(source, work, &error) ||
+        !platform::CopyMissingFiles(shipped, work, &error)) {
         std::fprintf(stderr, "demogen: %s\n", error.c_str());
         return 1;
     }
@@ -272,16 +277,20 @@ int main(int argc, char** argv) {
     }
 
     // The helicopter starts on the helipad (start kind 5), the aeroplane on the grass runway (0).
-    const std::vector<Leg> hoverExercises = {
-        {{0, 1.5f, 4}, 0.8f, 2, false},  {{-4, 1.5f, 4}, 0.8f, 2, false}, {{-4, 1.5f, 0}, 0.8f, 2, false},
-        {{0, 1.5f, 0}, 0.8f, 3, false, 6.2831853f}, {{0, 2.5f, 0}, 0.5f, 2, false}};
-    const std::vector<Leg> circuit = {
-        {{0, 6, 0}, 1.0f, 2, false},    {{0, 8, 25}, 3.0f, 1, true},    {{-25, 8, 35}, 3.0f, 1, true},
-        {{-45, 8, 15}, 3.0f, 1, true},  {{-30, 8, -15}, 3.0f, 1, true}, {{0, 6, -10}, 3.0f, 1, true},
-        {{0, 3, 0}, 1.5f, 3, true}};
+    const std::vector<Leg> hoverExercises = {{{0, 1.5f, 4}, 0.8f, 2, false},
+                                             {{-4, 1.5f, 4}, 0.8f, 2, false},
+                                             {{-4, 1.5f, 0}, 0.8f, 2, false},
+                                             {{0, 1.5f, 0}, 0.8f, 3, false, 6.2831853f},
+                                             {{0, 2.5f, 0}, 0.5f, 2, false}};
+    const std::vector<Leg> circuit = {{{0, 6, 0}, 1.0f, 2, false},    {{0, 8, 25}, 3.0f, 1, true},
+                                      {{-25, 8, 35}, 3.0f, 1, true},  {{-45, 8, 15}, 3.0f, 1, true},
+                                      {{-30, 8, -15}, 3.0f, 1, true}, {{0, 6, -10}, 3.0f, 1, true},
+                                      {{0, 3, 0}, 1.5f, 3, true}};
     const DemoFlight flights[] = {
-        {"Schwebefluguebungen", 0, 5, [&](Flight& f, const Try& t) { return FlyHelicopter(f, hoverExercises, t); }},
-        {"Vorbildaehnliches Fliegen", 0, 5, [&](Flight& f, const Try& t) { return FlyHelicopter(f, circuit, t); }},
+        {"Schwebefluguebungen", 0, 5,
+         [&](Flight& f, const Try& t) { return FlyHelicopter(f, hoverExercises, t); }},
+        {"Vorbildaehnliches Fliegen", 0, 5,
+         [&](Flight& f, const Try& t) { return FlyHelicopter(f, circuit, t); }},
         {"Rundflug bei Windstille", 1, 0, [](Flight& f, const Try& t) { return FlyAeroplane(f, t); }},
     };
     const Try tries[] = {{1.0f, 0.3f}, {0.7f, 0.2f}, {1.2f, 0.3f}, {0.5f, 0.15f}};
@@ -306,14 +315,16 @@ int main(int argc, char** argv) {
                 landed = false;
                 break;
             }
-            std::printf("demogen: %s: %.1f s, %ld records\n", demo.name, f.sim.fs.simTime,
-                        static_cast<long>((fs::file_size(work / "DEMO" / (std::string(demo.name) + ".dmo"), ec) -
-                                           DEMO_HEADER_SIZE) /
-                                          DEMO_RECORD_SIZE));
+            std::printf(
+                "demogen: %s: %.1f s, %ld records\n", demo.name, f.sim.fs.simTime,
+                static_cast<long>((fs::file_size(work / "DEMO" / (std::string(demo.name) + ".dmo"), ec) -
+                                   DEMO_HEADER_SIZE) /
+                                  DEMO_RECORD_SIZE));
             break;
         }
         if (!landed) {
-            std::fprintf(stderr, "demogen: \"%s\" did not land in any try: the shipped model cannot be flown\n",
+            std::fprintf(stderr,
+                         "demogen: \"%s\" did not land in any try: the shipped model cannot be flown\n",
                          demo.name);
             result = 1;
         }

@@ -46,6 +46,8 @@ TEST(ToqProgram, OpensAModelFileShowsItAndClosesCleanly) {
     }
     SavePicture(shot, "toq-trainer.png");
     EXPECT_GT(red, 200) << "the helicopter is not drawn";
+    // While it runs, the opened model is the first undo step on disk.
+    EXPECT_TRUE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
 
     RequestClose(d, w);
     ASSERT_TRUE(run.WaitEnd(60));

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight "
                 << maxHeight << "\nreloads " << reloads << "\ninterface " << InterfacePort.load()
-                << "\nrecorder " << Flugrecorder.RecorderState << "\nfullscreen "
-                << (frame && frame->FullScreenActive() ? 1 : 0) << "\nviewwidth "
+                << "\nrecorder " << Flugrecorder.RecorderState << "\nheight " << Simulation.model.position.y
+                << "\nfullscreen " << (frame && frame->FullScreenActive() ? 1 : 0) << "\nviewwidth "
                 << (frame ? frame->View()->width() : 0) << "\nviewheight "
                 << (frame ? frame->View()->height() : 0) << "\nmenubar "
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width

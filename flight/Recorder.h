@@ -24,7 +24,7 @@ class DemoControl {
     virtual void Pause() = 0;
     // The rewind request, cleared by taking it.
     virtual bool TakeRewindRequest() = 0;
-    // Another flight of the play list follows this one: its end is not held but shown for a second.
+    // Another flight of the play list follows this one: its end is not held but stands for a second.
     virtual bool SeriesGoesOn() const { return false; }
 };
 

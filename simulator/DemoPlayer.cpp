@@ -7,6 +7,7 @@
 #include "scenery/WorldSetup.h"
 #include "simulator/DialogTexts.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using platform::MessageButtons;
@@ -130,12 +131,16 @@ void BeginDemoSeries(std::vector<std::string> list, bool playAll) {
     PlayList.savedPano = PanoramaMode ? Pano : std::string();
 }
 
-bool DemoSeriesGoesOn() {
+bool DemoSeriesGoesOn(bool controlWindow) {
     const auto& s = PlayList;
-    if (!s.active) return false;
-    if (s.playAll) return true;
+    if (!s.active || s.position < 0) return false;
     const std::size_t next = static_cast<std::size_t>(s.position) + 1;
-    return s.position >= 0 && next < s.playList.size() && !s.playList[next].empty();
+    if (next < s.playList.size() && !s.playList[next].empty()) return true;
+    if (!s.playAll) return false;
+    // A loop of one flight under the control window holds it at its end, as a flight played alone.
+    const auto flights =
+        std::count_if(s.playList.begin(), s.playList.end(), [](const std::string& e) { return !e.empty(); });
+    return !controlWindow || flights > 1;
 }
 
 void EndDemoSeries(DemoSeriesHost& host) {

@@ -64,8 +64,9 @@ void BeginDemoSeries(std::vector<std::string> list, bool playAll);
 // Plays the entry at the position, skipping flights whose model or scenery is missing; ends the series
 // when none is left (a play-all list starts again once a flight of it played).
 void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages);
-// Whether a flight follows the one playing: the list loops, or an entry comes after it.
-bool DemoSeriesGoesOn();
+// Whether a flight follows the one playing: an entry comes after it, or the list loops (under the
+// control window only a list of more than one flight: a single flight is held at its end there).
+bool DemoSeriesGoesOn(bool controlWindow);
 // The table and scenery back, the recorder idle, the host told.
 void EndDemoSeries(DemoSeriesHost& host);
 // The flight of a playback stopped: a flight that ended by itself is followed by the next entry;

@@ -132,8 +132,7 @@ void SelectScenery(const ScenerySelectionServices& s) {
 }
 
 void SzenerieAuswaehlenDialog() {
-    SimWasRunning = SimRunning;
-    if (theApp) theApp->OnSimStop();
+    FlightPause pause;
     ScenerySelectionServices s;
     s.runDialog = [](std::string& path, bool& world) {
         CSzenerieSelDlg dlg(
@@ -154,7 +153,7 @@ void SzenerieAuswaehlenDialog() {
         SimulationStep();
     };
     SelectScenery(s);
-    if (SimWasRunning && theApp) theApp->OnSimStart();
+    pause.Resume();
 }
 
 namespace {

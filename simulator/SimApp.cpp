@@ -306,6 +306,8 @@ bool CSimApp::InitInstance() {
 
     idle_ = std::make_unique<platform::IdleDriver>([this](long count) { return OnIdle(count); });
     idle_->Start();
+    // Wakes the idle pass now and then, so the model file is watched while nothing else happens.
+    modelWatchTimer_ = startTimer(kModelCheckMs);
     return true;
 }
 
@@ -484,19 +486,29 @@ bool CSimApp::OnIdle(long) {
             if (InterfacePort != 0) break;
         }
     }
-    if (!SimRunning && modelWatch_.Changed(modelFileTime, ModelFileTime(), platform::TimeGetTime())) {
-        const long long now = ModelFileTime();
-        SceneryRebuild = 0;
-        if (BuildScenery() == 0) {
-            ResetSimulation();
-            SimulationStep();
-            Renderer.RenderFrame(1);
-        } else {
-            modelFileTime = now; // a broken file is not read again until it changes
-        }
-    }
-    if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) return true; // keep watching
+    if (!SimRunning) WatchModelFile();
     return SimRunning != 0;
+}
+
+void CSimApp::WatchModelFile() {
+    // A few looks a second are plenty: the watch timer brings an idle pass for each.
+    const std::uint32_t now = platform::TimeGetTime();
+    if (now - lastModelCheck_ < kModelCheckMs) return;
+    lastModelCheck_ = now;
+    const long long fileTime = ModelFileTime();
+    if (!modelWatch_.Changed(modelFileTime, fileTime, now)) return;
+    // Same path, new contents: the model is read again, not taken as loaded.
+    LoadedModelPath.clear();
+    SceneryRebuild = 0;
+    const int r = BuildScenery();
+    // Whatever came of it, this version of the file has been seen; a broken file is not read again
+    // until it changes.
+    modelFileTime = fileTime;
+    if (r == 0) {
+        ResetSimulation();
+        SimulationStep();
+        Renderer.RenderFrame(1);
+    }
 }
 
 void CSimApp::ShowFlightDataPane() {
@@ -698,7 +710,7 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CSimApp::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != autostartTimer_) return;
+    if (event->timerId() != autostartTimer_) return; // the model watch's timer only wakes the idle pass
     if (!AutostartEnabled) {
         killTimer(autostartTimer_);
         autostartTimer_ = 0;

@@ -10,6 +10,7 @@
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
 #include "simulator/ShellLogic.h"
+#include "simulator/StartLists.h"
 
 #include <QObject>
 #include <QPoint>
@@ -121,6 +122,8 @@ class CSimApp : public QObject {
     // The engine sounds of the flown model at a flight's start (with "Sound ausgeben" on) and stop.
     void LoadEngineSounds();
     void ReleaseEngineSounds();
+    // While no flight runs: the flown model read again once its file changed (an editor's export).
+    void WatchModelFile();
     void UpdateCursor();
     bool ControlChecks();
     // The device over the whole screen for a flight; false (and back in the window) when it fails.
@@ -137,6 +140,9 @@ class CSimApp : public QObject {
     platform::Device* device_ = nullptr;
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
+    static constexpr std::uint32_t kModelCheckMs = 250;
+    std::uint32_t lastModelCheck_ = 0;
+    int modelWatchTimer_ = 0;
     std::unique_ptr<SceneryHost> sceneryHost_;
     // The sound device (null: the program runs silent) and the flown model's engine sounds.
     std::unique_ptr<platform::sound::SoundDevice> soundDevice_;
@@ -145,7 +151,7 @@ class CSimApp : public QObject {
     platform::ScreenSaverInhibitor screenSaver_{"TALVER"};
     // The step's calls into the engine and the 3D world (trees, windsock, light fading).
     WorldSimServices services_;
-    TableModelParamSource params_;
+    ShellModelParamSource params_;
     QMenu* displayModeMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     int autostartTimer_ = 0;

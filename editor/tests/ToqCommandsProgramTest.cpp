@@ -123,11 +123,12 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0"});
+                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
     ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
     Display* d = run.Dpy();
     const std::string& display = run.DisplayName();
-    const Window w = run.WaitForWindow("TOQ - TRAINER.mod", 60);
+    const Window w = run.WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
     ASSERT_NE(w, 0u) << "no window titled with the model file";
     // Without a window manager the minimised model-data sheet stays over the 3D view: move it aside.
     const std::string windows = Xdo(display, "search --onlyvisible --pid " + std::to_string(run.Pid()));

@@ -7,6 +7,7 @@
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimView.h"
+#include "simulator/tests/E2EProbes.h"
 #include "simulator/tests/FileSticks.h"
 #include "transmitter/Transmitter.h"
 
@@ -81,9 +82,11 @@ int main(int argc, char** argv) {
     float maxHeight = -1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;
     long long lastTime = 0;
+    std::string written;
     const int code = RunTalver(argc, argv, [&] {
         poll = new QTimer();
         lastTime = theApp->modelFileTime;
+        InstallProbeHooks();
         QObject::connect(poll, &QTimer::timeout, [&] {
             if (SimRunning && !wasRunning) ++flights;
             wasRunning = SimRunning;
@@ -106,10 +109,14 @@ int main(int argc, char** argv) {
                 << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
                 << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
                 << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\n";
+            WriteProbes(out);
+            // Only a change is written: an idle program stays idle.
+            if (out.str() == written) return;
+            written = out.str();
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });
-        poll->start(50);
+        poll->start(100);
     });
     delete poll;
     SetHidBackend(nullptr);

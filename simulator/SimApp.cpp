@@ -28,6 +28,7 @@
 #include "scenery/WorldServices.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
+#include "simulator/DialogTexts.h"
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
@@ -72,7 +73,6 @@ QString QStr(int id) {
     return QString::fromStdString(Str(id));
 }
 
-constexpr const char* kWebSite = "https://www.talver.example/";
 constexpr const char* kVersion = "5.01.0 QVN";
 
 } // namespace
@@ -232,6 +232,11 @@ bool CSimApp::InitInstance() {
     ReadSimParaIni();
     CursorShown = 1;
 
+    // Without a sound device the program runs silent, and says nothing.
+    soundDevice_ = platform::sound::OpenSoundDevice();
+    engineSounds_.device = soundDevice_.get();
+    engineSounds_.wait = [](float seconds) { WaitSeconds(seconds); };
+
     LoadSettings(profile_, SoundAvailable());
 
     // Graphics.
@@ -258,14 +263,22 @@ bool CSimApp::InitInstance() {
     SetModelParamSource(&params_);
     InstallEngineHooks(Simulation);
     ModelHooks().modelFileTimeRead = [this](long long t) { modelFileTime = t; };
-    ModelHooks().modelLoaded = [this](SimModel&) { UpdateLinkMenus(); };
+    ModelHooks().modelLoaded = [this](SimModel& m) {
+        // The model's web link: the Internet shortcut beside its file.
+        const UrlShortcut link = ReadUrlShortcut(LoadedModelPath);
+        m.linkName = link.name;
+        m.linkUrl = link.url;
+        UpdateLinkMenus();
+    };
     services_.sim = &Simulation;
     services_.display = d3d_->GetDisplaySync();
     services_.vsync = &VSync;
+    services_.vsyncMenuEnabled = &vsyncAvailable_;
     services_.readSettings = [](SimParams& sp) { ApplySwitches(Switches, sp, PanoStart); };
     Simulation.services = &services_;
     Simulation.useTables = true;
     Simulation.recorder = &Flugrecorder;
+    Simulation.sounds = &engineSounds_;
     sceneryHost_ = std::make_unique<ShellSceneryHost>(*this);
     SetSceneryHost(sceneryHost_.get());
     InstallPanoramaScenery(&ProgramPanoHost());
@@ -349,7 +362,8 @@ bool CSimApp::CreateDevice() {
     Renderer.SetDevice(device_);
     device_->GetDeviceCaps(&Renderer.caps);
     DeviceReady = 1;
-    vsyncAvailable_ = true;
+    // V-Sync paces by the raster position: without it the item is disabled.
+    vsyncAvailable_ = (Renderer.caps.Caps & platform::D3DCAPS_READ_SCANLINE) != 0;
     if (Panoaufloesung == 0)
         Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
     LoadedModelPath.clear();
@@ -417,8 +431,11 @@ void CSimApp::AfterSceneryBuild(int result) {
 
 void CSimApp::UpdateTitle() {
     if (!frame_) return;
-    frame_->setWindowTitle(QString::fromStdString(WindowTitle(Str(25), RecorderStateNow() == 3, std::string(),
-                                                              Parameterfile, Geaendert != 0, Str(26))));
+    // During playback the flight's description, a shipped flight's in the language in force.
+    std::string played = Flugrecorder.header.description;
+    if (const int id = DemoTitleId(played); id != 0) played = DlgString(id);
+    frame_->setWindowTitle(QString::fromStdString(
+        WindowTitle(Str(25), RecorderStateNow() == 3, played, Parameterfile, Geaendert != 0, Str(26))));
 }
 
 void CSimApp::DrawStillFrame() {
@@ -592,6 +609,7 @@ void CSimApp::OnSimStart() {
     }
     LoadModelIfChanged();
     PrepareHelModel();
+    LoadEngineSounds();
     frame_->SetPaneText(1, QStr(61205));
     if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
         ReportFullScreenFailure(); // the flight starts in the window
@@ -602,6 +620,7 @@ void CSimApp::OnSimStart() {
     Renderer.RenderFrame(1);
     SimRunning = 1;
     Simulation.simRunning = 1;
+    screenSaver_.Inhibit(Str(61205));
     GetFrameStep(1);
     ResetSimulation();
     SimulationStep();
@@ -612,6 +631,8 @@ void CSimApp::OnSimStop() {
     if (!SimRunning) return;
     SimRunning = 0;
     Simulation.simRunning = 0;
+    ReleaseEngineSounds();
+    screenSaver_.UnInhibit();
     Renderer.RenderFrame(1);
     if (frame_->FullScreenActive()) SwitchFullScreen();
     frame_->SetPaneText(1, QStr(10));
@@ -629,6 +650,18 @@ void CSimApp::OnSimStop() {
         CheckAutostartTimer();
     }
     FlightStopped();
+}
+
+void CSimApp::LoadEngineSounds() {
+    if (!Switches.SIM_SOUND || !soundDevice_) return;
+    const int type = PhysikParamTable[0].info.modelType == 1 ? 1 : 0;
+    const int slot =
+        type == 1 ? static_cast<int>(FluSlot::ACRO_SND_NAME) : static_cast<int>(HelSlot::HELI_SND_NAME);
+    engineSounds_.Load(type, SlotName(PhysikParamTable[slot]), Simulation.model);
+}
+
+void CSimApp::ReleaseEngineSounds() {
+    engineSounds_.Release();
 }
 
 void CSimApp::StopAndRemember() {
@@ -709,6 +742,9 @@ bool CSimApp::OnClose() {
     StopUsbReader();
     if (!SaveAllSettings()) AppMessages().Show(61246);
     if (idle_) idle_->Stop();
+    ReleaseEngineSounds();
+    engineSounds_.device = nullptr;
+    soundDevice_.reset();
     ReleaseWorld();
     ReleaseDevice();
     SetSceneryHost(nullptr);

@@ -46,10 +46,19 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 
 namespace {
+
+// The text of a command's item in a menu resource; "" when it has none.
+std::string MenuItemText(const std::vector<platform::MenuItem>& items, int id) {
+    for (const platform::MenuItem& item : items) {
+        if (item.kind == platform::MenuItem::Kind::Command && item.id == id) return item.text;
+        if (std::string t = MenuItemText(item.items, id); !t.empty()) return t;
+    }
+    return {};
+}
+
 std::string Str(int id) {
     return AppResources().String(id);
 }
-constexpr const char* kWebSite = "https://www.talver.example/";
 constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
 } // namespace
 
@@ -116,7 +125,7 @@ void CSimApp::RegisterCommands() {
     c.On(cmd::Promenade, [this] { OnPromenade(); });
     c.On(cmd::AppAbout, [this] { OnAppAbout(); });
     c.On(cmd::HelpIndex, [this] { ShowHelpTopic("index"); });
-    c.On(cmd::WebSite, [this] { OpenUrl(kWebSite); });
+    c.On(cmd::WebSite, [this] { OnWebSite(); });
     c.On(cmd::StartModelEditor, [this] { OnStartModelEditor(); });
     c.On(cmd::ModelLink, [this] { OnModelLink(); });
     c.On(cmd::SceneryLink, [this] { OnSceneryLink(); });
@@ -249,8 +258,9 @@ void CSimApp::UpdateLinkMenus() {
 void CSimApp::OnAppAbout() {
     SimWasRunning = SimRunning;
     OnSimStop();
-    const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", kWebSite);
-    if (r == 1175) OpenUrl(kWebSite);
+    QString site = QString::fromStdString(MenuItemText(AppResources().Menu(kMainMenu).items, cmd::WebSite));
+    const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", site.remove('&').toStdString());
+    if (r == 1175) OnWebSite();
     if (r == 1176 && DialogAvailable(SimDialog::PlayAllDemos)) PlayAllDemos();
     if (SimWasRunning) OnSimStart();
 }
@@ -282,6 +292,12 @@ bool CSimApp::HelpTopicExists(const std::string& topic) const {
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
     OpenWebLink(url, AppMessages(), Str(61319));
+}
+
+// The maker's web site: there is none, so the shipped help's start page stands for it.
+void CSimApp::OnWebSite() {
+    OnSimStop();
+    ShowHelpTopic("index");
 }
 
 void CSimApp::OnModelLink() {

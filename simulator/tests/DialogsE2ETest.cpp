@@ -244,7 +244,10 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
 
     // Every flight played: the playback control window comes with it. With the sticks centred the
     // model climbs as recorded, and at the recording's end it holds its last place under the
-    // control window; closing the window ends the flight.
+    // control window; closing the window ends the flight. The shipped flights are put aside, so
+    // this flight is the only one (a list of several goes on from each flight's end to the next).
+    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+        if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
     Key(main, "alt+r l");
     const Window demo = WaitWindow("Demo");
     ASSERT_NE(demo, 0u) << "no playback control window";

@@ -3,7 +3,8 @@
 // modes and creates a device; the device with its states, resources and draw calls), implemented on
 // OpenGL 3.3 core (GLDirect3D.h) and as a recording null device for tests (NullDevice.h).
 // Objects are reference counted as in COM: created with a count of 1; every Get... that hands out an
-// object adds a reference the caller releases.
+// object adds a reference the caller releases. Users hold them in a RefPtr (platform/base/RefPtr.h).
+#include "platform/base/RefPtr.h"
 #include "platform/gfx/D3DTypes.h"
 
 namespace platform {

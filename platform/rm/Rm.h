@@ -4,12 +4,14 @@
 // groups keep their vertices and faces in plain arrays, mesh builders, materials, colour-keyed
 // textures, decals, lights and viewports. Every query (transforms, picks) is answered without GL;
 // a viewport over a device without a graphics device (the null backend) renders nothing.
-// Objects are reference counted: created with a count of 1, released with Release().
+// Objects are reference counted: created with a count of 1, released with Release(); users hold them
+// in a RefPtr.
 // Coordinates are left-handed with row vectors, as in Direct3D.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/base/RefPtr.h"
 #include "platform/gfx/D3DX.h"
 #include "platform/image/Image.h"
 

@@ -21,9 +21,9 @@ RenderRect RenderViewRect;
 Vector3 SunDirection{0, 1, 0};
 Vector3 PilotPosition{0, 0, 0};
 Vector3 FlownModelPosition{0, 0, 0};
-VertexBuffer* SmokeVertexBuffer = nullptr;
-IndexBuffer* SmokeIndexBuffer = nullptr;
-Texture* SmokeTexture = nullptr;
+RefPtr<VertexBuffer> SmokeVertexBuffer;
+RefPtr<IndexBuffer> SmokeIndexBuffer;
+RefPtr<Texture> SmokeTexture;
 int SmokeReady = 0;
 PanoramaPass* ActivePanoPass = nullptr;
 std::function<HRESULT()> ResetDeviceHook;
@@ -87,6 +87,9 @@ void CDX::CreateFrame(CDXFrame* parent, CDXFrame** out) {
 }
 
 void CDX::CreateMesh(CDXMesh** out) { *out = new (std::nothrow) CDXMesh(); }
+
+void CDX::CreateFrame(CDXFrame* parent, RefPtr<CDXFrame>* out) { CreateFrame(parent, out->Put()); }
+void CDX::CreateMesh(RefPtr<CDXMesh>* out) { CreateMesh(out->Put()); }
 
 void CDX::SetCameraPosition(float x, float y, float z) { cameraPosition = {x, y, z}; }
 void CDX::SetCameraOrientation(float dx, float dy, float dz, float ux, float uy, float uz) {

@@ -23,6 +23,9 @@ class CDX {
 
     void CreateFrame(CDXFrame* parent, CDXFrame** out);
     void CreateMesh(CDXMesh** out);
+    // The same into a holder (what it held before is released).
+    void CreateFrame(CDXFrame* parent, platform::RefPtr<CDXFrame>* out);
+    void CreateMesh(platform::RefPtr<CDXMesh>* out);
     void SetCameraPosition(float x, float y, float z);
     void SetCameraOrientation(float dx, float dy, float dz, float ux, float uy, float uz);
     void SetFov(float fov);
@@ -90,9 +93,9 @@ extern RenderRect RenderViewRect;
 extern Vector3 SunDirection;
 extern Vector3 PilotPosition;
 extern Vector3 FlownModelPosition; // the simulation's model position (for the glare power)
-extern platform::VertexBuffer* SmokeVertexBuffer;
-extern platform::IndexBuffer* SmokeIndexBuffer;
-extern platform::Texture* SmokeTexture;
+extern platform::RefPtr<platform::VertexBuffer> SmokeVertexBuffer;
+extern platform::RefPtr<platform::IndexBuffer> SmokeIndexBuffer;
+extern platform::RefPtr<platform::Texture> SmokeTexture;
 extern int SmokeReady;
 
 // What the panorama scenery does inside a frame; the scenery installs its object in `ActivePanoPass`

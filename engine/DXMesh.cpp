@@ -67,7 +67,7 @@ CDXMeshGroup::CDXMeshGroup(unsigned vCount, unsigned tCount, std::vector<std::ui
     silMaterial = WhiteMaterial();
     if (Device* dev = Dev()) {
         if (SUCCEEDED(dev->CreateIndexBuffer(triangleCount * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                             &indexBuffer)))
+                                             indexBuffer.Put())))
             FillBuffer(indexBuffer, 0, triangleCount * 6, indexData.data());
     }
     if (triangleFlags && mesh->Kind() != 1 && mesh->Kind() != 2) {
@@ -91,8 +91,8 @@ CDXMeshGroup::~CDXMeshGroup() {
 }
 
 void CDXMeshGroup::ReleaseBuffers() {
-    SafeRelease(vertexBuffer);
-    SafeRelease(indexBuffer);
+    vertexBuffer = nullptr;
+    indexBuffer = nullptr;
 }
 
 void CDXMeshGroup::EnsureVertexBuffer(int format) {
@@ -101,7 +101,7 @@ void CDXMeshGroup::EnsureVertexBuffer(int format) {
         vertexData.assign(static_cast<std::size_t>(vertexCount) * Stride(), 0);
         if (Device* dev = Dev())
             dev->CreateVertexBuffer(vertexCount * Stride(), D3DUSAGE_WRITEONLY, vertexFormat, D3DPOOL_MANAGED,
-                                    &vertexBuffer);
+                                    vertexBuffer.Put());
     }
 }
 
@@ -111,10 +111,10 @@ void CDXMeshGroup::CreateBuffers() {
     if (!dev) return;
     if (vertexFormat != 0 &&
         SUCCEEDED(dev->CreateVertexBuffer(vertexCount * Stride(), D3DUSAGE_WRITEONLY, vertexFormat, D3DPOOL_MANAGED,
-                                          &vertexBuffer)))
+                                          vertexBuffer.Put())))
         FillBuffer(vertexBuffer, 0, vertexCount * Stride(), vertexData.data());
     if (SUCCEEDED(dev->CreateIndexBuffer(triangleCount * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                         &indexBuffer)))
+                                         indexBuffer.Put())))
         FillBuffer(indexBuffer, 0, triangleCount * 6, indexData.data());
 }
 
@@ -324,8 +324,6 @@ CDXMesh::CDXMesh() {
 }
 
 CDXMesh::~CDXMesh() {
-    SafeRelease(silVertexBuffer_);
-    SafeRelease(silIndexBuffer_);
     for (CDXMeshGroup* g : groups_) delete g;
     --liveMeshes;
 }
@@ -447,11 +445,11 @@ void CDXMesh::BuildSilhouetteBuffers() {
     silTriangleCount_ = iCount / 3;
     silPositions_.assign(static_cast<std::size_t>(vCount) * 3, 0.0f);
     silIndices_.assign(iCount, 0);
-    SafeRelease(silVertexBuffer_);
-    SafeRelease(silIndexBuffer_);
+    silVertexBuffer_ = nullptr;
+    silIndexBuffer_ = nullptr;
     if (Device* dev = Dev()) {
-        dev->CreateVertexBuffer(vCount * 12, D3DUSAGE_WRITEONLY, FVF_POSITION, D3DPOOL_MANAGED, &silVertexBuffer_);
-        dev->CreateIndexBuffer(iCount * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &silIndexBuffer_);
+        dev->CreateVertexBuffer(vCount * 12, D3DUSAGE_WRITEONLY, FVF_POSITION, D3DPOOL_MANAGED, silVertexBuffer_.Put());
+        dev->CreateIndexBuffer(iCount * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, silIndexBuffer_.Put());
     }
     int vc = 0, ic = 0;
     for (CDXMeshGroup* g : groups_) g->AppendSilhouette(vc, ic);

@@ -52,8 +52,8 @@ class CDXMeshGroup {
     float shininess = 0;
     platform::D3DMATERIAL8 silMaterial{};
     platform::Texture* texture = nullptr; // not owned
-    platform::VertexBuffer* vertexBuffer = nullptr;
-    platform::IndexBuffer* indexBuffer = nullptr;
+    platform::RefPtr<platform::VertexBuffer> vertexBuffer;
+    platform::RefPtr<platform::IndexBuffer> indexBuffer;
     std::vector<std::uint8_t> vertexData;
     std::vector<std::uint16_t> indexData;
     unsigned vertexCount = 0;
@@ -133,8 +133,8 @@ class CDXMesh {
     int silVertexCount_ = 0;
     int silIndexCount_ = 0;
     int silTriangleCount_ = 0;
-    platform::VertexBuffer* silVertexBuffer_ = nullptr;
-    platform::IndexBuffer* silIndexBuffer_ = nullptr;
+    platform::RefPtr<platform::VertexBuffer> silVertexBuffer_;
+    platform::RefPtr<platform::IndexBuffer> silIndexBuffer_;
     std::vector<std::uint16_t> silIndices_;
     std::vector<float> silPositions_;
     platform::D3DMATERIAL8 silMaterial_{};

@@ -152,11 +152,7 @@ CDXShadow::CDXShadow() {
     SetDefaultColour();
 }
 
-CDXShadow::~CDXShadow() {
-    ReleaseDeviceObjects();
-    SafeRelease(groundBuffer_);
-    SafeRelease(occluderBuffer_);
-}
+CDXShadow::~CDXShadow() = default;
 
 void CDXShadow::SetDefaultColour() {
     colour = 0x80000000u;
@@ -178,7 +174,7 @@ void CDXShadow::CreateDeviceObjects() {
     for (int i = 0; i < 5; ++i) {
         if (targets[i]) continue;
         if (FAILED(dev->CreateTexture(sizes[i], sizes[i], 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                      D3DPOOL_DEFAULT, &targets[i])))
+                                      D3DPOOL_DEFAULT, targets[i].Put())))
             targets[i] = nullptr;
     }
     // One missing target makes the texture unusable: none then.
@@ -190,8 +186,8 @@ void CDXShadow::CreateDeviceObjects() {
 }
 
 void CDXShadow::ReleaseDeviceObjects() {
-    for (GfxTexture*& t : targets)
-        SafeRelease(t);
+    for (GfxTextureRef& t : targets)
+        t = nullptr;
 }
 
 void CDXShadow::SetLightDirection(const Vector3& d) {
@@ -240,7 +236,7 @@ void CDXShadow::SetLightDirection(const Vector3& d) {
         buffersTried_ = true;
         if (FAILED(Renderer.Device()->CreateVertexBuffer(kShadowSetVertices * sizeof(ShadowGroundVertex),
                                                          D3DUSAGE_WRITEONLY, kGroundFvf, D3DPOOL_MANAGED,
-                                                         &groundBuffer_)))
+                                                         groundBuffer_.Put())))
             groundBuffer_ = nullptr;
         if (!targets[0]) CreateDeviceObjects();
     }
@@ -385,7 +381,7 @@ void CDXShadow::BuildReceivers(CDXShadowTarget* target) {
     if (dev && !occluder.empty()) {
         if (!occluderBuffer_ && FAILED(dev->CreateVertexBuffer(
                                     kShadowSetVertices * sizeof(ShadowOccluderVertex), D3DUSAGE_WRITEONLY,
-                                    kOccluderFvf, D3DPOOL_MANAGED, &occluderBuffer_)))
+                                    kOccluderFvf, D3DPOOL_MANAGED, occluderBuffer_.Put())))
             occluderBuffer_ = nullptr;
         BYTE* data = nullptr;
         const UINT bytes = static_cast<UINT>(occluder.size() * sizeof(ShadowOccluderVertex));
@@ -418,18 +414,17 @@ void CDXShadow::RenderShadowTexture() {
     Device* dev = Renderer.Device();
     if (!dev || !targets[0] || !model) return;
     const float F = BlurFactor();
-    Surface *keepTarget = nullptr, *keepDepth = nullptr;
-    dev->GetRenderTarget(&keepTarget);
-    dev->GetDepthStencilSurface(&keepDepth);
+    RefPtr<Surface> keepTarget, keepDepth;
+    dev->GetRenderTarget(keepTarget.Put());
+    dev->GetDepthStencilSurface(keepDepth.Put());
     D3DVIEWPORT8 keepViewport{};
     dev->GetViewport(&keepViewport);
     const bool colourMask = (Renderer.caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE) != 0;
     const bool stretchMs = (Renderer.caps.RasterCaps & D3DPRASTERCAPS_STRETCHBLTMULTISAMPLE) != 0;
     auto into = [&](int level) {
-        Surface* s = nullptr;
-        targets[level]->GetSurfaceLevel(0, &s);
+        RefPtr<Surface> s;
+        targets[level]->GetSurfaceLevel(0, s.Put());
         dev->SetRenderTarget(s, nullptr);
-        SafeRelease(s);
         const DWORD size = level <= 1 ? 256 : (level == 2 ? 128 : (level == 3 ? 64 : 32));
         D3DVIEWPORT8 vp{0, 0, size, size, 0.0f, 1.0f};
         dev->SetViewport(&vp);
@@ -530,8 +525,6 @@ void CDXShadow::RenderShadowTexture() {
     }
     dev->SetRenderTarget(keepTarget, keepDepth);
     dev->SetViewport(&keepViewport);
-    SafeRelease(keepTarget);
-    SafeRelease(keepDepth);
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);

@@ -103,7 +103,7 @@ class CDXShadow {
     float BlurFactor() const;
 
     SimModel* model = nullptr;
-    GfxTexture* targets[5] = {};
+    GfxTextureRef targets[5];
     int multiTexture = 0;
     AngularBounds bounds{};
     int hasReceivers = 0;
@@ -125,8 +125,8 @@ class CDXShadow {
     void ClipAndAppend(const CDXShadowTarget& t, const ShadowReceiverPolygon& poly, bool occluderSet,
                        int occluderIndex);
     void DrawQuad(float size, float offU, float offV, float texSize);
-    platform::VertexBuffer* groundBuffer_ = nullptr;
-    platform::VertexBuffer* occluderBuffer_ = nullptr;
+    platform::RefPtr<platform::VertexBuffer> groundBuffer_;
+    platform::RefPtr<platform::VertexBuffer> occluderBuffer_;
     bool buffersTried_ = false;
     int clippedCorners_ = 0; // corners made by clipping this frame
 };

@@ -4,4 +4,7 @@ namespace platform {
 class Device;
 class Texture;
 } // namespace platform
+#include "platform/base/RefPtr.h"
+
 using GfxTexture = platform::Texture;
+using GfxTextureRef = platform::RefPtr<platform::Texture>;

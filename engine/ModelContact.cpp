@@ -173,29 +173,22 @@ bool TakeRotorFrame(SimModel& m, int i) {
         }
     }
     m.frames[s] = rot.frame;
-    if (rot.frame) rot.frame->AddRef();
     Renderer.CreateMesh(&m.meshes[s]);
-    CDXMesh* mesh = m.meshes[s];
-    if (mesh) {
+    if (const MeshRef& mesh = m.meshes[s]) {
         switch ((sf >> 14) & 3) {
         case 1:
             if (!rot.meshA) {
                 rot.meshA = mesh;
                 mesh->SetKind(1);
-                mesh->AddRef();
             }
             break;
         case 2:
-            if (!rot.meshD) {
-                rot.meshD = mesh;
-                mesh->AddRef();
-            }
+            if (!rot.meshD) rot.meshD = mesh;
             break;
         case 3:
             if (!rot.meshB) {
                 rot.meshB = mesh;
                 mesh->SetKind(3);
-                mesh->AddRef();
             }
             break;
         default:

@@ -35,11 +35,11 @@ int ReadModelText(SimModel& model, const std::string& path);
 int FindColourKey(const std::vector<std::uint32_t>& palette, int r, int g, int b, std::uint32_t* keyRgb);
 // Keys (r, g, b) in `image`: the nearest entry of a real palette, else the exact colour.
 void ApplyModelColourKey(platform::Image& image, int r, int g, int b);
-void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, int b, int mipLevels);
+void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels);
 // A managed A8R8G8B8 texture with a box-filtered mip chain (mipLevels 0: the whole chain); null without a device.
-GfxTexture* CreateTextureFromImage(const platform::Image& image, int mipLevels);
+GfxTextureRef CreateTextureFromImage(const platform::Image& image, int mipLevels);
 
 // Program resources of type "DDS_RESSOURCE" (the shell registers the bytes it ships, by name).
 void RegisterDdsResource(const std::string& name, std::vector<std::uint8_t> bytes);
 // A texture from such a resource: its creation result, else S_OK when *texture is set and E_FAIL when null.
-platform::HRESULT LoadDdsResourceTexture(platform::Device* device, const std::string& name, GfxTexture** texture);
+platform::HRESULT LoadDdsResourceTexture(platform::Device* device, const std::string& name, GfxTextureRef* texture);

@@ -281,9 +281,10 @@ bool BuildThickFace(SimModel& m, int g, CDXMesh* mesh) {
 void BuildSmokeBuffers() {
     Device* dev = Renderer.Device();
     if (!dev) return;
-    SafeRelease(SmokeIndexBuffer);
-    SafeRelease(SmokeVertexBuffer);
-    if (FAILED(dev->CreateIndexBuffer(1260 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &SmokeIndexBuffer)))
+    SmokeIndexBuffer = nullptr;
+    SmokeVertexBuffer = nullptr;
+    if (FAILED(dev->CreateIndexBuffer(1260 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                      SmokeIndexBuffer.Put())))
         return;
     std::vector<std::uint16_t> idx;
     idx.reserve(1260);
@@ -296,7 +297,7 @@ void BuildSmokeBuffers() {
         SmokeIndexBuffer->Unlock();
     }
     if (FAILED(dev->CreateVertexBuffer(840 * 24, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
-                                       D3DPOOL_MANAGED, &SmokeVertexBuffer)))
+                                       D3DPOOL_MANAGED, SmokeVertexBuffer.Put())))
         return;
     if (ModelHooks().smokePuffsReset) ModelHooks().smokePuffsReset();
     SmokeReady = 1;

@@ -724,7 +724,7 @@ int ReadModelText(SimModel& m, const std::string& path) {
         // Nothing of a failed read stays: its textures are released and no count is kept.
         if (m.modelType != kModelWorld) ReleaseModelObjects(m);
         else
-            for (SimTexture& t : m.textures) platform::SafeRelease(t.texture);
+            for (SimTexture& t : m.textures) t.texture = nullptr;
         m.pointCount = m.groupCount = m.textureCount = 0;
         m.contactEdgeCount = 0;
     }

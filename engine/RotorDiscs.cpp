@@ -261,7 +261,7 @@ void SetDiscTexture(CDXMesh* mesh, int firstGroup, Texture* texture) {
 
 // Copies the rendered target into a managed, mip-mapped texture (read back from the render target, so
 // no file is needed); the cache file is written best-effort for a later device that cannot render.
-Texture* CopyTarget(Surface* target, int number) {
+GfxTextureRef CopyTarget(Surface* target, int number) {
     D3DLOCKED_RECT lr{};
     D3DSURFACE_DESC desc{};
     target->GetDesc(&desc);
@@ -288,8 +288,8 @@ void DrawRotorMeshes(CDXMesh* b, CDXMesh* a, CDXMesh* d, float alphaB, float alp
 
 } // namespace
 
-Texture* RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, float radius, CDXMesh* b, CDXMesh* a,
-                                CDXMesh* d, Surface* target, int number) {
+GfxTextureRef RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, float radius, CDXMesh* b, CDXMesh* a,
+                                     CDXMesh* d, Surface* target, int number) {
     Device* dev = Renderer.Device();
     if (!dev || !target) return nullptr;
     const bool mask = (Renderer.caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE) != 0;
@@ -368,19 +368,17 @@ void CreateRotorDiscTextures(SimModel& m) {
     }
     if (jobs.empty()) return;
     if (SUCCEEDED(dev->TestCooperativeLevel())) {
-        Texture* rt = nullptr;
-        Surface* surface = nullptr;
-        if (FAILED(dev->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt)) || !rt)
+        RefPtr<Texture> rt;
+        RefPtr<Surface> surface;
+        if (FAILED(dev->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt.Put())) ||
+            !rt)
             return;
-        if (FAILED(rt->GetSurfaceLevel(0, &surface)) || !surface) {
-            rt->Release();
-            return;
-        }
+        if (FAILED(rt->GetSurfaceLevel(0, surface.Put())) || !surface) return;
         for (const Job& job : jobs) {
             SimRotor& r = *job.rotor;
-            Surface *oldTarget = nullptr, *oldDepth = nullptr;
-            dev->GetRenderTarget(&oldTarget);
-            dev->GetDepthStencilSurface(&oldDepth);
+            RefPtr<Surface> oldTarget, oldDepth;
+            dev->GetRenderTarget(oldTarget.Put());
+            dev->GetDepthStencilSurface(oldDepth.Put());
             dev->SetRenderTarget(surface, nullptr);
             dev->SetTransform(D3DTS_WORLD, &Renderer.identityMatrix);
             const float m3 = 0.3f * r.discBaseHeight + 0.7f * r.innerHeight;
@@ -391,16 +389,12 @@ void CreateRotorDiscTextures(SimModel& m) {
                 if (!job.inner) side = baseAbove ? 1.0f : -1.0f, farZ = baseAbove ? 1 - m3 : 1 + m3;
                 else side = baseAbove ? -1.0f : 1.0f, farZ = baseAbove ? 1 + m3 : 1 - m3;
             }
-            Texture* tex = RenderRotorDiscTexture(side, 0, farZ, job.inner ? r.innerRadius : r.radius, r.meshB, r.meshA,
-                                                  r.meshD, surface, job.number);
+            GfxTextureRef tex = RenderRotorDiscTexture(side, 0, farZ, job.inner ? r.innerRadius : r.radius, r.meshB,
+                                                       r.meshA, r.meshD, surface, job.number);
             (job.inner ? r.innerTexture : r.outerTexture) = tex;
             SetDiscTexture(r.meshC, job.inner ? r.innerGroupFirst : 0, tex);
             dev->SetRenderTarget(oldTarget, oldDepth);
-            SafeRelease(oldTarget);
-            SafeRelease(oldDepth);
         }
-        surface->Release();
-        rt->Release();
         Renderer.SetDefaultRenderStates();
         return;
     }
@@ -409,7 +403,7 @@ void CreateRotorDiscTextures(SimModel& m) {
         if (!FileExists(name)) continue;
         Image image;
         if (!LoadImageFile(name, image)) continue;
-        Texture* tex = CreateTextureFromImage(image, 0);
+        GfxTextureRef tex = CreateTextureFromImage(image, 0);
         (job.inner ? job.rotor->innerTexture : job.rotor->outerTexture) = tex;
         SetDiscTexture(job.rotor->meshC, job.inner ? job.rotor->innerGroupFirst : 0, tex);
     }

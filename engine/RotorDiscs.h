@@ -14,8 +14,8 @@ int CountRotors(const SimModel& model);
 bool BuildRotorVisuals(SimModel& model, int slot);
 void CreateRotorDiscTextures(SimModel& model);
 // Renders the blurred blades of meshes B, A and D into `target` and returns a managed copy (null on failure).
-platform::Texture* RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, float radius, CDXMesh* b,
-                                          CDXMesh* a, CDXMesh* d, platform::Surface* target, int number);
+GfxTextureRef RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, float radius, CDXMesh* b, CDXMesh* a,
+                                     CDXMesh* d, platform::Surface* target, int number);
 void UpdateRotorVisibility(SimModel& model, float unused, float dt);
 void UpdateRotorDiscs(SimModel& model, float unused, float dt);
 void ResetRotorAxes(SimRotor& rotor);

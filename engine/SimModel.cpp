@@ -47,14 +47,8 @@ void DestroyModelRecords() {
     if (WorldModel) {
         ReleaseWorldObjects();
         SimModel& w = *WorldModel;
-        if (w.placementFrame) {
-            w.placementFrame->Release();
-            w.placementFrame = nullptr;
-        }
-        if (w.sceneryRoot) {
-            w.sceneryRoot->Release();
-            w.sceneryRoot = nullptr;
-        }
+        w.placementFrame = nullptr;
+        w.sceneryRoot = nullptr;
         delete w.shadowTarget;
         w.shadowTarget = nullptr;
     }
@@ -129,11 +123,9 @@ void ReleaseModelObjects(SimModel& m) {
     };
     for (int s = SIM_FRAME_SLOTS - 1; s >= 0; --s) {
         CDXFrame* f = m.frames[s];
-        CDXMesh* mesh = m.meshes[s];
-        if (mesh) {
+        if (CDXMesh* mesh = m.meshes[s]) {
             bool rotorFrame = f && isRotorFrame(f);
             if (f && !rotorFrame) f->DeleteMesh(mesh);
-            mesh->Release();
             m.meshes[s] = nullptr;
         }
         if (s >= 1 && f) {
@@ -142,7 +134,6 @@ void ReleaseModelObjects(SimModel& m) {
                 f->GetParent(&parent);
                 if (parent) parent->DeleteChild(f);
             }
-            f->Release();
             m.frames[s] = nullptr;
         }
     }
@@ -155,27 +146,22 @@ void ReleaseModelObjects(SimModel& m) {
             if (r.attachedB && r.meshB) r.frame->DeleteMesh(r.meshB);
         }
         r.attachedA = r.attachedB = r.attachedC = 0;
-        for (CDXMesh** p : {&r.meshC, &r.meshB, &r.meshA, &r.meshD})
-            if (*p) {
-                (*p)->Release();
-                *p = nullptr;
-            }
+        for (MeshRef* p : {&r.meshC, &r.meshB, &r.meshA, &r.meshD}) *p = nullptr;
         if (r.frame) {
             CDXFrame* parent = nullptr;
             r.frame->GetParent(&parent);
             if (parent) parent->DeleteChild(r.frame);
-            r.frame->Release();
             r.frame = nullptr;
         }
-        SafeRelease(r.outerTexture);
-        SafeRelease(r.innerTexture);
+        r.outerTexture = nullptr;
+        r.innerTexture = nullptr;
     }
     m.nextFreeFrame = 1;
-    SafeRelease(SmokeIndexBuffer);
-    SafeRelease(SmokeVertexBuffer);
+    SmokeIndexBuffer = nullptr;
+    SmokeVertexBuffer = nullptr;
     SmokeReady = 0;
     // Every non-null texture, not only the counted ones: a failed read leaves its textures uncounted.
-    for (SimTexture& t : m.textures) SafeRelease(t.texture);
+    for (SimTexture& t : m.textures) t.texture = nullptr;
     if (m.shadow) m.shadow->ReleaseDeviceObjects();
 }
 
@@ -192,30 +178,21 @@ void ReleaseWorldObjects() {
     for (int c = 0; c < 2; ++c) {
         if (w.circuitMeshes[c]) {
             if (w.sceneryRoot && w.circuitAttached[c]) w.sceneryRoot->DeleteMesh(w.circuitMeshes[c]);
-            w.circuitMeshes[c]->Release();
             w.circuitMeshes[c] = nullptr;
         }
         w.circuitAttached[c] = 0;
-        SafeRelease(w.circuitTextures[c]);
+        w.circuitTextures[c] = nullptr;
     }
-    for (CDXMesh** p : {&w.airfieldMesh, &w.skyMesh, &w.treeMesh})
-        if (*p) {
-            (*p)->Release();
-            *p = nullptr;
-        }
+    for (MeshRef* p : {&w.airfieldMesh, &w.skyMesh, &w.treeMesh}) *p = nullptr;
     w.trees.clear();
     if (w.windsockFrame) {
         if (w.windsockMesh) w.windsockFrame->DeleteMesh(w.windsockMesh);
         if (w.sceneryRoot) w.sceneryRoot->DeleteChild(w.windsockFrame);
-        w.windsockFrame->Release();
         w.windsockFrame = nullptr;
     }
-    if (w.windsockMesh) {
-        w.windsockMesh->Release();
-        w.windsockMesh = nullptr;
-    }
-    for (GfxTexture*& t : w.worldTextures) SafeRelease(t);
-    for (SimTexture& t : w.textures) SafeRelease(t.texture);
+    w.windsockMesh = nullptr;
+    for (GfxTextureRef& t : w.worldTextures) t = nullptr;
+    for (SimTexture& t : w.textures) t.texture = nullptr;
     if (w.shadowTarget) w.shadowTarget->Clear();
 }
 
@@ -284,19 +261,19 @@ void ApplyModelColourKey(Image& image, int r, int g, int b) {
     ApplyColourKey(image, key);
 }
 
-Texture* CreateTextureFromImage(const Image& image, int mipLevels) {
+GfxTextureRef CreateTextureFromImage(const Image& image, int mipLevels) {
     Device* dev = Renderer.Device();
     if (!dev || image.Empty()) return nullptr;
     // The model's textures always carry alpha (A8R8G8B8), keyed or not.
     Image withAlpha = image;
     withAlpha.hasAlpha = true;
-    Texture* tex = nullptr;
+    GfxTextureRef tex;
     const UINT levels = mipLevels > 0 ? static_cast<UINT>(mipLevels) : 0;
-    if (FAILED(platform::CreateTextureFromImage(dev, withAlpha, levels, 0, D3DPOOL_MANAGED, &tex))) return nullptr;
+    if (FAILED(platform::CreateTextureFromImage(dev, withAlpha, levels, 0, D3DPOOL_MANAGED, tex.Put()))) return nullptr;
     return tex;
 }
 
-void LoadColourKeyTexture(std::string path, GfxTexture** texture, int r, int g, int b, int mipLevels) {
+void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels) {
     *texture = nullptr;
     Image image;
     if (!LoadImageFile(path, image)) return;
@@ -315,18 +292,17 @@ void RegisterDdsResource(const std::string& name, std::vector<std::uint8_t> byte
     DdsResources()[name] = std::move(bytes);
 }
 
-HRESULT LoadDdsResourceTexture(Device* device, const std::string& name, GfxTexture** texture) {
+HRESULT LoadDdsResourceTexture(Device* device, const std::string& name, GfxTextureRef* texture) {
     auto it = DdsResources().find(name);
     if (device && it != DdsResources().end() && !it->second.empty()) {
         Image image;
         if (!DecodeDds(it->second, image)) return E_FAIL;
         Device* keep = Renderer.Device();
         Renderer.SetDevice(device);
-        GfxTexture* t = CreateTextureFromImage(image, 0);
+        GfxTextureRef t = CreateTextureFromImage(image, 0);
         Renderer.SetDevice(keep);
         if (!t) return E_FAIL;
-        if (*texture) (*texture)->Release();
-        *texture = t;
+        *texture = std::move(t);
     }
     return *texture ? S_OK : E_FAIL;
 }

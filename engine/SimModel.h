@@ -2,6 +2,8 @@
 // The simulator's in-memory model: one fixed-size record filled by the model text reader, with the
 // bookkeeping that ties model points to engine vertices, and the engine frames and meshes built from it.
 // Two instances live as long as the program: the flown model and the 3D world (model type 4).
+#include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
 #include "engine/GfxFwd.h"
 #include "geometry/Trans.h"
 #include "modeldata/ModelLimits.h"
@@ -12,8 +14,6 @@
 #include <string>
 #include <vector>
 
-class CDXFrame;
-class CDXMesh;
 class CDXShadow;
 class CDXShadowTarget;
 
@@ -38,6 +38,9 @@ constexpr int SIM_MAX_EDGE_CANDIDATES = 10000;
 
 constexpr int kRefNone = 3001;     // point without reference
 constexpr int kRefOwnFrame = 3000; // point that carries a frame of its own
+
+using FrameRef = platform::RefPtr<CDXFrame>;
+using MeshRef = platform::RefPtr<CDXMesh>;
 
 // Model types
 constexpr int kModelHeli = 0;
@@ -101,7 +104,7 @@ struct SimColour {
 };
 
 struct SimTexture {
-    GfxTexture* texture = nullptr; // owned
+    GfxTextureRef texture;
     int transparent = 0;
     int keyR = 0, keyG = 0, keyB = 0;
     int width = 0, height = 0;             // as stored in the file
@@ -128,17 +131,17 @@ struct SimRotor {
     int spare1 = 0, spare2 = 0;
     int colour = 0, secondColour = 0;
     int type = 0;
-    CDXFrame* frame = nullptr;
-    CDXMesh* meshA = nullptr; // blades at standstill
-    CDXMesh* meshB = nullptr; // always visible
-    CDXMesh* meshC = nullptr; // blurred disc
-    CDXMesh* meshD = nullptr; // blades while rotating
+    FrameRef frame;
+    MeshRef meshA; // blades at standstill
+    MeshRef meshB; // always visible
+    MeshRef meshC; // blurred disc
+    MeshRef meshD; // blades while rotating
     int attachedA = 0, attachedB = 0, attachedC = 0;
     float engineRunning = 1.0f;
     int engineFlag = 0;
-    GfxTexture* outerTexture = nullptr; // owned
-    GfxTexture* innerTexture = nullptr; // owned
-    int innerGroupFirst = -1;           // first group of the inner disc in mesh C, -1 none
+    GfxTextureRef outerTexture;
+    GfxTextureRef innerTexture;
+    int innerGroupFirst = -1; // first group of the inner disc in mesh C, -1 none
 };
 
 struct SimRudder {
@@ -285,17 +288,17 @@ struct SimModel {
     float heightBound = 0.1f;
     std::vector<WorldGroundFace> groundFaces;
     std::array<WorldObstacle, 3> obstacles{};
-    CDXFrame* sceneryRoot = nullptr;
-    CDXFrame* placementFrame = nullptr;
-    CDXMesh* skyMesh = nullptr;
-    CDXMesh* airfieldMesh = nullptr;
-    CDXMesh* treeMesh = nullptr;
-    CDXFrame* windsockFrame = nullptr;
-    CDXMesh* windsockMesh = nullptr;
-    std::array<GfxTexture*, 10> worldTextures{};
+    FrameRef sceneryRoot;
+    FrameRef placementFrame;
+    MeshRef skyMesh;
+    MeshRef airfieldMesh;
+    MeshRef treeMesh;
+    FrameRef windsockFrame;
+    MeshRef windsockMesh;
+    std::array<GfxTextureRef, 10> worldTextures{};
     // The two traffic-circuit ribbons: mesh, texture, and whether the mesh hangs in the scenery root frame.
-    std::array<CDXMesh*, 2> circuitMeshes{};
-    std::array<GfxTexture*, 2> circuitTextures{};
+    std::array<MeshRef, 2> circuitMeshes{};
+    std::array<GfxTextureRef, 2> circuitTextures{};
     std::array<int, 2> circuitAttached{};
     std::vector<TreeRecord> trees;
     int startCount = 0;
@@ -315,8 +318,9 @@ struct SimModel {
     std::array<SimPoint, SIM_POINT_ROOM> points{};
 
     int nextFreeFrame = 1;
-    std::array<CDXFrame*, SIM_FRAME_SLOTS> frames{};
-    std::array<CDXMesh*, SIM_FRAME_SLOTS> meshes{};
+    // Slot 0 holds the world's placement frame (a reference of its own), slot s >= 1 a frame of the model.
+    std::array<FrameRef, SIM_FRAME_SLOTS> frames{};
+    std::array<MeshRef, SIM_FRAME_SLOTS> meshes{};
     std::array<WheelLink, SIM_MAX_MODEL_P> wheelLinks{};
     std::array<SimGearLegState, SIM_FRAME_SLOTS> gearLegStates{};
     std::array<SimColour, SIM_COLOUR_SLOTS> colours{};

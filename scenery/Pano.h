@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/DX.h"
+#include "engine/DXFrame.h"
+#include "engine/DXMesh.h"
 #include "engine/DXShadow.h"
 #include "flight/Terrain.h"
 #include "platform/gfx/Device.h"
@@ -14,8 +16,6 @@
 #include "scenery/PanoFile.h"
 #include "scenery/PanoTiles.h"
 
-class CDXMesh;
-class CDXFrame;
 class CDXShadowTarget;
 
 // What the panorama load needs from the program: the splitting progress dialog, messages and the status
@@ -94,8 +94,8 @@ struct PanoOccluder {
     PanoSector sector;
     std::vector<Vector3> own;               // its polygons as triangles, engine axes
     std::vector<PanoPieceVertex> pieces[8]; // per photo texture slot, triangles
-    platform::VertexBuffer* ownBuffer = nullptr;
-    platform::VertexBuffer* pieceBuffer[8] = {};
+    platform::RefPtr<platform::VertexBuffer> ownBuffer;
+    platform::RefPtr<platform::VertexBuffer> pieceBuffer[8];
     int drawnThisFrame = 0;
 };
 
@@ -205,16 +205,16 @@ class CDXPano : public PanoramaPass {
     void RestoreAfterForeground();
 
     platform::Device* device = nullptr;
-    platform::Texture* tileTextures[8] = {};
-    platform::VertexBuffer* domeVertices = nullptr;
-    platform::IndexBuffer* domeIndices = nullptr;
-    platform::VertexBuffer* obstacleVertices = nullptr;
-    platform::IndexBuffer* obstacleIndices = nullptr;
-    platform::Texture* obstaclePattern = nullptr;
+    platform::RefPtr<platform::Texture> tileTextures[8];
+    platform::RefPtr<platform::VertexBuffer> domeVertices;
+    platform::RefPtr<platform::IndexBuffer> domeIndices;
+    platform::RefPtr<platform::VertexBuffer> obstacleVertices;
+    platform::RefPtr<platform::IndexBuffer> obstacleIndices;
+    platform::RefPtr<platform::Texture> obstaclePattern;
     platform::D3DMATERIAL8 obstacleMaterial{};
     int obstacleTriangles = 0, obstacleVertexCount = 0;
-    CDXMesh* groundMesh = nullptr;
-    CDXFrame* groundFrame = nullptr;
+    platform::RefPtr<CDXMesh> groundMesh;
+    platform::RefPtr<CDXFrame> groundFrame; // the world's scenery root while the ground mesh hangs in it
 };
 
 std::u16string StartPositionName(int kind, int heading10);

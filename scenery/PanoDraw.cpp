@@ -22,37 +22,26 @@ constexpr DWORD kFvfDome = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr DWORD kFvfPiece = D3DFVF_XYZ | D3DFVF_TEX2;
 constexpr DWORD kFvfObstacle = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
-template <class T> void Release(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
-
-template <class T> VertexBuffer* MakeVertexBuffer(Device* dev, const std::vector<T>& v, DWORD fvf) {
+template <class T> RefPtr<VertexBuffer> MakeVertexBuffer(Device* dev, const std::vector<T>& v, DWORD fvf) {
     if (v.empty()) return nullptr;
-    VertexBuffer* vb = nullptr;
+    RefPtr<VertexBuffer> vb;
     const UINT bytes = static_cast<UINT>(v.size() * sizeof(T));
-    if (FAILED(dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &vb))) return nullptr;
+    if (FAILED(dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, vb.Put()))) return nullptr;
     BYTE* p = nullptr;
-    if (FAILED(vb->Lock(0, 0, &p, 0))) {
-        vb->Release();
-        return nullptr;
-    }
+    if (FAILED(vb->Lock(0, 0, &p, 0))) return nullptr;
     std::memcpy(p, v.data(), bytes);
     vb->Unlock();
     return vb;
 }
 
-IndexBuffer* MakeIndexBuffer(Device* dev, const std::vector<std::uint16_t>& v) {
+RefPtr<IndexBuffer> MakeIndexBuffer(Device* dev, const std::vector<std::uint16_t>& v) {
     if (v.empty()) return nullptr;
-    IndexBuffer* ib = nullptr;
+    RefPtr<IndexBuffer> ib;
     const UINT bytes = static_cast<UINT>(v.size() * 2);
-    if (FAILED(dev->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib)))
+    if (FAILED(dev->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib.Put())))
         return nullptr;
     BYTE* p = nullptr;
-    if (FAILED(ib->Lock(0, 0, &p, 0))) {
-        ib->Release();
-        return nullptr;
-    }
+    if (FAILED(ib->Lock(0, 0, &p, 0))) return nullptr;
     std::memcpy(p, v.data(), bytes);
     ib->Unlock();
     return ib;
@@ -117,26 +106,20 @@ void CDXPano::ReleaseDeviceObjects() {
             CurrentModel->shadow->panorama = ShadowPanoramaLink{};
         shadowPano = nullptr;
     }
-    if (groundFrame) {
-        if (groundMesh) groundFrame->DeleteMesh(groundMesh);
-        groundFrame->Release();
-        groundFrame = nullptr;
-    }
-    if (groundMesh) {
-        groundMesh->Release();
-        groundMesh = nullptr;
-    }
-    for (Texture*& t : tileTextures)
-        Release(t);
-    Release(domeVertices);
-    Release(domeIndices);
-    Release(obstacleVertices);
-    Release(obstacleIndices);
-    Release(obstaclePattern);
+    if (groundFrame && groundMesh) groundFrame->DeleteMesh(groundMesh);
+    groundFrame = nullptr;
+    groundMesh = nullptr;
+    for (RefPtr<Texture>& t : tileTextures)
+        t = nullptr;
+    domeVertices = nullptr;
+    domeIndices = nullptr;
+    obstacleVertices = nullptr;
+    obstacleIndices = nullptr;
+    obstaclePattern = nullptr;
     for (PanoOccluder& o : occluderData) {
-        Release(o.ownBuffer);
-        for (VertexBuffer*& b : o.pieceBuffer)
-            Release(b);
+        o.ownBuffer = nullptr;
+        for (RefPtr<VertexBuffer>& b : o.pieceBuffer)
+            b = nullptr;
     }
     device = nullptr;
 }
@@ -149,16 +132,15 @@ bool CDXPano::CreateDeviceObjects(Device* dev) {
     // The occluders are redrawn through the stencil where the depth buffer has one, else cut to their
     // polygons; the masks need the decoded tiles, so this comes before they are freed.
     bool stencil = false;
-    Surface* depth = nullptr;
-    if (SUCCEEDED(dev->GetDepthStencilSurface(&depth)) && depth) {
+    RefPtr<Surface> depth;
+    if (SUCCEEDED(dev->GetDepthStencilSurface(depth.Put())) && depth) {
         D3DSURFACE_DESC desc{};
         stencil = SUCCEEDED(depth->GetDesc(&desc)) && desc.Format == D3DFMT_D24S8;
-        depth->Release();
     }
     if (stencil != stencilMethod && !occluderData.empty()) BuildOccluders(stencil);
     for (std::size_t s = 0; s < tileImages.size() && s < 8; ++s)
         if (!tileImages[s].Empty() &&
-            FAILED(CreateTextureFromImage(dev, tileImages[s], 1, 0, D3DPOOL_MANAGED, &tileTextures[s])))
+            FAILED(CreateTextureFromImage(dev, tileImages[s], 1, 0, D3DPOOL_MANAGED, tileTextures[s].Put())))
             tileTextures[s] = nullptr; // drawn untextured
     // The decoded tiles are large; the textures and the masks hold what the frame needs.
     std::vector<platform::Image>().swap(tileImages);
@@ -213,7 +195,6 @@ bool CDXPano::CreateDeviceObjects(Device* dev) {
             Renderer.CreateMesh(&groundMesh);
             if (groundMesh && g.Commit(groundMesh) >= 0) {
                 groundFrame = WorldModel->sceneryRoot;
-                groundFrame->AddRef();
                 groundFrame->AddMesh(groundMesh);
             }
         }
@@ -309,7 +290,7 @@ void CDXPano::DrawObstacleOverlay() {
 bool CDXPano::Drawable(const PanoOccluder& o) const {
     if (o.slot < 0) return false;
     if (stencilMethod) return o.ownBuffer != nullptr;
-    for (VertexBuffer* b : o.pieceBuffer)
+    for (const RefPtr<VertexBuffer>& b : o.pieceBuffer)
         if (b) return true;
     return false;
 }

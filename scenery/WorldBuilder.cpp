@@ -52,11 +52,11 @@ void OrientedQuad(GroupData& g, int a, int b, int c, int d, const Vector3& towar
         g.Face({d, c, b, a});
 }
 
-GfxTexture* LoadPlainTexture(const std::string& path) {
+GfxTextureRef LoadPlainTexture(const std::string& path) {
     Device* dev = Renderer.Device();
     if (!dev) return nullptr;
-    GfxTexture* t = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileW(dev, path, &t))) return nullptr;
+    GfxTextureRef t;
+    if (FAILED(D3DXCreateTextureFromFileW(dev, path, t.Put()))) return nullptr;
     return t;
 }
 

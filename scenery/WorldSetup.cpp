@@ -110,21 +110,20 @@ void InitWorld(platform::Device* device) {
 }
 
 void ReleaseWorld() {
-    SafeRelease(SmokeTexture);
+    SmokeTexture = nullptr;
     if (CurrentModel) {
         ReleaseModelObjects(*CurrentModel);
         delete CurrentModel->shadow;
         CurrentModel->shadow = nullptr;
-        CurrentModel->frames[0] = nullptr; // the placement frame, released below
+        CurrentModel->frames[0] = nullptr; // the placement frame, which goes below
     }
     ReleaseWorldObjects();
     if (WorldModel) {
         SimModel& w = *WorldModel;
         delete w.shadowTarget;
         w.shadowTarget = nullptr;
-        if (w.placementFrame) w.placementFrame->Release();
-        if (w.sceneryRoot) w.sceneryRoot->Release();
-        w.placementFrame = w.sceneryRoot = nullptr;
+        w.placementFrame = nullptr;
+        w.sceneryRoot = nullptr;
     }
     LoadedModelPath.clear();
     ClearWorldFromSimulation();

@@ -264,7 +264,7 @@ TEST_F(ModelTest, WorldFileAndSimulatorKeywords) {
     Write("WELT.WLT", "START 1,10,0,5,90,61341\nBODEN 1,2,3,4,5,6,7,8,9,10\n");
     CDXFrame* placement = nullptr;
     Renderer.CreateFrame(nullptr, &placement);
-    WorldModel->placementFrame = placement;
+    WorldModel->placementFrame = FrameRef::Adopt(placement);
     EXPECT_EQ(ReadModelText(*WorldModel, "WELT.WLT"), 0); // a world without points or groups reads
     EXPECT_EQ(WorldModel->placementFrame, placement);      // reading the world keeps its frames
     EXPECT_EQ(WorldModel->startCount, 1);
@@ -340,7 +340,7 @@ TEST_F(ModelTest, ColourKeyOnlySearchesARealPalette) {
     im.width = 2, im.height = 1;
     im.bgra = {255, 0, 255, 255, 250, 0, 255, 255}; // magenta, almost magenta
     ASSERT_TRUE(SaveImageFile("KEY.BMP", im, ImageFileType::Bmp, 24));
-    GfxTexture* tex = nullptr;
+    GfxTextureRef tex;
     LoadColourKeyTexture("KEY.BMP", &tex, 255, 0, 255, 1);
     ASSERT_NE(tex, nullptr);
     D3DLOCKED_RECT lr{};
@@ -349,7 +349,6 @@ TEST_F(ModelTest, ColourKeyOnlySearchesARealPalette) {
     EXPECT_EQ(px[3], 0);   // keyed
     EXPECT_EQ(px[7], 255); // near colour kept
     tex->UnlockRect(0);
-    tex->Release();
 }
 
 TEST_F(ModelTest, DdsResourceTexture) {
@@ -359,11 +358,10 @@ TEST_F(ModelTest, DdsResourceTexture) {
     std::vector<std::uint8_t> dds;
     ASSERT_TRUE(EncodeDds(im, 32, dds));
     RegisterDdsResource("SMOKE", dds);
-    GfxTexture* tex = nullptr;
+    GfxTextureRef tex;
     EXPECT_EQ(LoadDdsResourceTexture(device_, "SMOKE", &tex), S_OK);
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(LoadDdsResourceTexture(device_, "NONE", &tex), S_OK); // kept: the pointer is set
-    tex->Release();
     tex = nullptr;
     EXPECT_EQ(LoadDdsResourceTexture(device_, "NONE", &tex), E_FAIL);
 }

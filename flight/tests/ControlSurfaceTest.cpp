@@ -38,11 +38,8 @@ class ControlSurfaces : public ::testing::Test {
         device_->Release();
     }
     void ReleaseFrames() {
-        for (CDXFrame*& f : CurrentModel->frames)
-            if (f) {
-                f->Release();
-                f = nullptr;
-            }
+        for (FrameRef& f : CurrentModel->frames)
+            f = nullptr;
     }
     void AddSurface(int kind, float z = -0.5f) {
         SimModel& m = *CurrentModel;

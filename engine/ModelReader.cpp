@@ -11,6 +11,7 @@
 #include "modeldata/ModText.h"
 #include "modeldata/ModelLimits.h"
 #include "platform/gfx/Device.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 #include "platform/image/Image.h"
 
@@ -25,17 +26,6 @@ namespace {
 
 constexpr float kDegToRad = 0.01745329f;
 
-bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Step 1: the path as given, else the file's name in the model folder tree.
 std::string FindModelFile(const std::string& path) {
     if (platform::FileExists(path)) return path;
@@ -46,7 +36,7 @@ std::string FindModelFile(const std::string& path) {
     std::string name = parts.fname + parts.ext;
     if (name.empty()) return {};
     for (const platform::FoundFile& f : platform::FindFiles(base + "*.*")) {
-        if (!f.isFolder && IEquals(f.name, name)) return base + f.name;
+        if (!f.isFolder && platform::EqualsNoCase(f.name, name)) return base + f.name;
         if (f.isFolder && f.name != "." && f.name != "..") {
             std::string inside = base + f.name + "\\" + name;
             if (platform::FileExists(inside)) return inside;

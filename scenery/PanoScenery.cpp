@@ -20,6 +20,7 @@ PanoHost silentHost;
 
 PanoGround ground;
 
+// Owns the active panorama; ActivePano, the engine's pass and the simulation's ground borrow it.
 class PanoBranch : public PanoramaScenery {
   public:
     PanoHost* host = &silentHost;
@@ -27,7 +28,7 @@ class PanoBranch : public PanoramaScenery {
     int Load(const std::string& wlpPath) override {
         Release();
         auto pano = std::make_unique<CDXPano>();
-        ActivePano = pano.get();
+        ActivePano = pano.get(); // lent already while it loads
         if (pano->Load(wlpPath, Panoaufloesung, *host) != 0) {
             ActivePano = nullptr;
             return -1;
@@ -39,18 +40,18 @@ class PanoBranch : public PanoramaScenery {
                 ActivePano = nullptr;
                 return -1;
             }
-        ActivePano = pano.release();
-        ActivePanoPass = ActivePano;
+        active_ = std::move(pano);
+        ActivePanoPass = active_.get();
         ground = PanoGround{};
-        ground.pano = ActivePano;
+        ground.pano = active_.get();
         ActivePanoramaGround = &ground;
         return 0;
     }
     void Release() override {
         if (ActivePanoramaGround == &ground) ActivePanoramaGround = nullptr;
-        if (ActivePanoPass == ActivePano) ActivePanoPass = nullptr;
-        delete ActivePano;
+        if (ActivePanoPass == active_.get()) ActivePanoPass = nullptr;
         ActivePano = nullptr;
+        active_.reset();
     }
 
     // Camera place, sun, ambient light and fog of the scenery.
@@ -71,8 +72,8 @@ class PanoBranch : public PanoramaScenery {
         Renderer.SetFog(l.fogStart, l.fogEnd, l.fogDensity, PackFogColour(l.fog), l.fogMode);
     }
     bool ShadowValues(float out[7]) override {
-        if (!ActivePano) return false;
-        const PanoLighting& l = ActivePano->file.lighting;
+        if (!active_) return false;
+        const PanoLighting& l = active_->file.lighting;
         for (int i = 0; i < 4; ++i)
             out[i] = l.shadow[i];
         // The shading values are passed on bit for bit.
@@ -80,6 +81,9 @@ class PanoBranch : public PanoramaScenery {
             std::memcpy(&out[4 + i], &l.shading[i], 4);
         return true;
     }
+
+  private:
+    std::unique_ptr<CDXPano> active_;
 };
 
 PanoBranch branch;

@@ -15,7 +15,8 @@ struct PanoStartWish {
 };
 extern PanoStartWish PanoStart;
 
-// The active panorama scenery, null while the 3D world is active.
+// The active panorama scenery, null while the 3D world is active. The panorama branch owns it; this
+// pointer only lends it.
 extern CDXPano* ActivePano;
 
 // Installs the panorama branch into the scenery build (SetPanoramaScenery); `host` shows the splitting

@@ -147,7 +147,6 @@ CEditorApp::~CEditorApp() {
     SetPointMarkerHook(nullptr);
     SetSceneViews(nullptr); // they are this application's views
     sceneTarget.viewFlags = nullptr;
-    if (sceneTarget.edgeTexture) sceneTarget.edgeTexture->Release();
     sceneTarget.edgeTexture = nullptr;
     SetServices(nullptr);
     if (theApp == this) theApp = nullptr;

@@ -108,7 +108,7 @@ RmMesh* MainRotorDisc(const ModelRecord& m, const ModelRotor& r) {
 
 // The disc of a tail rotor or propeller: two rings in 18 directions.
 RmMesh* SmallRotorDisc(const ModelRecord& m, const ModelRotor& r) {
-    auto* b = new RmMeshBuilder;
+    auto b = platform::RefPtr<RmMeshBuilder>::Adopt(new RmMeshBuilder);
     for (int k = 0; k < 18; ++k) {
         const float a = static_cast<float>(k) * 0.34906585f;
         b->AddVertex(Vec3(0.12f * r.radius * std::sin(a), 0.12f * r.radius * std::cos(a), 0));
@@ -138,13 +138,11 @@ RmMesh* SmallRotorDisc(const ModelRecord& m, const ModelRotor& r) {
         b->GetFace(18 + k)->SetColor(Shade(m, r.colour, pattern[k % 9]));
     }
     b->SetQuality(kQualityGouraud);
-    RmMesh* mesh = b->CreateMesh();
-    b->Release();
-    return mesh;
+    return b->CreateMesh();
 }
 
 RmMesh* Blades(const ModelRecord& m, const ModelRotor& r, RmMaterial* material) {
-    auto* b = new RmMeshBuilder;
+    auto b = platform::RefPtr<RmMeshBuilder>::Adopt(new RmMeshBuilder);
     const ModelColour& c = m.colours[r.colour];
     const ModelColour& hub = m.colours[r.secondColour];
     RmMesh* mesh;
@@ -172,7 +170,6 @@ RmMesh* Blades(const ModelRecord& m, const ModelRotor& r, RmMaterial* material) 
         b->SetMaterial(material);
         mesh = b->CreateMesh();
     }
-    b->Release();
     return mesh;
 }
 

@@ -124,7 +124,7 @@ struct SceneTarget {
     RmFrame* rootFrame = nullptr; // the 3D view's model frame: frame slot 0
     int* viewFlags = nullptr;
     CGPick* pick = nullptr;
-    RmTexture* edgeTexture = nullptr; // the dashed checkerboard of the face edges (made on first use)
+    platform::RefPtr<RmTexture> edgeTexture; // the dashed checkerboard of the face edges (made on first use)
     std::vector<std::string>* limitReports = nullptr; // messages of a build beyond its limits
     // The marker size the 3D view last gave the point markers; a build makes new markers
     // without vertices and sets it to 0, so the next drawing pass places them all.

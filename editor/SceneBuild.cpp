@@ -474,7 +474,7 @@ RmTexture* EdgeTexture() {
                 p[0] = p[1] = p[2] = v;
                 p[3] = 255;
             }
-        sceneTarget.edgeTexture = new RmTexture(std::move(img));
+        sceneTarget.edgeTexture = platform::RefPtr<RmTexture>::Adopt(new RmTexture(std::move(img)));
     }
     return sceneTarget.edgeTexture;
 }

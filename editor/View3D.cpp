@@ -87,35 +87,35 @@ CView3D::~CView3D() {
         ReleaseModel3D(model);
         sceneTarget.rootFrame = nullptr;
     }
-    for (RmTexture*& t : labels_)
-        if (t) t->Release();
-    if (overlayTexture_) overlayTexture_->Release();
-    if (outlineTexture_) outlineTexture_->Release();
-    if (viewport_) viewport_->Release();
-    if (device_) device_->Release();
-    for (RmFrame* f : {lightFrame_, modelFrame_, camera_})
-        if (f) f->Release();
-    if (scene_) scene_->Release();
-    if (gfx_) gfx_->Release();
-    if (d3d_) d3d_->Release();
+    // Scene objects before the devices that draw them.
+    for (RefPtr<RmTexture>& t : labels_)
+        t = nullptr;
+    overlayTexture_ = nullptr;
+    outlineTexture_ = nullptr;
+    viewport_ = nullptr;
+    device_ = nullptr;
+    lightFrame_ = nullptr;
+    modelFrame_ = nullptr;
+    camera_ = nullptr;
+    scene_ = nullptr;
+    gfx_ = nullptr;
+    d3d_ = nullptr;
 }
 
 void CView3D::CreateScene() {
-    scene_ = new RmFrame;
-    camera_ = new RmFrame(scene_);
+    scene_ = RefPtr<RmFrame>::Adopt(new RmFrame);
+    camera_ = RefPtr<RmFrame>::Adopt(new RmFrame(scene_));
     camera_->SetPosition(scene_, Vec3(static_cast<float>(cameraX), 0, 0));
-    modelFrame_ = new RmFrame(scene_);
+    modelFrame_ = RefPtr<RmFrame>::Adopt(new RmFrame(scene_));
     const float el = 0.61086515f, az = 5.14872055f;
     Vec3 light(std::cos(el) * std::sin(az) * 4000, std::sin(el) * 4000, std::cos(el) * std::cos(az) * 4000);
     D3DXVec3Normalize(&light, &light);
-    lightFrame_ = new RmFrame(scene_);
+    lightFrame_ = RefPtr<RmFrame>::Adopt(new RmFrame(scene_));
     lightFrame_->SetOrientation(scene_, -light, Vec3(-light.z, 0, light.x));
-    auto* ambient = new RmLight(RmLight::Type::Ambient, 0.55f, 0.55f, 0.55f);
-    auto* sun = new RmLight(RmLight::Type::Directional, 0.6f, 0.6f, 0.6f);
+    auto ambient = RefPtr<RmLight>::Adopt(new RmLight(RmLight::Type::Ambient, 0.55f, 0.55f, 0.55f));
+    auto sun = RefPtr<RmLight>::Adopt(new RmLight(RmLight::Type::Directional, 0.6f, 0.6f, 0.6f));
     scene_->AddLight(ambient);
     lightFrame_->AddLight(sun);
-    ambient->Release();
-    sun->Release();
     modelFrame_->SetPosition(scene_, Vec3(0, 0, 0));
     camera_->LookAt(modelFrame_, scene_);
     sceneTarget.rootFrame = modelFrame_;
@@ -129,11 +129,10 @@ void CView3D::SetBackground() {
 int CView3D::CreateDeviceAndViewport(int width, int height) {
     width = std::max(width, kMinSize);
     height = std::max(height, kMinSize);
-    if (viewport_) viewport_->Release();
     viewport_ = nullptr;
     if (useGfx_ && !gfx_) {
         std::string error;
-        if (!d3d_) d3d_ = CreateGLDirect3D(&error);
+        if (!d3d_) d3d_ = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
         if (!d3d_) return 2; // no graphics at all
         D3DPRESENT_PARAMETERS pp;
         pp.BackBufferWidth = static_cast<UINT>(width);
@@ -142,7 +141,7 @@ int CView3D::CreateDeviceAndViewport(int width, int height) {
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &gfx_) != D3D_OK) return 1;
+        if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, gfx_.Put()) != D3D_OK) return 1;
     } else if (gfx_ && (width != width_ || height != height_)) {
         D3DPRESENT_PARAMETERS pp;
         pp.BackBufferWidth = static_cast<UINT>(width);
@@ -154,10 +153,9 @@ int CView3D::CreateDeviceAndViewport(int width, int height) {
         if (gfx_->Reset(&pp) != D3D_OK) return 1;
     }
     if (!device_ || device_->Width() != width || device_->Height() != height) {
-        if (device_) device_->Release();
-        device_ = new RmDevice(gfx_, width, height);
+        device_ = RefPtr<RmDevice>::Adopt(new RmDevice(gfx_, width, height));
     }
-    viewport_ = new RmViewport(device_, camera_, 0, 0, width, height);
+    viewport_ = RefPtr<RmViewport>::Adopt(new RmViewport(device_, camera_, 0, 0, width, height));
     viewport_->SetFront(static_cast<float>(frontClip));
     viewport_->SetBack(static_cast<float>(backClip));
     viewport_->SetField(Field());
@@ -357,8 +355,8 @@ void CView3D::BuildOverlays() {
         RmAs<RmMesh>(ms.shared[1])->Release();
         ms.shared[1] = nullptr;
     }
-    if (!overlayTexture_) overlayTexture_ = FlatTexture(255, 255);
-    if (!outlineTexture_) outlineTexture_ = FlatTexture(128, 255);
+    if (!overlayTexture_) overlayTexture_ = RefPtr<RmTexture>::Adopt(FlatTexture(255, 255));
+    if (!outlineTexture_) outlineTexture_ = RefPtr<RmTexture>::Adopt(FlatTexture(128, 255));
     auto* mesh = new RmMesh;
     ms.shared[1] = RmStore(mesh);
     const auto mark = theScene.vertices.size();
@@ -431,7 +429,6 @@ void CView3D::BuildOverlays() {
 void CView3D::ReleaseAxes() {
     if (axesFrame_) {
         if (axesFrame_->Parent()) axesFrame_->Parent()->DeleteChild(axesFrame_);
-        axesFrame_->Release();
         axesFrame_ = nullptr;
     }
     for (RmFrame*& f : labelFrames_)
@@ -485,8 +482,8 @@ void CView3D::UpdateAxes() {
     if (!axesFrame_) {
         const char letters[3] = {'X', 'Y', 'Z'};
         for (int k = 0; k < 3; ++k)
-            if (!labels_[k]) labels_[k] = LetterTexture(letters[k]);
-        axesFrame_ = new RmFrame(modelFrame_);
+            if (!labels_[k]) labels_[k] = RefPtr<RmTexture>::Adopt(LetterTexture(letters[k]));
+        axesFrame_ = RefPtr<RmFrame>::Adopt(new RmFrame(modelFrame_));
         auto* mesh = new RmMesh;
         std::vector<unsigned> faces;
         for (int axis = 0; axis < 3; ++axis) {
@@ -579,7 +576,6 @@ void CView3D::PositionGuidePlane(const Vector3& anchor) {
 void CView3D::ReleaseGuidePlane() {
     if (!guidePlane_) return;
     if (modelFrame_) modelFrame_->DeleteVisual(guidePlane_);
-    guidePlane_->Release();
     guidePlane_ = nullptr;
 }
 
@@ -612,7 +608,7 @@ void CView3D::UpdateGuidePlane() {
         if (!held) PositionGuidePlane(PointPos(model, anchor));
         return;
     }
-    guidePlane_ = new RmMesh;
+    guidePlane_ = RefPtr<RmMesh>::Adopt(new RmMesh);
     static const unsigned faces[] = {4, 0, 1, 2, 3, 4, 3, 2, 1, 0, 0}; // both sides
     guidePlane_->AddGroup(4, 2, 0, faces);
     guidePlane_->SetGroupQuality(0, kQualityGouraud);
@@ -645,11 +641,8 @@ void CView3D::RenderViewport() {
     if (!viewport_) return;
     viewport_->Render(scene_);
     if (gfx_) {
-        Surface* bb = nullptr;
-        if (gfx_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb) == D3D_OK) {
-            ReadSurfaceImage(bb, picture_);
-            bb->Release();
-        }
+        RefPtr<Surface> bb;
+        if (gfx_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put()) == D3D_OK) ReadSurfaceImage(bb, picture_);
     }
     if (onPicture) onPicture();
 }

@@ -105,20 +105,20 @@ class CView3D {
     float Field() const;
 
     bool useGfx_;
-    platform::Direct3D* d3d_ = nullptr;
-    platform::Device* gfx_ = nullptr;
-    platform::rm::RmDevice* device_ = nullptr;
-    platform::rm::RmViewport* viewport_ = nullptr;
-    platform::rm::RmFrame* scene_ = nullptr;
-    platform::rm::RmFrame* camera_ = nullptr;
-    platform::rm::RmFrame* modelFrame_ = nullptr;
-    platform::rm::RmFrame* lightFrame_ = nullptr;
-    platform::rm::RmFrame* axesFrame_ = nullptr;
-    platform::rm::RmFrame* labelFrames_[3] = {nullptr, nullptr, nullptr};
-    platform::rm::RmTexture* labels_[3] = {nullptr, nullptr, nullptr};
-    platform::rm::RmTexture* overlayTexture_ = nullptr;
-    platform::rm::RmTexture* outlineTexture_ = nullptr;
-    platform::rm::RmMesh* guidePlane_ = nullptr;
+    platform::RefPtr<platform::Direct3D> d3d_;
+    platform::RefPtr<platform::Device> gfx_;
+    platform::RefPtr<platform::rm::RmDevice> device_;
+    platform::RefPtr<platform::rm::RmViewport> viewport_;
+    platform::RefPtr<platform::rm::RmFrame> scene_;
+    platform::RefPtr<platform::rm::RmFrame> camera_;
+    platform::RefPtr<platform::rm::RmFrame> modelFrame_;
+    platform::RefPtr<platform::rm::RmFrame> lightFrame_;
+    platform::RefPtr<platform::rm::RmFrame> axesFrame_;
+    platform::rm::RmFrame* labelFrames_[3] = {nullptr, nullptr, nullptr}; // held by the axes frame
+    platform::RefPtr<platform::rm::RmTexture> labels_[3];
+    platform::RefPtr<platform::rm::RmTexture> overlayTexture_;
+    platform::RefPtr<platform::rm::RmTexture> outlineTexture_;
+    platform::RefPtr<platform::rm::RmMesh> guidePlane_;
     platform::Image picture_;
     int width_ = 0, height_ = 0;
 };

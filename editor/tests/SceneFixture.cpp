@@ -23,7 +23,6 @@ void SceneFixture::TearDown() {
     theView3D = nullptr;
     services.view = nullptr;
     sceneTarget.viewFlags = nullptr;
-    if (sceneTarget.edgeTexture) sceneTarget.edgeTexture->Release();
     sceneTarget.edgeTexture = nullptr;
     SetPageHooks(nullptr);
     SetServices(nullptr);

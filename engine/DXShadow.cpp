@@ -421,15 +421,27 @@ void CDXShadow::RenderShadowTexture() {
     dev->GetViewport(&keepViewport);
     const bool colourMask = (Renderer.caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE) != 0;
     const bool stretchMs = (Renderer.caps.RasterCaps & D3DPRASTERCAPS_STRETCHBLTMULTISAMPLE) != 0;
-    auto into = [&](int level) {
-        RefPtr<Surface> s;
-        targets[level]->GetSurfaceLevel(0, s.Put());
-        dev->SetRenderTarget(s, nullptr);
-        const DWORD size = level <= 1 ? 256 : (level == 2 ? 128 : (level == 3 ? 64 : 32));
-        D3DVIEWPORT8 vp{0, 0, size, size, 0.0f, 1.0f};
-        dev->SetViewport(&vp);
-    };
-    into(F > 0.0001f ? 1 : 0);
+    RenderSilhouette(F > 0.0001f ? 1 : 0, colourMask, stretchMs);
+    if (F > 0.0001f) BlurSilhouette(ShadowBlurWeights(F));
+    dev->SetRenderTarget(keepTarget, keepDepth);
+    dev->SetViewport(&keepViewport);
+    RestoreStatesAfterShadowTexture(colourMask, stretchMs);
+}
+
+void CDXShadow::RenderInto(int level) {
+    Device* dev = Renderer.Device();
+    RefPtr<Surface> s;
+    targets[level]->GetSurfaceLevel(0, s.Put());
+    dev->SetRenderTarget(s, nullptr);
+    const DWORD size = level <= 1 ? 256 : (level == 2 ? 128 : (level == 3 ? 64 : 32));
+    D3DVIEWPORT8 vp{0, 0, size, size, 0.0f, 1.0f};
+    dev->SetViewport(&vp);
+}
+
+// The model seen from the sun, its silhouette into the alpha of target `level`.
+void CDXShadow::RenderSilhouette(int level, bool colourMask, bool stretchMs) {
+    Device* dev = Renderer.Device();
+    RenderInto(level);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FFFFFF, 1.0f, 0);
     dev->BeginScene();
     {
@@ -458,73 +470,85 @@ void CDXShadow::RenderShadowTexture() {
     if (WorldModel && WorldModel->placementFrame) WorldModel->placementFrame->RenderSilhouette();
     dev->EndScene();
     if (colourMask) dev->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
+}
 
-    if (F > 0.0001f) {
-        ShadowBlurLevels lv = ShadowBlurWeights(F);
-        dev->BeginScene();
-        dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-        dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
-        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
-        dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-        dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-        dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-        dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x33000000);
-        // Down-sampling: five taps average the bigger level into the next.
-        const float offsets[3] = {1.0f / 256, 3.0f / 256, 12.0f / 256};
-        for (int pass = 0; pass < lv.passes; ++pass) {
-            into(pass + 2);
-            dev->SetTexture(0, targets[pass + 1]);
-            const float o = offsets[pass];
-            const float taps[5][2] = {{0, 0}, {o, 0}, {-o, 0}, {0, o}, {0, -o}};
-            const float size = static_cast<float>(256 >> (pass + 1));
-            for (int k = 0; k < 5; ++k) {
-                dev->SetRenderState(D3DRS_DESTBLEND, k == 0 ? D3DBLEND_ZERO : D3DBLEND_ONE);
-                DrawQuad(size, taps[k][0], taps[k][1], size);
-            }
+// Blurs the silhouette: down-samples it level by level, then composes the levels into target 0.
+void CDXShadow::BlurSilhouette(const ShadowBlurLevels& lv) {
+    Device* dev = Renderer.Device();
+    dev->BeginScene();
+    dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x33000000);
+    DownSampleLevels(lv);
+    ComposeLevels(lv);
+    dev->EndScene();
+    dev->SetTexture(0, nullptr);
+}
+
+void CDXShadow::DownSampleLevels(const ShadowBlurLevels& lv) {
+    Device* dev = Renderer.Device();
+    // Down-sampling: five taps average the bigger level into the next.
+    const float offsets[3] = {1.0f / 256, 3.0f / 256, 12.0f / 256};
+    for (int pass = 0; pass < lv.passes; ++pass) {
+        RenderInto(pass + 2);
+        dev->SetTexture(0, targets[pass + 1]);
+        const float o = offsets[pass];
+        const float taps[5][2] = {{0, 0}, {o, 0}, {-o, 0}, {0, o}, {0, -o}};
+        const float size = static_cast<float>(256 >> (pass + 1));
+        for (int k = 0; k < 5; ++k) {
+            dev->SetRenderState(D3DRS_DESTBLEND, k == 0 ? D3DBLEND_ZERO : D3DBLEND_ONE);
+            DrawQuad(size, taps[k][0], taps[k][1], size);
         }
-        // Compose the levels into the final target.
-        into(0);
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FFFFFF, 1.0f, 0);
-        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        for (int s = 1; s <= 4; ++s)
-            dev->SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        struct Level {
-            int taps;
-            float angles[5];
-            float radius;
-        };
-        const Level levels[4] = {{1, {0}, 0},
-                                 {3, {60, 180, 300}, 1.0f / 256},
-                                 {4, {0, 90, 180, 270}, 1.0f / 128},
-                                 {5, {30, 102, 174, 246, 318}, 15.0f / 256}};
-        for (int level = 0; level < 4; ++level) {
-            if (lv.weight[level] <= 0) continue;
-            dev->SetRenderState(D3DRS_TEXTUREFACTOR, static_cast<DWORD>(lv.weight[level]) << 24);
-            dev->SetTexture(0, targets[level + 1]);
-            const float r = levels[level].radius * (level == lv.fadingIn ? lv.fadeIn : 1.0f);
-            for (int k = 0; k < levels[level].taps; ++k) {
-                const float t = levels[level].angles[k] * 0.01745329f;
-                DrawQuad(256, r * std::sin(t), r * std::cos(t), 256);
-            }
-        }
-        dev->EndScene();
-        dev->SetTexture(0, nullptr);
     }
-    dev->SetRenderTarget(keepTarget, keepDepth);
-    dev->SetViewport(&keepViewport);
+}
+
+void CDXShadow::ComposeLevels(const ShadowBlurLevels& lv) {
+    Device* dev = Renderer.Device();
+    RenderInto(0);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FFFFFF, 1.0f, 0);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    for (int s = 1; s <= 4; ++s)
+        dev->SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    struct Level {
+        int taps;
+        float angles[5];
+        float radius;
+    };
+    const Level levels[4] = {{1, {0}, 0},
+                             {3, {60, 180, 300}, 1.0f / 256},
+                             {4, {0, 90, 180, 270}, 1.0f / 128},
+                             {5, {30, 102, 174, 246, 318}, 15.0f / 256}};
+    for (int level = 0; level < 4; ++level) {
+        if (lv.weight[level] <= 0) continue;
+        dev->SetRenderState(D3DRS_TEXTUREFACTOR, static_cast<DWORD>(lv.weight[level]) << 24);
+        dev->SetTexture(0, targets[level + 1]);
+        const float r = levels[level].radius * (level == lv.fadingIn ? lv.fadeIn : 1.0f);
+        for (int k = 0; k < levels[level].taps; ++k) {
+            const float t = levels[level].angles[k] * 0.01745329f;
+            DrawQuad(256, r * std::sin(t), r * std::cos(t), 256);
+        }
+    }
+}
+
+void CDXShadow::RestoreStatesAfterShadowTexture(bool colourMask, bool stretchMs) {
+    Device* dev = Renderer.Device();
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);

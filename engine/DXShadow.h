@@ -125,6 +125,13 @@ class CDXShadow {
     void ClipAndAppend(const CDXShadowTarget& t, const ShadowReceiverPolygon& poly, bool occluderSet,
                        int occluderIndex);
     void DrawQuad(float size, float offU, float offV, float texSize);
+    // The steps of RenderShadowTexture.
+    void RenderInto(int level);
+    void RenderSilhouette(int level, bool colourMask, bool stretchMs);
+    void BlurSilhouette(const ShadowBlurLevels& lv);
+    void DownSampleLevels(const ShadowBlurLevels& lv);
+    void ComposeLevels(const ShadowBlurLevels& lv);
+    void RestoreStatesAfterShadowTexture(bool colourMask, bool stretchMs);
     platform::RefPtr<platform::VertexBuffer> groundBuffer_;
     platform::RefPtr<platform::VertexBuffer> occluderBuffer_;
     bool buffersTried_ = false;

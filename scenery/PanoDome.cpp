@@ -93,7 +93,7 @@ bool BuildPanoDome(int tiles, float fovDeg, int rowStep, float headingDeg, PanoD
     for (int i = 1; i <= n; ++i)
         columns[i] = std::max(
             1, static_cast<int>(std::floor((360.0 / (rowStep * across)) * (1 - 0.25 * std::cos(b[i])))));
-    auto rowVertices = [&](int i) { return i == 0 ? 1 : columns[i] + 1; };
+    auto rowVertices = [&](int i) { return i <= 0 ? 1 : columns[i] + 1; };
 
     out.tilesAcross = across;
     out.tileRows = tileRows;

@@ -13,10 +13,10 @@ namespace {
 
 struct Engine {
     DefaultModelParamSource params;
-    platform::DeviceBase* device = nullptr;
+    platform::RefPtr<platform::DeviceBase> device;
     Engine() {
         fuzzsupport::EnterScratchFolder();
-        device = platform::CreateNullDevice(320, 240);
+        device = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
         device->SetCallLogging(false);
         Renderer.SetDevice(device);
         device->GetDeviceCaps(&Renderer.caps);
@@ -27,7 +27,6 @@ struct Engine {
         DestroyModelRecords();
         SetModelParamSource(nullptr);
         Renderer.SetDevice(nullptr);
-        device->Release();
     }
 };
 

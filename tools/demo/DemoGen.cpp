@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     fs::create_directories(work / "DEMO");
     fs::current_path(work);
 
-    platform::DeviceBase* device = platform::CreateNullDevice(320, 240);
+    auto device = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
     Renderer.SetDevice(device);
     device->GetDeviceCaps(&Renderer.caps);
     TableModelParamSource params;
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
     DestroyModelRecords();
     SetModelParamSource(nullptr);
     Renderer.SetDevice(nullptr);
-    device->Release();
+    device = nullptr;
     fs::current_path(shipped, ec);
     fs::remove_all(work, ec);
     return result;

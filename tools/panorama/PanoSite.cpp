@@ -326,8 +326,9 @@ std::vector<PropGroup> NearWorldTrees(V3 eye, double reach) {
     return out;
 }
 
-// Start places in world axes; headings in the panoramas' compass (a panorama's north lies a quarter turn
-// from the flight's: heading 270 faces the world's +z, along the runways to the north).
+// Start places in world axes; headings in the panoramas' compass, a quarter turn from the flight's: a
+// model started with heading 90 faces the world's +z (along the runways from their south ends), one with
+// heading 270 faces -z, as the 3D world's starts with heading 0 do.
 struct Start {
     int kind, heading10;
     V3 at;
@@ -336,10 +337,10 @@ struct Start {
 
 std::vector<Start> Starts(const Site& site) {
     std::vector<Start> s = {
-        {1, 27, {-3, 0, -38}, 270}, {1, 9, {-3, 0, 8}, 90},      // the asphalt runway from either end
-        {0, 27, {21, 0, -42}, 270}, {0, 9, {21, 0, 22}, 90},     // the grass runway
-        {5, 0, {7, 0, -33}, 270},                                 // the helipad's H
-        {6, 0, {2.6, 0.76, 5.5}, 270},                            // the table
+        {1, 9, {-3, 0, -38}, 90}, {1, 27, {-3, 0, 8}, 270}, // the asphalt runway from either end
+        {0, 9, {21, 0, -42}, 90}, {0, 27, {21, 0, 22}, 270}, // the grass runway
+        {5, 0, {7, 0, -33}, 270},                            // the helipad's H
+        {6, 0, {2.6, 0.76, 5.5}, 270},                       // the table
     };
     s.push_back({3, 0, site.front, 270});
     return s;

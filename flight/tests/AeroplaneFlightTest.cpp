@@ -104,6 +104,7 @@ TEST(AeroplaneFlight, ASymmetricModelInSymmetricFlightNeitherRollsNorYaws) {
     FluParams& p = f.sim.flu.p;
     p.M_PROP = 0;
     p.MOTORSEITENZUG = 0;
+    p.SCHWERP_RECHTS = 0;
     p.QUER_RUDERSPIEL = p.SEITE_RUDERSPIEL = p.HOEHE_RUDERSPIEL = 0;
     f.sim.sp.STARTHOEHE = 60;
     f.sim.sp.V_START = 14;

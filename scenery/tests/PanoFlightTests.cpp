@@ -66,7 +66,7 @@ struct ShippedPanorama {
     std::filesystem::path old = std::filesystem::current_path();
     explicit ShippedPanorama(const Site& site) {
         std::filesystem::current_path(ShippedFolder());
-        Panoaufloesung = 4;
+        Panoaufloesung = 8;
         const std::string name = site.name;
         ok = PanoramaBranch().Load("UMWELT\\Wlp\\" + name + "\\" + name + ".wlp") == 0;
     }

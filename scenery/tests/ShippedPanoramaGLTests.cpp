@@ -64,6 +64,9 @@ class ShippedPanoramaView : public GLPictureFixture {
     // The helicopter's origin at a point of the panorama (scenery axes: world axes less the site).
     void PlaceOrigin(const Vector3& p) { PlaceModel(p.x, p.z, p.y + CurrentModel->lowestY); }
     bool ProjectWorld(const Vector3& w, int* x, int* y) const { return Project({-w.x, w.y, w.z}, x, y); }
+    void TreeHidesTheModelBehindItAndNotInFront();
+    void ObstacleOverlayDrawsAtItsFade();
+    void SoftShadowHasAGradedEdge();
     // The mean luma difference of two frames in a square around (x, y).
     double Change(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x, int y, int r) const {
         double sum = 0;
@@ -88,8 +91,7 @@ Vector3 Along(const Vector3& from, const Vector3& to, float t) {
 // The tree behind the hut stands 37 m from the pilot. The helicopter 6 m behind it, on the pilot's line of
 // sight through its crown, is hidden by the photographed tree (the frame shows what it shows without the
 // model); 6 m in front of it the model shows. Without the tree's overlay the model behind would show too.
-TEST_F(ShippedPanoramaView, ATreeHidesTheModelBehindItAndNotInFront) {
-    Open(kFlugplatz);
+void ShippedPanoramaView::TreeHidesTheModelBehindItAndNotInFront() {
     const Vector3 eye{0, 1.7f, 0};
     const float toTree = std::sqrt(kTreeByTheHut.x * kTreeByTheHut.x + (kTreeByTheHut.y - 1.7f) * (kTreeByTheHut.y - 1.7f) +
                                    kTreeByTheHut.z * kTreeByTheHut.z);
@@ -118,8 +120,7 @@ TEST_F(ShippedPanoramaView, ATreeHidesTheModelBehindItAndNotInFront) {
 
 // With the model behind the fence, the fence's obstacle polygon is drawn over the photo, striped, as
 // opaque as the fade: twice the fade changes the picture twice as much; at 0.01 nothing is drawn.
-TEST_F(ShippedPanoramaView, TheObstacleOverlayDrawsAtItsFade) {
-    Open(kFlugplatz);
+void ShippedPanoramaView::ObstacleOverlayDrawsAtItsFade() {
     LookAt(kFlugplatz, kFenceGap, 0.6f);
     PlaceOrigin({-12, 1, 1.25f}); // behind the fence
     Frame();
@@ -136,12 +137,12 @@ TEST_F(ShippedPanoramaView, TheObstacleOverlayDrawsAtItsFade) {
     EXPECT_GT(c2, 8) << "at 0.3 the stripes show";
     EXPECT_GT(c2 / c1, 1.6) << c1 << " " << c2;
     EXPECT_LT(c2 / c1, 2.4) << c1 << " " << c2;
+    ActivePano->fade = 0;
 }
 
 // The helicopter hovering 1.5 m over the mown field: its shadow's edge on the ground is graded (the
 // scenery's shading values soften it) where the hard shadow of the 3D world's default has a sharp edge.
-TEST_F(ShippedPanoramaView, TheSoftShadowHasAGradedEdge) {
-    Open(kFlugplatz);
+void ShippedPanoramaView::SoftShadowHasAGradedEdge() {
     CDXShadow* shadow = CurrentModel->shadow;
     ASSERT_NE(nullptr, shadow);
     const Vector3 model{5, 1.5f - CurrentModel->lowestY, -4};
@@ -181,6 +182,23 @@ TEST_F(ShippedPanoramaView, TheSoftShadowHasAGradedEdge) {
     ASSERT_GT(hard, 0) << "a hard shadow on the ground";
     EXPECT_GT(soft, 0.5) << "graded edge";
     EXPECT_GT(soft, 2 * hard) << "soft " << soft << ", hard " << hard;
+}
+
+// The three on one load of the shipped panorama.
+TEST_F(ShippedPanoramaView, ForegroundObstacleOverlayAndSoftShadowAtThePilotsPlace) {
+    Open(kFlugplatz);
+    {
+        SCOPED_TRACE("the tree by the hut");
+        TreeHidesTheModelBehindItAndNotInFront();
+    }
+    {
+        SCOPED_TRACE("the fence's obstacle overlay");
+        ObstacleOverlayDrawsAtItsFade();
+    }
+    {
+        SCOPED_TRACE("the model's shadow");
+        SoftShadowHasAGradedEdge();
+    }
 }
 
 // Each panorama from its pilot's place beside the 3D world it was photographed in (its settings: hills of

@@ -39,8 +39,8 @@ Prop Box(const std::string& name, double x0, double x1, double y0, double y1, do
 }
 
 // The club hut: a 6 m by 4 m wooden shed with its door toward the pilot, a gable roof of clay tiles
-// (eaves 2.5 m, ridge 3.4 m, running across the pilot's view) overhanging the walls, a window beside the
-// door and one in each gable.
+// (eaves 2.5 m, ridge 3.4 m, running across the pilot's view) overhanging the walls, and a window in each
+// gable.
 std::vector<Prop> Hut() {
     const double x0 = -14, x1 = -8, z0 = 24, z1 = 28, e = 2.5, r = 3.4, zm = (z0 + z1) / 2;
     Prop walls;
@@ -80,8 +80,6 @@ std::vector<Prop> Hut() {
     };
     front(-12.3, -11.0, 0, 2.05, 0.004, Material::Frame);
     front(-12.22, -11.08, 0, 1.98, 0.008, Material::Door);
-    front(-10.35, -8.75, 1.0, 1.95, 0.004, Material::Frame);
-    front(-10.27, -8.83, 1.08, 1.87, 0.008, Material::Window);
     for (double x : {x0, x1}) {
         const double s = x < -11 ? -1 : 1;
         auto gable = [&](double za, double zb, double ya, double yb, double lift, Material m) {

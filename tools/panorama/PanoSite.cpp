@@ -36,7 +36,7 @@ constexpr int kOverlaySide = 2048;
 constexpr double kNearTreeReach = 170;
 // The soft shadow's shading values: base softness, blur per metre of height above the ground, fade per
 // metre away from the model.
-constexpr float kShadowSoftness = 0.25f, kShadowBlurPerMetre = 0.2f, kShadowFadePerMetre = 0.02f;
+constexpr float kShadowSoftness = 0.3f, kShadowBlurPerMetre = 0.02f, kShadowFadePerMetre = 0.02f;
 
 // Ground surfaces of the scenery file: the contact values of the 3D world's ground (its default ground and
 // the faces of UMWELT\WELT-01.WLT): bump frequency and amplitude (rolling, then speed-dependent), friction

@@ -1,5 +1,6 @@
 #include "simulator/tests/SimProgramDriver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -131,6 +132,12 @@ pid_t StartSimulator(const std::string& program, const XServer& x, const fs::pat
                                     "TALVER_E2E_STICKS=" + (dir / "sticks").string(),
                                     "TALVER_E2E_STATE=" + (dir / "state").string(),
                                     "ASAN_OPTIONS=detect_leaks=0"};
+    for (const std::string& x : extraEnv) { // an extra entry replaces the default of its key
+        const std::string key = x.substr(0, x.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string& e) { return e.compare(0, key.size(), key) == 0; }),
+                  env.end());
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return program_test::Spawn({program}, env, (dir / "output.txt").string());
 }

@@ -65,7 +65,7 @@ struct PropGroup {
     bool touchable = false; // its faces are ground a model touches (hut, table, benches)
 };
 
-// The props of the airfield, in world axes. `hutTrees` adds the trees by the hut.
+// The props of the airfield, in world axes.
 std::vector<PropGroup> AirfieldProps();
 
 // The world's tree textures in memory with their colour key applied (kind 0 to 3), for the outlines.

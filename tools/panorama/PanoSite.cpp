@@ -86,13 +86,10 @@ class SceneryBuilder {
         return i;
     }
     // A polygon whose normal, as the file computes it (normalize(edge1 x edge0)), points along `toward`.
-    int Polygon(const std::vector<V3>& corners, V3 toward, int surface, int type, int flags) {
+    void Polygon(const std::vector<V3>& corners, V3 toward, int surface, int type, int flags) {
         std::vector<int> idx;
         for (const V3& c : corners)
             idx.push_back(Vertex(c));
-        return PolygonOf(idx, toward, surface, type, flags);
-    }
-    int PolygonOf(std::vector<int> idx, V3 toward, int surface, int type, int flags) {
         auto at = [&](int k) {
             const Vector3& v = file.vertices[idx[k]];
             return V3{v.x, v.y, v.z};
@@ -105,7 +102,6 @@ class SceneryBuilder {
             p.corners[k] = idx[k];
         p.surface = surface, p.type = type, p.flags = flags;
         file.polygons.push_back(p);
-        return static_cast<int>(file.polygons.size()) - 1;
     }
 
   private:
@@ -186,9 +182,8 @@ void AddGround(SceneryBuilder& b, float hills) {
 
 // ---------------------------------------------------------------- foreground objects
 
+// A foreground object's outline: where it lies in the photo and where its mask lies in the overlays.
 struct Occluder {
-    std::string name;
-    std::vector<Prop> props;
     int left = 0, top = 0, width = 0, height = 0; // photo region
     std::vector<std::uint8_t> mask;
     int overlay = 0, overlayLeft = 0, overlayTop = 0;
@@ -254,15 +249,14 @@ bool PackOverlays(std::vector<Occluder>& occ, int& overlays) {
     return true;
 }
 
-// A vertical quad across the middle of what `props` occupy, facing `eye`: where a model that flies into a
-// fence section is stopped.
-std::vector<V3> MiddleQuad(const std::vector<Prop>& props, V3 eye) {
+// A vertical quad across the middle of what `props` occupy, along their longer side: where a model that flies
+// into a fence section is stopped.
+std::vector<V3> MiddleQuad(const std::vector<Prop>& props) {
     V3 lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
     for (const Prop& p : props)
         lo = {std::min(lo.x, p.lo.x), std::min(lo.y, p.lo.y), std::min(lo.z, p.lo.z)},
         hi = {std::max(hi.x, p.hi.x), std::max(hi.y, p.hi.y), std::max(hi.z, p.hi.z)};
     const V3 m = 0.5 * (lo + hi);
-    (void)eye;
     if (hi.x - lo.x < hi.z - lo.z)
         return {{m.x, lo.y, lo.z}, {m.x, lo.y, hi.z}, {m.x, hi.y, hi.z}, {m.x, hi.y, lo.z}};
     return {{lo.x, lo.y, m.z}, {hi.x, lo.y, m.z}, {hi.x, hi.y, m.z}, {lo.x, hi.y, m.z}};
@@ -336,14 +330,13 @@ struct Start {
 };
 
 std::vector<Start> Starts(const Site& site) {
-    std::vector<Start> s = {
+    return {
         {1, 9, {-3, 0, -38}, 90}, {1, 27, {-3, 0, 8}, 270}, // the asphalt runway from either end
         {0, 9, {21, 0, -42}, 90}, {0, 27, {21, 0, 22}, 270}, // the grass runway
+        {3, 0, site.front, 270},                             // in front of the pilot
         {5, 0, {7, 0, -33}, 270},                            // the helipad's H
         {6, 0, {2.6, 0.76, 5.5}, 270},                       // the table
     };
-    s.push_back({3, 0, site.front, 270});
-    return s;
 }
 
 } // namespace
@@ -527,7 +520,7 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
             for (const Face& face : g.props[0].faces)
                 if (std::fabs(face.outward.y) < 0.1) b.Polygon(face.corners, face.outward, -1, 1, 0);
         } else {
-            const std::vector<V3> q = MiddleQuad(g.props, eye);
+            const std::vector<V3> q = MiddleQuad(g.props);
             b.Polygon(q, eye - 0.5 * (q[0] + q[2]), -1, 1, 0);
         }
     }

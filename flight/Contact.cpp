@@ -290,8 +290,8 @@ void SplitOnAnchors(SimBody& m, const SimBodyContactEdge& e, const Vector3& cont
 // Near one of its ends (the first or last tenth) a model edge's push leans toward those of the model edges
 // that share that end and touch the same scenery edge, the more the nearer the end: where one edge hands
 // the contact on to the next the normal turns smoothly.
-Vector3 BlendWithNeighbours(const SimBody& m, std::size_t index, int scenery, const Vector3& at, const Vector3& n,
-                            PanoramaGround& pano) {
+Vector3 BlendWithNeighbours(const SimBody& m, std::size_t index, int scenery, const Vector3& at,
+                            const Vector3& n, PanoramaGround& pano) {
     const SimBodyContactEdge& e = m.contactEdges[index];
     const Vector3 d = Sub(m.points[e.a].world, m.points[e.b].world);
     const float len2 = Dot(d, d);
@@ -308,7 +308,8 @@ Vector3 BlendWithNeighbours(const SimBody& m, std::size_t index, int scenery, co
     Vector3 sum = n;
     for (std::size_t k = 0; k < m.contactEdges.size(); ++k) {
         const SimBodyContactEdge& o = m.contactEdges[k];
-        if (k == index || (o.a != shared && o.b != shared) || !ValidPoint(m, o.a) || !ValidPoint(m, o.b)) continue;
+        if (k == index || (o.a != shared && o.b != shared) || !ValidPoint(m, o.a) || !ValidPoint(m, o.b))
+            continue;
         const SimBodyPoint &A = m.points[o.a], &B = m.points[o.b];
         Vector3 at2, n2;
         float depth2 = 0;

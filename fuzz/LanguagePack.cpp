@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::ParseLanguagePack(text, pack, error);
     platform::ResourceRegistry r;
     r.AddStrings({{1, "Eins"}, {61209, "Fehler beim Lesen der Umweltdaten !"}});
-    r.AddMenu({128, {MenuItem::Popup("&Datei", {MenuItem::Command(57600, "&Neu\tStrg+N"), MenuItem::Separator(),
-                                                MenuItem::Popup("&Zuletzt", {MenuItem::Command(57601, "1")})}),
-                     MenuItem::Command(32853, "Szenerie auswählen ...\tF3")}});
+    r.AddMenu({128,
+               {MenuItem::Popup("&Datei", {MenuItem::Command(57600, "&Neu\tStrg+N"), MenuItem::Separator(),
+                                           MenuItem::Popup("&Zuletzt", {MenuItem::Command(57601, "1")})}),
+                MenuItem::Command(32853, "Szenerie auswählen ...\tF3")}});
     r.AddDialogTexts(137, {{0, "Titel"}, {1, "OK"}});
     if (!r.LoadLanguagePackText(text, &error)) return 0;
     for (int id : r.StringIds())

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int e = 0; e < static_cast<int>(pano.edges.size()); ++e) {
         Vector3 position;
         float depth = 0;
-        pano.EdgeContact({-1, 0.5f, 0}, {-1, 1.5f, 0}, {2, 0, 0}, {2, 0, 0}, e, true, position, depth, normal);
+        pano.EdgeContact({-1, 0.5f, 0}, {-1, 1.5f, 0}, {2, 0, 0}, {2, 0, 0}, e, true, position, depth,
+                         normal);
     }
     pano.RotorStrike(at, {0, 1, 0}, 1);
     Vector3 drawn{0, 1, 0};

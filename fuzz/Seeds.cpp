@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     {
         std::ifstream in("seed.kal", std::ios::binary);
         Put("fnc", "default.fnc",
-            FncBytes(FunktionTable) + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            FncBytes(FunktionTable) +
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         Put("fnc", "short.fnc", FncBytes(FunktionTable).substr(0, 47));
     }
 

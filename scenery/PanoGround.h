@@ -30,8 +30,8 @@ class PanoGround : public PanoramaGround {
         pano->LeaveSceneryEdge(edge, point, sweepStart);
     }
     void CheckRotorStrike(SimBody& model) override;
-    float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, bool wheel, Vector3& normal,
-                       const GroundSurface*& surface, Vector3& contact) override {
+    float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, bool wheel,
+                       Vector3& normal, const GroundSurface*& surface, Vector3& contact) override {
         if (index < 0) return 0.1f;
         if (static_cast<std::size_t>(index) >= cache.size()) cache.resize(index + 1, -1);
         PanoContactPoint pt;

@@ -314,16 +314,19 @@ TEST(PanoEdges, NormalsBlendWithTheNeighbourNearTheEnds) {
         const Vector3 corner{c.cornerX, 0.98f, 5.5f}, before{c.cornerX, 1.1f, 5.5f};
         Vector3 at, n0, n1{0, 0, 0};
         float depth = 0;
-        ASSERT_TRUE(f.pano.EdgeContact(corner, before, {1, 0, 0}, {1, 0, 0}, 0, true, at, depth, n0)) << c.what;
+        ASSERT_TRUE(f.pano.EdgeContact(corner, before, {1, 0, 0}, {1, 0, 0}, 0, true, at, depth, n0))
+            << c.what;
         if (c.weight > 0) {
-            ASSERT_TRUE(f.pano.EdgeContact(corner, before, {1, -0.5f, 0}, {1, -0.5f, 0}, 0, true, at, depth, n1))
+            ASSERT_TRUE(
+                f.pano.EdgeContact(corner, before, {1, -0.5f, 0}, {1, -0.5f, 0}, 0, true, at, depth, n1))
                 << c.what;
             ASSERT_GT(Length(Sub(n0, n1)), 0.1f) << "the two edges push differently";
         }
         Pass(b, {c.cornerX, 0.98f, 5.5f}, true);
         int slot = -1;
         for (int k = 0; k < 4; ++k)
-            if (b.points[b.contactEdges[0].edgePoints[k]].slot <= 254) slot = b.points[b.contactEdges[0].edgePoints[k]].slot;
+            if (b.points[b.contactEdges[0].edgePoints[k]].slot <= 254)
+                slot = b.points[b.contactEdges[0].edgePoints[k]].slot;
         ASSERT_GE(slot, 0) << c.what << ": edge 0 is held by the rim";
         const Vector3 expected = Normalize(Add(n0, Scale(c.weight, n1)));
         EXPECT_NEAR(Dot(ContactSlots[slot].normal, expected), 1, 1e-4f)

@@ -28,13 +28,13 @@ struct Site {
 constexpr Site kFlugplatz{"Modellflugplatz", {0, 0, 0}};
 constexpr Site kHelipad{"Am Helipad", {12, 0, -26.5f}};
 // The airfield (as the panoramas' generator builds it).
-constexpr Vector3 kHelipadH{7, 0, -33};           // the helipad's H
-constexpr Vector3 kRunwaySouthEnd{-3, 0, -38};    // the asphalt runway's start from the south
-constexpr Vector3 kRunwayNorthEnd{-3, 0, 8};      // and from the north
-constexpr Vector3 kTable{2.6f, 0.76f, 5.5f};       // the table's top
-constexpr Vector3 kInFrontOfThePilot{6, 0, 2};    // the 3D world's start in front of the pilot
+constexpr Vector3 kHelipadH{7, 0, -33};        // the helipad's H
+constexpr Vector3 kRunwaySouthEnd{-3, 0, -38}; // the asphalt runway's start from the south
+constexpr Vector3 kRunwayNorthEnd{-3, 0, 8};   // and from the north
+constexpr Vector3 kTable{2.6f, 0.76f, 5.5f};   // the table's top
+constexpr Vector3 kInFrontOfThePilot{6, 0, 2}; // the 3D world's start in front of the pilot
 constexpr float kFenceX = -8, kBenchX = 1.84f, kBenchZ = 5.5f, kBenchTop = 0.46f;
-constexpr int kAsphalt = 1, kConcrete = 2;        // ground surfaces of the shipped .wlp
+constexpr int kAsphalt = 1, kConcrete = 2; // ground surfaces of the shipped .wlp
 
 Vector3 Local(const Site& s, const Vector3& world) {
     return Sub(world, s.at);
@@ -223,7 +223,8 @@ TEST(PanoFlight, AnAeroplaneRollsOnTheRunwayAndFeelsItsBumps) {
             if (binStart < 0) binStart = s.fs.simTime, binVy = s.fs.worldVelocity.y, binZ = 0, binSteps = 0;
             binZ += s.model.position.z, ++binSteps;
             if (s.fs.simTime - binStart >= 0.04f) {
-                samples.push_back({binZ / binSteps, (s.fs.worldVelocity.y - binVy) / (s.fs.simTime - binStart)});
+                samples.push_back(
+                    {binZ / binSteps, (s.fs.worldVelocity.y - binVy) / (s.fs.simTime - binStart)});
                 binStart = s.fs.simTime, binVy = s.fs.worldVelocity.y, binZ = 0, binSteps = 0;
             }
         });

@@ -250,7 +250,8 @@ TEST_F(PanoPilotView, ShippedPanoramaWithTheHelicopterAtTheHut) {
     ASSERT_GE(ActivePano->occluderData.size(), 1u); // the hut is the first of the foreground objects
     // Toward the hut (scenery x -14..-8, z 24..28, engine x mirrored).
     Look({0, 1.7f, 0}, {11, -0.45f, 24}, 1.0f);
-    PlaceModel(-11, 22, 3.3f); // high enough for the sun of 50 degrees to throw its shadow on the hut's front
+    // High enough for the sun, 50 degrees up, to throw the model's shadow on the hut's front.
+    PlaceModel(-11, 22, 3.3f);
     Frame(); // the view; the shadow links itself to the hut during the first frame
     const std::vector<std::uint8_t> front = Frame();
     Keep(front, "pano_modellflugplatz.png");

@@ -68,7 +68,8 @@ class ShippedPanoramaView : public GLPictureFixture {
     void ObstacleOverlayDrawsAtItsFade();
     void SoftShadowHasAGradedEdge();
     // The mean luma difference of two frames in a square around (x, y).
-    double Change(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x, int y, int r) const {
+    double Change(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x, int y,
+                  int r) const {
         double sum = 0;
         int n = 0;
         for (int dy = -r; dy <= r; ++dy)
@@ -93,8 +94,9 @@ Vector3 Along(const Vector3& from, const Vector3& to, float t) {
 // model); 6 m in front of it the model shows. Without the tree's overlay the model behind would show too.
 void ShippedPanoramaView::TreeHidesTheModelBehindItAndNotInFront() {
     const Vector3 eye{0, 1.7f, 0};
-    const float toTree = std::sqrt(kTreeByTheHut.x * kTreeByTheHut.x + (kTreeByTheHut.y - 1.7f) * (kTreeByTheHut.y - 1.7f) +
-                                   kTreeByTheHut.z * kTreeByTheHut.z);
+    const float toTree =
+        std::sqrt(kTreeByTheHut.x * kTreeByTheHut.x + (kTreeByTheHut.y - 1.7f) * (kTreeByTheHut.y - 1.7f) +
+                  kTreeByTheHut.z * kTreeByTheHut.z);
     LookAt(kFlugplatz, kTreeByTheHut, 0.5f);
     PlaceOrigin({60, 5, -60}); // far away, out of view
     Frame();                   // the shadow links itself to the occluders during the first frame

@@ -514,7 +514,8 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     KeysTo(main_, "F6");
     ASSERT_FALSE(x_.WaitWindow("^Simulationsparameter$", 30s).empty());
     ASSERT_TRUE(SheetPage(2));
-    EXPECT_EQ(8, Now()["combo1162"]) << "four runway ends, in front of the pilot, helipad, table, into the wind";
+    EXPECT_EQ(8, Now()["combo1162"])
+        << "four runway ends, in front of the pilot, helipad, table, into the wind";
     EXPECT_EQ(1, Now()["combo1162enabled"]);
     EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Simulationsparameter$", 1162, "Up", "Return", "F4"));
     Recover();

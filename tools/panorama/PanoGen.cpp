@@ -17,8 +17,8 @@
 #include "engine/DXFrame.h"
 #include "engine/ModelFiles.h"
 #include "engine/SimModel.h"
-#include "platform/gfx/GLDirect3D.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/GLDirect3D.h"
 
 namespace fs = std::filesystem;
 using namespace pano;
@@ -38,8 +38,8 @@ bool MakeWorkFolder(const fs::path& share, const fs::path& data, const fs::path&
     auto copy = [&](const fs::path& folder, const char* extension) {
         for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
             if (e.path().extension() != extension) continue;
-            if (!fs::copy_file(e.path(), work / "UMWELT" / e.path().filename(), fs::copy_options::overwrite_existing,
-                               ec))
+            if (!fs::copy_file(e.path(), work / "UMWELT" / e.path().filename(),
+                               fs::copy_options::overwrite_existing, ec))
                 return;
         }
     };
@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     fs::current_path(old);
     std::error_code ec;
     fs::remove_all(work, ec);
-    std::printf("talver_panorama: set up in %.1f s, all done in %.1f s (%d threads)\n", built, Seconds(start), threads);
+    std::printf("talver_panorama: set up in %.1f s, all done in %.1f s (%d threads)\n", built, Seconds(start),
+                threads);
     return result;
 }

@@ -18,7 +18,8 @@ bool RenderCube(platform::Device* device, int size, V3 eye, std::array<CubeFace,
         face.forward = forward[f];
         face.up = up[f];
         face.right = Unit(Cross(up[f], forward[f])); // as the engine's view matrix takes it
-        Renderer.SetCameraPosition(static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z));
+        Renderer.SetCameraPosition(static_cast<float>(eye.x), static_cast<float>(eye.y),
+                                   static_cast<float>(eye.z));
         Renderer.SetCameraOrientation(static_cast<float>(forward[f].x), static_cast<float>(forward[f].y),
                                       static_cast<float>(forward[f].z), static_cast<float>(up[f].x),
                                       static_cast<float>(up[f].y), static_cast<float>(up[f].z));
@@ -33,7 +34,8 @@ bool RenderCube(platform::Device* device, int size, V3 eye, std::array<CubeFace,
         }
         face.rgb.resize(static_cast<std::size_t>(size) * size * 3);
         for (int y = 0; y < size; ++y) {
-            const std::uint8_t* src = static_cast<const std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch;
+            const std::uint8_t* src =
+                static_cast<const std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch;
             std::uint8_t* dst = &face.rgb[static_cast<std::size_t>(y) * size * 3];
             for (int x = 0; x < size; ++x, src += 4, dst += 3)
                 dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];

@@ -41,12 +41,13 @@ V3 PhotoDirection(const PhotoLayout& l, double column, double row);
 void PhotoPosition(const PhotoLayout& l, V3 d, double& column, double& row);
 
 // The photo from the faces: `samples` x `samples` samples a pixel, rows spread over `threads` threads.
-platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoLayout& l, int samples, int threads);
+platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoLayout& l, int samples,
+                              int threads);
 
 // Coverage of a photo pixel region (left, top, width, height; columns wrap round the horizon) by what
 // `hit` says a ray from the camera along a world-axis direction meets: 0 to 255 per pixel, `samples` x
 // `samples` rays a pixel.
-std::vector<std::uint8_t> CoverageMask(const PhotoLayout& l, int left, int top, int width, int height, int samples,
-                                       const std::function<bool(V3)>& hit, int threads);
+std::vector<std::uint8_t> CoverageMask(const PhotoLayout& l, int left, int top, int width, int height,
+                                       int samples, const std::function<bool(V3)>& hit, int threads);
 
 } // namespace pano

@@ -22,7 +22,8 @@ Face Quad(V3 a, V3 b, V3 c, V3 d, V3 outward, Material m) {
 }
 
 // An axis-aligned box as six faces.
-Prop Box(const std::string& name, double x0, double x1, double y0, double y1, double z0, double z1, Material m) {
+Prop Box(const std::string& name, double x0, double x1, double y0, double y1, double z0, double z1,
+         Material m) {
     Prop p;
     p.name = name;
     p.faces = {
@@ -75,8 +76,8 @@ std::vector<Prop> Hut() {
     Prop trim;
     trim.name = "Tuer und Fenster";
     auto front = [&](double xa, double xb, double ya, double yb, double lift, Material m) {
-        trim.faces.push_back(
-            Quad({xa, ya, z0 - lift}, {xb, ya, z0 - lift}, {xb, yb, z0 - lift}, {xa, yb, z0 - lift}, {0, 0, -1}, m));
+        trim.faces.push_back(Quad({xa, ya, z0 - lift}, {xb, ya, z0 - lift}, {xb, yb, z0 - lift},
+                                  {xa, yb, z0 - lift}, {0, 0, -1}, m));
     };
     front(-12.3, -11.0, 0, 2.05, 0.004, Material::Frame);
     front(-12.22, -11.08, 0, 1.98, 0.008, Material::Door);
@@ -124,11 +125,14 @@ std::vector<PropGroup> AirfieldProps() {
         PropGroup g;
         g.name = "Zaun " + std::to_string(k + 1);
         const double za = zStart + k * step, zb = za + step;
-        g.props.push_back(Box("Pfosten", fx - 0.05, fx + 0.05, 0, 1.15, za - 0.05, za + 0.05, Material::Fence));
+        g.props.push_back(
+            Box("Pfosten", fx - 0.05, fx + 0.05, 0, 1.15, za - 0.05, za + 0.05, Material::Fence));
         if (k == sections - 1)
-            g.props.push_back(Box("Pfosten", fx - 0.05, fx + 0.05, 0, 1.15, zb - 0.05, zb + 0.05, Material::Fence));
+            g.props.push_back(
+                Box("Pfosten", fx - 0.05, fx + 0.05, 0, 1.15, zb - 0.05, zb + 0.05, Material::Fence));
         for (double y : {0.42, 0.88})
-            g.props.push_back(Box("Latte", fx - 0.09, fx - 0.05, y, y + 0.12, za - 0.05, zb + 0.05, Material::Fence));
+            g.props.push_back(
+                Box("Latte", fx - 0.09, fx - 0.05, y, y + 0.12, za - 0.05, zb + 0.05, Material::Fence));
         g.obstacle = true;
         groups.push_back(g);
     }
@@ -137,7 +141,8 @@ std::vector<PropGroup> AirfieldProps() {
     PropGroup table;
     table.name = "Tisch";
     const double cx = 2.6, cz = 5.5;
-    table.props.push_back(Box("Tischplatte", cx - 0.4, cx + 0.4, 0.72, 0.76, cz - 0.8, cz + 0.8, Material::Table));
+    table.props.push_back(
+        Box("Tischplatte", cx - 0.4, cx + 0.4, 0.72, 0.76, cz - 0.8, cz + 0.8, Material::Table));
     for (double sx : {-1.0, 1.0})
         for (double sz : {-1.0, 1.0}) {
             const double lx = cx + sx * 0.3, lz = cz + sz * 0.68;
@@ -146,7 +151,8 @@ std::vector<PropGroup> AirfieldProps() {
         }
     for (double side : {-1.0, 1.0}) {
         const double bx = cx + side * 0.76;
-        table.props.push_back(Box("Bank", bx - 0.14, bx + 0.14, 0.42, 0.46, cz - 0.75, cz + 0.75, Material::Table));
+        table.props.push_back(
+            Box("Bank", bx - 0.14, bx + 0.14, 0.42, 0.46, cz - 0.75, cz + 0.75, Material::Table));
         for (double sz : {-1.0, 1.0}) {
             const double lz = cz + sz * 0.62;
             table.props.push_back(
@@ -198,7 +204,8 @@ struct Rgb {
 };
 
 std::uint32_t Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
                       static_cast<std::uint32_t>(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
@@ -241,8 +248,10 @@ platform::Image BoardsImage(int seed, Rgb base) {
         const double grain = 0.9 + 0.1 * Noise(across * 0.6 + board * 13.0, y * 0.04, seed) +
                              0.06 * Noise(across * 2.5, y * 0.2 + board * 7.0, seed + 1);
         double s = tone * grain;
-        if (across < 1.6) s *= 0.45; // the joint between two boards
-        else if (across < 3) s *= 0.8;
+        if (across < 1.6)
+            s *= 0.45; // the joint between two boards
+        else if (across < 3)
+            s *= 0.8;
         return Rgb{base.r * s, base.g * s, base.b * s};
     });
 }
@@ -268,7 +277,8 @@ platform::Image RoofImage(int seed) {
 // Weathered planed wood along u, 1 m across the texture.
 platform::Image WoodImage(int seed, Rgb base) {
     return MakeImage(128, [=](int x, int y) {
-        const double s = 0.85 + 0.15 * Noise(x * 0.05, y * 0.8, seed) + 0.08 * Noise(x * 0.3, y * 3.0, seed + 5);
+        const double s =
+            0.85 + 0.15 * Noise(x * 0.05, y * 0.8, seed) + 0.08 * Noise(x * 0.3, y * 3.0, seed + 5);
         return Rgb{base.r * s, base.g * s, base.b * s};
     });
 }
@@ -284,13 +294,20 @@ std::vector<CDXMesh*> madeMeshes;
 
 MaterialLook Look(Material m) {
     switch (m) {
-    case Material::Boards: return {{1, 1, 1}, 0, 2.0};
-    case Material::Roof: return {{1, 1, 1}, 1, 1.0};
-    case Material::Door: return {{0.8, 0.8, 0.8}, 2, 2.0};
-    case Material::Window: return {{0.16, 0.2, 0.26}, -1, 1.0};
-    case Material::Frame: return {{0.88, 0.88, 0.85}, -1, 1.0};
-    case Material::Fence: return {{1, 1, 1}, 3, 1.0};
-    case Material::Table: return {{1, 1, 1}, 4, 1.0};
+    case Material::Boards:
+        return {{1, 1, 1}, 0, 2.0};
+    case Material::Roof:
+        return {{1, 1, 1}, 1, 1.0};
+    case Material::Door:
+        return {{0.8, 0.8, 0.8}, 2, 2.0};
+    case Material::Window:
+        return {{0.16, 0.2, 0.26}, -1, 1.0};
+    case Material::Frame:
+        return {{0.88, 0.88, 0.85}, -1, 1.0};
+    case Material::Fence:
+        return {{1, 1, 1}, 3, 1.0};
+    case Material::Table:
+        return {{1, 1, 1}, 4, 1.0};
     }
     return {{1, 1, 1}, -1, 1};
 }
@@ -307,9 +324,12 @@ void AddFace(GroupData& g, const Face& f, double metres) {
     for (const V3& c : f.corners)
         idx.push_back(g.Add(static_cast<float>(-c.x), static_cast<float>(c.y), static_cast<float>(c.z),
                             static_cast<float>(-n.x), static_cast<float>(n.y), static_cast<float>(n.z),
-                            static_cast<float>(Dot(c, uAxis) / metres), static_cast<float>(-Dot(c, vAxis) / metres)));
-    const V3 e0{-(f.corners[1].x - f.corners[0].x), f.corners[1].y - f.corners[0].y, f.corners[1].z - f.corners[0].z};
-    const V3 e1{-(f.corners[2].x - f.corners[1].x), f.corners[2].y - f.corners[1].y, f.corners[2].z - f.corners[1].z};
+                            static_cast<float>(Dot(c, uAxis) / metres),
+                            static_cast<float>(-Dot(c, vAxis) / metres)));
+    const V3 e0{-(f.corners[1].x - f.corners[0].x), f.corners[1].y - f.corners[0].y,
+                f.corners[1].z - f.corners[0].z};
+    const V3 e1{-(f.corners[2].x - f.corners[1].x), f.corners[2].y - f.corners[1].y,
+                f.corners[2].z - f.corners[1].z};
     const V3 engineOut{-n.x, n.y, n.z};
     if (Dot(Cross(e0, e1), engineOut) < 0) std::reverse(idx.begin(), idx.end());
     g.Face(std::span<const int>(idx));
@@ -317,18 +337,21 @@ void AddFace(GroupData& g, const Face& f, double metres) {
 
 // Corners of a polygon's convex hull in the x-z plane (y of the first point).
 std::vector<V3> HullXZ(std::vector<V3> p) {
-    std::sort(p.begin(), p.end(), [](const V3& a, const V3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+    std::sort(p.begin(), p.end(),
+              [](const V3& a, const V3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
     auto cross = [](const V3& o, const V3& a, const V3& b) {
         return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
     };
     std::vector<V3> h(2 * p.size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
         h[k++] = p[i];
     }
     for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
         h[k++] = p[i - 1];
     }
     h.resize(k > 0 ? k - 1 : 0);
@@ -359,13 +382,15 @@ void BuildPropMeshes(const std::vector<PropGroup>& groups, V3 sun, V3 eye) {
     };
     GroupData shadows, trees[4];
     const double sy = std::max(sun.y, 0.05);
-    auto toGround = [&](V3 p) { return V3{p.x - sun.x * (p.y - 0.01) / sy, 0.01, p.z - sun.z * (p.y - 0.01) / sy}; };
+    auto toGround = [&](V3 p) {
+        return V3{p.x - sun.x * (p.y - 0.01) / sy, 0.01, p.z - sun.z * (p.y - 0.01) / sy};
+    };
     auto addShadow = [&](const std::vector<V3>& outline) {
         if (outline.size() < 3) return;
         std::vector<int> idx;
         for (const V3& c : outline)
-            idx.push_back(shadows.Add(static_cast<float>(-c.x), static_cast<float>(c.y), static_cast<float>(c.z), 0, 1,
-                                      0, 0, 0));
+            idx.push_back(shadows.Add(static_cast<float>(-c.x), static_cast<float>(c.y),
+                                      static_cast<float>(c.z), 0, 1, 0, 0, 0));
         // Seen from above: wound like the world's flat rectangles.
         const V3 e0{-(outline[1].x - outline[0].x), 0, outline[1].z - outline[0].z};
         const V3 e1{-(outline[2].x - outline[1].x), 0, outline[2].z - outline[1].z};
@@ -406,7 +431,8 @@ void BuildPropMeshes(const std::vector<PropGroup>& groups, V3 sun, V3 eye) {
         const MaterialLook look = Look(m);
         mesh->SetGroupColor(i, static_cast<float>(look.colour.r), static_cast<float>(look.colour.g),
                             static_cast<float>(look.colour.b), 1);
-        if (look.texture >= 0 && madeTextures[look.texture]) mesh->SetGroupTexture(i, madeTextures[look.texture], 2);
+        if (look.texture >= 0 && madeTextures[look.texture])
+            mesh->SetGroupTexture(i, madeTextures[look.texture], 2);
     }
     for (int k = 0; k < 4; ++k) {
         if (trees[k].faceCount == 0) continue;
@@ -434,7 +460,8 @@ void CloseSkyOverZenith() {
     const float a = 6 * 0.2588905f;
     auto vertex = [&](float b, float u, bool apex) {
         Vector3 p = apex ? Vector3{0, 185, 0}
-                         : Vector3{900 * std::cos(b) * std::cos(a), 190 * std::sin(a) - 5, 900 * std::sin(b) * std::cos(a)};
+                         : Vector3{900 * std::cos(b) * std::cos(a), 190 * std::sin(a) - 5,
+                                   900 * std::sin(b) * std::cos(a)};
         Vector3 up, n, sum;
         VecNormalize(&up, &p);
         VecAdd(&sum, &SunDirection, &up);

@@ -16,12 +16,24 @@ namespace pano {
 struct V3 {
     double x = 0, y = 0, z = 0;
 };
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(double s, V3 a) { return {s * a.x, s * a.y, s * a.z}; }
-inline double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline double Length(V3 a) { return std::sqrt(Dot(a, a)); }
+inline V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(double s, V3 a) {
+    return {s * a.x, s * a.y, s * a.z};
+}
+inline double Dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V3 Cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Length(V3 a) {
+    return std::sqrt(Dot(a, a));
+}
 inline V3 Unit(V3 a) {
     const double l = Length(a);
     return l > 0 ? (1 / l) * a : a;
@@ -61,7 +73,7 @@ struct Prop {
 struct PropGroup {
     std::string name;
     std::vector<Prop> props;
-    bool obstacle = false; // what flies into it crashes: walls of the hut, the fence, trees
+    bool obstacle = false;  // what flies into it crashes: walls of the hut, the fence, trees
     bool touchable = false; // its faces are ground a model touches (hut, table, benches)
 };
 

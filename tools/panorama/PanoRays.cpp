@@ -29,8 +29,10 @@ double HitFace(const Face& f, V3 o, V3 d) {
     for (std::size_t k = 0; k < n; ++k) {
         const V3 edge = f.corners[(k + 1) % n] - f.corners[k];
         const double s = Dot(Cross(edge, p - f.corners[k]), normal);
-        if (sign == 0) sign = s;
-        else if (s * sign < 0) return -1;
+        if (sign == 0)
+            sign = s;
+        else if (s * sign < 0)
+            return -1;
     }
     return t;
 }

@@ -45,11 +45,12 @@ void PhotoPosition(const PhotoLayout& l, V3 d, double& column, double& row) {
     row = (kPi / 2 - e) * l.height / (l.fovDeg * kPi / 180);
 }
 
-platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoLayout& l, int samples, int threads) {
+platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoLayout& l, int samples,
+                              int threads) {
     const int W = l.width, H = l.height, S = std::max(1, samples);
     // Sample directions: per sub-column the azimuth's cosine and sine, per sub-row the elevation's.
-    std::vector<double> ca(static_cast<std::size_t>(W) * S), sa(ca.size()), ce(static_cast<std::size_t>(H) * S),
-        se(ce.size());
+    std::vector<double> ca(static_cast<std::size_t>(W) * S), sa(ca.size()),
+        ce(static_cast<std::size_t>(H) * S), se(ce.size());
     for (int c = 0; c < W * S; ++c) {
         const V3 d = PhotoDirection(l, (c + 0.5) / S, l.height / 2.0);
         const double h = std::hypot(d.x, d.z);
@@ -74,16 +75,20 @@ platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoL
         for (int c = 0; c < W; ++c) {
             float sum[3] = {0, 0, 0};
             for (int sy = 0; sy < S; ++sy) {
-                const double cosE = ce[static_cast<std::size_t>(r) * S + sy], sinE = se[static_cast<std::size_t>(r) * S + sy];
+                const double cosE = ce[static_cast<std::size_t>(r) * S + sy],
+                             sinE = se[static_cast<std::size_t>(r) * S + sy];
                 for (int sx = 0; sx < S; ++sx) {
                     const std::size_t k = static_cast<std::size_t>(c) * S + sx;
                     // World axes into the engine's: x negated.
                     const V3 e{-ca[k] * cosE, sinE, sa[k] * cosE};
                     const double ax = std::fabs(e.x), ay = std::fabs(e.y), az = std::fabs(e.z);
                     int f;
-                    if (ax >= ay && ax >= az) f = e.x > 0 ? 0 : 1;
-                    else if (az >= ay) f = e.z > 0 ? 2 : 3;
-                    else f = e.y > 0 ? 4 : 5;
+                    if (ax >= ay && ax >= az)
+                        f = e.x > 0 ? 0 : 1;
+                    else if (az >= ay)
+                        f = e.z > 0 ? 2 : 3;
+                    else
+                        f = e.y > 0 ? 4 : 5;
                     const CubeFace& face = faces[f];
                     const double vz = Dot(e, face.forward);
                     const double nx = Dot(e, face.right) / vz, ny = Dot(e, face.up) / vz;
@@ -91,7 +96,8 @@ platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoL
                     // Pixel x covers x to x + 1 of the continuous position; bilinear between centres.
                     const double X = std::clamp((nx + 1) * 0.5 * N - 0.5, 0.0, N - 1.0);
                     const double Y = std::clamp((1 - ny) * 0.5 * N - 0.5, 0.0, N - 1.0);
-                    const int x0 = std::min(static_cast<int>(X), N - 2), y0 = std::min(static_cast<int>(Y), N - 2);
+                    const int x0 = std::min(static_cast<int>(X), N - 2),
+                              y0 = std::min(static_cast<int>(Y), N - 2);
                     const float fx = static_cast<float>(X - x0), fy = static_cast<float>(Y - y0);
                     const std::uint8_t* p00 = &face.rgb[(static_cast<std::size_t>(y0) * N + x0) * 3];
                     const std::uint8_t* p10 = p00 + 3;
@@ -118,8 +124,8 @@ platform::Image ResamplePhoto(const std::array<CubeFace, 6>& faces, const PhotoL
     return out;
 }
 
-std::vector<std::uint8_t> CoverageMask(const PhotoLayout& l, int left, int top, int width, int height, int samples,
-                                       const std::function<bool(V3)>& hit, int threads) {
+std::vector<std::uint8_t> CoverageMask(const PhotoLayout& l, int left, int top, int width, int height,
+                                       int samples, const std::function<bool(V3)>& hit, int threads) {
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * height, 0);
     const int S = std::max(1, samples);
     ForRows(height, threads, [&](int y) {
@@ -127,8 +133,10 @@ std::vector<std::uint8_t> CoverageMask(const PhotoLayout& l, int left, int top, 
             int covered = 0;
             for (int sy = 0; sy < S; ++sy)
                 for (int sx = 0; sx < S; ++sx)
-                    covered += hit(PhotoDirection(l, left + x + (sx + 0.5) / S, top + y + (sy + 0.5) / S)) ? 1 : 0;
-            mask[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((covered * 255 + S * S / 2) / (S * S));
+                    covered +=
+                        hit(PhotoDirection(l, left + x + (sx + 0.5) / S, top + y + (sy + 0.5) / S)) ? 1 : 0;
+            mask[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>((covered * 255 + S * S / 2) / (S * S));
         }
     });
     return mask;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -15,8 +15,8 @@
 #include "engine/SimModel.h"
 #include "flight/ParamTable.h"
 #include "flight/Terrain.h"
-#include "platform/base/Rand.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Rand.h"
 #include "platform/image/Image.h"
 #include "scenery/PanoFile.h"
 #include "scenery/SceneryValues.h"
@@ -55,7 +55,8 @@ PanoSurface MakeSurface(std::initializer_list<float> values) {
 std::vector<PanoSurface> Surfaces() {
     std::vector<PanoSurface> s(kSurfaceCount);
     s[kTallGrass] = MakeSurface({0.5f, 0.001f, 0.5f, 0.001f, 0, 1, 20000, 80000, 0.05f, 100, 0, 0.02f, 1});
-    s[kAsphalt] = MakeSurface({0.3f, 0.0005f, 0.5f, 0.0005f, 0, 1.1f, 60000, 200000, 0.02f, 150, 0, 0.01f, 1.1f});
+    s[kAsphalt] =
+        MakeSurface({0.3f, 0.0005f, 0.5f, 0.0005f, 0, 1.1f, 60000, 200000, 0.02f, 150, 0, 0.01f, 1.1f});
     s[kConcrete] = s[kAsphalt];
     s[kMown] = MakeSurface({0.4f, 0.001f, 0.5f, 0.001f, 0, 1, 30000, 100000, 0.03f, 120, 0, 0.02f, 1});
     // Boards and planks: as hard as the asphalt, without bumps.
@@ -77,7 +78,8 @@ class SceneryBuilder {
     // The index of a world-axis point (scenery axes: relative to the pilot's ground point).
     int Vertex(V3 p) {
         const V3 s = p - origin_;
-        const auto key = std::make_tuple(std::lround(s.x * 1000), std::lround(s.y * 1000), std::lround(s.z * 1000));
+        const auto key =
+            std::make_tuple(std::lround(s.x * 1000), std::lround(s.y * 1000), std::lround(s.z * 1000));
         auto it = index_.find(key);
         if (it != index_.end()) return it->second;
         const int i = static_cast<int>(file.vertices.size());
@@ -133,7 +135,8 @@ std::vector<std::array<V3, 3>> EarClip(std::vector<V3> p) {
             for (std::size_t j = 0; j < n && empty; ++j) {
                 if (j == i || j == (i + 1) % n || j == (i + n - 1) % n) continue;
                 const V3& q = p[j];
-                empty = !(cross(a, b, q) * sense >= 0 && cross(b, c, q) * sense >= 0 && cross(c, a, q) * sense >= 0);
+                empty = !(cross(a, b, q) * sense >= 0 && cross(b, c, q) * sense >= 0 &&
+                          cross(c, a, q) * sense >= 0);
             }
             if (!empty) continue;
             out.push_back({a, b, c});
@@ -152,7 +155,8 @@ void AddGround(SceneryBuilder& b, float hills) {
     const V3 up{0, 1, 0};
     auto rect = [&](const Rect& r, int surface) {
         // Engine x by z into world axes.
-        b.Polygon({{-r.x0, 0, r.z0}, {-r.x1, 0, r.z0}, {-r.x1, 0, r.z1}, {-r.x0, 0, r.z1}}, up, surface, 0, 1);
+        b.Polygon({{-r.x0, 0, r.z0}, {-r.x1, 0, r.z0}, {-r.x1, 0, r.z1}, {-r.x0, 0, r.z1}}, up, surface, 0,
+                  1);
     };
     rect(kRunway, kAsphalt);
     rect(kHelipadOuter, kConcrete);
@@ -213,7 +217,8 @@ bool Region(const PhotoLayout& l, const std::vector<Prop>& props, V3 eye, Occlud
         double c = 0, r = 0;
         PhotoPosition(l, p - eye, c, r);
         c -= std::round((c - c0) / l.width) * l.width; // unwrapped round the centre's column
-        cmin = std::min(cmin, c), cmax = std::max(cmax, c), rmin = std::min(rmin, r), rmax = std::max(rmax, r);
+        cmin = std::min(cmin, c), cmax = std::max(cmax, c), rmin = std::min(rmin, r),
+        rmax = std::max(rmax, r);
     }
     // Edges between the corners can bulge past them in the photo (straight lines become curves): a little
     // more margin for wide objects.
@@ -232,7 +237,8 @@ bool PackOverlays(std::vector<Occluder>& occ, int& overlays) {
     std::vector<Occluder*> order;
     for (Occluder& o : occ)
         order.push_back(&o);
-    std::stable_sort(order.begin(), order.end(), [](const Occluder* a, const Occluder* b) { return a->height > b->height; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Occluder* a, const Occluder* b) { return a->height > b->height; });
     int sheet = 0, x = 0, y = 0, shelf = 0;
     for (Occluder* o : order) {
         if (o->width > kOverlaySide || o->height > kOverlaySide) return false;
@@ -331,11 +337,11 @@ struct Start {
 
 std::vector<Start> Starts(const Site& site) {
     return {
-        {1, 9, {-3, 0, -38}, 90}, {1, 27, {-3, 0, 8}, 270}, // the asphalt runway from either end
-        {0, 9, {21, 0, -42}, 90}, {0, 27, {21, 0, 22}, 270}, // the grass runway
-        {3, 0, site.front, 270},                             // in front of the pilot
-        {5, 0, {7, 0, -33}, 270},                            // the helipad's H
-        {6, 0, {2.6, 0.76, 5.5}, 270},                       // the table
+        {1, 9, {-3, 0, -38}, 90},      {1, 27, {-3, 0, 8}, 270},  // the asphalt runway from either end
+        {0, 9, {21, 0, -42}, 90},      {0, 27, {21, 0, 22}, 270}, // the grass runway
+        {3, 0, site.front, 270},                                  // in front of the pilot
+        {5, 0, {7, 0, -33}, 270},                                 // the helipad's H
+        {6, 0, {2.6, 0.76, 5.5}, 270},                            // the table
     };
 }
 
@@ -435,7 +441,8 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
                 return false;
             },
             threads);
-        if (std::all_of(f.occluder.mask.begin(), f.occluder.mask.end(), [](std::uint8_t v) { return v == 0; }))
+        if (std::all_of(f.occluder.mask.begin(), f.occluder.mask.end(),
+                        [](std::uint8_t v) { return v == 0; }))
             continue;
         fg.push_back(std::move(f));
         if (fg.size() >= static_cast<std::size_t>(kPanoMaxOccluders)) break;
@@ -504,11 +511,14 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
                 // what it cannot touch only the faces toward the pilot hide what flies behind.
                 const bool ground = g.touchable && face.outward.y > -0.5;
                 if (!ground && Dot(face.outward, eye - face.corners[0]) <= 0) continue;
-                b.Polygon(face.corners, face.outward, ground ? SurfaceOf(face.material) : -1, type, ground ? 1 : 0);
+                b.Polygon(face.corners, face.outward, ground ? SurfaceOf(face.material) : -1, type,
+                          ground ? 1 : 0);
             }
             // The rims of the table's top and the benches' seats: model edges rest on them and strike them.
             if (p.name == "Tischplatte" || p.name == "Bank") {
-                const V3 c[4] = {{p.lo.x, p.hi.y, p.lo.z}, {p.hi.x, p.hi.y, p.lo.z}, {p.hi.x, p.hi.y, p.hi.z},
+                const V3 c[4] = {{p.lo.x, p.hi.y, p.lo.z},
+                                 {p.hi.x, p.hi.y, p.lo.z},
+                                 {p.hi.x, p.hi.y, p.hi.z},
                                  {p.lo.x, p.hi.y, p.hi.z}};
                 for (int k = 0; k < 4; ++k)
                     f.edges.push_back({b.Vertex(c[k]), b.Vertex(c[(k + 1) % 4])});
@@ -564,8 +574,10 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
     std::string lower = site.name, upper = site.name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     for (int sheet = 0; sheet < overlays; ++sheet) {
         platform::Image mask;
         mask.width = mask.height = kOverlaySide;
@@ -576,8 +588,9 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
         for (const Occluder& o : occ) {
             if (o.overlay != sheet) continue;
             for (int y = 0; y < o.height; ++y)
-                std::copy_n(&o.mask[static_cast<std::size_t>(y) * o.width], o.width,
-                            &mask.indices[static_cast<std::size_t>(o.overlayTop + y) * kOverlaySide + o.overlayLeft]);
+                std::copy_n(
+                    &o.mask[static_cast<std::size_t>(y) * o.width], o.width,
+                    &mask.indices[static_cast<std::size_t>(o.overlayTop + y) * kOverlaySide + o.overlayLeft]);
         }
         std::vector<std::uint8_t> bmp;
         if (!platform::EncodeBmp(mask, 8, bmp, error)) return false;
@@ -588,8 +601,8 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
         !platform::WriteFileAtomic((dir / (site.name + ".wlp")).string(), WriteWlp(f), error))
         return false;
     phase("files");
-    std::printf("talver_panorama: %s: %s; %zu polygons, %zu foreground objects, %zu edges\n", site.name.c_str(),
-                times.c_str(), f.polygons.size(), f.occluders.size(), f.edges.size());
+    std::printf("talver_panorama: %s: %s; %zu polygons, %zu foreground objects, %zu edges\n",
+                site.name.c_str(), times.c_str(), f.polygons.size(), f.occluders.size(), f.edges.size());
     return true;
 }
 

@@ -24,19 +24,19 @@ constexpr int kOverlaySamples = 4;
 // (the scenery dialog's "Geländeerhebungen") and the sceneries' wind in the windsock.
 struct WorldLook {
     float grassHeight = 0, vegetation = 50, hills = 40;
-    float windSpeed = 2.5f;           // m/s: Beaufort 2, as the sceneries give it
-    float windDirectionWorld = 0;     // the 3D world's WINDRICHTUNG of the sceneries' wind
+    float windSpeed = 2.5f;            // m/s: Beaufort 2, as the sceneries give it
+    float windDirectionWorld = 0;      // the 3D world's WINDRICHTUNG of the sceneries' wind
     float panoramaWindDirection = 270; // the same wind in the panoramas' compass (a quarter turn apart)
     unsigned treeSeed = 31;
 };
 WorldLook PanoramaWorld();
 
 struct Site {
-    std::string name;    // folder and file title under UMWELT\Wlp
-    std::string sky;     // the sky file's title (the world's setting "Himmel")
-    double x = 0, z = 0; // the pilot's place, world axes
+    std::string name;      // folder and file title under UMWELT\Wlp
+    std::string sky;       // the sky file's title (the world's setting "Himmel")
+    double x = 0, z = 0;   // the pilot's place, world axes
     double headingDeg = 0; // the photo's heading offset: what lies in the middle of the photo
-    V3 front;            // the start place in front of the pilot (the 3D world's, at its pilot place)
+    V3 front;              // the start place in front of the pilot (the 3D world's, at its pilot place)
 };
 // "Modellflugplatz" from the 3D world's pilot place; "Am Helipad" from beside the helipad.
 std::vector<Site> Sites();

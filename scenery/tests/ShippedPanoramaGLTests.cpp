@@ -259,8 +259,8 @@ TEST_F(ShippedPanoramaView, EachLooksLikeTheWorldFromItsPilotsPlace) {
                     diff.push_back(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b));
                 }
             std::sort(diff.begin(), diff.end());
-            EXPECT_LT(diff[diff.size() / 2], 24) << name << ": the median pixel";
-            EXPECT_LT(diff[diff.size() * 8 / 10], 48) << name << ": 80 % of the pixels";
+            EXPECT_LT(diff[diff.size() / 2], 12) << name << ": the median pixel";
+            EXPECT_LT(diff[diff.size() * 8 / 10], 24) << name << ": 80 % of the pixels";
         }
     }
 }

@@ -1,11 +1,20 @@
 #include "platform/ui/PropertySheet.h"
 
+#include "platform/ui/PlatformTexts.h"
+#include "platform/ui/Resources.h"
+
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace platform {
+
+namespace {
+QString ButtonText(int id) {
+    return QString::fromStdString(PlatformText(AppResources(), id));
+}
+} // namespace
 
 PropertyPage::PropertyPage(std::string caption, QWidget* parent) : QWidget(parent), caption_(std::move(caption)) {}
 
@@ -16,8 +25,8 @@ PropertySheet::PropertySheet(std::string caption, QWidget* parent, Buttons butto
     layout->addWidget(tabs_);
     if (buttons == Buttons::OkCancel) {
         buttonBox_ = new QDialogButtonBox(this);
-        QPushButton* ok = buttonBox_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-        buttonBox_->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+        QPushButton* ok = buttonBox_->addButton(ButtonText(ptext::ButtonOk), QDialogButtonBox::AcceptRole);
+        buttonBox_->addButton(ButtonText(ptext::ButtonCancel), QDialogButtonBox::RejectRole);
         ok->setDefault(true);
         connect(buttonBox_, &QDialogButtonBox::accepted, this, &PropertySheet::accept);
         connect(buttonBox_, &QDialogButtonBox::rejected, this, &PropertySheet::reject);
@@ -39,7 +48,7 @@ void PropertySheet::SetHelp(std::function<void(PropertyPage*)> help) {
         buttonBox_ = new QDialogButtonBox(this);
         layout()->addWidget(buttonBox_);
     }
-    QPushButton* button = buttonBox_->addButton(QStringLiteral("Hilfe"), QDialogButtonBox::HelpRole);
+    QPushButton* button = buttonBox_->addButton(ButtonText(ptext::ButtonHelp), QDialogButtonBox::HelpRole);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, help = std::move(help)] {
         if (active_ >= 0) help(pages_[active_]);

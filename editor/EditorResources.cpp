@@ -23,8 +23,8 @@ std::map<int, const char*>& GermanStrings() {
          " - Wählen Sie in der Gruppe FARBEN den Modus High Color (16-Bit) oder True Color (32-Bit).\r\n"
          " - Klicken Sie auf OK.\r\n"
          " - Starten Sie dieses Programm erneut."},
-        {IDS_NO_DRIVER, "Es konnten keine Direct-3D-Treiber gefunden werden !"},
-        {IDS_DX_INIT, "Fehler bei der DirectX Initialisierung !"},
+        {IDS_NO_DRIVER, "Es konnte kein Grafiktreiber mit OpenGL 3.3 gefunden werden !"},
+        {IDS_DX_INIT, "Fehler bei der OpenGL-Initialisierung !"},
         {IDS_MODEL_DATA, "Modelldaten"},
         {IDS_RECOVERY, "Die vorherige Sitzung wurde nicht ordnungsgemäß beendet.\r\n"
                        "Der letzte Programmzustand wird wiederhergestellt."},

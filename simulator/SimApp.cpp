@@ -22,6 +22,7 @@
 #include "platform/gfx/GLDirect3D.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "scenery/SceneryValues.h"
@@ -167,6 +168,7 @@ bool CSimApp::InitInstance() {
     platform::AppMessages().SetResources(&AppResources());
     platform::AppMessages().SetTitle("TALVER");
     commands_.SetResources(&AppResources());
+    platform::ApplyQtTranslation(AppResources());
 
     MonitorOpenCount = 0;
     DeviceReady = 0;

@@ -9,6 +9,7 @@
 #include "simulator/SimView.h"
 #include "simulator/tests/FileSticks.h"
 #include "transmitter/Transmitter.h"
+#include "platform/ui/tests/TextProbe.h"
 
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 int main(int argc, char** argv) {
     const char* state = std::getenv("TALVER_E2E_STATE");
     auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
+    program_test::StartTextProbe();
     QTimer* poll = nullptr;
     float maxHeight = -1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;

@@ -31,14 +31,14 @@ const std::set<std::string>& GermanWords() {
     return words;
 }
 
-// Words found only in English texts (compared lower-cased).
+// Words found only in English texts (compared lower-cased). The system's German writes "Helicopter".
 const std::set<std::string>& EnglishWords() {
     static const std::set<std::string> words = {
         "aeroplane", "aeroplanes", "all",     "and",      "are",      "back",    "by",      "cancel",
         "change",    "channel",    "channels", "choose",  "close",    "colour",  "colours", "cylinder",
         "cylinders", "date",       "delete",  "directory", "edit",    "error",   "exit",    "face",
         "faces",     "file",       "files",   "flight",   "flights",  "folder",  "for",     "from",
-        "gear",      "help",       "helicopter", "helicopters", "insert", "into", "is",     "landing",
+        "gear",      "help",       "insert",    "into",       "is",       "landing",
         "look",      "model",      "models",  "modified", "new",      "no",      "not",     "of",
         "on",        "open",       "or",      "please",   "point",    "points",  "read",    "record",
         "retry",     "save",       "scenery", "search",   "select",   "settings", "show",   "size",
@@ -98,16 +98,24 @@ WindowTextList ReadWindowTexts(const std::string& file) {
     return out;
 }
 
+namespace {
+// "Caption" matches captions that begin with it, "Caption$" only that caption.
+bool CaptionMatches(const std::string& caption, const std::string& key) {
+    if (!key.empty() && key.back() == '$') return caption == key.substr(0, key.size() - 1);
+    return caption.rfind(key, 0) == 0;
+}
+} // namespace
+
 std::vector<std::string> TextsOf(const WindowTextList& all, const std::string& captionPrefix) {
     std::vector<std::string> out;
     for (const auto& [caption, text] : all)
-        if (caption.rfind(captionPrefix, 0) == 0 && !text.empty()) out.push_back(text);
+        if (CaptionMatches(caption, captionPrefix) && !text.empty()) out.push_back(text);
     return out;
 }
 
 bool HasWindow(const WindowTextList& all, const std::string& captionPrefix) {
     return std::any_of(all.begin(), all.end(),
-                       [&](const auto& entry) { return entry.first.rfind(captionPrefix, 0) == 0; });
+                       [&](const auto& entry) { return CaptionMatches(entry.first, captionPrefix); });
 }
 
 std::vector<std::string> ForeignWords(const std::string& text, Shown shown, const std::set<std::string>& allowed) {
@@ -126,7 +134,7 @@ std::string ForeignTexts(const WindowTextList& all, const std::string& captionPr
                          const std::set<std::string>& allowed) {
     std::string report;
     for (const auto& [caption, text] : all) {
-        if (caption.rfind(captionPrefix, 0) != 0) continue;
+        if (!CaptionMatches(caption, captionPrefix)) continue;
         // The caption once, on the window's own line; then each text.
         std::vector<std::string> words = ForeignWords(text.empty() ? caption : text, shown, allowed);
         if (words.empty()) continue;

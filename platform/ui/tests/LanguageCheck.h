@@ -13,7 +13,7 @@ enum class Shown { German, English };
 // (caption, text) pairs of the visible windows; a window without texts has one pair with an empty text.
 using WindowTextList = std::vector<std::pair<std::string, std::string>>;
 WindowTextList ReadWindowTexts(const std::string& file);
-// The texts of the windows whose caption begins with `captionPrefix`.
+// The texts of the windows whose caption begins with `captionPrefix` ("TALVER$": exactly that caption).
 std::vector<std::string> TextsOf(const WindowTextList& all, const std::string& captionPrefix);
 bool HasWindow(const WindowTextList& all, const std::string& captionPrefix);
 

@@ -91,7 +91,7 @@ void Write(const QString& file) {
         if (!top->isVisible() || qobject_cast<QMenu*>(top)) continue;
         const QString caption = top->windowTitle().replace(QLatin1Char('\t'), QLatin1Char(' '));
         all += caption + QLatin1String("\t\n"); // the window itself, even without texts
-        for (const QString& t : WindowTexts(top).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& t : QString::fromStdString(WindowTexts(top)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             all += caption + QLatin1Char('\t') + t + QLatin1Char('\n');
     }
     QFile out(file + QLatin1String(".tmp"));
@@ -109,12 +109,21 @@ std::string WindowTexts(QWidget* window) {
     return out.join(QLatin1Char('\n')).toStdString();
 }
 
-void StartTextProbe() {
+namespace {
+void StartTimer() {
     const char* file = std::getenv("TALVER_E2E_TEXTS");
     if (!file || !*file) return;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [path = QString::fromLocal8Bit(file)] { Write(path); });
     timer->start(100);
+}
+} // namespace
+
+void StartTextProbe() {
+    if (QCoreApplication::instance())
+        StartTimer();
+    else
+        qAddPreRoutine(StartTimer); // from the application's construction on: the start-up dialogs too
 }
 
 } // namespace program_test

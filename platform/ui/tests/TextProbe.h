@@ -9,6 +9,7 @@ class QWidget;
 
 namespace program_test {
 
+// Called before the application exists, the probe starts as soon as it does.
 void StartTextProbe();
 // The texts of one window as the probe writes them (without the caption column).
 std::string WindowTexts(QWidget* window);

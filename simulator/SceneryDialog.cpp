@@ -20,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,11 +41,19 @@ CSzenerieSelDlg::CSzenerieSelDlg(SceneryTree t, bool panoramaMode, const std::st
     tree->setHeaderHidden(true);
     tree->setMinimumSize(320, 280);
     v->addWidget(tree);
+    // Wide enough for the longest name at its depth, collapsed branches included: no name is cut.
+    int widest = 0;
+    std::vector<int> depth;
     for (const SceneryTreeItem& it : tree_.items) {
         auto* item = it.parent < 0 ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(items[it.parent]);
         item->setText(0, QString::fromStdString(it.text));
         items.push_back(item);
+        depth.push_back(it.parent < 0 ? 1 : depth[static_cast<std::size_t>(it.parent)] + 1);
+        widest = std::max(widest, depth.back() * tree->indentation() +
+                                      tree->fontMetrics().horizontalAdvance(item->text(0)) + 16);
     }
+    tree->setMinimumWidth(
+        std::max(320, widest + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
     auto* box = new QDialogButtonBox;
     ok = box->addButton(T(1, "OK"), QDialogButtonBox::AcceptRole);
     box->addButton(T(2, "Abbrechen"), QDialogButtonBox::RejectRole);
@@ -156,15 +165,17 @@ namespace {
 class ProgramHost : public PanoHost {
   public:
     bool WaitForSplit(PanoSplitProgress& progress, int tiles) override {
-        const char* size = tiles == 2   ? "4080 x 2048"
-                           : tiles == 3 ? "6120 x 2048"
-                           : tiles == 4 ? "8160 x 2048"
-                                        : "8160 x 3060";
-        QProgressDialog dlg(
-            QString::fromUtf8("Die Bilddaten werden für die Panorama Auflösung %1 vorbereitet.")
-                .arg(QString::fromLatin1(size)),
-            T(2, "Abbrechen"), 0, 100, theApp ? static_cast<QWidget*>(theApp->Frame()) : nullptr);
-        dlg.setWindowTitle("TALVER");
+        const int width = tiles == 2 ? 4080 : tiles == 3 ? 6120 : 8160;
+        const int height = tiles <= 4 ? 2048 : 3060;
+        // The text's two "%d" take width and height, whatever else a language pack's text holds.
+        QString text = QString::fromStdString(
+            DlgText(208, 1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet."));
+        for (int value : {width, height})
+            if (const qsizetype at = text.indexOf(QLatin1String("%d")); at >= 0)
+                text.replace(at, 2, QString::number(value));
+        QProgressDialog dlg(text, QString::fromStdString(DlgText(208, 2, "Abbrechen")), 0, 100,
+                            theApp ? static_cast<QWidget*>(theApp->Frame()) : nullptr);
+        dlg.setWindowTitle(QString::fromStdString(DlgText(208, 0, "TALVER")));
         dlg.setWindowModality(Qt::ApplicationModal);
         dlg.setMinimumDuration(0);
         QTimer timer;

@@ -281,6 +281,7 @@ bool CSimApp::InitInstance() {
     SimulationStep();
     BuildDisplayModeMenu();
     UpdateTitle();
+    FitStatusPanes();
 
     // The interface search reports into the message pane while it runs.
     SetFlightStatusSink([this](const std::string& text) {
@@ -296,6 +297,11 @@ bool CSimApp::InitInstance() {
     idle_ = std::make_unique<platform::IdleDriver>([this](long count) { return OnIdle(count); });
     idle_->Start();
     return true;
+}
+
+void CSimApp::FitStatusPanes() {
+    // The frame rate at its widest ("%2.0f" of a three-digit rate) and the other texts of the pane.
+    frame_->FitRatePane({QStr(10), QString::fromStdString(platform::FormatC(Str(8).c_str(), 888.0)), QStr(61205)});
 }
 
 void CSimApp::InterfaceSearch() {

@@ -216,6 +216,7 @@ void CSimApp::SetLanguage(int index) {
     InsertLanguageMenu();
     UpdateLinkMenus();
     UpdateTitle();
+    FitStatusPanes();
     LoadFunktionNames();
 }
 

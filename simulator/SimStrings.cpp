@@ -120,6 +120,9 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
                            {1176, "Demoflüge zeigen"},
                            {2, "OK"}});
     r.AddDialogTexts(168, {{1, "Suche TALVER Interface ..."}});
+    r.AddDialogTexts(208, {{0, "TALVER"},
+                           {1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet."},
+                           {2, "Abbrechen"}});
     r.AddDialogTexts(209, {{0, "TALVER"}, {4, "Wiederholen"}, {2, "Abbrechen"}, {9, "Hilfe"}});
     r.AddDialogTexts(186, {{0, "Sprachauswahl"}, {1, "OK"}, {2, "Abbrechen"}});
     r.AddDialogTexts(176, {{0, "TALVER"}, {1, "Fernsteuerung bitte abschalten !"}, {2, "OK"}});

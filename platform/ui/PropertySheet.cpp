@@ -4,6 +4,7 @@
 #include "platform/ui/Resources.h"
 
 #include <QDialogButtonBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -18,9 +19,19 @@ QString ButtonText(int id) {
 
 PropertyPage::PropertyPage(std::string caption, QWidget* parent) : QWidget(parent), caption_(std::move(caption)) {}
 
+QSize PropertyPage::MeasureBuilt() {
+    if (!created_) {
+        created_ = true;
+        OnInitDialog();
+    }
+    if (layout()) layout()->activate();
+    return sizeHint().expandedTo(minimumSizeHint());
+}
+
 PropertySheet::PropertySheet(std::string caption, QWidget* parent, Buttons buttons)
     : QDialog(parent), tabs_(new QTabWidget(this)) {
     setWindowTitle(QString::fromStdString(caption));
+    tabs_->setUsesScrollButtons(false); // every tab in sight: the sheet is as wide as its tabs
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     if (buttons == Buttons::OkCancel) {
@@ -73,6 +84,18 @@ bool PropertySheet::SetActivePage(int index) {
     }
     tabs_->setCurrentIndex(index);
     return tabs_->currentIndex() == index;
+}
+
+void PropertySheet::setVisible(bool visible) {
+    // Before the dialog takes its size and place: every page at least as large as the largest.
+    if (visible && active_ < 0 && probe_) {
+        QSize largest;
+        for (int i = 0; i < PageCount(); ++i)
+            largest = largest.expandedTo(probe_(i));
+        for (PropertyPage* page : pages_)
+            page->setMinimumSize(largest);
+    }
+    QDialog::setVisible(visible);
 }
 
 void PropertySheet::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,13 +72,13 @@ class SimulatorDialogs : public ::testing::Test {
             << (on ? "on" : "off") << " 1500 1500 1500 1500 1500 1500 1500 1500\n";
         fs::rename(tmp_.Path() / "sticks.tmp", tmp_.Path() / "sticks");
     }
-    // `box`: the fake interface box answers (its sticks file), else no box is found.
+    // `box`: the fake interface box answers (its sticks file), else the real search finds none.
     pid_t Start(bool box = true) {
         return Spawn({TALVER_E2E_HOST},
                      {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
                       "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
                       "XDG_RUNTIME_DIR=" + runtime_.string(),
-                      "TALVER_E2E_STICKS=" + (tmp_.Path() / (box ? "sticks" : "no-box")).string(),
+                      "TALVER_E2E_STICKS=" + (box ? (tmp_.Path() / "sticks").string() : std::string()),
                       "TALVER_E2E_STATE=" + (tmp_.Path() / "state").string(),
                       "TALVER_E2E_TEXTS=" + (tmp_.Path() / "texts").string(), "LIBGL_ALWAYS_SOFTWARE=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
@@ -90,6 +91,28 @@ class SimulatorDialogs : public ::testing::Test {
             if (HasWindow(texts, caption) || Clock::now() >= end) return texts;
             std::this_thread::sleep_for(100ms);
         }
+    }
+    // The window's rectangle on the screen.
+    QRect ScreenRect(Window w) const {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, w, &a)) return {};
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return QRect(x, y, a.width, a.height);
+    }
+    // A dialog opens centred on the main window, unless the screen's edge holds it back. (Without a
+    // window manager Qt places a dialog up to 40 pixels higher, allowing for a title bar it guesses.)
+    void ExpectCentred(Window dialog, Window main) const {
+        const QRect d = ScreenRect(dialog), m = ScreenRect(main);
+        const QRect screen(0, 0, DisplayWidth(display_, 0), DisplayHeight(display_, 0));
+        if (d.left() <= screen.left() || d.top() <= screen.top() || d.right() >= screen.right() ||
+            d.bottom() >= screen.bottom())
+            return;
+        EXPECT_LE(std::abs(d.center().x() - m.center().x()), 30) << "dialog " << d.x() << "," << d.y() << " "
+                                                                  << d.width() << "x" << d.height();
+        EXPECT_LE(std::abs(d.center().y() - m.center().y()), 45) << "dialog " << d.x() << "," << d.y() << " "
+                                                                  << d.width() << "x" << d.height();
     }
     // The window `caption` shows no word of the other language; its picture is kept for review.
     void ExpectLanguage(const std::string& caption, Shown shown, Window w, const std::string& picture) const {
@@ -219,6 +242,7 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
         const Window dialog = WaitWindow(c.caption);
         ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
         ExpectLanguage(c.caption, Shown::German, dialog, std::string("sim-de-") + c.keys);
+        ExpectCentred(dialog, main);
         Key(dialog, "Escape");
         EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
         EXPECT_EQ(State()["running"], 0);
@@ -226,7 +250,8 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
 
     // A recorded flight: Ctrl+F9 starts it, Escape stops it and asks for its name.
     Key(main, "ctrl+F9");
-    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the recorded flight did not start";
+    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+        << "the recorded flight did not start; windows: " << WindowList();
     std::this_thread::sleep_for(2s);
     Key(main, "Escape");
     const Window save = WaitWindow("Flug speichern");
@@ -353,7 +378,8 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
 
     // A recorded flight named and played.
     Key(main, "ctrl+F9");
-    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the recorded flight did not start";
+    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+        << "the recorded flight did not start; windows: " << WindowList();
     std::this_thread::sleep_for(1s);
     Key(main, "Escape");
     const Window save = WaitWindow("Save flight");
@@ -363,6 +389,12 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     Xdo("type --delay 30 Testflight");
     Key(save, "Return");
     ASSERT_TRUE(WaitGone("Save flight"));
+    Key(main, "F9"); // the flight listed, its columns not cut
+    const Window list = WaitWindow("Select flights");
+    ASSERT_NE(list, 0u);
+    ExpectLanguage("Select flights", Shown::English, list, "sim-en-flight-list");
+    Key(list, "Escape");
+    ASSERT_TRUE(WaitGone("Select flights"));
     Key(main, "alt+r l");
     const Window demo = WaitWindow("Demo");
     ASSERT_NE(demo, 0u) << "no playback control window";
@@ -421,7 +453,10 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
         Key(main, "alt+d b");
         ended = WaitExit(pid, status, 10);
     }
-    ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList();
+    std::string shown;
+    for (const auto& [caption, text] : ReadWindowTexts((tmp_.Path() / "texts").string()))
+        shown += caption + ": " + text + "\n";
+    ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
     EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
 }
 

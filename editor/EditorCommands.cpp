@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "editor/AppViews.h"
 #include "editor/CommandIds.h"
@@ -606,6 +607,24 @@ std::string FormatId(int stringId, const std::vector<TextArg>& args) {
     return FormatText(platform::AppResources().String(stringId), args);
 }
 
+namespace {
+// The key a command's item names after the tab in the main menu of the language in force.
+std::string MenuShortcut(int command) {
+    std::function<std::string(const std::vector<platform::MenuItem>&)> find =
+        [&](const std::vector<platform::MenuItem>& items) -> std::string {
+        for (const platform::MenuItem& i : items) {
+            if (i.kind == platform::MenuItem::Kind::Command && i.id == command) {
+                const std::size_t tab = i.text.find('\t');
+                return tab == std::string::npos ? std::string() : i.text.substr(tab + 1);
+            }
+            if (std::string found = find(i.items); !found.empty()) return found;
+        }
+        return {};
+    };
+    return find(platform::AppResources().Menu(128).items);
+}
+} // namespace
+
 // ---- binding ----
 
 void BindEditorCommands(CEditorApp& app) {
@@ -651,7 +670,7 @@ void BindEditorCommands(CEditorApp& app) {
     });
     c.OnUpdate(ID_UNDO, [&app](CommandState& s) {
         s.Enable(app.undo.CanUndo());
-        s.SetText(app.undo.UndoMenuText());
+        s.SetText(app.undo.UndoMenuText(MenuShortcut(ID_UNDO)));
     });
     c.On(ID_REDO, [&app] {
         EndDefineModes();
@@ -659,7 +678,7 @@ void BindEditorCommands(CEditorApp& app) {
     });
     c.OnUpdate(ID_REDO, [&app](CommandState& s) {
         s.Enable(app.undo.CanRedo());
-        s.SetText(app.undo.RedoMenuText());
+        s.SetText(app.undo.RedoMenuText(MenuShortcut(ID_REDO)));
     });
     c.On(ID_DELETE, [&app] { DeleteSelection(app); });
     c.OnUpdate(ID_DELETE, [](CommandState& s) {

@@ -17,8 +17,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
-#include <QTransform>
 #include <QTimer>
+#include <QTransform>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -221,7 +221,8 @@ void CFluegeAuswahlDlg::FitColumns() {
             widths[c] = std::max({widths[c], t->columnWidth(c), t->header()->sectionSizeHint(c)});
         for (int i = 0; i < t->topLevelItemCount(); ++i)
             for (int c = 0; c < 4; ++c)
-                widths[c] = std::max(widths[c], t->fontMetrics().horizontalAdvance(t->topLevelItem(i)->text(c)) + 16);
+                widths[c] =
+                    std::max(widths[c], t->fontMetrics().horizontalAdvance(t->topLevelItem(i)->text(c)) + 16);
     }
     for (QTreeWidget* t : {heli, plane}) {
         int sum = 0;

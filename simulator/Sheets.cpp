@@ -12,8 +12,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <memory>
 #include <QVBoxLayout>
+#include <memory>
 
 #include <cmath>
 
@@ -98,12 +98,13 @@ CPhysikSheet::CPhysikSheet(const std::string& caption, int modelType, int page, 
     : platform::PropertySheet(caption, parent) {
     const bool plane = modelType != 0;
     const auto& defs = plane ? AeroplanePhysicsPages() : HelicopterPhysicsPages();
-    auto make = [plane, &defs, table](std::size_t i, PhysicsSheetValues& v, const SheetServices& s) -> ParamPage* {
+    auto make = [plane, &defs, table](std::size_t i, PhysicsSheetValues& v,
+                                      const SheetServices& s) -> ParamPage* {
         if (i == defs.size()) return new FahrwerkPage(plane ? 1 : 0, table, s);
         const PhysicsPageDef& d = defs[i];
         if (!plane && d.dialogId == 145) return new HeckrotorPage(d, table, v, s);
-        return new ParamPage(d.dialogId, d.caption, d.lines, table, plane ? "Flugzeug" : "Heli", d.registerValue,
-                             d.helpTopic, s);
+        return new ParamPage(d.dialogId, d.caption, d.lines, table, plane ? "Flugzeug" : "Heli",
+                             d.registerValue, d.helpTopic, s);
     };
     for (std::size_t i = 0; i <= defs.size(); ++i)
         pages_.push_back(make(i, values, services));

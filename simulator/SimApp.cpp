@@ -301,7 +301,8 @@ bool CSimApp::InitInstance() {
 
 void CSimApp::FitStatusPanes() {
     // The frame rate at its widest ("%2.0f" of a three-digit rate) and the other texts of the pane.
-    frame_->FitRatePane({QStr(10), QString::fromStdString(platform::FormatC(Str(8).c_str(), 888.0)), QStr(61205)});
+    frame_->FitRatePane(
+        {QStr(10), QString::fromStdString(platform::FormatC(Str(8).c_str(), 888.0)), QStr(61205)});
 }
 
 void CSimApp::InterfaceSearch() {

@@ -129,8 +129,9 @@ std::optional<FileDialogResult> QtFileDialogService::Run(const FileDialogRequest
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setWindowTitle(QString::fromStdString(
-            !request.title.empty() ? request.title
-                                   : PlatformText(texts, request.save ? ptext::FileSaveTitle : ptext::FileOpenTitle)));
+            !request.title.empty()
+                ? request.title
+                : PlatformText(texts, request.save ? ptext::FileSaveTitle : ptext::FileOpenTitle)));
         if (!nameFilters.isEmpty()) {
             dialog.setNameFilters(nameFilters);
             if (filterIndex >= 0 && filterIndex < nameFilters.size())

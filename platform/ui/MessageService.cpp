@@ -62,13 +62,16 @@ int QtMessageService::Show(const std::string& text, MessageButtons buttons, Mess
     };
     std::vector<ButtonDef> defs;
     switch (buttons) {
-    case MessageButtons::Ok: defs = {{ptext::ButtonOk, IDOK, QMessageBox::AcceptRole}}; break;
+    case MessageButtons::Ok:
+        defs = {{ptext::ButtonOk, IDOK, QMessageBox::AcceptRole}};
+        break;
     case MessageButtons::OkCancel:
         defs = {{ptext::ButtonOk, IDOK, QMessageBox::AcceptRole},
                 {ptext::ButtonCancel, IDCANCEL, QMessageBox::RejectRole}};
         break;
     case MessageButtons::YesNo:
-        defs = {{ptext::ButtonYes, IDYES, QMessageBox::YesRole}, {ptext::ButtonNo, IDNO, QMessageBox::NoRole}};
+        defs = {{ptext::ButtonYes, IDYES, QMessageBox::YesRole},
+                {ptext::ButtonNo, IDNO, QMessageBox::NoRole}};
         break;
     case MessageButtons::YesNoCancel:
         defs = {{ptext::ButtonYes, IDYES, QMessageBox::YesRole},
@@ -83,7 +86,8 @@ int QtMessageService::Show(const std::string& text, MessageButtons buttons, Mess
     std::vector<std::pair<QAbstractButton*, int>> mapped;
     const int escape = EscapeAnswer(buttons);
     for (std::size_t i = 0; i < defs.size(); ++i) {
-        QPushButton* b = box.addButton(QString::fromStdString(PlatformText(Resources(), defs[i].textId)), defs[i].role);
+        QPushButton* b =
+            box.addButton(QString::fromStdString(PlatformText(Resources(), defs[i].textId)), defs[i].role);
         mapped.emplace_back(b, defs[i].answer);
         if (i == 0) box.setDefaultButton(b);
         if (defs[i].answer == escape) box.setEscapeButton(b);

@@ -60,7 +60,8 @@ bool ApplyQtTranslation(const ResourceRegistry& resources) {
     const QString code = QString::fromStdString(PlatformText(resources, ptext::QtLanguage)).trimmed();
     if (code.isEmpty() || code == QLatin1String("en")) return true;
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QLatin1String("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (!translator->load(QLatin1String("qtbase_") + code,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
     QCoreApplication::installTranslator(translator.get());
     installed = std::move(translator);

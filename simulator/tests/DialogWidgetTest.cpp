@@ -136,11 +136,12 @@ TEST(DialogWidgets, PhysicsSheetKeepsOneSizeWithEveryTabInSight) {
     App();
     for (int modelType : {0, 1}) {
         auto t = HeliTable();
-        if (modelType == 1) t = [] {
-            std::vector<ParamSlot> p(PHYSIK_PARAM_SLOTS);
-            EXPECT_TRUE(ReadParameterIni(TALVER_SHIPPED_DATA "/FLUGZEUG/FLUGZEUG.INI", p).ok);
-            return p;
-        }();
+        if (modelType == 1)
+            t = [] {
+                std::vector<ParamSlot> p(PHYSIK_PARAM_SLOTS);
+                EXPECT_TRUE(ReadParameterIni(TALVER_SHIPPED_DATA "/FLUGZEUG/FLUGZEUG.INI", p).ok);
+                return p;
+            }();
         int writes = 0;
         SheetServices s;
         s.writeRegister = [&](const std::string&, int) { ++writes; };

@@ -109,10 +109,10 @@ class SimulatorDialogs : public ::testing::Test {
         if (d.left() <= screen.left() || d.top() <= screen.top() || d.right() >= screen.right() ||
             d.bottom() >= screen.bottom())
             return;
-        EXPECT_LE(std::abs(d.center().x() - m.center().x()), 30) << "dialog " << d.x() << "," << d.y() << " "
-                                                                  << d.width() << "x" << d.height();
-        EXPECT_LE(std::abs(d.center().y() - m.center().y()), 45) << "dialog " << d.x() << "," << d.y() << " "
-                                                                  << d.width() << "x" << d.height();
+        EXPECT_LE(std::abs(d.center().x() - m.center().x()), 30)
+            << "dialog " << d.x() << "," << d.y() << " " << d.width() << "x" << d.height();
+        EXPECT_LE(std::abs(d.center().y() - m.center().y()), 45)
+            << "dialog " << d.x() << "," << d.y() << " " << d.width() << "x" << d.height();
     }
     // The window `caption` shows no word of the other language; its picture is kept for review.
     void ExpectLanguage(const std::string& caption, Shown shown, Window w, const std::string& picture) const {
@@ -121,8 +121,8 @@ class SimulatorDialogs : public ::testing::Test {
         for (const auto& entry : texts)
             if (entry.second.empty()) captions += "'" + entry.first + "' ";
         ASSERT_TRUE(HasWindow(texts, caption)) << caption << " is not among the windows shown: " << captions;
-        EXPECT_EQ(ForeignTexts(texts, caption, shown), "") << (shown == Shown::English ? "German" : "English")
-                                                           << " in " << caption;
+        EXPECT_EQ(ForeignTexts(texts, caption, shown), "")
+            << (shown == Shown::English ? "German" : "English") << " in " << caption;
         if (w && std::getenv("TALVER_TEST_PICTURES"))
             SavePicture(Grab(display_, w), picture + "-" + std::to_string(++pictures_) + ".png");
     }
@@ -351,7 +351,8 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     std::this_thread::sleep_for(1s);
     WindowTextList texts = WaitTexts("Load channel assignment");
     std::string all;
-    for (const std::string& t : TextsOf(texts, "Load channel assignment")) all += t + "\n";
+    for (const std::string& t : TextsOf(texts, "Load channel assignment"))
+        all += t + "\n";
     EXPECT_NE(all.find("File not found"), std::string::npos) << all;
     EXPECT_EQ(ForeignTexts(texts, "Load channel assignment", Shown::English), "");
     Xdo("key Return"); // the message
@@ -368,7 +369,8 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     std::this_thread::sleep_for(1s);
     texts = WaitTexts("Save channel assignment");
     all.clear();
-    for (const std::string& t : TextsOf(texts, "Save channel assignment")) all += t + "\n";
+    for (const std::string& t : TextsOf(texts, "Save channel assignment"))
+        all += t + "\n";
     EXPECT_NE(all.find("already exists"), std::string::npos) << all;
     EXPECT_EQ(ForeignTexts(texts, "Save channel assignment", Shown::English), "");
     Xdo("key Escape"); // No: the dialog comes back
@@ -428,7 +430,8 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
             const WindowTextList shown = WaitTexts("TALVER$");
             ExpectLanguage("TALVER$", Shown::English, w, "sim-en-start-message");
             std::string words;
-            for (const std::string& t : TextsOf(shown, "TALVER$")) words += t + "\n";
+            for (const std::string& t : TextsOf(shown, "TALVER$"))
+                words += t + "\n";
             // The interface error offers Retry: cancel it; the renderer's note is confirmed.
             Key(w, words.find("Retry") != std::string::npos ? "Escape" : "Return");
         }

@@ -3,13 +3,13 @@
 #include "engine/DX.h"
 #include "flight/Recorder.h"
 #include "flight/Sim.h"
+#include "platform/ui/tests/TextProbe.h"
 #include "simulator/AppState.h"
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimView.h"
 #include "simulator/tests/FileSticks.h"
 #include "transmitter/Transmitter.h"
-#include "platform/ui/tests/TextProbe.h"
 
 #include <QTimer>
 

@@ -11,22 +11,22 @@ namespace {
 // ("Simulation", "Rotor", "Name", "Start", "Material", "an", "was", "will") are left out.
 const std::set<std::string>& GermanWords() {
     static const std::set<std::string> words = {
-        "abbrechen", "achse",     "alle",      "als",        "ansicht",  "auf",        "aus",
-        "auswählen", "bearbeiten", "beenden",  "bei",        "beim",     "bild",       "bitte",
-        "dann",      "das",       "datei",     "dateien",    "dateiname", "dem",       "den",
-        "der",       "des",       "die",       "diese",      "dieser",   "dieses",     "durch",
-        "ein",       "eine",      "einem",     "einen",      "einer",    "eines",      "einstellungen",
-        "ende",      "farbe",     "farben",    "fehler",     "fenster",  "flug",       "flugzeug",
-        "flugzeuge", "für",       "gibt",      "hat",        "hilfe",    "ist",        "ja",
-        "kanal",     "kanäle",    "kein",      "keine",      "keinen",   "lesen",      "mit",
-        "modell",    "modelle",   "nach",      "nein",       "neu",      "neue",       "nicht",
-        "noch",      "nur",       "oder",      "objekt",     "objekte",  "öffnen",     "punkt",
-        "punkte",    "ruder",     "schließen", "seite",      "sender",   "sie",        "sind",
-        "speichern", "suchen",    "szenerie",  "typ",        "über",     "um",         "und",
-        "unter",     "vom",       "von",       "vor",        "werden",   "wiederholen", "wird",
-        "wurde",     "zu",        "zum",       "zur",        "zylinder", "fläche",     "flächen",
-        "räder",     "fahrwerk",  "hubschrauber", "steuerung", "einfügen", "löschen",  "wählen",
-        "größe",     "zurück",    "weiter",    "ordner",     "ändern",   "geändert",   "aufzeichnen",
+        "abbrechen", "achse",      "alle",         "als",       "ansicht",   "auf",         "aus",
+        "auswählen", "bearbeiten", "beenden",      "bei",       "beim",      "bild",        "bitte",
+        "dann",      "das",        "datei",        "dateien",   "dateiname", "dem",         "den",
+        "der",       "des",        "die",          "diese",     "dieser",    "dieses",      "durch",
+        "ein",       "eine",       "einem",        "einen",     "einer",     "eines",       "einstellungen",
+        "ende",      "farbe",      "farben",       "fehler",    "fenster",   "flug",        "flugzeug",
+        "flugzeuge", "für",        "gibt",         "hat",       "hilfe",     "ist",         "ja",
+        "kanal",     "kanäle",     "kein",         "keine",     "keinen",    "lesen",       "mit",
+        "modell",    "modelle",    "nach",         "nein",      "neu",       "neue",        "nicht",
+        "noch",      "nur",        "oder",         "objekt",    "objekte",   "öffnen",      "punkt",
+        "punkte",    "ruder",      "schließen",    "seite",     "sender",    "sie",         "sind",
+        "speichern", "suchen",     "szenerie",     "typ",       "über",      "um",          "und",
+        "unter",     "vom",        "von",          "vor",       "werden",    "wiederholen", "wird",
+        "wurde",     "zu",         "zum",          "zur",       "zylinder",  "fläche",      "flächen",
+        "räder",     "fahrwerk",   "hubschrauber", "steuerung", "einfügen",  "löschen",     "wählen",
+        "größe",     "zurück",     "weiter",       "ordner",    "ändern",    "geändert",    "aufzeichnen",
     };
     return words;
 }
@@ -34,16 +34,16 @@ const std::set<std::string>& GermanWords() {
 // Words found only in English texts (compared lower-cased). The system's German writes "Helicopter".
 const std::set<std::string>& EnglishWords() {
     static const std::set<std::string> words = {
-        "aeroplane", "aeroplanes", "all",     "and",      "are",      "back",    "by",      "cancel",
-        "change",    "channel",    "channels", "choose",  "close",    "colour",  "colours", "cylinder",
-        "cylinders", "date",       "delete",  "directory", "edit",    "error",   "exit",    "face",
-        "faces",     "file",       "files",   "flight",   "flights",  "folder",  "for",     "from",
-        "gear",      "help",       "insert",    "into",       "is",       "landing",
-        "look",      "model",      "models",  "modified", "new",      "no",      "not",     "of",
-        "on",        "open",       "or",      "please",   "point",    "points",  "read",    "record",
-        "retry",     "save",       "scenery", "search",   "select",   "settings", "show",   "size",
-        "the",       "this",       "to",      "type",     "view",     "views",   "wheel",   "wheels",
-        "window",    "with",       "yes",     "you",      "your",     "flaps",   "rudder",  "elevator",
+        "aeroplane", "aeroplanes", "all",      "and",       "are",     "back",     "by",      "cancel",
+        "change",    "channel",    "channels", "choose",    "close",   "colour",   "colours", "cylinder",
+        "cylinders", "date",       "delete",   "directory", "edit",    "error",    "exit",    "face",
+        "faces",     "file",       "files",    "flight",    "flights", "folder",   "for",     "from",
+        "gear",      "help",       "insert",   "into",      "is",      "landing",  "look",    "model",
+        "models",    "modified",   "new",      "no",        "not",     "of",       "on",      "open",
+        "or",        "please",     "point",    "points",    "read",    "record",   "retry",   "save",
+        "scenery",   "search",     "select",   "settings",  "show",    "size",     "the",     "this",
+        "to",        "type",       "view",     "views",     "wheel",   "wheels",   "window",  "with",
+        "yes",       "you",        "your",     "flaps",     "rudder",  "elevator",
     };
     return words;
 }
@@ -118,7 +118,8 @@ bool HasWindow(const WindowTextList& all, const std::string& captionPrefix) {
                        [&](const auto& entry) { return CaptionMatches(entry.first, captionPrefix); });
 }
 
-std::vector<std::string> ForeignWords(const std::string& text, Shown shown, const std::set<std::string>& allowed) {
+std::vector<std::string> ForeignWords(const std::string& text, Shown shown,
+                                      const std::set<std::string>& allowed) {
     std::vector<std::string> found;
     for (const std::string& word : Words(text)) {
         if (allowed.count(word)) continue;

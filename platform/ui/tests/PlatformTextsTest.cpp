@@ -1,11 +1,11 @@
 // The platform's own texts follow the program's language: message-box and sheet buttons, the file
 // dialog's title and questions, and Qt's own dialog texts through its translation.
+#include "platform/ui/PlatformTexts.h"
+#include "TestApp.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/Resources.h"
-#include "TestApp.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -40,7 +40,8 @@ struct ProgramLanguage {
 
 QStringList ButtonTexts(const QList<QAbstractButton*>& buttons) {
     QStringList texts;
-    for (QAbstractButton* b : buttons) texts << b->text();
+    for (QAbstractButton* b : buttons)
+        texts << b->text();
     texts.sort();
     return texts;
 }
@@ -49,7 +50,8 @@ QStringList ButtonTexts(const QList<QAbstractButton*>& buttons) {
 
 TEST(PlatformTexts, EveryIdHasItsGermanTextBuiltIn) {
     ResourceRegistry empty;
-    for (int id = ptext::kFirst; id <= ptext::kLast; ++id) EXPECT_FALSE(PlatformText(empty, id).empty()) << id;
+    for (int id = ptext::kFirst; id <= ptext::kLast; ++id)
+        EXPECT_FALSE(PlatformText(empty, id).empty()) << id;
     EXPECT_EQ(PlatformText(AppResources(), ptext::ButtonCancel), "Abbrechen");
 }
 
@@ -95,7 +97,8 @@ TEST(PlatformTexts, FileDialogTitleQuestionAndQtLabelsFollowTheLanguage) {
         const char* qtCancel; // Qt's own button, from its translation
     };
     const Case cases[] = {
-        {nullptr, "Speichern unter", "a.txt ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?", "Abbrechen"},
+        {nullptr, "Speichern unter", "a.txt ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?",
+         "Abbrechen"},
         {kEnglish, "Save As", "a.txt already exists.\r\nDo you want to replace it?", "Cancel"},
     };
     for (const Case& c : cases) {

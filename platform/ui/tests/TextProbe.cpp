@@ -91,7 +91,8 @@ void Write(const QString& file) {
         if (!top->isVisible() || qobject_cast<QMenu*>(top)) continue;
         const QString caption = top->windowTitle().replace(QLatin1Char('\t'), QLatin1Char(' '));
         all += caption + QLatin1String("\t\n"); // the window itself, even without texts
-        for (const QString& t : QString::fromStdString(WindowTexts(top)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& t :
+             QString::fromStdString(WindowTexts(top)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             all += caption + QLatin1Char('\t') + t + QLatin1Char('\n');
     }
     QFile out(file + QLatin1String(".tmp"));

@@ -1,0 +1,140 @@
+#include "platform/ui/tests/TextIdScan.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace program_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+    std::string path; // relative to the root
+    std::string text; // comments blanked, line breaks kept
+};
+
+// Blanks comments (keeping line breaks, so line numbers stay) without touching string literals.
+std::string WithoutComments(const std::string& s) {
+    std::string out = s;
+    enum { Code, Line, Block, Str, Chr } state = Code;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i], next = i + 1 < out.size() ? out[i + 1] : '\0';
+        switch (state) {
+        case Code:
+            if (c == '/' && next == '/')
+                state = Line, out[i] = ' ';
+            else if (c == '/' && next == '*')
+                state = Block, out[i] = ' ';
+            else if (c == '"')
+                state = Str;
+            else if (c == '\'')
+                state = Chr;
+            break;
+        case Line:
+            if (c == '\n')
+                state = Code;
+            else
+                out[i] = ' ';
+            break;
+        case Block:
+            if (c == '*' && next == '/') {
+                out[i] = out[i + 1] = ' ';
+                ++i;
+                state = Code;
+            } else if (c != '\n') {
+                out[i] = ' ';
+            }
+            break;
+        case Str:
+        case Chr:
+            if (c == '\\')
+                ++i;
+            else if ((state == Str && c == '"') || (state == Chr && c == '\''))
+                state = Code;
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<Source> ReadSources(const std::string& root, const std::vector<std::string>& folders) {
+    std::vector<Source> sources;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(fs::path(root) / folder, ec), end; it != end;
+             it.increment(ec)) {
+            if (ec) break;
+            const fs::path& p = it->path();
+            if (it->is_directory() && p.filename() == "tests") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (!it->is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+            std::ifstream in(p, std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            sources.push_back({fs::relative(p, root).string(), WithoutComments(all.str())});
+        }
+    }
+    return sources;
+}
+
+int LineOf(const std::string& text, std::size_t at) {
+    int line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+} // namespace
+
+TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::string>& folders,
+                       const std::vector<std::string>& calls, const std::vector<std::string>& messageCalls) {
+    const std::vector<Source> sources = ReadSources(sourceRoot, folders);
+    // Named ids: "Name = 123" in enums and constants of the scanned sources.
+    std::map<std::string, std::set<int>> named;
+    const std::regex definition(R"(\b([A-Za-z_]\w*)\s*=\s*(\d{1,5})\b)");
+    for (const Source& s : sources)
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), definition), end; m != end; ++m)
+            named[(*m)[1]].insert(std::stoi((*m)[2]));
+
+    TextIdScan scan;
+    std::string alternatives;
+    for (const std::string& c : calls)
+        alternatives += (alternatives.empty() ? "" : "|") + c;
+    const std::regex call("\\b(" + alternatives + R"x()\s*\(\s*([A-Za-z_][\w:]*|\d{1,5})\s*[,)])x");
+    std::string messages;
+    for (const std::string& c : messageCalls)
+        messages += (messages.empty() ? "" : "|") + c;
+    const std::regex literal("\\b(" + messages + R"x()\s*\(\s*[^,()"]+,\s*")x");
+    for (const Source& s : sources) {
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), call), end; m != end; ++m) {
+            const std::string arg = (*m)[2];
+            const std::string where = s.path + ":" + std::to_string(LineOf(s.text, m->position()));
+            if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
+                const int id = std::stoi(arg);
+                if (id > 0) scan.ids.push_back({id, where, (*m)[1]});
+                continue;
+            }
+            const std::size_t colons = arg.rfind("::");
+            const std::string name = colons == std::string::npos ? arg : arg.substr(colons + 2);
+            // A plain lower-case name is a variable, not an id the sources name.
+            const bool constant =
+                colons != std::string::npos || std::isupper(static_cast<unsigned char>(name[0]));
+            if (!constant) continue;
+            auto it = named.find(name);
+            if (it != named.end() && it->second.size() == 1)
+                scan.ids.push_back({*it->second.begin(), where, (*m)[1]});
+            else
+                scan.unresolved.push_back(where + " " + (*m)[1].str() + "(" + arg + ")");
+        }
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), literal), end; m != end; ++m)
+            scan.literalMessages.push_back(s.path + ":" + std::to_string(LineOf(s.text, m->position())));
+    }
+    return scan;
+}
+
+} // namespace program_test

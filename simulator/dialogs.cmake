@@ -22,6 +22,7 @@ talver_tests(simulator_dialog_logic_tests
   SOURCES tests/FncFileTest.cpp tests/ParWriterTest.cpp tests/ParamEditTest.cpp tests/DemoTest.cpp
           tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp tests/DemoPlayerTest.cpp
           tests/ParamSectionsTest.cpp tests/LanguagePackTest.cpp
+          ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp
   LIBS simulator)
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp

@@ -94,12 +94,24 @@ int LineOf(const std::string& text, std::size_t at) {
 TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::string>& folders,
                        const std::vector<std::string>& calls, const std::vector<std::string>& messageCalls) {
     const std::vector<Source> sources = ReadSources(sourceRoot, folders);
-    // Named ids: "Name = 123" in enums and constants of the scanned sources.
+    // Named ids: "Name = 123" in enums and constants of the scanned sources, also as "Scope::Name"
+    // after the namespace, enum or class they stand in (the nearest one opened before them).
     std::map<std::string, std::set<int>> named;
     const std::regex definition(R"(\b([A-Za-z_]\w*)\s*=\s*(\d{1,5})\b)");
-    for (const Source& s : sources)
-        for (std::sregex_iterator m(s.text.begin(), s.text.end(), definition), end; m != end; ++m)
-            named[(*m)[1]].insert(std::stoi((*m)[2]));
+    const std::regex scopeOpen(R"(\b(?:namespace|enum\s+class|enum|struct|class)\s+([A-Za-z_]\w*)[^;{]*\{)");
+    for (const Source& s : sources) {
+        std::vector<std::pair<std::size_t, std::string>> scopes;
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), scopeOpen), end; m != end; ++m)
+            scopes.emplace_back(m->position(), (*m)[1]);
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), definition), end; m != end; ++m) {
+            const int value = std::stoi((*m)[2]);
+            named[(*m)[1]].insert(value);
+            std::string scope;
+            for (const auto& [at, name] : scopes)
+                if (at < static_cast<std::size_t>(m->position())) scope = name;
+            if (!scope.empty()) named[scope + "::" + (*m)[1].str()].insert(value);
+        }
+    }
 
     TextIdScan scan;
     std::string alternatives;
@@ -125,7 +137,13 @@ TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::str
             const bool constant =
                 colons != std::string::npos || std::isupper(static_cast<unsigned char>(name[0]));
             if (!constant) continue;
-            auto it = named.find(name);
+            // "Scope::Name" by its last scope first, then the name alone.
+            auto it = named.end();
+            if (colons != std::string::npos) {
+                const std::size_t before = colons == 0 ? std::string::npos : arg.rfind("::", colons - 1);
+                it = named.find(before == std::string::npos ? arg : arg.substr(before + 2));
+            }
+            if (it == named.end() || it->second.size() != 1) it = named.find(name);
             if (it != named.end() && it->second.size() == 1)
                 scan.ids.push_back({*it->second.begin(), where, (*m)[1]});
             else

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace {
@@ -142,4 +145,35 @@ TEST(SimulatorLanguagePack, EnglishMenusGiveEachItemItsOwnLetter) {
     RegisterSimulatorResources(r);
     ASSERT_TRUE(r.LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
     ExpectDistinctMnemonics(r.Menu(kMainMenu).items, "menu bar");
+}
+
+// Every help page the simulator opens exists in both languages, and the pages' links lead to pages
+// that exist.
+TEST(SimulatorHelp, EveryPageTheProgramOpensExistsInBothLanguages) {
+    std::set<std::string> topics = {"index"};
+    const std::regex topic("\"(ix[a-z]+)\"");
+    for (const char* folder : {"simulator", "flight", "scenery"})
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::string(TALVER_SOURCE_DIR) + "/" + folder)) {
+            if (entry.path().string().find("/tests/") != std::string::npos ||
+                entry.path().extension() != ".cpp")
+                continue;
+            std::string text;
+            ASSERT_TRUE(platform::ReadFileBytes(entry.path().string(), text));
+            for (std::sregex_iterator m(text.begin(), text.end(), topic), end; m != end; ++m)
+                topics.insert((*m)[1]);
+        }
+    ASSERT_GT(topics.size(), 20u);
+    const std::regex link("href=\"([^\"#:]+\\.htm)\"");
+    for (const char* language : {"deutsch", "english"}) {
+        const std::string folder = std::string(TALVER_SHIPPED_DATA) + "/" + language + ".hlp/";
+        for (const std::string& t : topics) {
+            std::string page;
+            EXPECT_TRUE(platform::ReadFileBytes(folder + t + ".htm", page) && !page.empty())
+                << language << " " << t;
+            for (std::sregex_iterator m(page.begin(), page.end(), link), end; m != end; ++m)
+                EXPECT_TRUE(std::filesystem::exists(folder + (*m)[1].str()))
+                    << language << " " << t << " links " << (*m)[1];
+        }
+    }
 }

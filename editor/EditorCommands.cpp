@@ -28,6 +28,7 @@
 #include "modeldata/ObjectOps.h"
 #include "modeldata/PointOps.h"
 #include "modeldata/RotorOps.h"
+#include "modeldata/Views.h"
 #include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
@@ -149,7 +150,7 @@ void OpenModelFile(CEditorApp& app, const std::string& path) {
 void ImportModCommand(CEditorApp& app) {
     EndDefineModes();
     platform::FileDialogRequest req;
-    req.filter = "Modelldarstellung (*.mod)|*.mod||";
+    req.filter = ViewText(61463, "Modelldarstellung (*.mod)|*.mod||");
     req.defaultExt = "mod";
     auto chosen = platform::AppFileDialogs().Run(req);
     if (!chosen) return;
@@ -163,8 +164,8 @@ void ExportModCommand(CEditorApp& app) {
     if (!app.ConfirmUnusedForExport()) return;
     platform::FileDialogRequest req;
     req.save = true;
-    req.title = "Objekt bzw. Modelldarstellung speichern";
-    req.filter = "Modelldarstellung (*.mod)|*.mod||";
+    req.title = ViewText(61464, "Objekt bzw. Modelldarstellung speichern");
+    req.filter = ViewText(61463, "Modelldarstellung (*.mod)|*.mod||");
     req.defaultExt = "mod";
     req.fileName = app.projectPath.empty() ? std::string() : ReplaceExtension(app.projectPath, ".mod");
     req.initialFolder = model.modelType == 1 ? "Flugzeug\\" : "Heli\\";

@@ -118,8 +118,8 @@ class SimulatorDialogs : public ::testing::Test {
     void ExpectLanguage(const std::string& caption, Shown shown, Window w, const std::string& picture) const {
         const WindowTextList texts = WaitTexts(caption);
         std::string captions;
-        for (const auto& entry : texts)
-            if (entry.second.empty()) captions += "'" + entry.first + "' ";
+        for (const WindowText& entry : texts)
+            if (entry.text.empty()) captions += "'" + entry.caption + "' ";
         ASSERT_TRUE(HasWindow(texts, caption)) << caption << " is not among the windows shown: " << captions;
         EXPECT_EQ(ForeignTexts(texts, caption, shown), "")
             << (shown == Shown::English ? "German" : "English") << " in " << caption;
@@ -457,8 +457,8 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
         ended = WaitExit(pid, status, 10);
     }
     std::string shown;
-    for (const auto& [caption, text] : ReadWindowTexts((tmp_.Path() / "texts").string()))
-        shown += caption + ": " + text + "\n";
+    for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
+        shown += t.caption + ": " + t.text + "\n";
     ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
     EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
 }

@@ -90,10 +90,18 @@ std::vector<std::string> Words(const std::string& text) {
 WindowTextList ReadWindowTexts(const std::string& file) {
     WindowTextList out;
     std::ifstream in(file, std::ios::binary);
+    std::string kind;
+    int window = 0;
     for (std::string line; std::getline(in, line);) {
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
-        out.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        std::string text = line.substr(tab + 1);
+        if (!text.empty() && text[0] == '\x01') {
+            kind = text.substr(1);
+            ++window;
+            text.clear();
+        }
+        out.push_back({line.substr(0, tab), kind, text, window});
     }
     return out;
 }
@@ -104,18 +112,22 @@ bool CaptionMatches(const std::string& caption, const std::string& key) {
     if (!key.empty() && key.back() == '$') return caption == key.substr(0, key.size() - 1);
     return caption.rfind(key, 0) == 0;
 }
+bool Matches(const WindowText& t, const std::string& caption, const std::string& kind) {
+    return CaptionMatches(t.caption, caption) && (kind.empty() || t.kind == kind);
+}
 } // namespace
 
-std::vector<std::string> TextsOf(const WindowTextList& all, const std::string& captionPrefix) {
+std::vector<std::string> TextsOf(const WindowTextList& all, const std::string& captionPrefix,
+                                 const std::string& kind) {
     std::vector<std::string> out;
-    for (const auto& [caption, text] : all)
-        if (CaptionMatches(caption, captionPrefix) && !text.empty()) out.push_back(text);
+    for (const WindowText& t : all)
+        if (Matches(t, captionPrefix, kind) && !t.text.empty()) out.push_back(t.text);
     return out;
 }
 
-bool HasWindow(const WindowTextList& all, const std::string& captionPrefix) {
+bool HasWindow(const WindowTextList& all, const std::string& captionPrefix, const std::string& kind) {
     return std::any_of(all.begin(), all.end(),
-                       [&](const auto& entry) { return CaptionMatches(entry.first, captionPrefix); });
+                       [&](const WindowText& t) { return Matches(t, captionPrefix, kind); });
 }
 
 std::vector<std::string> ForeignWords(const std::string& text, Shown shown,
@@ -132,10 +144,10 @@ std::vector<std::string> ForeignWords(const std::string& text, Shown shown,
 }
 
 std::string ForeignTexts(const WindowTextList& all, const std::string& captionPrefix, Shown shown,
-                         const std::set<std::string>& allowed) {
+                         const std::set<std::string>& allowed, const std::string& kind) {
     std::string report;
-    for (const auto& [caption, text] : all) {
-        if (!CaptionMatches(caption, captionPrefix)) continue;
+    for (const auto& [caption, windowKind, text, window] : all) {
+        if (!CaptionMatches(caption, captionPrefix) || (!kind.empty() && windowKind != kind)) continue;
         // The caption once, on the window's own line; then each text.
         std::vector<std::string> words = ForeignWords(text.empty() ? caption : text, shown, allowed);
         if (words.empty()) continue;

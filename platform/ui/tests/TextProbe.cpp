@@ -90,7 +90,9 @@ void Write(const QString& file) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible() || qobject_cast<QMenu*>(top)) continue;
         const QString caption = top->windowTitle().replace(QLatin1Char('\t'), QLatin1Char(' '));
-        all += caption + QLatin1String("\t\n"); // the window itself, even without texts
+        // The window itself, even without texts, with its kind ("\x01QMessageBox").
+        all += caption + QLatin1String("\t\x01") + QLatin1String(top->metaObject()->className()) +
+               QLatin1Char('\n');
         for (const QString& t :
              QString::fromStdString(WindowTexts(top)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             all += caption + QLatin1Char('\t') + t + QLatin1Char('\n');

@@ -2,6 +2,7 @@
 // and loading both engine sounds of a model.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -123,5 +124,33 @@ void BM_LoadEngineSounds(benchmark::State& state) {
     std::filesystem::current_path(old);
 }
 BENCHMARK(BM_LoadEngineSounds)->Unit(benchmark::kMillisecond);
+
+// A visual frame's sound work for the helicopter: both loops' pitch and volume from the engine, both
+// buffers moved with the model, the listener turned with the camera, and the one commit of the frame.
+void BM_FrameSoundUpdate(benchmark::State& state) {
+    auto device = platform::sound::OpenLoopbackSoundDevice();
+    if (!device) {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(TALVER_BUILT_DATA);
+    EngineSounds s;
+    s.device = device.get();
+    SimBody body;
+    if (s.Load(0, "zweitakt", body) != 1) state.SkipWithError("no engine sound");
+    std::filesystem::current_path(old);
+    float t = 0;
+    for (auto _ : state) {
+        t += 0.02f;
+        const int hz = 20000 + static_cast<int>(2000 * std::sin(t));
+        s.Set(0, hz, -500);
+        s.Set(1, hz / 2, -1500);
+        s.ListenerFacing(Vector3{std::sin(t), 0.1f, std::cos(t)}, Vector3{0, 1, 0});
+        s.Position(Vector3{10 * std::sin(t), 5, 10 * std::cos(t)}, Vector3{std::cos(t), 0, -std::sin(t)});
+    }
+    s.Release();
+}
+BENCHMARK(BM_FrameSoundUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -15,3 +15,9 @@ target_include_directories(simulator_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(simulator_bench PRIVATE TALVER_BENCH_HOST="$<TARGET_FILE:simulator_bench_host>"
   TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver")
 add_dependencies(simulator_bench simulator_bench_host shipped_data)
+# The idle watch on the model file: the cost of one look.
+add_executable(simulator_watch_bench ${CMAKE_CURRENT_LIST_DIR}/simulator_watch.cpp)
+target_link_libraries(simulator_watch_bench PRIVATE simulator benchmark::benchmark benchmark::benchmark_main)
+target_include_directories(simulator_watch_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(simulator_watch_bench PRIVATE TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver")
+add_dependencies(simulator_watch_bench shipped_data)

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
             out << "started 1\nrunning " << SimRunning << "\nframes " << presented.load() << "\nfirst "
                 << firstPresentNs.load() << "\nnow " << SteadyNs() << "\ncpu "
                 << (cpu.tv_sec * 1000000000LL + cpu.tv_nsec) << "\nwidth " << vw << "\nheight " << vh
-                << "\nheightm " << Simulation.model.position.y << "\n";
+                << "\nheightm " << Simulation.model.position.y << "\nmodeltime "
+                << (theApp ? theApp->modelFileTime : 0) << "\n";
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });

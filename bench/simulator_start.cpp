@@ -66,6 +66,7 @@ class Bench {
 int main(int argc, char** argv) {
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const double flightSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 5.0;
+    const double idleSeconds = argc > 3 ? std::max(1.0, std::atof(argv[3])) : 10.0;
     XServer x("1280x800x24");
     if (!x.Ok()) {
         std::fprintf(stderr, "Xvfb could not be started\n");
@@ -110,6 +111,28 @@ int main(int argc, char** argv) {
         std::printf(
             "start to first presented frame over %zu starts: min %.0f ms, median %.0f ms, max %.0f ms\n",
             sorted.size(), sorted.front(), sorted[sorted.size() / 2], sorted.back());
+
+        // Idling in the still picture (the shipped panorama, the default scenery): CPU per
+        // second with nothing changed, then after the model file was written anew (read again).
+        auto idle = [&](const char* what) {
+            std::this_thread::sleep_for(1s);
+            auto a = bench.State();
+            std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+            auto b = bench.State();
+            const double seconds = (b["now"] - a["now"]) / 1e9, cpuMs = (b["cpu"] - a["cpu"]) / 1e6;
+            std::printf("idle %s for %.1f s: CPU %.1f ms a second (%.2f %% of one core)\n", what, seconds,
+                        cpuMs / seconds, cpuMs / 10.0 / seconds);
+        };
+        idle("with nothing changed");
+        const fs::path model = dir / "home" / "HELI" / "TRAINER.MOD";
+        const double before = bench.State()["modeltime"];
+        const long long t0 = SteadyNs();
+        fs::last_write_time(model, fs::last_write_time(model) + 2s);
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (bench.State()["modeltime"] == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        std::printf("model file changed: read again after %.0f ms\n", (SteadyNs() - t0) / 1e6);
+        idle("after the model was read again");
 
         // A flight at a 1024x600 render view, started by its key.
         const std::string main = x.WaitWindow("^TALVER Modellflugsimulation", 5s);

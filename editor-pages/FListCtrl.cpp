@@ -83,6 +83,13 @@ CFListCtrl::CFListCtrl(CModPage* page, int kind, const QStringList& headers, QWi
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     if (kind != LK_PLAIN) setItemDelegate(new ColourCellDelegate(page, kind, this));
+    // A column never gets narrower than its heading (with room for a sort arrow), in any language.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        const QTableWidgetItem* head = horizontalHeaderItem(column);
+        if (!head) return;
+        const int need = horizontalHeader()->fontMetrics().horizontalAdvance(head->text()) + 28;
+        if (size < need) horizontalHeader()->resizeSection(column, need);
+    });
 }
 
 int CFListCtrl::AppendRow(const QStringList& cells) {

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,6 +89,9 @@ double PointCellNumber(const QString& text) {
 CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
     (void)registered;
     AddStrings();
+    moveTimer_ = new QTimer(this);
+    moveTimer_->setInterval(100);
+    connect(moveTimer_, &QTimer::timeout, this, &CModP::OnMoveTimer);
     auto* layout = new QVBoxLayout(this);
     box_ = new QGroupBox(this);
     auto* grid = new QGridLayout(box_);
@@ -380,7 +385,30 @@ bool CModP::MoveWithRows(const std::function<bool()>& move) {
     for (int i = 0; i < m.pointCount && i < static_cast<int>(before.size()); ++i)
         if (before[i].x != m.points[i].x || before[i].y != m.points[i].y || before[i].z != m.points[i].z)
             UpdateRow(i);
+    StartMoveTimer();
     return true;
+}
+
+void CModP::PointsMoved(const std::vector<int>& points) {
+    const ModelRecord& m = App().Model();
+    for (int p : points)
+        if (IsValidPoint(m, p)) UpdateRow(p);
+    if (std::find(points.begin(), points.end(), shown_) != points.end() && !coordinates->hasFocus())
+        ShowCoordinates();
+    StartMoveTimer();
+}
+
+void CModP::StartMoveTimer() {
+    if (!theApp || !(theApp->ViewFlags() & VF_FACE_EDGES)) return;
+    lastMoveMs_ = QDateTime::currentMSecsSinceEpoch();
+    if (!moveTimer_->isActive()) moveTimer_->start();
+}
+
+void CModP::OnMoveTimer() {
+    if (QDateTime::currentMSecsSinceEpoch() - lastMoveMs_ <= 200) return;
+    moveTimer_->stop();
+    modelSnapshot.pointCount = 0;
+    Services().RefreshModel3D();
 }
 
 bool CModP::CoordinatesTyped(const std::string& text) {

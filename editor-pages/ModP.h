@@ -15,6 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 namespace platform {
 class UpDownControl;
 }
@@ -52,6 +53,7 @@ class CModP : public CModPage, public PageCommandTarget {
     void Run(PageAction action) override;
     int PointPagePoint() override { return shown_; }
     bool PointPageSelecting() override;
+    void PointsMoved(const std::vector<int>& points) override;
     void OnSetActive() override;
 
     // Controls, for the tests.
@@ -79,6 +81,10 @@ class CModP : public CModPage, public PageCommandTarget {
     bool MoveWithRows(const std::function<bool()>& move);
     // The page's point becomes the views' and the 3D view's selected point.
     void ShareSelection(int point);
+    // With face edges shown: the full rebuild 200 ms after the last move (their dashes do not
+    // follow a moved point by themselves).
+    void StartMoveTimer();
+    void OnMoveTimer();
 
     QGroupBox* box_;
     int shown_ = -1;
@@ -87,4 +93,6 @@ class CModP : public CModPage, public PageCommandTarget {
     int sortColumn_ = 0;
     bool ascending_ = true;
     int mirrorMoveOwn_ = 1; // the flag when the page runs without the application
+    QTimer* moveTimer_;
+    qint64 lastMoveMs_ = 0;
 };

@@ -84,6 +84,9 @@ class SheetHooks : public PageHooks {
     void ApplyRudderTest(ModelRecord& m) override {
         if (CModPage* p = ModelPageOf(ModelPage::Rudder)) p->ApplyRudderTest(m);
     }
+    void PointsMoved(const std::vector<int>& points) override {
+        if (CModPage* p = ModelPageOf(ModelPage::Point)) p->PointsMoved(points);
+    }
 
   private:
     template <class R> R Ask(ModelPage kind, R (PageHooks::*question)(), R none) {
@@ -207,8 +210,12 @@ void CModPage::SelectRow(int row) {
         list_->clearSelection();
         list_->setCurrentItem(nullptr);
     } else {
-        list_->selectRow(row);
-        list_->setCurrentCell(row, 0);
+        // Through the selection model: QTableView::selectRow needs a laid-out header, which a list
+        // refilled during a reload (undo, redo) may not have yet, and then selects nothing.
+        const QModelIndex first = list_->model()->index(row, 0);
+        list_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        list_->selectionModel()->select(first,
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         list_->scrollToItem(list_->item(row, 0));
     }
     m_bUpdating = updating;

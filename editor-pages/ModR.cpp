@@ -88,6 +88,12 @@ CModR::CModR(QWidget* parent) : CModPage(ModelPage::Rudder, parent) {
     trailingLabel = new QLabel(DialogText(kDialog, 1108));
     trailing = new QLineEdit;
     trailing->setReadOnly(true);
+    // Wide enough for two point numbers of a full model and for the "undefined" text.
+    const QFontMetrics fm = hinges->fontMetrics();
+    const int hingeText =
+        std::max(fm.horizontalAdvance(" .1999 .1999  "), fm.horizontalAdvance(Text(61317) + "  "));
+    hinges->setMinimumWidth(hingeText + 12);
+    trailing->setMinimumWidth(fm.horizontalAdvance(" .1999  ") + 12);
     grid->addWidget(hingeLabel, 0, 0);
     grid->addWidget(hinges, 0, 1);
     grid->addWidget(define, 0, 2);

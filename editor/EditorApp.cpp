@@ -25,6 +25,7 @@
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ObjectOps.h"
 #include "modeldata/ViewRecord.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
@@ -249,7 +250,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         std::string title = choice.path;
         if (title.size() >= 4 && title.compare(title.size() - 4, 4, ".MOD") == 0)
             title.replace(title.size() - 4, 4, ".mod");
-        SetMainWindowTitle(MainWindowTitle(LoadString(IDS_APP_TITLE), title));
+        SetMainWindowTitle(MainWindowTitle(LoadString(IDS_MAIN_TITLE), title));
         ModelPoint& p = model.points[0];
         std::memset(static_cast<void*>(&p), 0, sizeof p);
         p.SpecialFunction = 0;
@@ -259,15 +260,19 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         m_pView3D->selectedPoint = 0;
         m_bPointSelected = 1;
         ModelReady = 1;
-        if (ImportModelFile(choice.path) && model.objectCount > 0) {
+        // The same import as a model file opened from the menu, recent-file entry included.
+        const ImportResult imported = ImportObject(*this, choice.path, 0);
+        if (imported.addToRecent) AddToRecentFiles(*this, choice.path);
+        modified = 0;
+        if (imported.ok && model.objectCount > 0) {
             data.ViewFlags = 0;
             if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showMaximized();
-            if (m_pModData) m_pModData->showMinimized();
+            if (m_pModData) m_pModData->ShowMinimised();
             UpdateAllPages();
             ::RefreshModel3D();
         } else {
             model.pointCount = 0;
-            SetMainWindowTitle(MainWindowTitle(LoadString(IDS_APP_TITLE), ""));
+            SetMainWindowTitle(MainWindowTitle(LoadString(IDS_MAIN_TITLE), ""));
         }
         return true;
     }
@@ -276,7 +281,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".MOP") == 0)
             path.replace(path.size() - 4, 4, ".mop");
         projectPath = path;
-        OpenProject(path);
+        if (OpenProject(path)) AddToRecentFiles(*this, path);
         SetTitleFromProject();
         return true;
     }
@@ -298,45 +303,15 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         projectPath = path;
         OpenProject(path);
     } else {
-        if (m_pModData) m_pModData->showNormal();
+        if (m_pModData) m_pModData->ShowRestored();
         if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showNormal();
     }
     SetTitleFromProject();
     return true;
 }
 
-bool CEditorApp::ImportModelFile(const std::string& path) {
-    if (model.objectCount >= MODEL_MAX_OBJECTS) return false;
-    ModelObject& o = model.objects[model.objectCount];
-    std::memset(static_cast<void*>(&o), 0, sizeof o);
-    o.reference = 0;
-    o.scale = {1, 1, 1};
-    o.firstPoint = model.pointCount;
-    o.firstGroup = model.groupCount;
-    o.firstColour = model.colourCount;
-    const int result = ReadModFile(model, path);
-    if (result != 0) {
-        if (result == -1)
-            Message(IDS_IMPORT_OPEN, Format(LoadString(IDS_IMPORT_OPEN), path),
-                    ModelBox::MB_OK | ModelBox::MB_ICONEXCLAMATION);
-        else
-            Message(IDS_IMPORT_LINE, Format(LoadString(IDS_IMPORT_LINE), path, result),
-                    ModelBox::MB_OK | ModelBox::MB_ICONEXCLAMATION);
-        return false;
-    }
-    o.pointCount = model.pointCount - o.firstPoint;
-    o.groupCount = model.groupCount - o.firstGroup;
-    o.colourCount = model.colourCount - o.firstColour;
-    const std::string name = SplitPath(path).fname + SplitPath(path).ext;
-    std::strncpy(o.fileName, name.c_str(), sizeof o.fileName - 1);
-    ++model.objectCount;
-    modelSnapshot.pointCount = -1;
-    UpdateAllPages(); // the pages list what the import brought
-    return true;
-}
-
 void CEditorApp::SetTitleFromProject() {
-    SetMainWindowTitle(MainWindowTitle(LoadString(IDS_APP_TITLE), projectPath));
+    SetMainWindowTitle(MainWindowTitle(LoadString(IDS_MAIN_TITLE), projectPath));
 }
 
 void CEditorApp::ExitInstance() {

@@ -19,6 +19,7 @@ class View3DWindow;
 
 // String ids of the editor's own messages beyond the ones of the original program.
 enum EditorStringId : int {
+    IDS_MAIN_TITLE = 128, // the main window's title
     IDS_APP_TITLE = 57344,
     IDS_IDLE_MESSAGE = 57345,
     IDS_COLOUR_DEPTH = 61217,
@@ -67,8 +68,6 @@ class CEditorApp : public EditorProject, public ModelServices {
     void DestroyModelSheet();
     void InsertLanguageMenu();
     void EndDefineModes();
-    // Imports a model file as an object anchored at point 0 (the model-file start).
-    bool ImportModelFile(const std::string& path);
     void SetTitleFromProject();
 
     // ModelServices

@@ -380,8 +380,12 @@ std::vector<int> MovePointInScene(CEditorApp& app, int point, const Vector3& del
     const ModelPoint& p = model.points[point];
     if (partner == -2) partner = FindMirrorPoint(model, Vector3{p.x, p.y, p.z});
     const std::vector<int> moved = MovePoint(model, delta, point, partner, app.m_bMirrorMove != 0);
-    for (int q : moved)
+    for (int q : moved) {
+        // The scene follows the point itself; the snapshot takes it so no rebuild is due for it.
+        if (q < modelSnapshot.pointCount) modelSnapshot.points[q] = model.points[q];
         MovePointVisuals(q, model);
+    }
+    if (!moved.empty()) Pages().PointsMoved(moved);
     return moved;
 }
 

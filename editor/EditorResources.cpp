@@ -4,6 +4,7 @@
 
 #include "editor/CommandResources.h"
 #include "editor/EditorApp.h"
+#include "modeldata/ModFile.h"
 #include "platform/ui/Resources.h"
 
 using platform::MenuItem;
@@ -13,6 +14,7 @@ namespace {
 std::map<int, const char*>& GermanStrings() {
     static std::map<int, const char*> strings = {
         {IDS_APP_TITLE, "TOQ"},
+        {IDS_MAIN_TITLE, "TALVER Modellkonstruktion"},
         {IDS_IDLE_MESSAGE, "Bereit"},
         {IDS_COLOUR_DEPTH,
          "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.           \r\n"
@@ -52,7 +54,7 @@ std::map<int, std::map<int, std::string>>& GermanDialogs() {
     static std::map<int, std::map<int, std::string>> dialogs = {
         {100,
          {{0, "Info über TOQ"},
-          {1, "TALVER Modellkonstruktion V2.24"},
+          {1, std::string("TALVER Modellkonstruktion ") + kToqVersion},
           {2, "Der Modelleditor für Hubschrauber und Flugzeuge"}}},
     };
     return dialogs;

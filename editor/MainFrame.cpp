@@ -38,9 +38,8 @@ CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
     setCentralWidget(mdi_);
     mdi_->setBackground(QBrush(QColor(128, 128, 128)));
     message_ = new QLabel(QString::fromStdString(AppResources().String(IDS_IDLE_MESSAGE)), this);
+    // No key-state indicators: X gives no reliable Caps/Num/Scroll Lock state to every client.
     statusBar()->addWidget(message_, 1);
-    for (const char* indicator : {"UF", "NUM", "RF"})
-        statusBar()->addPermanentWidget(new QLabel(indicator, this));
     RestorePlacement();
     // Language packs, at most ten, in the order the folder lists them.
     for (const LanguagePackFile& f : ListLanguagePacks("SPRACHEN.TOQ", 10, PackNameCut::LastDot)) {
@@ -124,7 +123,7 @@ void CMainFrame::SetLanguage(int index) {
     platform::ApplyQtTranslation(res);
     const bool sheet = app_.m_pModData != nullptr;
     if (sheet) {
-        app_.m_pModData->showNormal();
+        app_.m_pModData->ShowRestored();
         app_.WriteProject(kTmpProject);
         app_.ResetModel();
         if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
@@ -138,7 +137,7 @@ void CMainFrame::SetLanguage(int index) {
     if (sheet) {
         app_.DestroyModelSheet();
         app_.CreateModelSheet();
-        app_.m_pModData->showNormal();
+        app_.m_pModData->ShowRestored();
     }
     if (FileExists(kTmpProject)) {
         app_.ReloadProject(kTmpProject);
@@ -183,6 +182,16 @@ bool CMainFrame::CloseFrame() {
     for (const FoundFile& f : FindFiles("Tex\\*.bmp"))
         if (!f.isFolder) DeleteFileAt("Tex\\" + f.name);
     return true;
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (app_.m_pModData) app_.m_pModData->KeepIconAtView3D();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (app_.m_pModData) app_.m_pModData->KeepIconAtView3D();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

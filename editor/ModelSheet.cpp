@@ -1,12 +1,18 @@
 #include "editor/ModelSheet.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
+#include "editor/View3DWindow.h"
 #include "modeldata/ModelRecord.h"
 #include "platform/ui/Resources.h"
 
@@ -18,11 +24,22 @@ std::vector<ModelPageFactory>& ModelPageFactories() {
 CModData::CModData(QWidget* mainFrame)
     : QWidget(mainFrame,
               Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
-      tabs_(new QTabWidget(this)), summary_(new QLabel(this)) {
-    setWindowTitle(QString::fromStdString(platform::AppResources().String(IDS_MODEL_DATA)));
+      tabs_(new QTabWidget(this)), summary_(new QLabel(this)), restore_(new QToolButton(this)) {
+    const QString title = QString::fromStdString(platform::AppResources().String(IDS_MODEL_DATA));
+    setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(restore_);
     layout->addWidget(tabs_);
     layout->addWidget(summary_);
+    restore_->setText(title);
+    restore_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    restore_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    restore_->hide();
+    connect(restore_, &QToolButton::clicked, this, &CModData::ShowRestored);
+    // The summary follows every change of the model, whatever made it (pages, views, undo).
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &CModData::ShowSummary);
+    poll->start(250);
     for (const ModelPageFactory& make : ModelPageFactories())
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
@@ -40,6 +57,10 @@ void CModData::AddPage(QWidget* page, const QString& title, std::function<void()
 void CModData::UpdateAllPages() {
     for (const auto& u : updates_)
         u();
+    ShowSummary();
+}
+
+void CModData::ShowSummary() {
     std::string text = platform::AppResources().String(IDS_SHEET_SUMMARY);
     const int values[3] = {model.pointCount, model.groupCount, model.colourCount};
     std::string out;
@@ -52,7 +73,48 @@ void CModData::UpdateAllPages() {
             out += text[i];
         }
     }
-    summary_->setText(QString::fromStdString(out));
+    const QString shown = QString::fromStdString(out);
+    if (summary_->text() != shown) summary_->setText(shown);
+}
+
+void CModData::ShowMinimised() {
+    if (!minimised_) {
+        restored_ = geometry();
+        minimised_ = true;
+        tabs_->hide();
+        summary_->hide();
+        restore_->show();
+        setMinimumSize(0, 0);
+        resize(std::max(200, restore_->sizeHint().width() + 80), sizeHint().height());
+    }
+    if (isHidden()) show();
+    KeepIconAtView3D();
+}
+
+void CModData::ShowRestored() {
+    if (minimised_) {
+        minimised_ = false;
+        restore_->hide();
+        tabs_->setVisible(tabs_->count() > 0);
+        summary_->show();
+        // Restoring opens the sheet with its top-left corner where the minimised one was.
+        setGeometry(QRect(geometry().topLeft(), restored_.size()));
+    }
+    if (isHidden()) show();
+    raise();
+}
+
+QRect CModData::RestoredGeometry() const {
+    return minimised_ ? QRect(geometry().topLeft(), restored_.size()) : geometry();
+}
+
+void CModData::KeepIconAtView3D() {
+    if (!minimised_ || !theApp || !theApp->m_pView3DWindow) return;
+    QWidget* view = theApp->m_pView3DWindow;
+    if (!view->isVisible()) return;
+    const QPoint topRight = view->mapToGlobal(QPoint(view->width(), 0));
+    // move() places the frame: its right edge goes to the client area's right edge.
+    move(topRight.x() - frameGeometry().width(), topRight.y());
 }
 
 void CModData::closeEvent(QCloseEvent* event) {

@@ -2,11 +2,13 @@
 // The modeless model-data sheet: a floating tool window beside the main frame holding the model
 // pages. Pages are added by the page areas through AddPage; until they exist the sheet shows a
 // summary of the model.
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QToolButton;
 class QTabWidget;
 
 class CModData : public QWidget {
@@ -18,12 +20,27 @@ class CModData : public QWidget {
     QTabWidget* Tabs() const { return tabs_; }
     void UpdateAllPages();
 
+    // The minimised sheet: only its caption button stays, docked at the 3D view's top-right
+    // corner. It is the sheet's own state, not the window manager's: an owned window iconified
+    // there would take the whole editor with it.
+    void ShowMinimised();
+    void ShowRestored();
+    bool IsMinimised() const { return minimised_; }
+    // The rectangle of the restored sheet (its current one while it is not minimised).
+    QRect RestoredGeometry() const;
+    // Keeps the minimised sheet at the 3D view's top-right corner (nothing while it is restored).
+    void KeepIconAtView3D();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void ShowSummary();
     QTabWidget* tabs_;
     QLabel* summary_;
+    QToolButton* restore_;
+    bool minimised_ = false;
+    QRect restored_;
     std::vector<std::function<void()>> updates_;
 };
 

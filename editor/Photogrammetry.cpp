@@ -196,11 +196,13 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
     if (QMdiArea* mdi = Mdi(app)) {
         QMdiSubWindow* sub = mdi->addSubWindow(w);
         w->AttachSubWindow(sub);
-        sub->resize(sub->sizeHint().expandedTo(QSize(v.rect.Width(), v.rect.Height())));
-        w->resize(v.rect.Width(), v.rect.Height());
-        sub->adjustSize();
         sub->move(v.rect.left + 50, v.rect.top + 50);
         sub->show();
+        // The frame around the client area is known once the window is shown: size the window so
+        // that its client area is the view's rectangle.
+        const QSize want(v.rect.Width(), v.rect.Height());
+        if (want.isValid() && !want.isEmpty() && w->size() != want)
+            sub->resize(sub->size() + (want - w->size()));
         TrackNormalGeometry(sub);
     }
     return w;

@@ -107,7 +107,14 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
 void CEditorApp::CollectWindows(ProjectWindows& out) {
     if (m_pMainWnd) out.mainFrame = FromPlatform(platform::GetWindowPlacement(m_pMainWnd));
     out.hasSheet = m_pModData != nullptr;
-    if (m_pModData) out.sheet = FromPlatform(platform::GetWindowPlacement(m_pModData));
+    if (m_pModData) {
+        out.sheet = FromPlatform(platform::GetWindowPlacement(m_pModData));
+        // The minimised sheet keeps the size it will be restored to.
+        const QRect r = m_pModData->RestoredGeometry(), now = m_pModData->geometry();
+        out.sheet.showCmd = m_pModData->IsMinimised() ? kShowMinimized : kShowNormal;
+        out.sheet.right += r.width() - now.width();
+        out.sheet.bottom += r.height() - now.height();
+    }
     out.bitmapWindow = {};
     out.view3D = {};
     for (StoredWindow& v : out.views)
@@ -138,12 +145,13 @@ void CEditorApp::CollectWindows(ProjectWindows& out) {
 }
 
 void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
-    // The sheet takes only the state it was stored in.
-    if (m_pModData && m_pModData->isVisible()) {
-        if (in.sheet.showCmd == kShowMinimized && !m_pModData->isMinimized())
-            m_pModData->showMinimized();
-        else if (in.sheet.showCmd == kShowNormal && m_pModData->isMinimized())
-            m_pModData->showNormal();
+    // The sheet takes only the state it was stored in, and only from a project: an undo step
+    // changes the model, not the windows the user has arranged since.
+    if (m_pModData && m_pModData->isVisible() && !undoFile) {
+        if (in.sheet.showCmd == kShowMinimized)
+            m_pModData->ShowMinimised();
+        else if (in.sheet.showCmd == kShowNormal)
+            m_pModData->ShowRestored();
     }
     struct Entry {
         QMdiSubWindow* sub = nullptr;

@@ -88,6 +88,9 @@ class PageHooks {
     virtual void ApplyObjectTransform(ModelRecord& /*m*/, int /*object*/) {}
     virtual void ApplyGearRetraction(ModelRecord& /*m*/) {}
     virtual void ApplyRudderTest(ModelRecord& /*m*/) {}
+    // Points moved without a rebuild (a drag, a nudge, a key or the wheel): the point page rewrites
+    // their rows and, with face edges shown, rebuilds once the moves pause.
+    virtual void PointsMoved(const std::vector<int>& /*points*/) {}
 };
 PageHooks& Pages();
 // The command set's needs of the pages are in editor/PageCommands.h.
@@ -123,6 +126,9 @@ struct SceneTarget {
     CGPick* pick = nullptr;
     RmTexture* edgeTexture = nullptr; // the dashed checkerboard of the face edges (made on first use)
     std::vector<std::string>* limitReports = nullptr; // messages of a build beyond its limits
+    // The marker size the 3D view last gave the point markers; a build makes new markers
+    // without vertices and sets it to 0, so the next drawing pass places them all.
+    float markerSize = 0;
 };
 
 // The build's state: its arrays and the per-group scratch of one build.

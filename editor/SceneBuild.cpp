@@ -442,6 +442,7 @@ void BuildElements(ModelRecord& m) {
 void BuildPointMarkers(ModelRecord& m) {
     auto* mesh = new RmMesh;
     m.meshSet.shared[0] = RmStore(mesh);
+    sceneTarget.markerSize = 0; // the 3D view places the new markers' vertices
     static const unsigned first[] = {0, 4, 3, 4, 1, 2, 0, 5, 1, 3, 2, 5};
     static const unsigned second[] = {0, 1, 4, 4, 2, 3, 5, 0, 3, 5, 2, 1};
     int next = 0;

@@ -28,9 +28,9 @@ int RunToq(int argc, char** argv, const std::function<void(CEditorApp&)>& starte
     {
         CEditorApp app;
         if (app.InitInstance(args)) {
+            if (started) started(app);
             platform::IdleDriver idle([&app](long count) { return app.OnIdle(count); });
             idle.Start();
-            if (started) started(app);
             result = QApplication::exec();
             idle.Stop();
         }

@@ -1,6 +1,6 @@
 #pragma once
-// The editor program: its QApplication, the working folder, the resources and the application's
-// start-up, run and end. `started` is called once the application stands (the test host's hook).
+// The editor program's run: start-up, the message loop with its idle work, shut-down. `started`
+// runs once the application stands (the end-to-end host adds its state file there).
 #include <functional>
 
 class CEditorApp;

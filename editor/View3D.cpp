@@ -292,7 +292,7 @@ int CView3D::ScrollPosition(bool vertical) const {
 }
 
 void CView3D::ResizePointMarkers(float s) {
-    markerSize = s;
+    sceneTarget.markerSize = s;
     for (int i = 0; i < model.pointCount; ++i) {
         const ModelPoint& p = model.points[i];
         if (p.pickIndex < 0) continue;
@@ -306,7 +306,7 @@ void CView3D::SetPointMarker(int point) {
     const ModelPoint& p = model.points[point];
     if (p.pickIndex < 0) return;
     RmMesh* mesh = RmAs<RmMesh>(model.meshSet.shared[0]);
-    const float s = markerSize;
+    const float s = sceneTarget.markerSize;
     const Vector3 c{p.x, p.y, p.z};
     const Vector3 dirs[6] = {{0, -1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
     RmVertex v[6];
@@ -335,7 +335,7 @@ void CView3D::UpdatePointMarkers() {
                         static_cast<float>(visibleSize - 0.05) * 0.0185f /
                         static_cast<float>(baseSize - 0.05) +
                     0.0015f;
-    if (std::fabs(s - markerSize) > 0.0001f) ResizePointMarkers(s);
+    if (std::fabs(s - sceneTarget.markerSize) > 0.0001f) ResizePointMarkers(s);
     if (selectedPoint != highlightedPoint) {
         RmMesh* mesh = RmAs<RmMesh>(ms.shared[0]);
         const bool alt = ViewFlags() & VF_ALT_COLOURS;

@@ -90,7 +90,6 @@ class CView3D {
     // Camera state (model metres).
     double baseSize = 2.0, visibleSize = 2.0, frontClip = 3.35, backClip = 8.0, cameraX = -5.0;
     double hLow = 0.0, hHigh = 1.0, vLow = 0.0, vHigh = 1.0, panZ = 0.0, panY = 0.0;
-    float markerSize = 0; // last applied
     // Where the coordinate axes stand, in model coordinates (a view window's origin drag moves them).
     Vector3 axesPosition{0, 0, 0};
     float axisScale = 0;

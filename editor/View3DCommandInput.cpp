@@ -486,7 +486,8 @@ void View3DCommandInput::MouseMove(CView3D& view, int x, int y, Qt::MouseButtons
         if (p < 0 || p >= model.pointCount) return;
         const Vector3 np = ScreenToPlane(view, x, y, p);
         const Vector3 cur = Pos(p);
-        MovePointInScene(app_, p, {np.x - cur.x, np.y - cur.y, np.z - cur.z});
+        // A new point has no mirror partner yet: the one at the template's place is another's.
+        MovePointInScene(app_, p, {np.x - cur.x, np.y - cur.y, np.z - cur.z}, -1);
         view.RenderScene();
         return;
     }
@@ -623,7 +624,7 @@ void View3DCommandInput::Wheel(CView3D& view, int delta, double intervalSeconds)
         (DominantViewAxis(model.viewBasis) == 0   ? d.x
          : DominantViewAxis(model.viewBasis) == 1 ? d.y
                                                   : d.z) = -s;
-        if (!MovePointInScene(app_, p, d, app_.EditMode == MODE_DRAG_POINT3D ? drag_.partner : -2).empty() &&
+        if (!MovePointInScene(app_, p, d, app_.EditMode == MODE_DRAG_POINT3D ? drag_.partner : -1).empty() &&
             app_.EditMode == MODE_DRAG_POINT3D)
             drag_.moved = true;
         view.RenderScene();

@@ -10,6 +10,7 @@
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
+#include "editor/ModelSheet.h"
 #include "editor/ToolTip2.h"
 #include "editor/View3D.h"
 #include "modeldata/ModFile.h"
@@ -86,6 +87,9 @@ bool View3DWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == sub_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        app_.m_pModData)
+        app_.m_pModData->KeepIconAtView3D();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -161,10 +165,17 @@ void View3DWindow::contextMenuEvent(QContextMenuEvent* e) {
     delete menu;
 }
 
+void View3DWindow::leaveEvent(QEvent* e) {
+    tip_->Hide();
+    QWidget::leaveEvent(e);
+}
+
 void View3DWindow::timerEvent(QTimerEvent* e) {
     if (e->timerId() != timer_) return QWidget::timerEvent(e);
-    if ((app_.ViewFlags() & VF_HOVER_INFO) && QDateTime::currentMSecsSinceEpoch() - lastMove_ > 100 &&
-        underMouse())
+    const bool shown = !window()->isMinimized() && !(sub_ && sub_->isMinimized()) && underMouse();
+    if (!shown)
+        tip_->Hide();
+    else if ((app_.ViewFlags() & VF_HOVER_INFO) && QDateTime::currentMSecsSinceEpoch() - lastMove_ > 100)
         tip_->Show(lastMouse_);
     WatchTextures();
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "editor/EditorApp.h"
+#include "editor/EditorCommands.h"
 #include "editor/PageCommands.h"
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
@@ -118,6 +119,12 @@ CViews& CViewWnd::Views() const {
 
 ViewRecord& CViewWnd::Record() const {
     return app_.m_Views[slot_];
+}
+
+QSize CViewWnd::sizeHint() const {
+    const ViewRecord& v = Record();
+    if (v.rect.Width() > 0 && v.rect.Height() > 0) return {v.rect.Width(), v.rect.Height()};
+    return QWidget::sizeHint();
 }
 
 void CViewWnd::AttachSubWindow(QMdiSubWindow* sub) {
@@ -724,9 +731,10 @@ void CViewWnd::MovePointTo(QPoint target, Qt::KeyboardModifiers mods) {
     const Vector3 now = PointAt(i);
     const Vector3 delta{m.x - now.x, m.y - now.y, m.z - now.z};
     if (delta.x == 0 && delta.y == 0 && delta.z == 0) return;
-    MovePoint(model, delta, i, inserting ? -1 : ps.mirrorPartner, app_.m_bMirrorMove != 0);
+    MovePointInScene(app_, i, delta, inserting ? -1 : ps.mirrorPartner);
     ps.moved = true;
     ::RefreshModel3D();
+    if (app_.m_pView3D) app_.m_pView3D->RenderScene();
     Views().RedrawAll();
     if (!inserting) ShowDisplacement();
 }
@@ -878,9 +886,10 @@ void CViewWnd::Wheel(int delta) {
     const Vector3 d{ShowsAxis(code, X_AXE) ? 0 : step, ShowsAxis(code, Y_AXE) ? 0 : step,
                     ShowsAxis(code, Z_AXE) ? 0 : step};
     if (point < 0 || point >= model.pointCount) return;
-    MovePoint(model, d, point, inserting ? -1 : ps.mirrorPartner, app_.m_bMirrorMove != 0);
+    MovePointInScene(app_, point, d, inserting ? -1 : ps.mirrorPartner);
     ps.moved = true;
     ::RefreshModel3D();
+    if (app_.m_pView3D) app_.m_pView3D->RenderScene();
     Views().RedrawAll();
     if (!inserting) ShowDisplacement();
 }
@@ -906,12 +915,13 @@ void CViewWnd::ArrowKey(int dx, int dy, Qt::KeyboardModifiers mods) {
             step.z = ddz > 0 ? 0.001f : -0.001f;
         else
             return;
-        MovePoint(model, step, sel, FindMirrorPoint(model, now), app_.m_bMirrorMove != 0);
+        MovePointInScene(app_, sel, step, FindMirrorPoint(model, now));
         app_.modified = 1;
         char buf[128];
         std::snprintf(buf, sizeof buf, ViewText(61442, "Punkt .%d verschieben").c_str(), sel);
         app_.undo.PushMerged(buf);
         ::RefreshModel3D();
+        if (app_.m_pView3D) app_.m_pView3D->RenderScene();
         views.RedrawAll();
         return;
     }
@@ -999,7 +1009,18 @@ void CViewWnd::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CViewWnd::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_) TimerTick(NowMs());
+    if (event->timerId() != timer_) return;
+    // No tip for a window that is minimised or that the mouse has left.
+    if (window()->isMinimized() || (sub_ && sub_->isMinimized()) || !underMouse()) {
+        tip_->Hide();
+        return;
+    }
+    TimerTick(NowMs());
+}
+
+void CViewWnd::leaveEvent(QEvent* event) {
+    tip_->Hide();
+    QWidget::leaveEvent(event);
 }
 
 void CViewWnd::TimerTick(qint64 nowMs) {

@@ -37,6 +37,8 @@ class CViewWnd : public QWidget, public ViewWindow {
     QMdiSubWindow* SubWindow() const { return sub_; }
     int Slot() const { return slot_; }
     ViewRecord& Record() const;
+    // The view's rectangle: a new window shows the picture at zoom 1.
+    QSize sizeHint() const override;
 
     // ViewWindow
     void InvalidateView() override { update(); }
@@ -81,6 +83,7 @@ class CViewWnd : public QWidget, public ViewWindow {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -12,8 +12,8 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MovingPartFrames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RotorVisuals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneBuild.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ToolTip2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToqMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolTip2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/View3D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/View3DWindow.cpp)
 target_link_libraries(editor PUBLIC Qt6::Widgets)

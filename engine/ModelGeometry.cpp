@@ -402,16 +402,16 @@ bool BuildWheel(int g, CDXMesh* mesh, SimModel& m) {
             Vector3 pos = C + Vector3{x, std::sin(ang) * r, std::cos(ang) * r};
             float u, v;
             texCoord(ang, r, u, v);
-            const float outward = (side == 0) == (w >= 0) ? 1.0f : -1.0f;
+            // Side 0 is the opening at the larger x whichever way the width points.
+            const float outward = side == 0 ? 1.0f : -1.0f;
             if (AppendLinkedVertex(m, gi, pos, Vector3{outward, 0, 0}, u, v, centre) < 0) return false;
         }
     }
     faces.clear();
     std::vector<int> outer, inner;
     for (int i = 0; i < 12; ++i) outer.push_back(2 * i), inner.push_back(23 - 2 * i);
-    const float out = w >= 0 ? 1.0f : -1.0f;
-    AddPolygonFacing(m, gi, outer, {out, 0, 0}, faces);
-    AddPolygonFacing(m, gi, inner, {-out, 0, 0}, faces);
+    AddPolygonFacing(m, gi, outer, {1, 0, 0}, faces);
+    AddPolygonFacing(m, gi, inner, {-1, 0, 0}, faces);
     return AddInfoGroup(m, gi, faces, 2, gr.hidden, gr.rimColour, tex);
 }
 

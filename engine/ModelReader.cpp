@@ -709,8 +709,10 @@ int Reader::Run(ModTextSource& src) {
 int ReadModelText(SimModel& m, const std::string& path) {
     std::string found = FindModelFile(path);
     std::string content;
+    // The time kept is the flown model's: reading the world file leaves it alone.
+    const bool flownModel = &m != WorldModel;
     if (found.empty() || !platform::ReadFileBytes(found, content)) {
-        if (ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
+        if (flownModel && ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
         return -1;
     }
     ResetModel(m);
@@ -726,6 +728,6 @@ int ReadModelText(SimModel& m, const std::string& path) {
         m.pointCount = m.groupCount = m.textureCount = 0;
         m.contactEdgeCount = 0;
     }
-    if (ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
+    if (flownModel && ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
     return result;
 }

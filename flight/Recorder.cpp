@@ -247,3 +247,30 @@ CFlugrecorder::PlayResult CFlugrecorder::Play(float& clock, bool window) {
         playback.v[f] = ring[i].v[f] + (ring[j].v[f] - ring[i].v[f]) * t;
     return result;
 }
+
+DemoHeader RecordingHeader(std::span<const ParamSlot> t, const std::string& modelPath,
+                           const std::string& sceneryPath) {
+    DemoHeader h;
+    h.modelType = InfoOf(t).modelType == 1 ? 1 : 0;
+    h.modelSize = SlotNumber(t[12]);
+    h.modelPath = modelPath;
+    h.sceneryPath = sceneryPath;
+    if (h.modelType == 0) {
+        h.value1 = SlotNumber(t[HelSlot::ROTORDURCHM_H]);
+        h.value2 = SlotNumber(t[HelSlot::HELI_RAUCHDICHTE]);
+        h.value3 = SlotNumber(t[HelSlot::D_SCHWERP_Y]);
+        h.value4 = SlotNumber(t[HelSlot::D_SCHWERP_Z]);
+        h.soundName = SlotName(t[HelSlot::HELI_SND_NAME]);
+    } else {
+        h.value1 = 0;
+        h.value2 = SlotNumber(t[FluSlot::ACRO_RAUCHDICHTE]);
+        h.value3 = SlotNumber(t[ParSlot::CG_FW_Y]);
+        h.value4 = SlotNumber(t[ParSlot::CG_FW_Z]);
+        h.soundName = SlotName(t[FluSlot::ACRO_SND_NAME]);
+        h.wGier = SlotNumber(t[FluSlot::W_GIER]);
+        h.wNick = SlotNumber(t[FluSlot::W_NICK]);
+        h.wRoll = SlotNumber(t[FluSlot::W_ROLL]);
+        h.wKlappen = SlotNumber(t[FluSlot::W_KLAPPEN]);
+    }
+    return h;
+}

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "flight/DemoFile.h"
+#include "flight/ParamTable.h"
 
 // The demo control window as the player sees it (the simulator program's dialog).
 class DemoControl {
@@ -23,6 +24,8 @@ class DemoControl {
     virtual void Pause() = 0;
     // The rewind request, cleared by taking it.
     virtual bool TakeRewindRequest() = 0;
+    // Another flight of the play list follows this one: its end is not held but stands for a second.
+    virtual bool SeriesGoesOn() const { return false; }
 };
 
 constexpr int RECORDER_IDLE = 0, RECORDER_RECORDING = 2, RECORDER_PLAYBACK = 3, RECORDER_DEMO_ENDED = 6;
@@ -95,3 +98,7 @@ class CFlugrecorder {
 };
 
 extern CFlugrecorder Flugrecorder;
+
+// The header of a recording of the model the parameter table describes.
+DemoHeader RecordingHeader(std::span<const ParamSlot> table, const std::string& modelPath,
+                           const std::string& sceneryPath);

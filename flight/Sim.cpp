@@ -246,6 +246,8 @@ void Sim::PrepareModel() {
         else
             hel.p = HelParams::FromTable(PhysikParamTable);
         sp.ReadTable(SimParamTable);
+        // The program's switches (sound among them) as they are now, not as at the last reset.
+        if (services) services->ReadSettings(sp);
     }
     if (modelType == 1) {
         flu.env.holds = holds;
@@ -644,13 +646,16 @@ bool Sim::RecorderStep() {
     }
     if (!Playing()) return true;
     if (demoControl && demoControl->TakeRewindRequest()) recorder->Rewind(fs.simTime);
-    const bool window = demoControl && demoControl->IsOpen();
+    // The control window holds a flight at its end, unless the play list goes on to the next.
+    const bool goesOn = demoControl && demoControl->SeriesGoesOn();
+    const bool window = demoControl && demoControl->IsOpen() && !goesOn;
     switch (recorder->Play(fs.simTime, window)) {
     case CFlugrecorder::PlayResult::Paused:
         if (demoControl) demoControl->Pause();
         return true;
     case CFlugrecorder::PlayResult::EndOfDemo:
         recorder->RecorderState = RECORDER_DEMO_ENDED;
+        if (goesOn && services) services->WaitSeconds(1.0f); // the last picture stands a second
         return false;
     default:
         return true;
@@ -687,8 +692,10 @@ void Sim::PlaybackModelValues() {
     fs.bodyForce = V(0, 0, 0);
     fs.yaw.moment = fs.pitch.moment = fs.roll.moment = 0;
     if (modelType == 1) {
+        // The record keeps two rotor speeds: rotor records 0 and 1, and the first for any further engine.
         for (int e = 0; e < 4; ++e)
-            if (flu.s.engines[e].engine) flu.s.engines[e].speed = r.v[DemoField::ROTOR0_SPEED];
+            if (flu.s.engines[e].engine)
+                flu.s.engines[e].speed = r.v[e == 1 ? DemoField::ROTOR1_SPEED : DemoField::ROTOR0_SPEED];
         // The recorded controls move the control surfaces as they moved in the flight.
         const float* mv = &r.v[DemoField::MODEL_VALUES];
         // Recordings of the first version carry no thrust: the smoke takes it from the throttle.
@@ -748,6 +755,7 @@ bool Sim::TakePendingKey() {
         pendingKey = 0;
         return true;
     case 32:
+        if (!Panorama() && services) services->NextCircuitDisplay();
         pendingKey = 0;
         break;
     case 33:

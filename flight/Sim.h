@@ -107,6 +107,8 @@ class SimServices {
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
     virtual void SetFieldOfView(float) {}
+    // The space key in the 3D world: the traffic circuits shown next (none, asphalt, grass, both).
+    virtual void NextCircuitDisplay() {}
     // Whether the model flies into one of the world's fixed obstacles or trees.
     virtual bool HitsObstacle(const SimBody&) { return false; }
     // Light fading with the view against the sun: the scenery's sun and offset, the engine's scale.

@@ -390,6 +390,7 @@ void EngineSimServices::ResetPacing(const SimParams& sp) {
     if (!display) return;
     PacingSettings settings;
     settings.vsync = vsync;
+    settings.vsyncMenuEnabled = vsyncMenuEnabled;
     settings.maxFps = sp.MAX_FPS;
     SetupPacing(pacing, *display, settings);
 }

@@ -43,6 +43,10 @@ class EngineSimServices : public CoreSimServices {
     // Reads the model again when its file changed and hands it to `sim`.
     void LoadModelIfChanged() override;
     void ClearReloadFlags() override;
+    // A crash silences the flown model's engines.
+    void MuteEngineSounds() override {
+        if (sim && sim->sounds) sim->sounds->Mute();
+    }
     void ReadSettings(SimParams& sp) override {
         if (readSettings) readSettings(sp);
     }
@@ -50,6 +54,7 @@ class EngineSimServices : public CoreSimServices {
     Sim* sim = nullptr;
     DisplaySync* display = nullptr; // the render view's; none headless
     int* vsync = nullptr;           // the V-Sync setting
+    bool* vsyncMenuEnabled = nullptr; // the V-Sync item: disabled where the device cannot use it
     bool fullScreen = false;
     int viewBottom = 0;
     PacingState pacing;

@@ -5,6 +5,9 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/SimMeshCount.h"
 
+// The editor's version: the About box and the export's header line show the same.
+inline constexpr const char* kToqVersion = "V2.24";
+
 // Adds the model file's contents to the record, every index offset by what the record holds;
 // per-object values go to the object record at index objectCount. 0 on success, -1 when the
 // file cannot be opened, else the number of the failing line.

@@ -82,7 +82,7 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
     const bool main = MainTextureWritten();
     mainOffset_ = main ? 1 : 0;
     if (groups) {
-        Add("; TALVER TOQ V2.20.0 Export.\n");
+        Add(std::string("; TALVER TOQ ") + kToqVersion + " Export.\n");
         F("; %s\n", platform::Utf8ToCp1252(fileName).c_str()); // the file is Windows-1252
         Add(m_.modelType == 0 ? "HELI\n" : "FLUGZEUG\n");
         if (m_.handLaunch) Add("WURFSTART\n");

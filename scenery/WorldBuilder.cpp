@@ -511,9 +511,15 @@ void BuildObstaclesAndWindsock(const WorldParams& p) {
     w.obstacles[0].inUse = 1;
 }
 
+// A sky the settings name that is not there gives the default sky, not a world without light.
+std::string SkyFilePath(const std::string& sky) {
+    const std::string path = "UMWELT\\" + sky + ".sky";
+    return FileExistsNotEmpty(path) ? path : std::string("UMWELT\\sonnig.sky");
+}
+
 void BuildWorld3D() {
     const WorldParams p = WorldParamsFromTable();
-    ApplySkyFile("UMWELT\\" + Himmel + ".sky");
+    ApplySkyFile(SkyFilePath(Himmel));
     BuildSkyMesh();
     BuildAirfieldMesh(p);
     BuildCircuits(p);

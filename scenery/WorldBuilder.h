@@ -57,6 +57,8 @@ void ShowCircuits(int bits);
 
 // Steps of the 3D build, in the order the builder runs them.
 void ApplySkyFile(const std::string& path); // lights, fog, sun, LightScaleOffset; keeps them when missing
+// "UMWELT\<sky>.sky", or the default sky's file when that one is missing or empty.
+std::string SkyFilePath(const std::string& sky);
 void BuildSkyMesh();
 void BuildAirfieldMesh(const WorldParams& p);
 void BuildCircuits(const WorldParams& p);

@@ -6,6 +6,7 @@
 #include "scenery/SceneryValues.h"
 #include "scenery/Trees.h"
 #include "scenery/Windsock.h"
+#include "scenery/WorldBuilder.h"
 
 #include <cmath>
 #include <vector>
@@ -23,6 +24,13 @@ void WorldSimServices::SetCameraPosition(const Vector3& p) {
         if (sim) PilotPosition = sim->pilotPosition;
         UpdateTreeBillboards();
     }
+}
+
+// The counter of the circuit displays is what is shown: bit 0 the asphalt, bit 1 the grass runway's.
+void WorldSimServices::NextCircuitDisplay() {
+    if (PanoramaMode || !WorldModel) return;
+    const int shown = (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0);
+    ShowCircuits((shown + 1) % 4);
 }
 
 void WorldSimServices::RenderFrame(const SimBody& body, const FlightState& fs) {

@@ -10,6 +10,7 @@ class WorldSimServices : public EngineSimServices {
     void RenderFrame(const SimBody& body, const FlightState& fs) override;
     void ResetPacing(const SimParams& sp) override;
     float LightScaleOffset() override;
+    void NextCircuitDisplay() override;
     // Set while a recorded flight plays: the windsock moves then even without a mean wind.
     bool demoPlaying = false;
 };

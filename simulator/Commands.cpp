@@ -48,7 +48,7 @@ platform::MenuResource MainMenuResource() {
           {C(cmd::RecordFlight, "Flug &aufzeichnen\tStrg+F9"),
            C(cmd::ShowFlights, "Flüge &vorführen ...\tF9"), C(cmd::PlayAllDemos, "A&lle Flüge vorführen")}),
         P("&?", {C(cmd::AppAbout, "&Info über Talver..."), C(cmd::HelpIndex, "&Hilfe\tF1"), Sep(),
-                 C(cmd::WebSite, "www.talver.example")}),
+                 C(cmd::WebSite, "TALVER-Home&page (Hilfe)")}),
     };
     return m;
 }

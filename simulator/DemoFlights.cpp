@@ -1,5 +1,7 @@
 #include "simulator/DemoFlights.h"
 
+#include "flight/DemoFile.h"
+
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
@@ -86,6 +88,11 @@ std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& s) {
         std::string bytes;
         DemoHeaderFields h;
         if (!platform::ReadFileBytes("DEMO\\" + f.name, bytes) || !ParseDemoHeader(bytes, h)) continue;
+        // Only what the player takes: its own check of sizes, texts, paths and the records.
+        DemoHeader played;
+        if (DecodeDemoHeader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                             bytes.size(), played) != DemoError::None)
+            continue;
         FlightListItem item;
         item.fileTitle = f.name.substr(0, f.name.find('.'));
         item.title = s.titleOf ? s.titleOf(item.fileTitle) : item.fileTitle;

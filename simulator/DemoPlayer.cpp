@@ -7,6 +7,7 @@
 #include "scenery/WorldSetup.h"
 #include "simulator/DialogTexts.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using platform::MessageButtons;
@@ -27,10 +28,6 @@ static_assert(ParSlot::CG_FW_Y == 101 && ParSlot::CG_FW_Z == 102);
 void EraseAll(std::string& text, std::string_view what) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what))
         text.erase(at, what.size());
-}
-
-float Number(std::span<const ParamSlot> t, int slot) {
-    return SlotNumber(t[static_cast<std::size_t>(slot)]);
 }
 
 void SetNumber(std::span<ParamSlot> t, int slot, float v) {
@@ -123,33 +120,6 @@ void ApplyDemoHeader(const DemoHeader& h, const std::string& modelName, std::spa
     SetPlaybackContact(t, kPlaneContact);
 }
 
-DemoHeader RecordingHeader(std::span<const ParamSlot> t, const std::string& modelPath,
-                           const std::string& sceneryPath) {
-    DemoHeader h;
-    h.modelType = InfoOf(t).modelType == 1 ? 1 : 0;
-    h.modelSize = Number(t, 12);
-    h.modelPath = modelPath;
-    h.sceneryPath = sceneryPath;
-    if (h.modelType == 0) {
-        h.value1 = Number(t, HelSlot::ROTORDURCHM_H);
-        h.value2 = Number(t, HelSlot::HELI_RAUCHDICHTE);
-        h.value3 = Number(t, HelSlot::D_SCHWERP_Y);
-        h.value4 = Number(t, HelSlot::D_SCHWERP_Z);
-        h.soundName = SlotName(t[HelSlot::HELI_SND_NAME]);
-    } else {
-        h.value1 = 0;
-        h.value2 = Number(t, FluSlot::ACRO_RAUCHDICHTE);
-        h.value3 = Number(t, ParSlot::CG_FW_Y);
-        h.value4 = Number(t, ParSlot::CG_FW_Z);
-        h.soundName = SlotName(t[FluSlot::ACRO_SND_NAME]);
-        h.wGier = Number(t, FluSlot::W_GIER);
-        h.wNick = Number(t, FluSlot::W_NICK);
-        h.wRoll = Number(t, FluSlot::W_ROLL);
-        h.wKlappen = Number(t, FluSlot::W_KLAPPEN);
-    }
-    return h;
-}
-
 void BeginDemoSeries(std::vector<std::string> list, bool playAll) {
     if (list.size() > static_cast<std::size_t>(kDemoPlayListSize)) list.resize(kDemoPlayListSize);
     PlayList.playList = std::move(list);
@@ -159,6 +129,18 @@ void BeginDemoSeries(std::vector<std::string> list, bool playAll) {
     PlayList.active = true;
     PlayList.savedTable.assign(std::begin(PhysikParamTable), std::end(PhysikParamTable));
     PlayList.savedPano = PanoramaMode ? Pano : std::string();
+}
+
+bool DemoSeriesGoesOn(bool controlWindow) {
+    const auto& s = PlayList;
+    if (!s.active || s.position < 0) return false;
+    const std::size_t next = static_cast<std::size_t>(s.position) + 1;
+    if (next < s.playList.size() && !s.playList[next].empty()) return true;
+    if (!s.playAll) return false;
+    // A loop of one flight under the control window holds it at its end, as a flight played alone.
+    const auto flights =
+        std::count_if(s.playList.begin(), s.playList.end(), [](const std::string& e) { return !e.empty(); });
+    return !controlWindow || flights > 1;
 }
 
 void EndDemoSeries(DemoSeriesHost& host) {

@@ -5,6 +5,7 @@
 // series and the save run in tests against the real recorder and files.
 #include "flight/DemoFile.h"
 #include "flight/ParamTable.h"
+#include "flight/Recorder.h"
 
 #include <span>
 #include <string>
@@ -57,16 +58,15 @@ std::string DemoModelName(std::string path);
 // first gets that type's defaults, so every slot means what the flight models read.
 void ApplyDemoHeader(const DemoHeader& h, const std::string& modelName, std::span<ParamSlot> table);
 
-// The header of a recording of the current model.
-DemoHeader RecordingHeader(std::span<const ParamSlot> table, const std::string& modelPath,
-                           const std::string& sceneryPath);
-
 // Puts the table and scenery aside and starts a new series at its first entry (nothing is played
 // yet: PlayDemoList does that).
 void BeginDemoSeries(std::vector<std::string> list, bool playAll);
 // Plays the entry at the position, skipping flights whose model or scenery is missing; ends the series
 // when none is left (a play-all list starts again once a flight of it played).
 void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages);
+// Whether a flight follows the one playing: an entry comes after it, or the list loops (under the
+// control window only a list of more than one flight: a single flight is held at its end there).
+bool DemoSeriesGoesOn(bool controlWindow);
 // The table and scenery back, the recorder idle, the host told.
 void EndDemoSeries(DemoSeriesHost& host);
 // The flight of a playback stopped: a flight that ended by itself is followed by the next entry;

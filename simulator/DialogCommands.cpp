@@ -2,6 +2,7 @@
 // simulation in line with what the user changed, then starts the flight again when it ran.
 #include "simulator/Dialogs.h"
 
+#include "engine/ModelFiles.h"
 #include "engine/SimModel.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
@@ -22,6 +24,7 @@
 #include "simulator/ShellDialogs.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
+#include "simulator/StartLists.h"
 #include "simulator/TransmitterDialogs.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
@@ -44,15 +47,6 @@ QWidget* Parent() {
 
 void Help(const std::string& topic) {
     if (theApp) theApp->ShowHelpTopic(topic);
-}
-
-void Stop() {
-    SimWasRunning = SimRunning;
-    if (theApp) theApp->OnSimStop();
-}
-
-void Restart() {
-    if (SimWasRunning && theApp) theApp->OnSimStart();
 }
 
 void SaveAll() {
@@ -92,7 +86,7 @@ platform::FileDialogRequest FncRequest(bool save) {
     r.filter = DlgString(17);
     r.defaultExt = "FNC";
     r.fileName = "*.FNC";
-    r.initialFolder = ".";
+    r.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict) there
     r.overwritePrompt = true;
     r.fileMustExist = true;
     return r;
@@ -113,19 +107,39 @@ bool DialogAvailable(SimDialog) {
     return true;
 }
 
+FlightPause::FlightPause() : wasRunning_(SimRunning != 0) {
+    SimWasRunning = SimRunning;
+    if (!theApp) return;
+    // The stop of a flight that resumes skips the autostart's wait for the transmitter to go off.
+    if (wasRunning_) theApp->resumeFlag = 1;
+    theApp->OnSimStop();
+}
+
+void FlightPause::Resume() {
+    if (!wasRunning_) return;
+    wasRunning_ = false;
+    if (theApp) theApp->OnSimStart();
+}
+
+void FlightPause::Cancel() {
+    wasRunning_ = false;
+    SimWasRunning = 0;
+    if (theApp) theApp->resumeFlag = 0;
+}
+
 void ChannelAssignmentDialog(int firstRow) {
     CKanalzuordnungDlg dlg(Parent(), firstRow, ModelType(), WaitTransmitterOn, Help);
-    Stop();
+    FlightPause pause;
     BackupCalibration();
     if (dlg.exec() == QDialog::Accepted)
         SaveAll();
     else
         RestoreCalibration();
-    Restart();
+    pause.Resume();
 }
 
 void CalibrateNeutralDialog() {
-    Stop();
+    FlightPause pause;
     QtCalibrationUi ui(
         Parent(), WaitTransmitterOn,
         [] {
@@ -137,7 +151,7 @@ void CalibrateNeutralDialog() {
         },
         SaveAll, Help);
     CalibrateNeutralFlow(ui);
-    Restart();
+    pause.Resume();
 }
 
 void ChannelMonitorDialog() {
@@ -156,7 +170,7 @@ void ChannelMonitorDialog() {
 }
 
 void LoadChannelAssignmentDialog() {
-    Stop();
+    FlightPause pause;
     if (auto chosen = platform::AppFileDialogs().Run(FncRequest(false))) {
         const FncResult r = ReadFncFile(chosen->path);
         if (r == FncResult::Ok)
@@ -165,29 +179,27 @@ void LoadChannelAssignmentDialog() {
             AppMessages().Show(DlgString(r == FncResult::Invalid ? dlgid::FncInvalid : 19),
                                MessageButtons::Ok, MessageIcon::Stop);
     }
-    Restart();
+    pause.Resume();
 }
 
 void SaveChannelAssignmentDialog() {
-    Stop();
+    FlightPause pause;
     if (auto chosen = platform::AppFileDialogs().Run(FncRequest(true)))
         if (WriteFncFile(chosen->path) != FncResult::Ok)
             AppMessages().Show(DlgString(19), MessageButtons::Ok, MessageIcon::Stop);
-    Restart();
+    pause.Resume();
 }
 
 void SaveModelDialog() {
-    Stop();
+    FlightPause pause;
     SaveModel();
-    Restart();
+    pause.Resume();
 }
 
 void ModelSelectDialog() {
-    Stop();
-    if (Geaendert && !ChangedModelMayGo(AppMessages(), DlgString(23), SaveModel)) {
-        Restart();
-        return;
-    }
+    FlightPause pause;
+    // Cancel to the question ends the command; the flight stays stopped.
+    if (Geaendert && !ChangedModelMayGo(AppMessages(), DlgString(23), SaveModel)) return;
     CModellauswahlDlg dlg(Parameterfile, Help, Parent());
     if (dlg.exec() == QDialog::Accepted) {
         if (!dlg.m_strHeliFile.empty()) {
@@ -202,33 +214,37 @@ void ModelSelectDialog() {
         theApp->UpdateTitle();
         const int r = theApp->LoadSceneryRetry();
         if (r != 0) {
-            SimWasRunning = 0;
+            pause.Cancel();
         } else {
             Simulation.PrepareModel();
+            // A model without landing gear is thrown from 2 m when it starts on the ground.
+            if (CurrentModel && CurrentModel->handLaunch &&
+                SimParamTable[SimSlot::STARTHOEHE].value < 0.0001f)
+                AppMessages().Show(DlgString(24), MessageButtons::Ok, MessageIcon::Information);
         }
         ResetAndStep();
         theApp->DrawStillFrame();
     }
-    Restart();
+    pause.Resume();
 }
 
 void ModelParametersDialog() {
-    Stop();
+    FlightPause pause;
     CModellparameterDlg dlg(ModelType(), PhysikParamTable, Help, Parent());
     if (dlg.exec() == QDialog::Accepted) {
         if (dlg.Apply()) Geaendert = 1;
         if (theApp->BuildScenery() == 0)
             Simulation.PrepareModel();
         else
-            SimWasRunning = 0;
+            pause.Cancel();
         ResetAndStep();
         theApp->UpdateTitle();
     }
-    Restart();
+    pause.Resume();
 }
 
 void PhysicsParametersDialog(int page) {
-    Stop();
+    FlightPause pause;
     std::transform(Parameterfile.begin(), Parameterfile.end(), Parameterfile.begin(),
                    [](unsigned char c) { return std::toupper(c); });
     const std::string caption = DlgString(22) + " - " + Parameterfile;
@@ -245,21 +261,24 @@ void PhysicsParametersDialog(int page) {
             PhysikParamTable[HelSlot::COMP_H_PITCH_0].intValue = values.compHPitch0;
         }
         if (changed) Geaendert = 1;
-        // The landing gear's centre of gravity lies in the model: read it again.
-        if (std::fabs(PhysikParamTable[ParSlot::CG_FW_Y].value - cgY) > 0.0001f ||
-            std::fabs(PhysikParamTable[ParSlot::CG_FW_Z].value - cgZ) > 0.0001f)
-            SceneryRebuild = 1;
+        // The centre of gravity over the landing gear places the model's points: read it again.
+        if (CurrentModel && (std::fabs(PhysikParamTable[ParSlot::CG_FW_Y].value - cgY) > 0.0001f ||
+                             std::fabs(PhysikParamTable[ParSlot::CG_FW_Z].value - cgZ) > 0.0001f)) {
+            CurrentModel->reloadFlags[0] = 1;
+            LoadModelIfChanged();
+            CurrentModel->reloadFlags[0] = 0;
+        }
         theApp->BuildScenery();
         Simulation.PrepareModel();
         ResetAndStep();
         theApp->UpdateTitle();
     }
-    Restart();
+    pause.Resume();
 }
 
 void SimParametersDialog(int page) {
     const float windDirection = SimParamTable[SimSlot::WINDRICHTUNG].value;
-    Stop();
+    FlightPause pause;
     const SimSwitches saved = Switches;
     for (int s : {SimSlot::KAMERAHOEHE, SimSlot::KAMERA_X, SimSlot::KAMERA_Z})
         SimParamTable[s].value = std::floor(SimParamTable[s].value * 100.0f + 0.5f) / 100.0f;
@@ -272,22 +291,28 @@ void SimParametersDialog(int page) {
     v.soundDevice = theApp->SoundAvailable();
     v.panorama = PanoramaMode != 0;
     v.modelType = CurrentModel ? CurrentModel->modelType : ModelType();
-    // The 3D world's start places by name; a panorama's start positions are not offered here.
-    v.startListsEnabled = !PanoramaMode && WorldModel && WorldModel->startCount > 0;
-    if (v.startListsEnabled) {
-        for (int i = 0; i < WorldModel->startCount; ++i) {
-            const std::string name = platform::Utf16ToUtf8(WorldModel->starts[i].name);
-            if (std::find(v.startNames.begin(), v.startNames.end(), name) == v.startNames.end())
-                v.startNames.push_back(name);
-            if (WorldModel->starts[i].kind == Switches.HELISTART) v.heliStart = name;
-            if (WorldModel->starts[i].kind == Switches.FLUGZEUGSTART) v.flugzeugStart = name;
+    // The start places: the 3D world's entries by name, or the panorama's start positions.
+    if (PanoramaMode) {
+        if (ActivePano) v.startNames = PanoStartNames(*ActivePano);
+        v.startListsEnabled = !v.startNames.empty();
+        if (v.startListsEnabled) {
+            v.heliStart = PanoStartName(*ActivePano, v.startNames, Switches.HELISTART_PANO,
+                                        Switches.HELISTART_PANO_EXT);
+            v.flugzeugStart = PanoStartName(*ActivePano, v.startNames, Switches.FLUGZEUGSTART_PANO,
+                                            Switches.FLUGZEUGSTART_PANO_EXT);
         }
+    } else if (WorldModel) {
+        v.startNames = WorldStartNames(*WorldModel);
+        v.startListsEnabled = !v.startNames.empty();
+        v.heliStart = WorldStartName(*WorldModel, Switches.HELISTART);
+        v.flugzeugStart = WorldStartName(*WorldModel, Switches.FLUGZEUGSTART);
     }
     v.selectStart = [](bool heli, const std::string& name, bool interactive) {
-        if (!WorldModel) return;
-        for (int i = 0; i < WorldModel->startCount; ++i)
-            if (platform::Utf16ToUtf8(WorldModel->starts[i].name) == name)
-                (heli ? Switches.HELISTART : Switches.FLUGZEUGSTART) = WorldModel->starts[i].kind;
+        if (PanoramaMode && ActivePano)
+            PanoStartByName(*ActivePano, name, heli ? Switches.HELISTART_PANO : Switches.FLUGZEUGSTART_PANO,
+                            heli ? Switches.HELISTART_PANO_EXT : Switches.FLUGZEUGSTART_PANO_EXT);
+        else if (!PanoramaMode && WorldModel)
+            WorldStartByName(*WorldModel, name, heli ? Switches.HELISTART : Switches.FLUGZEUGSTART);
         if (interactive) {
             ResetAndStep();
             theApp->DrawStillFrame();
@@ -318,7 +343,7 @@ void SimParametersDialog(int page) {
     }
     ResetAndStep();
     theApp->DrawStillFrame();
-    Restart();
+    pause.Resume();
 }
 
 void SzenerieAendernDialog() {
@@ -333,7 +358,7 @@ void SzenerieAendernDialog() {
     v.Windsack = Windsack;
     v.Seitenraster = Seitenraster;
     CSzenerieDlg dlg(v, Help, Parent());
-    Stop();
+    FlightPause pause;
     if (dlg.exec() == QDialog::Accepted) {
         const SzenerieValues r = dlg.Result();
         Himmel = r.Himmel;
@@ -351,5 +376,5 @@ void SzenerieAendernDialog() {
         theApp->BuildScenery();
         ResetAndStep();
     }
-    Restart();
+    pause.Resume();
 }

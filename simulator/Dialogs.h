@@ -23,6 +23,22 @@ enum class SimDialog {
 
 bool DialogAvailable(SimDialog dialog);
 
+// A command's pause of a running flight: made at the command's start, it notes whether a flight ran
+// and stops it; Resume starts it again when it ran. Each command keeps its own note, so a dialog
+// that opens another (a model selection that asks for the parameters) never loses it.
+class FlightPause {
+  public:
+    FlightPause();
+    FlightPause(const FlightPause&) = delete;
+    FlightPause& operator=(const FlightPause&) = delete;
+    void Resume();
+    // The flight stays stopped (a failed model or scenery build).
+    void Cancel();
+
+  private:
+    bool wasRunning_ = false;
+};
+
 // Each returns when the dialog closed. `page` picks the sheet's page, `firstRow` the assignment's row
 // (-1 the default).
 void ChannelAssignmentDialog(int firstRow);

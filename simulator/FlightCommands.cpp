@@ -27,7 +27,7 @@ namespace {
 
 // The playback control window while a flight plays in the window (the application's m_pDemoDlg).
 CDemoDlg* m_pDemoDlg = nullptr;
-DemoDlgControl DemoControlWindow(&m_pDemoDlg);
+DemoDlgControl DemoControlWindow(&m_pDemoDlg, [] { return DemoSeriesGoesOn(m_pDemoDlg != nullptr); });
 
 QWidget* Parent() {
     return theApp ? static_cast<QWidget*>(theApp->Frame()) : nullptr;

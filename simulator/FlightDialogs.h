@@ -91,12 +91,15 @@ class CDemoDlg : public QDialog {
 // The playback control as the player sees it, through the owner's pointer (null while closed).
 class DemoDlgControl : public DemoControl {
   public:
-    explicit DemoDlgControl(CDemoDlg* const* dialog) : dialog_(dialog) {}
+    explicit DemoDlgControl(CDemoDlg* const* dialog, std::function<bool()> seriesGoesOn = {})
+        : dialog_(dialog), seriesGoesOn_(std::move(seriesGoesOn)) {}
     bool IsOpen() const override { return *dialog_ != nullptr; }
     int Speed() const override { return *dialog_ ? (*dialog_)->SpeedFromSlider() : 0; }
     void Pause() override;
     bool TakeRewindRequest() override;
+    bool SeriesGoesOn() const override { return seriesGoesOn_ && seriesGoesOn_(); }
 
   private:
     CDemoDlg* const* dialog_;
+    std::function<bool()> seriesGoesOn_;
 };

@@ -16,8 +16,8 @@ struct FncRecord {
 // The 48 bytes of the file for a function table.
 std::string FncBytes(const FunktionEntry* table);
 
-// Checks and decodes the file's bytes. A file shorter than 48 bytes, a channel other than 0 to 7 or
-// 255, or a reverse flag other than 0 or 1 is refused (false, `out` untouched).
+// Checks and decodes the file's bytes. A file shorter than 48 bytes or a channel other than 0 to 7 or
+// 255 is refused (false, `out` untouched); the reverse byte is taken as it stands (non-zero reverses).
 bool ParseFncBytes(std::string_view bytes, FncRecord out[FUNKTION_COUNT]);
 
 // The .FNC path with its last three characters replaced by "kal".

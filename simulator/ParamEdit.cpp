@@ -132,6 +132,8 @@ void CParamEdit::keyPressEvent(QKeyEvent* event) {
     if (editing) {
         const char ch = text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : 'x';
         if (!ParamEditAcceptsChar(ch)) return;
+        // Typing over a selection across lines would take the lines with it: the key is dropped.
+        if (c.hasSelection() && c.selectedText().contains(QChar::ParagraphSeparator)) return;
         if (!c.hasSelection() && c.block().length() > static_cast<int>(kParamLineChars)) return;
     }
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && c.hasSelection() &&

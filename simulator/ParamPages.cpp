@@ -10,6 +10,7 @@
 ParamPanel::ParamPanel(int dialogId, std::vector<ParamLineDef> lines, std::span<ParamSlot> table,
                        QWidget* parent)
     : QWidget(parent), edit_(new CParamEdit(this)) {
+    edit_->setObjectName("1121"); // the list's control id in every parameter dialog
     std::vector<int> slotList;
     for (const auto& l : lines)
         slotList.push_back(l.slot);

@@ -3,10 +3,13 @@
 #include "engine/DX.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
+#include "platform/base/Numbers.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/PanoTexts.h"
+#include "scenery/PanoTiles.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
@@ -18,7 +21,9 @@
 #include <algorithm>
 
 #include <QDialogButtonBox>
-#include <QProgressDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -136,8 +141,7 @@ void SelectScenery(const ScenerySelectionServices& s) {
 }
 
 void SzenerieAuswaehlenDialog() {
-    SimWasRunning = SimRunning;
-    if (theApp) theApp->OnSimStop();
+    FlightPause pause;
     ScenerySelectionServices s;
     s.runDialog = [](std::string& path, bool& world) {
         CSzenerieSelDlg dlg(
@@ -158,38 +162,81 @@ void SzenerieAuswaehlenDialog() {
         SimulationStep();
     };
     SelectScenery(s);
-    if (SimWasRunning && theApp) theApp->OnSimStart();
+    pause.Resume();
 }
 
 namespace {
+
+std::string PanoString(int id) {
+    return platform::AppResources().HasString(id) ? platform::AppResources().String(id) : Utf8(PanoText(id));
+}
+
+// CSplittingPanoDlg: the panorama being cut into tiles, the step the worker is at, and its progress.
+class CSplittingPanoDlg : public QDialog {
+  public:
+    CSplittingPanoDlg(PanoSplitProgress& progress, int tiles, QWidget* parent)
+        : QDialog(parent), progress_(progress) {
+        auto D = [](int control, const char* german) {
+            return QString::fromStdString(DlgText(208, control, german));
+        };
+        setWindowTitle(D(0, "TALVER"));
+        setWindowModality(Qt::ApplicationModal);
+        const int width = tiles == 2 ? 4080 : tiles == 3 ? 6120 : 8160, height = tiles == 8 ? 3060 : 2048;
+        auto* v = new QVBoxLayout(this);
+        // A language pack's text is used only when it takes the same two numbers.
+        const std::string german = "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet.";
+        const std::string text = DlgText(208, 1194, german.c_str());
+        auto* heading = new QLabel(QString::fromStdString(
+            platform::FormatC(platform::CheckedFormat(text, german).c_str(), width, height)));
+        heading->setObjectName("1194");
+        step_ = new QLabel;
+        step_->setObjectName("1116");
+        step_->setMinimumWidth(360);
+        bar_ = new QProgressBar;
+        bar_->setObjectName("1193");
+        bar_->setRange(0, 100);
+        bar_->setValue(0);
+        auto* cancel = new QPushButton(D(2, "Abbrechen"));
+        cancel->setObjectName("2");
+        cancel->setAutoDefault(false); // only a deliberate click or Escape stops the work
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        v->addWidget(heading);
+        v->addWidget(step_);
+        v->addWidget(bar_);
+        v->addLayout(buttons);
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start(500);
+    }
+
+  private:
+    void Poll() {
+        if (progress_.result.load() >= 1) {
+            timer_.stop();
+            accept();
+            return;
+        }
+        if (const int id = progress_.stepText.load()) {
+            const std::string german = Utf8(PanoText(id));
+            step_->setText(QString::fromStdString(platform::FormatC(
+                platform::CheckedFormat(PanoString(id), german).c_str(), progress_.tile.load())));
+            bar_->setValue(std::clamp(progress_.percent.load(), 0, 100));
+        }
+    }
+
+    PanoSplitProgress& progress_;
+    QLabel* step_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QTimer timer_;
+};
+
 class ProgramHost : public PanoHost {
   public:
     bool WaitForSplit(PanoSplitProgress& progress, int tiles) override {
-        const int width = tiles == 2 ? 4080 : tiles == 3 ? 6120 : 8160;
-        const int height = tiles <= 4 ? 2048 : 3060;
-        // The text's two "%d" take width and height, whatever else a language pack's text holds.
-        QString text = QString::fromStdString(
-            DlgText(208, 1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet."));
-        for (int value : {width, height})
-            if (const qsizetype at = text.indexOf(QLatin1String("%d")); at >= 0)
-                text.replace(at, 2, QString::number(value));
-        QProgressDialog dlg(text, QString::fromStdString(DlgText(208, 2, "Abbrechen")), 0, 100,
-                            theApp ? static_cast<QWidget*>(theApp->Frame()) : nullptr);
-        dlg.setWindowTitle(QString::fromStdString(DlgText(208, 0, "TALVER")));
-        dlg.setWindowModality(Qt::ApplicationModal);
-        dlg.setMinimumDuration(0);
-        QTimer timer;
-        bool cancelled = false;
-        QObject::connect(&timer, &QTimer::timeout, &dlg, [&] {
-            if (progress.result.load() != 0) {
-                dlg.accept();
-                return;
-            }
-            dlg.setValue(std::clamp(progress.percent.load(), 0, 99));
-        });
-        QObject::connect(&dlg, &QProgressDialog::canceled, &dlg, [&] { cancelled = true; });
-        timer.start(200);
-        dlg.exec();
+        CSplittingPanoDlg dlg(progress, tiles, theApp ? static_cast<QWidget*>(theApp->Frame()) : nullptr);
+        const bool cancelled = dlg.exec() != QDialog::Accepted;
         return !cancelled || progress.result.load() != 0;
     }
     void ShowMessage(int, const std::u16string& text) override {

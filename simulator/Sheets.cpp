@@ -294,10 +294,13 @@ class OtherPage : public ParamPage {
         form->addRow(QString::fromStdString(DlgText(141, 2200, "Startposition für Helicopter")), heli_);
         form->addRow(QString::fromStdString(DlgText(141, 2201, "Startposition für Flugzeuge")), plane_);
         layout->addLayout(form);
-        heli_->setCurrentIndex(
-            heli_->findText(QString::fromStdString(values_.heliStart), Qt::MatchFixedString));
-        plane_->setCurrentIndex(
-            plane_->findText(QString::fromStdString(values_.flugzeugStart), Qt::MatchFixedString));
+        // A panorama's start is selected by its whole text, a world entry by the beginning of its name.
+        const Qt::MatchFlags match = values_.panorama ? Qt::MatchFixedString : Qt::MatchStartsWith;
+        auto select = [match](QComboBox* c, const std::string& text) {
+            c->setCurrentIndex(text.empty() ? -1 : c->findText(QString::fromStdString(text), match));
+        };
+        select(heli_, values_.heliStart);
+        select(plane_, values_.flugzeugStart);
         connect(heli_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
             if (values_.modelType == 0 && values_.selectStart)
                 values_.selectStart(true, t.toStdString(), true);

@@ -189,19 +189,35 @@ int RunListDialog(QWidget* parent, int dialogId, const std::vector<std::string>&
 }
 
 std::vector<StartOption> WorldStartOptions(bool torque) {
-    if (torque) return {{8, 0, 61357}, {9, 0, 61358}, {10, 0, 61352}, {11, 0, 61353}};
-    return {{8, 0, 61350}, {9, 0, 61351}, {10, 0, 61352}, {11, 0, 61353}};
+    if (torque) return {{8, 0, 61357, {}}, {9, 0, 61358, {}}, {10, 0, 61352, {}}, {11, 0, 61353, {}}};
+    return {{8, 0, 61350, {}}, {9, 0, 61351, {}}, {10, 0, 61352, {}}, {11, 0, 61353, {}}};
 }
 
-int StartOptionIndex(const std::vector<StartOption>& options, int kind) {
+std::vector<StartOption> PanoStartOptions(const std::vector<int>& kinds, const std::vector<int>& exts,
+                                          const std::vector<std::string>& texts, bool torque) {
+    std::vector<StartOption> options;
+    for (std::size_t i = 0; i < kinds.size() && i < exts.size() && i < texts.size(); ++i) {
+        StartOption o{kinds[i], exts[i], 0, texts[i]};
+        if (torque && (o.kind == 8 || o.kind == 9)) {
+            o.textId = o.kind == 8 ? 61357 : 61358;
+            o.text.clear();
+        }
+        options.push_back(o);
+    }
+    return options;
+}
+
+int StartOptionIndex(const std::vector<StartOption>& options, int kind, int ext, bool panorama) {
     for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i].kind == kind) return static_cast<int>(i);
-    return 0;
+        if (options[i].kind == kind && (!panorama || options[i].ext == ext || kind > 2))
+            return static_cast<int>(i);
+    return -1;
 }
 
 namespace {
 
-bool RunTrainingDialog(QWidget* parent, int dialogId, int phases, bool hover, TrainingChoice& choice,
+bool RunTrainingDialog(QWidget* parent, int dialogId, int phases, bool hover,
+                       const std::vector<StartOption>& options, bool panorama, TrainingChoice& choice,
                        const std::function<void(const TrainingChoice&)>& apply) {
     QDialog d(parent);
     d.setWindowTitle(Text(dialogId, 0));
@@ -213,16 +229,13 @@ bool RunTrainingDialog(QWidget* parent, int dialogId, int phases, bool hover, Tr
         layout->addWidget(radio);
     }
     if (auto* b = group->button(std::clamp(choice.phase, 0, phases - 1))) b->setChecked(true);
-    const auto options = WorldStartOptions(!hover);
     auto* combo = new QComboBox(&d);
+    combo->setObjectName(hover ? "1197" : "1196");
     for (const auto& o : options)
-        combo->addItem(Str(o.textId));
-    const int index = StartOptionIndex(options, choice.startKind);
-    if (options[static_cast<std::size_t>(index)].kind != choice.startKind) {
-        choice.startKind = 8;
-        choice.startExt = 0;
-    }
-    combo->setCurrentIndex(index);
+        combo->addItem(o.text.empty() ? Str(o.textId) : QString::fromStdString(o.text));
+    // An unknown start takes the first entry (the view from behind in the 3D world).
+    const int index = std::max(0, StartOptionIndex(options, choice.startKind, choice.startExt, panorama));
+    combo->setCurrentIndex(options.empty() ? -1 : index);
     layout->addWidget(combo);
     QCheckBox* inverted = nullptr;
     if (hover) {
@@ -243,9 +256,11 @@ bool RunTrainingDialog(QWidget* parent, int dialogId, int phases, bool hover, Tr
     layout->addLayout(row);
     auto read = [&] {
         choice.phase = std::max(0, group->checkedId());
-        const auto& o = options[static_cast<std::size_t>(std::max(0, combo->currentIndex()))];
-        choice.startKind = o.kind;
-        choice.startExt = o.ext;
+        if (combo->currentIndex() >= 0) {
+            const auto& o = options[static_cast<std::size_t>(combo->currentIndex())];
+            choice.startKind = o.kind;
+            choice.startExt = o.ext;
+        }
         if (inverted) choice.inverted = inverted->isChecked() ? 1 : 0;
         apply(choice);
     };
@@ -258,12 +273,13 @@ bool RunTrainingDialog(QWidget* parent, int dialogId, int phases, bool hover, Tr
 
 } // namespace
 
-bool RunHoverTrainingDialog(QWidget* parent, TrainingChoice& choice,
-                            const std::function<void(const TrainingChoice&)>& apply) {
-    return RunTrainingDialog(parent, 161, 8, true, choice, apply);
+bool RunHoverTrainingDialog(QWidget* parent, const std::vector<StartOption>& options, bool panorama,
+                            TrainingChoice& choice, const std::function<void(const TrainingChoice&)>& apply) {
+    return RunTrainingDialog(parent, 161, 8, true, options, panorama, choice, apply);
 }
 
-bool RunTorqueTrainingDialog(QWidget* parent, TrainingChoice& choice,
+bool RunTorqueTrainingDialog(QWidget* parent, const std::vector<StartOption>& options, bool panorama,
+                             TrainingChoice& choice,
                              const std::function<void(const TrainingChoice&)>& apply) {
-    return RunTrainingDialog(parent, 187, 5, false, choice, apply);
+    return RunTrainingDialog(parent, 187, 5, false, options, panorama, choice, apply);
 }

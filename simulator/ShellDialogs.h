@@ -33,16 +33,24 @@ struct TrainingChoice {
     int startKind = 8;
     int startExt = 0;
 };
-// Start positions of the 3D world offered by a training: kinds 8 to 11 with their texts.
+// A start position offered by a training: its kind and parameter, and its text (the string `textId`
+// when `text` is empty).
 struct StartOption {
     int kind = 8, ext = 0;
     int textId = 0;
+    std::string text;
 };
+// The 3D world's: kinds 8 to 11, views from four sides.
 std::vector<StartOption> WorldStartOptions(bool torque);
-// The option index for a saved start kind; an unknown kind gives the kind-8 entry (index 0).
-int StartOptionIndex(const std::vector<StartOption>& options, int kind);
+// The start positions of a panorama scenery (`kinds` and `exts` in file order, `texts` their display
+// texts); the torque trainer shows kinds 8 and 9 as the views from above and below.
+std::vector<StartOption> PanoStartOptions(const std::vector<int>& kinds, const std::vector<int>& exts,
+                                          const std::vector<std::string>& texts, bool torque);
+// The option of a saved start: in the 3D world the one of its kind, in a panorama the one of its kind
+// whose parameter agrees or whose kind is above 2. -1 when none is (the dialog then takes the first).
+int StartOptionIndex(const std::vector<StartOption>& options, int kind, int ext, bool panorama);
 // True when "Training beginnen" closed the dialog. `apply` runs at the start and on every change.
-bool RunHoverTrainingDialog(QWidget* parent, TrainingChoice& choice,
-                            const std::function<void(const TrainingChoice&)>& apply);
-bool RunTorqueTrainingDialog(QWidget* parent, TrainingChoice& choice,
-                             const std::function<void(const TrainingChoice&)>& apply);
+bool RunHoverTrainingDialog(QWidget* parent, const std::vector<StartOption>& options, bool panorama,
+                            TrainingChoice& choice, const std::function<void(const TrainingChoice&)>& apply);
+bool RunTorqueTrainingDialog(QWidget* parent, const std::vector<StartOption>& options, bool panorama,
+                             TrainingChoice& choice, const std::function<void(const TrainingChoice&)>& apply);

@@ -29,6 +29,7 @@
 #include "scenery/WorldServices.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
+#include "simulator/DialogTexts.h"
 #include "simulator/Dialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
@@ -73,7 +74,6 @@ QString QStr(int id) {
     return QString::fromStdString(Str(id));
 }
 
-constexpr const char* kWebSite = "https://www.talver.example/";
 constexpr const char* kVersion = "5.01.0 QVN";
 
 } // namespace
@@ -234,6 +234,11 @@ bool CSimApp::InitInstance() {
     ReadSimParaIni();
     CursorShown = 1;
 
+    // Without a sound device the program runs silent, and says nothing.
+    soundDevice_ = platform::sound::OpenSoundDevice();
+    engineSounds_.device = soundDevice_.get();
+    engineSounds_.wait = [](float seconds) { WaitSeconds(seconds); };
+
     LoadSettings(profile_, SoundAvailable());
 
     // Graphics.
@@ -260,14 +265,22 @@ bool CSimApp::InitInstance() {
     SetModelParamSource(&params_);
     InstallEngineHooks(Simulation);
     ModelHooks().modelFileTimeRead = [this](long long t) { modelFileTime = t; };
-    ModelHooks().modelLoaded = [this](SimModel&) { UpdateLinkMenus(); };
+    ModelHooks().modelLoaded = [this](SimModel& m) {
+        // The model's web link: the Internet shortcut beside its file.
+        const UrlShortcut link = ReadUrlShortcut(LoadedModelPath);
+        m.linkName = link.name;
+        m.linkUrl = link.url;
+        UpdateLinkMenus();
+    };
     services_.sim = &Simulation;
     services_.display = d3d_->GetDisplaySync();
     services_.vsync = &VSync;
+    services_.vsyncMenuEnabled = &vsyncAvailable_;
     services_.readSettings = [](SimParams& sp) { ApplySwitches(Switches, sp, PanoStart); };
     Simulation.services = &services_;
     Simulation.useTables = true;
     Simulation.recorder = &Flugrecorder;
+    Simulation.sounds = &engineSounds_;
     sceneryHost_ = std::make_unique<ShellSceneryHost>(*this);
     SetSceneryHost(sceneryHost_.get());
     InstallPanoramaScenery(&ProgramPanoHost());
@@ -296,6 +309,8 @@ bool CSimApp::InitInstance() {
 
     idle_ = std::make_unique<platform::IdleDriver>([this](long count) { return OnIdle(count); });
     idle_->Start();
+    // Wakes the idle pass now and then, so the model file is watched while nothing else happens.
+    modelWatchTimer_ = startTimer(kModelCheckMs);
     return true;
 }
 
@@ -356,7 +371,8 @@ bool CSimApp::CreateDevice() {
     Renderer.SetDevice(device_);
     device_->GetDeviceCaps(&Renderer.caps);
     DeviceReady = 1;
-    vsyncAvailable_ = true;
+    // V-Sync paces by the raster position: without it the item is disabled.
+    vsyncAvailable_ = (Renderer.caps.Caps & platform::D3DCAPS_READ_SCANLINE) != 0;
     if (Panoaufloesung == 0)
         Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
     LoadedModelPath.clear();
@@ -424,8 +440,11 @@ void CSimApp::AfterSceneryBuild(int result) {
 
 void CSimApp::UpdateTitle() {
     if (!frame_) return;
-    frame_->setWindowTitle(QString::fromStdString(WindowTitle(Str(25), RecorderStateNow() == 3, std::string(),
-                                                              Parameterfile, Geaendert != 0, Str(26))));
+    // During playback the flight's description, a shipped flight's in the language in force.
+    std::string played = Flugrecorder.header.description;
+    if (const int id = DemoTitleId(played); id != 0) played = DlgString(id);
+    frame_->setWindowTitle(QString::fromStdString(
+        WindowTitle(Str(25), RecorderStateNow() == 3, played, Parameterfile, Geaendert != 0, Str(26))));
 }
 
 void CSimApp::DrawStillFrame() {
@@ -476,19 +495,29 @@ bool CSimApp::OnIdle(long) {
             if (InterfacePort != 0) break;
         }
     }
-    if (!SimRunning && modelWatch_.Changed(modelFileTime, ModelFileTime(), platform::TimeGetTime())) {
-        const long long now = ModelFileTime();
-        SceneryRebuild = 0;
-        if (BuildScenery() == 0) {
-            ResetSimulation();
-            SimulationStep();
-            Renderer.RenderFrame(1);
-        } else {
-            modelFileTime = now; // a broken file is not read again until it changes
-        }
-    }
-    if (!SimRunning && modelFileTime != 0 && ModelFileTime() != modelFileTime) return true; // keep watching
+    if (!SimRunning) WatchModelFile();
     return SimRunning != 0;
+}
+
+void CSimApp::WatchModelFile() {
+    // A few looks a second are plenty: the watch timer brings an idle pass for each.
+    const std::uint32_t now = platform::TimeGetTime();
+    if (now - lastModelCheck_ < kModelCheckMs) return;
+    lastModelCheck_ = now;
+    const long long fileTime = ModelFileTime();
+    if (!modelWatch_.Changed(modelFileTime, fileTime, now)) return;
+    // Same path, new contents: the model is read again, not taken as loaded.
+    LoadedModelPath.clear();
+    SceneryRebuild = 0;
+    const int r = BuildScenery();
+    // Whatever came of it, this version of the file has been seen; a broken file is not read again
+    // until it changes.
+    modelFileTime = fileTime;
+    if (r == 0) {
+        ResetSimulation();
+        SimulationStep();
+        Renderer.RenderFrame(1);
+    }
 }
 
 void CSimApp::ShowFlightDataPane() {
@@ -589,6 +618,7 @@ void CSimApp::OnSimStart() {
     }
     LoadModelIfChanged();
     PrepareHelModel();
+    LoadEngineSounds();
     frame_->SetPaneText(1, QStr(61205));
     if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
         ReportFullScreenFailure(); // the flight starts in the window
@@ -599,6 +629,7 @@ void CSimApp::OnSimStart() {
     Renderer.RenderFrame(1);
     SimRunning = 1;
     Simulation.simRunning = 1;
+    screenSaver_.Inhibit(Str(61205));
     GetFrameStep(1);
     ResetSimulation();
     SimulationStep();
@@ -609,6 +640,8 @@ void CSimApp::OnSimStop() {
     if (!SimRunning) return;
     SimRunning = 0;
     Simulation.simRunning = 0;
+    ReleaseEngineSounds();
+    screenSaver_.UnInhibit();
     Renderer.RenderFrame(1);
     if (frame_->FullScreenActive()) SwitchFullScreen();
     frame_->SetPaneText(1, QStr(10));
@@ -626,6 +659,18 @@ void CSimApp::OnSimStop() {
         CheckAutostartTimer();
     }
     FlightStopped();
+}
+
+void CSimApp::LoadEngineSounds() {
+    if (!Switches.SIM_SOUND || !soundDevice_) return;
+    const int type = PhysikParamTable[0].info.modelType == 1 ? 1 : 0;
+    const int slot =
+        type == 1 ? static_cast<int>(FluSlot::ACRO_SND_NAME) : static_cast<int>(HelSlot::HELI_SND_NAME);
+    engineSounds_.Load(type, SlotName(PhysikParamTable[slot]), Simulation.model);
+}
+
+void CSimApp::ReleaseEngineSounds() {
+    engineSounds_.Release();
 }
 
 void CSimApp::StopAndRemember() {
@@ -674,7 +719,7 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CSimApp::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != autostartTimer_) return;
+    if (event->timerId() != autostartTimer_) return; // the model watch's timer only wakes the idle pass
     if (!AutostartEnabled) {
         killTimer(autostartTimer_);
         autostartTimer_ = 0;
@@ -706,6 +751,9 @@ bool CSimApp::OnClose() {
     StopUsbReader();
     if (!SaveAllSettings()) AppMessages().Show(61246);
     if (idle_) idle_->Stop();
+    ReleaseEngineSounds();
+    engineSounds_.device = nullptr;
+    soundDevice_.reset();
     ReleaseWorld();
     ReleaseDevice();
     SetSceneryHost(nullptr);

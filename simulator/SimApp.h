@@ -5,10 +5,12 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/IdleDriver.h"
+#include "platform/ui/ScreenSaver.h"
 #include "scenery/WorldServices.h"
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
 #include "simulator/ShellLogic.h"
+#include "simulator/StartLists.h"
 
 #include <QObject>
 #include <QPoint>
@@ -73,7 +75,7 @@ class CSimApp : public QObject {
     platform::CommandRegistry& Commands() { return commands_; }
     CMainFrame* Frame() const { return frame_.get(); }
     platform::Profile& Profile() { return profile_; }
-    bool SoundAvailable() const { return false; }
+    bool SoundAvailable() const { return soundDevice_ != nullptr; }
     int exitCode = 0;
     int resumeFlag = 0;
     long long modelFileTime = 0;
@@ -114,9 +116,15 @@ class CSimApp : public QObject {
     void OnHoverTraining();
     void OnTorqueTraining();
     void OnChannelMonitor();
+    void OnWebSite();
     void OnModelLink();
     void OnSceneryLink();
     void CheckAutostartTimer();
+    // The engine sounds of the flown model at a flight's start (with "Sound ausgeben" on) and stop.
+    void LoadEngineSounds();
+    void ReleaseEngineSounds();
+    // While no flight runs: the flown model read again once its file changed (an editor's export).
+    void WatchModelFile();
     void UpdateCursor();
     bool ControlChecks();
     // The device over the whole screen for a flight; false (and back in the window) when it fails.
@@ -133,10 +141,18 @@ class CSimApp : public QObject {
     platform::Device* device_ = nullptr;
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
+    static constexpr std::uint32_t kModelCheckMs = 250;
+    std::uint32_t lastModelCheck_ = 0;
+    int modelWatchTimer_ = 0;
     std::unique_ptr<SceneryHost> sceneryHost_;
+    // The sound device (null: the program runs silent) and the flown model's engine sounds.
+    std::unique_ptr<platform::sound::SoundDevice> soundDevice_;
+    EngineSounds engineSounds_;
+    // The desktop's screen saver stays off while a flight runs.
+    platform::ScreenSaverInhibitor screenSaver_{"TALVER"};
     // The step's calls into the engine and the 3D world (trees, windsock, light fading).
     WorldSimServices services_;
-    TableModelParamSource params_;
+    ShellModelParamSource params_;
     QMenu* displayModeMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     int autostartTimer_ = 0;

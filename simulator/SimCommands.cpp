@@ -16,6 +16,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
+#include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
@@ -46,20 +47,29 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 
 namespace {
+
+// The text of a command's item in a menu resource; "" when it has none.
+std::string MenuItemText(const std::vector<platform::MenuItem>& items, int id) {
+    for (const platform::MenuItem& item : items) {
+        if (item.kind == platform::MenuItem::Kind::Command && item.id == id) return item.text;
+        if (std::string t = MenuItemText(item.items, id); !t.empty()) return t;
+    }
+    return {};
+}
+
 std::string Str(int id) {
     return AppResources().String(id);
 }
-constexpr const char* kWebSite = "https://www.talver.example/";
 constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
 } // namespace
 
 void CSimApp::RegisterCommands() {
     auto& c = commands_;
+    // A dialog command that resumes pauses the flight itself (FlightPause); the others only stop it.
     auto dialogCommand = [this](int id, SimDialog dialog, std::function<void()> open, bool restart = true) {
         commands_.On(id, [this, open, restart] {
-            StopAndRemember();
+            if (!restart) StopAndRemember(); // the recording or playback brings its own flight
             open();
-            if (restart) RestartIfRemembered();
         });
         commands_.OnUpdate(id, [this, dialog](platform::CommandState& s) {
             s = CommandRule(s.id, Context());
@@ -76,7 +86,8 @@ void CSimApp::RegisterCommands() {
     dialogCommand(cmd::ModelSelect, SimDialog::ModelSelect, [] { ModelSelectDialog(); });
     dialogCommand(cmd::SaveModel, SimDialog::SaveModel, [] { SaveModelDialog(); });
     dialogCommand(cmd::ModelParameters, SimDialog::ModelParameters, [] { ModelParametersDialog(); });
-    dialogCommand(cmd::PhysicsParameters, SimDialog::PhysicsParameters, [] { PhysicsParametersDialog(0); });
+    // F6 and F11 open their sheet on the page last shown.
+    dialogCommand(cmd::PhysicsParameters, SimDialog::PhysicsParameters, [] { PhysicsParametersDialog(-1); });
     dialogCommand(cmd::SzenerieAuswaehlen, SimDialog::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
     dialogCommand(cmd::SzenerieAendern, SimDialog::SzenerieAendern, [] { SzenerieAendernDialog(); });
     dialogCommand(cmd::LoadChannelAssignment, SimDialog::LoadChannelAssignment,
@@ -85,7 +96,7 @@ void CSimApp::RegisterCommands() {
                   [] { SaveChannelAssignmentDialog(); });
     dialogCommand(cmd::ChannelAssignment, SimDialog::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
     dialogCommand(cmd::Calibrate, SimDialog::CalibrateNeutral, [] { CalibrateNeutralDialog(); });
-    dialogCommand(cmd::SimParameters, SimDialog::SimParameters, [] { SimParametersDialog(0); });
+    dialogCommand(cmd::SimParameters, SimDialog::SimParameters, [] { SimParametersDialog(-1); });
     dialogCommand(
         cmd::ShowFlights, SimDialog::ShowFlights, [] { ShowFlightsDialog(); }, false);
     dialogCommand(
@@ -115,7 +126,7 @@ void CSimApp::RegisterCommands() {
     c.On(cmd::Promenade, [this] { OnPromenade(); });
     c.On(cmd::AppAbout, [this] { OnAppAbout(); });
     c.On(cmd::HelpIndex, [this] { ShowHelpTopic("index"); });
-    c.On(cmd::WebSite, [this] { OpenUrl(kWebSite); });
+    c.On(cmd::WebSite, [this] { OnWebSite(); });
     c.On(cmd::StartModelEditor, [this] { OnStartModelEditor(); });
     c.On(cmd::ModelLink, [this] { OnModelLink(); });
     c.On(cmd::SceneryLink, [this] { OnSceneryLink(); });
@@ -136,21 +147,15 @@ void CSimApp::RegisterCommands() {
         c.OnUpdate(id, rule);
     // The render view's context menus.
     for (int page = 0; page < 3; ++page)
-        c.On(cmd::CtxWind + page, [this, page] {
-            StopAndRemember();
-            SimParametersDialog(page);
-            RestartIfRemembered();
-        });
+        c.On(cmd::CtxWind + page, [page] { SimParametersDialog(page); });
     c.On(cmd::CtxStart, [this] { OnSimStart(); });
     c.On(cmd::CtxStopDemo, [this] { OnSimStop(); });
     c.On(cmd::CtxModelSelect, [this] { commands_.Execute(cmd::ModelSelect); });
     c.On(cmd::CtxModelParameters, [this] { commands_.Execute(cmd::ModelParameters); });
-    c.OnRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast, [this](int id) {
+    c.OnRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast, [](int id) {
         const int page =
             id >= cmd::CtxPlanePhysicsFirst ? id - cmd::CtxPlanePhysicsFirst : id - cmd::CtxHeliPhysicsFirst;
-        StopAndRemember();
         PhysicsParametersDialog(page);
-        RestartIfRemembered();
     });
     c.On(cmd::CtxSzenerieAuswaehlen, [this] { commands_.Execute(cmd::SzenerieAuswaehlen); });
     auto ctxRule = [this](SimDialog d) {
@@ -256,8 +261,9 @@ void CSimApp::UpdateLinkMenus() {
 void CSimApp::OnAppAbout() {
     SimWasRunning = SimRunning;
     OnSimStop();
-    const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", kWebSite);
-    if (r == 1175) OpenUrl(kWebSite);
+    QString site = QString::fromStdString(MenuItemText(AppResources().Menu(kMainMenu).items, cmd::WebSite));
+    const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", site.remove('&').toStdString());
+    if (r == 1175) OnWebSite();
     if (r == 1176 && DialogAvailable(SimDialog::PlayAllDemos)) PlayAllDemos();
     if (SimWasRunning) OnSimStart();
 }
@@ -291,6 +297,12 @@ void CSimApp::OpenUrl(const std::string& url) {
     OpenWebLink(url, AppMessages(), Str(61319));
 }
 
+// The maker's web site: there is none, so the shipped help's start page stands for it.
+void CSimApp::OnWebSite() {
+    OnSimStop();
+    ShowHelpTopic("index");
+}
+
 void CSimApp::OnModelLink() {
     if (CurrentModel) OpenUrl(CurrentModel->linkUrl);
 }
@@ -312,7 +324,7 @@ void CSimApp::OnSimulationSave() {
     req.fileName = "*.SIM";
     req.defaultExt = "SIM";
     req.filter = Str(61210);
-    req.initialFolder = ".";
+    req.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict)
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         SaveAllSettings();
@@ -327,7 +339,7 @@ void CSimApp::OnSimulationOpen() {
     req.fileName = "*.SIM";
     req.defaultExt = "SIM";
     req.filter = Str(61210);
-    req.initialFolder = ".";
+    req.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict)
     req.title = Str(61212);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         // The interface found at start-up stays, whatever the file says.
@@ -335,6 +347,9 @@ void CSimApp::OnSimulationOpen() {
         platform::Profile sim(r->path);
         LoadSettings(sim, SoundAvailable());
         RestoreInterfaceState(saved);
+        // A file without the tile count leaves 0: chosen from the texture memory, as at start.
+        if (Panoaufloesung == 0 && device_)
+            Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
         SceneryRebuild = 1;
         BuildScenery();
         DrawStillFrame();
@@ -372,8 +387,10 @@ void CSimApp::OnPanoResolution(int id) {
 void CSimApp::OnPromenade() {
     Switches.HINTERHERFLUG = 0;
     Simulation.sp.HINTERHERFLUG = 0;
-    OnSimStart();
+    // The walk-about view before the start: the start's reset works out the walk around the model.
     Simulation.sp.ViewMode = 2;
+    OnSimStart();
+    if (!SimRunning) Simulation.sp.ViewMode = 0;
 }
 
 void CSimApp::OnAutostart() {
@@ -390,12 +407,26 @@ void CSimApp::OnAutostart() {
     }
 }
 
+// The 3D world's four views, or the panorama's own start positions.
+static std::vector<StartOption> TrainingStartOptions(bool torque) {
+    if (!PanoramaMode) return WorldStartOptions(torque);
+    std::vector<int> kinds, exts;
+    std::vector<std::string> texts;
+    if (ActivePano)
+        for (std::size_t i = 0; i < ActivePano->file.starts.size(); ++i) {
+            kinds.push_back(ActivePano->file.starts[i].kind);
+            exts.push_back(ActivePano->file.starts[i].heading10);
+            texts.push_back(platform::Utf16ToUtf8(ActivePano->GetStartPositionName(static_cast<int>(i))));
+        }
+    return PanoStartOptions(kinds, exts, texts, torque);
+}
+
 void CSimApp::OnHoverTraining() {
     OnSimStop();
     const int savedKind = Switches.HELISTART_PANO, savedExt = Switches.HELISTART_PANO_EXT;
     TrainingChoice choice{Schwebeflugtraining, Schwebeflugtraining_Ruecken, Schwebeflugtraining_Start,
                           Schwebeflugtraining_Start_Ext};
-    const bool begin = RunHoverTrainingDialog(frame_.get(), choice, [this](const TrainingChoice& c) {
+    auto apply = [this](const TrainingChoice& c) {
         Training.SetHoverPhase(c.phase);
         Schwebeflugtraining = c.phase;
         Schwebeflugtraining_Ruecken = c.inverted;
@@ -404,7 +435,9 @@ void CSimApp::OnHoverTraining() {
         Simulation.sp.Schwebeflugtraining_Ruecken = c.inverted;
         Simulation.sp.Schwebeflugtraining_Start = c.startKind;
         DrawStillFrame();
-    });
+    };
+    const bool begin =
+        RunHoverTrainingDialog(frame_.get(), TrainingStartOptions(false), PanoramaMode != 0, choice, apply);
     if (begin) {
         frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
         OnSimStart();
@@ -425,14 +458,16 @@ void CSimApp::OnTorqueTraining() {
     OnSimStop();
     const int savedKind = Switches.FLUGZEUGSTART_PANO, savedExt = Switches.FLUGZEUGSTART_PANO_EXT;
     TrainingChoice choice{Torquetraining, 0, Torquetraining_Start, Torquetraining_Start_Ext};
-    const bool begin = RunTorqueTrainingDialog(frame_.get(), choice, [this](const TrainingChoice& c) {
+    auto apply = [this](const TrainingChoice& c) {
         Training.SetTorquePhase(c.phase);
         Torquetraining = c.phase;
         Torquetraining_Start = Switches.FLUGZEUGSTART_PANO = c.startKind;
         Torquetraining_Start_Ext = Switches.FLUGZEUGSTART_PANO_EXT = c.startExt;
         Simulation.sp.Torquetraining_Start = c.startKind;
         DrawStillFrame();
-    });
+    };
+    const bool begin =
+        RunTorqueTrainingDialog(frame_.get(), TrainingStartOptions(true), PanoramaMode != 0, choice, apply);
     if (begin) {
         frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
         OnSimStart();
@@ -623,7 +658,8 @@ void CSimApp::SetCameraAngles(float heading, float pitch, float fov) {
     fov = std::clamp(fov, 15.0f, 135.0f);
     Renderer.SetFov(fov / kViewDegPerRad);
     const float v = Renderer.GetVerticalFov(); // degrees
-    const float lowest = v / 2 - 90;
+    // The view's lower edge stays on the photo: it reaches `fov` degrees down from the zenith.
+    const float lowest = PanoramaMode && ActivePano ? 90 - ActivePano->record.fov + v / 2 : v / 2 - 90;
     if (heading < 0) heading += 360;
     if (heading >= 360) heading -= 360;
     heading = std::clamp(heading, 0.0f, 360.0f);

@@ -1,23 +1,50 @@
 #include "simulator/MainFrame.h"
+#include "simulator/ShellActions.h"
 #include "simulator/SimApp.h"
+#include "simulator/SimStrings.h"
 
 #include "platform/base/Numbers.h"
+#include "platform/base/Profile.h"
 #include "platform/base/WorkingFolder.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// In the language the settings name, when its pack is there; else the built-in German.
+void ReportAlreadyRunning(const std::string& folder) {
+    RegisterSimulatorResources(platform::AppResources());
+    const std::string language = platform::Profile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
+    if (!language.empty()) LoadLanguageResources(platform::AppResources(), language);
+    const std::string text =
+        platform::FormatC(platform::AppResources().String(sid::AlreadyRunning).c_str(), folder.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+} // namespace
+
 int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
-    platform::SingleInstance single("simulator");
-    if (!single.Claim()) return 0; // the first instance raises its window
     std::string error;
     if (!platform::EnterWorkingFolder(&error)) {
         platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok,
                                      platform::MessageIcon::Stop);
         return 1;
+    }
+    // One instance per display and working folder: another display or folder runs its own.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    platform::SingleInstance single("simulator", platform::SingleInstance::DisplayAndFolder(folder));
+    if (!single.Claim()) {
+        // The first instance has raised its window.
+        ReportAlreadyRunning(folder.string());
+        return 0;
     }
     int result = 0;
     {

@@ -69,6 +69,8 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {61358, "Ansicht von unten"},
         {sid::DialogNotAvailable, "Dieser Dialog ist in dieser Version noch nicht verfügbar."},
         {sid::EditorMissing, "Der Modelleditor TOQ wurde nicht gefunden:\r\n%s"},
+        {sid::AlreadyRunning, "TALVER läuft bereits auf dieser Anzeige mit dem Arbeitsordner %s; "
+                              "sein Fenster wurde nach vorn geholt."},
         {sid::SoftwareRenderer, "Grafik: %s"},
         {sid::AboutNotice, "Ein freier Nachbau für Linux. Ohne Gewähr."},
         // Status-bar prompts of the commands (text before '\n'; the tooltip after it).
@@ -104,7 +106,7 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {cmd::PlayAllDemos, "Führt alle aufgezeichneten Flüge vor.\nAlle Flüge"},
         {cmd::AppAbout, "Zeigt Programminformationen an.\nInfo"},
         {cmd::HelpIndex, "Öffnet die Hilfe.\nHilfe"},
-        {cmd::WebSite, "Öffnet die Homepage.\nHomepage"},
+        {cmd::WebSite, "Öffnet die Startseite der Hilfe.\nHomepage"},
         {cmd::StartModelEditor, "Startet den Modelleditor mit dem aktuellen Modell.\nModelleditor"},
     });
     for (int i = 0; i < 10; ++i)

@@ -11,6 +11,7 @@ enum : int {
     EditorMissing = 901,
     SoftwareRenderer = 902,
     AboutNotice = 903,
+    AlreadyRunning = 904,
 };
 }
 

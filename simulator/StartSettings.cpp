@@ -6,6 +6,7 @@ void ApplySwitches(const SimSwitches& s, SimParams& sp, PanoStartWish& panoStart
     sp.KOLLISIONSERKENNUNG = s.KOLLISIONSERKENNUNG;
     sp.DATENANZEIGE = s.DATENANZEIGE;
     sp.HINTERHERFLUG = s.HINTERHERFLUG;
+    sp.SimSound = s.SIM_SOUND;
     panoStart.heliKind = s.HELISTART_PANO;
     panoStart.heliExt = s.HELISTART_PANO_EXT;
     panoStart.planeKind = s.FLUGZEUGSTART_PANO;

@@ -3,7 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 set_target_properties(simulator PROPERTIES AUTOMOC ON)
 target_sources(simulator PRIVATE
   AppState.cpp Commands.cpp DeviceChoice.cpp DialogsPending.cpp MainFrame.cpp Settings.cpp ShellDialogs.cpp
-  SimFullScreen.cpp ViewMenu.cpp ViewMenu.h ShellActions.cpp ShellActions.h
+  SimFullScreen.cpp ViewMenu.cpp ViewMenu.h ShellActions.cpp ShellActions.h StartLists.cpp StartLists.h
   ShellLogic.cpp SimApp.cpp SimCommands.cpp SimMain.cpp SimStrings.cpp SimView.cpp StartSettings.cpp StartSettings.h
   AppState.h Commands.h DeviceChoice.h Dialogs.h MainFrame.h Settings.h ShellDialogs.h ShellLogic.h SimApp.h
   SimStrings.h SimView.h)
@@ -17,9 +17,9 @@ add_dependencies(talver shipped_data)
 if(TALVER_TESTS)
   talver_tests(simulator_tests
     SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp tests/ViewMenuTest.cpp
-            tests/ShellActionsTest.cpp
+            tests/ShellActionsTest.cpp tests/StartListsTest.cpp
     LIBS simulator)
-  add_executable(talver_e2e_host tests/E2EHost.cpp tests/FileSticks.cpp
+  add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
   target_link_libraries(talver_e2e_host PRIVATE simulator)
   target_include_directories(talver_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})

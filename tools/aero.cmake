@@ -32,3 +32,12 @@ if(TARGET platform_gfx_gl AND TARGET engine)
     add_dependencies(aero_model_tests aero_models)
   endif()
 endif()
+
+# The shipped models in the editor: mirror completion finds every mirror image.
+talver_tests(aero_shipped_model_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/aero/tests/ShippedModelsMirrorTest.cpp
+          ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelOpsSupport.cpp
+  LIBS modeldata)
+if(TARGET aero_shipped_model_tests)
+  add_dependencies(aero_shipped_model_tests aero_models)
+endif()

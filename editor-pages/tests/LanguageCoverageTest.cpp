@@ -114,6 +114,11 @@ TEST(EditorLanguageCoverage, EveryTextIdTheCodeUsesHasItsTexts) {
     { CModData sheet(nullptr); }
     CModPage::SetProject(nullptr);
     const platform::LanguagePack pack = ReadEnglish();
+    {
+        std::ifstream in(std::string(TALVER_SHIPPED_DATA) + "/SPRACHEN.TOQ/english.lng", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{}) << "given twice: the first counts";
+    }
     const program_test::TextIdScan scan = program_test::ScanTextIds(
         TALVER_SOURCE_DIR, {"editor", "editor-pages", "modeldata"},
         {"Message", "ModelText", "FormatModelText", "ViewText", "LoadString", "String", "Text", "PageText",

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "PageTestSupport.h"
@@ -94,7 +95,33 @@ TEST_F(PagesExportTest, EachKindOfElementAddedOnItsPageReadsBack) {
     rotors.UpdateList(-1);
     rotors.insert->click();
     ASSERT_TRUE(model.rotors[0].inUse);
+    // A 240 mm propeller tilted 10 degrees to the side, typed on the page.
+    const ModelRotor& propeller = model.rotors[0];
+    const Vector3 untilted = propeller.axes[0];
+    rotors.diameter->setText("240");
+    rotors.sideTilt->setText("10");
+    ASSERT_FLOAT_EQ(propeller.radius, 0.12f);
+    ASSERT_GT(std::fabs(propeller.axes[0].x - untilted.x) + std::fabs(propeller.axes[0].y - untilted.y) +
+                  std::fabs(propeller.axes[0].z - untilted.z),
+              0.1f)
+        << "the tilt moved no axis";
     ASSERT_EQ(ExportAndRead(), 0);
+    // The simulator turns it about the nose point with the page's size and axes.
+    const SimRotor& read = CurrentModel->rotors[0];
+    EXPECT_EQ(read.inUse, 1);
+    ASSERT_GE(read.centrePoint, 0);
+    ASSERT_LT(read.centrePoint, CurrentModel->pointCount);
+    const SimPoint& hub = CurrentModel->points[read.centrePoint];
+    EXPECT_NEAR(hub.x, model.points[p[8]].x, 1e-3f);
+    EXPECT_NEAR(hub.y, model.points[p[8]].y, 1e-3f);
+    EXPECT_NEAR(hub.z, model.points[p[8]].z, 1e-3f);
+    EXPECT_NEAR(read.radius, propeller.radius, 1e-3f);
+    for (const auto& [readAxis, pageAxis] :
+         {std::pair{read.axis1, propeller.axes[0]}, std::pair{read.axis2, propeller.axes[1]}}) {
+        EXPECT_NEAR(readAxis.x, pageAxis.x, 2e-3f);
+        EXPECT_NEAR(readAxis.y, pageAxis.y, 2e-3f);
+        EXPECT_NEAR(readAxis.z, pageAxis.z, 2e-3f);
+    }
 
     // A wheel on the gear point, then a cylinder clicked between two points.
     CModT wheels;

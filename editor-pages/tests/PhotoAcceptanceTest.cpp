@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModF.h"
@@ -32,6 +33,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
+#include "platform/gfx/D3DX.h"
 #include "platform/image/Image.h"
 #include "platform/ui/MessageService.h"
 
@@ -379,6 +381,78 @@ TEST_F(PhotoAcceptanceTest, ThreeViewsCalibratedAPointFromTwoViewsAndAFaceInThe3
             covered += std::abs(px[0] - 77) + std::abs(px[1] - 77) + std::abs(px[2] - 77) > 30;
         }
     EXPECT_GT(covered, 400);
+
+    // Each pixel of the face has the photograph's colour where the face's texture coordinates put
+    // it, up to the light's brightness: across the fuselage's red, the canopy's dark and the paper's
+    // white the two go together. The place on the bitmap comes from where the pick meets the face,
+    // between its corners' coordinates (not from the drawn mesh's own).
+    std::vector<double> drawn, photo;
+    const QImage& bitmap = Photo().bitmap;
+    platform::D3DXVECTOR3 cornerAt[3];
+    D2 cornerOnBitmap[3];
+    const platform::D3DXMATRIX toWorld = view.ModelFrame()->World();
+    for (int k = 0; k < 3; ++k) {
+        const Vector3 q = PointPos(model, corners[k]);
+        const platform::D3DXVECTOR3 local(-q.x, q.y, q.z);
+        platform::D3DXVec3TransformCoord(&cornerAt[k], &local, &toWorld);
+        cornerOnBitmap[k] = {model.pool.data[face.g.f.tu.Index() + k] / 50.0,
+                             model.pool.data[face.g.f.tv.Index() + k] / 50.0};
+    }
+    const auto onBitmap = [&](const platform::D3DXVECTOR3& at) {
+        auto dot = [](const platform::D3DXVECTOR3& a, const platform::D3DXVECTOR3& b) {
+            return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                   static_cast<double>(a.z) * b.z;
+        };
+        const platform::D3DXVECTOR3 e1 = cornerAt[1] - cornerAt[0], e2 = cornerAt[2] - cornerAt[0],
+                                    d = at - cornerAt[0];
+        const double s11 = dot(e1, e1), s12 = dot(e1, e2), s22 = dot(e2, e2), p1 = dot(d, e1),
+                     p2 = dot(d, e2);
+        const double det = s11 * s22 - s12 * s12, v = (s22 * p1 - s12 * p2) / det,
+                     w = (s11 * p2 - s12 * p1) / det;
+        const double u = 1 - v - w;
+        return D2{u * cornerOnBitmap[0].x + v * cornerOnBitmap[1].x + w * cornerOnBitmap[2].x,
+                  u * cornerOnBitmap[0].y + v * cornerOnBitmap[1].y + w * cornerOnBitmap[2].y};
+    };
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            const auto hits =
+                view.Viewport()->Pick(view.ModelFrame(), static_cast<float>(x), static_cast<float>(y));
+            if (hits.empty() || view.pick.FindGroup(static_cast<platform::rm::RmMesh*>(hits[0].visual),
+                                                    hits[0].group, hits[0].face) != 0)
+                continue;
+            const D2 texel = onBitmap(hits[0].position);
+            const int bx = static_cast<int>(std::lround(texel.x)),
+                      by = static_cast<int>(std::lround(texel.y));
+            if (bx < 1 || by < 1 || bx + 1 >= bitmap.width() || by + 1 >= bitmap.height()) continue;
+            double mean[3] = {0, 0, 0}; // the texels around: a screen pixel covers about that many
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QRgb t = bitmap.pixel(bx + dx, by + dy);
+                    mean[0] += qRed(t) / 9.0, mean[1] += qGreen(t) / 9.0, mean[2] += qBlue(t) / 9.0;
+                }
+            const std::uint8_t* px = pic.Pixel(x, y);
+            for (int c = 0; c < 3; ++c) {
+                drawn.push_back(px[2 - c]);
+                photo.push_back(mean[c]);
+            }
+        }
+    ASSERT_GT(drawn.size(), 3u * 200) << "the face covers too few pixels to compare";
+    const auto spread = [](const std::vector<double>& v) {
+        double m = 0, s = 0;
+        for (double a : v)
+            m += a / static_cast<double>(v.size());
+        for (double a : v)
+            s += (a - m) * (a - m);
+        return std::make_pair(m, std::sqrt(s / static_cast<double>(v.size())));
+    };
+    const auto [drawnMean, drawnSpread] = spread(drawn);
+    const auto [photoMean, photoSpread] = spread(photo);
+    ASSERT_GT(photoSpread, 30) << "the photograph under the face is too plain to tell";
+    double together = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        together += (drawn[i] - drawnMean) * (photo[i] - photoMean) / static_cast<double>(drawn.size());
+    EXPECT_GT(drawnSpread > 0 ? together / (drawnSpread * photoSpread) : 0.0, 0.85)
+        << "the face's colours do not follow the photograph";
 }
 
 } // namespace

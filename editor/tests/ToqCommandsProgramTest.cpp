@@ -1,7 +1,7 @@
 // toq driven by keys and the mouse on an X server of its own: the shipped helicopter opened from the
 // command line, its face edges switched on with F8 and its points with F7, one point clicked in the
-// 3D view and nudged with X, its guide plane shown with F6, then the close with its save question
-// answered No.
+// 3D view, nudged with X and moved up with Shift+Y, its guide plane shown with F6, then the close
+// with its save question answered No.
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,22 +56,25 @@ int ChangedPixels(const QImage& a, const QImage& b) {
     return n;
 }
 
-// The middle of the densest patch of pixels that became lighter: a point marker that appeared.
-QPoint DensestLighterPatch(const QImage& before, const QImage& after) {
+// The middle of the densest patch of pixels that became lighter where `before` showed the view's grey
+// around it: a point marker that appeared in the clear, so no face hides part of it when it moves.
+QPoint ClearLighterPatch(const QImage& before, const QImage& after) {
     auto lighter = [&](int x, int y) {
         const QRgb p = before.pixel(x, y), q = after.pixel(x, y);
         return Differs(p, q) && qGray(q) > qGray(p);
     };
     QPoint best(-1, -1);
     int most = 0;
-    for (int y = 3; y < after.height() - 3; ++y)
-        for (int x = 3; x < after.width() - 3; ++x) {
+    for (int y = 6; y < after.height() - 6; ++y)
+        for (int x = 6; x < after.width() - 6; ++x) {
             if (!lighter(x, y)) continue;
-            int n = 0;
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx)
-                    n += lighter(x + dx, y + dy);
-            if (n > most) {
+            int n = 0, grey = 0;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx) {
+                    if (std::abs(dx) <= 3 && std::abs(dy) <= 3) n += lighter(x + dx, y + dy);
+                    grey += before.pixel(x + dx, y + dy) == qRgb(77, 77, 77);
+                }
+            if (grey > 13 * 13 * 85 / 100 && n > most) {
                 most = n;
                 best = QPoint(x, y);
             }
@@ -91,16 +94,41 @@ int NewRedNear(const QImage& before, const QImage& after, QPoint at) {
     return n;
 }
 
+// The centre of the selected marker's pure red within `radius` of `near`; (-1, -1) when there is none.
+QPointF RedCentre(const QImage& image, QPoint near, int radius) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = std::max(0, near.y() - radius); y < std::min(image.height(), near.y() + radius + 1); ++y)
+        for (int x = std::max(0, near.x() - radius); x < std::min(image.width(), near.x() + radius + 1);
+             ++x) {
+            const QRgb q = image.pixel(x, y);
+            if (qRed(q) > 100 && qGreen(q) < 12 && qBlue(q) < 12) sx += x, sy += y, ++n;
+        }
+    return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+}
+
+// The 3D view's width: the longest run of its grey background along a row of the window.
+int BackgroundWidth(const QImage& image) {
+    int widest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0, run = 0; x < image.width(); ++x) {
+            run = image.pixel(x, y) == qRgb(77, 77, 77) ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    return widest;
+}
+
 TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0"});
+                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
     ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
     Display* d = run.Dpy();
     const std::string& display = run.DisplayName();
-    const Window w = run.WaitForWindow("TOQ - TRAINER.mod", 60);
+    const Window w = run.WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
     ASSERT_NE(w, 0u) << "no window titled with the model file";
     // Without a window manager the minimised model-data sheet stays over the 3D view: move it aside.
     const std::string windows = Xdo(display, "search --onlyvisible --pid " + std::to_string(run.Pid()));
@@ -136,8 +164,8 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     const auto [points, pointPixels] = changes(edges, 50);
     SavePicture(points, "toq-points.png");
     ASSERT_GE(pointPixels, 50) << "F7 showed no point markers";
-    const QPoint marker = DensestLighterPatch(edges, points);
-    ASSERT_GE(marker.x(), 0);
+    const QPoint marker = ClearLighterPatch(edges, points);
+    ASSERT_GE(marker.x(), 0) << "no point marker in the clear";
     Xdo(display, "mousemove --window " + std::to_string(w) + " " + std::to_string(marker.x()) + " " +
                      std::to_string(marker.y()) + " click 1");
     QImage selected;
@@ -161,11 +189,36 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     }
     EXPECT_TRUE(stepped) << "the nudges left no undo step";
     EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo2.mop")) << "the nudges were not merged";
-    // Shift+Y ten times moves it 10 mm up: the red marker follows on screen.
-    Key(display, w, "--repeat 10 --delay 30 shift+y");
-    const auto [moved, movedPixels] = changes(selected, 4);
+    // The picture once the nudges are drawn and it stands still: Shift+Y is measured from here.
+    auto settled = [&](const QImage& from) {
+        QImage last = from;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            QImage shot = Grab(d, w);
+            if (shot == last) break;
+            last = shot;
+        }
+        return last;
+    };
+    const QImage nudged = settled(selected);
+    const QPointF from = RedCentre(nudged, marker, 40);
+    ASSERT_GE(from.x(), 0) << "the selected marker is not to be seen after the nudges";
+    // Shift+Y forty times moves it 40 mm up: the red marker follows on screen by what 40 mm measure
+    // there. The default view shows 2 m across its width 3.35 m from the camera, which stands 5 m
+    // from the model's origin; the point lies within some 0.6 m of it.
+    Key(display, w, "--repeat 40 --delay 30 shift+y");
+    const auto [moved, movedPixels] = changes(nudged, 4);
     SavePicture(moved, "toq-moved.png");
     EXPECT_GE(movedPixels, 4) << "the nudged point did not move on screen";
+    const QImage after = settled(moved);
+    const QPointF to = RedCentre(after, marker, 40);
+    ASSERT_GE(to.x(), 0) << "the selected marker is not to be seen after Shift+Y";
+    const double expected = 0.040 * BackgroundWidth(after) * 3.35 / (2.0 * 5.0);
+    EXPECT_GT(from.y() - to.y(), 0.6 * expected)
+        << "up by " << from.y() - to.y() << " pixels, not about " << expected;
+    EXPECT_LT(from.y() - to.y(), 1.5 * expected)
+        << "up by " << from.y() - to.y() << " pixels, not about " << expected;
+    EXPECT_LT(std::abs(to.x() - from.x()), 0.5 * expected) << "the marker went sideways";
 
     // F6: the guide plane stands at the selected point, across the view.
     Key(display, w, "F6");
@@ -189,6 +242,8 @@ TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
     ASSERT_TRUE(WIFEXITED(run.ExitStatus()));
     EXPECT_EQ(WEXITSTATUS(run.ExitStatus()), 0);
     EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
+    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop"))
+        << "the nudges' step stays behind";
 }
 
 } // namespace

@@ -1,34 +1,167 @@
-// toq as the end-to-end tests run it: the real program, whose windows' texts go to
-// $TALVER_E2E_TEXTS, and which runs the command ids a test writes into the file $TALVER_E2E_COMMANDS
-// (one a line; the file is taken away when read), as a menu item would.
+// toq as the end-to-end tests run it: the real program with a state file the test polls (what the
+// point page's rows show, the colour page's selection, the model's counts), the texts of its windows
+// in $TALVER_E2E_TEXTS, and the command ids a test writes into the file $TALVER_E2E_COMMANDS (one a
+// line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "editor-pages/FListCtrl.h"
+#include "editor-pages/ModPage.h"
+#include "editor-pages/ModRGB.h"
 #include "editor/EditorApp.h"
+#include "editor/MainFrame.h"
+#include "editor/ModelSheet.h"
+#include "editor/PhotoState.h"
+#include "editor/TextureWnd.h"
 #include "editor/ToqMain.h"
+#include "editor/ViewWnd.h"
+#include "modeldata/ModelRecord.h"
+#include "modeldata/ProjectFile.h"
 #include "platform/ui/tests/TextProbe.h"
 
 #include <QFile>
-#include <QTimer>
+#include <memory>
 
-#include <cstdlib>
+namespace {
+
+void WriteState(const std::string& file) {
+    std::ostringstream out;
+    out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours "
+        << model.colourCount << "\n";
+    for (int c = 0; c < model.colourCount && c < MODEL_COLOUR_SLOTS; ++c)
+        out << "colour " << c << " " << int(model.colours[c].r) << " " << int(model.colours[c].g) << " "
+            << int(model.colours[c].b) << "\n";
+    for (int i = 0; i < model.pointCount; ++i) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "point %d %.0f %.0f %.0f\n", i, model.points[i].x * 1000.0,
+                      model.points[i].y * 1000.0, model.points[i].z * 1000.0);
+        out << buf;
+    }
+    // The point page's rows as the user reads them: index cell, then X, Y and Z.
+    if (CModPage* page = ModelPageOf(ModelPage::Point); page && page->List()) {
+        QTableWidget* list = page->List();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            out << "row";
+            for (int c = 0; c < 4; ++c)
+                out << " " << (list->item(r, c) ? list->item(r, c)->text().simplified().toStdString() : "-");
+            out << "\n";
+        }
+    }
+    if (CModPage* page = ModelPageOf(ModelPage::Colour); page && page->List()) {
+        out << "coloursel";
+        for (const QModelIndex& i : page->List()->selectionModel()->selectedRows())
+            out << " " << i.row();
+        out << "\n";
+    }
+    // Windows inside the main window: where they are (main-window coordinates) and their client size.
+    auto place = [&](const char* what, int slot, QWidget* w) {
+        if (!w || !w->isVisible() || !theApp || !theApp->m_pMainWnd) return;
+        const QPoint at = w->mapTo(theApp->m_pMainWnd, QPoint(0, 0));
+        out << what << " " << slot << " " << at.x() << " " << at.y() << " " << w->width() << " "
+            << w->height();
+    };
+    if (theApp) {
+        place("texturewindow", 0, Photo().textureWnd);
+        if (Photo().textureWnd && Photo().textureWnd->isVisible()) out << "\n";
+        for (int v = 0; v < VIEW_SLOTS; ++v) {
+            auto* w = dynamic_cast<CViewWnd*>(theApp->m_Views[v].window);
+            if (!w || !theApp->m_Views[v].Defined() || !w->isVisible()) continue;
+            place("viewwindow", v, w);
+            out << " " << theApp->m_Views[v].rect.Width() << " " << theApp->m_Views[v].rect.Height() << "\n";
+        }
+        out << "views " << theApp->m_Views.CountDefined() << "\n";
+    }
+    if (theApp) {
+        out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
+    }
+    // Where a user clicks, in screen coordinates: an open menu's items, the sheet's tabs, the
+    // colour page's rows and its RGB edit.
+    auto centre = [&](QWidget* w, QRect r) {
+        const QPoint c = w->mapToGlobal(r.center());
+        out << " " << c.x() << " " << c.y();
+    };
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            out << "menuitem";
+            centre(menu, menu->actionGeometry(a));
+            out << " " << (a->isEnabled() ? 1 : 0) << " " << a->text().remove('&').simplified().toStdString()
+                << "\n";
+        }
+    }
+    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible()) {
+        QTabBar* tabs = theApp->m_pModData->Tabs()->tabBar();
+        for (int t = 0; t < tabs->count(); ++t) {
+            out << "tab";
+            centre(tabs, tabs->tabRect(t));
+            out << " " << tabs->tabText(t).remove('&').toStdString() << "\n";
+        }
+    }
+    if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour));
+        colours && colours->isVisible()) {
+        QTableWidget* list = colours->List();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            out << "colourrow " << r;
+            centre(list->viewport(), list->visualItemRect(list->item(r, 0)));
+            out << "\n";
+        }
+        out << "rgbedit";
+        centre(colours->rgb, colours->rgb->rect());
+        out << "\n";
+    }
+    out << "end\n";
+    std::ofstream(file + ".tmp") << out.str();
+    std::rename((file + ".tmp").c_str(), file.c_str());
+}
+
+// Runs the commands the test has written, unless a command's dialog is open.
+void RunCommandFile(CEditorApp& app, const QString& path, bool& busy) {
+    if (busy) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> ids = file.readAll().split('\n');
+    file.close();
+    file.remove();
+    busy = true;
+    for (const QByteArray& id : ids)
+        if (!id.trimmed().isEmpty()) app.commands.Execute(id.trimmed().toInt());
+    busy = false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     program_test::StartTextProbe();
+    const char* state = std::getenv("TOQ_E2E_STATE");
     const char* commands = std::getenv("TALVER_E2E_COMMANDS");
-    return RunToq(argc, argv, [commands](CEditorApp& app) {
-        if (!commands || !*commands) return;
-        auto* timer = new QTimer(&app.commands);
-        auto busy = std::make_shared<bool>(false);
-        QObject::connect(timer, &QTimer::timeout, [&app, busy, path = QString::fromLocal8Bit(commands)] {
-            if (*busy) return; // a command's dialog is open
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) return;
-            const QList<QByteArray> ids = file.readAll().split('\n');
-            file.close();
-            file.remove();
-            *busy = true;
-            for (const QByteArray& id : ids)
-                if (!id.trimmed().isEmpty()) app.commands.Execute(id.trimmed().toInt());
-            *busy = false;
-        });
-        timer->start(100);
+    QTimer* poll = nullptr;
+    QTimer* commandPoll = nullptr;
+    bool busy = false;
+    const int code = RunToq(argc, argv, [&](CEditorApp& app) {
+        if (commands && *commands) {
+            commandPoll = new QTimer();
+            QObject::connect(commandPoll, &QTimer::timeout,
+                             [&app, &busy, path = QString::fromLocal8Bit(commands)] { RunCommandFile(app, path, busy); });
+            commandPoll->start(100);
+        }
+        if (!state) return;
+        poll = new QTimer();
+        QObject::connect(poll, &QTimer::timeout, [file = std::string(state)] { WriteState(file); });
+        poll->start(100);
     });
+    delete commandPoll;
+    delete poll;
+    return code;
 }

@@ -24,10 +24,11 @@ TEST(ToqProgram, OpensAModelFileShowsItAndClosesCleanly) {
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0"});
+                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
     ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
     Display* d = run.Dpy();
-    const Window w = run.WaitForWindow("TOQ - TRAINER.mod", 60);
+    const Window w = run.WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
     ASSERT_FALSE(run.Ended()) << "ended before showing its window, status " << run.ExitStatus();
     ASSERT_NE(w, 0u) << "no window titled with the model file";
 
@@ -46,6 +47,8 @@ TEST(ToqProgram, OpensAModelFileShowsItAndClosesCleanly) {
     }
     SavePicture(shot, "toq-trainer.png");
     EXPECT_GT(red, 200) << "the helicopter is not drawn";
+    // While it runs, the opened model is the first undo step on disk.
+    EXPECT_TRUE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
 
     RequestClose(d, w);
     ASSERT_TRUE(run.WaitEnd(60));

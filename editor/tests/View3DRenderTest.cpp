@@ -84,14 +84,26 @@ TEST_F(View3DRenderTest, FaceTranslucentDiscAndColourKeyedTexture) {
     auto mixed = At({0, -0.25f, 0.2f}); // disc over the square
     EXPECT_GT(mixed[0], 60);
     EXPECT_GT(mixed[2], 60);
-    auto discOnly = At({0, -0.45f, -0.05f}); // disc over the background... or the textured square's edge
+    // The disc over the background, clear of both squares: blue shows through its half cover, and
+    // the same pixel drawn without the disc is the plain grey.
+    const Vector3 discOnlyAt{0, -0.4f, 0.0f};
+    auto discOnly = At(discOnlyAt);
     EXPECT_GT(discOnly[2], 60);
+    EXPECT_GT(discOnly[2], discOnly[0] + 30) << "no blue over the grey";
     auto greenTexel = At({0, 0.0f, -0.75f});
     EXPECT_GT(greenTexel[1], 120);
     EXPECT_LT(greenTexel[0], 60);
     auto keyedTexel = At({0, 0.0f, -0.25f}); // magenta keyed: the grey background shows
     EXPECT_NEAR(keyedTexel[0], 77, 16);
     EXPECT_NEAR(keyedTexel[1], 77, 16);
+
+    model.colours[glass].alpha = 0; // a colour this clear is not drawn
+    Build();
+    view->RenderScene();
+    auto withoutDisc = At(discOnlyAt);
+    EXPECT_NEAR(withoutDisc[0], 77, 6);
+    EXPECT_NEAR(withoutDisc[2], 77, 6);
+    EXPECT_GT(discOnly[2], withoutDisc[2] + 30) << "the disc adds no blue";
 }
 
 TEST_F(View3DRenderTest, TheShippedHelicopterIsDrawn) {

@@ -104,6 +104,7 @@ TEST(AeroplaneFlight, ASymmetricModelInSymmetricFlightNeitherRollsNorYaws) {
     FluParams& p = f.sim.flu.p;
     p.M_PROP = 0;
     p.MOTORSEITENZUG = 0;
+    p.SCHWERP_RECHTS = 0;
     p.QUER_RUDERSPIEL = p.SEITE_RUDERSPIEL = p.HOEHE_RUDERSPIEL = 0;
     f.sim.sp.STARTHOEHE = 60;
     f.sim.sp.V_START = 14;
@@ -325,4 +326,103 @@ TEST(RecorderReplay, TheHelicoptersEngineSoundsInPlayback) {
     int outside = 0;
     EXPECT_GT(CompareReplayedSound(g, "demo\\heli.dmo", flown, outside), 500);
     EXPECT_EQ(0, outside);
+}
+
+namespace {
+
+// The demo control window as the player sees it: open, at normal speed, and whether a flight follows.
+struct ControlStub : DemoControl {
+    bool open = true, goesOn = false;
+    int pauses = 0;
+    bool IsOpen() const override { return open; }
+    int Speed() const override { return 23; }
+    void Pause() override { ++pauses; }
+    bool TakeRewindRequest() override { return false; }
+    bool SeriesGoesOn() const override { return goesOn; }
+};
+
+} // namespace
+
+// A twin: its second engine stopped in the flight stays slow in playback, the first runs on.
+TEST(RecorderReplay, BothEnginesOfATwinKeepTheirOwnSpeedInPlayback) {
+    testing_support::TempDir dir;
+    auto twin = [](PlaneFlight& f) {
+        f.sim.model.rotors[1] = f.sim.model.rotors[0];
+        f.sim.model.rotors[0].centre = Vector3{0.3f, 0, 0.2f};
+        f.sim.model.rotors[1].centre = Vector3{-0.3f, 0, 0.2f};
+    };
+    {
+        PlaneFlight f;
+        twin(f);
+        CFlugrecorder rec;
+        f.sim.recorder = &rec;
+        ASSERT_TRUE(rec.StartRecording());
+        f.HandsOff(-1);
+        f.Start();
+        f.sim.model.rotors[1].engineRunning = 0;
+        f.Run(3);
+        ASSERT_GT(f.sim.flu.s.engines[0].speed, f.sim.flu.s.engines[1].speed + 20);
+        ASSERT_TRUE(rec.FinishRecording());
+        DemoHeader h;
+        h.modelType = 1;
+        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
+        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("twin", h, true));
+    }
+    PlaneFlight g;
+    twin(g);
+    CFlugrecorder play;
+    ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\twin.dmo"));
+    g.sim.recorder = &play;
+    g.HandsOff(0);
+    g.Start();
+    for (int i = 0; i < 200; ++i)
+        g.sim.SimulationStep();
+    EXPECT_NEAR(play.playback.v[DemoField::ROTOR1_SPEED], g.sim.flu.s.engines[1].speed, 1e-3f);
+    EXPECT_NEAR(play.playback.v[DemoField::ROTOR0_SPEED], g.sim.flu.s.engines[0].speed, 1e-3f);
+    EXPECT_GT(g.sim.flu.s.engines[0].speed, g.sim.flu.s.engines[1].speed + 20);
+}
+
+// At the end of a flight in a play list the last picture stands a second and the next follows; a
+// flight played alone under the control window is held at its end.
+TEST(RecorderReplay, TheEndOfAFlightInAPlayListStandsASecond) {
+    testing_support::TempDir dir;
+    {
+        PlaneFlight f;
+        CFlugrecorder rec;
+        f.sim.recorder = &rec;
+        ASSERT_TRUE(rec.StartRecording());
+        f.HandsOff(0);
+        f.Start();
+        f.Run(2);
+        ASSERT_TRUE(rec.FinishRecording());
+        DemoHeader h;
+        h.modelType = 1;
+        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
+        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("short", h, true));
+    }
+    for (bool goesOn : {true, false}) {
+        PlaneFlight g;
+        CFlugrecorder play;
+        ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\short.dmo"));
+        ControlStub control;
+        control.goesOn = goesOn;
+        g.sim.recorder = &play;
+        g.sim.demoControl = &control;
+        g.HandsOff(0);
+        g.Start();
+        float r = 0;
+        for (int i = 0; i < 20000 && r != -2.5f; ++i)
+            r = g.sim.SimulationStep();
+        const int waitsBefore = g.services.waits;
+        if (goesOn) {
+            EXPECT_EQ(-2.5f, r);
+            EXPECT_EQ(RECORDER_DEMO_ENDED, play.RecorderState);
+            EXPECT_EQ(1, waitsBefore);
+        } else {
+            EXPECT_NE(-2.5f, r);
+            EXPECT_EQ(RECORDER_PLAYBACK, play.RecorderState);
+            EXPECT_GT(control.pauses, 0);
+            EXPECT_EQ(0, waitsBefore);
+        }
+    }
 }

@@ -61,6 +61,7 @@ struct PlaneAutopilot {
     float speed = 15;  // m/s in the circuit
     float pitchTrim = 0, speedTrim = 0;
     float touchdownDistance = 60; // m along the runway from the start
+    bool rolloutOnLine = false;   // after touch-down the rudder also steers back onto the centre line
 
     static float Clip(float v, float lo = -1, float hi = 1) { return std::max(lo, std::min(hi, v)); }
     static Vector3 Flat(const Vector3& v) { return simv::Normalize(Vector3{v.x, 0, v.z}); }
@@ -163,7 +164,8 @@ struct PlaneAutopilot {
         if (ground) {
             Vector3 fwd = Flat(b.axis[2]);
             float err = std::atan2(simv::Dot(runway, Scale(-1, Flat(b.axis[0]))), simv::Dot(runway, fwd));
-            float lateral = phase == Roll ? simv::Dot(simv::Sub(start, p), right) : 0.0f;
+            const bool keepLine = phase == Roll || (phase == Rollout && rolloutOnLine);
+            float lateral = keepLine ? simv::Dot(simv::Sub(start, p), right) : 0.0f;
             fv.value[8] = Clip(3.0f * err + 0.1f * lateral - 0.5f * s.fs.yaw.rate);
         } else
             fv.value[8] = Clip(-0.3f * s.fs.bodyVelocity.x); // against the slip (x is left)

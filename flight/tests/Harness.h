@@ -102,6 +102,12 @@ inline SimBody MakeTrainerPlaneBody() {
     b.rotors[0].centre = Vector3{0, 0, 0.45f};
     b.rotors[0].radius = 0.14f;
     b.lowestY = -0.24f;
+    // The nose wheel steers with the rudder, as a read model's does: the gear points keep their
+    // offsets from their legs, which the steering turns.
+    b.steeringPoint = noseLeg;
+    for (SimBodyPoint& p : b.points)
+        if ((p.special & 32) && p.reference >= 0 && p.reference < static_cast<int>(b.points.size()))
+            p.rest = simv::Sub(p.model, b.points[p.reference].model);
     b.smokePoint = Vector3{0, -0.05f, 0.3f};
     b.ComputeRadii();
     return b;

@@ -76,7 +76,7 @@ std::unique_ptr<ModelRecord> EveryLineKind() {
     return m;
 }
 
-const char* const kGolden = "; TALVER TOQ V2.20.0 Export.\n"
+const char* const kGolden = "; TALVER TOQ V2.24 Export.\n"
                             "; small.mod\n"
                             "HELI\n"
                             "WURFSTART\n"

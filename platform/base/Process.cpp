@@ -20,7 +20,38 @@ namespace {
 std::mutex g_mutex;
 Launcher g_launcher;
 
-bool Spawn(const std::string& executable, const std::vector<std::string>& arguments, std::string* error) {
+// How long an opener may take to say it found no program: the desktop's openers hand the document on
+// and end at once; one still running after this has started the program in its own place.
+constexpr int kOpenerAnswerMs = 3000;
+
+// The exit status of `pid` if it ends within `ms`; -1 while it still runs (it is reaped later).
+int ExitWithin(pid_t pid, int ms) {
+    for (int waited = 0;; waited += 20) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        if (r < 0 && errno != EINTR) return -1;
+        if (waited >= ms) return -1;
+        ::usleep(20000);
+    }
+}
+
+void ReapLater(pid_t pid) {
+    // Reap it when it ends so no zombie stays behind. Without a thread the program still runs
+    // (a zombie is left at its end), so that is no reason to report a failed start or to throw.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+// `answerMs` > 0: waits that long for a failure the program reports by its exit status.
+bool Spawn(const std::string& executable, const std::vector<std::string>& arguments, std::string* error,
+           int answerMs = 0) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& a : arguments)
@@ -38,20 +69,20 @@ bool Spawn(const std::string& executable, const std::vector<std::string>& argume
         if (error) *error = "cannot start \"" + executable + "\": " + std::strerror(rc);
         return false;
     }
-    // Reap it when it ends so no zombie stays behind. Without a thread the program still runs
-    // (a zombie is left at its end), so that is no reason to report a failed start or to throw.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
+    if (answerMs > 0) {
+        const int code = ExitWithin(pid, answerMs);
+        if (code > 0) {
+            if (error) *error = "\"" + executable + "\" failed with exit status " + std::to_string(code);
+            return false;
+        }
+        if (code == 0) return true;
     }
+    ReapLater(pid);
     return true;
 }
 
-bool Launch(const std::string& executable, const std::vector<std::string>& arguments, std::string* error) {
+bool Launch(const std::string& executable, const std::vector<std::string>& arguments, std::string* error,
+            int answerMs = 0) {
     Launcher launcher;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -62,7 +93,7 @@ bool Launch(const std::string& executable, const std::vector<std::string>& argum
         if (error) *error = "cannot start \"" + executable + "\"";
         return false;
     }
-    return Spawn(executable, arguments, error);
+    return Spawn(executable, arguments, error, answerMs);
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -89,7 +120,7 @@ bool OpenDocument(const std::string& path, std::string* error) {
         return false;
     }
     // An absolute path never starts with '-', so xdg-open cannot take it for an option.
-    return Launch("xdg-open", {real.string()}, error);
+    return Launch("xdg-open", {real.string()}, error, kOpenerAnswerMs);
 }
 
 bool IsAllowedUrl(const std::string& url) {
@@ -106,7 +137,7 @@ bool OpenUrl(const std::string& url, std::string* error) {
         if (error) *error = "only http, https and mailto links are opened: \"" + url + "\"";
         return false;
     }
-    return Launch("xdg-open", {url}, error);
+    return Launch("xdg-open", {url}, error, kOpenerAnswerMs);
 }
 
 void SetLauncherForTests(Launcher launcher) {

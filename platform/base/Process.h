@@ -8,9 +8,11 @@ namespace platform {
 
 // Starts `executable` (a path, or a name looked up in PATH) detached with an argument list.
 bool StartProgram(const std::string& executable, const std::vector<std::string>& arguments, std::string* error = nullptr);
-// Hands a file to the desktop's associated program (xdg-open).
+// Hands a file to the desktop's associated program (xdg-open). False also when the opener reports
+// within a few seconds that it found no program for it.
 bool OpenDocument(const std::string& path, std::string* error = nullptr);
-// Opens http, https and mailto links only; anything else is refused.
+// Opens http, https and mailto links only; anything else is refused. False also when the desktop's
+// opener reports that it found no browser.
 bool OpenUrl(const std::string& url, std::string* error = nullptr);
 bool IsAllowedUrl(const std::string& url);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -237,6 +238,12 @@ class Loopback : public LoopbackSoundDevice {
 std::unique_ptr<SoundDevice> OpenSoundDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
+    // OpenAL Soft's null backend plays into nothing: no sound device for the user.
+    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    if (name && std::string_view(name) == "No Output") {
+        alcCloseDevice(device);
+        return nullptr;
+    }
     ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context) {
         alcCloseDevice(device);

@@ -76,7 +76,7 @@ class SoundDevice {
     virtual void CommitDeferredSettings() = 0;
 };
 
-// The default output device, or null when there is none.
+// The default output device, or null when there is none (OpenAL Soft's null backend counts as none).
 std::unique_ptr<SoundDevice> OpenSoundDevice();
 
 // A device that renders into memory (OpenAL Soft's loopback extension): tests listen to it.

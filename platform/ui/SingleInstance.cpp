@@ -1,8 +1,10 @@
 #include "platform/ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
@@ -24,13 +26,31 @@ bool SendRaise(const QString& name) {
 }
 } // namespace
 
-SingleInstance::SingleInstance(std::string programId, QObject* parent)
-    : QObject(parent), name_(ServerName(programId)) {}
+SingleInstance::SingleInstance(std::string programId, std::string scope, QObject* parent)
+    : QObject(parent), name_(ServerName(programId, scope)) {}
 
 SingleInstance::~SingleInstance() = default;
 
-std::string SingleInstance::ServerName(const std::string& programId) {
-    const std::string name = "talver-" + programId + "-" + std::to_string(getuid());
+std::string SingleInstance::DisplayAndFolder(const std::filesystem::path& folder) {
+    QString display = QGuiApplication::platformName();
+    if (display == "xcb")
+        display += ":" + qEnvironmentVariable("DISPLAY");
+    else if (display.startsWith("wayland"))
+        display += ":" + qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0");
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) where = std::filesystem::absolute(folder, ec);
+    return display.toStdString() + "\n" + where.string();
+}
+
+std::string SingleInstance::ServerName(const std::string& programId, const std::string& scope) {
+    std::string name = "talver-" + programId + "-" + std::to_string(getuid());
+    // A socket path is short (about 100 bytes): the scope enters as a hash.
+    if (!scope.empty())
+        name += "-" + QCryptographicHash::hash(QByteArray::fromStdString(scope), QCryptographicHash::Sha1)
+                          .toHex()
+                          .left(16)
+                          .toStdString();
     // The user's runtime folder is private to the user; the temporary folder is the fallback.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();

@@ -1,10 +1,12 @@
 #pragma once
-// One running instance per user and program. The first start listens on a local socket named after the
-// program and the user; a later start sends "raise" to it and ends. A socket left by a crashed
-// instance (nobody answers) is removed and taken over.
+// One running instance per program and scope (for the programs: the display and the working folder, so
+// one user may run one on each display or folder). The first start listens on a local socket named after
+// the program, the user and the scope; a later start sends "raise" to it and ends. A socket left by a
+// crashed instance (nobody answers) is removed and taken over.
 #include <QObject>
 #include <QPointer>
 
+#include <filesystem>
 #include <string>
 
 class QLocalServer;
@@ -15,11 +17,14 @@ namespace platform {
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
-    explicit SingleInstance(std::string programId, QObject* parent = nullptr);
+    explicit SingleInstance(std::string programId, std::string scope = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket: "talver-<program>-<uid>" in $XDG_RUNTIME_DIR, else in the temporary folder.
-    static std::string ServerName(const std::string& programId);
+    // The socket: "talver-<program>-<uid>" and, with a scope, a short hash of it, in $XDG_RUNTIME_DIR,
+    // else in the temporary folder.
+    static std::string ServerName(const std::string& programId, const std::string& scope = {});
+    // The scope of a program's window: the display it shows on and its working folder.
+    static std::string DisplayAndFolder(const std::filesystem::path& folder);
 
     // true: this is the first instance and now listens. false: another instance runs and has been
     // asked to raise its window; this one should end. A socket that can't be created at all lets

@@ -286,6 +286,32 @@ TEST_F(PanoPilotView, ShippedPanoramaWithTheHelicopterAtTheHut) {
     ASSERT_TRUE(Project({11, 1.2f, 33}, &mx, &my));
     EXPECT_NEAR(Luma(Around(behind, mx, my)), Luma(Around(bare, mx, my)), 6)
         << "the model shows through the hut";
+    // Where the model itself would show: the screen box of its skids to above its rotor head.
+    const Vector3 hidden = FlownModelPosition;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(Project({-hidden.x - 0.8f, hidden.y + 0.6f, hidden.z}, &left, &top));
+    ASSERT_TRUE(Project({-hidden.x + 0.8f, hidden.y + CurrentModel->lowestY, hidden.z}, &right, &bottom));
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom);
+    const auto modelPixels = [&](const std::vector<std::uint8_t>& f) {
+        int n = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                n += std::abs(Luma(At(f, x, y)) - Luma(At(bare, x, y))) > 30;
+        return n;
+    };
+    // Without the hut's occluder the model shows there: the box holds it.
+    ActivePanoPass = nullptr;
+    std::vector<PanoOccluder> keep;
+    keep.swap(ActivePano->occluderData);
+    ActivePanoPass = ActivePano;
+    const std::vector<std::uint8_t> seen = Frame();
+    keep.swap(ActivePano->occluderData);
+    Keep(seen, "pano_modellflugplatz_hinter_huette_ohne_verdecker.png");
+    const int shown = modelPixels(seen), through = modelPixels(behind);
+    EXPECT_GT(shown, 30) << "without the occluder no model in the box " << left << "," << top << " - "
+                         << right << "," << bottom;
+    EXPECT_LT(through, 3) << "the model shows through the hut (" << shown << " pixels without the occluder)";
 }
 
 // The model hovers 1.5 m high, 3 m in front of the post, the sun low behind the pilot: its shadow falls on

@@ -64,7 +64,7 @@ TEST(DemoSpeed, Buttons) {
 
 // A version 5000/5006 header with the given fields and `records` bytes after it.
 std::string NewHeader(int version, int kind, const char* desc, const char* model, const char* scenery,
-                      std::string records = "RECORDS") {
+                      std::string records = std::string(2 * 132, '\0')) {
     DemoHeaderFields h;
     h.headerSize = 2048;
     h.version = version;
@@ -88,9 +88,10 @@ std::string OldHeader(int version, int kind, const char* model) {
     put32(0, 2048);
     put32(4, version);
     std::memcpy(&b[28], "Altflug", 7);
+    put32(88, 132);
     put32(92, kind);
     std::memcpy(&b[version == 4030 ? 116 : 108], model, std::strlen(model));
-    return b;
+    return b + std::string(2 * 132, '\0');
 }
 
 class Flights : public ::testing::Test {
@@ -121,6 +122,9 @@ TEST_F(Flights, ListsFromHeaders) {
     dir.Write("DEMO/big.DMO", big);
     dir.Write("DEMO/v7.DMO", NewHeader(7000, 0, "x", "m", ""));
     dir.Write("DEMO/short.DMO", NewHeader(5000, 0, "x", "m", "").substr(0, 600));
+    // What the player refuses is not offered either: no records to play, a model outside the folder.
+    dir.Write("DEMO/empty.DMO", NewHeader(5006, 0, "leer", "HELI\\Trainer.MOD", "", ""));
+    dir.Write("DEMO/away.DMO", NewHeader(5006, 0, "weg", "..\\..\\HELI\\Trainer.MOD", ""));
     const auto items = ReadDemoHeaders(Services());
     ASSERT_EQ(items.size(), 5u);
     // The search's order: case-insensitive by name.

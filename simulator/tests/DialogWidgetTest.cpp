@@ -1,4 +1,5 @@
 // The dialogs on Qt's offscreen platform: each opens, OK writes what its logic says, Cancel nothing.
+#include "simulator/Dialogs.h"
 #include "simulator/FlightDialogs.h"
 #include "simulator/ModelDialogs.h"
 #include "simulator/Sheets.h"
@@ -7,6 +8,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/Resources.h"
+#include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
@@ -160,6 +162,62 @@ TEST(DialogWidgets, PhysicsSheetKeepsOneSizeWithEveryTabInSight) {
             }
             sheet.reject();
         });
+    }
+}
+
+// The command's own decision: an edit and a cleared check box on the physics sheet, then Escape. The
+// model's table and its changed mark stay as they were.
+TEST(DialogWidgets, PhysicsCommandCancelledByEscapeChangesNothing) {
+    App();
+    struct Restore {
+        std::vector<ParamSlot> table{std::begin(PhysikParamTable), std::end(PhysikParamTable)};
+        std::string file = Parameterfile;
+        int changed = Geaendert;
+        ~Restore() {
+            std::copy(table.begin(), table.end(), std::begin(PhysikParamTable));
+            Parameterfile = file;
+            Geaendert = changed;
+        }
+    } restore;
+    ASSERT_TRUE(ReadParameterIni(TALVER_SHIPPED_DATA "/HELI/HELI.INI", PhysikParamTable).ok);
+    PhysikParamTable[HelSlot::COMP_H_PITCH_0].intValue = 1;
+    Parameterfile = "HELI\\TRAINER.PAR";
+    Geaendert = 0;
+    const std::vector<ParamSlot> before(std::begin(PhysikParamTable), std::end(PhysikParamTable));
+    const float mass = PhysikParamTable[11].value;
+    bool edited = false, open = true;
+    QTimer::singleShot(0, [&] {
+        struct CloseAnyway { // a failed check must not leave the sheet waiting
+            ~CloseAnyway() {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+            }
+        } closeAnyway;
+        auto* sheet = dynamic_cast<CPhysikSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr) << "the command showed no physics sheet";
+        sheet->SetActivePage(3); // the page with the hover tail pitch's check box
+        auto* box = sheet->findChild<QCheckBox*>("1123");
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isChecked());
+        box->setChecked(false);
+        sheet->SetActivePage(0);
+        auto* edit = sheet->Page(0)->findChild<CParamEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->SelectLine(0);
+        QTest::keyClicks(edit, mass == 7 ? "8" : "7");
+        QTest::keyClick(edit, Qt::Key_Down); // leaves the line: the sheet holds the new value
+        edited = edit->Model().LineValue(0) != mass;
+        QTest::keyClick(edit, Qt::Key_Escape);
+        open = sheet->isVisible();
+    });
+    PhysicsParametersDialog(0);
+    EXPECT_TRUE(edited) << "the typed value did not reach the sheet";
+    EXPECT_FALSE(open) << "Escape did not close the sheet";
+    EXPECT_EQ(Geaendert, 0);
+    EXPECT_EQ(PhysikParamTable[HelSlot::COMP_H_PITCH_0].intValue, 1);
+    for (int i = 0; i < PHYSIK_PARAM_SLOTS; ++i) {
+        EXPECT_EQ(PhysikParamTable[i].value, before[static_cast<std::size_t>(i)].value) << "slot " << i;
+        EXPECT_EQ(PhysikParamTable[i].intValue, before[static_cast<std::size_t>(i)].intValue) << "slot " << i;
     }
 }
 

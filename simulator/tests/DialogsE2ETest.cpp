@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -67,9 +72,15 @@ class SimulatorDialogs : public ::testing::Test {
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
     }
-    void Sticks(bool on) {
-        std::ofstream(tmp_.Path() / "sticks.tmp")
-            << (on ? "on" : "off") << " 1500 1500 1500 1500 1500 1500 1500 1500\n";
+    // The first channels as given, the others centred.
+    void Sticks(bool on, std::vector<int> channels = {}) {
+        channels.resize(8, 1500);
+        std::ofstream out(tmp_.Path() / "sticks.tmp");
+        out << (on ? "on" : "off");
+        for (int us : channels)
+            out << ' ' << us;
+        out << '\n';
+        out.close();
         fs::rename(tmp_.Path() / "sticks.tmp", tmp_.Path() / "sticks");
     }
     // `box`: the fake interface box answers (its sticks file), else the real search finds none.
@@ -248,12 +259,17 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
         EXPECT_EQ(State()["running"], 0);
     }
 
-    // A recorded flight: Ctrl+F9 starts it, Escape stops it and asks for its name.
+    // A recorded flight: Ctrl+F9 starts it, the collective full up makes the model climb, Escape stops
+    // it and asks for its name.
+    Sticks(true, {1500, 1500, 1500, 2000});
     Key(main, "ctrl+F9");
     ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
         << "the recorded flight did not start; windows: " << WindowList();
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
+    ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
+        << "the recorded flight did not climb";
     Key(main, "Escape");
+    Sticks(true);
     const Window save = WaitWindow("Flug speichern");
     ASSERT_NE(save, 0u);
     ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
@@ -267,13 +283,63 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
     EXPECT_GT(fs::file_size(flight), 2048u + 10 * 132u);
     EXPECT_FALSE(fs::exists(home_ / "DEMO" / "TMPDEMO"));
 
-    // Every flight played: the playback control window comes with it, and closing it ends the flight.
+    // The heights the recording holds: it starts on the ground, climbs and ends up high.
+    std::vector<float> heights;
+    {
+        std::ifstream in(flight, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        auto number = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int k = 3; k >= 0; --k)
+                v = v << 8 | bytes[at + static_cast<std::size_t>(k)];
+            float f;
+            std::memcpy(&f, &v, sizeof f);
+            return f;
+        };
+        for (std::size_t at = 2048; at + 132 <= bytes.size(); at += 132)
+            heights.push_back(number(at + 11 * 4)); // field 11: the position's y
+    }
+    ASSERT_GT(heights.size(), 10u);
+    const float top = *std::max_element(heights.begin(), heights.end());
+    EXPECT_LT(heights.front(), 1.0f);
+    EXPECT_GT(top, 2.5f);
+
+    // Every flight played: the playback control window comes with it. With the sticks centred the
+    // model climbs as recorded, and at the recording's end it holds its last place under the
+    // control window; closing the window ends the flight. The shipped flights are put aside, so
+    // this flight is the only one (a list of several goes on from each flight's end to the next).
+    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+        if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
     Key(main, "alt+r l");
     const Window demo = WaitWindow("Demo");
     ASSERT_NE(demo, 0u) << "no playback control window";
     ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
     EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
-    std::this_thread::sleep_for(1s);
+    double highest = -1e9, recorder = 3;
+    EXPECT_TRUE(WaitState(
+        [&](auto s) {
+            if (s["running"] != 1) return false;
+            if (s["recorder"] != 3) recorder = s["recorder"];
+            highest = std::max(highest, s["height"]);
+            return s["height"] > top - 0.2;
+        },
+        120s))
+        << "the playback did not climb as recorded: up to " << highest << " m of " << top;
+    EXPECT_EQ(recorder, 3) << "not the playback running";
+    // Held: two seconds at the last recorded height, still the playback running.
+    auto heldSince = Clock::now();
+    bool held = false;
+    EXPECT_TRUE(WaitState(
+        [&](auto s) {
+            const bool there =
+                s["running"] == 1 && s["recorder"] == 3 && std::abs(s["height"] - heights.back()) < 0.05;
+            if (there && !held) heldSince = Clock::now();
+            held = there;
+            return held && Clock::now() - heldSince > 2s;
+        },
+        120s))
+        << "the playback does not hold at the recording's end (" << heights.back() << " m)";
     Key(demo, "Escape");
     EXPECT_TRUE(WaitGone("Demo"));
     EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";

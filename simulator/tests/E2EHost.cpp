@@ -8,9 +8,16 @@
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimView.h"
+#include "simulator/tests/E2EProbes.h"
 #include "simulator/tests/FileSticks.h"
 #include "transmitter/Transmitter.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +27,55 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+// Whether the "Sound ausgeben" box of the open simulation sheet is enabled: -1 no sheet is open.
+int SoundOption() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        auto* sound = w->findChild<QCheckBox*>("1150");
+        if (sound && w->findChild<QCheckBox*>("1149")) return sound->isEnabled() ? 1 : 0;
+    }
+    return -1;
+}
+
+// Whether the V-Sync item of the menu is enabled (as its update handler left it when the menu opened).
+int VSyncItem(CMainFrame* frame) {
+    if (!frame) return -1;
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>())
+        if (a->text() == "V-Sync") return a->isEnabled() ? 1 : 0;
+    return -1;
+}
+
+// The step the tile-cutting dialog shows: the step text's string id, 0 while none shows.
+int SplitStep() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* step = w->findChild<QLabel*>("1116"); step && w->findChild<QLabel*>("1194")) {
+            const QString t = step->text();
+            if (t.isEmpty()) return 0;
+            if (t.contains("filtern") || t.contains("Filtering")) return 61338;
+            if (t.contains("schreiben") || t.contains("Writing")) return 61339;
+            if (t.contains("Kachel") || t.contains("tile")) return 61340;
+            return 61337;
+        }
+    }
+    return 0;
+}
+
+// The highest step the tile-cutting dialog showed. It runs during the start-up, so it is watched from
+// the application's first moment on.
+int splitStep = 0;
+
+void WatchTileCutting() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] { splitStep = std::max(splitStep, SplitStep()); });
+    timer->start(50);
+}
+Q_COREAPP_STARTUP_FUNCTION(WatchTileCutting)
+
+} // namespace
+
 int main(int argc, char** argv) {
     const char* state = std::getenv("TALVER_E2E_STATE");
     auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
@@ -28,9 +84,11 @@ int main(int argc, char** argv) {
     float maxHeight = -1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;
     long long lastTime = 0;
+    std::string written;
     const int code = RunTalver(argc, argv, [&] {
         poll = new QTimer();
         lastTime = theApp->modelFileTime;
+        InstallProbeHooks();
         QObject::connect(poll, &QTimer::timeout, [&] {
             if (SimRunning && !wasRunning) ++flights;
             wasRunning = SimRunning;
@@ -41,20 +99,26 @@ int main(int argc, char** argv) {
             }
             if (!state) return;
             CMainFrame* frame = theApp->Frame();
+            splitStep = std::max(splitStep, SplitStep());
             std::ostringstream out;
             out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight "
                 << maxHeight << "\nreloads " << reloads << "\ninterface " << InterfacePort.load()
-                << "\nrecorder " << Flugrecorder.RecorderState << "\nfullscreen "
-                << (frame && frame->FullScreenActive() ? 1 : 0) << "\nviewwidth "
+                << "\nrecorder " << Flugrecorder.RecorderState << "\nheight " << Simulation.model.position.y
+                << "\nfullscreen " << (frame && frame->FullScreenActive() ? 1 : 0) << "\nviewwidth "
                 << (frame ? frame->View()->width() : 0) << "\nviewheight "
                 << (frame ? frame->View()->height() : 0) << "\nmenubar "
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
                 << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
-                << "\n";
+                << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
+                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\n";
+            WriteProbes(out);
+            // Only a change is written: an idle program stays idle.
+            if (out.str() == written) return;
+            written = out.str();
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
         });
-        poll->start(50);
+        poll->start(100);
     });
     delete poll;
     SetHidBackend(nullptr);

@@ -297,6 +297,7 @@ TEST_F(Simulator, StartsInTheShippedPanorama) {
     std::map<std::string, fs::file_time_type> times;
     for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz"))
         if (e.path().extension() == ".dds") times[e.path().filename().string()] = e.last_write_time();
+    ASSERT_GE(times.size(), static_cast<std::size_t>(tiles)) << "the tiles to watch are not there";
     ASSERT_TRUE(MarkAssignedAndCalibrated(home_ / "TALVER.INI"));
     SetSticks(true, kCentred);
     pid = Start();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 class FileSticksDevice : public platform::HidDevice {
@@ -15,16 +17,16 @@ class FileSticksDevice : public platform::HidDevice {
     explicit FileSticksDevice(std::string path) : path_(std::move(path)) {}
     int Read(std::uint8_t* buf, std::size_t size, int timeoutMs) override {
         if (size < 9) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 10)));
-        int raw[8] = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-        bool on = true;
-        std::ifstream in(path_);
-        std::string word;
-        if (in >> word) on = word != "off";
-        for (int& r : raw)
-            if (!(in >> r)) break;
-        for (int& r : raw)
-            r = std::clamp(r - 988, 0, 1023);
+        // A report per transmitter frame (a PPM frame lasts about 20 ms).
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 20)));
+        Refresh();
+        int raw[8];
+        const bool on = on_;
+        // A microsecond of jitter, as a real transmitter's pulses have: the neutral calibration
+        // takes a channel without any for one that sends nothing.
+        const int jitter = static_cast<int>((count_ >> 1) & 1);
+        for (int i = 0; i < 8; ++i)
+            raw[i] = std::clamp(sticks_[i] - 988 + jitter, 0, 1023);
         std::fill(buf, buf + 9, 0);
         buf[3] = static_cast<std::uint8_t>(raw[0] & 0xFF);
         buf[2] = static_cast<std::uint8_t>(raw[1] & 0xFF);
@@ -43,8 +45,33 @@ class FileSticksDevice : public platform::HidDevice {
     }
 
   private:
+    // The file is read again only when it was replaced, so an idle box costs next to nothing.
+    void Refresh() {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0) return;
+        if (read_ && st.st_ino == ino_ && st.st_mtim.tv_sec == mtime_.tv_sec &&
+            st.st_mtim.tv_nsec == mtime_.tv_nsec && st.st_size == size_)
+            return;
+        read_ = true;
+        ino_ = st.st_ino;
+        mtime_ = st.st_mtim;
+        size_ = st.st_size;
+        std::ifstream in(path_);
+        std::string word;
+        on_ = !(in >> word) || word != "off";
+        for (int& r : sticks_)
+            r = 1500;
+        for (int& r : sticks_)
+            if (!(in >> r)) break;
+    }
+
     std::string path_;
     unsigned count_ = 0;
+    bool read_ = false, on_ = true;
+    ino_t ino_ = 0;
+    timespec mtime_{};
+    off_t size_ = 0;
+    int sticks_[8] = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 };
 
 } // namespace

@@ -90,7 +90,6 @@ TEST_F(Fnc, HostileFilesAreRefusedAndChangeNothing) {
         {"empty", ""},
         {"short by one byte", good.substr(0, 47)},
         {"channel 8 in the last record", channel8},
-        {"reverse flag 2", reverse2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +101,10 @@ TEST_F(Fnc, HostileFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(FunktionTable[11].channel, NO_CHANNEL);
     }
     EXPECT_EQ(ReadFncFile("missing.FNC"), FncResult::CannotOpen);
+    // A reverse byte is taken as it stands: non-zero reverses.
+    dir.Write("rev.FNC", reverse2);
+    EXPECT_EQ(ReadFncFile("rev.FNC"), FncResult::Ok);
+    EXPECT_EQ(FunktionTable[5].reverse, 2);
     // A longer file: the twelve records count, the rest is not looked at.
     dir.Write("long.FNC", good + "trailing");
     EXPECT_EQ(ReadFncFile("long.FNC"), FncResult::Ok);

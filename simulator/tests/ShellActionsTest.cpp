@@ -9,10 +9,13 @@
 #include "simulator/ShellActions.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,24 @@ void Write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
+
+// Files this process writes end at `bytes` (a full disk, which root cannot write past either);
+// the old limit and signal handling come back at the end.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldSignal);
+    }
+    rlimit saved{};
+    void (*oldSignal)(int) = SIG_DFL;
+};
 
 // Records what would be started and puts the real launcher back at the end.
 struct LaunchRecorder {
@@ -130,20 +151,33 @@ TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing
     EXPECT_EQ(settings, ReadAll(tmp.Path() / "Abend.SIM"));
     EXPECT_TRUE(messages.Calls().empty());
 
-    // An older saved simulation in a folder that cannot be written stays as it was.
+    // An older saved simulation in a folder that cannot be written stays as it was. Root writes into
+    // such a folder anyway, so the cases after it fail for everyone: a folder that is a file, and
+    // a disk that fills up while the copy is written.
     Write(tmp.Path() / "locked" / "Alt.SIM", "old");
     fs::permissions(tmp.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const bool writable = ::access((tmp.Path() / "locked").c_str(), W_OK) == 0; // root writes anyway
-    for (const fs::path& target :
-         {tmp.Path() / "locked" / "Alt.SIM", tmp.Path() / "missing" / "Neu.SIM", tmp.Path() / "TALVER.INI"}) {
-        if (writable && target.parent_path().filename() == "locked") continue;
+    Write(tmp.Path() / "full" / "Alt.SIM", "old");
+    const auto reported = [&](const fs::path& target) {
         messages.Clear();
         EXPECT_FALSE(CopySettingsAs("TALVER.INI", target.string(), messages)) << target;
         ASSERT_EQ(1u, messages.Calls().size()) << target;
         EXPECT_EQ(61298, messages.Calls()[0].stringId);
         EXPECT_EQ(platform::MessageIcon::Stop, messages.Calls()[0].icon);
+    };
+    for (const fs::path& target : {tmp.Path() / "locked" / "Alt.SIM", tmp.Path() / "missing" / "Neu.SIM",
+                                   tmp.Path() / "TALVER.INI", tmp.Path() / "full" / "Alt.SIM" / "Neu.SIM"}) {
+        if (writable && target.parent_path().filename() == "locked") continue;
+        reported(target);
+    }
+    {
+        FileSizeLimit full(8); // fewer bytes than the settings hold
+        reported(tmp.Path() / "full" / "Alt.SIM");
     }
     EXPECT_EQ("old", ReadAll(tmp.Path() / "locked" / "Alt.SIM"));
+    EXPECT_EQ("old", ReadAll(tmp.Path() / "full" / "Alt.SIM"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(tmp.Path() / "full"), fs::directory_iterator()))
+        << "the half-written copy is left behind";
     EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
     EXPECT_EQ(settings, ReadAll(tmp.Path() / "TALVER.INI")) << "copied onto itself: the settings stay";
     fs::permissions(tmp.Path() / "locked", fs::perms::owner_all);

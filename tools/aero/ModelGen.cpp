@@ -47,15 +47,20 @@ class ModelText {
         std::snprintf(buf, sizeof buf, "RGBAM %d,%d,%d,%d,%.2f,%d", n, r, g, b, alpha, material);
         Line(buf);
     }
+    // Points are written on the readers' grid of 1/1000 of the file unit, rounded half away from
+    // zero: the readers round with floor(v + 0.5), which would move a point and its mirror image
+    // apart by a grid step when they fall half-way.
     int Point(V3 p, const char* what, int special = 0, int reference = -1) {
-        points_.push_back(p);
+        auto grid = [](double v) { return std::round(v * 1000) / 1000 + 0.0; }; // no "-0.000"
         V3 f = File(p);
+        f = {grid(f.x), grid(f.y), grid(f.z)};
+        points_.push_back(origin_ + unit_ * f);
         char buf[160];
         if (special)
-            std::snprintf(buf, sizeof buf, "P %.4f,%.4f,%.4f,%d,%d ; %zu %s", f.x, f.y, f.z, special,
+            std::snprintf(buf, sizeof buf, "P %.3f,%.3f,%.3f,%d,%d ; %zu %s", f.x, f.y, f.z, special,
                           reference, points_.size() - 1, what);
         else
-            std::snprintf(buf, sizeof buf, "P %.4f,%.4f,%.4f,0 ; %zu %s", f.x, f.y, f.z, points_.size() - 1,
+            std::snprintf(buf, sizeof buf, "P %.3f,%.3f,%.3f,0 ; %zu %s", f.x, f.y, f.z, points_.size() - 1,
                           what);
         pointLines_ << buf << "\n";
         return static_cast<int>(points_.size()) - 1;
@@ -137,9 +142,12 @@ void Loft(ModelText& m, const std::vector<Station>& st, int n, int capColour, Co
     for (const Station& s : st) {
         std::vector<int> ring;
         for (int k = 0; k < n; ++k) {
-            double t = 2 * Pi * k / n, sn = std::sin(t), cs = std::cos(t);
+            // The far half of the ring is the near half mirrored, bit for bit: sin and cos of the
+            // two angles differ in their last bits, and the editor pairs mirror points exactly.
+            const int near = std::min(k, n - k);
+            double t = 2 * Pi * near / n, sn = std::sin(t), cs = std::cos(t);
             double e = 2.0 / s.round;
-            double x = s.w * (sn < 0 ? -1 : 1) * std::pow(std::fabs(sn), e);
+            double x = s.w * std::pow(std::fabs(sn), e) * (k > n - k ? -1 : 1);
             double y = s.h * (cs < 0 ? -1 : 1) * std::pow(std::fabs(cs), e);
             ring.push_back(m.Point({xc + x, s.yc + y, s.z}, what));
         }
@@ -277,7 +285,15 @@ bool WriteHelicopter(const std::filesystem::path& path) {
         const int tipPoint = m.Point({kx[side], -0.51, kz[side] + 0.07}, "skid tip");
         m.Rod(skid[side], tipPoint, 0.008, Metal);
     }
+    // Tail gearbox on the fin, its output shaft through it: the hub on the left, the pitch slider's
+    // end on the right. That end is also the hub's mirror image, so the editor's mirror
+    // completion, which gives an off-centre rotor without one a twin, leaves the tail rotor alone.
     const int tailHub = m.Point({0.045, -0.17, -1.05}, "tail rotor hub");
+    const int slider = m.Point({-0.045, -0.17, -1.05}, "tail pitch slider");
+    const int caseLeft = m.Point({0.015, -0.17, -1.05}, "tail gearbox");
+    const int caseRight = m.Point({-0.015, -0.17, -1.05}, "tail gearbox");
+    m.Rod(slider, tailHub, 0.003, Metal);
+    m.Rod(caseRight, caseLeft, 0.012, Dark, 8);
     m.Raw("HAUPTROTOR " + std::to_string(hub) + "," + std::to_string(Blade) + "," + std::to_string(Dark));
     m.Raw("HECKROTOR " + std::to_string(tailHub) + "," + std::to_string(Blade) + "," + std::to_string(Dark));
     // The exhaust under the pod's rear, on the right (file order y, z, x).
@@ -363,26 +379,34 @@ bool WriteAeroplane(const std::filesystem::path& path) {
     FlatPart(m, {{0, 0.07, -0.70}, {0, 0.27, -0.86}, {0, 0.27, -0.90}, {0, 0.07, -0.90}}, 0.008, Trim, "fin");
     FlatPart(m, {{0, 0.06, -0.90}, {0, 0.29, -0.90}, {0, 0.27, -0.98}, {0, 0.06, -0.97}}, 0.006, Surface,
              "rudder");
-    // Tricycle gear: legs from the fuselage to the axles, wheels of 80 mm.
+    // Tricycle gear: legs from the fuselage to the axles, main wheels of 80 mm, a nose wheel of
+    // 64 mm. A wheel's tyre runs from its centre point across its width (signed), so the main
+    // wheels' widths point outwards on both sides, and the nose wheel's centre point lies half
+    // a width to the right so that the tyre sits on the middle plane. The editor takes a wheel
+    // for one lying on that plane only while it is narrower than 16 mm (its centre x plus
+    // width within 5 mm of the plane); the nose leg ends above the axle on the plane, more
+    // than the editor's gear-point spacing (16 mm) away from it.
+    const double noseWidth = 0.015;
     const int noseTop = m.Point({0, -0.04, 0.46}, "nose leg top");
-    const int noseAxle = m.Point({0, -0.20, 0.48}, "nose wheel", 96, noseTop);
-    m.Rod(noseTop, noseAxle, 0.005, Metal);
-    int mainAxle[2];
+    const int noseLegEnd = m.Point({0, -0.18, 0.48}, "nose leg end");
+    const int noseAxle = m.Point({-0.5 * noseWidth, -0.20, 0.48}, "nose wheel", 96, noseTop);
+    m.Rod(noseTop, noseLegEnd, 0.005, Metal);
+    int mainAxle[2], mainTop[2];
     for (int i = 0; i < 2; ++i) {
         const double side = i == 0 ? 1 : -1;
-        const int top = m.Point({0.05 * side, -0.05, -0.07}, "main leg top");
-        mainAxle[i] = m.Point({0.22 * side, -0.20, -0.09}, "main wheel", 32, top);
-        m.Rod(top, mainAxle[i], 0.005, Metal);
+        mainTop[i] = m.Point({0.05 * side, -0.05, -0.07}, "main leg top");
+        mainAxle[i] = m.Point({0.22 * side, -0.20, -0.09}, "main wheel", 32, mainTop[i]);
+        m.Rod(mainTop[i], mainAxle[i], 0.005, Metal);
     }
-    auto wheel = [&](int axle, int special, int leg) {
+    auto wheel = [&](int axle, double radius, double width, double rim, int special, int leg) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "REIFEN %d,%.4f,%.4f,%.4f,%d,%d,%d,%d", axle, 0.04 / m.Unit(),
-                      0.025 / m.Unit(), 0.022 / m.Unit(), Tyre, Metal, special, leg);
+        std::snprintf(buf, sizeof buf, "REIFEN %d,%.4f,%.4f,%.4f,%d,%d,%d,%d", axle, radius / m.Unit(),
+                      width / m.Unit(), rim / m.Unit(), Tyre, Metal, special, leg);
         m.Raw(buf);
     };
-    wheel(noseAxle, 96, noseTop);
-    wheel(mainAxle[0], 32, mainAxle[0] - 1);
-    wheel(mainAxle[1], 32, mainAxle[1] - 1);
+    wheel(noseAxle, 0.032, noseWidth, 0.018, 96, noseTop);
+    wheel(mainAxle[0], 0.04, 0.025, 0.022, 32, mainTop[0]);
+    wheel(mainAxle[1], 0.04, -0.025, 0.022, 32, mainTop[1]);
     // The propeller: an 11 inch two-blade propeller turning about the body's z axis.
     const int prop = m.Point({0, 0, 0.625}, "propeller");
     char buf[128];

@@ -44,6 +44,17 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds) {
     EXPECT_TRUE(other.Claim());
 }
 
+TEST(SingleInstance, EachDisplayAndFolderHasItsOwn) {
+    const std::string program = UniqueProgram("scope");
+    SingleInstance first(program, SingleInstance::DisplayAndFolder("/tmp/a"));
+    ASSERT_TRUE(first.Claim());
+    EXPECT_FALSE(SingleInstance(program, SingleInstance::DisplayAndFolder("/tmp/a")).Claim());
+    SingleInstance folder(program, SingleInstance::DisplayAndFolder("/tmp/b"));
+    EXPECT_TRUE(folder.Claim());
+    SingleInstance display(program, "xcb::7\n/tmp/a");
+    EXPECT_TRUE(display.Claim());
+}
+
 TEST(SingleInstance, StaleSocketIsTakenOver) {
     const std::string program = UniqueProgram("stale");
     // A socket file nobody listens on, as a crashed instance leaves it.

@@ -1,5 +1,6 @@
 #include "platform/ui/tests/TextIdScan.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -153,6 +154,26 @@ TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::str
             scan.literalMessages.push_back(s.path + ":" + std::to_string(LineOf(s.text, m->position())));
     }
     return scan;
+}
+
+std::vector<std::string> DuplicateKeys(const std::string& packText) {
+    std::vector<std::string> duplicates;
+    std::set<std::string> seen;
+    std::string section;
+    std::istringstream in(packText);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        if (line[start] == '[') {
+            section = line.substr(start);
+            for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        const std::string key = section + " " + line.substr(start, line.find('=') - start);
+        if (!seen.insert(key).second) duplicates.push_back(key);
+    }
+    return duplicates;
 }
 
 } // namespace program_test

@@ -27,4 +27,8 @@ struct TextIdScan {
 TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::string>& folders,
                        const std::vector<std::string>& calls, const std::vector<std::string>& messageCalls);
 
+// The keys a language pack gives twice in one section ("[Strings] 61238"): the first one counts, so
+// a second one (often left by a merge) hides a text. Empty when there is none.
+std::vector<std::string> DuplicateKeys(const std::string& packText);
+
 } // namespace program_test

@@ -1,0 +1,17 @@
+# The editor's journeys through the real program: toq with a state file the tests poll (toq_e2e),
+# driven by keys and clicks on an X server of its own, with openbox where window state matters.
+if(TALVER_TESTS AND TARGET toq)
+  add_executable(toq_e2e ${PROJECT_SOURCE_DIR}/editor/tests/ToqE2EHost.cpp
+                         ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
+  target_link_libraries(toq_e2e PRIVATE editor "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_pages>")
+  add_dependencies(toq_e2e shipped_data)
+
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  talver_tests(editor_journey_tests GL
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqJourneyTest.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS engine platform_base Qt6::Gui X11)
+  add_dependencies(editor_journey_tests toq toq_e2e shipped_data)
+  target_compile_definitions(editor_journey_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>"
+                             TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()

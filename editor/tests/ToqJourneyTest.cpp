@@ -1,0 +1,767 @@
+// The editor as a model builder uses it, on an X server of its own with openbox managing the
+// windows: a model built from an empty project by clicks in the 3D view (points placed, a face
+// defined by clicking its corner markers, mirrored, undone and redone), and the shipped helicopter
+// opened from the command line (window states across an undo, help, the recent-file list).
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/ModelParams.h"
+#include "engine/SimModel.h"
+#include "platform/gfx/NullDevice.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace {
+
+using namespace program_test;
+namespace fs = std::filesystem;
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// An Xvfb with openbox on it and one program, started as a user starts it.
+class Desktop {
+  public:
+    Desktop(const fs::path& folder, const std::vector<std::string>& args, const std::vector<std::string>& env)
+        : home_(folder / "home") {
+        if (xvfb_.Display().empty()) return;
+        display_ = XOpenDisplay(xvfb_.Display().c_str());
+        if (!display_) return;
+        const fs::path runtime = folder / "runtime";
+        fs::create_directories(home_);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        wm_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
+                    {"DISPLAY=" + xvfb_.Display(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                     "HOME=" + (folder / "wmhome").string()},
+                    (folder / "openbox.log").string());
+        // The window manager stands once it announces itself on the root window.
+        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 100 && !HasProperty(DefaultRootWindow(display_), check); ++i)
+            Sleep(100);
+        std::vector<std::string> all = {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb",
+                                        "TALVER_HOME=" + home_.string(),
+                                        "XDG_RUNTIME_DIR=" + runtime.string(), "LIBGL_ALWAYS_SOFTWARE=1"};
+        all.insert(all.end(), env.begin(), env.end());
+        pid_ = Spawn(args, all, (folder / "program.log").string());
+    }
+    ~Desktop() {
+        for (pid_t p : {pid_, wm_})
+            if (p > 0) {
+                ::kill(p, SIGKILL);
+                int status = 0;
+                ::waitpid(p, &status, 0);
+            }
+        if (display_) XCloseDisplay(display_);
+    }
+    bool Started() const { return display_ && pid_ > 0 && wm_ > 0; }
+    Display* Dpy() const { return display_; }
+    const fs::path& Home() const { return home_; }
+    bool HasProperty(Window w, Atom a) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        const bool has = XGetWindowProperty(display_, w, a, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                                            &after, &data) == Success &&
+                         type != 0;
+        if (data) XFree(data);
+        return has;
+    }
+    std::string Xdo(const std::string& args) {
+        const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " 2>/dev/null";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string out;
+        if (!pipe) return out;
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), buf.size(), pipe.get()))
+            out += buf.data();
+        return out;
+    }
+    // The first client window whose name matches the regular expression; 0 when none comes in time.
+    Window WaitWindow(const std::string& pattern, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            const std::string ids = Xdo("search --onlyvisible --name '" + pattern + "'");
+            if (!ids.empty()) return static_cast<Window>(std::stoul(ids.substr(0, ids.find('\n'))));
+            if (Ended()) return 0;
+            Sleep(200);
+        }
+        return 0;
+    }
+    bool Ended() {
+        if (ended_) return true;
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    bool WaitEnd(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end)
+            if (Ended())
+                return true;
+            else
+                Sleep(100);
+        return false;
+    }
+    int ExitStatus() const { return status_; }
+    void Key(Window w, const std::string& keys) {
+        Xdo("windowactivate --sync " + std::to_string(w));
+        Sleep(150);
+        Xdo("key --delay 60 " + keys);
+    }
+    void Click(Window w, QPoint at, int button = 1) {
+        Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(at.x()) + " " +
+            std::to_string(at.y()));
+        Sleep(120);
+        Xdo("click " + std::to_string(button));
+    }
+    // ICCCM window state: 1 normal, 3 iconic, 0 withdrawn or unknown.
+    long WmState(Window w) {
+        const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(display_, w, wmState, 0, 2, False, wmState, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && n >= 1)
+            state = reinterpret_cast<long*>(data)[0];
+        if (data) XFree(data);
+        return state;
+    }
+    bool Viewable(Window w) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+    }
+
+  private:
+    Xvfb xvfb_{"1280x1024x24"};
+    Display* display_ = nullptr;
+    fs::path home_;
+    pid_t pid_ = -1, wm_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// The state file of toq_e2e: "key values..." lines, the last one "end".
+struct State {
+    std::map<std::string, std::string> values;
+    std::vector<std::array<long, 3>> points;
+    std::vector<std::vector<std::string>> rows;
+    // slot, x, y, width, height (client area, main-window coordinates), then the view's rectangle.
+    std::vector<std::array<int, 7>> viewWindows;
+    // Lines of repeated keys (menu items, tabs, colour rows, colours) as their text after the key.
+    std::multimap<std::string, std::string> lists;
+    // The screen position of the first line of `key` whose text after the position holds `what`.
+    bool Find(const std::string& key, const std::string& what, QPoint& at) const {
+        auto [b, e] = lists.equal_range(key);
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int x, y;
+            words >> x >> y;
+            std::string rest;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            if (rest.find(what) != std::string::npos) {
+                at = QPoint(x, y);
+                return true;
+            }
+        }
+        return false;
+    }
+    int Int(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? -1 : std::atoi(it->second.c_str());
+    }
+};
+
+bool ReadState(const fs::path& file, State& s) {
+    std::ifstream in(file);
+    std::string line;
+    State out;
+    bool complete = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "end") complete = true;
+        if (key == "point") {
+            int i;
+            std::array<long, 3> p{};
+            words >> i >> p[0] >> p[1] >> p[2];
+            out.points.push_back(p);
+        } else if (key == "viewwindow") {
+            std::array<int, 7> v{};
+            for (int& x : v)
+                words >> x;
+            out.viewWindows.push_back(v);
+        } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit") {
+            std::string rest;
+            std::getline(words, rest);
+            out.lists.emplace(key, rest.empty() ? "" : rest.substr(1));
+        } else if (key == "colourrow") {
+            int row, x, y;
+            words >> row >> x >> y;
+            out.lists.emplace(key, std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(row));
+        } else if (key == "row") {
+            std::vector<std::string> cells;
+            std::string c;
+            while (words >> c)
+                cells.push_back(c);
+            out.rows.push_back(cells);
+        } else {
+            std::string rest;
+            std::getline(words, rest);
+            out.values[key] = rest.empty() ? "" : rest.substr(1);
+        }
+    }
+    if (complete) s = out;
+    return complete;
+}
+
+// Waits until the state satisfies `ok` (generous: the machine may be loaded).
+template <class Ok> bool WaitState(const fs::path& file, State& s, Ok ok, double seconds = 30) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (ReadState(file, s) && ok(s)) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+std::string ColourOf(const State& s, int colour) {
+    auto [b, e] = s.lists.equal_range("colour");
+    for (auto it = b; it != e; ++it)
+        if (it->second.rfind(std::to_string(colour) + " ", 0) == 0)
+            return it->second.substr(it->second.find(' ') + 1);
+    return {};
+}
+
+// What the simulator makes of an exported model file.
+struct SimCounts {
+    int result = -100, points = 0, groups = 0;
+};
+
+SimCounts ReadWithTheSimulator(const fs::path& file) {
+    SimCounts out;
+    platform::DeviceBase* device = platform::CreateNullDevice(320, 240);
+    Renderer.SetDevice(device);
+    device->GetDeviceCaps(&Renderer.caps);
+    DefaultModelParamSource params;
+    params.params = ModelBuildParams{};
+    SetModelParamSource(&params);
+    CreateModelRecords();
+    out.result = ReadModelText(*CurrentModel, file.string());
+    out.points = CurrentModel->pointCount;
+    out.groups = CurrentModel->groupCount;
+    DestroyModelRecords();
+    LoadedModelPath.clear();
+    SetModelParamSource(nullptr);
+    Renderer.SetDevice(nullptr);
+    device->Release();
+    return out;
+}
+
+bool Grey3D(QRgb p) {
+    return std::abs(qRed(p) - 77) <= 2 && std::abs(qGreen(p) - 77) <= 2 && std::abs(qBlue(p) - 77) <= 2;
+}
+
+// The 3D view's client area: the rows and columns mostly filled with its background grey.
+QRect ViewArea(const QImage& shot) {
+    auto rowCount = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            n += Grey3D(shot.pixel(x, y));
+        return n;
+    };
+    auto columnCount = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            n += Grey3D(shot.pixel(x, y));
+        return n;
+    };
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        if (rowCount(y) > 200) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    for (int x = 0; x < shot.width(); ++x)
+        if (columnCount(x) > 150) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    return top < 0 || left < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A marker drawn at `at`: the square of its octahedron's outline around the point holds pixels
+// clearly lighter than the view's grey, or the selected marker's red.
+bool MarkerAt(const QImage& shot, QPoint at) {
+    int lit = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (!shot.rect().contains(p)) continue;
+            const QRgb c = shot.pixel(p);
+            if (qGray(c) > 100 || (qRed(c) > 120 && qGreen(c) < 60)) ++lit;
+        }
+    return lit >= 4;
+}
+
+std::string MissingMarkers(Desktop& desk, Window w, const std::vector<QPoint>& at, QImage* shot = nullptr) {
+    // Drawing follows the command on the next passes: look a few times before calling one missing.
+    // The mouse leaves the view first: its hover tip must not cover a marker.
+    desk.Xdo("mousemove --window " + std::to_string(w) + " 5 600");
+    std::string missing;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        Sleep(200);
+        const QImage now = Grab(desk.Dpy(), w);
+        missing.clear();
+        for (std::size_t i = 0; i < at.size(); ++i)
+            if (!MarkerAt(now, at[i])) missing += " " + std::to_string(i);
+        if (shot) *shot = now;
+        if (missing.empty()) break;
+    }
+    return missing;
+}
+
+TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path state = tmp.Path() / "state";
+    Desktop desk(tmp.Path(), {TOQ_E2E_EXE},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
+    ASSERT_NE(w, 0u) << "no main window";
+    State s;
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 0; }));
+    // The sheet beside the main window, so that nothing covers the 3D view.
+    const Window sheet = desk.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u);
+    desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
+             " 800 1000");
+    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 810 0");
+    Sleep(500);
+    QImage shot;
+    QRect view;
+    // Two equal looks in a row: the window has settled after the moves.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        Sleep(300);
+        shot = Grab(desk.Dpy(), w);
+        const QRect now = ViewArea(shot);
+        if (now == view && view.width() >= 300) break;
+        view = now;
+    }
+    ASSERT_GE(view.width(), 300) << "no 3D view found";
+    const QPoint centre = view.center();
+
+    // Front view from the view's context menu (its last item), so that clicks place points in x and y.
+    desk.Click(w, centre, 3);
+    Sleep(500);
+    desk.Xdo("key --delay 200 Down Right Down Down Return");
+    Sleep(500);
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-front.png");
+
+    // Four points, each inserted with F2 and placed by a click, clockwise on the screen.
+    const std::vector<QPoint> corners = {centre + QPoint(60, -50), centre + QPoint(140, -50),
+                                         centre + QPoint(140, 50), centre + QPoint(60, 50)};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        desk.Key(w, "F2");
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Int("editmode") == 7; }))
+            << "F2 started no insertion";
+        desk.Click(w, corners[i]);
+        const bool placed = WaitState(state, s, [&](const State& st) {
+            return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
+        });
+        if (!placed) SavePicture(Grab(desk.Dpy(), w), "toq-journey-notplaced.png");
+        ASSERT_TRUE(placed) << "point " << i << " was not placed: " << s.Int("points")
+                            << " points, edit mode " << s.Int("editmode") << ", view " << view.x() << ","
+                            << view.y() << " " << view.width() << "x" << view.height();
+    }
+    ASSERT_EQ(s.points.size(), 4u);
+    // In the front view the clicks right of the middle lie on one side of the model, in its x-y plane.
+    for (const auto& p : s.points) {
+        EXPECT_GT(p[0] * s.points[0][0], 0) << "the points are not all on one side of the model";
+        EXPECT_EQ(p[2], 0);
+    }
+    // The point page's rows show where the clicks put the points (moves in the 3D view).
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        ASSERT_LT(i, s.rows.size());
+        ASSERT_GE(s.rows[i].size(), 4u);
+        EXPECT_EQ(s.rows[i][1], std::to_string(s.points[i][0])) << "row " << i;
+        EXPECT_EQ(s.rows[i][2], std::to_string(s.points[i][1])) << "row " << i;
+    }
+    std::string missing = MissingMarkers(desk, w, corners, &shot);
+    SavePicture(shot, "toq-journey-points.png");
+    EXPECT_EQ(missing, "") << "markers missing after the points were placed";
+
+    // F4 starts a face (a rebuild); each corner click adds a corner (a rebuild each): the markers
+    // stay, so that the next corner can be clicked.
+    desk.Key(w, "F4");
+    missing = MissingMarkers(desk, w, corners);
+    EXPECT_EQ(missing, "") << "markers missing after F4";
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        desk.Click(w, corners[i]);
+        Sleep(300);
+        missing = MissingMarkers(desk, w, corners, &shot);
+        EXPECT_EQ(missing, "") << "markers missing after corner click " << i;
+    }
+    SavePicture(shot, "toq-journey-face.png");
+    desk.Key(w, "Return");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }))
+        << "the four clicks defined no face";
+
+    // F7 off and on again: the markers come back.
+    desk.Key(w, "F7");
+    Sleep(500);
+    desk.Key(w, "F7");
+    missing = MissingMarkers(desk, w, corners);
+    EXPECT_EQ(missing, "") << "markers missing after F7";
+
+    // F5 mirrors the face to the other side: four new points at -x.
+    desk.Key(w, "F5");
+    ASSERT_TRUE(
+        WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }))
+        << "F5 mirrored nothing: " << s.Int("groups") << " groups, " << s.Int("points") << " points";
+    const State mirrored = s;
+
+    // Undo and redo: the mirror goes and comes back; the markers are drawn after each.
+    desk.Key(w, "ctrl+z");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }));
+    missing = MissingMarkers(desk, w, corners, &shot);
+    SavePicture(shot, "toq-journey-undo.png");
+    EXPECT_EQ(missing, "") << "markers missing after undo";
+    desk.Key(w, "ctrl+y");
+    ASSERT_TRUE(
+        WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
+    EXPECT_EQ(s.points, mirrored.points);
+
+    // Colour it: on the colour page the faces' colour C1 gets new values; undo and redo keep the
+    // page's selection.
+    QPoint at;
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Farbe", at); }));
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("colourrow", "1", at); }))
+        << "the colour page shows no rows";
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.values.count("coloursel") && st.values.at("coloursel") == "1";
+    }));
+    ASSERT_TRUE(s.Find("rgbedit", "", at));
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    Sleep(300);
+    desk.Xdo("key ctrl+a");
+    desk.Xdo("type --delay 40 '220 40 40'");
+    desk.Xdo("key Tab");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
+        << "the colour was not changed: " << ColourOf(s, 1);
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-coloured.png");
+    desk.Key(w, "ctrl+z");
+    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "255 255 255"; }))
+        << "undo left the colour " << ColourOf(s, 1);
+    EXPECT_EQ(s.values["coloursel"], "1") << "undo dropped the colour page's selection";
+    desk.Key(w, "ctrl+y");
+    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
+        << "redo left the colour " << ColourOf(s, 1);
+    EXPECT_EQ(s.values["coloursel"], "1") << "redo dropped the colour page's selection";
+    EXPECT_EQ(s.Int("groups"), 2);
+
+    // F2 while a point with a mirror partner is selected: only the new point moves.
+    desk.Click(w, corners[1]);
+    Sleep(500);
+    desk.Key(w, "F2");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+    desk.Click(w, centre + QPoint(100, 120));
+    ASSERT_TRUE(WaitState(state, s,
+                          [](const State& st) { return st.Int("points") == 9 && st.Int("editmode") == 0; }));
+    for (std::size_t i = 0; i < mirrored.points.size(); ++i)
+        EXPECT_EQ(s.points[i], mirrored.points[i]) << "point " << i << " moved with the inserted one";
+    EXPECT_NE(s.points[8], s.points[1]) << "the new point was not placed";
+    ASSERT_GE(s.rows.size(), 9u);
+    EXPECT_EQ(s.rows[8][1], std::to_string(s.points[8][0]));
+    EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
+
+    // Export through the file menu and its dialog; the simulator's reader loads what was written.
+    desk.Key(w, "alt+d");
+    const bool menu = WaitState(
+        state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
+    if (!menu) SavePicture(Grab(desk.Dpy(), DefaultRootWindow(desk.Dpy())), "toq-journey-nomenu.png");
+    ASSERT_TRUE(menu) << "the file menu did not open";
+    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    // The export asks first whether to go on with the unused point and colour: yes.
+    Window dialog = 0;
+    for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
+        const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+        if (!box.empty()) {
+            desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
+            desk.Xdo("key Return");
+        }
+        dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
+    }
+    ASSERT_NE(dialog, 0u) << "no export dialog";
+    const fs::path exported = desk.Home() / "HELI" / "JOURNEY.MOD";
+    Sleep(800);
+    desk.Xdo("windowactivate --sync " + std::to_string(dialog));
+    desk.Xdo("key ctrl+a");
+    desk.Xdo("type --delay 20 '" + exported.string() + "'");
+    desk.Xdo("key Return");
+    bool written = false;
+    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+        Sleep(200);
+        written = fs::exists(exported) && fs::file_size(exported) > 0;
+    }
+    ASSERT_TRUE(written) << "the export wrote nothing";
+    Sleep(500);
+    const SimCounts read = ReadWithTheSimulator(exported);
+    EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
+    EXPECT_EQ(read.points, 9);
+    EXPECT_EQ(read.groups, 2);
+
+    // F8 shows the dashed face edges; a corner dragged in the 3D view takes its edges along.
+    desk.Key(w, "F8");
+    Sleep(1500);
+    const int before = s.points.size() > 2 ? static_cast<int>(s.points[2][1]) : 0;
+    const QPoint grab = corners[2], drop = corners[2] + QPoint(0, 60);
+    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(grab.x()) + " " +
+             std::to_string(grab.y()) + " mousedown 1");
+    Sleep(600); // a drag moves the point only after 250 ms
+    for (int k = 1; k <= 6; ++k) {
+        const QPoint p = grab + (drop - grab) * k / 6;
+        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
+                 std::to_string(p.y()));
+        Sleep(80);
+    }
+    desk.Xdo("mouseup 1");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.points.size() > 2 && st.points[2][1] < before - 50;
+    })) << "the drag moved no point";
+    auto edgeNear = [](const QImage& img, QPoint at) {
+        int lit = 0;
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                lit += img.rect().contains(at + QPoint(dx, dy)) && qGray(img.pixel(at + QPoint(dx, dy))) > 105;
+        return lit;
+    };
+    const QPoint newEdge = (drop + corners[3]) / 2, oldEdge = (grab + corners[3]) / 2;
+    QImage edges;
+    bool followed = false;
+    for (int attempt = 0; attempt < 30 && !followed; ++attempt) {
+        Sleep(200);
+        desk.Xdo("mousemove --window " + std::to_string(w) + " 5 600");
+        edges = Grab(desk.Dpy(), w);
+        followed = edgeNear(edges, newEdge) >= 3 && edgeNear(edges, oldEdge) == 0;
+    }
+    SavePicture(edges, "toq-journey-edges.png");
+    EXPECT_TRUE(followed) << "the dashed edge stays where the corner was (new " << edgeNear(edges, newEdge)
+                          << ", old " << edgeNear(edges, oldEdge) << ")";
+    // The row of the dragged point shows where it went.
+    ASSERT_GT(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[2][2], std::to_string(s.points[2][1]));
+}
+
+TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    // A stand-in for the desktop's opener records what it is asked to open.
+    const fs::path bin = tmp.Path() / "bin";
+    fs::create_directories(bin);
+    const fs::path opened = tmp.Path() / "opened";
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    Desktop desk(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
+                  "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
+    ASSERT_NE(w, 0u) << "no main window titled with the model file";
+    const Window sheet = desk.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u) << "no model-data sheet";
+    Sleep(1500);
+    EXPECT_EQ(desk.WmState(w), 1) << "the start iconified the editor";
+
+    // The builder opens the minimised sheet (activating it, and pressing its button where it has one).
+    desk.Xdo("windowactivate --sync " + std::to_string(sheet));
+    Sleep(800);
+    XWindowAttributes sheetNow;
+    if (XGetWindowAttributes(desk.Dpy(), sheet, &sheetNow) && sheetNow.height < 100)
+        desk.Click(sheet, QPoint(sheetNow.width / 2, sheetNow.height / 2));
+    Sleep(800);
+    desk.Xdo("windowactivate --sync " + std::to_string(w));
+    Sleep(500);
+
+    // A point nudged, then undone: the editor and its sheet stay on the screen.
+    desk.Key(w, "F7");
+    Sleep(1500);
+    desk.Key(w, "x x");
+    bool stepped = false;
+    for (int attempt = 0; attempt < 100 && !stepped; ++attempt) {
+        Sleep(100);
+        stepped = fs::exists(desk.Home() / "Undo" / "Undo1.mop");
+    }
+    EXPECT_TRUE(stepped) << "the nudges left no undo step";
+    desk.Key(w, "ctrl+z");
+    Sleep(2500);
+    EXPECT_EQ(desk.WmState(w), 1) << "undo iconified the editor";
+    EXPECT_TRUE(desk.Viewable(w));
+    EXPECT_EQ(desk.WmState(sheet), 1) << "undo iconified the model-data sheet";
+    EXPECT_TRUE(desk.Viewable(sheet));
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-after-undo.png");
+
+    // F1: the shipped help's start page goes to the desktop's opener.
+    desk.Key(w, "F1");
+    std::string call;
+    for (int attempt = 0; attempt < 100 && call.empty(); ++attempt) {
+        Sleep(100);
+        std::ifstream in(opened);
+        std::getline(in, call);
+    }
+    EXPECT_NE(call.find("help.de/index.htm"), std::string::npos) << call;
+    EXPECT_TRUE(fs::is_regular_file(call)) << call;
+
+    // Closing (answering No to the save question) keeps the opened model in the recent-file list.
+    RequestClose(desk.Dpy(), w);
+    for (int attempt = 0; attempt < 60 && !desk.Ended(); ++attempt) {
+        Sleep(500);
+        const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+        if (!box.empty()) desk.Key(static_cast<Window>(std::stoul(box.substr(0, box.find('\n')))), "n");
+    }
+    ASSERT_TRUE(desk.WaitEnd(30));
+    std::ifstream ini(desk.Home() / "TOQ.INI", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(ini)), {});
+    EXPECT_NE(text.find("file1=HELI\\TRAINER.MOD"), std::string::npos) << text;
+}
+
+TEST(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path state = tmp.Path() / "state";
+    Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
+    ASSERT_NE(w, 0u) << "no main window";
+    desk.Xdo("windowsize --sync " + std::to_string(w) + " 1250 1000");
+    State s;
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("views") == 3 && st.viewWindows.size() == 3 && st.values.count("texturewindow");
+    })) << "the calibrated project did not open its three view windows";
+    Sleep(1000);
+    ASSERT_TRUE(ReadState(state, s));
+
+    // A new view from the menu (the first view not yet defined), drawn on the bitmap window.
+    const Window sheet = desk.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u);
+    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 700 620");
+    // Fotogrammetrie > Ansicht definieren > its first free item.
+    desk.Key(w, "alt+f");
+    Sleep(400);
+    desk.Xdo("key --delay 200 Down Right Return");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 1; }))
+        << "the menu started no view definition";
+    std::istringstream tex(s.values["texturewindow"]);
+    int slot, tx, ty, tw, th;
+    tex >> slot >> tx >> ty >> tw >> th;
+    ASSERT_GT(tw, 100);
+    // The empty lower left part of the example's bitmap.
+    const QPoint from(tx + 50, ty + 220), to(tx + 210, ty + 340);
+    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(from.x()) + " " +
+             std::to_string(from.y()) + " mousedown 1");
+    for (int k = 1; k <= 8; ++k) {
+        const QPoint p = from + (to - from) * k / 8;
+        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
+                 std::to_string(p.y()));
+        Sleep(60);
+    }
+    desk.Xdo("mouseup 1");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("views") == 4 && st.viewWindows.size() == 4;
+    })) << "no view window for the new view";
+    Sleep(800);
+    ASSERT_TRUE(ReadState(state, s));
+    for (const auto& v : s.viewWindows) {
+        SCOPED_TRACE("view slot " + std::to_string(v[0]));
+        EXPECT_GT(v[3], 50) << "the view window opened without a client area";
+        if (v[0] == 3) {
+            EXPECT_EQ(v[3], v[5]) << "client width is not the view's rectangle width";
+            EXPECT_EQ(v[4], v[6]) << "client height is not the view's rectangle height";
+        }
+    }
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-newview.png");
+
+    // A point inserted by a click in the first view window, then moved there with an arrow key:
+    // its row on the point page shows where it is after each.
+    // The front view (slot 2), brought to the top by a click on its title bar.
+    std::array<int, 7> front{};
+    for (const auto& v : s.viewWindows)
+        if (v[0] == 2) front = v;
+    ASSERT_GT(front[3], 100) << "no front view window";
+    desk.Click(w, QPoint(front[1] + front[3] / 2, front[2] - 10));
+    Sleep(500);
+    const QPoint inView(front[1] + front[3] / 2 + 20, front[2] + front[4] / 2);
+    desk.Key(w, "F2");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+    desk.Click(w, inView);
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("points") == 1 && st.Int("editmode") == 0;
+    })) << "the click placed no point";
+    auto rowMatches = [](const State& st) {
+        return st.rows.size() == st.points.size() && !st.rows.empty() && st.rows[0].size() >= 4 &&
+               st.rows[0][1] == std::to_string(st.points[0][0]) &&
+               st.rows[0][2] == std::to_string(st.points[0][1]) &&
+               st.rows[0][3] == std::to_string(st.points[0][2]);
+    };
+    EXPECT_TRUE(WaitState(state, s, rowMatches, 5)) << "row after the insertion: " << s.rows.size();
+    const auto placed = s.points[0];
+    // The click on the point selects it in this window and gives it the keyboard.
+    desk.Click(w, inView);
+    Sleep(500);
+    desk.Xdo("key --delay 120 Right Right Up");
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return !st.points.empty() && st.points[0] != placed;
+    })) << "the arrow keys moved no point";
+    Sleep(500);
+    ASSERT_TRUE(ReadState(state, s));
+    EXPECT_TRUE(rowMatches(s)) << "the point row keeps " << (s.rows.empty() ? "" : s.rows[0][1]) << " for x "
+                               << s.points[0][0];
+}
+
+} // namespace

@@ -1,0 +1,9 @@
+# The pilot's journeys through the real program (end to end, under an X server of the test's own).
+if(TALVER_TESTS)
+  talver_tests(simulator_journey_e2e_tests
+    SOURCES tests/FlightJourneysTest.cpp tests/SimProgramDriver.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  target_compile_definitions(simulator_journey_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+  add_dependencies(simulator_journey_e2e_tests talver_e2e_host shipped_data)
+endif()

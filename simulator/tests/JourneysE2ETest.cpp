@@ -1,0 +1,571 @@
+// The simulator as a pilot meets it, on an X server of the test's own with the fake transmitter box:
+// the engine sound a flight makes (OpenAL Soft's wave-file backend writes what the program plays), the
+// screen saver held off on a private session bus, the traffic circuits on the space key, the desktop's
+// openers for web links and the help, the shipped demonstration flights, one instance per display and
+// working folder, and the tile-cutting dialog of a first start in the panorama.
+#include "platform/base/tests/TempDir.h"
+#include "simulator/tests/SimProgramDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sim_test;
+
+namespace {
+
+const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+
+// --- what the wave-file backend wrote: WAVE_FORMAT_EXTENSIBLE, stereo 32-bit float ---------------------
+
+struct Wave {
+    std::uint64_t dataStart = 0;
+    int rate = 0, channels = 0;
+};
+
+Wave ReadWaveHeader(const fs::path& file) {
+    Wave w;
+    const std::string bytes = ReadFile(file).substr(0, 4096);
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return w;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t size = u32(at + 4);
+        if (bytes.compare(at, 4, "fmt ") == 0 && at + 16 <= bytes.size()) {
+            w.channels = static_cast<unsigned char>(bytes[at + 10]);
+            w.rate = static_cast<int>(u32(at + 12));
+        }
+        if (bytes.compare(at, 4, "data") == 0) {
+            w.dataStart = at + 8;
+            return w;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return w;
+}
+
+// The mono mix of the frames written between the file sizes `from` and `to`.
+std::vector<float> Samples(const fs::path& file, const Wave& w, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t frame = 4u * static_cast<unsigned>(w.channels);
+    from = std::max(from, w.dataStart);
+    from = w.dataStart + (from - w.dataStart) / frame * frame;
+    std::vector<float> out;
+    if (to <= from || frame == 0) return out;
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<float> raw((to - from) / 4);
+    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 4));
+    raw.resize(static_cast<std::size_t>(in.gcount()) / 4);
+    for (std::size_t i = 0; i + w.channels <= raw.size(); i += w.channels) {
+        float sum = 0;
+        for (int c = 0; c < w.channels; ++c)
+            sum += raw[i + c];
+        out.push_back(sum / w.channels);
+    }
+    return out;
+}
+
+double Rms(const std::vector<float>& x) {
+    double s = 0;
+    for (float v : x)
+        s += v * v;
+    return x.empty() ? 0 : std::sqrt(s / x.size());
+}
+
+// The strongest frequency between 20 Hz and 5 kHz: power spectra of Hann-windowed blocks, summed.
+double MainFrequency(const std::vector<float>& x, int rate) {
+    constexpr std::size_t n = 8192;
+    std::vector<double> power(n / 2);
+    for (std::size_t start = 0; start + n <= x.size(); start += n / 2) {
+        std::vector<std::complex<double>> a(n);
+        for (std::size_t i = 0; i < n; ++i)
+            a[i] = x[start + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+        for (std::size_t i = 1, j = 0; i < n; ++i) { // iterative radix-2 FFT
+            std::size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(a[i], a[j]);
+        }
+        for (std::size_t len = 2; len <= n; len <<= 1) {
+            const std::complex<double> w = std::polar(1.0, -2 * M_PI / len);
+            for (std::size_t i = 0; i < n; i += len) {
+                std::complex<double> wk = 1;
+                for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
+                    const auto u = a[i + k], v = a[i + k + len / 2] * wk;
+                    a[i + k] = u + v;
+                    a[i + k + len / 2] = u - v;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n / 2; ++k)
+            power[k] += std::norm(a[k]);
+    }
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < n / 2; ++k) {
+        const double f = static_cast<double>(k) * rate / n;
+        if (f >= 20 && f <= 5000 && (best == 0 || power[k] > power[best])) best = k;
+    }
+    return static_cast<double>(best) * rate / n;
+}
+
+std::vector<std::string> Split(const std::string& words) {
+    std::vector<std::string> out;
+    std::istringstream in(words);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+std::uint64_t FileSize(const fs::path& file) {
+    std::error_code ec;
+    const auto s = fs::file_size(file, ec);
+    return ec ? 0 : s;
+}
+
+// --- the program under test ------------------------------------------------------------------------------
+
+class Journeys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
+        dir_ = tmp_.Path();
+        home_ = dir_ / "home";
+        fs::create_directories(home_);
+        WriteSticks(dir_ / "sticks", true, kCentred);
+    }
+    void TearDown() override {
+        if (const char* keep = std::getenv("TALVER_TEST_PICTURES")) {
+            std::error_code ec;
+            fs::create_directories(keep, ec);
+            for (const auto& e : fs::directory_iterator(dir_, ec))
+                if (e.path().extension() == ".png")
+                    fs::copy_file(e.path(), fs::path(keep) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing, ec);
+        }
+    }
+    // Settings with the helicopter's four functions and the throttle (function 9, channel 5) assigned and
+    // the transmitter calibrated, plus `more` (whole sections).
+    void Settings(const std::string& more) {
+        std::ofstream(home_ / "TALVER.INI", std::ios::binary)
+            << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\nFunktion_03=3,"
+               "0\r\n"
+               "Funktion_09=4,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
+            << more;
+    }
+    // OpenAL Soft writing what it plays into `wave`; a path that cannot be written means no device.
+    std::string SoundTo(const fs::path& wave) {
+        const fs::path conf = dir_ / "alsoft.conf";
+        std::ofstream(conf) << "drivers = wave\n[wave]\nfile = " << wave.string() << "\n";
+        return "ALSOFT_CONF=" + conf.string();
+    }
+    pid_t Start(const std::vector<std::string>& env = {}) {
+        return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+    }
+    std::map<std::string, double> State() { return ReadState(dir_ / "state"); }
+    template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 60s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred(State())) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    std::string WaitStarted() {
+        const auto end = std::chrono::steady_clock::now() + 240s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (State()["started"] == 1) return x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            AnswerStartQuestions(x_, true);
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+    std::string Output() { return ReadFile(dir_ / "output.txt"); }
+    int Close(pid_t pid, const std::string& main) { return CloseByMenu(x_, pid, main, dir_ / "sticks"); }
+    QImage GrabView(const std::string& name) {
+        const std::string view = x_.WaitWindow("^TalverView$", 30s);
+        QImage frame = view.empty() ? QImage() : x_.Grab(view);
+        if (!frame.isNull()) frame.save(QString::fromStdString((dir_ / (name + ".png")).string()));
+        return frame;
+    }
+    // Waits for the file to grow by `seconds` of sound; the sizes before and after.
+    std::pair<std::uint64_t, std::uint64_t> Listen(const fs::path& wave, double seconds, int rate) {
+        const std::uint64_t from = FileSize(wave), want = static_cast<std::uint64_t>(seconds * rate * 8);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (FileSize(wave) < from + want && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        return {from, FileSize(wave)};
+    }
+
+    XServer x_;
+    testing_support::TempDir tmp_;
+    fs::path dir_, home_;
+};
+
+// Whether top-level window `a` stands above `b` on the display (no window manager: root's children are
+// the windows themselves, bottom first).
+bool InFrontOf(const std::string& display, const std::string& a, const std::string& b) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    ::Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    int ia = -1, ib = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            if (std::to_string(children[i]) == a) ia = static_cast<int>(i);
+            if (std::to_string(children[i]) == b) ib = static_cast<int>(i);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(d);
+    return ia >= 0 && ib >= 0 && ia > ib;
+}
+
+// Pixels that differ clearly between two pictures of the same size.
+int Changed(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                     std::abs(qBlue(p) - qBlue(q)) >
+                 60;
+        }
+    return n;
+}
+
+TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircuits) {
+    // The 3D world with no circuits shown; the helicopter on its skids with the collective down and the
+    // throttle low, its governor off so the throttle sets the engine's speed.
+    Settings("[Szenerie]\r\nPano=\r\nPlatzrundenanzeige=0\r\n[Physikparameter]\r\nDREHZAHLREGELUNG=0\r\n");
+    const fs::path wave = dir_ / "sound.wav", bus = dir_ / "screensaver.log";
+    WriteSticks(dir_ / "sticks", true, {1500, 1500, 1500, 1000, 1700, 1500, 1500, 1500});
+    // A private session bus with the stand-in screen saver, the program on it.
+    fs::create_directories(dir_ / "run");
+    fs::permissions(dir_ / "run", fs::perms::owner_all);
+    std::vector<std::string> env = {SoundTo(wave)};
+    const pid_t pid = program_test::Spawn(
+        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", "\"$0\" \"$1\" & exec \"$2\"",
+         TALVER_SCREENSAVER_STANDIN, bus.string(), TALVER_E2E_HOST},
+        {"DISPLAY=" + x_.Name(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
+         "TALVER_SHARE=" TALVER_BUILT_DATA, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+         "TALVER_E2E_STICKS=" + (dir_ / "sticks").string(), "TALVER_E2E_STATE=" + (dir_ / "state").string(),
+         "ASAN_OPTIONS=detect_leaks=0", env[0]},
+        (dir_ / "output.txt").string());
+    ASSERT_GT(pid, 0);
+    program_test::ProcessGuard guard{pid};
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    EXPECT_EQ(1, State()["sound"]) << "the wave-file device is a sound device";
+    const Wave w = ReadWaveHeader(wave);
+    ASSERT_GT(w.dataStart, 0u) << "no wave file";
+    ASSERT_EQ(2, w.channels);
+
+    // Space cycles the circuits: none, the asphalt runway's, the grass runway's, both, none. Each key
+    // draws the still picture anew; the view then widens (keypad minus) to take in the ribbons.
+    const std::string view = x_.WaitWindow("^TalverView$", 10s);
+    auto widened = [&](const std::string& name) {
+        for (int i = 0; i < 6; ++i) {
+            x_.Xdo("key KP_Subtract");
+            std::this_thread::sleep_for(300ms);
+        }
+        std::this_thread::sleep_for(1s);
+        return GrabView(name);
+    };
+    x_.Xdo("windowfocus --sync " + view);
+    const QImage none = widened("circuits_0");
+    std::vector<int> changed;
+    for (int k = 1; k <= 4; ++k) {
+        x_.Key(view, "space");
+        std::this_thread::sleep_for(1s);
+        changed.push_back(Changed(none, widened("circuits_" + std::to_string(k))));
+    }
+    EXPECT_GT(*std::max_element(changed.begin(), changed.begin() + 3), 300) << "no circuit ribbon appeared";
+    EXPECT_LT(changed[3], 100) << "the fourth press hides them again";
+
+    // Before the flight: silence.
+    auto [q0, q1] = Listen(wave, 1.0, w.rate);
+    EXPECT_LT(Rms(Samples(wave, w, q0, q1)), 1e-4);
+    x_.Key(main, "F4");
+    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << Output();
+    std::this_thread::sleep_for(5s);
+    auto [a0, a1] = Listen(wave, 2.0, w.rate);
+    const std::vector<float> low = Samples(wave, w, a0, a1);
+    // Throttle up: the engine runs faster and sounds higher.
+    WriteSticks(dir_ / "sticks", true, {1500, 1500, 1500, 1000, 1000, 1500, 1500, 1500});
+    std::this_thread::sleep_for(6s);
+    auto [b0, b1] = Listen(wave, 2.0, w.rate);
+    const std::vector<float> high = Samples(wave, w, b0, b1);
+    EXPECT_GT(Rms(low), 1e-3) << "the idling engine is silent";
+    EXPECT_GT(Rms(high), 1e-3) << "the engine at full throttle is silent";
+    const double fLow = MainFrequency(low, w.rate), fHigh = MainFrequency(high, w.rate);
+    EXPECT_GT(fHigh, fLow * 1.1) << "the pitch does not rise with the throttle: " << fLow << " Hz, then "
+                                 << fHigh;
+    EXPECT_NE(std::string::npos, ReadFile(bus).find("inhibit 41 TALVER")) << ReadFile(bus);
+
+    // The stop: silence, and the screen saver is free again.
+    x_.Key(main, "Escape");
+    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
+    std::this_thread::sleep_for(1s);
+    auto [c0, c1] = Listen(wave, 2.0, w.rate);
+    EXPECT_LT(Rms(Samples(wave, w, c0, c1)), 1e-4) << "sound after the stop";
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (ReadFile(bus).find("uninhibit 41") == std::string::npos && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ("inhibit 41 TALVER\nuninhibit 41\n", ReadFile(bus));
+
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+    EXPECT_NE(std::string::npos, ReadFile(home_ / "TALVER.INI").find("SIM_SOUND=1"));
+}
+
+TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
+    // No sound device (the wave file cannot be written); a sky that is not there; a web link beside
+    // the model; a desktop opener that notes what it is given and fails while "fail" exists.
+    Settings("[Szenerie]\r\nPano=\r\nHimmel=gibt es nicht\r\n[Simulationsparameter]\r\nSIM_SOUND=1\r\n");
+    fs::create_directories(home_ / "HELI");
+    std::ofstream(home_ / "HELI" / "Trainer im Netz.url", std::ios::binary)
+        << "[InternetShortcut]\r\nURL=https://example.org/trainer\r\n";
+    const fs::path bin = dir_ / "bin", opened = dir_ / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n[ -e \""
+                                    << (dir_ / "fail").string() << "\" ] && exit 3\nexit 0\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const pid_t pid =
+        Start({SoundTo(dir_ / "no such folder" / "sound.wav"), "PATH=" + bin.string() + ":/usr/bin:/bin"});
+    ASSERT_GT(pid, 0);
+    program_test::ProcessGuard guard{pid};
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    EXPECT_EQ(0, State()["sound"]);
+
+    // The default sky lights the world.
+    std::this_thread::sleep_for(1s);
+    const QImage frame = GrabView("missing_sky");
+    ASSERT_FALSE(frame.isNull());
+    long r = 0, b = 0, n = 0;
+    for (int y = 0; y < frame.height() / 5; ++y)
+        for (int x = 0; x < frame.width(); ++x, ++n)
+            r += qRed(frame.pixel(x, y)), b += qBlue(frame.pixel(x, y));
+    EXPECT_GT(b / n, 120) << "the sky is dark";
+    EXPECT_GT(b, r) << "the sky is not blue";
+
+    // "Sound ausgeben" is greyed on the sheet's last page (the scenery's context menu, third item).
+    const std::string view = x_.WaitWindow("^TalverView$", 10s);
+    const int w = static_cast<int>(State()["viewwidth"]), h = static_cast<int>(State()["viewheight"]);
+    x_.Xdo("mousemove --window " + view + " " + std::to_string(w / 2) + " " + std::to_string(h / 10) +
+           " click 3");
+    std::this_thread::sleep_for(800ms);
+    x_.Xdo("key Down Down Down Return");
+    EXPECT_TRUE(WaitState([](auto s) { return s["soundoption"] == 0; }, 20s)) << State()["soundoption"];
+    x_.Xdo("key Escape");
+    EXPECT_TRUE(WaitState([](auto s) { return s["soundoption"] == -1; }, 20s));
+
+    // The V-Sync item: this display gives no raster position, so it is disabled.
+    x_.Key(main, "alt+i");
+    std::this_thread::sleep_for(500ms);
+    x_.Xdo("key b");
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(0, State()["vsyncitem"]);
+    x_.Xdo("key Escape Escape Escape");
+    std::this_thread::sleep_for(500ms);
+
+    // Modell > the link's name (the last item): the desktop gets the address.
+    auto openedLines = [&] { return ReadFile(opened); };
+    x_.Key(main, "alt+m");
+    std::this_thread::sleep_for(600ms);
+    x_.Xdo("key Up Return");
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (openedLines().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ("https://example.org/trainer\n", openedLines());
+
+    // ? > the home page: there is no web site; the help's start page opens, and it exists.
+    x_.Key(main, "alt+question");
+    std::this_thread::sleep_for(600ms);
+    x_.Xdo("key p");
+    std::this_thread::sleep_for(3s);
+    const std::string lines = openedLines();
+    const std::size_t second = lines.find('\n') + 1;
+    const std::string page = lines.substr(second, lines.find('\n', second) - second);
+    EXPECT_NE(std::string::npos, page.find("deutsch.hlp/index.htm")) << lines;
+    EXPECT_TRUE(fs::is_regular_file(page)) << page;
+
+    // The desktop finds no browser: message 61319.
+    std::ofstream(dir_ / "fail") << "\n";
+    x_.Key(main, "alt+m");
+    std::this_thread::sleep_for(600ms);
+    x_.Xdo("key Up Return");
+    const std::string box = x_.WaitWindow("^TALVER$", 20s);
+    ASSERT_FALSE(box.empty()) << "no message that the page could not be opened";
+    x_.Key(box, "Return");
+    std::this_thread::sleep_for(500ms);
+
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+    EXPECT_NE(std::string::npos, ReadFile(home_ / "TALVER.INI").find("SIM_SOUND=0"));
+}
+
+// A flight's header with its model path replaced, so the player finds no model for it.
+void WithoutModel(const fs::path& file) {
+    std::string bytes = ReadFile(file);
+    for (std::size_t i = 176; i < 176 + 512; ++i)
+        bytes[i] = 0;
+    const std::u16string path = u"HELI\\FEHLT.MOD";
+    std::memcpy(bytes.data() + 176, path.data(), path.size() * 2);
+    std::ofstream(file.string() + ".tmp", std::ios::binary) << bytes;
+    fs::rename(file.string() + ".tmp", file);
+}
+
+TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
+    Settings("[Szenerie]\r\nPano=\r\n");
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    program_test::ProcessGuard guard{pid};
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    // A fresh working folder has the shipped flights.
+    std::vector<fs::path> demos;
+    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+        if (e.path().extension() == ".DMO") demos.push_back(e.path());
+    ASSERT_EQ(3u, demos.size());
+
+    // Flugrecorder > Alle Flüge vorführen; the control window winds fast forward.
+    x_.Key(main, "alt+r");
+    std::this_thread::sleep_for(600ms);
+    x_.Xdo("key l");
+    // In the order of the file search, each with its title (the shipped flights' localised names).
+    const char* titles[] = {"Rundflug bei Windstille", "Schwebeflugübungen", "Vorbildähnliches Fliegen",
+                            "Rundflug bei Windstille"};
+    for (int k = 0; k < 4; ++k) {
+        const std::string shown =
+            x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
+        ASSERT_FALSE(shown.empty()) << "not played: " << titles[k] << "\n" << Output();
+        EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 3; }, 20s));
+        if (k == 0) {
+            const std::string demo = x_.WaitWindow("^Demo$", 20s);
+            ASSERT_FALSE(demo.empty());
+            x_.Key(demo, "End"); // the speed slider to its fastest
+        }
+        // The loop came round to the first again; now no flight finds its model any more: the loop
+        // ends after this one, and the flown model's title returns.
+        if (k == 3)
+            for (const fs::path& d : demos)
+                WithoutModel(d);
+    }
+    EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 0 && s["running"] == 0; }, 180s));
+    EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - TRAINER.PAR$", 30s).empty());
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+}
+
+TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
+    Settings("[Szenerie]\r\nPano=\r\n");
+    const pid_t first = Start();
+    ASSERT_GT(first, 0);
+    program_test::ProcessGuard guard{first};
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+
+    // Another working folder on the same display: a program of its own.
+    const fs::path other = dir_ / "other";
+    fs::create_directories(other / "home");
+    fs::copy_file(home_ / "TALVER.INI", other / "home" / "TALVER.INI");
+    WriteSticks(other / "sticks", true, kCentred);
+    // All of them as one user starts them: one runtime folder, where the instances' sockets lie.
+    const std::string runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
+    const pid_t second = StartSimulator(TALVER_E2E_HOST, x_, other, other / "home", {runtime});
+    program_test::ProcessGuard secondGuard{second};
+    // The same folder on another display: one more.
+    XServer display2;
+    ASSERT_TRUE(display2.Ok());
+    const fs::path third = dir_ / "third";
+    fs::create_directories(third);
+    WriteSticks(third / "sticks", true, kCentred);
+    const pid_t thirdPid = StartSimulator(TALVER_E2E_HOST, display2, third, home_, {runtime});
+    program_test::ProcessGuard thirdGuard{thirdPid};
+    auto started = [](const XServer& x, const fs::path& d) {
+        const auto end = std::chrono::steady_clock::now() + 240s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (ReadState(d / "state")["started"] == 1) return true;
+            AnswerStartQuestions(x, true);
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(started(x_, other)) << ReadFile(other / "output.txt");
+    EXPECT_TRUE(started(display2, third)) << ReadFile(third / "output.txt");
+
+    // The other folder's window stands over the first one; the same display and folder again: it gives
+    // way, says so, and the first window comes to the front.
+    std::string otherMain;
+    for (const std::string& id : Split(x_.Xdo("search --onlyvisible --name '^TALVER Modellflugsimulation'")))
+        if (id != main) otherMain = id;
+    ASSERT_FALSE(otherMain.empty());
+    x_.Xdo("windowraise " + otherMain);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(InFrontOf(x_.Name(), otherMain, main));
+    const fs::path fourth = dir_ / "fourth";
+    fs::create_directories(fourth);
+    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, fourth, home_, {runtime});
+    EXPECT_EQ(0, WaitExitCode(again, 120));
+    EXPECT_NE(std::string::npos, ReadFile(fourth / "output.txt").find("läuft bereits"))
+        << ReadFile(fourth / "output.txt");
+    EXPECT_FALSE(fs::exists(fourth / "state")) << "it started a program of its own";
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!InFrontOf(x_.Name(), main, otherMain) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(InFrontOf(x_.Name(), main, otherMain)) << "the first window is not in front";
+
+    EXPECT_EQ(0, CloseByMenu(display2, thirdPid, display2.WaitWindow("^TALVER Modellflugsimulation", 30s),
+                             third / "sticks"));
+    EXPECT_EQ(0, CloseByMenu(x_, second, otherMain, other / "sticks"));
+    EXPECT_EQ(0, Close(first, main)) << Output();
+}
+
+TEST_F(Journeys, TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles) {
+    // The shipped panorama at its smallest resolution: two tiles to cut.
+    Settings("[Szenerie]\r\nPanoaufloesung=2\r\n");
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    program_test::ProcessGuard guard{pid};
+    // The dialog is titled like the start's notice: nothing is answered until both tiles are there.
+    auto tiles = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz", ec)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() > 3 && name.substr(name.size() - 4) == ".dds" && e.file_size(ec) > 128;
+        }
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + 300s;
+    while (tiles() < 2 && std::chrono::steady_clock::now() < end) {
+        AnswerStartQuestions(x_, false);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(2, tiles()) << Output();
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    EXPECT_GE(State()["splitstep"], 61337) << "the dialog showed no step of its work";
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+}
+
+} // namespace

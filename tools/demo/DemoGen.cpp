@@ -1,0 +1,354 @@
+// Records the shipped demonstration flights "DEMO\*.DMO" of the given data folder: the shipped helicopter
+// and aeroplane, read from the shipped model and parameter files, flown headless in the 3D world by the
+// autopilots the flight tests use, recorded by the flight recorder exactly as a pilot's flight is.
+//
+//   talver_demogen <hand-written data folder> <assembled data folder>
+//
+// The models and their parameters are whatever is shipped, so each flight is checked: it must end on the
+// ground, upright and standing, without a crash. A flight that fails is flown again more gently; when no
+// try lands the generator fails, and with it the build. Deterministic: a fixed frame time, a fixed seed.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/SimModel.h"
+#include "flight/ParamTable.h"
+#include "flight/Recorder.h"
+#include "flight/Sim.h"
+#include "flight/SimModelLink.h"
+#include "flight/Terrain.h"
+#include "flight/tests/Autopilot.h"
+#include "platform/base/Clock.h"
+#include "platform/base/WorkingFolder.h"
+#include "platform/gfx/NullDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFrameTime = 0.02f; // s: a steady 50 frames a second
+
+// The step's outside world: a clock that moves by the frame time, and the autopilot on the sticks.
+struct GenServices : SimServices {
+    platform::FakeClock clock;
+    std::function<void(FunctionValues&)> pilot;
+    GenServices() { platform::SetCurrentClock(&clock); }
+    ~GenServices() override { platform::SetCurrentClock(nullptr); }
+    float GetFrameStep(int restart) override {
+        if (restart) return 0.0001f;
+        clock.Advance(kFrameTime);
+        return kFrameTime;
+    }
+    void WaitSeconds(float s) override { clock.Advance(s); }
+    void ReadFunctions(FunctionValues& fv) override {
+        if (pilot) pilot(fv);
+    }
+};
+
+Vector3 Flat(const Vector3& v) {
+    return simv::Normalize(Vector3{v.x, 0, v.z});
+}
+
+// The heading the helicopter's autopilot holds to point the nose along `d` (horizontal).
+float HeadingAlong(const Vector3& d) {
+    Basis b;
+    b.axis[2] = Flat(d);
+    b.axis[1] = Vector3{0, 1, 0};
+    b.axis[0] = simv::Cross(b.axis[1], b.axis[2]); // the model's x axis points to its left
+    return ModelHeading(b);
+}
+
+// A path for the helicopter's target: points with the speed to move to each, and how long to stay.
+struct Leg {
+    Vector3 to;          // from the take-off place, m
+    float speed;         // m/s along the leg; 0 jumps
+    float hold;          // s at the end
+    bool turnNose;       // the nose follows the direction of travel
+    float pirouette = 0; // radians turned on the spot during the hold
+};
+
+struct Try {
+    float speedScale = 1;
+    float tilt = 0.3f;
+};
+
+// One flight in the world: the globals set up for the model type, the body read from the shipped
+// model, the recorder on, the world's start place.
+class Flight {
+  public:
+    Flight(int modelType, const std::vector<StartPlace>& starts, int startKind) {
+        sim.services = &services;
+        sim.useTables = true;
+        sim.recorder = &recorder;
+        sim.startPlaces = starts;
+        PhysikParamTable[0].info.modelType = modelType;
+        if (!LoadDefaultParameters(PhysikParamTable, modelType).ok) return;
+        // Calm air, no thermals, no failures: demonstrations of flying, not of weather.
+        for (int slot :
+             {SimSlot::V_WIND, SimSlot::V_WIND_TOL, SimSlot::WINDRICHTG_TOL, SimSlot::WINDRICHTUNG,
+              SimSlot::AUFWIND, SimSlot::THERM_AUFWIND, SimSlot::MOTORAUSFALLW, SimSlot::HR_AUSFALLW})
+            SimParamTable[slot].value = 0;
+        SimParamTable[SimSlot::ZEITDEHNUNG].value = 1;
+        LoadedModelPath.clear();
+        if (LoadModelIfChanged() != 0) return;
+        BodyFromModel(*CurrentModel, sim.model);
+        if (modelType == 1)
+            sim.sp.FLUGZEUGSTART = startKind;
+        else
+            sim.sp.HELISTART = startKind;
+        ok = true;
+    }
+    bool ok = false;
+    GenServices services;
+    CFlugrecorder recorder;
+    Sim sim;
+
+    void Start() {
+        sim.PrepareModel();
+        sim.ResetSimulation();
+        sim.simRunning = 1;
+    }
+    // Steps until `seconds` passed or `done` says so; false when the flight crashed.
+    bool Run(float seconds, const std::function<bool()>& done = {}) {
+        const float end = sim.fs.simTime + seconds;
+        const int restarts = sim.restarts;
+        for (long guard = 0; sim.fs.simTime < end && guard < 5000000; ++guard) {
+            sim.SimulationStep();
+            if (sim.restarts != restarts || sim.fs.contactCode == -2) {
+                Report("crashed");
+                return false;
+            }
+            if (done && done()) return true;
+        }
+        return true;
+    }
+    void Report(const char* what) const {
+        const Vector3& p = sim.model.position;
+        std::fprintf(
+            stderr, "demogen:   %s at %.1f s: position %.1f %.1f %.1f, speed %.1f m/s, up %.2f, contact %d\n",
+            what, sim.fs.simTime, p.x, p.y, p.z, Speed(), sim.model.attitude.axis[1].y, sim.fs.contactCode);
+    }
+    bool Upright() const { return sim.model.attitude.axis[1].y > 0.95f; }
+    bool OnTheGround() const { return sim.fs.contactCode >= 0; }
+    float Speed() const { return simv::Length(sim.fs.worldVelocity); }
+};
+
+// Lift-off, the legs of `path` at their speeds, and a landing on the place it lifted off from.
+bool FlyHelicopter(Flight& f, const std::vector<Leg>& path, const Try& t) {
+    TestAutopilot ap;
+    ap.maxTilt = t.tilt;
+    bool flying = false;
+    f.services.pilot = [&](FunctionValues& fv) {
+        if (flying) {
+            ap.Fly(f.sim, fv);
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            fv.assigned[i] = true, fv.value[i] = 0;
+        fv.value[3] = -1; // collective down while the rotor runs up
+    };
+    f.Start();
+    if (!f.recorder.StartRecording()) return false;
+    if (!f.Run(3)) return false;
+    const Vector3 pad = f.sim.model.position;
+    ap.heading = ModelHeading(f.sim.model.attitude);
+    ap.target = pad;
+    flying = true;
+    // The lift-off: up to 1.5 m above the pad in two seconds.
+    const float ground = pad.y;
+    for (float h = 0; h <= 1.5f; h += 0.05f) {
+        ap.target.y = ground + h;
+        if (!f.Run(2.0f / 30)) return false;
+    }
+    if (!f.Run(3)) return false;
+    for (const Leg& leg : path) {
+        const Vector3 from = ap.target;
+        const Vector3 to = simv::Add(pad, leg.to); // the legs are given from the pad
+        const Vector3 d = simv::Sub(to, from);
+        const float length = simv::Length(d);
+        if (leg.turnNose && std::hypot(d.x, d.z) > 0.5f) ap.heading = HeadingAlong(d);
+        const float speed = leg.speed * t.speedScale;
+        const float time = speed > 0 ? length / speed : 0;
+        const int steps = std::max(1, static_cast<int>(time / 0.1f));
+        for (int k = 1; k <= steps; ++k) {
+            ap.target = simv::Add(from, simv::Scale(static_cast<float>(k) / steps, d));
+            if (!f.Run(time / steps)) return false;
+        }
+        const int turnSteps = std::max(1, static_cast<int>(leg.hold / 0.1f));
+        for (int k = 0; k < turnSteps; ++k) {
+            ap.heading += leg.pirouette / turnSteps;
+            if (!f.Run(leg.hold / turnSteps)) return false;
+        }
+    }
+    // Down onto the pad, then the collective down.
+    ap.target = simv::Add(pad, Vector3{0, 1.0f, 0});
+    if (!f.Run(4)) return false;
+    ap.target.y = ground - 0.5f;
+    if (!f.Run(10, [&] { return f.OnTheGround() && f.Speed() < 0.05f; })) return false;
+    if (!f.Run(2)) return false;
+    flying = false;
+    if (!f.Run(3)) return false;
+    const Vector3 off = simv::Sub(f.sim.model.position, pad);
+    f.Report("ended");
+    return f.OnTheGround() && f.Upright() && f.Speed() < 0.2f && std::hypot(off.x, off.z) < 3;
+}
+
+// Take-off from the runway, a circuit, the landing back on the runway.
+bool FlyAeroplane(Flight& f, const Try& t) {
+    PlaneAutopilot ap;
+    ap.speed *= t.speedScale;
+    f.services.pilot = [&](FunctionValues& fv) { ap.Fly(f.sim, fv); };
+    f.Start();
+    ap.Begin(f.sim);
+    // The model has no brakes and rolls out some 150 m: it touches down on the field short of the
+    // runway and rolls out onto it, clear of the trees that stand from 135 m around the pilot on.
+    auto at = [&](float along, float side) {
+        return simv::Add(ap.start, simv::Add(simv::Scale(along, ap.runway), simv::Scale(side, ap.right)));
+    };
+    ap.touchdownDistance = -110;
+    ap.rolloutOnLine = true;
+    ap.waypoints[2] = at(-220, 120);
+    ap.waypoints[3] = at(-330, 0);
+    if (!f.recorder.StartRecording()) return false;
+    if (!f.Run(300, [&] { return ap.phase == PlaneAutopilot::Rollout && f.Speed() < 1.0f; })) return false;
+    const Vector3 d = simv::Sub(f.sim.model.position, ap.start);
+    f.Report("ended");
+    std::fprintf(stderr,
+                 "demogen:   phase %d, %.1f m along the runway, %.1f m beside it, %.1f m from the pilot\n",
+                 ap.phase, simv::Dot(d, ap.runway), simv::Dot(d, ap.right), f.sim.fs.pilotDistance);
+    return ap.phase == PlaneAutopilot::Rollout && f.OnTheGround() && f.Upright() && f.Speed() < 1.0f &&
+           std::fabs(simv::Dot(d, ap.right)) < 20 && simv::Dot(d, ap.runway) > -150 &&
+           simv::Dot(d, ap.runway) < 90;
+}
+
+struct DemoFlight {
+    const char* name; // file title and description (the shipped titles' names)
+    int modelType;
+    int startKind;
+    std::function<bool(Flight&, const Try&)> fly;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <data folder> <assembled data folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path source = fs::absolute(argv[1]), shipped = fs::absolute(argv[2]);
+    // A working folder of its own: the hand-written data with the generated models and sounds.
+    const fs::path work = fs::temp_directory_path() / ("talver_demogen_" + std::to_string(::getpid()));
+    std::string error;
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (!platform::CopyMissingFiles(source, work, &error) ||
+        !platform::CopyMissingFiles(shipped, work, &error)) {
+        std::fprintf(stderr, "demogen: %s\n", error.c_str());
+        return 1;
+    }
+    fs::remove_all(work / "DEMO", ec);
+    fs::create_directories(work / "DEMO");
+    fs::current_path(work);
+
+    platform::DeviceBase* device = platform::CreateNullDevice(320, 240);
+    Renderer.SetDevice(device);
+    device->GetDeviceCaps(&Renderer.caps);
+    TableModelParamSource params;
+    SetModelParamSource(&params);
+    CreateModelRecords();
+    int result = 0;
+    std::vector<StartPlace> starts;
+    std::vector<GroundFace> faces;
+    if (!ReadSimParaIni().ok || ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT") != 0) {
+        std::fprintf(stderr, "demogen: the simulation parameters or the 3D world cannot be read\n");
+        result = 1;
+    } else {
+        WorldFromModel(*WorldModel, starts, faces);
+        GroundFaceList = faces.data();
+        SetTerrainParameters(0, 0, 0, 0);
+        BuildTerrainPlanes();
+    }
+
+    // The helicopter starts on the helipad (start kind 5), the aeroplane on the grass runway (0).
+    const std::vector<Leg> hoverExercises = {{{0, 1.5f, 4}, 0.8f, 2, false},
+                                             {{-4, 1.5f, 4}, 0.8f, 2, false},
+                                             {{-4, 1.5f, 0}, 0.8f, 2, false},
+                                             {{0, 1.5f, 0}, 0.8f, 3, false, 6.2831853f},
+                                             {{0, 2.5f, 0}, 0.5f, 2, false}};
+    const std::vector<Leg> circuit = {{{0, 6, 0}, 1.0f, 2, false},    {{0, 8, 25}, 3.0f, 1, true},
+                                      {{-25, 8, 35}, 3.0f, 1, true},  {{-45, 8, 15}, 3.0f, 1, true},
+                                      {{-30, 8, -15}, 3.0f, 1, true}, {{0, 6, -10}, 3.0f, 1, true},
+                                      {{0, 3, 0}, 1.5f, 3, true}};
+    const DemoFlight flights[] = {
+        {"Schwebefluguebungen", 0, 5,
+         [&](Flight& f, const Try& t) { return FlyHelicopter(f, hoverExercises, t); }},
+        {"Vorbildaehnliches Fliegen", 0, 5,
+         [&](Flight& f, const Try& t) { return FlyHelicopter(f, circuit, t); }},
+        {"Rundflug bei Windstille", 1, 0, [](Flight& f, const Try& t) { return FlyAeroplane(f, t); }},
+    };
+    const Try tries[] = {{1.0f, 0.3f}, {0.7f, 0.2f}, {1.2f, 0.3f}, {0.5f, 0.15f}};
+    for (const DemoFlight& demo : flights) {
+        if (result != 0) break;
+        bool landed = false;
+        for (const Try& t : tries) {
+            Flight f(demo.modelType, starts, demo.startKind);
+            if (!f.ok) break;
+            landed = demo.fly(f, t);
+            if (!landed || !f.recorder.FinishRecording()) {
+                f.recorder.Discard();
+                landed = false;
+                continue;
+            }
+            std::string model;
+            ModelFilePath(model);
+            DemoHeader h = RecordingHeader(PhysikParamTable, model, "");
+            h.description = demo.name;
+            h.pilot = "Autopilot";
+            if (f.recorder.Save(demo.name, h, true) != CFlugrecorder::SaveResult::Saved) {
+                landed = false;
+                break;
+            }
+            std::printf(
+                "demogen: %s: %.1f s, %ld records\n", demo.name, f.sim.fs.simTime,
+                static_cast<long>((fs::file_size(work / "DEMO" / (std::string(demo.name) + ".dmo"), ec) -
+                                   DEMO_HEADER_SIZE) /
+                                  DEMO_RECORD_SIZE));
+            break;
+        }
+        if (!landed) {
+            std::fprintf(stderr,
+                         "demogen: \"%s\" did not land in any try: the shipped model cannot be flown\n",
+                         demo.name);
+            result = 1;
+        }
+    }
+    if (result == 0) {
+        fs::create_directories(shipped / "DEMO", ec);
+        for (const DemoFlight& demo : flights) {
+            const fs::path from = work / "DEMO" / (std::string(demo.name) + ".dmo");
+            const fs::path to = shipped / "DEMO" / (std::string(demo.name) + ".DMO");
+            const fs::path tmp = to.string() + ".tmp";
+            fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+            if (!ec) fs::rename(tmp, to, ec);
+            if (ec) {
+                std::fprintf(stderr, "demogen: cannot write %s: %s\n", to.c_str(), ec.message().c_str());
+                result = 1;
+            }
+        }
+    }
+    GroundFaceList = nullptr;
+    DestroyModelRecords();
+    SetModelParamSource(nullptr);
+    Renderer.SetDevice(nullptr);
+    device->Release();
+    fs::current_path(shipped, ec);
+    fs::remove_all(work, ec);
+    return result;
+}

@@ -117,7 +117,8 @@ TEST(EditorLanguageCoverage, EveryTextIdTheCodeUsesHasItsTexts) {
     {
         std::ifstream in(std::string(TALVER_SHIPPED_DATA) + "/SPRACHEN.TOQ/english.lng", std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{}) << "given twice: the first counts";
+        EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{})
+            << "given twice: the first counts";
     }
     const program_test::TextIdScan scan = program_test::ScanTextIds(
         TALVER_SOURCE_DIR, {"editor", "editor-pages", "modeldata"},

@@ -152,8 +152,9 @@ int main(int argc, char** argv) {
     const int code = RunToq(argc, argv, [&](CEditorApp& app) {
         if (commands && *commands) {
             commandPoll = new QTimer();
-            QObject::connect(commandPoll, &QTimer::timeout,
-                             [&app, &busy, path = QString::fromLocal8Bit(commands)] { RunCommandFile(app, path, busy); });
+            QObject::connect(
+                commandPoll, &QTimer::timeout,
+                [&app, &busy, path = QString::fromLocal8Bit(commands)] { RunCommandFile(app, path, busy); });
             commandPoll->start(100);
         }
         if (!state) return;

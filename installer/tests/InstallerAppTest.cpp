@@ -262,7 +262,8 @@ namespace {
 TEST(InstallerLanguage, EnglishPackHasEveryText) {
     std::ifstream in(TALVER_SHIPPED_DATA "/SPRACHEN.HID/english.lng", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{}) << "given twice: the first counts";
+    EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{})
+        << "given twice: the first counts";
     platform::LanguagePack pack;
     std::string error;
     ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;

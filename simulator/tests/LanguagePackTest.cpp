@@ -34,7 +34,8 @@ std::string Missing(const std::string& where, const std::string& key, const std:
 TEST(SimulatorLanguagePack, EnglishReplacesEveryBuiltInText) {
     std::string text;
     ASSERT_TRUE(platform::ReadFileBytes(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng", text));
-    EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{}) << "given twice: the first counts";
+    EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{})
+        << "given twice: the first counts";
     platform::LanguagePack pack;
     std::string error;
     ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;

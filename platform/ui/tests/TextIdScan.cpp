@@ -167,7 +167,8 @@ std::vector<std::string> DuplicateKeys(const std::string& packText) {
         if (start == std::string::npos || line[start] == '#') continue;
         if (line[start] == '[') {
             section = line.substr(start);
-            for (char& c : section) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : section)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             continue;
         }
         const std::string key = section + " " + line.substr(start, line.find('=') - start);

@@ -181,6 +181,7 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
                     all += t + "\n";
                 if (all.find(marker) != std::string::npos) {
                     EXPECT_EQ(ForeignTexts(list, c.caption, c.shown), "");
+                    EXPECT_EQ(CutTexts(list, c.caption), "") << "texts cut";
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -134,6 +134,7 @@ class SimulatorDialogs : public ::testing::Test {
         ASSERT_TRUE(HasWindow(texts, caption)) << caption << " is not among the windows shown: " << captions;
         EXPECT_EQ(ForeignTexts(texts, caption, shown), "")
             << (shown == Shown::English ? "German" : "English") << " in " << caption;
+        EXPECT_EQ(CutTexts(texts, caption), "") << "texts cut in " << caption;
         if (w && std::getenv("TALVER_TEST_PICTURES"))
             SavePicture(Grab(display_, w), picture + "-" + std::to_string(++pictures_) + ".png");
     }
@@ -444,11 +445,20 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     Key(files, "Escape");
     EXPECT_TRUE(WaitGone("Save channel assignment"));
 
-    // A recorded flight named and played.
+    // A recorded flight named and played; while it runs, the status bar shows the frame rate uncut.
     Key(main, "ctrl+F9");
     ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
         << "the recorded flight did not start; windows: " << WindowList();
-    std::this_thread::sleep_for(1s);
+    auto showsRate = [&] {
+        for (const std::string& t : TextsOf(WaitTexts("TALVER model"), "TALVER model"))
+            if (t.find("fps") != std::string::npos) return true;
+        return false;
+    };
+    const auto rate = Clock::now() + 30s;
+    while (Clock::now() < rate && !showsRate())
+        std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(showsRate()) << "no frame rate in the status bar";
+    ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-flying");
     Key(main, "Escape");
     const Window save = WaitWindow("Save flight");
     ASSERT_NE(save, 0u);

@@ -159,4 +159,13 @@ std::string ForeignTexts(const WindowTextList& all, const std::string& captionPr
     return report;
 }
 
+std::string CutTexts(const WindowTextList& all, const std::string& captionPrefix, const std::string& kind) {
+    std::string report;
+    for (const WindowText& t : all)
+        if (!t.text.empty() && t.text[0] == '\x02' && Matches(t, captionPrefix, kind) &&
+            t.kind != "QFileDialog")
+            report += t.caption + ": " + t.text.substr(1) + "\n";
+    return report;
+}
+
 } // namespace program_test

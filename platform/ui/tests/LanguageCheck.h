@@ -32,4 +32,9 @@ std::vector<std::string> ForeignWords(const std::string& text, Shown shown,
 std::string ForeignTexts(const WindowTextList& all, const std::string& captionPrefix, Shown shown,
                          const std::set<std::string>& allowed = {}, const std::string& kind = {});
 
+// One line per text of the windows that the program shows cut ("caption: text"); empty when none.
+// Qt's own file dialog lays itself out and is left out.
+std::string CutTexts(const WindowTextList& all, const std::string& captionPrefix,
+                     const std::string& kind = {});
+
 } // namespace program_test

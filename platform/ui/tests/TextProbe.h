@@ -1,7 +1,8 @@
 #pragma once
 // The program side of the language tests: every 100 ms, the texts of the visible top-level windows
 // (captions, labels, buttons, tabs, headers, list and combo items, the menu bar with all its menus)
-// go into the file named by $TALVER_E2E_TEXTS, one "caption<TAB>text" line each after a line
+// go into the file named by $TALVER_E2E_TEXTS, one "caption<TAB>text" line each ("\x02" before a text
+// the widget shows cut: too wide for its label, button, column, tab or item) after a line
 // "caption<TAB>\x01ClassName" for the window, replaced in one rename so the test never reads half a
 // file. Without the variable nothing happens.
 #include <string>

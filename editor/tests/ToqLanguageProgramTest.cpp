@@ -126,15 +126,15 @@ class ToqLanguages : public ::testing::Test {
 TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     auto run = Start();
     ASSERT_TRUE(run->Started());
-    Window main = run->WaitForWindow("TOQ - TRAINER", 90);
+    Window main = run->WaitForWindow("TALVER ", 90);
     ASSERT_NE(main, 0u) << "no main window";
-    Expect("TOQ", Shown::German, "Fotogrammetrie", kMain);
+    Expect("TALVER Modellkonstruktion", Shown::German, "Fotogrammetrie", kMain);
     Expect("Modelldaten", Shown::German);
 
     // "Sprache" stands just before "?": "?" opened by its letter, one to the left, the second item.
     Keys(*run, main, "alt+question Left Down Return");
-    Expect("TOQ", Shown::English, "Photogrammetry", kMain);
-    Keep(*run, "TOQ - ", "main");
+    Expect("TALVER model construction", Shown::English, "Photogrammetry", kMain);
+    Keep(*run, "TALVER ", "main");
 
     // Every page of the model data.
     Window sheet = FindWindow(run->Dpy(), "Model data");
@@ -208,12 +208,12 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     // The next start is English at once; "Language" > "deutsch" brings German back.
     run.reset();
     run = Start();
-    main = run->WaitForWindow("TOQ - TRAINER", 90);
+    main = run->WaitForWindow("TALVER ", 90);
     ASSERT_NE(main, 0u);
-    Expect("TOQ", Shown::English, "Photogrammetry", kMain);
+    Expect("TALVER model construction", Shown::English, "Photogrammetry", kMain);
     Expect("Model data", Shown::English);
     Keys(*run, main, "alt+question Left Return");
-    Expect("TOQ", Shown::German, "Fotogrammetrie", kMain);
+    Expect("TALVER Modellkonstruktion", Shown::German, "Fotogrammetrie", kMain);
     Expect("Modelldaten", Shown::German);
     RequestClose(run->Dpy(), main);
     ASSERT_TRUE(run->WaitEnd(60)) << "toq did not end";

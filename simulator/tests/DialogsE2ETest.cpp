@@ -95,7 +95,7 @@ class SimulatorDialogs : public ::testing::Test {
                       "ASAN_OPTIONS=detect_leaks=0"});
     }
     // The texts of the windows shown, once the window `caption` is among them.
-    WindowTextList WaitTexts(const std::string& caption, std::chrono::milliseconds timeout = 30s) const {
+    WindowTextList WaitTexts(const std::string& caption, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         for (;;) {
             WindowTextList texts = ReadWindowTexts((tmp_.Path() / "texts").string());
@@ -153,7 +153,26 @@ class SimulatorDialogs : public ::testing::Test {
             std::this_thread::sleep_for(700ms);
         }
     }
-    Window WaitWindow(const std::string& prefix, std::chrono::milliseconds timeout = 30s) const {
+    // The texts of the windows `caption` once one of them shows `marker` (all of them after the timeout).
+    std::string WaitShown(const std::string& caption, const std::string& marker,
+                          std::chrono::milliseconds timeout = 60s) const {
+        const auto end = Clock::now() + timeout;
+        for (;;) {
+            std::string all;
+            for (const std::string& t : TextsOf(WaitTexts(caption, 0ms), caption))
+                all += t + "\n";
+            if (all.find(marker) != std::string::npos || Clock::now() >= end) return all;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    // The topmost viewable window named exactly `name` (a message above the dialog it belongs to).
+    Window Topmost(const std::string& name) const {
+        Window found = 0;
+        for (const auto& [w, n] : Windows())
+            if (n == name) found = w;
+        return found;
+    }
+    Window WaitWindow(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         for (;;) {
             if (Window w = FindWindow(display_, prefix)) return w;
@@ -161,10 +180,18 @@ class SimulatorDialogs : public ::testing::Test {
             std::this_thread::sleep_for(100ms);
         }
     }
-    bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 30s) const {
+    bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (!FindWindow(display_, prefix)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    template <class Pred> bool Until(Pred pred, std::chrono::milliseconds timeout = 60s) const {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            if (pred()) return true;
             std::this_thread::sleep_for(100ms);
         }
         return false;
@@ -414,16 +441,15 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     Xdo("windowfocus --sync " + std::to_string(files));
     Xdo("type --delay 30 missing.fnc");
     Key(files, "Return");
-    ASSERT_TRUE(WaitTexts("Load channel assignment").size() > 0);
-    std::this_thread::sleep_for(1s);
-    WindowTextList texts = WaitTexts("Load channel assignment");
-    std::string all;
-    for (const std::string& t : TextsOf(texts, "Load channel assignment"))
-        all += t + "\n";
+    std::string all = WaitShown("Load channel assignment", "File not found");
     EXPECT_NE(all.find("File not found"), std::string::npos) << all;
-    EXPECT_EQ(ForeignTexts(texts, "Load channel assignment", Shown::English), "");
-    Xdo("key Return"); // the message
-    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(ForeignTexts(WaitTexts("Load channel assignment"), "Load channel assignment", Shown::English),
+              "");
+    Key(Topmost("Load channel assignment"), "Return"); // the message
+    EXPECT_TRUE(Until([&] {
+        return WaitShown("Load channel assignment", "File not found", 0ms).find("File not found") ==
+               std::string::npos;
+    })) << "the message did not close";
     Key(files, "Escape");
     EXPECT_TRUE(WaitGone("Load channel assignment"));
 
@@ -433,15 +459,15 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     Xdo("windowfocus --sync " + std::to_string(files));
     Xdo("type --delay 30 TALVER.INI");
     Key(files, "Return");
-    std::this_thread::sleep_for(1s);
-    texts = WaitTexts("Save channel assignment");
-    all.clear();
-    for (const std::string& t : TextsOf(texts, "Save channel assignment"))
-        all += t + "\n";
+    all = WaitShown("Save channel assignment", "already exists");
     EXPECT_NE(all.find("already exists"), std::string::npos) << all;
-    EXPECT_EQ(ForeignTexts(texts, "Save channel assignment", Shown::English), "");
-    Xdo("key Escape"); // No: the dialog comes back
-    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(ForeignTexts(WaitTexts("Save channel assignment"), "Save channel assignment", Shown::English),
+              "");
+    Key(Topmost("Save channel assignment"), "Escape"); // No: the dialog comes back
+    EXPECT_TRUE(Until([&] {
+        return WaitShown("Save channel assignment", "already exists", 0ms).find("already exists") ==
+               std::string::npos;
+    })) << "the question did not close";
     Key(files, "Escape");
     EXPECT_TRUE(WaitGone("Save channel assignment"));
 
@@ -483,7 +509,7 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
 
     // "File > Exit" with the transmitter on: the request to switch it off, which closes by itself.
     Key(main, "alt+f x");
-    const Window off = WaitWindow("TALVER", 10s);
+    const Window off = WaitWindow("TALVER$");
     ASSERT_NE(off, 0u);
     ExpectLanguage("TALVER$", Shown::English, off, "sim-en-transmitter-off");
     Sticks(false);

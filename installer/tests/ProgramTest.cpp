@@ -101,15 +101,18 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
     // The wait dialog, not the (topmost) confirmation: nothing is plugged in.
     EXPECT_FALSE(HasState(d, w, "_NET_WM_STATE_ABOVE"));
 
-    // Let it paint, then look: the picture's light background at the top left, inside the group box.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const QImage shot = Grab(d, w);
+    // Once painted: the picture's light background at the top left, inside the group box.
+    QImage shot;
+    bool pictureSeen = false;
+    for (const auto paint = Clock::now() + std::chrono::seconds(60); !pictureSeen && Clock::now() < paint;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        shot = Grab(d, w);
+        for (int y = 5; y < 20 && !pictureSeen && !shot.isNull(); ++y)
+            for (int x = 5; x < 20 && !pictureSeen; ++x)
+                pictureSeen = shot.pixelColor(x, y) == QColor(238, 241, 246);
+    }
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), shot.height());
-    bool pictureSeen = false;
-    for (int y = 5; y < 20 && !pictureSeen; ++y)
-        for (int x = 5; x < 20 && !pictureSeen; ++x)
-            pictureSeen = shot.pixelColor(x, y) == QColor(238, 241, 246);
     EXPECT_TRUE(pictureSeen);
     if (const char* out = std::getenv("TALVER_SCREENSHOT_DIR"))
         shot.save(QString(out) + "/talverhidinst-140.png");
@@ -173,7 +176,7 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
         // The texts of the window on show, once it holds `marker`.
         auto shownTexts = [&](const std::string& marker) {
             std::string all;
-            const auto end = Clock::now() + std::chrono::seconds(30);
+            const auto end = Clock::now() + std::chrono::seconds(60);
             while (Clock::now() < end) {
                 all.clear();
                 const WindowTextList list = ReadWindowTexts(texts.string());
@@ -193,6 +196,21 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
                                         std::to_string(w) + " key " + keys + " >/dev/null 2>&1";
             if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
         };
+        // The topmost window with the caption: the dialog on show, above one that is closing.
+        auto topmost = [&] {
+            Window root, parent, *children = nullptr, found = 0;
+            unsigned n = 0;
+            if (XQueryTree(run.Dpy(), DefaultRootWindow(run.Dpy()), &root, &parent, &children, &n)) {
+                for (unsigned i = 0; i < n; ++i) {
+                    XWindowAttributes a;
+                    if (XGetWindowAttributes(run.Dpy(), children[i], &a) && a.map_state == IsViewable &&
+                        WindowName(run.Dpy(), children[i]) == c.caption)
+                        found = children[i];
+                }
+            }
+            if (children) XFree(children);
+            return found;
+        };
         auto keep = [&](Window w, const std::string& what) {
             if (std::getenv("TALVER_TEST_PICTURES"))
                 SavePicture(Grab(run.Dpy(), w), std::string("installer-") + c.name + "-" + what + ".png");
@@ -204,17 +222,17 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
         keep(w, "140");
         std::ofstream(plugged) << "1";
         EXPECT_NE(shownTexts("pkexec").find("udev"), std::string::npos); // the confirmation
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        w = FindWindow(run.Dpy(), c.caption);
+        w = topmost();
+        ASSERT_NE(w, 0u);
         keep(w, "102");
         key(w, "Return");
         const std::string result = shownTexts("ACCESS_DENIED");
         EXPECT_NE(result.find(c.advice), std::string::npos) << result;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        w = FindWindow(run.Dpy(), c.caption);
+        w = topmost();
+        ASSERT_NE(w, 0u);
         keep(w, "141");
         key(w, "Escape");
-        ASSERT_TRUE(run.WaitEnd(30));
+        ASSERT_TRUE(run.WaitEnd(60));
         EXPECT_TRUE(WIFEXITED(run.ExitStatus()) && WEXITSTATUS(run.ExitStatus()) == 0);
     }
 }

@@ -138,6 +138,16 @@ class FlightJourneys : public ::testing::Test {
         }
         return {};
     }
+    // Waits for the window `caption` and gives it the focus: a window just mapped may not have it
+    // yet, and keys to a window a modal dialog blocks are lost.
+    std::string Front(const std::string& caption, std::chrono::milliseconds timeout = 30s) {
+        const std::string w = x_.WaitWindow(caption, timeout);
+        if (!w.empty()) {
+            x_.Xdo("windowfocus --sync " + w);
+            std::this_thread::sleep_for(200ms);
+        }
+        return w;
+    }
     bool WaitGone(const std::string& caption) {
         const auto end = std::chrono::steady_clock::now() + 30s;
         for (;;) {
@@ -304,7 +314,7 @@ TEST_F(FlightJourneys, TheWorldOffersItsStartPlacesWalksAboutAndReloadsItsModel)
     // The simulation sheet lists the world's start places; another choice moves the model at once,
     // and the flight starts there.
     KeysTo(main_, "F6");
-    ASSERT_FALSE(x_.WaitWindow("^Simulationsparameter$", 30s).empty());
+    ASSERT_FALSE(Front("^Simulationsparameter$", 30s).empty());
     ASSERT_TRUE(SheetPage(2));
     EXPECT_EQ(4, Now()["combo1162"]) << "grass and asphalt runway, in front of the pilot, helipad";
     EXPECT_EQ(Now()["combo1162"], Now()["combo1163"]);
@@ -384,9 +394,10 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
             // The neutral calibration measures the sticks as they stand: all centred for it.
             if (calibration && ok) Sticks(kCentred);
             KeysTo(main_, c.keys);
-            const std::string dialog = x_.WaitWindow(c.caption, 30s);
+            const std::string dialog = Front(c.caption);
             ASSERT_FALSE(dialog.empty()) << "did not open from " << c.keys;
-            EXPECT_EQ(0, Now()["running"]) << "the flight goes on behind the dialog";
+            // The state file follows within a poll.
+            EXPECT_TRUE(WaitValue("running", 0, 10s)) << "the flight goes on behind the dialog";
             const bool f6 = std::string(c.keys) == "F6", f11 = std::string(c.keys) == "F11";
             if ((f6 || f11) && !ok) {
                 // Opens on the page last shown: the default first (the other page for F6, the first
@@ -439,7 +450,7 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
          {std::tuple{"F6", "^Simulationsparameter$", 1}, std::tuple{"F11", "^Physikparameter - ", 5}}) {
         SCOPED_TRACE(keys);
         KeysTo(main_, keys);
-        ASSERT_FALSE(x_.WaitWindow(caption, 30s).empty());
+        ASSERT_FALSE(Front(caption, 30s).empty());
         EXPECT_TRUE(WaitValue("sheetpage", page, 60s)) << "opened on page " << Now()["sheetpage"];
         Keys("Escape");
         EXPECT_TRUE(WaitValue("running", 1, 30s));
@@ -463,7 +474,7 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
     EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s))
         << "the changed model was not read";
     KeysTo(main_, "F2");
-    ASSERT_FALSE(x_.WaitWindow("^Modellauswahl", 30s).empty());
+    ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
     Keys("Return");
     const std::string notice = x_.WaitWindow("^TALVER$", 30s);
     ASSERT_FALSE(notice.empty()) << "no notice of the missing landing gear";
@@ -500,7 +511,7 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     // The hover training offers the scenery's start places; training starts at the one chosen, and
     // its dialog comes again when the flight ends.
     KeysTo(main_, "alt+i w");
-    ASSERT_FALSE(x_.WaitWindow("^Schwebeflugtraining$", 30s).empty());
+    ASSERT_FALSE(Front("^Schwebeflugtraining$", 30s).empty());
     EXPECT_EQ(4, Now()["combo1197"]) << "two runway ends, in front of the pilot, helipad";
     EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Schwebeflugtraining$", 1197, "Down", "Return", ""));
     if (Now()["running"] == 1) {
@@ -512,7 +523,7 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     // The simulation sheet lists them too (and the runway into the wind); the flight starts at the
     // one chosen.
     KeysTo(main_, "F6");
-    ASSERT_FALSE(x_.WaitWindow("^Simulationsparameter$", 30s).empty());
+    ASSERT_FALSE(Front("^Simulationsparameter$", 30s).empty());
     ASSERT_TRUE(SheetPage(2));
     EXPECT_EQ(5, Now()["combo1162"]) << "two runway ends, in front of the pilot, helipad, into the wind";
     EXPECT_EQ(1, Now()["combo1162enabled"]);
@@ -524,19 +535,24 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     std::ofstream(home_ / "Ohne.SIM", std::ios::binary)
         << "[Szenerie]\r\nPano=UMWELT\\Wlp\\Modellflugplatz\\Modellflugplatz.wlp\r\n";
     KeysTo(main_, "alt+d Return"); // "Simulation öffnen ...", the menu's first item
-    ASSERT_FALSE(x_.WaitWindow("^Simulation lesen$", 30s).empty());
+    ASSERT_FALSE(Front("^Simulation lesen$", 30s).empty());
     Type("Ohne.SIM");
     Keys("Return");
     ASSERT_TRUE(WaitGone("^Simulation lesen$"));
     EXPECT_TRUE(Wait([](State s) { return s["panores"] > 0; }, 60s)) << "no tile count";
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    std::this_thread::sleep_for(1s);
-    const QImage flight = View("pano_sim_opened");
-    ASSERT_FALSE(flight.isNull());
-    const Band field = Mean(flight, flight.height() * 4 / 5, flight.height());
-    EXPECT_TRUE(field.g > field.b + 20 && field.g > field.r + 20)
-        << "no photo behind the flight: " << field.r << ", " << field.g << ", " << field.b;
+    // The photo's tiles come back with the first frames; a loaded machine draws them late.
+    Band field;
+    bool photo = false;
+    for (int i = 0; i < 60 && !photo; ++i) {
+        std::this_thread::sleep_for(500ms);
+        const QImage flight = View("pano_sim_opened");
+        if (flight.isNull()) continue;
+        field = Mean(flight, flight.height() * 4 / 5, flight.height());
+        photo = field.g > field.b + 20 && field.g > field.r + 20;
+    }
+    EXPECT_TRUE(photo) << "no photo behind the flight: " << field.r << ", " << field.g << ", " << field.b;
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
 

@@ -140,7 +140,7 @@ struct Scene {
 
 void BM_ReadAndBuildMaximalModel(benchmark::State& state) {
     Scene scene;
-    DeviceBase* device = CreateNullDevice(1280, 720);
+    auto device = RefPtr<DeviceBase>::Adopt(CreateNullDevice(1280, 720));
     device->SetCallLogging(false);
     Renderer.SetDevice(device);
     device->GetDeviceCaps(&Renderer.caps);
@@ -155,17 +155,16 @@ void BM_ReadAndBuildMaximalModel(benchmark::State& state) {
     state.counters["pool"] = CurrentModel->poolCount;
     ReleaseModelObjects(*CurrentModel);
     Renderer.SetDevice(nullptr);
-    device->Release();
 }
 BENCHMARK(BM_ReadAndBuildMaximalModel)->Unit(benchmark::kMillisecond);
 
 #ifdef TALVER_HAVE_GL
 struct GLDevice {
-    Direct3D* d3d = nullptr;
-    Device* device = nullptr;
+    RefPtr<Direct3D> d3d;
+    RefPtr<Device> device;
     std::string error;
     GLDevice() {
-        d3d = CreateGLDirect3D(&error);
+        d3d = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
         if (!d3d) return;
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 1280;
@@ -174,17 +173,13 @@ struct GLDevice {
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device))) device = nullptr;
+        if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, device.Put()))) device = nullptr;
         if (device) {
             Renderer.SetDevice(device);
             Renderer.SetDefaultRenderStates();
         }
     }
-    ~GLDevice() {
-        Renderer.SetDevice(nullptr);
-        SafeRelease(device);
-        SafeRelease(d3d);
-    }
+    ~GLDevice() { Renderer.SetDevice(nullptr); }
 };
 
 // The same on a GL device: includes rendering the rotor-disc textures (4700 passes a disc).
@@ -220,10 +215,9 @@ void BM_DrawMaximalModel1280x720(benchmark::State& state) {
     for (auto _ : state) {
         Renderer.RenderFrame(1);
         D3DLOCKED_RECT lr{};
-        Surface* bb = nullptr;
-        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb); // reading back waits for the frame
+        RefPtr<Surface> bb;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put()); // reading back waits for the frame
         if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) bb->UnlockRect();
-        SafeRelease(bb);
     }
     DeviceReady = 0;
     ReleaseModelObjects(*CurrentModel);

@@ -28,9 +28,9 @@ struct Vertex {
 constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
 struct Group {
-    VertexBuffer* vb = nullptr;
-    IndexBuffer* ib = nullptr;
-    Texture* tex = nullptr;
+    RefPtr<VertexBuffer> vb;
+    RefPtr<IndexBuffer> ib;
+    Texture* tex = nullptr; // one of the scene's
     D3DXMATRIX world;
     D3DMATERIAL8 material{};
     UINT vertices = 0, triangles = 0;
@@ -39,14 +39,14 @@ struct Group {
 struct Scene {
     Device* dev = nullptr;
     std::vector<Group> groups;
-    std::vector<Texture*> textures;
+    std::vector<RefPtr<Texture>> textures;
 
     bool Build(Device* d) {
         dev = d;
         // Eight 256 x 256 textures with full mip chains, shared by the groups.
         for (int t = 0; t < 8; ++t) {
-            Texture* tex = nullptr;
-            if (FAILED(dev->CreateTexture(256, 256, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex))) return false;
+            RefPtr<Texture> tex;
+            if (FAILED(dev->CreateTexture(256, 256, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.Put()))) return false;
             for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
                 D3DSURFACE_DESC desc;
                 tex->GetLevelDesc(level, &desc);
@@ -67,9 +67,9 @@ struct Scene {
             gr.vertices = (kQuadsX + 1) * (kQuadsZ + 1);
             gr.triangles = kQuadsX * kQuadsZ * 2;
             if (FAILED(dev->CreateVertexBuffer(gr.vertices * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_MANAGED,
-                                               &gr.vb)) ||
+                                               gr.vb.Put())) ||
                 FAILED(dev->CreateIndexBuffer(gr.triangles * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                              &gr.ib)))
+                                              gr.ib.Put())))
                 return false;
             BYTE* p = nullptr;
             gr.vb->Lock(0, 0, &p, 0);
@@ -149,11 +149,6 @@ struct Scene {
             dev->SetStreamSource(0, nullptr, 0);
             dev->SetIndices(nullptr, 0);
         }
-        for (Group& g : groups) {
-            SafeRelease(g.vb);
-            SafeRelease(g.ib);
-        }
-        for (Texture*& t : textures) SafeRelease(t);
     }
 };
 
@@ -170,16 +165,15 @@ D3DPRESENT_PARAMETERS Params() {
 
 void BM_Frame(benchmark::State& state) {
     std::string error;
-    Direct3D* d3d = CreateGLDirect3D(&error);
+    auto d3d = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
     if (!d3d) {
         state.SkipWithError(("no OpenGL: " + error).c_str());
         return;
     }
     D3DPRESENT_PARAMETERS pp = Params();
-    Device* dev = nullptr;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &dev))) {
+    RefPtr<Device> dev;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, dev.Put()))) {
         state.SkipWithError("no device");
-        d3d->Release();
         return;
     }
     {
@@ -196,20 +190,17 @@ void BM_Frame(benchmark::State& state) {
         d3d->GetAdapterIdentifier(0, 0, &id);
         state.SetLabel(id.Description);
     }
-    dev->Release();
-    d3d->Release();
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Submit(benchmark::State& state) {
-    DeviceBase* dev = CreateNullDevice(kWidth, kHeight, true);
+    auto dev = RefPtr<DeviceBase>::Adopt(CreateNullDevice(kWidth, kHeight, true));
     dev->SetCallLogging(false);
     {
         Scene scene;
         scene.Build(dev);
         for (auto _ : state) scene.Frame();
     }
-    dev->Release();
 }
 BENCHMARK(BM_Submit)->Unit(benchmark::kMicrosecond);
 

@@ -38,8 +38,8 @@ double ThreadCpuSeconds() {
 
 struct PanoRig {
     fs::path old, work;
-    Direct3D* d3d = nullptr;
-    Device* device = nullptr;
+    RefPtr<Direct3D> d3d;
+    RefPtr<Device> device;
     TableModelParamSource params;
     bool ok = false;
 
@@ -52,7 +52,7 @@ struct PanoRig {
         fs::current_path(work);
         if (gl) {
 #ifdef TALVER_HAVE_GL
-            d3d = CreateGLDirect3D(&error);
+            d3d = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
             if (!d3d) return;
             D3DPRESENT_PARAMETERS pp;
             pp.BackBufferWidth = 1280;
@@ -61,12 +61,12 @@ struct PanoRig {
             pp.Windowed = TRUE;
             pp.EnableAutoDepthStencil = TRUE;
             pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-            if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device))) return;
+            if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, device.Put()))) return;
 #else
             return;
 #endif
         } else {
-            device = CreateNullDevice(1280, 720);
+            device = RefPtr<Device>::Adopt(CreateNullDevice(1280, 720));
         }
         Renderer.SetDevice(device);
         device->GetDeviceCaps(&Renderer.caps);
@@ -106,8 +106,6 @@ struct PanoRig {
         SetPanoramaScenery(nullptr);
         PanoramaMode = 0;
         Renderer.SetDevice(nullptr);
-        SafeRelease(device);
-        SafeRelease(d3d);
         fs::current_path(old);
         std::error_code ec;
         fs::remove_all(work, ec);
@@ -125,12 +123,11 @@ void PanoFrame(benchmark::State& state, bool gl, bool hardShadow = false) {
         const double c0 = ThreadCpuSeconds();
         Renderer.RenderFrame(1);
         if (gl) { // wait for the picture: read one row back
-            Surface* bb = nullptr;
-            rig.device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+            RefPtr<Surface> bb;
+            rig.device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put());
             D3DLOCKED_RECT lr{};
             RECT row{0, 0, 1280, 1};
             if (bb && SUCCEEDED(bb->LockRect(&lr, &row, D3DLOCK_READONLY))) bb->UnlockRect();
-            SafeRelease(bb);
         }
         cpu += ThreadCpuSeconds() - c0;
     }

@@ -409,7 +409,7 @@ void CDX::RenderModel() {
     device_->SetLight(0, &scaledLight);
     scaledAmbientValue = PackAmbient(ambient[0] * s, ambient[1] * s, ambient[2] * s);
     SetRS(D3DRS_AMBIENT, scaledAmbientValue);
-    CDXFrame* placement = WorldModel ? WorldModel->placementFrame : nullptr;
+    CDXFrame* placement = WorldModel ? WorldModel->placementFrame.Get() : nullptr;
     if (placement) placement->RenderOpaque();
     SetRS(D3DRS_ALPHATESTENABLE, FALSE);
     SetRS(D3DRS_ZWRITEENABLE, FALSE);

@@ -67,7 +67,9 @@ class RefPtr {
     void Swap(RefPtr& other) noexcept { std::swap(p_, other.p_); }
 
     T* Get() const { return p_; }
-    operator T*() const { return p_; }
+    operator T*() const& { return p_; }
+    // A temporary holder would release its object at once: keep it in a holder, or Detach it.
+    operator T*() const&& = delete;
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
 

@@ -113,9 +113,8 @@ int main(int argc, char** argv) {
 
     DeviceReady = 0;
     ReleaseWorldObjects();
-    if (w.placementFrame) w.placementFrame->Release();
-    if (w.sceneryRoot) w.sceneryRoot->Release();
-    w.placementFrame = w.sceneryRoot = nullptr;
+    w.placementFrame = nullptr;
+    w.sceneryRoot = nullptr;
     DestroyModelRecords();
     Renderer.SetDevice(nullptr);
     SafeRelease(device);

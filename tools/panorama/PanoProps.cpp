@@ -367,7 +367,7 @@ void BuildPropMeshes(const std::vector<PropGroup>& groups, V3 sun, V3 eye) {
                                       BoardsImage(3, {0.34, 0.22, 0.14}), WoodImage(4, {0.66, 0.60, 0.50}),
                                       WoodImage(5, {0.56, 0.40, 0.25})};
     for (const platform::Image& im : images)
-        madeTextures.push_back(CreateTextureFromImage(im, 0));
+        madeTextures.push_back(CreateTextureFromImage(im, 0).Detach());
 
     CDXMesh* mesh = nullptr;
     Renderer.CreateMesh(&mesh);

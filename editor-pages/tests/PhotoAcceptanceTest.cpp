@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModF.h"
+#include "editor-pages/FacePage.h"
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
 #include "editor/PageCommands.h"

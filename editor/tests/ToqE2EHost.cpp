@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "editor-pages/ColourPage.h"
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
-#include "editor-pages/ModRGB.h"
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"

@@ -1,4 +1,4 @@
-#include "editor-pages/ModRGB.h"
+#include "editor-pages/ColourPage.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

@@ -3,19 +3,13 @@
 // dragging a point in the guide plane, the wheel, the arrow-key nudges and turning the view.
 #include <string>
 
+#include "editor/EditModes.h"
 #include "editor/View3D.h"
 #include "editor/View3DWindow.h"
 #include "geometry/Trans.h"
 
 class CEditorApp;
 class CView3D;
-
-inline constexpr int MODE_INSERT_POINT = 7;
-inline constexpr int MODE_ROTATE_VIEW3D = 8;
-inline constexpr int MODE_DEFINE_FACE = 10;
-inline constexpr int MODE_DEFINE_RUDDER = 12;
-inline constexpr int MODE_DEFINE_CYLINDER = 13;
-inline constexpr int MODE_DRAG_POINT3D = 14;
 
 // The arrow keys' model delta: the screen delta in model axes, 1 mm along the axis whose component
 // is strictly the largest (zero on a tie). `key` is Qt::Key_Left/Up/Right/Down.

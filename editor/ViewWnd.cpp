@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int kTipInfo = 0x100;  // ViewFlags: hover information
-constexpr int kDragPoint3D = 14; // EditMode of a point dragged in the 3D view
-
 qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -469,7 +466,7 @@ void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
     PhotoState& ps = Photo();
     CViews& views = Views();
     ViewRecord& v = Record();
-    if (app_.EditMode == kDragPoint3D) return;
+    if (app_.EditMode == MODE_DRAG_POINT3D) return;
     lastMove_ = NowMs();
     if (p != lastMouse_) tip_->Hide();
     lastMouse_ = p;
@@ -1024,5 +1021,5 @@ void CViewWnd::leaveEvent(QEvent* event) {
 }
 
 void CViewWnd::TimerTick(qint64 nowMs) {
-    if ((app_.ViewFlags() & kTipInfo) && nowMs - lastMove_ > 100) tip_->Show(lastMouse_);
+    if ((app_.ViewFlags() & VF_HOVER_INFO) && nowMs - lastMove_ > 100) tip_->Show(lastMouse_);
 }

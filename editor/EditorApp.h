@@ -20,7 +20,6 @@ class View3DWindow;
 // String ids of the editor's own messages beyond the ones of the original program.
 enum EditorStringId : int {
     IDS_MAIN_TITLE = 128, // the main window's title
-    IDS_APP_TITLE = 57344,
     IDS_IDLE_MESSAGE = 57345,
     IDS_COLOUR_DEPTH = 61217,
     IDS_NO_DRIVER = 61219,

@@ -594,7 +594,7 @@ void View3DCommandInput::EndMouseEdit(CView3D& view) {
                 QString::fromStdString(platform::AppResources().String(IDS_VIEW3D)));
         if (app_.m_pView3DWindow) app_.m_pView3DWindow->unsetCursor();
     } else if (app_.EditMode == MODE_INSERT_POINT) {
-        app_.EditMode = 0;
+        app_.EditMode = MODE_NONE;
         app_.modified = 1;
         app_.undo.PushId(61488);
         if (app_.m_pView3DWindow) app_.m_pView3DWindow->unsetCursor();

@@ -21,6 +21,7 @@
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/ElementPageSupport.h"
 #include "editor-pages/FListCtrl.h"
+#include "editor/EditModes.h"
 #include "editor/EditorApp.h"
 #include "editor/View3D.h"
 #include "modeldata/ModelEdit.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int kDialog = 140;
-constexpr int kModePickColour = 9; // EditMode while the eyedropper runs
 
 const bool registered = RegisterModelPage(ModelPage::Colour, [] { return new CModRGB; });
 
@@ -412,14 +412,14 @@ void CModRGB::OnSelChangeTransparency(int item) {
 
 void CModRGB::OnPickColour() {
     const int c = m_nSelectedColour;
-    if (m_nSelCount != 1 || (theApp && theApp->EditMode != 0) || !pick_.Begin(App(), c)) {
+    if (m_nSelCount != 1 || (theApp && theApp->EditMode != MODE_NONE) || !pick_.Begin(App(), c)) {
         pickButton->setChecked(false);
         return;
     }
     pickButton->setChecked(true);
     pickButton->setFocus();
     grabMouse(Qt::CrossCursor);
-    if (theApp) theApp->EditMode = kModePickColour;
+    if (theApp) theApp->EditMode = MODE_PICK_COLOUR;
     pickTimer_->start();
 }
 
@@ -433,7 +433,7 @@ void CModRGB::PickPixel(Rgb pixel) {
 void CModRGB::StopPick() {
     pickTimer_->stop();
     releaseMouse();
-    if (theApp) theApp->EditMode = 0;
+    if (theApp) theApp->EditMode = MODE_NONE;
     pickButton->setChecked(false);
 }
 

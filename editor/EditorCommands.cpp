@@ -866,7 +866,7 @@ void BindEditorCommands(CEditorApp& app) {
     c.On(ID_HELP, [] { platform::OpenDocument(platform::ResolvePath("help.de\\index.htm").string()); });
     c.On(ID_APP_ABOUT, [&app] {
         EndDefineModes();
-        QMessageBox::about(app.m_pMainWnd,
+        QMessageBox::about(app.m_pMainWnd.get(),
                            QString::fromStdString(platform::AppResources().DialogText(100, 0)),
                            QString::fromStdString(platform::AppResources().DialogText(100, 1) + "\n" +
                                                   platform::AppResources().DialogText(100, 2)));

@@ -101,7 +101,7 @@ class PhotoAcceptanceTest : public ::testing::Test {
         InstallPhotoHooks(*app);
         PhotoModelTypeQuestion() = [] { return 0; }; // a helicopter
         auto* view = new CView3D(true);
-        app->m_pView3D = view; // the application owns it
+        app->m_pView3D.reset(view); // the application owns it
         theView3D = view;
         view->CreateScene();
         ASSERT_EQ(view->CreateDeviceAndViewport(400, 300), 0);

@@ -61,7 +61,7 @@ void WriteState(const std::string& file) {
     // Windows inside the main window: where they are (main-window coordinates) and their client size.
     auto place = [&](const char* what, int slot, QWidget* w) {
         if (!w || !w->isVisible() || !theApp || !theApp->m_pMainWnd) return;
-        const QPoint at = w->mapTo(theApp->m_pMainWnd, QPoint(0, 0));
+        const QPoint at = w->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0));
         out << what << " " << slot << " " << at.x() << " " << at.y() << " " << w->width() << " "
             << w->height();
     };

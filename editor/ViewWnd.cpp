@@ -29,6 +29,14 @@ qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// The small square of an isopoint or a model point.
+void DrawMarkSquare(QPainter& p, int x, int y) {
+    p.drawLine(x - 1, y - 2, x + 2, y - 2);
+    p.drawLine(x - 1, y + 2, x + 2, y + 2);
+    p.drawLine(x - 2, y - 2, x - 2, y + 2);
+    p.drawLine(x + 2, y - 2, x + 2, y + 2);
+}
+
 int Round(double v) {
     return static_cast<int>(v + 0.5);
 }
@@ -226,11 +234,21 @@ void CViewWnd::Render(QImage& target) {
         rebuild_ = false;
     }
     p.drawImage(fit_.panX, fit_.panY, picture_);
-    const ViewPort port = Port();
     const QPen normal(alt ? QColor(55, 55, 55) : QColor(200, 200, 200), 0);
     const QPen selected(alt ? QColor(255, 0, 0) : QColor(50, 50, 255), 0);
+    // The marks' client positions are worked out here, shown or not: the hit tests use them.
+    DrawIsoLines(p, W, H, normal, selected);
+    DrawIsoPoints(p, normal, selected);
+    DrawAxes(p, W, H);
+    if (views.dim.slot == slot_) DrawDimension(p);
+    // Model points, once the view has something to stand on.
+    if (views.CanShowPoints(slot_)) DrawModelPoints(p);
+}
 
-    // Isolines.
+void CViewWnd::DrawIsoLines(QPainter& p, int W, int H, const QPen& normal, const QPen& selected) {
+    ViewRecord& v = Record();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
     for (int i = 0; i < VIEW_ISOLINES; ++i) {
         IsoLine& l = v.isoLines[i];
         if (!l.InUse()) continue;
@@ -246,13 +264,12 @@ void CViewWnd::Render(QImage& target) {
             p.drawLine(l.backX, l.backY, l.endX, l.endY);
         }
     }
-    // Isopoints.
-    auto square = [&](int x, int y) {
-        p.drawLine(x - 1, y - 2, x + 2, y - 2);
-        p.drawLine(x - 1, y + 2, x + 2, y + 2);
-        p.drawLine(x - 2, y - 2, x - 2, y + 2);
-        p.drawLine(x + 2, y - 2, x + 2, y + 2);
-    };
+}
+
+void CViewWnd::DrawIsoPoints(QPainter& p, const QPen& normal, const QPen& selected) {
+    ViewRecord& v = Record();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
     for (int i = 0; i < VIEW_ISOPOINTS; ++i) {
         IsoPoint& ip = v.isoPoints[i];
         if (!ip.InUse()) continue;
@@ -260,14 +277,21 @@ void CViewWnd::Render(QImage& target) {
         if (!(flags & VIEWS_ISOPOINTS)) continue;
         const bool sel = v.selectedIsoPoint == i;
         p.setPen(sel ? selected : normal);
-        square(ip.clientX, ip.clientY);
+        DrawMarkSquare(p, ip.clientX, ip.clientY);
         const int arm = sel ? 50 : 6;
         p.drawLine(ip.clientX + 2, ip.clientY, ip.clientX + arm, ip.clientY);
         p.drawLine(ip.clientX - 2, ip.clientY, ip.clientX - arm, ip.clientY);
         p.drawLine(ip.clientX, ip.clientY + 2, ip.clientX, ip.clientY + arm);
         p.drawLine(ip.clientX, ip.clientY - 2, ip.clientX, ip.clientY - arm);
     }
-    // Axes.
+}
+
+void CViewWnd::DrawAxes(QPainter& p, int W, int H) {
+    ViewRecord& v = Record();
+    CViews& views = Views();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
+    const bool alt = flags & VIEWS_ALT_COLOURS;
     const QColor axisColour = alt ? QColor(0, 255, 255) : QColor(255, 0, 0);
     p.setPen(QPen(axisColour, 0));
     CViews::FracToClient(v.rect, port, views.Origin(slot_), v.cal.clientX, v.cal.clientY);
@@ -307,42 +331,52 @@ void CViewWnd::Render(QImage& target) {
         const QFontMetrics fm(p.font());
         p.drawText(QPointF(at.x() - fm.horizontalAdvance(label) / 2.0, at.y()), label);
     }
-    // The reference dimension.
-    if (views.dim.slot == slot_) {
-        ViewDimension& d = views.dim;
-        CViews::FracToClient(v.rect, port, {d.x1, d.y1}, d.clientX1, d.clientY1);
-        CViews::FracToClient(v.rect, port, {d.x2, d.y2}, d.clientX2, d.clientY2);
-        if (flags & VIEWS_DIMENSION) {
-            const QColor c = alt ? QColor(3, 119, 248) : QColor(252, 136, 7);
-            p.setPen(QPen(c, 0));
-            const QPointF p1(d.clientX1, d.clientY1), p2(d.clientX2, d.clientY2);
-            const double t = std::atan2(p2.y() - p1.y(), p2.x() - p1.x());
-            const QPointF e(std::cos(t), std::sin(t)), q(std::sin(t), -std::cos(t));
-            p.drawLine(p2, p2 - 10 * e + 2 * q);
-            p.drawLine(p2 - 10 * e + 2 * q, p2 - 10 * e - 2 * q);
-            p.drawLine(p2 - 10 * e - 2 * q, p2);
-            p.drawLine(p2 + 8 * q, p2 - 8 * q);
-            p.drawLine(p2, p1);
-            p.drawLine(p1, p1 + 10 * e - 2 * q);
-            p.drawLine(p1 + 10 * e - 2 * q, p1 + 10 * e + 2 * q);
-            p.drawLine(p1 + 10 * e + 2 * q, p1);
-            p.drawLine(p1 - 8 * q, p1 + 8 * q);
-            QFont font("Arial");
-            font.setPixelSize(15);
-            p.setFont(font);
-            const std::string caption =
-                views.IsAeroplane() ? ViewText(61502, "Spannweite") : ViewText(61501, "Rotorradius");
-            p.save();
-            p.translate(static_cast<int>((d.clientX1 + d.clientX2 + 0.5) * 0.5),
-                        static_cast<int>((d.clientY1 + d.clientY2 + 0.5) * 0.5));
-            p.rotate(t * 180.0 / kViewPi);
-            const QString text = QString::fromStdString(caption);
-            p.drawText(QPointF(-QFontMetrics(font).horizontalAdvance(text) / 2.0, 0), text);
-            p.restore();
-        }
+}
+
+void CViewWnd::DrawDimension(QPainter& p) {
+    ViewRecord& v = Record();
+    CViews& views = Views();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
+    const bool alt = flags & VIEWS_ALT_COLOURS;
+    ViewDimension& d = views.dim;
+    CViews::FracToClient(v.rect, port, {d.x1, d.y1}, d.clientX1, d.clientY1);
+    CViews::FracToClient(v.rect, port, {d.x2, d.y2}, d.clientX2, d.clientY2);
+    if (flags & VIEWS_DIMENSION) {
+        const QColor c = alt ? QColor(3, 119, 248) : QColor(252, 136, 7);
+        p.setPen(QPen(c, 0));
+        const QPointF p1(d.clientX1, d.clientY1), p2(d.clientX2, d.clientY2);
+        const double t = std::atan2(p2.y() - p1.y(), p2.x() - p1.x());
+        const QPointF e(std::cos(t), std::sin(t)), q(std::sin(t), -std::cos(t));
+        p.drawLine(p2, p2 - 10 * e + 2 * q);
+        p.drawLine(p2 - 10 * e + 2 * q, p2 - 10 * e - 2 * q);
+        p.drawLine(p2 - 10 * e - 2 * q, p2);
+        p.drawLine(p2 + 8 * q, p2 - 8 * q);
+        p.drawLine(p2, p1);
+        p.drawLine(p1, p1 + 10 * e - 2 * q);
+        p.drawLine(p1 + 10 * e - 2 * q, p1 + 10 * e + 2 * q);
+        p.drawLine(p1 + 10 * e + 2 * q, p1);
+        p.drawLine(p1 - 8 * q, p1 + 8 * q);
+        QFont font("Arial");
+        font.setPixelSize(15);
+        p.setFont(font);
+        const std::string caption =
+            views.IsAeroplane() ? ViewText(61502, "Spannweite") : ViewText(61501, "Rotorradius");
+        p.save();
+        p.translate(static_cast<int>((d.clientX1 + d.clientX2 + 0.5) * 0.5),
+                    static_cast<int>((d.clientY1 + d.clientY2 + 0.5) * 0.5));
+        p.rotate(t * 180.0 / kViewPi);
+        const QString text = QString::fromStdString(caption);
+        p.drawText(QPointF(-QFontMetrics(font).horizontalAdvance(text) / 2.0, 0), text);
+        p.restore();
     }
-    // Model points, once the view has something to stand on.
-    if (!views.CanShowPoints(slot_)) return;
+}
+
+void CViewWnd::DrawModelPoints(QPainter& p) {
+    CViews& views = Views();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
+    const bool alt = flags & VIEWS_ALT_COLOURS;
     const QColor selColour = alt ? QColor(0, 255, 255) : QColor(255, 0, 0);
     const QPen selSolid(selColour, 0), selDotted(selColour, 0, Qt::DotLine);
     const QPen norm(alt ? QColor(55, 55, 55) : QColor(200, 200, 200), 0);
@@ -352,7 +386,7 @@ void CViewWnd::Render(QImage& target) {
         int x, y;
         if (!views.ProjectToClient(slot_, port, PointAt(i), x, y)) continue; // not placeable in this view
         p.setPen(sel ? selSolid : norm);
-        square(x, y);
+        DrawMarkSquare(p, x, y);
         p.setPen(sel ? selDotted : norm);
         const int r = sel ? 30 : 4;
         for (int sx : {-1, 1})

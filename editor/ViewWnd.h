@@ -12,6 +12,8 @@
 class CEditorApp;
 class CToolTip2;
 class QMdiSubWindow;
+class QPainter;
+class QPen;
 
 // How a rectangle fits a client area keeping its aspect ratio (grey bands fill the rest).
 struct ViewFit {
@@ -101,6 +103,12 @@ class CViewWnd : public QWidget, public ViewWindow {
     // The view has points and at least 3 isolines or isopoints: its origin drag moves the model.
     bool Calibrated() const;
     void PlaceAxes(const Vector3& at);
+    // The steps of Render: each mark kind's client positions, drawn when its display flag is set.
+    void DrawIsoLines(QPainter& p, int W, int H, const QPen& normal, const QPen& selected);
+    void DrawIsoPoints(QPainter& p, const QPen& normal, const QPen& selected);
+    void DrawAxes(QPainter& p, int W, int H);
+    void DrawDimension(QPainter& p);
+    void DrawModelPoints(QPainter& p);
 
     CEditorApp& app_;
     int slot_;

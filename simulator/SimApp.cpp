@@ -22,6 +22,7 @@
 #include "platform/gfx/GLDirect3D.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "scenery/SceneryValues.h"
@@ -167,6 +168,7 @@ bool CSimApp::InitInstance() {
     platform::AppMessages().SetResources(&AppResources());
     platform::AppMessages().SetTitle("TALVER");
     commands_.SetResources(&AppResources());
+    platform::ApplyQtTranslation(AppResources());
 
     MonitorOpenCount = 0;
     DeviceReady = 0;
@@ -292,6 +294,7 @@ bool CSimApp::InitInstance() {
     SimulationStep();
     BuildDisplayModeMenu();
     UpdateTitle();
+    FitStatusPanes();
 
     // The interface search reports into the message pane while it runs.
     SetFlightStatusSink([this](const std::string& text) {
@@ -309,6 +312,12 @@ bool CSimApp::InitInstance() {
     // Wakes the idle pass now and then, so the model file is watched while nothing else happens.
     modelWatchTimer_ = startTimer(kModelCheckMs);
     return true;
+}
+
+void CSimApp::FitStatusPanes() {
+    // The frame rate at its widest ("%2.0f" of a three-digit rate) and the other texts of the pane.
+    frame_->FitRatePane(
+        {QStr(10), QString::fromStdString(platform::FormatC(Str(8).c_str(), 888.0)), QStr(61205)});
 }
 
 void CSimApp::InterfaceSearch() {

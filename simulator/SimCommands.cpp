@@ -14,6 +14,7 @@
 #include "platform/base/Process.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
@@ -213,12 +214,14 @@ void CSimApp::SetLanguage(int index) {
     const std::string name = LanguageNames[static_cast<std::size_t>(index)];
     // A pack that cannot be read keeps the language in force.
     if (!LoadLanguageResources(AppResources(), name)) return;
+    platform::ApplyQtTranslation(AppResources());
     RebuildMenus();
     BuildDisplayModeMenu();
     CurrentLanguage = index;
     InsertLanguageMenu();
     UpdateLinkMenus();
     UpdateTitle();
+    FitStatusPanes();
     LoadFunktionNames();
 }
 

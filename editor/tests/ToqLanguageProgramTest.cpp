@@ -113,8 +113,9 @@ class ToqLanguages : public ::testing::Test {
         const WindowTextList list = WaitFor(caption, marker, kind);
         EXPECT_EQ(ForeignTexts(list, caption, shown, {}, kind), "")
             << (shown == Shown::English ? "German" : "English") << " in " << caption;
-        if (caption != "Model data" && caption != "Modelldaten")
+        if (caption != "Model data" && caption != "Modelldaten") {
             EXPECT_EQ(CutTexts(list, caption, kind), "") << "texts cut in " << caption;
+        }
     }
     void Keep(ProgramRun& run, const std::string& caption, const std::string& name) {
         if (!std::getenv("TALVER_TEST_PICTURES")) return;

@@ -21,7 +21,7 @@ void ClearContactSlots(SimBody& model) {
     for (int i = 0; i < CONTACT_SLOTS; ++i)
         ContactSlots[i] = ContactSlot{};
     for (SimBodyPoint& p : model.points) {
-        p.slot = 255;
+        p.slot = NO_CONTACT_SLOT;
         p.special |= SF_SLOT_MASK;
     }
 }
@@ -30,7 +30,7 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
                     ContactSlot* slots, int& code) {
     if (!surface) return;
     int s = point.slot;
-    if (s > 254) {
+    if (!HasContactSlot(point)) {
         s = -1;
         for (int k = 0; k < CONTACT_SLOTS; ++k)
             if (slots[k].point == -1) {
@@ -66,20 +66,24 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
 }
 
 bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots) {
-    if (p.slot <= 254) return true;
+    if (HasContactSlot(p)) return true;
     for (int k = 0; k < CONTACT_SLOTS; ++k)
         if (slots[k].point == -1) return true;
     return false;
 }
 
 bool CanTakeContactPair(const SimBodyPoint& a, const SimBodyPoint& b, const ContactSlot* slots) {
-    int lacking = (a.slot > 254 ? 1 : 0) + (b.slot > 254 ? 1 : 0);
+    int lacking = (HasContactSlot(a) ? 0 : 1) + (HasContactSlot(b) ? 0 : 1);
     for (int k = 0; k < CONTACT_SLOTS && lacking > 0; ++k)
         if (slots[k].point == -1) --lacking;
     return lacking <= 0;
 }
 
 namespace {
+// Marks of the gear animation on a leg's reference point: the leg turns (steering or retraction), it
+// also bends and twists (retraction), and its row of the animation in the low bits.
+enum : unsigned char { MARK_TURNS = 0x40, MARK_BENDS = 0x80, MARK_ROW_MASK = 3 };
+
 // One row of the gear animation: the turn about y, the bend, the twist.
 struct GearRow {
     float cy = 1, sy = 0;
@@ -131,7 +135,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             PrepareRotationZX(gp * g.rx, gp * g.rz, &rows[k].zx);
             rows[k].ct = std::cos(gp * g.twist);
             rows[k].st = std::sin(gp * g.twist);
-            model.marks[g.point] = static_cast<unsigned char>(k | 0xC0);
+            model.marks[g.point] = static_cast<unsigned char>(k | MARK_TURNS | MARK_BENDS);
             int fsl = model.points[g.point].frameSlot;
             if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS)
                 model.legTurns[fsl] = SimBodyLegTurn{gp * g.rx, gp * g.ry, gp * g.rz, gp * g.twist};
@@ -143,7 +147,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
                !model.gearBent) {
         rows[0].cy = std::cos(steering);
         rows[0].sy = std::sin(steering);
-        model.marks[model.steeringPoint] = 0x40;
+        model.marks[model.steeringPoint] = MARK_TURNS;
         int fsl = model.points[model.steeringPoint].frameSlot;
         if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS) model.legTurns[fsl].firstTurn = steering;
         model.lastSteering = steering;
@@ -157,26 +161,27 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
     for (size_t i = 0; i < model.points.size(); ++i) {
         SimBodyPoint& p = model.points[i];
         if (p.kind == 0) continue;
-        if (farAndStill && p.slot > 254 && (p.special & (SF_GEAR_MASK | SF_SLOT_MASK)) == SF_SLOT_MASK)
+        if (farAndStill && !HasContactSlot(p) && (p.special & (SF_GEAR_MASK | SF_SLOT_MASK)) == SF_SLOT_MASK)
             continue;
         if (animate && (p.special & SF_GEAR_MASK) && p.reference >= 0 && p.reference < count &&
-            (model.marks[p.reference] & 0x40)) {
+            (model.marks[p.reference] & MARK_TURNS)) {
             unsigned char mark = model.marks[p.reference];
-            const GearRow& row = rows[mark & 3];
+            const GearRow& row = rows[mark & MARK_ROW_MASK];
             const Vector3& o = p.rest;
             Vector3 S = V(o.x * row.cy + o.z * row.sy, o.y, o.z * row.cy - o.x * row.sy);
-            if (mark & 0x80) {
+            if (mark & MARK_BENDS) {
                 RotateZX(&S, &row.zx);
                 RotateXZByCosSin(&S, row.ct, row.st);
             }
             p.model = Add(model.points[p.reference].model, S);
             p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : Length(p.model);
-        } else if (animate && !(p.special & SF_GEAR_MASK) && p.reference == 3000 && (model.marks[i] & 0x40)) {
+        } else if (animate && !(p.special & SF_GEAR_MASK) && p.reference == REF_OWN_FRAME &&
+                   (model.marks[i] & MARK_TURNS)) {
             // The leg's pivot: its frame turns with the leg, for drawing.
             unsigned char mark = model.marks[i];
-            const GearRow& row = rows[mark & 3];
+            const GearRow& row = rows[mark & MARK_ROW_MASK];
             Vector3 dir = V(row.sy, 0, row.cy), up = V(0, 1, 0);
-            if (mark & 0x80)
+            if (mark & MARK_BENDS)
                 for (Vector3* v : {&dir, &up}) {
                     RotateZX(v, &row.zx);
                     RotateXZByCosSin(v, row.ct, row.st);
@@ -243,14 +248,14 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         if (p.special & SF_ROTOR_MASK) continue;
         bool rimPoint = gear == 0 && p.reference >= 0 && p.reference <= 3;
         if (c >= 0) {
-            if (p.slot <= 254) {
+            if (HasContactSlot(p)) {
                 ContactSlot& s = slots[p.slot];
                 if (p.special & SF_GEAR_LOWEST) {
                     s.flags &= ~2;
                     s.refresh = 1;
                 } else {
                     s.point = -1;
-                    p.slot = 255;
+                    p.slot = NO_CONTACT_SLOT;
                 }
             }
         } else if (rimPoint) {
@@ -278,8 +283,8 @@ bool ValidPoint(const SimBody& m, int i) {
 }
 
 void FreeSlot(SimBodyPoint& p, ContactSlot* slots) {
-    if (p.slot <= 254 && p.slot < CONTACT_SLOTS) slots[p.slot].point = -1;
-    p.slot = 255;
+    if (HasContactSlot(p) && p.slot < CONTACT_SLOTS) slots[p.slot].point = -1;
+    p.slot = NO_CONTACT_SLOT;
 }
 
 // An edge point stands where the model edge touches: its model position follows the contact.
@@ -483,14 +488,15 @@ LegStiffness StiffnessOf(int gear, const ContactParams& P) {
 // A hard impact pushes a free point inwards once and stops the engines.
 void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, const Vector3& n,
                   const ContactInputs& in) {
-    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= 3000 || (pt.special & SF_EDGE_POINT))
+    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= REF_OWN_FRAME ||
+        (pt.special & SF_EDGE_POINT))
         return;
     model.partBroken = 1;
     Vector3 J = Scale(-10 * slot.clearance, n);
     float jl = Length(J);
     if (jl > 0.1f) J = Scale(0.1f / jl, J);
     pt.model = Add(pt.model, J);
-    pt.reference = 2999;
+    pt.reference = REF_DENTED;
     for (SimBodyRotor& rr : model.rotors)
         if (rr.engine) rr.engineRunning = 0;
 }

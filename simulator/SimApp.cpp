@@ -222,7 +222,7 @@ bool CSimApp::InitInstance() {
     }
 
     if (!ColourDepthUsable(ScreenBitsPerPixel)) {
-        AppMessages().Show(1, MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(sid::NeedsColourDepth, MessageButtons::Ok, MessageIcon::Stop);
         exitCode = 1;
         return false;
     }
@@ -243,7 +243,7 @@ bool CSimApp::InitInstance() {
     std::string error;
     d3d_ = platform::CreateGLDirect3D(&error);
     if (!d3d_) {
-        AppMessages().Show(9, MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(sid::NeedsDirectX8, MessageButtons::Ok, MessageIcon::Stop);
         exitCode = 1;
         return false;
     }
@@ -252,7 +252,7 @@ bool CSimApp::InitInstance() {
     if (choice_.Enumerate(*d3d_, D3D8Adapter, D3D8Device) < 0 || !CreateDevice()) {
         d3d_->Release();
         d3d_ = nullptr;
-        AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
         exitCode = 1;
         return false;
     }
@@ -300,7 +300,8 @@ bool CSimApp::InitInstance() {
         frame_->RepaintPanes();
     });
     InterfaceSearch();
-    if (!choice_.halFound) AppMessages().Show(7, MessageButtons::Ok, MessageIcon::Information);
+    if (!choice_.halFound)
+        AppMessages().Show(sid::NoHardwareDriver, MessageButtons::Ok, MessageIcon::Information);
     CheckAutostartTimer();
     GetFrameStep(1);
 
@@ -330,7 +331,7 @@ void CSimApp::InterfaceSearch() {
                 ChannelAssignmentDialog(-1);
             return;
         }
-        frame_->SetPaneText(0, QStr(61287));
+        frame_->SetPaneText(0, QStr(sid::Ready));
         if (RunInterfaceErrorDialog(frame_.get()) != 4) return;
     }
 }
@@ -434,8 +435,8 @@ void CSimApp::UpdateTitle() {
     // During playback the flight's description, a shipped flight's in the language in force.
     std::string played = Flugrecorder.header.description;
     if (const int id = DemoTitleId(played); id != 0) played = DlgString(id);
-    frame_->setWindowTitle(QString::fromStdString(
-        WindowTitle(Str(25), RecorderStateNow() == 3, played, Parameterfile, Geaendert != 0, Str(26))));
+    frame_->setWindowTitle(QString::fromStdString(WindowTitle(
+        Str(25), RecorderStateNow() == RECORDER_PLAYBACK, played, Parameterfile, Geaendert != 0, Str(26))));
 }
 
 void CSimApp::DrawStillFrame() {
@@ -458,8 +459,8 @@ bool CSimApp::OnIdle(long) {
             QGuiApplication::restoreOverrideCursor();
             CursorShown = 1;
         }
-        frame_->SetPaneText(0, QStr(61287));
-        frame_->SetPaneText(1, QStr(10));
+        frame_->SetPaneText(0, QStr(sid::Ready));
+        frame_->SetPaneText(1, QStr(sid::SimulationStopped));
     } else {
         UpdateCursor();
         Simulation.pendingKey = PendingKey;
@@ -467,20 +468,23 @@ bool CSimApp::OnIdle(long) {
         services_.demoPlaying = RecorderStateNow() == RECORDER_PLAYBACK;
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
-            frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
+            frame_->SetPaneText(
+                1, QString::fromStdString(platform::FormatC(Str(sid::SimulationFps).c_str(), r)));
             ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
-            RecorderStateNow() != 3 && RecorderStateNow() != 6 && SimRunning)
+            RecorderStateNow() != RECORDER_PLAYBACK && RecorderStateNow() != RECORDER_DEMO_ENDED &&
+            SimRunning)
             OnSimStop();
     }
     const bool lost = CheckInterfaceSilence();
     (void)lost;
-    if (InterfaceError != 0 && SimRunning && RecorderStateNow() != 3) {
+    if (InterfaceError != 0 && SimRunning && RecorderStateNow() != RECORDER_PLAYBACK) {
         OnSimStop();
         for (;;) {
-            if (AppMessages().Show(11, MessageButtons::RetryCancel, MessageIcon::Stop) != platform::IDRETRY)
+            if (AppMessages().Show(sid::InterfaceNotAnswering, MessageButtons::RetryCancel,
+                                   MessageIcon::Stop) != platform::IDRETRY)
                 break;
             RunInterfaceSearchPass();
             if (InterfacePort != 0) break;
@@ -512,8 +516,9 @@ void CSimApp::WatchModelFile() {
 }
 
 void CSimApp::ShowFlightDataPane() {
-    if (auto text = FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
-                                       Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(61296)))
+    if (auto text =
+            FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
+                               Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(sid::RecordingKBytes)))
         frame_->SetPaneText(0, QString::fromStdString(*text));
 }
 
@@ -583,11 +588,11 @@ void CSimApp::OnSimStart() {
         if (DialogAvailable(SimDialog::ModelSelect)) ModelSelectDialog();
         return;
     }
-    if (RecorderStateNow() != 3 && !ControlChecks()) return;
+    if (RecorderStateNow() != RECORDER_PLAYBACK && !ControlChecks()) return;
     // The device the flight would run on: the window's, or in full screen the chosen one.
     const D3DDeviceEntry* flightDevice = SimFullScreen ? choice_.SelectedDevice() : choice_.ActiveDevice();
     if (flightDevice && flightDevice->deviceType != platform::D3DDEVTYPE_HAL &&
-        AppMessages().Show(61204, MessageButtons::YesNo) != platform::IDYES) {
+        AppMessages().Show(sid::NoHardwareDriverStart, MessageButtons::YesNo) != platform::IDYES) {
         Training.Clear();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
             WaitTransmitterOff(frame_.get());
@@ -595,7 +600,7 @@ void CSimApp::OnSimStart() {
         }
         return;
     }
-    if (InterfaceType == INTERFACE_USB && RecorderStateNow() != 3) {
+    if (InterfaceType == INTERFACE_USB && RecorderStateNow() != RECORDER_PLAYBACK) {
         if (AutostartEnabled && autostartTimer_) {
             killTimer(autostartTimer_);
             autostartTimer_ = 0;
@@ -610,7 +615,7 @@ void CSimApp::OnSimStart() {
     LoadModelIfChanged();
     PrepareHelModel();
     LoadEngineSounds();
-    frame_->SetPaneText(1, QStr(61205));
+    frame_->SetPaneText(1, QStr(sid::SimulationRunning));
     if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
         ReportFullScreenFailure(); // the flight starts in the window
     resumeFlag = 0;
@@ -620,7 +625,7 @@ void CSimApp::OnSimStart() {
     Renderer.RenderFrame(1);
     SimRunning = 1;
     Simulation.simRunning = 1;
-    screenSaver_.Inhibit(Str(61205));
+    screenSaver_.Inhibit(Str(sid::SimulationRunning));
     GetFrameStep(1);
     ResetSimulation();
     SimulationStep();
@@ -635,7 +640,7 @@ void CSimApp::OnSimStop() {
     screenSaver_.UnInhibit();
     Renderer.RenderFrame(1);
     if (frame_->FullScreenActive()) SwitchFullScreen();
-    frame_->SetPaneText(1, QStr(10));
+    frame_->SetPaneText(1, QStr(sid::SimulationStopped));
     Simulation.sp.ViewMode = 0;
     if (!CursorShown) {
         QGuiApplication::restoreOverrideCursor();
@@ -646,7 +651,7 @@ void CSimApp::OnSimStop() {
     } else if (Training.torqueActive) {
         OnTorqueTraining();
     } else if (AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
-        if (RecorderStateNow() != 3) WaitTransmitterOff(frame_.get());
+        if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
     FlightStopped();
@@ -740,7 +745,7 @@ bool CSimApp::OnClose() {
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         WaitTransmitterOff(frame_.get());
     StopUsbReader();
-    if (!SaveAllSettings()) AppMessages().Show(61246);
+    if (!SaveAllSettings()) AppMessages().Show(sid::IniWriteError);
     if (idle_) idle_->Stop();
     ReleaseEngineSounds();
     engineSounds_.device = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/ModelFiles.h"
 #include "engine/SimModel.h"
 #include "flight/FrameTiming.h"
+#include "flight/KeyCodes.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
 #include "flight/Training.h"
@@ -279,7 +280,8 @@ void CSimApp::ShowHelpTopic(const std::string& topic) {
                                  ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
                                  : std::string("deutsch");
     const std::string page = HelpPagePath(lang, topic);
-    if (!platform::OpenDocument(page)) AppMessages().Show(platform::FormatC(Str(61319).c_str(), 2));
+    if (!platform::OpenDocument(page))
+        AppMessages().Show(platform::FormatC(Str(sid::HomepageError).c_str(), 2));
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {
@@ -291,7 +293,7 @@ bool CSimApp::HelpTopicExists(const std::string& topic) const {
 
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
-    OpenWebLink(url, AppMessages(), Str(61319));
+    OpenWebLink(url, AppMessages(), Str(sid::HomepageError));
 }
 
 // The maker's web site: there is none, so the shipped help's start page stands for it.
@@ -355,7 +357,7 @@ void CSimApp::OnSimulationOpen() {
 }
 
 void CSimApp::OnFullScreen(int on, int mode) {
-    SimWasRunning = SimRunning && RecorderStateNow() == 0;
+    SimWasRunning = SimRunning && RecorderStateNow() == RECORDER_IDLE;
     OnSimStop();
     SimFullScreen = on;
     FullScreenModeIndex = mode;
@@ -443,7 +445,7 @@ void CSimApp::OnHoverTraining() {
     Training.hoverTail = Training.hoverPitch = Training.hoverRoll = Training.hoverCollective = false;
     Switches.HELISTART_PANO = savedKind;
     Switches.HELISTART_PANO_EXT = savedExt;
-    frame_->SetPaneText(0, QString::fromStdString(Str(61287)));
+    frame_->SetPaneText(0, QString::fromStdString(Str(sid::Ready)));
     DrawStillFrame();
     if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
         WaitTransmitterOff(frame_.get());
@@ -473,7 +475,7 @@ void CSimApp::OnTorqueTraining() {
     Training.torqueActive = Training.torqueAileron = Training.torqueElevator = Training.torqueRudder = false;
     Switches.FLUGZEUGSTART_PANO = savedKind;
     Switches.FLUGZEUGSTART_PANO_EXT = savedExt;
-    frame_->SetPaneText(0, QString::fromStdString(Str(61287)));
+    frame_->SetPaneText(0, QString::fromStdString(Str(sid::Ready)));
     DrawStillFrame();
     if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
         WaitTransmitterOff(frame_.get());
@@ -507,7 +509,7 @@ void CSimApp::OnGraphicsDriver() {
         }
         if (!device_) {
             // Neither device: nothing can be drawn or flown; end as a failed start-up does.
-            AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+            AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
             exitCode = 1;
             QApplication::exit(1);
             return;
@@ -538,7 +540,7 @@ void CSimApp::OnGraphicsCard() {
             }
         }
         if (!device_) {
-            AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+            AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
             exitCode = 1;
             QApplication::exit(1);
             return;
@@ -626,15 +628,16 @@ void CSimApp::ViewResized() {
     if (!SimRunning) Renderer.RenderFrame(1);
 }
 
-void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
-    const bool autorotationKey = (vk == 'A' || vk == 0x61) &&
+void CSimApp::ViewKeyDown(int key, bool plus, bool minus) {
+    const bool autorotationKey = (key == 'A' || key == vk::Numpad1) &&
                                  FunktionTable[FN_AUTOROTATION].channel == NO_CHANNEL &&
                                  !Training.hoverCollective;
-    static const int simKeys[] = {0x73, 0x2E, 0x1B, 0x25, 0x27, 0x26, 0x28, 0x21, 0x22, 0x24, 0x20};
+    static const int simKeys[] = {vk::F4,   vk::Delete, vk::Escape,   vk::Left, vk::Right, vk::Up,
+                                  vk::Down, vk::PageUp, vk::PageDown, vk::Home, vk::Space};
     const bool simKey =
-        std::find(std::begin(simKeys), std::end(simKeys), vk) != std::end(simKeys) || autorotationKey;
+        std::find(std::begin(simKeys), std::end(simKeys), key) != std::end(simKeys) || autorotationKey;
     if (simKey) {
-        PendingKey = vk;
+        PendingKey = key;
         if (!SimRunning) {
             Simulation.pendingKey = PendingKey;
             PendingKey = 0;
@@ -721,7 +724,7 @@ void CSimApp::ViewMouseRelease(QPoint) {
             frame_->View()->unsetCursor();
         }
         if (startOnRelease_) OnSimStart();
-    } else if ((SimFullScreen || startOnRelease_) && RecorderStateNow() != 3) {
+    } else if ((SimFullScreen || startOnRelease_) && RecorderStateNow() != RECORDER_PLAYBACK) {
         OnSimStop();
     }
     startOnRelease_ = false;
@@ -754,7 +757,7 @@ void CSimApp::ViewContextMenu(QPoint global, QPoint local) {
         if (WorldModel->windsockFrame) WorldModel->windsockFrame->Pick(windsock, x, y);
     }
     const ViewMenuChoice choice =
-        ChooseViewMenu(model, scenery, windsock, RecorderStateNow() == 3 && SimRunning);
+        ChooseViewMenu(model, scenery, windsock, RecorderStateNow() == RECORDER_PLAYBACK && SimRunning);
     if (choice == ViewMenuChoice::Windsock) {
         commands_.Execute(cmd::CtxWind);
         return;

@@ -104,10 +104,6 @@ CKanalanzeigeDlg* gMonitor = nullptr;
 
 } // namespace
 
-bool DialogAvailable(SimDialog) {
-    return true;
-}
-
 FlightPause::FlightPause() : wasRunning_(SimRunning != 0) {
     SimWasRunning = SimRunning;
     if (!theApp) return;

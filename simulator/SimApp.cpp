@@ -99,12 +99,10 @@ class ShellSceneryHost : public SceneryHost {
         return AppResources().HasString(id) ? platform::Utf8ToUtf16(Str(id)) : SceneryHost::LoadText(id);
     }
     bool OnModelParameters() override {
-        if (!DialogAvailable(SimDialog::ModelParameters)) return false;
         ModelParametersDialog();
         return true;
     }
     bool OnModelSelect() override {
-        if (!DialogAvailable(SimDialog::ModelSelect)) return false;
         ModelSelectDialog();
         return true;
     }
@@ -119,10 +117,6 @@ class ShellSceneryHost : public SceneryHost {
 };
 
 } // namespace
-
-void ShowDialogNotAvailable() {
-    AppMessages().Show(sid::DialogNotAvailable, MessageButtons::Ok, MessageIcon::Information);
-}
 
 CSimApp::CSimApp() {
     theApp = this;
@@ -322,13 +316,11 @@ void CSimApp::InterfaceSearch() {
             ResetSimulation();
             const bool uncalibrated = KalibriertFlag == 0;
             RestoreInterfaceState(saved);
-            if (uncalibrated && DialogAvailable(SimDialog::CalibrateNeutral)) CalibrateNeutralDialog();
+            if (uncalibrated) CalibrateNeutralDialog();
             int unassigned = 0;
             for (const FunktionEntry& f : FunktionTable)
                 unassigned += f.channel == NO_CHANNEL;
-            if (NeedsChannelAssignment(unassigned, KalibriertFlag) &&
-                DialogAvailable(SimDialog::ChannelAssignment))
-                ChannelAssignmentDialog(-1);
+            if (NeedsChannelAssignment(unassigned, KalibriertFlag)) ChannelAssignmentDialog(-1);
             return;
         }
         frame_->SetPaneText(0, QStr(sid::Ready));
@@ -440,10 +432,7 @@ void CSimApp::UpdateTitle() {
 }
 
 void CSimApp::DrawStillFrame() {
-    if (PhysikParamTable[0].info.modelType == 0)
-        PrepareHelModel();
-    else
-        PrepareHelModel(); // the aeroplane's preparation comes with its flight model
+    PrepareHelModel(); // for either kind: the aeroplane's own preparation comes with its flight model
     ResetSimulation();
     SimulationStep();
     Renderer.RenderFrame(1);
@@ -478,8 +467,7 @@ bool CSimApp::OnIdle(long) {
             SimRunning)
             OnSimStop();
     }
-    const bool lost = CheckInterfaceSilence();
-    (void)lost;
+    CheckInterfaceSilence(); // a silent interface shows as InterfaceError below
     if (InterfaceError != 0 && SimRunning && RecorderStateNow() != RECORDER_PLAYBACK) {
         OnSimStop();
         for (;;) {
@@ -567,12 +555,8 @@ bool CSimApp::ControlChecks() {
         }
         const int answer = AppMessages().Show(text, MessageButtons::YesNoCancel, MessageIcon::Question);
         if (answer == platform::IDNO) return true;
-        if (answer == platform::IDYES && DialogAvailable(SimDialog::ChannelAssignment)) {
-            ChannelAssignmentDialog(first);
-            continue;
-        }
         if (answer == platform::IDYES) {
-            ShowDialogNotAvailable();
+            ChannelAssignmentDialog(first);
             continue;
         }
         Training.Clear();
@@ -585,7 +569,7 @@ bool CSimApp::ControlChecks() {
 void CSimApp::OnSimStart() {
     if (SimRunning || frame_->isMinimized()) return;
     if (!CurrentModel || CurrentModel->pointCount <= 0) {
-        if (DialogAvailable(SimDialog::ModelSelect)) ModelSelectDialog();
+        ModelSelectDialog();
         return;
     }
     if (RecorderStateNow() != RECORDER_PLAYBACK && !ControlChecks()) return;

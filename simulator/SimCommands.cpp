@@ -66,48 +66,40 @@ constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
 void CSimApp::RegisterCommands() {
     auto& c = commands_;
     // A dialog command that resumes pauses the flight itself (FlightPause); the others only stop it.
-    auto dialogCommand = [this](int id, SimDialog dialog, std::function<void()> open, bool restart = true) {
+    auto rule = [this](platform::CommandState& s) { s = CommandRule(s.id, Context()); };
+    auto dialogCommand = [this, rule](int id, std::function<void()> open, bool restart = true) {
         commands_.On(id, [this, open, restart] {
             if (!restart) StopAndRemember(); // the recording or playback brings its own flight
             open();
         });
-        commands_.OnUpdate(id, [this, dialog](platform::CommandState& s) {
-            s = CommandRule(s.id, Context());
-            if (!DialogAvailable(dialog)) s.Enable(false);
-        });
+        commands_.OnUpdate(id, rule);
     };
-    auto rule = [this](platform::CommandState& s) { s = CommandRule(s.id, Context()); };
 
     c.On(cmd::SimulationOpen, [this] { OnSimulationOpen(); });
     c.On(cmd::SimulationSave, [this] { OnSimulationSave(); });
     c.On(cmd::GraphicsCard, [this] { OnGraphicsCard(); });
     c.On(cmd::GraphicsDriver, [this] { OnGraphicsDriver(); });
     c.On(cmd::AppExit, [this] { frame_->close(); });
-    dialogCommand(cmd::ModelSelect, SimDialog::ModelSelect, [] { ModelSelectDialog(); });
-    dialogCommand(cmd::SaveModel, SimDialog::SaveModel, [] { SaveModelDialog(); });
-    dialogCommand(cmd::ModelParameters, SimDialog::ModelParameters, [] { ModelParametersDialog(); });
+    dialogCommand(cmd::ModelSelect, [] { ModelSelectDialog(); });
+    dialogCommand(cmd::SaveModel, [] { SaveModelDialog(); });
+    dialogCommand(cmd::ModelParameters, [] { ModelParametersDialog(); });
     // F6 and F11 open their sheet on the page last shown.
-    dialogCommand(cmd::PhysicsParameters, SimDialog::PhysicsParameters, [] { PhysicsParametersDialog(-1); });
-    dialogCommand(cmd::SzenerieAuswaehlen, SimDialog::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
-    dialogCommand(cmd::SzenerieAendern, SimDialog::SzenerieAendern, [] { SzenerieAendernDialog(); });
-    dialogCommand(cmd::LoadChannelAssignment, SimDialog::LoadChannelAssignment,
-                  [] { LoadChannelAssignmentDialog(); });
-    dialogCommand(cmd::SaveChannelAssignment, SimDialog::SaveChannelAssignment,
-                  [] { SaveChannelAssignmentDialog(); });
-    dialogCommand(cmd::ChannelAssignment, SimDialog::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
-    dialogCommand(cmd::Calibrate, SimDialog::CalibrateNeutral, [] { CalibrateNeutralDialog(); });
-    dialogCommand(cmd::SimParameters, SimDialog::SimParameters, [] { SimParametersDialog(-1); });
+    dialogCommand(cmd::PhysicsParameters, [] { PhysicsParametersDialog(-1); });
+    dialogCommand(cmd::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
+    dialogCommand(cmd::SzenerieAendern, [] { SzenerieAendernDialog(); });
+    dialogCommand(cmd::LoadChannelAssignment, [] { LoadChannelAssignmentDialog(); });
+    dialogCommand(cmd::SaveChannelAssignment, [] { SaveChannelAssignmentDialog(); });
+    dialogCommand(cmd::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
+    dialogCommand(cmd::Calibrate, [] { CalibrateNeutralDialog(); });
+    dialogCommand(cmd::SimParameters, [] { SimParametersDialog(-1); });
     dialogCommand(
-        cmd::ShowFlights, SimDialog::ShowFlights, [] { ShowFlightsDialog(); }, false);
+        cmd::ShowFlights, [] { ShowFlightsDialog(); }, false);
     dialogCommand(
-        cmd::RecordFlight, SimDialog::RecordFlight, [] { RecordFlight(); }, false);
+        cmd::RecordFlight, [] { RecordFlight(); }, false);
     dialogCommand(
-        cmd::PlayAllDemos, SimDialog::PlayAllDemos, [] { PlayAllDemos(); }, false);
+        cmd::PlayAllDemos, [] { PlayAllDemos(); }, false);
     c.On(cmd::ChannelMonitor, [this] { OnChannelMonitor(); });
-    c.OnUpdate(cmd::ChannelMonitor, [this](platform::CommandState& s) {
-        s = CommandRule(s.id, Context());
-        if (!DialogAvailable(SimDialog::ChannelMonitor)) s.Enable(false);
-    });
+    c.OnUpdate(cmd::ChannelMonitor, rule);
     c.On(cmd::SimStart, [this] { OnSimStart(); });
     c.On(cmd::SimStop, [this] { OnSimStop(); });
     c.On(cmd::Autostart, [this] { OnAutostart(); });
@@ -158,16 +150,6 @@ void CSimApp::RegisterCommands() {
         PhysicsParametersDialog(page);
     });
     c.On(cmd::CtxSzenerieAuswaehlen, [this] { commands_.Execute(cmd::SzenerieAuswaehlen); });
-    auto ctxRule = [this](SimDialog d) {
-        return [d](platform::CommandState& s) { s.Enable(DialogAvailable(d)); };
-    };
-    for (int page = 0; page < 3; ++page)
-        c.OnUpdate(cmd::CtxWind + page, ctxRule(SimDialog::SimParameters));
-    c.OnUpdate(cmd::CtxModelSelect, ctxRule(SimDialog::ModelSelect));
-    c.OnUpdate(cmd::CtxModelParameters, ctxRule(SimDialog::ModelParameters));
-    c.OnUpdateRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast,
-                    ctxRule(SimDialog::PhysicsParameters));
-    c.OnUpdate(cmd::CtxSzenerieAuswaehlen, ctxRule(SimDialog::SzenerieAuswaehlen));
 }
 
 void CSimApp::RebuildMenus() {
@@ -262,7 +244,7 @@ void CSimApp::OnAppAbout() {
     QString site = QString::fromStdString(MenuItemText(AppResources().Menu(kMainMenu).items, cmd::WebSite));
     const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", site.remove('&').toStdString());
     if (r == 1175) OnWebSite();
-    if (r == 1176 && DialogAvailable(SimDialog::PlayAllDemos)) PlayAllDemos();
+    if (r == 1176) PlayAllDemos();
     if (SimWasRunning) OnSimStart();
 }
 
@@ -312,7 +294,7 @@ void CSimApp::OnSceneryLink() {
 
 void CSimApp::OnChannelMonitor() {
     if (SimRunning && SimFullScreen) OnSimStop();
-    if (MonitorOpenCount >= 24 || !DialogAvailable(SimDialog::ChannelMonitor)) return;
+    if (MonitorOpenCount >= 24) return;
     ChannelMonitorDialog();
 }
 

@@ -70,7 +70,6 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {61353, "Ansicht von rechts"},
         {61357, "Ansicht von oben"},
         {61358, "Ansicht von unten"},
-        {sid::DialogNotAvailable, "Dieser Dialog ist in dieser Version noch nicht verfügbar."},
         {sid::EditorMissing, "Der Modelleditor TOQ wurde nicht gefunden:\r\n%s"},
         {sid::AlreadyRunning, "TALVER läuft bereits auf dieser Anzeige mit dem Arbeitsordner %s; "
                               "sein Fenster wurde nach vorn geholt."},

@@ -21,7 +21,6 @@ enum : int {
     RecordingKBytes = 61296,
     FileWriteError = 61298,
     HomepageError = 61319,
-    DialogNotAvailable = 900,
     EditorMissing = 901,
     SoftwareRenderer = 902,
     AboutNotice = 903,

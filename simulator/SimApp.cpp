@@ -147,7 +147,7 @@ CommandContext CSimApp::Context() const {
     c.vsync = VSync;
     c.vsyncAvailable = vsyncAvailable_;
     c.desktopModeAvailable = choice_.DesktopModeAvailable();
-    c.currentLanguage = CurrentLanguage;
+    c.currentLanguage = shell_.CurrentLanguage;
     c.modelLink = CurrentModel && !CurrentModel->linkUrl.empty();
     c.sceneryLink = PanoramaMode && !sceneryLink_.url.empty();
     return c;
@@ -156,12 +156,42 @@ CommandContext CSimApp::Context() const {
 // --- start-up ---------------------------------------------------------------------------------------
 
 bool CSimApp::InitInstance() {
+    RegisterResources();
+    CreateHiddenFrame();
+    FindLanguagePacks();
+    RegisterCommands();
+    RebuildMenus();
+    accelerators_ = AcceleratorTable();
+    qApp->installEventFilter(this);
+    ShowFrame();
+    ChooseLanguage();
+    if (!ColourDepthUsable(shell_.ScreenBitsPerPixel)) {
+        AppMessages().Show(sid::NeedsColourDepth, MessageButtons::Ok, MessageIcon::Stop);
+        exitCode = 1;
+        return false;
+    }
+    ReadStartSettings();
+    if (!OpenGraphics()) {
+        exitCode = 1;
+        return false;
+    }
+    ConnectFlightAndWorld();
+    DrawFirstFrame();
+    ConnectTransmitter();
+    StartIdleLoop();
+    return true;
+}
+
+void CSimApp::RegisterResources() {
     RegisterSimulatorResources(AppResources());
     SetFlightStringSource([](int id) { return AppResources().HasString(id) ? Str(id) : std::string(); });
     platform::AppMessages().SetResources(&AppResources());
     platform::AppMessages().SetTitle("TALVER");
     commands_.SetResources(&AppResources());
+}
 
+// The frame exists, placed but hidden, before the menus are built into it.
+void CSimApp::CreateHiddenFrame() {
     MonitorOpenCount = 0;
     DeviceReady = 0;
     SimRunning = 0;
@@ -171,56 +201,51 @@ bool CSimApp::InitInstance() {
     if (auto* qt = dynamic_cast<platform::QtMessageService*>(&platform::AppMessages()))
         qt->SetParent(frame_.get());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        ScreenWidth = screen->geometry().width();
-        ScreenHeight = screen->geometry().height();
-        ScreenBitsPerPixel = screen->depth();
+        shell_.ScreenWidth = screen->geometry().width();
+        shell_.ScreenHeight = screen->geometry().height();
+        shell_.ScreenBitsPerPixel = screen->depth();
     }
-    MainWindowPlacement = LoadWindowPlacement(profile_, ScreenWidth, ScreenHeight);
-    {
-        platform::WindowPlacement hidden = MainWindowPlacement;
-        hidden.showCmd = platform::WindowPlacement::Hide;
-        platform::SetWindowPlacement(frame_.get(), hidden);
-    }
-    // Language packs.
-    LanguageNames = {};
-    LanguageCount = 0;
-    CurrentLanguage = -1;
+    shell_.MainWindowPlacement = LoadWindowPlacement(profile_, shell_.ScreenWidth, shell_.ScreenHeight);
+    platform::WindowPlacement hidden = shell_.MainWindowPlacement;
+    hidden.showCmd = platform::WindowPlacement::Hide;
+    platform::SetWindowPlacement(frame_.get(), hidden);
+}
+
+void CSimApp::FindLanguagePacks() {
+    shell_.LanguageNames = {};
+    shell_.LanguageCount = 0;
+    shell_.CurrentLanguage = -1;
     for (const auto& pack : platform::ListLanguagePacks("SPRACHEN", kMaxLanguages)) {
-        LanguageNames[static_cast<std::size_t>(LanguageCount)] = pack.name;
-        if (platform::ToLower1252(pack.name) == "deutsch") CurrentLanguage = LanguageCount;
-        ++LanguageCount;
+        shell_.LanguageNames[static_cast<std::size_t>(shell_.LanguageCount)] = pack.name;
+        if (platform::ToLower1252(pack.name) == "deutsch") shell_.CurrentLanguage = shell_.LanguageCount;
+        ++shell_.LanguageCount;
     }
-    RegisterCommands();
-    RebuildMenus();
-    accelerators_ = AcceleratorTable();
-    qApp->installEventFilter(this);
+}
 
-    platform::SetWindowPlacement(frame_.get(), MainWindowPlacement);
+void CSimApp::ShowFrame() {
+    platform::SetWindowPlacement(frame_.get(), shell_.MainWindowPlacement);
     frame_->show();
-    if (MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+    if (shell_.MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+}
 
-    // Language.
-    if (LanguageCount >= 2) {
-        std::vector<std::string> names(LanguageNames.begin(), LanguageNames.begin() + LanguageCount);
-        const std::string saved = profile_.GetString("Allgemein", "Sprache", "");
-        const std::string user = LanguageForLocale(QLocale::system().name().left(2).toStdString());
-        LanguageDecision d = DecideLanguage(names, CurrentLanguage, saved, user);
-        if (d.askUser) {
-            std::string chosen = RunLanguageDialog(frame_.get(), names, CurrentLanguage);
-            d.switchTo = chosen.empty() || platform::EqualsNoCase(chosen, "deutsch")
-                             ? -1
-                             : FindLanguage(names, chosen);
-        }
-        InsertLanguageMenu();
-        if (d.switchTo >= 0) SetLanguage(d.switchTo);
+// With two or more packs: the saved language, else the user's, else the one the user picks.
+void CSimApp::ChooseLanguage() {
+    if (shell_.LanguageCount < 2) return;
+    std::vector<std::string> names(shell_.LanguageNames.begin(),
+                                   shell_.LanguageNames.begin() + shell_.LanguageCount);
+    const std::string saved = profile_.GetString("Allgemein", "Sprache", "");
+    const std::string user = LanguageForLocale(QLocale::system().name().left(2).toStdString());
+    LanguageDecision d = DecideLanguage(names, shell_.CurrentLanguage, saved, user);
+    if (d.askUser) {
+        std::string chosen = RunLanguageDialog(frame_.get(), names, shell_.CurrentLanguage);
+        d.switchTo =
+            chosen.empty() || platform::EqualsNoCase(chosen, "deutsch") ? -1 : FindLanguage(names, chosen);
     }
+    InsertLanguageMenu();
+    if (d.switchTo >= 0) SetLanguage(d.switchTo);
+}
 
-    if (!ColourDepthUsable(ScreenBitsPerPixel)) {
-        AppMessages().Show(sid::NeedsColourDepth, MessageButtons::Ok, MessageIcon::Stop);
-        exitCode = 1;
-        return false;
-    }
-
+void CSimApp::ReadStartSettings() {
     Training.Clear();
     InitFunktionTable();
     ReadSimParaIni();
@@ -232,13 +257,14 @@ bool CSimApp::InitInstance() {
     engineSounds_.wait = [](float seconds) { WaitSeconds(seconds); };
 
     LoadSettings(profile_, SoundAvailable());
+}
 
-    // Graphics.
+// The Direct3D stand-in and the chosen device; false (with its message shown) when there is none.
+bool CSimApp::OpenGraphics() {
     std::string error;
     d3d_ = platform::CreateGLDirect3D(&error);
     if (!d3d_) {
         AppMessages().Show(sid::NeedsDirectX8, MessageButtons::Ok, MessageIcon::Stop);
-        exitCode = 1;
         return false;
     }
     D3D8Adapter = profile_.GetString("Allgemein", "D3D8Adapter", "");
@@ -247,13 +273,14 @@ bool CSimApp::InitInstance() {
         d3d_->Release();
         d3d_ = nullptr;
         AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
-        exitCode = 1;
         return false;
     }
     // A software rasteriser is no hardware device, however it is reached.
     if (d3d_->IsSoftwareRenderer()) choice_.halFound = 0;
+    return true;
+}
 
-    // The flight and its world.
+void CSimApp::ConnectFlightAndWorld() {
     SetModelParamSource(&params_);
     InstallEngineHooks(Simulation);
     ModelHooks().modelFileTimeRead = [this](long long t) { modelFileTime = t; };
@@ -278,7 +305,9 @@ bool CSimApp::InitInstance() {
     InstallPanoramaScenery(&ProgramPanoHost());
     InitWorld(device_);
     AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
+}
 
+void CSimApp::DrawFirstFrame() {
     PendingKey = 0;
     GetFrameStep(1);
     PrepareHelModel();
@@ -286,7 +315,9 @@ bool CSimApp::InitInstance() {
     SimulationStep();
     BuildDisplayModeMenu();
     UpdateTitle();
+}
 
+void CSimApp::ConnectTransmitter() {
     // The interface search reports into the message pane while it runs.
     SetFlightStatusSink([this](const std::string& text) {
         if (!frame_) return;
@@ -298,12 +329,13 @@ bool CSimApp::InitInstance() {
         AppMessages().Show(sid::NoHardwareDriver, MessageButtons::Ok, MessageIcon::Information);
     CheckAutostartTimer();
     GetFrameStep(1);
+}
 
+void CSimApp::StartIdleLoop() {
     idle_ = std::make_unique<platform::IdleDriver>([this](long count) { return OnIdle(count); });
     idle_->Start();
     // Wakes the idle pass now and then, so the model file is watched while nothing else happens.
     modelWatchTimer_ = startTimer(kModelCheckMs);
-    return true;
 }
 
 void CSimApp::InterfaceSearch() {
@@ -716,6 +748,7 @@ bool CSimApp::SaveAllSettings() {
     SettingsSaveContext ctx;
     ctx.placement = platform::GetWindowPlacement(frame_.get());
     ctx.placementKnown = true;
+    ctx.language = shell_.SavedLanguage();
     return SaveSettings(profile_, ctx);
 }
 

@@ -177,11 +177,11 @@ void CSimApp::BuildDisplayModeMenu() {
 }
 
 void CSimApp::InsertLanguageMenu() {
-    if (LanguageCount < 1) return;
+    if (shell_.LanguageCount < 1) return;
     languageMenu_ = new QMenu(QString::fromStdString(Str(61288)), frame_.get());
-    for (int i = 0; i < LanguageCount; ++i)
+    for (int i = 0; i < shell_.LanguageCount; ++i)
         languageMenu_->addAction(commands_.CreateAction(
-            cmd::LanguageFirst + i, QString::fromStdString(LanguageNames[static_cast<std::size_t>(i)]),
+            cmd::LanguageFirst + i, QString::fromStdString(shell_.LanguageNames[static_cast<std::size_t>(i)]),
             languageMenu_));
     commands_.Track(languageMenu_);
     const auto top = frame_->menuBar()->actions();
@@ -192,13 +192,13 @@ void CSimApp::InsertLanguageMenu() {
 }
 
 void CSimApp::SetLanguage(int index) {
-    if (index == CurrentLanguage || index < 0 || index >= LanguageCount) return;
-    const std::string name = LanguageNames[static_cast<std::size_t>(index)];
+    if (index == shell_.CurrentLanguage || index < 0 || index >= shell_.LanguageCount) return;
+    const std::string name = shell_.LanguageNames[static_cast<std::size_t>(index)];
     // A pack that cannot be read keeps the language in force.
     if (!LoadLanguageResources(AppResources(), name)) return;
     RebuildMenus();
     BuildDisplayModeMenu();
-    CurrentLanguage = index;
+    shell_.CurrentLanguage = index;
     InsertLanguageMenu();
     UpdateLinkMenus();
     UpdateTitle();
@@ -258,18 +258,14 @@ void CSimApp::OnStartModelEditor() {
 }
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
-    const std::string lang = CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
-                                 ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
-                                 : std::string("deutsch");
+    const std::string lang = shell_.HelpLanguage();
     const std::string page = HelpPagePath(lang, topic);
     if (!platform::OpenDocument(page))
         AppMessages().Show(platform::FormatC(Str(sid::HomepageError).c_str(), 2));
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {
-    const std::string lang = CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
-                                 ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
-                                 : std::string("deutsch");
+    const std::string lang = shell_.HelpLanguage();
     return ::HelpTopicExists(lang, topic);
 }
 
@@ -535,7 +531,7 @@ void CSimApp::OnGraphicsCard() {
 void CSimApp::RecreateDevice() {
     // Display-mode items of the old device go; those of the new one come.
     RebuildMenus();
-    if (LanguageCount >= 2) InsertLanguageMenu();
+    if (shell_.LanguageCount >= 2) InsertLanguageMenu();
     SimFullScreen = 0;
     FullScreenModeIndex = -1;
     VSync = 1;

@@ -1,6 +1,7 @@
 // A panorama frame at 1280x720: the shipped photo panorama (eight tiles) from the pilot's place toward the
 // club hut, the shipped helicopter hovering in front of it with its shadow on the hut, drawn on the software
-// renderer and on the null device (our own code alone). The 3D world's frame is world_bench's.
+// renderer (with the scenery's soft shadow, and with the 3D world's hard one) and on the null device (our
+// own code alone). The 3D world's frame is world_bench's.
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
 #include "engine/DXShadow.h"
@@ -113,9 +114,11 @@ struct PanoRig {
     }
 };
 
-void PanoFrame(benchmark::State& state, bool gl) {
+void PanoFrame(benchmark::State& state, bool gl, bool hardShadow = false) {
     PanoRig rig(gl);
     if (!rig.ok) return state.SkipWithError("no panorama");
+    // The 3D world's hard shadow instead of the scenery's soft one: what the soft shadow's blur costs.
+    if (hardShadow) CurrentModel->shadow->SetDefaultColour();
     Renderer.RenderFrame(1); // textures and buffers made once, the shadow linked
     double cpu = 0;
     for (auto _ : state) {
@@ -136,10 +139,17 @@ void PanoFrame(benchmark::State& state, bool gl) {
     state.counters["main_cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     state.counters["shadow_on_hut"] =
         ActivePano->shadowSlots.empty() ? 0 : ActivePano->shadowSlots[0].triangleCount;
+    int drawn = 0;
+    for (const PanoOccluder& o : ActivePano->occluderData)
+        drawn += o.drawnThisFrame;
+    state.counters["occluders_drawn"] = drawn;
 }
 
 void BM_PanoFrameGL(benchmark::State& s) {
     PanoFrame(s, true);
+}
+void BM_PanoFrameGLHardShadow(benchmark::State& s) {
+    PanoFrame(s, true, true);
 }
 void BM_PanoFrameNull(benchmark::State& s) {
     PanoFrame(s, false);
@@ -148,4 +158,5 @@ void BM_PanoFrameNull(benchmark::State& s) {
 } // namespace
 
 BENCHMARK(BM_PanoFrameGL)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_PanoFrameGLHardShadow)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(BM_PanoFrameNull)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

@@ -17,6 +17,7 @@
 #include "editor/View3D.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/Controls.h"
@@ -252,9 +253,10 @@ bool CModObj::OnInsertObject() {
     if (IsValidPoint(m, point)) {
         const int sf = m.points[point].SpecialFunction;
         if (sf == SF_MAIN_GEAR_LOWEST || sf == SF_NOSE_GEAR_LOWEST) {
-            Services().Message(
-                61259, "Der tiefste Fahrwerkspunkt kann nicht als  \r\nObjektbezugspunkt verwendet werden.",
-                0x10);
+            Services().Message(61259,
+                               ModelText(61259, "Der tiefste Fahrwerkspunkt kann nicht als  \r\n"
+                                                "Objektbezugspunkt verwendet werden."),
+                               0x10);
             return false;
         }
     }

@@ -1,7 +1,8 @@
 # The editor's journeys through the real program: toq with a state file the tests poll (toq_e2e),
 # driven by keys and clicks on an X server of its own, with openbox where window state matters.
 if(TALVER_TESTS AND TARGET toq)
-  add_executable(toq_e2e ${PROJECT_SOURCE_DIR}/editor/tests/ToqE2EHost.cpp)
+  add_executable(toq_e2e ${PROJECT_SOURCE_DIR}/editor/tests/ToqE2EHost.cpp
+                         ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
   target_link_libraries(toq_e2e PRIVATE editor "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_pages>")
   add_dependencies(toq_e2e shipped_data)
 

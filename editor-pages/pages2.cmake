@@ -15,6 +15,7 @@ set(PAGES2_TEST_SUPPORT
 # Every page's texts come with the whole library.
 talver_tests(editor_language_tests
   SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/LanguageCoverageTest.cpp
+          ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp
   LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_pages>")
 talver_tests(editor_pages2_tests
   SOURCES ${PAGES2_TEST_SUPPORT} ${CMAKE_CURRENT_LIST_DIR}/tests/ElementPagesWidgetTest.cpp

@@ -31,6 +31,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 
 using namespace platform;
@@ -163,6 +164,7 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     }
     AppMessages().SetResources(&AppResources());
     AppMessages().SetTitle(AppResources().String(IDS_APP_TITLE));
+    platform::ApplyQtTranslation(AppResources());
     // 4, 6. main frame, shown as it was placed
     m_pMainWnd = new CMainFrame(*this);
     commands.SetResources(&AppResources());
@@ -425,14 +427,9 @@ void CEditorApp::EndDefineModes() {
 
 // ---- services ----
 
-int CEditorApp::Message(int id, const std::string& text, unsigned flags) {
-    // A language pack's text replaces the built-in one when the caller passed that very text.
-    std::string shown = text;
-    if (AppResources().HasLanguagePack()) {
-        const std::string translated = AppResources().String(id);
-        if (!translated.empty() && (text.empty() || text == BuiltInString(id))) shown = translated;
-    }
-    return AppMessages().Show(shown, Buttons(flags), Icon(flags));
+int CEditorApp::Message(int /*id*/, const std::string& text, unsigned flags) {
+    // Callers format the text of their id in the language in force (ModelText, LoadString).
+    return AppMessages().Show(text, Buttons(flags), Icon(flags));
 }
 
 void CEditorApp::RmRelease(void* object) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "editor/AppViews.h"
 #include "editor/CommandIds.h"
@@ -27,6 +28,7 @@
 #include "modeldata/ObjectOps.h"
 #include "modeldata/PointOps.h"
 #include "modeldata/RotorOps.h"
+#include "modeldata/Views.h"
 #include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
@@ -148,7 +150,7 @@ void OpenModelFile(CEditorApp& app, const std::string& path) {
 void ImportModCommand(CEditorApp& app) {
     EndDefineModes();
     platform::FileDialogRequest req;
-    req.filter = "Modelldarstellung (*.mod)|*.mod||";
+    req.filter = ViewText(61463, "Modelldarstellung (*.mod)|*.mod||");
     req.defaultExt = "mod";
     auto chosen = platform::AppFileDialogs().Run(req);
     if (!chosen) return;
@@ -162,8 +164,8 @@ void ExportModCommand(CEditorApp& app) {
     if (!app.ConfirmUnusedForExport()) return;
     platform::FileDialogRequest req;
     req.save = true;
-    req.title = "Objekt bzw. Modelldarstellung speichern";
-    req.filter = "Modelldarstellung (*.mod)|*.mod||";
+    req.title = ViewText(61464, "Objekt bzw. Modelldarstellung speichern");
+    req.filter = ViewText(61463, "Modelldarstellung (*.mod)|*.mod||");
     req.defaultExt = "mod";
     req.fileName = app.projectPath.empty() ? std::string() : ReplaceExtension(app.projectPath, ".mod");
     req.initialFolder = model.modelType == 1 ? "Flugzeug\\" : "Heli\\";
@@ -610,6 +612,24 @@ std::string FormatId(int stringId, const std::vector<TextArg>& args) {
     return FormatText(platform::AppResources().String(stringId), args);
 }
 
+namespace {
+// The key a command's item names after the tab in the main menu of the language in force.
+std::string MenuShortcut(int command) {
+    std::function<std::string(const std::vector<platform::MenuItem>&)> find =
+        [&](const std::vector<platform::MenuItem>& items) -> std::string {
+        for (const platform::MenuItem& i : items) {
+            if (i.kind == platform::MenuItem::Kind::Command && i.id == command) {
+                const std::size_t tab = i.text.find('\t');
+                return tab == std::string::npos ? std::string() : i.text.substr(tab + 1);
+            }
+            if (std::string found = find(i.items); !found.empty()) return found;
+        }
+        return {};
+    };
+    return find(platform::AppResources().Menu(128).items);
+}
+} // namespace
+
 // ---- binding ----
 
 void BindEditorCommands(CEditorApp& app) {
@@ -655,7 +675,7 @@ void BindEditorCommands(CEditorApp& app) {
     });
     c.OnUpdate(ID_UNDO, [&app](CommandState& s) {
         s.Enable(app.undo.CanUndo());
-        s.SetText(app.undo.UndoMenuText());
+        s.SetText(app.undo.UndoMenuText(MenuShortcut(ID_UNDO)));
     });
     c.On(ID_REDO, [&app] {
         EndDefineModes();
@@ -663,7 +683,7 @@ void BindEditorCommands(CEditorApp& app) {
     });
     c.OnUpdate(ID_REDO, [&app](CommandState& s) {
         s.Enable(app.undo.CanRedo());
-        s.SetText(app.undo.RedoMenuText());
+        s.SetText(app.undo.RedoMenuText(MenuShortcut(ID_REDO)));
     });
     c.On(ID_DELETE, [&app] { DeleteSelection(app); });
     c.OnUpdate(ID_DELETE, [](CommandState& s) {

@@ -19,14 +19,11 @@ std::map<int, const char*>& GermanStrings() {
         {IDS_COLOUR_DEPTH,
          "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.           \r\n"
          "Zur Einstellung eines solchen können Sie folgendermaßen vorgehen:\r\n\r\n"
-         " - Klicken Sie auf START, EINSTELLUNGEN, und dann auf SYSTEMSTEUERUNG.\r\n"
-         " - Doppelklicken Sie auf ANZEIGE.\r\n"
-         " - Wählen Sie die Registerkarte EINSTELLUNGEN.\r\n"
-         " - Wählen Sie in der Gruppe FARBEN den Modus High Color (16-Bit) oder True Color (32-Bit).\r\n"
-         " - Klicken Sie auf OK.\r\n"
+         " - Öffnen Sie die Anzeigeeinstellungen Ihrer Arbeitsumgebung.\r\n"
+         " - Wählen Sie eine Farbtiefe von 16 oder 32 Bit (24 Bit unter X11).\r\n"
          " - Starten Sie dieses Programm erneut."},
-        {IDS_NO_DRIVER, "Es konnten keine Direct-3D-Treiber gefunden werden !"},
-        {IDS_DX_INIT, "Fehler bei der DirectX Initialisierung !"},
+        {IDS_NO_DRIVER, "Es konnte kein Grafiktreiber mit OpenGL 3.3 gefunden werden !"},
+        {IDS_DX_INIT, "Fehler bei der OpenGL-Initialisierung !"},
         {IDS_MODEL_DATA, "Modelldaten"},
         {IDS_RECOVERY, "Die vorherige Sitzung wurde nicht ordnungsgemäß beendet.\r\n"
                        "Der letzte Programmzustand wird wiederhergestellt."},

@@ -18,6 +18,7 @@
 #include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -119,6 +120,7 @@ void CMainFrame::SetLanguage(int index) {
     } else if (!res.LoadLanguagePack("SPRACHEN.TOQ\\" + languageFiles_[index])) {
         return;
     }
+    platform::ApplyQtTranslation(res);
     const bool sheet = app_.m_pModData != nullptr;
     if (sheet) {
         app_.m_pModData->ShowRestored();

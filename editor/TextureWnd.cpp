@@ -13,6 +13,7 @@
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
 #include "editor/Scene3D.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/Views.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Paths.h"
@@ -65,10 +66,8 @@ void CTextureWnd::AttachSubWindow(QMdiSubWindow* sub) {
 }
 
 std::string CTextureWnd::Title() const {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, ViewText(61482, "Mehrseitenansicht - %s (%dx%d)").c_str(),
-                  app_.data.bitmapName.c_str(), Photo().bitmap.width(), Photo().bitmap.height());
-    return buf;
+    return FormatModelText(61482, "Mehrseitenansicht - %s (%dx%d)", app_.data.bitmapName.c_str(),
+                           Photo().bitmap.width(), Photo().bitmap.height());
 }
 
 bool CTextureWnd::Load(std::string* error) {
@@ -97,14 +96,19 @@ bool CTextureWnd::Load(std::string* error) {
     return true;
 }
 
+namespace {
+// The project's message for a bitmap that cannot be opened, with what the reader found beneath it.
+std::string BitmapUnreadable(const std::string& path, const std::string& error) {
+    return FormatModelText(61423, "Die Mehrseitenansicht %s \r\nkann nicht geöffnet werden.", path.c_str()) +
+           "\r\n" + error;
+}
+} // namespace
+
 bool CTextureWnd::LoadBitmap() {
     std::string error;
     if (Load(&error)) return true;
     // The bitmap is not used half loaded: the views keep their rectangles and the old picture.
-    app_.Message(61423,
-                 "Die Mehrseitenansicht " + app_.GetBitmapPath() + " \r\nkann nicht geöffnet werden.\r\n" +
-                     error,
-                 0x10);
+    app_.Message(61423, BitmapUnreadable(app_.GetBitmapPath(), error), 0x10);
     fileTime_ = platform::FileTimeSeconds(app_.GetBitmapPath()).value_or(0);
     return false;
 }
@@ -119,10 +123,7 @@ bool CTextureWnd::ReloadBitmap(bool show) {
         ok = Load(&error);
     }
     if (!ok) {
-        app_.Message(61423,
-                     "Die Mehrseitenansicht " + app_.GetBitmapPath() +
-                         " \r\nkann nicht geöffnet werden.\r\n" + error,
-                     0x10);
+        app_.Message(61423, BitmapUnreadable(app_.GetBitmapPath(), error), 0x10);
         fileTime_ = platform::FileTimeSeconds(app_.GetBitmapPath()).value_or(0);
         return false;
     }

@@ -188,20 +188,24 @@ void MoveWithGear(SimBody& model, SimBodyPoint& p, std::size_t i, const GearRow 
 // The point's clearance above what it would touch (negative: below), with the surface and its normal.
 float PointClearance(SimBody& model, SimBodyPoint& p, std::size_t i, PanoramaGround* pano, bool near,
                      const Vector3& previous, Vector3& normal, const GroundSurface*& surface) {
-    const Basis& att = model.attitude;
     float c;
     if (pano) {
         c = model.heightAboveGround;
         // Only points far enough out in their octant can reach a polygon in reach.
         const int octant = (p.model.x >= 0 ? 1 : 0) | (p.model.y >= 0 ? 2 : 0) | (p.model.z >= 0 ? 4 : 0);
         if ((near && p.distance >= model.octantThreshold[octant]) || c < 0) {
-            // A wheel touches with its tyre: the radius along the normal.
+            // A wheel touches with its tyre, the radius along the normal less as it leans over.
             float radius = 0.0025f;
+            bool wheel = false;
             if (p.special & SF_GEAR_LOWEST)
                 for (const SimBodyWheel& w : model.wheels)
-                    if (w.centre == static_cast<int>(i)) radius = std::fmax(radius, w.radius);
+                    if (w.centre == static_cast<int>(i)) {
+                        radius = std::fmax(radius, WheelContactRadius(model, w));
+                        wheel = true;
+                    }
             Vector3 contact;
-            c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, normal, surface, contact);
+            c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, wheel, normal, surface,
+                                   contact);
             // The next pass moves the point from just above the surface it rests on.
             if (c < 0.1f) p.sweepStart = contact;
         }
@@ -218,22 +222,8 @@ float PointClearance(SimBody& model, SimBodyPoint& p, std::size_t i, PanoramaGro
         c = model.heightAboveGround;
     if ((p.special & SF_GEAR_LOWEST) && !pano) {
         // A wheel on this point touches with its tyre, less when it leans over.
-        for (const SimBodyWheel& w : model.wheels) {
-            if (w.centre != static_cast<int>(i)) continue;
-            float R = w.radius, W = std::fabs(w.width);
-            float s = 0;
-            int n = static_cast<int>(model.points.size());
-            if (W > 1e-4f && w.inner >= 0 && w.inner < n && w.outer >= 0 && w.outer < n) {
-                float hi = ToWorld(model.points[w.inner].model, att).y;
-                float ho = ToWorld(model.points[w.outer].model, att).y;
-                s = (hi - ho) / W;
-                s *= s;
-            }
-            float V = R - s * (4 * R - 2 * W);
-            V = std::fmin(V, R);
-            V = std::fmax(V, W);
-            c -= V;
-        }
+        for (const SimBodyWheel& w : model.wheels)
+            if (w.centre == static_cast<int>(i)) c -= WheelContactRadius(model, w);
     }
     return c;
 }
@@ -334,11 +324,46 @@ void SplitOnAnchors(SimBody& m, const SimBodyContactEdge& e, const Vector3& cont
     AddContactSlot(e.anchor2, m.points[e.anchor2], n, t * depth, surface, slots, code);
 }
 
+// Near one of its ends (the first or last tenth) a model edge's push leans toward those of the model edges
+// that share that end and touch the same scenery edge, the more the nearer the end: where one edge hands
+// the contact on to the next the normal turns smoothly.
+Vector3 BlendWithNeighbours(const SimBody& m, std::size_t index, int scenery, const Vector3& at,
+                            const Vector3& n, PanoramaGround& pano) {
+    const SimBodyContactEdge& e = m.contactEdges[index];
+    const Vector3 d = Sub(m.points[e.a].world, m.points[e.b].world);
+    const float len2 = Dot(d, d);
+    if (len2 < 1e-12f) return n;
+    const float t = Dot(Sub(at, m.points[e.b].world), d) / len2;
+    int shared;
+    float weight;
+    if (t < 0.1f)
+        shared = e.b, weight = 1 - 10 * t;
+    else if (t > 0.9f)
+        shared = e.a, weight = 10 * (t - 0.9f);
+    else
+        return n;
+    Vector3 sum = n;
+    for (std::size_t k = 0; k < m.contactEdges.size(); ++k) {
+        const SimBodyContactEdge& o = m.contactEdges[k];
+        if (k == index || (o.a != shared && o.b != shared) || !ValidPoint(m, o.a) || !ValidPoint(m, o.b))
+            continue;
+        const SimBodyPoint &A = m.points[o.a], &B = m.points[o.b];
+        Vector3 at2, n2;
+        float depth2 = 0;
+        const GroundSurface* surface2 = nullptr;
+        if (pano.EdgeContact(B.world, B.previous, Sub(A.world, B.world), Sub(A.previous, B.previous), scenery,
+                             false, at2, depth2, n2, surface2))
+            sum = Add(sum, Scale(weight, n2));
+    }
+    return Length(sum) > 1e-7f ? Normalize(sum) : n;
+}
+
 // Model edges against the scenery edges: the edges' points keep tracking the scenery edge they hit until
 // they leave it; while one is free, every scenery edge in reach is tried.
 void EdgeContacts(SimBody& m, PanoramaGround& pano, ContactSlot* slots, int& code) {
     const int sceneryEdges = pano.SceneryEdgeCount();
-    for (SimBodyContactEdge& e : m.contactEdges) {
+    for (std::size_t index = 0; index < m.contactEdges.size(); ++index) {
+        SimBodyContactEdge& e = m.contactEdges[index];
         if (!ValidPoint(m, e.a) || !ValidPoint(m, e.b)) continue;
         bool valid = true;
         for (int k = 0; k < 4; ++k)
@@ -366,6 +391,7 @@ void EdgeContacts(SimBody& m, PanoramaGround& pano, ContactSlot* slots, int& cod
                 if (!anchored) FreeSlot(p, slots);
                 continue;
             }
+            n = BlendWithNeighbours(m, index, p.trackedEdge, at, n, pano);
             if (!anchored) {
                 PlaceEdgePoint(m, p, at);
                 AddContactSlot(e.edgePoints[k], p, n, depth, surface, slots, code);
@@ -383,6 +409,7 @@ void EdgeContacts(SimBody& m, PanoramaGround& pano, ContactSlot* slots, int& cod
                 tracked = tracked || m.points[e.edgePoints[k]].trackedEdge == s;
             if (tracked) continue;
             if (!pano.EdgeContact(B.world, B.previous, d1, d0, s, true, at, depth, n, surface)) continue;
+            n = BlendWithNeighbours(m, index, s, at, n, pano);
             SimBodyPoint& p = m.points[e.edgePoints[free]];
             if (!anchored) {
                 if (!CanTakeContact(p, slots) || !(depth < -1e-7f)) continue;
@@ -400,6 +427,21 @@ void EdgeContacts(SimBody& m, PanoramaGround& pano, ContactSlot* slots, int& cod
     }
 }
 } // namespace
+
+float WheelContactRadius(const SimBody& model, const SimBodyWheel& w) {
+    const float R = w.radius, W = std::fabs(w.width);
+    float s = 0;
+    const int n = static_cast<int>(model.points.size());
+    if (W > 1e-4f && w.inner >= 0 && w.inner < n && w.outer >= 0 && w.outer < n) {
+        const float hi = ToWorld(model.points[w.inner].model, model.attitude).y;
+        const float ho = ToWorld(model.points[w.outer].model, model.attitude).y;
+        s = (hi - ho) / W;
+        s *= s;
+    }
+    float V = R - s * (4 * R - 2 * W);
+    V = std::fmin(V, R);
+    return std::fmax(V, W);
+}
 
 float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor) {
     int M = -1, T = -1;

@@ -43,9 +43,10 @@ class PanoramaGround {
     virtual void GroundBelow(const Vector3& p, const Basis& axes, float extentRadius, float& height,
                              float& nearest, float& worstExcess, float octantThreshold[8]) = 0;
     // Point `index` moving from p0 to p1 with its radius along the normal: its penetration (negative below
-    // the ground) or 0.1 when it touches nothing; `contact` is where it rests, just above the surface.
-    virtual float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, Vector3& normal,
-                               const GroundSurface*& surface, Vector3& contact) = 0;
+    // the ground) or 0.1 when it touches nothing; `contact` is where it rests, just above the surface. A
+    // wheel rolls over the surface's bumps.
+    virtual float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, bool wheel,
+                               Vector3& normal, const GroundSurface*& surface, Vector3& contact) = 0;
     // Scenery edges (a table's rim, a roof's ridge) that model edges can hit; in reach when their first
     // contact polygon was in reach of the last ground query.
     virtual int SceneryEdgeCount() const = 0;
@@ -77,6 +78,9 @@ extern PanoramaGround* ActivePanoramaGround;
 void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering = 0,
                           bool edgeContacts = false);
 float PlaceModelOnGround(SimBody& model, float headingDeg, float pitchFactor);
+// How far below the centre a wheel touches: its tyre radius, less as it leans over (the contact runs
+// round the tyre's elliptic outline), never less than its width.
+float WheelContactRadius(const SimBody& model, const SimBodyWheel& w);
 
 struct ContactParams {
     float MASSE = 1;

@@ -32,29 +32,6 @@ std::string BuiltIn(int id) {
     return it != BuiltInTexts().end() ? it->second : std::string();
 }
 
-// The conversion letters of a printf format in order; false for what the flight never passes
-// ('*', '%n', length modifiers) or a format cut off after '%'.
-bool Conversions(const std::string& f, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != '%') continue;
-        if (++i >= f.size()) return false;
-        if (f[i] == '%') continue;
-        while (i < f.size() && std::string_view("-+ #0").find(f[i]) != std::string_view::npos)
-            ++i;
-        while (i < f.size() && f[i] >= '0' && f[i] <= '9')
-            ++i;
-        if (i < f.size() && f[i] == '.') {
-            ++i;
-            while (i < f.size() && f[i] >= '0' && f[i] <= '9')
-                ++i;
-        }
-        if (i >= f.size() || std::string_view("fFeEgGs").find(f[i]) == std::string_view::npos) return false;
-        out += f[i];
-    }
-    return true;
-}
-
 } // namespace
 
 std::string FlightTextOf(int id) {
@@ -64,10 +41,8 @@ std::string FlightTextOf(int id) {
 
 std::string FormatFlightText(int id, ...) {
     const std::string builtIn = BuiltIn(id);
-    std::string format = FlightString(id);
-    std::string want, have;
-    if (format.empty() || !Conversions(builtIn, want) || !Conversions(format, have) || want != have)
-        format = builtIn;
+    const std::string translated = FlightString(id);
+    const std::string& format = platform::CheckedFormat(translated, builtIn);
     va_list args;
     va_start(args, id);
     std::string s = platform::VFormatC(format.c_str(), args);

@@ -1,6 +1,6 @@
 // Writes the binary seeds of the fuzz targets, one folder per target, below the folder given: images in
-// every format and depth the readers know, a model file with an embedded texture, a project file and a
-// calibration file, each made by our own writers.
+// every format and depth the readers know, a model file with an embedded texture, a project file, a
+// calibration file, a channel assignment and a panorama scenery, each made by our own writers.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,8 @@
 #include "modeldata/ProjectFile.h"
 #include "platform/base/Paths.h"
 #include "platform/image/Image.h"
+#include "scenery/tests/PanoFixture.h"
+#include "simulator/FncFile.h"
 #include "transmitter/Kalibrierung.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +113,18 @@ int main(int argc, char** argv) {
         Put("kal", "default.kal",
             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
+
+    // A channel assignment with its calibration behind it (the fuzz target splits them at 48 bytes).
+    {
+        std::ifstream in("seed.kal", std::ios::binary);
+        Put("fnc", "default.fnc",
+            FncBytes(FunktionTable) +
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        Put("fnc", "short.fnc", FncBytes(FunktionTable).substr(0, 47));
+    }
+
+    // The tests' small panorama scenery: ground, a table with its rim, a bank, an obstacle, start places.
+    Put("wlp", "test.wlp", WriteWlp(MakeTestWlp()));
 
     // Settings with each kind of line end.
     Put("ini", "cr.ini", "[Simulation]\rModell=HELI\\TRAINER.MOD\rVSync=1\r");

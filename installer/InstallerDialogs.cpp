@@ -21,7 +21,7 @@ CInstallerDialog::CInstallerDialog(int templateId, QWidget* parent) : QDialog(pa
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (templateId != IDD_WAIT_FOR_DEVICE) flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
-    setWindowTitle(QString::fromUtf8(kInstallerCaption));
+    setWindowTitle(DialogText(InstallerDialogText(templateId, IDC_CAPTION)));
     // The templates' 8-point dialog font.
     QFont font = this->font();
     font.setPointSize(8);
@@ -52,11 +52,11 @@ CInstallerDialog::CInstallerDialog(int templateId, QWidget* parent) : QDialog(pa
     frame_->setEnabled(false);
     frame_->hide();
 
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_ = new QPushButton(DialogText(InstallerDialogText(templateId, IDC_OK)), this);
     ok_->setObjectName(QString::number(IDC_OK));
     ok_->setGeometry(MapDialogRect(t.okButton, base_));
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancel_ = new QPushButton(DialogText(InstallerDialogText(templateId, IDC_CANCEL)), this);
     cancel_->setObjectName(QString::number(IDC_CANCEL));
     cancel_->setGeometry(MapDialogRect(t.cancelButton, base_));
     connect(ok_, &QPushButton::clicked, this, [this] { done(platform::IDOK); });

@@ -29,12 +29,19 @@ if(TALVER_TESTS)
       tests/InstallerAppTest.cpp
       tests/InstallerDialogsTest.cpp
       tests/PictureLayoutTest.cpp
+      ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp
     LIBS installer Qt6::Test)
+  # The program with a plug-in state and install answer of the test's choosing (everything else real).
+  add_executable(talverhidinst_e2e_host tests/E2EHost.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
+  target_link_libraries(talverhidinst_e2e_host PRIVATE installer)
+  target_include_directories(talverhidinst_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})
   talver_tests(installer_program_tests
     SOURCES tests/ProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp
     LIBS platform_base Qt6::Gui X11)
-  add_dependencies(installer_program_tests talverhidinst)
+  add_dependencies(installer_program_tests talverhidinst talverhidinst_e2e_host shipped_data)
   target_compile_definitions(installer_program_tests PRIVATE
     TALVERHIDINST_EXE="$<TARGET_FILE:talverhidinst>"
+    TALVERHIDINST_E2E_HOST="$<TARGET_FILE:talverhidinst_e2e_host>"
     TALVERHIDINST_UDEV_EXE="$<TARGET_FILE:talverhidinst-udev>")
 endif()

@@ -8,6 +8,7 @@
 #include "modeldata/ModelElements.h"
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
 #include "platform/base/Numbers.h"
 
@@ -162,10 +163,12 @@ int DeleteColours(EditorProject& app, std::vector<int> selected, const ViewColou
     if (used) {
         const bool one = selected.size() == 1;
         const std::string text =
-            one ? "Diese Operation löscht alle Flächen, Zylinder, Räder  \r\nund Rotoren, die diese "
-                  "Farbe verwenden !"
-                : "Diese Operation löscht alle Flächen, Zylinder, Räder  \r\nund Rotoren, die "
-                  "selektierten Farben verwenden !";
+            one ? ModelText(61346,
+                            "Diese Operation löscht alle Flächen, Zylinder, Räder  \r\nund Rotoren, die "
+                            "diese Farbe verwenden !")
+                : ModelText(61347,
+                            "Diese Operation löscht alle Flächen, Zylinder, Räder  \r\nund Rotoren, die "
+                            "selektierten Farben verwenden !");
         if (Services().Message(one ? 61346 : 61347, text, 0x1 /* MB_OKCANCEL */ | MB_ICONEXCLAMATION) != IDOK)
             return -1;
     }

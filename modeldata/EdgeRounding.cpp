@@ -4,6 +4,7 @@
 
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 
 using namespace ModelBox;
 
@@ -179,6 +180,7 @@ int SetFaceEdgesRounded(ModelRecord& m, int face) {
 }
 
 void ReportRoundingTableFull() {
-    Services().Message(61409, "Es können keine weiteren Abrundungs- \r\ndaten gespeichert werden.",
+    Services().Message(61409,
+                       ModelText(61409, "Es können keine weiteren Abrundungs- \r\ndaten gespeichert werden."),
                        MB_OK | MB_ICONSTOP);
 }

@@ -8,6 +8,7 @@
 
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
@@ -17,8 +18,10 @@ using namespace ModelBox;
 
 namespace {
 
-const char* const kCannotWrite =
-    "Die Datei konnte nicht zum Schreiben geöffnet werden.\r\nEntfernen Sie zunächst den Schreibschutz.";
+std::string CannotWrite() {
+    return ModelText(61422, "Die Datei konnte nicht zum Schreiben geöffnet werden.\r\n"
+                            "Entfernen Sie zunächst den Schreibschutz.");
+}
 
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
@@ -31,22 +34,6 @@ bool IsUndoPath(const std::string& path) {
 std::string Folder(const std::string& path) {
     platform::SplitPathParts p = platform::SplitPath(path);
     return p.drive + p.dir;
-}
-
-// The first two "%d" of a text (a language pack's too) replaced by the numbers; nothing else is
-// read as a format.
-std::string WithNumbers(const std::string& pattern, int a, int b) {
-    std::string out;
-    int used = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd' && used < 2) {
-            out += std::to_string(used++ == 0 ? a : b);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -119,9 +106,11 @@ bool EditorProject::WriteProject(const std::string& path) {
     std::string error;
     std::string stored = StoredBitmapName(&error);
     if (!error.empty()) {
-        s.Message(0,
-                  "Der Pfad der Mehrseitenansicht\r\n" + error +
-                      "\r\nist zu lang, um im Konstruktionsprojekt gespeichert zu werden.",
+        s.Message(mtext::BitmapPathTooLong,
+                  FormatModelText(mtext::BitmapPathTooLong,
+                                  "Der Pfad der Mehrseitenansicht\r\n%s\r\nist zu lang, um im "
+                                  "Konstruktionsprojekt gespeichert zu werden.",
+                                  error.c_str()),
                   MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -135,7 +124,7 @@ bool EditorProject::WriteProject(const std::string& path) {
     bool ok = SerializeProject(m_, data, tex, bytes, nullptr);
     data.bitmapName = held;
     if (!ok || !platform::WriteFileAtomic(path, bytes)) {
-        s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+        s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         return false;
     }
     return true;
@@ -152,9 +141,10 @@ bool EditorProject::SaveProject(const std::string& path) {
 bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
     ModelServices& s = Services();
     std::string bytes;
-    const std::string unreadable = "Das Konstruktionsprojekt " + path + " \r\nkann nicht gelesen werden.";
+    const std::string unreadable = FormatModelText(
+        mtext::ProjectUnreadable, "Das Konstruktionsprojekt %s \r\nkann nicht gelesen werden.", path.c_str());
     if (!platform::ReadFileBytes(path, bytes)) {
-        s.Message(0, unreadable, MB_OK | MB_ICONSTOP);
+        s.Message(mtext::ProjectUnreadable, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
     if (fromReset)
@@ -165,13 +155,15 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
     std::string error;
     if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                       *out.record, out.data, out.tex, &error)) {
-        s.Message(0, unreadable, MB_OK | MB_ICONSTOP);
+        s.Message(mtext::ProjectUnreadable, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
     if (!out.data.bitmapName.empty()) {
         std::string bitmap = GetBitmapPath(out.data.bitmapName);
         if (!platform::FileExists(bitmap)) {
-            s.Message(61423, "Die Mehrseitenansicht " + bitmap + " \r\nkann nicht geöffnet werden.",
+            s.Message(61423,
+                      FormatModelText(61423, "Die Mehrseitenansicht %s \r\nkann nicht geöffnet werden.",
+                                      bitmap.c_str()),
                       MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -200,7 +192,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
         if (platform::WriteDerivedFile(file, loaded.tex[k]))
             LoadObjectTexture(m_, file, k);
         else
-            s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+            s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
     }
     if (!undoFile) {
         int w = 0, h = 0;
@@ -242,8 +234,8 @@ bool EditorProject::OpenProject(const std::string& path) {
 
 int EditorProject::SaveModified() {
     if (!modified) return IDNO;
-    int answer =
-        Services().Message(61421, "Möchten Sie die Änderungen speichern ?", MB_YESNOCANCEL | MB_ICONQUESTION);
+    int answer = Services().Message(61421, ModelText(61421, "Möchten Sie die Änderungen speichern ?"),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return IDCANCEL;
     if (answer == IDNO) return IDNO;
     bool saved = projectPath.empty() ? Services().RunSaveAs() : SaveProject(projectPath);
@@ -323,7 +315,8 @@ bool EditorProject::CheckModelForExport() {
             int sf = m.points[k].SpecialFunction;
             if (!((sf & 32) || !(sf & 96))) continue;
             s.ShowPointPair(j, k);
-            std::string text = platform::FormatC(
+            std::string text = FormatModelText(
+                61474,
                 "Die Entfernug des Punktes .%d zu .%d ist sehr gering,       \r\nobwohl .%d nicht zu dem "
                 "gleichen "
                 "Fahrwerk gehört.              \r\n\r\nMöchten Sie den Export trotzdem ausführen ?\r\n",
@@ -339,7 +332,8 @@ bool EditorProject::CheckModelForExport() {
             if (m.points[k].SpecialFunction != sf || m.points[k].reference == m.points[j].reference) continue;
             s.ShowPointPair(j, k);
             s.Message(61475,
-                      platform::FormatC(
+                      FormatModelText(
+                          61475,
                           "Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
                           "gleicher Sonderfunktion   \r\nunterschiedliche Bezugspunkte haben.   "
                           "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
@@ -355,7 +349,8 @@ bool EditorProject::CheckModelForExport() {
             if (m.points[k].reference != r || m.points[k].SpecialFunction == sf) continue;
             s.ShowPointPair(j, k);
             s.Message(61476,
-                      platform::FormatC(
+                      FormatModelText(
+                          61476,
                           "Das Modell kann nicht exportiert werden, da die   \r\nPunkte .%d und .%d bei "
                           "gleichem Bezugspunkt   \r\nunterschiedliche Sonderfunktionen haben.   "
                           "\r\n\r\nBerichtigen entweder die Sonderfunktion oder den   \r\nBezugspunkt.\r\n",
@@ -370,38 +365,57 @@ bool EditorProject::CheckModelForExport() {
 bool EditorProject::ConfirmUnusedForExport() {
     int c = CountUnusedColours(m_), p = CountUnusedPoints(m_);
     if (c == 0 && p == 0) return true;
-    const char* ask = "Möchten Sie den Export trotzdem ausführen ?   ";
+    // Each text ends in the question "Möchten Sie den Export trotzdem ausführen ?   ".
     int id;
     std::string text;
     if (c > 1 && p > 1) {
         id = 61455;
-        text = platform::FormatC(
-            "Es wurden %d überflüssige Farben   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", c, p);
+        text =
+            FormatModelText(61455,
+                            "Es wurden %d überflüssige Farben   \r\nund %d überflüssige Punkte gefunden.   "
+                            "\r\n\r\nMöchten Sie den Export trotzdem ausführen ?   ",
+                            c, p);
     } else if (c == 1 && p == 1) {
         id = 61456;
-        text = "Es wurden eine überflüssige Farbe   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n";
+        text = ModelText(61456,
+                         "Es wurden eine überflüssige Farbe   \r\nund ein überflüssiger Punkt gefunden.   "
+                         "\r\n\r\nMöchten Sie den Export trotzdem ausführen ?   ");
     } else if (c == 1 && p > 1) {
         id = 61457;
-        text = platform::FormatC(
-            "Es wurden eine überflüssige Farbe   \r\nund %d überflüssige Punkte gefunden.   \r\n\r\n", p);
+        text =
+            FormatModelText(61457,
+                            "Es wurden eine überflüssige Farbe   \r\nund %d überflüssige Punkte gefunden.   "
+                            "\r\n\r\nMöchten Sie den Export trotzdem ausführen ?   ",
+                            p);
     } else if (c > 1 && p == 1) {
         id = 61458;
-        text = platform::FormatC(
-            "Es wurden %d überflüssige Farben   \r\nund ein überflüssiger Punkt gefunden.   \r\n\r\n", c);
+        text =
+            FormatModelText(61458,
+                            "Es wurden %d überflüssige Farben   \r\nund ein überflüssiger Punkt gefunden.   "
+                            "\r\n\r\nMöchten Sie den Export trotzdem ausführen ?   ",
+                            c);
     } else if (c == 0 && p > 1) {
         id = 61459;
-        text = platform::FormatC("Es wurden %d überflüssige Punkte gefunden.   \r\n", p);
+        text = FormatModelText(61459,
+                               "Es wurden %d überflüssige Punkte gefunden.   \r\n"
+                               "Möchten Sie den Export trotzdem ausführen ?   ",
+                               p);
     } else if (c > 1 && p == 0) {
         id = 61460;
-        text = platform::FormatC("Es wurden %d überflüssige Farben gefunden.   \r\n", c);
+        text = FormatModelText(61460,
+                               "Es wurden %d überflüssige Farben gefunden.   \r\n"
+                               "Möchten Sie den Export trotzdem ausführen ?   ",
+                               c);
     } else if (c == 0 && p == 1) {
         id = 61461;
-        text = "Es wurde ein überflüssiger Punkt gefunden.   \r\n";
+        text = ModelText(61461, "Es wurde ein überflüssiger Punkt gefunden.   \r\n"
+                                "Möchten Sie den Export trotzdem ausführen ?   ");
     } else {
         id = 61462;
-        text = "Es wurde eine überflüssige Farbe gefunden.   \r\n";
+        text = ModelText(61462, "Es wurde eine überflüssige Farbe gefunden.   \r\n"
+                                "Möchten Sie den Export trotzdem ausführen ?   ");
     }
-    return Services().Message(id, text + ask, MB_YESNO | MB_ICONQUESTION) != IDNO;
+    return Services().Message(id, text, MB_YESNO | MB_ICONQUESTION) != IDNO;
 }
 
 bool EditorProject::ExportMod(const std::string& path) {
@@ -423,23 +437,24 @@ bool EditorProject::ExportMod(const std::string& path) {
     const int simPoints = m_.pointCount + 6 * wheels; // the simulator's reader adds six for each wheel
     const SimMeshCount need = CountSimMesh(SimMeshInputOfExport(m_));
     if (simPoints > SimLimits::MAX_MODEL_P) {
-        std::string format = s.LoadString(IDS_EXPORT_SIM_POINTS);
-        if (format.empty()) format = kExportSimPoints;
-        s.Message(IDS_EXPORT_SIM_POINTS, WithNumbers(format, simPoints, SimLimits::MAX_MODEL_P),
+        s.Message(IDS_EXPORT_SIM_POINTS,
+                  FormatModelText(IDS_EXPORT_SIM_POINTS, kExportSimPoints, simPoints, SimLimits::MAX_MODEL_P),
                   MB_OK | MB_ICONSTOP);
     } else if (need.exceeded != SimMeshCount::None) {
         const bool groups = need.exceeded == SimMeshCount::GroupInfos;
-        const int id = groups ? IDS_EXPORT_SIM_GROUPS : IDS_EXPORT_SIM_VERTICES;
-        std::string format = s.LoadString(id);
-        if (format.empty()) format = groups ? kExportSimGroups : kExportSimVertices;
-        s.Message(id,
-                  groups ? WithNumbers(format, need.groupInfos, SIM_MESH_MAX_GROUP_INFOS)
-                         : WithNumbers(format, need.vertices, SIM_MESH_MAX_VERTICES),
+        s.Message(groups ? IDS_EXPORT_SIM_GROUPS : IDS_EXPORT_SIM_VERTICES,
+                  groups ? FormatModelText(IDS_EXPORT_SIM_GROUPS, kExportSimGroups, need.groupInfos,
+                                           SIM_MESH_MAX_GROUP_INFOS)
+                         : FormatModelText(IDS_EXPORT_SIM_VERTICES, kExportSimVertices, need.vertices,
+                                           SIM_MESH_MAX_VERTICES),
                   MB_OK | MB_ICONSTOP);
     } else if (!(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing))) {
-        s.Message(0, "Die Textur " + missing + " \r\nkann nicht gelesen werden.", MB_OK | MB_ICONSTOP);
+        s.Message(mtext::TextureUnreadable,
+                  FormatModelText(mtext::TextureUnreadable, "Die Textur %s \r\nkann nicht gelesen werden.",
+                                  missing.c_str()),
+                  MB_OK | MB_ICONSTOP);
     } else if (!platform::WriteFileAtomic(path, std::string_view(text))) {
-        s.Message(61422, kCannotWrite, MB_OK | MB_ICONSTOP);
+        s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         ok = false;
     }
     if (ReloadProject(tmp)) platform::DeleteFileAt(tmp); // else the restore point stays for recovery
@@ -452,8 +467,8 @@ bool EditorProject::CheckSaveAsFolder(const std::string& chosen) {
     std::string bitmapFolder = Folder(GetBitmapPath());
     if (bitmapFolder.empty() || strcasecmp(bitmapFolder.c_str(), Folder(chosen).c_str()) == 0) return true;
     Services().Message(61420,
-                       "Das Konstruktionsprojekt muß im gleichen\r\nVerzeichnis wie die Mehrseitenansicht\r\n"
-                       "gespeichert werden.",
+                       ModelText(61420, "Das Konstruktionsprojekt muß im gleichen\r\nVerzeichnis wie die "
+                                        "Mehrseitenansicht\r\ngespeichert werden."),
                        MB_OK | MB_ICONSTOP);
     return false;
 }

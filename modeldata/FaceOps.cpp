@@ -9,6 +9,7 @@
 #include "modeldata/ModelElements.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ObjectOps.h"
 #include "platform/base/Numbers.h"
 
@@ -103,7 +104,8 @@ bool IsFace(const ModelRecord& m, int group) {
 }
 
 void ReportNoRoom() {
-    Services().Message(61234, "Es können keine weiteren Flächen eingefügt werden.", MB_OK | MB_ICONSTOP);
+    Services().Message(61234, ModelText(61234, "Es können keine weiteren Flächen eingefügt werden."),
+                       MB_OK | MB_ICONSTOP);
 }
 
 } // namespace
@@ -191,8 +193,11 @@ bool AddFacePoint(EditorProject& app, FaceDefinition& def, int point) {
     }
     ModelEdit edit(app);
     if (!WriteFace(m, def.group, b)) {
-        Services().Message(0, "Für weitere Eckpunkte ist im Speicher der Flächendaten kein Platz mehr.",
-                           MB_OK | MB_ICONSTOP);
+        Services().Message(
+            mtext::FaceCornersFull,
+            ModelText(mtext::FaceCornersFull,
+                      "Für weitere Eckpunkte ist im Speicher der Flächendaten kein Platz mehr."),
+            MB_OK | MB_ICONSTOP);
         return false;
     }
     ++def.defined;

@@ -5,6 +5,7 @@
 
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "platform/base/Numbers.h"
 
 namespace {
@@ -214,7 +215,7 @@ std::string GearAngleText(const ModelRecord& m, int slot) {
 
 std::string GearCaption(const ModelRecord& m, int slot) {
     if (!Leg(m, slot)) return {};
-    return platform::FormatC("Fahrwerkseinstellungen für Bezugspunkt .%d", m.gears[slot].point);
+    return FormatModelText(61238, "Fahrwerkseinstellungen für Bezugspunkt .%d", m.gears[slot].point);
 }
 
 bool GearLegOrientation(const ModelRecord& m, int slot, float p, Vector3* forward, Vector3* up) {

@@ -11,6 +11,7 @@
 #include "modeldata/ModelElements.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
 #include "modeldata/WheelCylinderOps.h"
 #include "platform/base/Numbers.h"
@@ -120,16 +121,19 @@ bool WheelCanMirror(const ModelRecord& m, int group) {
 void ReportPointsFull() {
     Services().Message(
         61447,
-        "Diese Operation wurde nicht vollständig ausgeführt,\r\nda nicht genügend Punkte eingefügt "
-        "werden konnten.",
+        ModelText(61447,
+                  "Diese Operation wurde nicht vollständig ausgeführt,\r\nda nicht genügend Punkte eingefügt "
+                  "werden konnten."),
         MB_OK | MB_ICONSTOP);
 }
 
 void ReportGroupsFull() {
     Services().Message(
         61451,
-        "Diese Operation wurde nicht vollständig ausgeführt,\r\nda nicht genügend Flächen eingefügt "
-        "werden konnten.",
+        ModelText(
+            61451,
+            "Diese Operation wurde nicht vollständig ausgeführt,\r\nda nicht genügend Flächen eingefügt "
+            "werden konnten."),
         MB_OK | MB_ICONSTOP);
 }
 
@@ -202,7 +206,7 @@ bool AssignMirroredRotorPoints(ModelRecord& m, int oldPoints) {
         if (given[source] < 0) given[source] = freeSlot();
         const int slot = given[source];
         if (slot < 0) {
-            Services().Message(61365, "Es können keine weiteren Rotoren eingefügt werden.",
+            Services().Message(61365, ModelText(61365, "Es können keine weiteren Rotoren eingefügt werden."),
                                MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -584,11 +588,11 @@ int DeleteUnusedColours(EditorProject& app) {
         edit.Commit(61465);
     }
     if (deleted == 0)
-        s.Message(61466, "Es wurden keine überflüssigen Farben gefunden.  ", MB_OK);
+        s.Message(61466, ModelText(61466, "Es wurden keine überflüssigen Farben gefunden.  "), MB_OK);
     else if (deleted == 1)
-        s.Message(61467, "Es wurde eine Farbe gelöscht.  ", MB_OK);
+        s.Message(61467, ModelText(61467, "Es wurde eine Farbe gelöscht.  "), MB_OK);
     else
-        s.Message(61468, platform::FormatC("Es wurden %d Farben gelöscht.  ", deleted), MB_OK);
+        s.Message(61468, FormatModelText(61468, "Es wurden %d Farben gelöscht.  ", deleted), MB_OK);
     return deleted;
 }
 
@@ -651,10 +655,10 @@ int DeleteUnusedPoints(EditorProject& app) {
         edit.Commit(61469);
     }
     if (deleted == 0)
-        s.Message(61470, "Es wurden keine überflüssigen Punkte gefunden.  ", MB_OK);
+        s.Message(61470, ModelText(61470, "Es wurden keine überflüssigen Punkte gefunden.  "), MB_OK);
     else if (deleted == 1)
-        s.Message(61471, "Es wurde ein Punkt gelöscht.  ", MB_OK);
+        s.Message(61471, ModelText(61471, "Es wurde ein Punkt gelöscht.  "), MB_OK);
     else
-        s.Message(61472, platform::FormatC("Es wurden %d Punkte gelöscht.  ", deleted), MB_OK);
+        s.Message(61472, FormatModelText(61472, "Es wurden %d Punkte gelöscht.  ", deleted), MB_OK);
     return deleted;
 }

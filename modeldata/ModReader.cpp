@@ -13,6 +13,7 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
@@ -30,8 +31,10 @@ constexpr float kDegToRad = 0.01745329f;
 constexpr std::size_t kMaxEmbeddedBytes = 64u << 20; // far above any 2048 x 2048 true-colour bitmap
 constexpr int kMaxEmbeddedSide = 4096;
 
-const char* const kFull =
-    "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl überschritten würde. ";
+std::string Full() {
+    return ModelText(61407, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl "
+                            "überschritten würde. ");
+}
 
 // A bitmap file header good enough to be handed to the engine.
 bool LooksLikeBitmap(const std::string& bytes) {
@@ -118,7 +121,7 @@ class ModReader {
     bool GroupRoom(int poolNeed) {
         if (G0_ + ng_ >= MAX_MODEL_G || (poolNeed > 0 && m_.pool.count >= MODEL_POOL_SIZE) ||
             MODEL_POOL_SIZE - m_.pool.count < poolNeed)
-            return Fail(61407, kFull);
+            return Fail(61407, Full());
         return true;
     }
     // The next point slot, at a (rounded) position, without special function or reference.
@@ -305,8 +308,11 @@ bool ModReader::Line(std::string_view t) {
         if (O_ < MODEL_MAX_OBJECTS) m_.objects[O_].defaultEdge = v;
     } else if (t == "E") {
         if (m_.roundingCount >= MODEL_MAX_EDGES)
-            return Fail(61404, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
-                               "überschritten würde. ");
+            return Fail(
+                61404,
+                ModelText(61404,
+                          "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
+                          "überschritten würde. "));
         int a = GroupNumber(SEP_A), b = GroupNumber(SEP_A), state = Int(SEP_B);
         if (a < 0 || a >= MAX_MODEL_G || b < 0 || b >= MAX_MODEL_G || (state != 0 && state != 1) || !EndOk())
             return false;
@@ -365,8 +371,10 @@ bool ModReader::ReadRgbam() {
     if (!(alpha >= 0.0f && alpha <= 1.0f) || !EndOk()) return false;
     int target = C0_ + nc_;
     if (target >= MODEL_MAX_COLOURS)
-        return Fail(61405, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Farbanzahl "
-                           "überschritten würde. ");
+        return Fail(61405,
+                    ModelText(61405,
+                              "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Farbanzahl "
+                              "überschritten würde. "));
     colourMap_[number] = target;
     ModelColour& c = m_.colours[target];
     c.r = static_cast<std::uint8_t>(static_cast<int>(r * 255.0 / maxColour_));
@@ -381,8 +389,10 @@ bool ModReader::ReadRgbam() {
 
 bool ModReader::ReadP() {
     if (P0_ + np_ >= MAX_MODEL_P)
-        return Fail(61406, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Punktanzahl "
-                           "überschritten würde. ");
+        return Fail(61406,
+                    ModelText(61406,
+                              "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Punktanzahl "
+                              "überschritten würde. "));
     Vector3 v;
     v.x = Float(SEP_A);
     v.y = Float(SEP_A);
@@ -474,7 +484,7 @@ bool ModReader::ReadGroup(std::string_view t) {
         return true;
     }
     // Y, B, F, FBODEN: a count and a point list in the pool.
-    if (G0_ + ng_ >= MAX_MODEL_G || m_.pool.count >= MODEL_POOL_SIZE) return Fail(61407, kFull);
+    if (G0_ + ng_ >= MAX_MODEL_G || m_.pool.count >= MODEL_POOL_SIZE) return Fail(61407, Full());
     int n = Int(SEP_A);
     if (n < MIN_POLYECKEN || n > MAX_POLYECKEN || err_) return false;
     if (!GroupRoom(n)) return false;
@@ -555,7 +565,7 @@ bool ModReader::ReadTex() {
     if ((type == GROUP_FACE || type == GROUP_THICK_FACE) && texLines_ == 0) need = 2 * n;
     if (type == GROUP_THICK_FACE && texLines_ == n) need = 2 * n;
     if (need > 0 && (m_.pool.count >= MODEL_POOL_SIZE || MODEL_POOL_SIZE - m_.pool.count < need))
-        return Fail(61407, kFull);
+        return Fail(61407, Full());
 
     int u = Int(SEP_A);
     if (type == GROUP_WHEEL && texLines_ == 1) { // the texture radius; the rest is ignored
@@ -610,13 +620,21 @@ bool ModReader::ReadTex() {
 
 bool ModReader::ReadTexture(bool embedded) {
     const int slot = T0_ + nt_;
-    const std::string limitText = platform::FormatC("Das Objekt kann nicht eingefügt werden, da die maximale "
-                                                    " \r\nObjekttexturanzahl von %d erreicht ist.",
-                                                    MODEL_MAX_TEXTURES);
+    // The same text under two ids: a texture from a file, an embedded one.
+    auto limitText = [](bool embeddedTexture) {
+        return embeddedTexture ? FormatModelText(61398,
+                                                 "Das Objekt kann nicht eingefügt werden, da die maximale "
+                                                 " \r\nObjekttexturanzahl von %d erreicht ist.",
+                                                 MODEL_MAX_TEXTURES)
+                               : FormatModelText(61396,
+                                                 "Das Objekt kann nicht eingefügt werden, da die maximale "
+                                                 " \r\nObjekttexturanzahl von %d erreicht ist.",
+                                                 MODEL_MAX_TEXTURES);
+    };
     std::string bytes;
     int width = 256, height = 256, length = 0;
     if (!embedded) {
-        if (slot >= MODEL_MAX_TEXTURES) return Fail(61396, limitText);
+        if (slot >= MODEL_MAX_TEXTURES) return Fail(61396, limitText(false));
         // The file name from the second character (the first is its opening quote, whatever it is) up to the
         // next quote, beside the model file.
         const char* open = cur_;
@@ -627,8 +645,10 @@ bool ModReader::ReadTexture(bool embedded) {
         platform::SplitPathParts parts = platform::SplitPath(path_);
         std::string full = parts.drive + parts.dir + name;
         if (!platform::ReadFileBytes(full, bytes))
-            return Fail(61397, "Das Objekt kann nicht eingefügt werden, da die angegebene Textur  \r\n" +
-                                   full + " nicht gefunden werden konnte.");
+            return Fail(61397, FormatModelText(61397,
+                                               "Das Objekt kann nicht eingefügt werden, da die angegebene "
+                                               "Textur  \r\n%s nicht gefunden werden konnte.",
+                                               full.c_str()));
         cur_ = std::strchr(close, ',');
         if (!cur_) return false;
         ++cur_;
@@ -636,7 +656,7 @@ bool ModReader::ReadTexture(bool embedded) {
         length = Int(SEP_A);
         width = Int(SEP_A);
         height = Int(SEP_A);
-        if (slot >= MODEL_MAX_TEXTURES) return Fail(61398, limitText);
+        if (slot >= MODEL_MAX_TEXTURES) return Fail(61398, limitText(true));
     }
     int transparent = Whole(SEP_C);
     int r = 0, g = 0, b = 0;
@@ -699,8 +719,9 @@ bool ModReader::ReadRotor(std::string_view t) {
         if (slot >= MODEL_ROTORS || m_.rotors[slot].inUse) {
             Services().Message(
                 61399,
-                "Es können nicht alle Rotoren des Objektes  \r\nimportiert werden, da die maximale "
-                "Anzahl  \r\nbereits erreicht wurde.",
+                ModelText(61399,
+                          "Es können nicht alle Rotoren des Objektes  \r\nimportiert werden, da die maximale "
+                          "Anzahl  \r\nbereits erreicht wurde."),
                 MB_OK | MB_ICONEXCLAMATION);
             return true;
         }
@@ -735,22 +756,28 @@ bool ModReader::ReadRotor(std::string_view t) {
     }
     const bool main = t == "HAUPTROTOR";
     const int slot = main ? 0 : 1;
-    const char* what = main ? "Der Hauptrotor" : "Der Heckrotor";
     if (m_.modelType != 0) {
-        Services().Message(main ? 61400 : 61402,
-                           std::string(what) +
-                               " des Objektes kann nicht eingefügt werden,  \r\nda das aktuelle Modell "
-                               "kein Helikopter ist.",
-                           MB_OK | MB_ICONEXCLAMATION);
+        Services().Message(
+            main ? 61400 : 61402,
+            main ? ModelText(61400, "Der Hauptrotor des Objektes kann nicht eingefügt werden,  \r\n"
+                                    "da das aktuelle Modell kein Helikopter ist.")
+                 : ModelText(61402, "Der Heckrotor des Objektes kann nicht eingefügt werden,  \r\n"
+                                    "da das aktuelle Modell kein Helikopter ist."),
+            MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     if (m_.rotors[slot].inUse) {
-        Services().Message(main ? 61401 : 61403,
-                           std::string(what) +
-                               platform::FormatC(" des Objektes kann nicht eingefügt werden,  \r\nda "
-                                                 "bereits ein Rotor mit dem Index %d vorhanden ist.",
-                                                 slot),
-                           MB_OK | MB_ICONEXCLAMATION);
+        Services().Message(
+            main ? 61401 : 61403,
+            main ? FormatModelText(61401,
+                                   "Der Hauptrotor des Objektes kann nicht eingefügt werden,  \r\n"
+                                   "da bereits ein Rotor mit dem Index %d vorhanden ist.",
+                                   slot)
+                 : FormatModelText(61403,
+                                   "Der Heckrotor des Objektes kann nicht eingefügt werden,  \r\n"
+                                   "da bereits ein Rotor mit dem Index %d vorhanden ist.",
+                                   slot),
+            MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     int centre = PointNumber(SEP_A);
@@ -810,8 +837,10 @@ bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
         !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {
         Services().Message(
             61408,
-            "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein Fehler "
-            "aufgetreten ist. ",
+            ModelText(
+                61408,
+                "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein Fehler "
+                "aufgetreten ist. "),
             MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

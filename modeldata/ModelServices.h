@@ -32,8 +32,8 @@ class ModelServices {
   public:
     virtual ~ModelServices() = default;
 
-    // Message sink: `text` is the formatted German text of string `id`; the answer is
-    // IDOK, IDYES, IDNO or IDCANCEL. Without a user interface questions are answered Yes.
+    // Message sink: `text` is the text of string `id` in the language in force, formatted (ModelText);
+    // the answer is IDOK, IDYES, IDNO or IDCANCEL. Without a user interface questions are answered Yes.
     virtual int Message(int id, const std::string& text, unsigned flags);
 
     // Retained-mode objects kept in the model record (all null without a 3D view).

@@ -14,6 +14,7 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
@@ -237,18 +238,25 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
     ModelRecord& m = app.Model();
     ModelServices& s = Services();
     if (m.objectCount >= MODEL_MAX_OBJECTS) {
-        s.Message(0, "Es können keine weiteren Objekte eingefügt werden.", MB_OK | MB_ICONSTOP);
+        s.Message(mtext::ObjectsFull,
+                  ModelText(mtext::ObjectsFull, "Es können keine weiteren Objekte eingefügt werden."),
+                  MB_OK | MB_ICONSTOP);
         return result;
     }
     if (point < 0 || point >= m.pointCount) {
-        s.Message(0, "Wählen Sie zuerst den Punkt, an dem das Objekt eingefügt werden soll.",
+        s.Message(mtext::ObjectNeedsPoint,
+                  ModelText(mtext::ObjectNeedsPoint,
+                            "Wählen Sie zuerst den Punkt, an dem das Objekt eingefügt werden soll."),
                   MB_OK | MB_ICONSTOP);
         return result;
     }
     const int sf = m.points[point].SpecialFunction;
     if (sf == SF_MAIN_GEAR_LOWEST || sf == SF_NOSE_GEAR_LOWEST) {
-        s.Message(61259, "Der tiefste Fahrwerkspunkt kann nicht als  \r\nObjektbezugspunkt verwendet werden.",
-                  MB_OK | MB_ICONSTOP);
+        s.Message(
+            61259,
+            ModelText(61259,
+                      "Der tiefste Fahrwerkspunkt kann nicht als  \r\nObjektbezugspunkt verwendet werden."),
+            MB_OK | MB_ICONSTOP);
         return result;
     }
     const std::string tmp = "Undo\\tmp.mop";
@@ -277,16 +285,19 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
     if (line != 0) {
         int texAfter = m.textureCount;
         if (!app.ReloadProject(tmp))
-            s.Message(0, "Das Projekt konnte nicht wiederhergestellt werden.", MB_OK);
+            s.Message(mtext::RestoreFailed,
+                      ModelText(mtext::RestoreFailed, "Das Projekt konnte nicht wiederhergestellt werden."),
+                      MB_OK);
         for (int k = m.textureCount; k < MODEL_MAX_TEXTURES && k <= texAfter; ++k)
             if (!texBefore.count(k) && platform::FileExists(TexFileName(k)))
                 platform::DeleteFileAt(TexFileName(k));
         platform::DeleteFileAt(tmp);
         s.WaitCursor(false);
-        s.Message(61262,
-                  platform::FormatC(
-                      "Beim importieren des Objektes ist ein Fehler   \r\nin Zeile %d aufgetreten.", line),
-                  MB_OK | MB_ICONSTOP);
+        s.Message(
+            61262,
+            FormatModelText(
+                61262, "Beim importieren des Objektes ist ein Fehler   \r\nin Zeile %d aufgetreten.", line),
+            MB_OK | MB_ICONSTOP);
         return result;
     }
     platform::DeleteFileAt(tmp);
@@ -315,9 +326,10 @@ bool DeleteObject(EditorProject& app, int object) {
     const int user = FindObjectUsingPart(m, object);
     if (user >= 0) {
         Services().Message(61263,
-                           platform::FormatC("Das Objekt kann nicht gelöscht werden, da eines seiner\r\n"
-                                             "Bestandteile dem Objekt J%d als Bezugspunkt dient.",
-                                             user),
+                           FormatModelText(61263,
+                                           "Das Objekt kann nicht gelöscht werden, da eines seiner\r\n"
+                                           "Bestandteile dem Objekt J%d als Bezugspunkt dient.",
+                                           user),
                            MB_OK | MB_ICONSTOP);
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "platform/base/Numbers.h"
 
 namespace {
@@ -314,10 +315,11 @@ std::string OptimizeReport(const ModelRecord& m) {
     }
     // An empty kind has nothing hidden: 0 %, never a division by zero.
     auto share = [](int part, int all) { return all > 0 ? 100.0 * part / all : 0.0; };
-    return platform::FormatC(
-        "Die Optimierung wurde mit folgendem Ergebnis    \r\nerfolgreich beendet:\r\n\r\n"
-        "Punkte %.0f%%, Flächen %.0f%%, Zylinder %.0f%%.",
-        share(hiddenPoints, points), share(hiddenFaces, faces), share(hiddenCylinders, cylinders));
+    return FormatModelText(61480,
+                           "Die Optimierung wurde mit folgendem Ergebnis    \r\nerfolgreich beendet:\r\n\r\n"
+                           "Punkte %.0f%%, Flächen %.0f%%, Zylinder %.0f%%.",
+                           share(hiddenPoints, points), share(hiddenFaces, faces),
+                           share(hiddenCylinders, cylinders));
 }
 
 VisibilityOptimizer::~VisibilityOptimizer() {

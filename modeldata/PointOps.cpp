@@ -8,6 +8,7 @@
 #include "modeldata/ModelElements.h"
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ObjectOps.h"
 #include "platform/base/Numbers.h"
 
@@ -87,7 +88,8 @@ bool CanInsertPoint(int definedViews) {
 int InsertPoint(EditorProject& app, const Vector3& at) {
     ModelRecord& m = app.Model();
     if (m.pointCount >= MAX_MODEL_P) {
-        Services().Message(61310, "Es können keine weiteren Punkte eingefügt werden.", MB_OK | MB_ICONSTOP);
+        Services().Message(61310, ModelText(61310, "Es können keine weiteren Punkte eingefügt werden."),
+                           MB_OK | MB_ICONSTOP);
         return -1;
     }
     ModelEdit edit(app);
@@ -110,7 +112,8 @@ int DuplicatePoint(EditorProject& app, int point, int factor, bool* mirrorMoveOf
     ModelRecord& m = app.Model();
     if (!IsValidPoint(m, point)) return -1;
     if (m.pointCount >= MAX_MODEL_P) {
-        Services().Message(61310, "Es können keine weiteren Punkte eingefügt werden.", MB_OK | MB_ICONSTOP);
+        Services().Message(61310, ModelText(61310, "Es können keine weiteren Punkte eingefügt werden."),
+                           MB_OK | MB_ICONSTOP);
         return -1;
     }
     ModelEdit edit(app);
@@ -137,33 +140,34 @@ std::string GetPointUsageText(const ModelRecord& m, int P) {
         case GROUP_TUBE:
             for (int k = 0; k < g.g.y.count; ++k)
                 uses |= m.pool.data[g.g.y.points.Index() + k] == P;
-            if (uses) user = platform::FormatC("dem Zylinder Z%d", RowAmong(m, i, CylinderKind));
+            if (uses) user = FormatModelText(61303, "dem Zylinder Z%d", RowAmong(m, i, CylinderKind));
             break;
         case GROUP_CYLINDER:
             if (g.g.c.end1 == P || g.g.c.end2 == P)
-                user = platform::FormatC("dem Zylinder Z%d", RowAmong(m, i, CylinderKind));
+                user = FormatModelText(61303, "dem Zylinder Z%d", RowAmong(m, i, CylinderKind));
             break;
         case GROUP_FACE:
         case GROUP_THICK_FACE:
             for (int k = 0; k < g.g.f.count; ++k)
                 uses |= m.pool.data[g.g.f.corners.Index() + k] == P;
-            if (uses) user = platform::FormatC("der Fläche F%d", RowAmong(m, i, FaceKind));
+            if (uses) user = FormatModelText(61304, "der Fläche F%d", RowAmong(m, i, FaceKind));
             break;
         case GROUP_WHEEL:
             if (m.pool.data[g.g.w.block.Index() + 3] == P)
-                user = platform::FormatC("dem Rad R%d", RowAmong(m, i, WheelKind));
+                user = FormatModelText(61305, "dem Rad R%d", RowAmong(m, i, WheelKind));
             break;
         default:
             break;
         }
     }
     for (int i = 0; i < m.pointCount && user.empty(); ++i)
-        if (m.points[i].reference == P) user = platform::FormatC("dem Punkt .%d als Bezugspunkt", i);
+        if (m.points[i].reference == P) user = FormatModelText(61306, "dem Punkt .%d als Bezugspunkt", i);
     for (int r = 0; r < MODEL_ROTORS && user.empty(); ++r)
         if (m.rotors[r].inUse && m.rotors[r].centre == P)
-            user = platform::FormatC("dem Rotor T%d als Mittelpunkt", r);
+            user = FormatModelText(61307, "dem Rotor T%d als Mittelpunkt", r);
     if (user.empty()) return {};
-    return "Der Punkt kann nicht gelöscht werden,  \r\nda er von " + user + " verwendet wird.  \r\n";
+    return ModelText(61301, "Der Punkt kann nicht gelöscht werden,  \r\nda er von ") + user +
+           ModelText(61302, " verwendet wird.  \r\n");
 }
 
 int DeletePointChecked(EditorProject& app, int P, bool insertingPoint) {
@@ -176,12 +180,13 @@ int DeletePointChecked(EditorProject& app, int P, bool insertingPoint) {
     }
     ModelEdit edit(app);
     bool done = DeletePointRenumbered(m, P, [](int object) {
-        std::string q = platform::FormatC("Dieser Punkt dient dem Objekt J%d als Bezugspunkt.  \r\n\r\nWenn "
-                                          "Sie den Punkt löschen, wird das "
-                                          "Objekt in\r\naktueller Skalierung und Rotation fixiert, "
-                                          "sowie\r\naus der Objektliste entfernt.\r\n\r\n"
-                                          "Möchten diese Löschoperation ausführen ?\r\n\r\n",
-                                          object);
+        std::string q = FormatModelText(61308,
+                                        "Dieser Punkt dient dem Objekt J%d als Bezugspunkt.  \r\n\r\nWenn "
+                                        "Sie den Punkt löschen, wird das "
+                                        "Objekt in\r\naktueller Skalierung und Rotation fixiert, "
+                                        "sowie\r\naus der Objektliste entfernt.\r\n\r\n"
+                                        "Möchten diese Löschoperation ausführen ?\r\n\r\n",
+                                        object);
         return Services().Message(61308, q, MB_YESNO | MB_ICONQUESTION) == IDYES;
     });
     if (!done) return -1; // the rollback puts back an object fixed before the No
@@ -249,7 +254,7 @@ bool SpinPoint(EditorProject& app, int P, int axis, int delta, bool mirrorMove) 
     (&d.x)[axis] = -0.001f * static_cast<float>(delta);
     ModelEdit edit(app);
     MovePoint(m, d, P, partner, mirrorMove);
-    edit.CommitMerged(platform::FormatC("Punkt .%d verschieben", P));
+    edit.CommitMerged(FormatModelText(61313, "Punkt .%d verschieben", P));
     return true;
 }
 
@@ -285,11 +290,11 @@ SpecialFunctionResult SetSpecialFunction(EditorProject& app, int P, int item, Po
         if (m.smokePoint == P) m.smokePoint = -1;
     } else if (item == 1) {
         if (m.smokePoint >= 0 && m.smokePoint != P) {
-            s.Message(
-                61295,
-                platform::FormatC("Als Rauchaustrittspunkt ist bereits\r\nder Punkt .%d definiert worden !",
-                                  m.smokePoint),
-                MB_OK | MB_ICONSTOP);
+            s.Message(61295,
+                      FormatModelText(
+                          61295, "Als Rauchaustrittspunkt ist bereits\r\nder Punkt .%d definiert worden !",
+                          m.smokePoint),
+                      MB_OK | MB_ICONSTOP);
             return SpecialFunctionResult::SmokeTaken;
         }
         p.SpecialFunction = 0;
@@ -299,10 +304,10 @@ SpecialFunctionResult SetSpecialFunction(EditorProject& app, int P, int item, Po
         const int rotor = RotorOfCode(code);
         for (int r = 0; r < rotor; ++r)
             if (!m.rotors[r].inUse) {
-                s.Message(
-                    61296,
-                    platform::FormatC("Verwenden Sie zunächst den noch   \r\nundefinierten Rotor %d.\r\n", r),
-                    MB_OK | MB_ICONSTOP);
+                s.Message(61296,
+                          FormatModelText(
+                              61296, "Verwenden Sie zunächst den noch   \r\nundefinierten Rotor %d.\r\n", r),
+                          MB_OK | MB_ICONSTOP);
                 return SpecialFunctionResult::LowerRotorFirst;
             }
         if (m.smokePoint == P) m.smokePoint = -1;
@@ -325,11 +330,12 @@ SpecialFunctionResult SetSpecialFunction(EditorProject& app, int P, int item, Po
                 J += m.points[i].reference == P ? 1 : 0;
             }
             if (J >= 1) {
-                std::string q = platform::FormatC("Es gibt %d Punkte, die diesen Punkt als      "
-                                                  "\r\nBezugspunkt verwenden.                       "
-                                                  "\r\n\r\nMöchten Sie all diesen Punkten die neue      "
-                                                  "\r\nSonderfunktion zuordnen ?\r\n\r\n",
-                                                  J);
+                std::string q = FormatModelText(61297,
+                                                "Es gibt %d Punkte, die diesen Punkt als      "
+                                                "\r\nBezugspunkt verwenden.                       "
+                                                "\r\n\r\nMöchten Sie all diesen Punkten die neue      "
+                                                "\r\nSonderfunktion zuordnen ?\r\n\r\n",
+                                                J);
                 if (s.Message(61297, q, MB_YESNO | MB_ICONQUESTION) == IDYES) {
                     const bool eValid = E >= 0 && IsValidPoint(m, m.points[E].reference);
                     const int eRef = E >= 0 ? m.points[E].reference : REF_NONE;

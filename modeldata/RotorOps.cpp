@@ -8,6 +8,7 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ObjectOps.h"
 #include "platform/base/Numbers.h"
 
@@ -114,15 +115,17 @@ int InsertRotor(EditorProject& app, int point) {
         if (m.rotors[s].inUse && m.rotors[s].centre == point && point >= 0) {
             Services().Message(
                 61363,
-                platform::FormatC("Der Rotor kann nicht eingefügt werden,\r\nda der Rotor T%d den "
-                                  "selektierten Punkt\r\nbereits als Bezugspunkt verwendet.",
-                                  s),
+                FormatModelText(61363,
+                                "Der Rotor kann nicht eingefügt werden,\r\nda der Rotor T%d den "
+                                "selektierten Punkt\r\nbereits als Bezugspunkt verwendet.",
+                                s),
                 MB_OK | MB_ICONSTOP);
             return -1;
         }
     int slot = FindFreeRotor(m);
     if (slot < 0 || point < 0 || point >= m.pointCount) {
-        Services().Message(61365, "Es können keine weiteren Rotoren eingefügt werden.", MB_OK | MB_ICONSTOP);
+        Services().Message(61365, ModelText(61365, "Es können keine weiteren Rotoren eingefügt werden."),
+                           MB_OK | MB_ICONSTOP);
         return -1;
     }
     ModelEdit edit(app);
@@ -143,10 +146,11 @@ bool DeleteRotor(EditorProject& app, int slot) {
         if (RotorOfCode(m.points[p].SpecialFunction) == slot) {
             Services().Message(
                 61367,
-                platform::FormatC("Der Rotor kann nicht gelöscht werden, da der\r\nPunkt .%d ein "
-                                  "Bestandteil dieses Rotors ist.\r\n\r\nZum Löschen des Rotors muß "
-                                  "die Sonderfunktion\r\ndieses Punktes entfernt werden.",
-                                  p),
+                FormatModelText(61367,
+                                "Der Rotor kann nicht gelöscht werden, da der\r\nPunkt .%d ein "
+                                "Bestandteil dieses Rotors ist.\r\n\r\nZum Löschen des Rotors muß "
+                                "die Sonderfunktion\r\ndieses Punktes entfernt werden.",
+                                p),
                 MB_OK | MB_ICONSTOP);
             return false;
         }

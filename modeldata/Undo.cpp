@@ -4,6 +4,7 @@
 
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -106,16 +107,14 @@ void CUndo::OnIdle() {
     pendingMerge = -1;
 }
 
-std::string CUndo::UndoMenuText() const {
-    std::string label = Services().LoadString(61426);
-    if (label.empty()) label = "Rückgängig";
+std::string CUndo::UndoMenuText(const std::string& shortcut) const {
+    std::string label = ModelText(61426, "Rückgängig");
     if (CanUndo()) label += ": " + descriptions[(current - 1) % kRing];
-    return label + "\tStrg+Z";
+    return label + "\t" + shortcut;
 }
 
-std::string CUndo::RedoMenuText() const {
-    std::string label = Services().LoadString(61427);
-    if (label.empty()) label = "Wiederherstellen";
+std::string CUndo::RedoMenuText(const std::string& shortcut) const {
+    std::string label = ModelText(61427, "Wiederherstellen");
     if (CanRedo()) label += ": " + descriptions[current % kRing];
-    return label + "\tStrg+Y";
+    return label + "\t" + shortcut;
 }

@@ -31,8 +31,10 @@ class CUndo {
     // The application's idle pass: rewrites a merged step once per series.
     void OnIdle();
     // "Rückgängig: <what>\tStrg+Z" and "Wiederherstellen: <what>\tStrg+Y"; bare when disabled.
-    std::string UndoMenuText() const;
-    std::string RedoMenuText() const;
+    // The menu texts with the step's name; `shortcut` is the key the menu of the language in force
+    // names after the tab.
+    std::string UndoMenuText(const std::string& shortcut = "Strg+Z") const;
+    std::string RedoMenuText(const std::string& shortcut = "Strg+Y") const;
 
     int pendingMerge = -1;
     int newest = 0;

@@ -5,11 +5,11 @@
 
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ProjectFile.h"
 
 std::string ViewText(int id, const char* german) {
-    std::string text = Services().LoadString(id);
-    return text.empty() ? std::string(german) : text;
+    return ModelText(id, german);
 }
 
 CViews::CViews(ModelRecord& m, int* viewFlags)

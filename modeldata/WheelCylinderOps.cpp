@@ -11,6 +11,7 @@
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ObjectOps.h"
 #include "platform/base/Numbers.h"
 
@@ -119,7 +120,8 @@ int InsertWheel(EditorProject& app, int point) {
     ModelRecord& m = app.Model();
     // Without a selected point there is no point to carry the gear code: refused.
     if (!CanInsertWheel(m, point)) {
-        Services().Message(61373, "Es können keine weiteren Objekte eingefügt werden.", MB_OK | MB_ICONSTOP);
+        Services().Message(61373, ModelText(61373, "Es können keine weiteren Objekte eingefügt werden."),
+                           MB_OK | MB_ICONSTOP);
         return -1;
     }
     ModelEdit edit(app);
@@ -296,7 +298,8 @@ int CylinderSegments(float radius) {
 int StartNewCylinder(EditorProject& app, const CylinderPageState& page, CylinderDefinition& def) {
     ModelRecord& m = app.Model();
     if (m.groupCount >= MAX_MODEL_G) {
-        Services().Message(61392, "Es können keine weiteren Zylinder eingefügt werden.", MB_OK | MB_ICONSTOP);
+        Services().Message(61392, ModelText(61392, "Es können keine weiteren Zylinder eingefügt werden."),
+                           MB_OK | MB_ICONSTOP);
         return -1;
     }
     ModelEdit edit(app);

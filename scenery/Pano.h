@@ -79,8 +79,12 @@ struct PanoContactPoint {
     Vector3 p0{0, 0, 0}, p1{0, 0, 0};
     int cache = -1;
     float radius = 0.0025f;
+    bool rolling = false; // a wheel: it rides on the surface's bumps
     Vector3 contact{0, 0, 0};
 };
+
+// The height of a surface's bumps at a scenery point, as a rolling wheel feels them.
+float RollingBumpHeight(const PanoSurface& s, const Vector3& p);
 
 // A textured piece of an occluder: position and two texture coordinate sets (the photo's, the overlay's).
 struct PanoPieceVertex {

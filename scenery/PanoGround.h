@@ -30,12 +30,12 @@ class PanoGround : public PanoramaGround {
         pano->LeaveSceneryEdge(edge, point, sweepStart);
     }
     void CheckRotorStrike(SimBody& model) override;
-    float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, Vector3& normal,
-                       const GroundSurface*& surface, Vector3& contact) override {
+    float PointContact(int index, const Vector3& p0, const Vector3& p1, float radius, bool wheel,
+                       Vector3& normal, const GroundSurface*& surface, Vector3& contact) override {
         if (index < 0) return 0.1f;
         if (static_cast<std::size_t>(index) >= cache.size()) cache.resize(index + 1, -1);
         PanoContactPoint pt;
-        pt.p0 = p0, pt.p1 = p1, pt.radius = radius, pt.cache = cache[index];
+        pt.p0 = p0, pt.p1 = p1, pt.radius = radius, pt.rolling = wheel, pt.cache = cache[index];
         const float c = pano->PointContact(pt, normal, surface);
         cache[index] = pt.cache;
         contact = pt.contact;

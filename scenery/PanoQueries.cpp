@@ -395,8 +395,34 @@ float CDXPano::PointContact(PanoContactPoint& pt, Vector3& normal, const GroundS
     normal = Scale(1 / c, depthVec);
     float bump = speedBump[poly.surfaceIndex];
     float offset = ps.HeightOffset();
+    if (pt.rolling) {
+        // A wheel rides on the bumps: the surface through the bumped points at P1 and 2 mm beside it.
+        const Vector3 side = Normalize(std::fabs(normal.x) < 0.9f ? Cross(normal, Vector3{1, 0, 0})
+                                                                  : Cross(normal, Vector3{0, 0, 1}));
+        const Vector3 across = Cross(normal, side);
+        auto bumped = [&](const Vector3& p) { return Add(p, Scale(RollingBumpHeight(ps, p), normal)); };
+        const Vector3 p0 = bumped(pt.p1), p1 = bumped(Add(pt.p1, Scale(0.002f, side))),
+                      p2 = bumped(Add(pt.p1, Scale(0.002f, across)));
+        Vector3 n = Normalize(Cross(Sub(p1, p0), Sub(p2, p0)));
+        if (Dot(n, normal) < 0) n = Scale(-1, n);
+        normal = n;
+        bump = RollingBumpHeight(ps, pt.p1);
+    }
     pt.contact = Add(pt.p1, Scale(bump + offset + c + 0.05f, normal));
     return -(c - bump - offset);
+}
+
+float RollingBumpHeight(const PanoSurface& g, const Vector3& p) {
+    const float xy = std::sqrt(p.x * p.x + p.y * p.y), zy = std::sqrt(p.z * p.z + p.y * p.y);
+    const float f1 = g.BumpFrequency1(), f2 = g.BumpFrequency2();
+    const float w1 = std::sin(f1 * xy * 5.3f) * std::cos(f1 * zy * 5.5f);
+    float h = g.BumpAmplitude1() * w1 * w1;
+    if (xy > 4) {
+        const float w2 = std::sin(f2 * zy * 5.3f) * std::cos(f2 * xy * 5.5f);
+        h += g.BumpAmplitude2() * (1 - std::exp(-0.1f * (xy - 4))) * w2 * w2;
+        h = std::min(h, g.MaxBump());
+    }
+    return h;
 }
 
 float CDXPano::ClipBehindObstacle(const Vector3& t, Vector3& d) {

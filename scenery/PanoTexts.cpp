@@ -1,6 +1,12 @@
 #include "scenery/PanoTexts.h"
 
-std::u16string PanoText(int id) {
+#include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
+#include "transmitter/Funktion.h"
+
+namespace {
+
+std::u16string BuiltInPanoText(int id) {
     switch (id) {
     case 61209:
         return u"Fehler beim Lesen der Umweltdaten !";
@@ -37,6 +43,19 @@ std::u16string PanoText(int id) {
     default:
         return {};
     }
+}
+
+} // namespace
+
+std::u16string PanoText(int id) {
+    const std::u16string builtIn = BuiltInPanoText(id);
+    if (builtIn.empty()) return {};
+    // The program's text (a language pack's), when it takes the same numbers as the German one.
+    const std::string translated = FlightString(id);
+    if (translated.empty()) return builtIn;
+    const std::string german = Utf8(builtIn);
+    const std::string& chosen = platform::CheckedFormat(translated, german);
+    return &chosen == &german ? builtIn : platform::Utf8ToUtf16(chosen);
 }
 
 std::string Utf8(const std::u16string& s) {

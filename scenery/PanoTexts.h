@@ -2,6 +2,7 @@
 // The panorama's own string-table texts (messages, step texts, start position names).
 #include <string>
 
-// Empty for an id the panorama does not own.
+// The text of the language in force (the program's string source), else the German one; empty for an
+// id the panorama does not own.
 std::u16string PanoText(int id);
 std::string Utf8(const std::u16string& s);

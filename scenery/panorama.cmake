@@ -27,7 +27,7 @@ if(TARGET scenery_panorama_flight_tests)
 endif()
 if(TARGET platform_gfx_gl)
   talver_tests(scenery_panorama_gl_tests GL SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PanoGLTests.cpp
-    LIBS scenery platform_gfx_gl)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ShippedPanoramaGLTests.cpp LIBS scenery platform_gfx_gl)
   if(TARGET scenery_panorama_gl_tests)
     add_dependencies(scenery_panorama_gl_tests shipped_data)
   endif()

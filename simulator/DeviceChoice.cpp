@@ -75,7 +75,7 @@ HRESULT DeviceChoice::Enumerate(Direct3D& d3d, const std::string& adapterName,
             D3DDeviceEntry dev;
             dev.deviceType = type;
             if (FAILED(d3d.GetDeviceCaps(a, type, &dev.caps))) continue;
-            dev.name = type == D3DDEVTYPE_HAL ? kDeviceNameHal : kDeviceNameRef;
+            dev.name = d3d.GetDeviceName(a, type);
             struct FormatUse {
                 bool usable = false;
                 DWORD behavior = 0;

@@ -20,7 +20,7 @@ struct D3DModeEntry {
 struct D3DDeviceEntry {
     platform::D3DDEVTYPE deviceType = platform::D3DDEVTYPE_HAL;
     platform::D3DCAPS8 caps{};
-    const char* name = "";
+    std::string name; // from the graphics layer: the GL version and renderer
     int canRenderWindowed = 0;
     std::vector<D3DModeEntry> modes; // at most 150
     unsigned fullScreenMode = 0, windowedMode = 0;
@@ -33,8 +33,6 @@ struct D3DAdapterEntry {
     unsigned activeDevice = 0, selectedDevice = 0;
 };
 
-constexpr const char* kDeviceNameHal = "Microsoft Direct3D hardware acceleration through Direct3D HAL";
-constexpr const char* kDeviceNameRef = "Microsoft Direct3D software reference rasterizer";
 constexpr platform::HRESULT kNoUsableDevice = static_cast<platform::HRESULT>(0x82000003u);
 constexpr platform::HRESULT kNoWindowedDevice = static_cast<platform::HRESULT>(0x82000004u);
 

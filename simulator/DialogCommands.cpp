@@ -158,6 +158,11 @@ void ChannelMonitorDialog() {
         return;
     }
     gMonitor = new CKanalanzeigeDlg(nullptr, &gMonitor);
+    // Without a parent it would open wherever the desktop puts it: centred on the main window.
+    if (QWidget* main = Parent()) {
+        gMonitor->adjustSize();
+        gMonitor->move(main->frameGeometry().center() - gMonitor->rect().center());
+    }
     gMonitor->show();
 }
 

@@ -14,12 +14,16 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
+#include <QTransform>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -170,7 +174,7 @@ CFluegeAuswahlDlg::CFluegeAuswahlDlg(QWidget* parent, FlightListServices service
         t->setColumnWidth(0, 30 * cw);
         t->setColumnWidth(1, 20 * cw);
         t->setColumnWidth(2, 36 * cw);
-        t->setMinimumWidth(100 * cw);
+        t->setColumnWidth(3, 14 * cw);
         connect(t, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
         t->viewport()->installEventFilter(this);
         v->addWidget(t);
@@ -204,6 +208,32 @@ void CFluegeAuswahlDlg::Fill() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         (it.aeroplane ? plane : heli)->addTopLevelItem(item);
     }
+    FitColumns();
+}
+
+void CFluegeAuswahlDlg::FitColumns() {
+    // Every column as wide as its widest entry or heading, and both lists wide enough for all of
+    // them, so no text is cut and no scrolling is needed sideways.
+    int widest = 0;
+    std::array<int, 4> widths{};
+    for (QTreeWidget* t : {heli, plane}) {
+        for (int c = 0; c < 4; ++c)
+            widths[c] = std::max({widths[c], t->columnWidth(c), t->header()->sectionSizeHint(c)});
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            for (int c = 0; c < 4; ++c)
+                widths[c] =
+                    std::max(widths[c], t->fontMetrics().horizontalAdvance(t->topLevelItem(i)->text(c)) + 16);
+    }
+    for (QTreeWidget* t : {heli, plane}) {
+        int sum = 0;
+        for (int c = 0; c < 4; ++c) {
+            t->setColumnWidth(c, widths[c]);
+            sum += widths[c];
+        }
+        widest = std::max(widest, sum + 2 * t->frameWidth() + t->verticalScrollBar()->sizeHint().width());
+    }
+    for (QTreeWidget* t : {heli, plane})
+        t->setMinimumWidth(widest);
 }
 
 int CFluegeAuswahlDlg::exec() {
@@ -274,8 +304,9 @@ CDemoDlg::CDemoDlg(QWidget* parent, CDemoDlg** owner, float* zeitdehnung, std::f
     slider->setTickInterval(kDemoNormal);
     v->addWidget(slider);
     auto* row = new QHBoxLayout;
-    auto button = [&](int id, const char* text, DemoButton which) {
-        auto* b = new QPushButton(QString::fromUtf8(text));
+    // The style's media icons: a font need not have the media symbols.
+    auto button = [&](int id, QIcon icon, DemoButton which) {
+        auto* b = new QPushButton(icon, QString());
         b->setObjectName(QString::number(id));
         b->setCheckable(true);
         b->setAutoDefault(false);
@@ -290,11 +321,15 @@ CDemoDlg::CDemoDlg(QWidget* parent, CDemoDlg** owner, float* zeitdehnung, std::f
         row->addWidget(b);
         return b;
     };
-    fr_ = button(1175, "\u23EA", DemoButton::FastRewind);
-    yalp_ = button(1176, "\u25C0", DemoButton::ReversePlay);
-    pause_ = button(1177, "\u23F8", DemoButton::Pause);
-    play_ = button(1173, "\u25B6", DemoButton::Play);
-    ff_ = button(1174, "\u23E9", DemoButton::FastForward);
+    QStyle* st = style();
+    const QIcon playIcon = st->standardIcon(QStyle::SP_MediaPlay);
+    const int side = st->pixelMetric(QStyle::PM_ButtonIconSize);
+    const QIcon reverseIcon(playIcon.pixmap(side, side).transformed(QTransform().scale(-1, 1)));
+    fr_ = button(1175, st->standardIcon(QStyle::SP_MediaSeekBackward), DemoButton::FastRewind);
+    yalp_ = button(1176, reverseIcon, DemoButton::ReversePlay);
+    pause_ = button(1177, st->standardIcon(QStyle::SP_MediaPause), DemoButton::Pause);
+    play_ = button(1173, playIcon, DemoButton::Play);
+    ff_ = button(1174, st->standardIcon(QStyle::SP_MediaSeekForward), DemoButton::FastForward);
     fr_->installEventFilter(this);
     v->addLayout(row);
     state_.Reset(kDemoNormal);

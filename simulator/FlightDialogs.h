@@ -55,6 +55,7 @@ class CFluegeAuswahlDlg : public QDialog {
 
   private:
     void Fill();
+    void FitColumns();
     FlightListServices services_;
     std::vector<FlightListItem> items_;
 

@@ -4,10 +4,13 @@
 #include "simulator/SimView.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+
+#include <algorithm>
 
 CMainFrame::CMainFrame() {
     view_ = new CSimView();
@@ -34,6 +37,14 @@ void CMainFrame::RepaintPanes() {
     if (!statusBar()->isVisible()) return;
     panes_[0]->repaint();
     panes_[1]->repaint();
+}
+
+void CMainFrame::FitRatePane(const QStringList& texts) {
+    const QFontMetrics metrics(panes_[1]->font());
+    int width = 160;
+    for (const QString& t : texts)
+        width = std::max(width, metrics.horizontalAdvance(t) + 2 * panes_[1]->margin() + 8);
+    panes_[1]->setFixedWidth(width);
 }
 
 QString CMainFrame::PaneText(int pane) const {

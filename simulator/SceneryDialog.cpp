@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -45,11 +46,19 @@ CSzenerieSelDlg::CSzenerieSelDlg(SceneryTree t, bool panoramaMode, const std::st
     tree->setHeaderHidden(true);
     tree->setMinimumSize(320, 280);
     v->addWidget(tree);
+    // Wide enough for the longest name at its depth, collapsed branches included: no name is cut.
+    int widest = 0;
+    std::vector<int> depth;
     for (const SceneryTreeItem& it : tree_.items) {
         auto* item = it.parent < 0 ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(items[it.parent]);
         item->setText(0, QString::fromStdString(it.text));
         items.push_back(item);
+        depth.push_back(it.parent < 0 ? 1 : depth[static_cast<std::size_t>(it.parent)] + 1);
+        widest = std::max(widest, depth.back() * tree->indentation() +
+                                      tree->fontMetrics().horizontalAdvance(item->text(0)) + 16);
     }
+    tree->setMinimumWidth(
+        std::max(320, widest + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
     auto* box = new QDialogButtonBox;
     ok = box->addButton(T(1, "OK"), QDialogButtonBox::AcceptRole);
     box->addButton(T(2, "Abbrechen"), QDialogButtonBox::RejectRole);
@@ -174,10 +183,11 @@ class CSplittingPanoDlg : public QDialog {
         setWindowModality(Qt::ApplicationModal);
         const int width = tiles == 2 ? 4080 : tiles == 3 ? 6120 : 8160, height = tiles == 8 ? 3060 : 2048;
         auto* v = new QVBoxLayout(this);
-        auto* heading = new QLabel(QString::fromStdString(platform::FormatC(
-            DlgText(208, 1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet.")
-                .c_str(),
-            width, height)));
+        // A language pack's text is used only when it takes the same two numbers.
+        const std::string german = "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet.";
+        const std::string text = DlgText(208, 1194, german.c_str());
+        auto* heading = new QLabel(QString::fromStdString(
+            platform::FormatC(platform::CheckedFormat(text, german).c_str(), width, height)));
         heading->setObjectName("1194");
         step_ = new QLabel;
         step_->setObjectName("1116");
@@ -209,8 +219,9 @@ class CSplittingPanoDlg : public QDialog {
             return;
         }
         if (const int id = progress_.stepText.load()) {
-            step_->setText(
-                QString::fromStdString(platform::FormatC(PanoString(id).c_str(), progress_.tile.load())));
+            const std::string german = Utf8(PanoText(id));
+            step_->setText(QString::fromStdString(platform::FormatC(
+                platform::CheckedFormat(PanoString(id), german).c_str(), progress_.tile.load())));
             bar_->setValue(std::clamp(progress_.percent.load(), 0, 100));
         }
     }

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
+
 #include <QVBoxLayout>
+#include <memory>
 
 #include <cmath>
 
@@ -96,16 +98,24 @@ CPhysikSheet::CPhysikSheet(const std::string& caption, int modelType, int page, 
     : platform::PropertySheet(caption, parent) {
     const bool plane = modelType != 0;
     const auto& defs = plane ? AeroplanePhysicsPages() : HelicopterPhysicsPages();
-    for (const PhysicsPageDef& d : defs) {
-        ParamPage* p = (!plane && d.dialogId == 145)
-                           ? new HeckrotorPage(d, table, values, services)
-                           : new ParamPage(d.dialogId, d.caption, d.lines, table, plane ? "Flugzeug" : "Heli",
-                                           d.registerValue, d.helpTopic, services);
-        pages_.push_back(p);
-    }
-    pages_.push_back(new FahrwerkPage(plane ? 1 : 0, table, services));
+    auto make = [plane, &defs, table](std::size_t i, PhysicsSheetValues& v,
+                                      const SheetServices& s) -> ParamPage* {
+        if (i == defs.size()) return new FahrwerkPage(plane ? 1 : 0, table, s);
+        const PhysicsPageDef& d = defs[i];
+        if (!plane && d.dialogId == 145) return new HeckrotorPage(d, table, v, s);
+        return new ParamPage(d.dialogId, d.caption, d.lines, table, plane ? "Flugzeug" : "Heli",
+                             d.registerValue, d.helpTopic, s);
+    };
+    for (std::size_t i = 0; i <= defs.size(); ++i)
+        pages_.push_back(make(i, values, services));
     for (ParamPage* p : pages_)
         AddPage(p);
+    // A stand-in of each page, built with copies and no services, tells its size.
+    SetPageSizeProbe([make, values](int index) {
+        PhysicsSheetValues copy = values;
+        std::unique_ptr<ParamPage> standIn(make(static_cast<std::size_t>(index), copy, SheetServices{}));
+        return standIn->MeasureBuilt();
+    });
     const int count = static_cast<int>(pages_.size());
     if (page < 0 || page >= count) {
         page = services.readRegister ? services.readRegister(plane ? "Flugzeug" : "Heli", 0) : 0;
@@ -331,11 +341,20 @@ class OtherPage : public ParamPage {
 CSimSheet::CSimSheet(const std::string& caption, int page, SimSheetValues& values,
                      const SheetServices& services, QWidget* parent)
     : platform::PropertySheet(caption, parent) {
-    pages_.push_back(new WindPage(SimParamTable, services));
-    pages_.push_back(new KameraPage(SimParamTable, values, services));
-    pages_.push_back(new OtherPage(SimParamTable, values, services));
+    auto make = [](int i, SimSheetValues& v, const SheetServices& s) -> ParamPage* {
+        if (i == 0) return new WindPage(SimParamTable, s);
+        if (i == 1) return new KameraPage(SimParamTable, v, s);
+        return new OtherPage(SimParamTable, v, s);
+    };
+    for (int i = 0; i < 3; ++i)
+        pages_.push_back(make(i, values, services));
     for (ParamPage* p : pages_)
         AddPage(p);
+    SetPageSizeProbe([make, values](int index) {
+        SimSheetValues copy = values;
+        std::unique_ptr<ParamPage> standIn(make(index, copy, SheetServices{}));
+        return standIn->MeasureBuilt();
+    });
     if (page < 0 || page > 2) {
         page = services.readRegister ? services.readRegister("Simulation", 2) : 2;
         if (page < 0 || page > 2) page = 2;

@@ -22,6 +22,7 @@
 #include "platform/gfx/GLDirect3D.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "scenery/SceneryValues.h"
@@ -188,6 +189,7 @@ void CSimApp::RegisterResources() {
     platform::AppMessages().SetResources(&AppResources());
     platform::AppMessages().SetTitle("TALVER");
     commands_.SetResources(&AppResources());
+    platform::ApplyQtTranslation(AppResources());
 }
 
 // The frame exists, placed but hidden, before the menus are built into it.
@@ -264,7 +266,7 @@ bool CSimApp::OpenGraphics() {
     std::string error;
     d3d_ = platform::CreateGLDirect3D(&error);
     if (!d3d_) {
-        AppMessages().Show(sid::NeedsDirectX8, MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(sid::NeedsOpenGL, MessageButtons::Ok, MessageIcon::Stop);
         return false;
     }
     D3D8Adapter = profile_.GetString("Allgemein", "D3D8Adapter", "");
@@ -272,7 +274,7 @@ bool CSimApp::OpenGraphics() {
     if (choice_.Enumerate(*d3d_, D3D8Adapter, D3D8Device) < 0 || !CreateDevice()) {
         d3d_->Release();
         d3d_ = nullptr;
-        AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
         return false;
     }
     // A software rasteriser is no hardware device, however it is reached.
@@ -315,6 +317,7 @@ void CSimApp::DrawFirstFrame() {
     SimulationStep();
     BuildDisplayModeMenu();
     UpdateTitle();
+    FitStatusPanes();
 }
 
 void CSimApp::ConnectTransmitter() {
@@ -336,6 +339,12 @@ void CSimApp::StartIdleLoop() {
     idle_->Start();
     // Wakes the idle pass now and then, so the model file is watched while nothing else happens.
     modelWatchTimer_ = startTimer(kModelCheckMs);
+}
+
+void CSimApp::FitStatusPanes() {
+    // The frame rate at its widest ("%2.0f" of a three-digit rate) and the other texts of the pane.
+    frame_->FitRatePane(
+        {QStr(10), QString::fromStdString(platform::FormatC(Str(8).c_str(), 888.0)), QStr(61205)});
 }
 
 void CSimApp::InterfaceSearch() {

@@ -108,6 +108,7 @@ class CSimApp : public QObject {
     void BuildDisplayModeMenu();
     void InsertLanguageMenu();
     void UpdateLinkMenus();
+    void FitStatusPanes(); // the frame-rate pane fits its texts in the language in force
     void InterfaceSearch();
     void RunInterfaceSearchPass();
     bool CreateDevice();

@@ -15,6 +15,7 @@
 #include "platform/base/Process.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
@@ -196,12 +197,14 @@ void CSimApp::SetLanguage(int index) {
     const std::string name = shell_.LanguageNames[static_cast<std::size_t>(index)];
     // A pack that cannot be read keeps the language in force.
     if (!LoadLanguageResources(AppResources(), name)) return;
+    platform::ApplyQtTranslation(AppResources());
     RebuildMenus();
     BuildDisplayModeMenu();
     shell_.CurrentLanguage = index;
     InsertLanguageMenu();
     UpdateLinkMenus();
     UpdateTitle();
+    FitStatusPanes();
     LoadFunktionNames();
 }
 
@@ -487,7 +490,7 @@ void CSimApp::OnGraphicsDriver() {
         }
         if (!device_) {
             // Neither device: nothing can be drawn or flown; end as a failed start-up does.
-            AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
+            AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
             exitCode = 1;
             QApplication::exit(1);
             return;
@@ -518,7 +521,7 @@ void CSimApp::OnGraphicsCard() {
             }
         }
         if (!device_) {
-            AppMessages().Show(sid::NoDirect3DDriver, MessageButtons::Ok, MessageIcon::Stop);
+            AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
             exitCode = 1;
             QApplication::exit(1);
             return;

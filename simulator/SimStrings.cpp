@@ -9,7 +9,7 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
          "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.\r\n"
          "Stellen Sie in den Anzeigeeinstellungen Ihrer Arbeitsumgebung eine Farbtiefe von 16 oder "
          "32 Bit (24 Bit unter X11) ein und starten Sie TALVER erneut."},
-        {sid::NoDirect3DDriver, "Es konnten keine Direct-3D-Treiber gefunden werden!"},
+        {sid::NoGraphicsDriver, "Es konnte kein Grafiktreiber mit OpenGL 3.3 gefunden werden!"},
         {5, "Vollbild in "},
         {6, "Es konnte kein TALVER-Interface gefunden werden !\r\nBitte überprüfen Sie die korrekte "
             "Installation."},
@@ -21,7 +21,7 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
          " - ein aktueller Grafiktreiber (die Simulation läuft zur Zeit auf dem Software-Renderer),\r\n"
          " - eine neuere Grafikkarte."},
         {sid::SimulationFps, "Simulation läuft mit %2.0f fps."},
-        {sid::NeedsDirectX8, "Dieses Programm benötigt DirectX8 oder eine höhere Version."},
+        {sid::NeedsOpenGL, "Dieses Programm benötigt OpenGL 3.3 oder eine höhere Version."},
         {sid::SimulationStopped, "Simulation angehalten."},
         {sid::InterfaceNotAnswering,
          "Das TALVER-Interface antwortet nicht !\r\nBitte überprüfen Sie die korrekte Installation.  "},
@@ -124,12 +124,15 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
                            {1176, "Demoflüge zeigen"},
                            {2, "OK"}});
     r.AddDialogTexts(168, {{1, "Suche TALVER Interface ..."}});
+    r.AddDialogTexts(208, {{0, "TALVER"},
+                           {1194, "Die Bilddaten werden für die Panorama Auflösung %d x %d vorbereitet."},
+                           {2, "Abbrechen"}});
     r.AddDialogTexts(209, {{0, "TALVER"}, {4, "Wiederholen"}, {2, "Abbrechen"}, {9, "Hilfe"}});
     r.AddDialogTexts(186, {{0, "Sprachauswahl"}, {1, "OK"}, {2, "Abbrechen"}});
     r.AddDialogTexts(176, {{0, "TALVER"}, {1, "Fernsteuerung bitte abschalten !"}, {2, "OK"}});
     r.AddDialogTexts(177,
                      {{0, "TALVER"}, {1, "Fernsteuerung bitte einschalten !"}, {2, "OK"}, {3, "Abbrechen"}});
-    r.AddDialogTexts(158, {{0, "Direct-3D Treiber auswählen"},
+    r.AddDialogTexts(158, {{0, "Grafiktreiber auswählen"},
                            {1, "Installierte Treiber:"},
                            {1147, "Schnellsten Treiber wählen"},
                            {2, "OK"},

@@ -8,10 +8,10 @@ class ResourceRegistry;
 namespace sid {
 enum : int {
     NeedsColourDepth = 1,
-    NoDirect3DDriver = 3,
+    NoGraphicsDriver = 3,
     NoHardwareDriver = 7,
     SimulationFps = 8,
-    NeedsDirectX8 = 9,
+    NeedsOpenGL = 9,
     SimulationStopped = 10,
     InterfaceNotAnswering = 11,
     NoHardwareDriverStart = 61204,

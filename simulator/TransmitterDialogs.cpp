@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString T(int dialog, int control, const char* german) {
@@ -246,6 +248,7 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
         auto* box = new QGroupBox(T(137, id, title));
         auto* grid = new QGridLayout(box);
         grid->setHorizontalSpacing(2);
+        grid->setColumnStretch(10, 1); // the fixed columns stay together on the left
         for (int c = 0; c < 8; ++c) {
             auto* head = new QLabel(QString::number(c + 1));
             head->setAlignment(Qt::AlignCenter);
@@ -295,6 +298,25 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
     group(2001, "Helicopter", {0, 1, 2, 3, 4, 5});
     group(2002, "Flugzeug", {6, 7, 8, 10});
     group(2003, "Allgemein", {9, 11});
+    // One width for each column in all three groups, so the channel columns line up.
+    int functionWidth = 0, channelWidth = 0, height = 0;
+    for (int r = 0; r < FUNKTION_COUNT; ++r) {
+        height = std::max(height, functionButtons_[r]->sizeHint().height());
+        functionWidth = std::max(functionWidth, functionButtons_[r]->sizeHint().width());
+        for (int c = 0; c < 8; ++c)
+            channelWidth = std::max(channelWidth, channelButtons_[r][c]->sizeHint().width());
+        channelWidth = std::max(channelWidth, reverseButtons_[r]->sizeHint().width());
+    }
+    for (int r = 0; r < FUNKTION_COUNT; ++r) {
+        functionButtons_[r]->setFixedSize(functionWidth, height);
+        for (int c = 0; c < 8; ++c)
+            channelButtons_[r][c]->setFixedSize(channelWidth, height);
+        reverseButtons_[r]->setFixedSize(channelWidth, height);
+    }
+    // The chosen function and each function's channel stand out, not only as a pressed button.
+    setStyleSheet(QStringLiteral("QPushButton:checked { background-color: palette(highlight); "
+                                 "color: palette(highlighted-text); font-weight: bold; "
+                                 "border: 1px solid palette(shadow); border-radius: 3px; }"));
     hint_ = new QLabel(QString::fromStdString(DlgString(ChannelAssignment::kCentreHint)));
     hint_->setObjectName("1116");
     hint_->setAlignment(Qt::AlignCenter);

@@ -22,6 +22,7 @@ talver_tests(simulator_dialog_logic_tests
   SOURCES tests/FncFileTest.cpp tests/ParWriterTest.cpp tests/ParamEditTest.cpp tests/DemoTest.cpp
           tests/ChannelSetupTest.cpp tests/ModelListsTest.cpp tests/DemoPlayerTest.cpp
           tests/ParamSectionsTest.cpp tests/LanguagePackTest.cpp
+          ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp
   LIBS simulator)
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp
@@ -31,13 +32,16 @@ talver_tests(simulator_dialog_widget_tests
 if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   add_executable(simulator_dialog_e2e_tests
-    tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp)
+    tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp)
   target_link_libraries(simulator_dialog_e2e_tests PRIVATE platform_base Qt6::Gui X11 GTest::gtest GTest::gtest_main)
   target_include_directories(simulator_dialog_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(simulator_dialog_e2e_tests PRIVATE
     TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver" TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
   add_dependencies(simulator_dialog_e2e_tests talver_e2e_host shipped_data)
-  add_test(NAME SimulatorDialogs.EachOpensFromItsCommandAndCloses COMMAND simulator_dialog_e2e_tests
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(SimulatorDialogs.EachOpensFromItsCommandAndCloses PROPERTIES RUN_SERIAL TRUE)
+  foreach(_case EachOpensFromItsCommandAndCloses EnglishFromTheMenuEverywhereKeptAndSwitchedBack)
+    add_test(NAME SimulatorDialogs.${_case} COMMAND simulator_dialog_e2e_tests --gtest_filter=SimulatorDialogs.${_case}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(SimulatorDialogs.${_case} PROPERTIES RUN_SERIAL TRUE)
+  endforeach()
 endif()

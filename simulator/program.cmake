@@ -19,7 +19,8 @@ if(TALVER_TESTS)
     SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp tests/ViewMenuTest.cpp
             tests/ShellActionsTest.cpp tests/StartListsTest.cpp
     LIBS simulator)
-  add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp)
+  add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp
+    ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
   target_link_libraries(talver_e2e_host PRIVATE simulator)
   target_include_directories(talver_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})
   find_package(Qt6 REQUIRED COMPONENTS Gui)

@@ -10,6 +10,7 @@
 #include "editor/ModelSheet.h"
 #include "modeldata/EditorProject.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/tests/TextIdScan.h"
 
 namespace {
 
@@ -101,4 +102,48 @@ TEST(EditorLanguageCoverage, ThePagesMessagesAreTheBuiltInTexts) {
     for (int id : {61346, 61347, 61363, 61365, 61367, 61373, 61392})
         EXPECT_FALSE(BuiltInString(id).empty()) << id;
     EXPECT_EQ(BuiltInString(61373), "Es können keine weiteren Objekte eingefügt werden.");
+}
+
+// What the code asks for by id, in the editor, its pages and the model operations: an entry in the
+// pack for each, and no message shown from a text written into the call.
+TEST(EditorLanguageCoverage, EveryTextIdTheCodeUsesHasItsTexts) {
+    RegisterEditorResources();
+    ClearModel(model);
+    EditorProject project;
+    CModPage::SetProject(&project);
+    { CModData sheet(nullptr); }
+    CModPage::SetProject(nullptr);
+    const platform::LanguagePack pack = ReadEnglish();
+    {
+        std::ifstream in(std::string(TALVER_SHIPPED_DATA) + "/SPRACHEN.TOQ/english.lng", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{})
+            << "given twice: the first counts";
+    }
+    const program_test::TextIdScan scan = program_test::ScanTextIds(
+        TALVER_SOURCE_DIR, {"editor", "editor-pages", "modeldata"},
+        {"Message", "ModelText", "FormatModelText", "ViewText", "LoadString", "String", "Text", "PageText",
+         "FormatId", "PushId", "PushMergedId", "Commit", "CommitMerged", "further", "TextWithNumber"},
+        {"Message"});
+    ASSERT_GT(scan.ids.size(), 100u);
+    std::string missing;
+    for (const program_test::TextIdUse& use : scan.ids)
+        if (!pack.strings.count(use.id)) missing += std::to_string(use.id) + " (" + use.where + ")\n";
+    EXPECT_EQ(missing, "") << "ids without an English text";
+    // Texts asked for by id alone (undo step names, page texts) need their German text built in; the
+    // model operations give theirs beside the id.
+    platform::AppResources().UseBuiltIn();
+    std::string noGerman;
+    for (const program_test::TextIdUse& use : scan.ids)
+        if (use.call != "ModelText" && use.call != "FormatModelText" && use.call != "ViewText" &&
+            use.call != "Message" && use.call != "further" && platform::AppResources().String(use.id).empty())
+            noGerman += std::to_string(use.id) + " (" + use.where + ")\n";
+    EXPECT_EQ(noGerman, "") << "ids without a German text";
+    std::string unresolved, literal;
+    for (const std::string& u : scan.unresolved)
+        unresolved += u + "\n";
+    for (const std::string& l : scan.literalMessages)
+        literal += l + "\n";
+    EXPECT_EQ(unresolved, "") << "ids the scan cannot name";
+    EXPECT_EQ(literal, "") << "messages with a text of their own instead of an id's";
 }

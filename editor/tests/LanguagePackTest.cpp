@@ -1,10 +1,11 @@
-// The English pack covers every text the editor has built in.
+// The English pack covers every text the editor has built in, the platform's included.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "editor/CommandResources.h"
 #include "editor/EditorResources.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 
 namespace {
@@ -16,15 +17,20 @@ void CollectCommands(const std::vector<platform::MenuItem>& items, std::vector<i
     }
 }
 
-} // namespace
-
-TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
+platform::LanguagePack EnglishPack() {
     std::ifstream in(std::string(TALVER_SHIPPED_DATA) + "/SPRACHEN.TOQ/english.lng", std::ios::binary);
-    ASSERT_TRUE(in) << "no English pack";
+    EXPECT_TRUE(in) << "no English pack";
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     platform::LanguagePack pack;
     std::string error;
-    ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
+    EXPECT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
+    return pack;
+}
+
+} // namespace
+
+TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
+    platform::LanguagePack pack = EnglishPack();
     for (int id : BuiltInStringIds())
         EXPECT_TRUE(pack.strings.count(id)) << "string " << id;
     for (int id : CommandStringIds())
@@ -42,4 +48,6 @@ TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
     for (int dialog : {138, 142, 143, 165})
         for (int control : {0, 1})
             EXPECT_TRUE(pack.dialogs[dialog].count(control)) << "dialog " << dialog << " control " << control;
+    for (int id = platform::ptext::kFirst; id <= platform::ptext::kLast; ++id)
+        EXPECT_TRUE(pack.strings.count(id)) << "platform text " << id;
 }

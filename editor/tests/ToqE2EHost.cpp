@@ -1,5 +1,7 @@
 // toq as the end-to-end tests run it: the real program with a state file the test polls (what the
-// point page's rows show, the colour page's selection, the model's counts). Everything else is toq.
+// point page's rows show, the colour page's selection, the model's counts), the texts of its windows
+// in $TALVER_E2E_TEXTS, and the command ids a test writes into the file $TALVER_E2E_COMMANDS (one a
+// line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +28,10 @@
 #include "editor/ViewWnd.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
+#include "platform/ui/tests/TextProbe.h"
+
+#include <QFile>
+#include <memory>
 
 namespace {
 
@@ -120,17 +126,43 @@ void WriteState(const std::string& file) {
     std::rename((file + ".tmp").c_str(), file.c_str());
 }
 
+// Runs the commands the test has written, unless a command's dialog is open.
+void RunCommandFile(CEditorApp& app, const QString& path, bool& busy) {
+    if (busy) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> ids = file.readAll().split('\n');
+    file.close();
+    file.remove();
+    busy = true;
+    for (const QByteArray& id : ids)
+        if (!id.trimmed().isEmpty()) app.commands.Execute(id.trimmed().toInt());
+    busy = false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    program_test::StartTextProbe();
     const char* state = std::getenv("TOQ_E2E_STATE");
+    const char* commands = std::getenv("TALVER_E2E_COMMANDS");
     QTimer* poll = nullptr;
-    const int code = RunToq(argc, argv, [&](CEditorApp&) {
+    QTimer* commandPoll = nullptr;
+    bool busy = false;
+    const int code = RunToq(argc, argv, [&](CEditorApp& app) {
+        if (commands && *commands) {
+            commandPoll = new QTimer();
+            QObject::connect(
+                commandPoll, &QTimer::timeout,
+                [&app, &busy, path = QString::fromLocal8Bit(commands)] { RunCommandFile(app, path, busy); });
+            commandPoll->start(100);
+        }
         if (!state) return;
         poll = new QTimer();
         QObject::connect(poll, &QTimer::timeout, [file = std::string(state)] { WriteState(file); });
         poll->start(100);
     });
+    delete commandPoll;
     delete poll;
     return code;
 }

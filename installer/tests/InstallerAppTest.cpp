@@ -4,6 +4,8 @@
 #include "installer/InterfaceIds.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/tests/TextIdScan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+[[maybe_unused]] const bool g_texts = (RegisterInstallerResources(platform::AppResources()), true);
 
 using platform::DriverInstallResult;
 using platform::DriverInstallStatus;
@@ -89,7 +93,7 @@ struct InstallRun {
 };
 
 using Log = std::vector<std::string>;
-const std::string kNote = "note Der Treiber wird installiert ...";
+const std::string kNote = "note Die Zugriffsregel wird installiert ...";
 
 TEST(InstallerApp, WaitsConfirmsInstallsAndCleansUp) {
     InstallRun r;
@@ -153,16 +157,19 @@ TEST(InstallerApp, FailuresShowTheirMessageWithTheNoteBehindIt) {
         r.answer = {DriverInstallStatus::PkexecNotFound, 0};
         r.Go();
         EXPECT_EQ(r.ui.log, (Log{"102", "wait on", kNote, "message", "note gone", "wait off"}));
-        EXPECT_NE(r.ui.messages.at(0).text.find("PKEXEC_NOT_FOUND\r\n\r\nBitte installieren"),
-                  std::string::npos);
+        EXPECT_NE(
+            r.ui.messages.at(0).text.find("PKEXEC_NOT_FOUND\r\n\r\nBitte installieren Sie die udev-Regel"),
+            std::string::npos);
         EXPECT_TRUE(std::filesystem::is_empty(r.dir.Path()));
     }
 }
 
 TEST(InstallerOutcome, TextAndButtonsByResult) {
     const std::string error = "Bei der Installation ist ein Fehler aufgetreten: ";
-    const std::string manual =
-        "\r\n\r\nBitte installieren Sie den Treiber manuell wie in der TALVER-Online-Hilfe beschrieben.";
+    const std::string manual = "\r\n\r\nBitte installieren Sie die udev-Regel von Hand, wie in der "
+                               "TALVER-Online-Hilfe unter \"Kein TALVER-Interface gefunden\" beschrieben.";
+    const std::string denied = InstallerString(IDS_ACCESS_DENIED);
+    ASSERT_NE(denied.find("von Hand"), std::string::npos); // the way out when nobody can grant access
     const std::pair<DriverInstallResult, InstallMessage> cases[] = {
         {{DriverInstallStatus::Installed, 0}, {"Die Installation wurde erfolgreich beendet.", true, false}},
         {{DriverInstallStatus::Cancelled, 126}, {"Die Installation wurde abgebrochen.", true, false}},
@@ -170,7 +177,7 @@ TEST(InstallerOutcome, TextAndButtonsByResult) {
         {{DriverInstallStatus::InvalidFlags, 0}, {error + "INVALID_FLAGS", false, true}},
         {{DriverInstallStatus::NoSuchDevice, 0}, {error + "ERROR_NO_SUCH_DEVINST", false, true}},
         {{DriverInstallStatus::InfHardwareId, 0}, {error + "INF_HARDWARE_ID_ERROR", false, true}},
-        {{DriverInstallStatus::AccessDenied, 127}, {error + "ACCESS_DENIED", false, true}},
+        {{DriverInstallStatus::AccessDenied, 127}, {error + "ACCESS_DENIED" + denied, false, true}},
         {{DriverInstallStatus::RuleWriteError, 3}, {error + "UDEV_RULE_WRITE_ERROR", false, true}},
         {{DriverInstallStatus::UdevError, 4}, {error + "UDEVADM_ERROR", false, true}},
         {{DriverInstallStatus::PkexecNotFound, 0}, {error + "PKEXEC_NOT_FOUND" + manual, false, true}},
@@ -211,6 +218,70 @@ TEST(InstallerPrivilegedStep, AsksForTheInterfacesRuleFromTheInf) {
     // The root helper writes exactly this rule, so the pkexec runner accepts the request.
     EXPECT_EQ(runner.asked[0], InterfaceUdevRule());
     RemoveInfFolder(inf);
+}
+
+} // namespace
+
+namespace {
+
+// The installer speaks the simulator's language when it has a pack of that name, else the user's.
+TEST(InstallerLanguage, TheSimulatorsChoiceThenTheUsersLocale) {
+    const std::vector<std::string> both = {"deutsch", "english"};
+    struct Case {
+        std::vector<std::string> packs;
+        const char* simulator;
+        const char* locale;
+        const char* chosen;
+    } cases[] = {
+        {both, "english", "de", "english"},   {both, "Deutsch", "en", "deutsch"},
+        {both, "", "de", "deutsch"},          {both, "", "fr", "english"},
+        {both, "francaise", "fr", "english"}, {{"deutsch"}, "", "en", "deutsch"},
+        {{}, "english", "en", "deutsch"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseInstallerLanguage(c.packs, c.simulator, c.locale), c.chosen)
+            << c.simulator << " / " << c.locale;
+}
+
+// In English the outcome, ACCESS_DENIED's advice included, and the dialogs' texts are English.
+TEST(InstallerLanguage, EnglishPackGivesEnglishOutcomes) {
+    ASSERT_TRUE(platform::AppResources().LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN.HID/english.lng"));
+    const InstallMessage denied = OutcomeMessage({DriverInstallStatus::AccessDenied, 127});
+    platform::AppResources().UseBuiltIn();
+    EXPECT_EQ(denied.text.rfind("An error occurred during the installation: ACCESS_DENIED\r\n\r\n", 0), 0u)
+        << denied.text;
+    EXPECT_NE(denied.text.find("install the udev rule by hand"), std::string::npos) << denied.text;
+}
+
+} // namespace
+
+namespace {
+
+// Every text the installer has built in, and every id its code asks for, has an English entry; the
+// platform's texts too.
+TEST(InstallerLanguage, EnglishPackHasEveryText) {
+    std::ifstream in(TALVER_SHIPPED_DATA "/SPRACHEN.HID/english.lng", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{})
+        << "given twice: the first counts";
+    platform::LanguagePack pack;
+    std::string error;
+    ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
+    platform::ResourceRegistry builtIn;
+    RegisterInstallerResources(builtIn);
+    for (int id : builtIn.StringIds())
+        EXPECT_TRUE(pack.strings.count(id)) << "string " << id;
+    for (const auto& [dialog, control] : builtIn.DialogTextIds())
+        EXPECT_TRUE(pack.dialogs[dialog].count(control)) << "dialog " << dialog << " control " << control;
+    const program_test::TextIdScan scan =
+        program_test::ScanTextIds(TALVER_SOURCE_DIR, {"installer"}, {"InstallerString"}, {"ShowMessage"});
+    ASSERT_FALSE(scan.ids.empty());
+    for (const program_test::TextIdUse& use : scan.ids) {
+        EXPECT_FALSE(builtIn.String(use.id).empty()) << use.id << " at " << use.where;
+        EXPECT_TRUE(pack.strings.count(use.id)) << use.id << " at " << use.where;
+    }
+    EXPECT_TRUE(scan.unresolved.empty()) << scan.unresolved.front();
+    EXPECT_TRUE(scan.literalMessages.empty()) << scan.literalMessages.front();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "installer/InterfacePicture.h"
 #include "installer/PictureCtrl.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -23,6 +24,7 @@ class QtEnvironment : public ::testing::Environment {
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app_ = new QApplication(argc_, argv_);
+        RegisterInstallerResources(platform::AppResources());
     }
     void TearDown() override { delete app_; }
 
@@ -68,8 +70,8 @@ TEST(InstallerDialogs, TheWaitDialogOffersOnlyCancel) {
             EXPECT_TRUE(d->CancelButton()->isVisible());
             EXPECT_EQ(d->CancelButton()->text(), "Abbrechen");
             EXPECT_EQ(d->windowTitle(), "TALVER RC Interface Treiberinstallation");
-            EXPECT_TRUE(
-                d->TextStatic()->text().startsWith("Zur Installation des HID-Treibers stecken Sie bitte"));
+            EXPECT_TRUE(d->TextStatic()->text().startsWith(QString::fromUtf8(
+                "Zur Einrichtung des Zugriffs auf das TALVER RC Interface stecken Sie bitte")));
             if (key)
                 QTest::keyClick(w, static_cast<Qt::Key>(key));
             else
@@ -97,7 +99,7 @@ TEST(InstallerDialogs, PollsEndTheWaitAndTheConfirmation) {
         WhenModal([](QWidget* w) {
             auto* d = static_cast<CConfirmInstallDlg*>(w);
             EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
-            EXPECT_TRUE(d->TextStatic()->text().contains("\n\nSollte Windows"));
+            EXPECT_TRUE(d->TextStatic()->text().contains("\n\nDas System fragt dazu nach dem Passwort"));
             EXPECT_FALSE(d->windowIcon().isNull());
             d->OkButton()->click();
         });
@@ -178,9 +180,7 @@ TEST(InstallerDialogs, EachShowsThePictureBesideItsText) {
     });
     confirm.DoModal();
     CInstallMessageDlg message;
-    message.m_text =
-        "Bei der Installation ist ein Fehler aufgetreten: PKEXEC_NOT_FOUND\r\n\r\nBitte installieren Sie "
-        "den Treiber manuell wie in der TALVER-Online-Hilfe beschrieben.";
+    message.m_text = OutcomeMessage({platform::DriverInstallStatus::AccessDenied, 127}).text;
     message.bShowCancel = 1;
     message.Create();
     CheckLooks(&message, "141");

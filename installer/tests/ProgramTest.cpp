@@ -1,4 +1,5 @@
-// The installer as a user starts it, on an X server of its own, with no interface plugged in.
+// The installer as a user starts it, on an X server of its own: with no interface plugged in it
+// waits; in English and in German it waits, confirms and reports without a word of the other language.
 #include "platform/base/tests/TempDir.h"
 #include "platform/hid/UdevRule.h"
 
@@ -7,8 +8,11 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/ui/tests/LanguageCheck.h"
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
 #include "platform/ui/tests/ProgramTestSupport.h"
@@ -70,9 +76,11 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
     std::filesystem::create_directories(temp);
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const pid_t pid =
-        Spawn({TALVERHIDINST_EXE}, {"DISPLAY=" + xvfb.Display(), "QT_QPA_PLATFORM=xcb",
-                                    "TMPDIR=" + temp.string(), "XDG_RUNTIME_DIR=" + runtime.string()});
+    const pid_t pid = Spawn(
+        {TALVERHIDINST_EXE},
+        {"DISPLAY=" + xvfb.Display(), "QT_QPA_PLATFORM=xcb", "TMPDIR=" + temp.string(),
+         "XDG_RUNTIME_DIR=" + runtime.string(), "TALVER_HOME=" + (tmp.Path() / "home").string(),
+         "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES="});
     ASSERT_GT(pid, 0);
 
     std::vector<Window> windows;
@@ -93,15 +101,18 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
     // The wait dialog, not the (topmost) confirmation: nothing is plugged in.
     EXPECT_FALSE(HasState(d, w, "_NET_WM_STATE_ABOVE"));
 
-    // Let it paint, then look: the picture's light background at the top left, inside the group box.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const QImage shot = Grab(d, w);
+    // Once painted: the picture's light background at the top left, inside the group box.
+    QImage shot;
+    bool pictureSeen = false;
+    for (const auto paint = Clock::now() + std::chrono::seconds(60); !pictureSeen && Clock::now() < paint;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        shot = Grab(d, w);
+        for (int y = 5; y < 20 && !pictureSeen && !shot.isNull(); ++y)
+            for (int x = 5; x < 20 && !pictureSeen; ++x)
+                pictureSeen = shot.pixelColor(x, y) == QColor(238, 241, 246);
+    }
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), shot.height());
-    bool pictureSeen = false;
-    for (int y = 5; y < 20 && !pictureSeen; ++y)
-        for (int x = 5; x < 20 && !pictureSeen; ++x)
-            pictureSeen = shot.pixelColor(x, y) == QColor(238, 241, 246);
     EXPECT_TRUE(pictureSeen);
     if (const char* out = std::getenv("TALVER_SCREENSHOT_DIR"))
         shot.save(QString(out) + "/talverhidinst-140.png");
@@ -128,6 +139,102 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the cancelled installer left files";
+}
+
+// Each language from start to end: the wait dialog, the confirmation once the interface is plugged
+// in, the note and the result (ACCESS_DENIED, with its advice); the simulator's language choice wins
+// over the user's locale.
+TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
+    struct Case {
+        const char* name;
+        const char* simulatorLanguage; // TALVER.INI's Sprache, "" for none
+        const char* locale;
+        Shown shown;
+        const char* caption;
+        const char* advice; // in the result
+    } cases[] = {
+        {"en", "", "en_GB.UTF-8", Shown::English, "TALVER RC interface driver installation",
+         "install the udev rule by hand"},
+        {"de", "deutsch", "en_GB.UTF-8", Shown::German, "TALVER RC Interface Treiberinstallation",
+         "installieren Sie die udev-Regel von Hand"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir tmp;
+        const std::filesystem::path home = tmp.Path() / "home", plugged = tmp.Path() / "plugged",
+                                    texts = tmp.Path() / "texts";
+        std::filesystem::create_directories(home);
+        if (*c.simulatorLanguage)
+            std::ofstream(home / "TALVER.INI", std::ios::binary)
+                << "[Allgemein]\r\nSprache=" << c.simulatorLanguage << "\r\n";
+        ProgramRun run(tmp.Path(), {TALVERHIDINST_E2E_HOST},
+                       {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "LANG=" + std::string(c.locale),
+                        "LC_ALL=", "LC_MESSAGES=", "TMPDIR=" + tmp.Path().string(),
+                        "TALVER_E2E_PLUGGED=" + plugged.string(), "TALVER_E2E_INSTALL=ACCESS_DENIED",
+                        "TALVER_E2E_TEXTS=" + texts.string(), "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_TRUE(run.Started());
+        // The texts of the window on show, once it holds `marker`.
+        auto shownTexts = [&](const std::string& marker) {
+            std::string all;
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while (Clock::now() < end) {
+                all.clear();
+                const WindowTextList list = ReadWindowTexts(texts.string());
+                for (const std::string& t : TextsOf(list, c.caption))
+                    all += t + "\n";
+                if (all.find(marker) != std::string::npos) {
+                    EXPECT_EQ(ForeignTexts(list, c.caption, c.shown), "");
+                    EXPECT_EQ(CutTexts(list, c.caption), "") << "texts cut";
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return all;
+        };
+        auto key = [&](Window w, const char* keys) {
+            const std::string command = "DISPLAY=" + run.DisplayName() + " xdotool windowfocus --sync " +
+                                        std::to_string(w) + " key " + keys + " >/dev/null 2>&1";
+            if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
+        };
+        // The topmost window with the caption: the dialog on show, above one that is closing.
+        auto topmost = [&] {
+            Window root, parent, *children = nullptr, found = 0;
+            unsigned n = 0;
+            if (XQueryTree(run.Dpy(), DefaultRootWindow(run.Dpy()), &root, &parent, &children, &n)) {
+                for (unsigned i = 0; i < n; ++i) {
+                    XWindowAttributes a;
+                    if (XGetWindowAttributes(run.Dpy(), children[i], &a) && a.map_state == IsViewable &&
+                        WindowName(run.Dpy(), children[i]) == c.caption)
+                        found = children[i];
+                }
+            }
+            if (children) XFree(children);
+            return found;
+        };
+        auto keep = [&](Window w, const std::string& what) {
+            if (std::getenv("TALVER_TEST_PICTURES"))
+                SavePicture(Grab(run.Dpy(), w), std::string("installer-") + c.name + "-" + what + ".png");
+        };
+
+        Window w = run.WaitForWindow(c.caption, 60);
+        ASSERT_NE(w, 0u) << "no window titled " << c.caption;
+        EXPECT_NE(shownTexts("USB").find("USB"), std::string::npos); // the wait dialog
+        keep(w, "140");
+        std::ofstream(plugged) << "1";
+        EXPECT_NE(shownTexts("pkexec").find("udev"), std::string::npos); // the confirmation
+        w = topmost();
+        ASSERT_NE(w, 0u);
+        keep(w, "102");
+        key(w, "Return");
+        const std::string result = shownTexts("ACCESS_DENIED");
+        EXPECT_NE(result.find(c.advice), std::string::npos) << result;
+        w = topmost();
+        ASSERT_NE(w, 0u);
+        keep(w, "141");
+        key(w, "Escape");
+        ASSERT_TRUE(run.WaitEnd(60));
+        EXPECT_TRUE(WIFEXITED(run.ExitStatus()) && WEXITSTATUS(run.ExitStatus()) == 0);
+    }
 }
 
 // The root helper takes no input at all: an argument is refused before anything is touched.

@@ -4,6 +4,7 @@
 #include "ModelOpsSupport.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelEdit.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ObjectOps.h"
 #include "platform/base/Paths.h"
 
@@ -67,7 +68,10 @@ TEST_F(ObjectOpsTest, ImportRefusals) {
         int point;
         int objects;
         int messageId;
-    } cases[] = {{-1, 0, 0}, {7, 0, 0}, {2, 0, 61259}, {1, MODEL_MAX_OBJECTS, 0}};
+    } cases[] = {{-1, 0, mtext::ObjectNeedsPoint},
+                 {7, 0, mtext::ObjectNeedsPoint},
+                 {2, 0, 61259},
+                 {1, MODEL_MAX_OBJECTS, mtext::ObjectsFull}};
     for (const Case& c : cases) {
         services_.ids.clear();
         model.objectCount = c.objects;

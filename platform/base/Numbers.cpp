@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <stdlib.h>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -76,6 +77,36 @@ int AtoiC(const char* text) {
     if (v > 2147483647L) return 2147483647;
     if (v < -2147483647L - 1) return -2147483647 - 1;
     return static_cast<int>(v);
+}
+
+bool FormatConversions(const std::string& f, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        if (++i >= f.size()) return false;
+        if (f[i] == '%') continue;
+        while (i < f.size() && std::string_view("-+ #0").find(f[i]) != std::string_view::npos)
+            ++i;
+        while (i < f.size() && f[i] >= '0' && f[i] <= '9')
+            ++i;
+        if (i < f.size() && f[i] == '.') {
+            ++i;
+            while (i < f.size() && f[i] >= '0' && f[i] <= '9')
+                ++i;
+        }
+        if (i >= f.size() || std::string_view("diuxXcsfFeEgG").find(f[i]) == std::string_view::npos)
+            return false;
+        out += f[i];
+    }
+    return true;
+}
+
+const std::string& CheckedFormat(const std::string& translated, const std::string& builtIn) {
+    std::string want, have;
+    if (translated.empty() || !FormatConversions(builtIn, want) || !FormatConversions(translated, have) ||
+        want != have)
+        return builtIn;
+    return translated;
 }
 
 void SetNumericLocaleC() {

@@ -15,6 +15,13 @@ double StrToDoubleC(const char* text, char** end = nullptr);
 double AtofC(const char* text);
 int AtoiC(const char* text);
 
+// The conversion letters of a printf format in order ("%5.1f m, %d" -> "fd"); false for what a
+// text from a language pack must not hold: '*', "%n", length modifiers, an unknown conversion or
+// a '%' at the end. A translated format is used only when its letters equal the built-in one's.
+bool FormatConversions(const std::string& format, std::string& letters);
+// `translated` when it takes the same arguments as `builtIn`, else `builtIn`.
+const std::string& CheckedFormat(const std::string& translated, const std::string& builtIn);
+
 // Every program calls this right after creating its QApplication (which sets the locale from
 // the environment): numbers in files and texts use the decimal point.
 void SetNumericLocaleC();

@@ -6,6 +6,8 @@
 // object adds a reference the caller releases.
 #include "platform/gfx/D3DTypes.h"
 
+#include <string>
+
 namespace platform {
 
 class Unknown {
@@ -185,6 +187,9 @@ public:
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                  D3DPRESENT_PARAMETERS* params, Device** device) = 0;
 
+    // Not in Direct3D: the name a device type is listed under, which names the renderer that draws
+    // ("OpenGL <version>: <renderer>"); empty for a type the adapter does not have.
+    virtual std::string GetDeviceName(UINT adapter, D3DDEVTYPE type) = 0;
     // Not in Direct3D: whether the renderer is a software rasteriser (for the shell's warning).
     virtual bool IsSoftwareRenderer() = 0;
     // Not in Direct3D: the display timing used for raster status (never null).

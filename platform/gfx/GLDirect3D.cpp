@@ -110,6 +110,11 @@ HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIF
     return D3D_OK;
 }
 
+std::string GLDirect3D::GetDeviceName(UINT adapter, D3DDEVTYPE type) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL) return {};
+    return "OpenGL " + info_.version + ": " + info_.renderer;
+}
+
 UINT GLDirect3D::GetAdapterModeCount(UINT adapter) { return adapter == 0 ? static_cast<UINT>(Modes().size()) : 0; }
 
 HRESULT GLDirect3D::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) {

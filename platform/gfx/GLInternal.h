@@ -77,6 +77,7 @@ public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* params, Device** device) override;
+    std::string GetDeviceName(UINT adapter, D3DDEVTYPE type) override;
     bool IsSoftwareRenderer() override { return info_.software; }
     DisplaySync* GetDisplaySync() override;
 

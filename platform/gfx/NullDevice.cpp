@@ -236,6 +236,9 @@ public:
         *out = new NullDevice(this, *pp, config_.textureMemory);
         return D3D_OK;
     }
+    std::string GetDeviceName(UINT adapter, D3DDEVTYPE type) override {
+        return adapter == 0 && type == D3DDEVTYPE_HAL ? "Null device" : "";
+    }
     bool IsSoftwareRenderer() override { return config_.software; }
     DisplaySync* GetDisplaySync() override { return &sync_; }
     const NullDeviceConfig& Config() const { return config_; }

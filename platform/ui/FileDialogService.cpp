@@ -2,6 +2,8 @@
 
 #include "platform/base/Paths.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/PlatformTexts.h"
+#include "platform/ui/Resources.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +19,13 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
+}
+
+// A question about a file: its name in place of the text's "%s".
+std::string WithName(std::string text, const std::string& name) {
+    const std::size_t at = text.find("%s");
+    if (at == std::string::npos) return name + "\r\n" + text;
+    return text.replace(at, 2, name);
 }
 
 // Qt matches name filters case-sensitively here; "*.mod" becomes "*.[mM][oO][dD]".
@@ -97,6 +106,7 @@ std::string WithDefaultExtension(std::string_view path, std::string_view default
 
 std::optional<FileDialogResult> QtFileDialogService::Run(const FileDialogRequest& request) {
     MessageService& messages = messages_ ? *messages_ : AppMessages();
+    const ResourceRegistry& texts = messages.Resources();
     const std::vector<FileFilter> filters = ParseFileFilters(request.filter);
     QStringList nameFilters;
     for (const FileFilter& f : filters) {
@@ -119,7 +129,9 @@ std::optional<FileDialogResult> QtFileDialogService::Run(const FileDialogRequest
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setWindowTitle(QString::fromStdString(
-            !request.title.empty() ? request.title : (request.save ? "Speichern unter" : "Öffnen")));
+            !request.title.empty()
+                ? request.title
+                : PlatformText(texts, request.save ? ptext::FileSaveTitle : ptext::FileOpenTitle)));
         if (!nameFilters.isEmpty()) {
             dialog.setNameFilters(nameFilters);
             if (filterIndex >= 0 && filterIndex < nameFilters.size())
@@ -138,13 +150,12 @@ std::optional<FileDialogResult> QtFileDialogService::Run(const FileDialogRequest
         folder = info.absolutePath();
         name = info.fileName();
         if (!request.save && request.fileMustExist && !info.isFile()) {
-            messages.Show(name.toStdString() + "\r\nDatei nicht gefunden.\r\nÜberprüfen Sie den Dateinamen, "
-                                               "und wiederholen Sie den Vorgang.",
+            messages.Show(WithName(PlatformText(texts, ptext::FileNotFound), name.toStdString()),
                           MessageButtons::Ok, MessageIcon::Exclamation, dialog.windowTitle().toStdString());
             continue;
         }
         if (request.save && request.overwritePrompt && info.exists() &&
-            messages.Show(name.toStdString() + " ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?",
+            messages.Show(WithName(PlatformText(texts, ptext::FileExists), name.toStdString()),
                           MessageButtons::YesNo, MessageIcon::Exclamation,
                           dialog.windowTitle().toStdString()) != IDYES)
             continue;

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageService.h"
 
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 
 #include <QApplication>
@@ -27,8 +28,12 @@ int EscapeAnswer(MessageButtons buttons) {
     }
 }
 
+const ResourceRegistry& MessageService::Resources() const {
+    return resources_ ? *resources_ : AppResources();
+}
+
 int MessageService::Show(int stringId, MessageButtons buttons, MessageIcon icon) {
-    const ResourceRegistry& resources = resources_ ? *resources_ : AppResources();
+    const ResourceRegistry& resources = Resources();
     pendingStringId_ = stringId;
     const int answer = Show(resources.String(stringId), buttons, icon, {});
     pendingStringId_ = -1;
@@ -51,33 +56,38 @@ int QtMessageService::Show(const std::string& text, MessageButtons buttons, Mess
     case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
     }
     struct ButtonDef {
-        const char* label;
+        int textId;
         int answer;
         QMessageBox::ButtonRole role;
     };
     std::vector<ButtonDef> defs;
     switch (buttons) {
-    case MessageButtons::Ok: defs = {{"OK", IDOK, QMessageBox::AcceptRole}}; break;
+    case MessageButtons::Ok:
+        defs = {{ptext::ButtonOk, IDOK, QMessageBox::AcceptRole}};
+        break;
     case MessageButtons::OkCancel:
-        defs = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Abbrechen", IDCANCEL, QMessageBox::RejectRole}};
+        defs = {{ptext::ButtonOk, IDOK, QMessageBox::AcceptRole},
+                {ptext::ButtonCancel, IDCANCEL, QMessageBox::RejectRole}};
         break;
     case MessageButtons::YesNo:
-        defs = {{"&Ja", IDYES, QMessageBox::YesRole}, {"&Nein", IDNO, QMessageBox::NoRole}};
+        defs = {{ptext::ButtonYes, IDYES, QMessageBox::YesRole},
+                {ptext::ButtonNo, IDNO, QMessageBox::NoRole}};
         break;
     case MessageButtons::YesNoCancel:
-        defs = {{"&Ja", IDYES, QMessageBox::YesRole},
-                {"&Nein", IDNO, QMessageBox::NoRole},
-                {"Abbrechen", IDCANCEL, QMessageBox::RejectRole}};
+        defs = {{ptext::ButtonYes, IDYES, QMessageBox::YesRole},
+                {ptext::ButtonNo, IDNO, QMessageBox::NoRole},
+                {ptext::ButtonCancel, IDCANCEL, QMessageBox::RejectRole}};
         break;
     case MessageButtons::RetryCancel:
-        defs = {{"&Wiederholen", IDRETRY, QMessageBox::AcceptRole},
-                {"Abbrechen", IDCANCEL, QMessageBox::RejectRole}};
+        defs = {{ptext::ButtonRetry, IDRETRY, QMessageBox::AcceptRole},
+                {ptext::ButtonCancel, IDCANCEL, QMessageBox::RejectRole}};
         break;
     }
     std::vector<std::pair<QAbstractButton*, int>> mapped;
     const int escape = EscapeAnswer(buttons);
     for (std::size_t i = 0; i < defs.size(); ++i) {
-        QPushButton* b = box.addButton(QString::fromUtf8(defs[i].label), defs[i].role);
+        QPushButton* b =
+            box.addButton(QString::fromStdString(PlatformText(Resources(), defs[i].textId)), defs[i].role);
         mapped.emplace_back(b, defs[i].answer);
         if (i == 0) box.setDefaultButton(b);
         if (defs[i].answer == escape) box.setEscapeButton(b);

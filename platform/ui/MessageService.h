@@ -38,6 +38,8 @@ class MessageService {
     void SetResources(const ResourceRegistry* resources) { resources_ = resources; }
     void SetTitle(std::string title) { title_ = std::move(title); }
     const std::string& Title() const { return title_; }
+    // The resources texts come from: those set, else the program's.
+    const ResourceRegistry& Resources() const;
 
   protected:
     // Show(int) passes its id here before calling Show(text) so a double can record it.

@@ -1,23 +1,43 @@
 #include "platform/ui/PropertySheet.h"
 
+#include "platform/ui/PlatformTexts.h"
+#include "platform/ui/Resources.h"
+
 #include <QDialogButtonBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace platform {
 
+namespace {
+QString ButtonText(int id) {
+    return QString::fromStdString(PlatformText(AppResources(), id));
+}
+} // namespace
+
 PropertyPage::PropertyPage(std::string caption, QWidget* parent) : QWidget(parent), caption_(std::move(caption)) {}
+
+QSize PropertyPage::MeasureBuilt() {
+    if (!created_) {
+        created_ = true;
+        OnInitDialog();
+    }
+    if (layout()) layout()->activate();
+    return sizeHint().expandedTo(minimumSizeHint());
+}
 
 PropertySheet::PropertySheet(std::string caption, QWidget* parent, Buttons buttons)
     : QDialog(parent), tabs_(new QTabWidget(this)) {
     setWindowTitle(QString::fromStdString(caption));
+    tabs_->setUsesScrollButtons(false); // every tab in sight: the sheet is as wide as its tabs
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     if (buttons == Buttons::OkCancel) {
         buttonBox_ = new QDialogButtonBox(this);
-        QPushButton* ok = buttonBox_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-        buttonBox_->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+        QPushButton* ok = buttonBox_->addButton(ButtonText(ptext::ButtonOk), QDialogButtonBox::AcceptRole);
+        buttonBox_->addButton(ButtonText(ptext::ButtonCancel), QDialogButtonBox::RejectRole);
         ok->setDefault(true);
         connect(buttonBox_, &QDialogButtonBox::accepted, this, &PropertySheet::accept);
         connect(buttonBox_, &QDialogButtonBox::rejected, this, &PropertySheet::reject);
@@ -39,7 +59,7 @@ void PropertySheet::SetHelp(std::function<void(PropertyPage*)> help) {
         buttonBox_ = new QDialogButtonBox(this);
         layout()->addWidget(buttonBox_);
     }
-    QPushButton* button = buttonBox_->addButton(QStringLiteral("Hilfe"), QDialogButtonBox::HelpRole);
+    QPushButton* button = buttonBox_->addButton(ButtonText(ptext::ButtonHelp), QDialogButtonBox::HelpRole);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, help = std::move(help)] {
         if (active_ >= 0) help(pages_[active_]);
@@ -64,6 +84,18 @@ bool PropertySheet::SetActivePage(int index) {
     }
     tabs_->setCurrentIndex(index);
     return tabs_->currentIndex() == index;
+}
+
+void PropertySheet::setVisible(bool visible) {
+    // Before the dialog takes its size and place: every page at least as large as the largest.
+    if (visible && active_ < 0 && probe_) {
+        QSize largest;
+        for (int i = 0; i < PageCount(); ++i)
+            largest = largest.expandedTo(probe_(i));
+        for (PropertyPage* page : pages_)
+            page->setMinimumSize(largest);
+    }
+    QDialog::setVisible(visible);
 }
 
 void PropertySheet::showEvent(QShowEvent* event) {

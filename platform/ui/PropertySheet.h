@@ -18,6 +18,9 @@ class PropertyPage : public QWidget {
     explicit PropertyPage(std::string caption, QWidget* parent = nullptr);
     const std::string& Caption() const { return caption_; }
     bool Created() const { return created_; } // OnInitDialog has run
+    // Builds this page's controls and returns the size they need. Only for a stand-in page that
+    // is never shown, made to learn the size of a real page before that one is built.
+    QSize MeasureBuilt();
 
   protected:
     friend class PropertySheet;
@@ -55,9 +58,13 @@ class PropertySheet : public QDialog {
     bool SetActivePage(int index);
     // Adds a "Hilfe" button that calls `help` with the active page.
     void SetHelp(std::function<void(PropertyPage*)> help);
+    // The size page `index` will need, asked for every page when the sheet is first shown, so the
+    // sheet opens at the size of its largest page and keeps it (pages are built only when shown).
+    void SetPageSizeProbe(std::function<QSize(int index)> probe) { probe_ = std::move(probe); }
 
     void accept() override;
     void reject() override;
+    void setVisible(bool visible) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +79,7 @@ class PropertySheet : public QDialog {
     int active_ = -1;
     int initial_ = 0;
     bool switching_ = false;
+    std::function<QSize(int)> probe_;
 };
 
 } // namespace platform

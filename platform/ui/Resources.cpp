@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/PlatformTexts.h"
 
 #include <charconv>
 
@@ -253,7 +254,11 @@ std::string ResourceRegistry::DialogText(int dialogId, int controlId) const {
 }
 
 ResourceRegistry& AppResources() {
-    static ResourceRegistry registry;
+    static ResourceRegistry registry = [] {
+        ResourceRegistry r;
+        RegisterPlatformTexts(r);
+        return r;
+    }();
     return registry;
 }
 

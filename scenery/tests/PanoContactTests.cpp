@@ -239,3 +239,97 @@ TEST(PanoEdges, EdgeContactGeometry) {
                                     at, depth, n))
         << "no such edge";
 }
+
+// A wheel (radius 0.1 m, width 0.04 m) on the panorama's ground touches with its tyre: upright at its full
+// radius; leaned over with the lean's ellipse, less, down to its width.
+TEST(PanoWheels, TheTyreTouchesWithItsLeaningEllipse) {
+    struct Case {
+        const char* what;
+        float leanDeg, centreHeight;
+        bool touches;
+        float clearance;
+    };
+    const Case cases[] = {
+        {"upright, 5 mm into the ground", 0, 0.095f, true, -0.005f},
+        {"leaned 10 degrees: the ellipse lifts it clear", 10, 0.095f, false, 0},
+        {"leaned 10 degrees, 5 mm deeper into the ellipse", 10, 0.0853f, true, -0.005f},
+        {"leaned 30 degrees: never less than the width", 30, 0.03f, true, -0.01f},
+    };
+    for (const Case& c : cases) {
+        GroundFixture f;
+        SimBody b;
+        b.points = {Point(0, 0, 0, SF_GEAR_LOWEST), Point(0.02f, 0, 0), Point(-0.02f, 0, 0)};
+        b.points[1].kind = b.points[2].kind = 1;
+        b.wheels.push_back(SimBodyWheel{0, 1, 2, 0.1f, 0.04f});
+        b.ComputeRadii();
+        b.contactRadius = 0.5f;
+        const float a = c.leanDeg * 0.017453293f;
+        b.attitude = Basis{{{std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}}};
+        Pass(b, {0, 0.3f, 0});
+        Pass(b, {0, c.centreHeight, 0});
+        if (!c.touches) {
+            EXPECT_EQ(b.points[0].slot, 255) << c.what;
+            continue;
+        }
+        ASSERT_LE(b.points[0].slot, 254) << c.what;
+        EXPECT_NEAR(ContactSlots[b.points[0].slot].clearance, c.clearance, 5e-4f) << c.what;
+    }
+}
+
+// Two model edges meeting at a corner lie across the table's rim. Near the corner (the first tenth of an
+// edge) each one's push leans toward the other's, the more the nearer the corner; in the middle of an edge
+// it is that edge's own.
+TEST(PanoEdges, NormalsBlendWithTheNeighbourNearTheEnds) {
+    struct Case {
+        const char* what;
+        float cornerX; // where the corner lies, the rim at x = 5
+        float weight;  // of the neighbour's normal
+    };
+    const Case cases[] = {
+        {"corner 3 cm before the rim", 4.97f, 1 - 10 * 0.03f},
+        {"corner 6 cm before the rim", 4.94f, 1 - 10 * 0.06f},
+        {"corner 50 cm before the rim", 4.5f, 0},
+    };
+    for (const Case& c : cases) {
+        GroundFixture f;
+        SimBody b;
+        // Point 0 the corner; edge 0 runs level along x to point 1, edge 1 along x sloping down to point 2.
+        b.points = {Point(0, 0, 0), Point(1, 0, 0), Point(1, -0.5f, 0)};
+        for (int e = 0; e < 2; ++e) {
+            SimBodyContactEdge edge;
+            edge.a = 1 + e, edge.b = 0;
+            edge.length = Length(b.points[edge.a].model);
+            for (int k = 0; k < 4; ++k) {
+                SimBodyPoint p = Point(0, 0, 0, SF_EDGE_POINT);
+                p.kind = 0;
+                edge.edgePoints[k] = static_cast<int>(b.points.size());
+                b.points.push_back(p);
+            }
+            b.contactEdges.push_back(edge);
+        }
+        b.ComputeRadii();
+        Pass(b, {c.cornerX, 1.1f, 5.5f}, true);
+        // What each edge alone gets: edge 0 crosses the rim 2 cm deep; edge 1, sloping, crosses it too when
+        // the corner lies near the rim.
+        const Vector3 corner{c.cornerX, 0.98f, 5.5f}, before{c.cornerX, 1.1f, 5.5f};
+        Vector3 at, n0, n1{0, 0, 0};
+        float depth = 0;
+        ASSERT_TRUE(f.pano.EdgeContact(corner, before, {1, 0, 0}, {1, 0, 0}, 0, true, at, depth, n0))
+            << c.what;
+        if (c.weight > 0) {
+            ASSERT_TRUE(
+                f.pano.EdgeContact(corner, before, {1, -0.5f, 0}, {1, -0.5f, 0}, 0, true, at, depth, n1))
+                << c.what;
+            ASSERT_GT(Length(Sub(n0, n1)), 0.1f) << "the two edges push differently";
+        }
+        Pass(b, {c.cornerX, 0.98f, 5.5f}, true);
+        int slot = -1;
+        for (int k = 0; k < 4; ++k)
+            if (b.points[b.contactEdges[0].edgePoints[k]].slot <= 254)
+                slot = b.points[b.contactEdges[0].edgePoints[k]].slot;
+        ASSERT_GE(slot, 0) << c.what << ": edge 0 is held by the rim";
+        const Vector3 expected = Normalize(Add(n0, Scale(c.weight, n1)));
+        EXPECT_NEAR(Dot(ContactSlots[slot].normal, expected), 1, 1e-4f)
+            << c.what << ": normal " << ContactSlots[slot].normal.x << ", " << ContactSlots[slot].normal.y;
+    }
+}

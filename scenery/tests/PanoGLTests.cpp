@@ -247,16 +247,17 @@ TEST_F(PanoPilotView, ShippedPanoramaWithTheHelicopterAtTheHut) {
     InitWorld(device_);
     ASSERT_NE(nullptr, ActivePano);
     ASSERT_GT(CurrentModel->pointCount, 0);
-    ASSERT_EQ(1u, ActivePano->occluderData.size());
+    ASSERT_GE(ActivePano->occluderData.size(), 1u); // the hut is the first of the foreground objects
     // Toward the hut (scenery x -14..-8, z 24..28, engine x mirrored).
     Look({0, 1.7f, 0}, {11, -0.45f, 24}, 1.0f);
-    PlaceModel(-11, 22, 2.0f);
+    // High enough for the sun, 50 degrees up, to throw the model's shadow on the hut's front.
+    PlaceModel(-11, 22, 3.3f);
     Frame(); // the view; the shadow links itself to the hut during the first frame
     const std::vector<std::uint8_t> front = Frame();
     Keep(front, "pano_modellflugplatz.png");
     const int onHut = ActivePano->shadowSlots.at(0).triangleCount;
     EXPECT_GT(onHut, 0) << "no shadow on the hut";
-    const Px sky = At(front, kW / 2, 4), ground = At(front, 20, kH - 4);
+    const Px sky = At(front, kW / 2, 4), ground = At(front, 20, kH / 2 + 60); // the field left of the runway
     EXPECT_GT(sky.b, sky.r + 30);
     EXPECT_GT(ground.g, ground.b + 20);
     int wx = 0, wy = 0, mx = 0, my = 0;

@@ -262,3 +262,42 @@ TEST(PanoBranch, AFailedLoadLeavesNoActivePanorama) {
     b.Release();
     EXPECT_EQ(ActivePano, nullptr);
 }
+
+// A wheel rides on the surface's bumps (frequency 0.3, amplitude 1 cm): across the ground the depth it
+// reports follows the bump height, peaks where sin(5.3 f x) and cos(5.5 f z) are 1 and vanishes where
+// either is 0, and its normal leans with the bump's slope; a skid on the same path feels none of it.
+TEST(PanoContact, ARollingWheelRidesOnTheBumps) {
+    constexpr float kF = 0.3f, kA = 0.01f, kHalfPi = 1.5707963f;
+    const float xPeak = kHalfPi / (5.3f * kF), zZero = kHalfPi / (5.5f * kF), zSlope = zZero / 2;
+    struct Case {
+        const char* what;
+        float x, z;
+        float bump;   // the height the wheel feels
+        float slopeZ; // the bump's steepest slope along z there
+    };
+    const Case cases[] = {
+        {"on a crest", xPeak, 0, kA, 0},
+        {"in a trough along z", xPeak, zZero, 0, 0},
+        {"in a trough along x", 0, 0, 0, 0},
+        {"on the crest's flank", xPeak, zSlope, kA / 2, -kA * 5.5f * kF},
+    };
+    CDXPano p;
+    MakePano(p);
+    p.file.surfaces[0].SetFloat(0, kF);
+    p.file.surfaces[0].SetFloat(1, kA);
+    for (const Case& c : cases) {
+        for (bool rolling : {true, false}) {
+            PanoContactPoint pt;
+            pt.p0 = {c.x, 0.01f, c.z};
+            pt.p1 = {c.x, -0.02f, c.z};
+            pt.rolling = rolling;
+            Vector3 n;
+            const GroundSurface* s = nullptr;
+            const float r = p.PointContact(pt, n, s);
+            const float expected = -(0.0225f - (rolling ? c.bump : 0));
+            EXPECT_NEAR(r, expected, 2e-4f) << c.what << (rolling ? ", wheel" : ", skid");
+            EXPECT_NEAR(n.z, rolling ? -c.slopeZ : 0, 1e-3f) << c.what << (rolling ? ", wheel" : ", skid");
+            EXPECT_GT(n.y, 0.99f) << c.what;
+        }
+    }
+}

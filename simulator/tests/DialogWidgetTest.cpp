@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -129,6 +130,39 @@ TEST(DialogWidgets, PhysicsSheetOkCommitsCancelDoesNot) {
     ExecAnd(sheet, [&] { sheet.reject(); });
     EXPECT_EQ(reg["Flugzeug"], 5);
     EXPECT_EQ(sheet.Page(5)->findChild<CParamEdit*>()->Model().LineCount(), 13);
+}
+
+// Both model types' sheets open at the size of their largest page, keep it from page to page, and
+// show every tab without scroll arrows; the stand-ins that measure the pages write no settings.
+TEST(DialogWidgets, PhysicsSheetKeepsOneSizeWithEveryTabInSight) {
+    App();
+    for (int modelType : {0, 1}) {
+        auto t = HeliTable();
+        if (modelType == 1)
+            t = [] {
+                std::vector<ParamSlot> p(PHYSIK_PARAM_SLOTS);
+                EXPECT_TRUE(ReadParameterIni(TALVER_SHIPPED_DATA "/FLUGZEUG/FLUGZEUG.INI", p).ok);
+                return p;
+            }();
+        int writes = 0;
+        SheetServices s;
+        s.writeRegister = [&](const std::string&, int) { ++writes; };
+        PhysicsSheetValues values;
+        CPhysikSheet sheet("Physikparameter", modelType, 0, t, values, s);
+        ExecAnd(sheet, [&] {
+            EXPECT_EQ(writes, 1); // the first page's, not the stand-ins'
+            const QSize first = sheet.size();
+            auto* bar = sheet.findChild<QTabBar*>();
+            ASSERT_NE(bar, nullptr);
+            for (int i = 0; i < sheet.PageCount(); ++i) {
+                EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << "tab " << i << " cut";
+                sheet.SetActivePage(i);
+                RunEvents();
+                EXPECT_EQ(sheet.size(), first) << "page " << i;
+            }
+            sheet.reject();
+        });
+    }
 }
 
 // The command's own decision: an edit and a cleared check box on the physics sheet, then Escape. The
@@ -319,6 +353,12 @@ TEST(DialogWidgets, DemoControlSpeedAndClose) {
     int stops = 0;
     owner = new CDemoDlg(nullptr, &owner, &zeit, [&] { ++stops; });
     owner->show();
+    // The buttons show the style's icons, not symbols a font may lack.
+    for (DemoButton b : {DemoButton::FastRewind, DemoButton::ReversePlay, DemoButton::Pause, DemoButton::Play,
+                         DemoButton::FastForward}) {
+        EXPECT_FALSE(owner->Button(b)->icon().isNull());
+        EXPECT_TRUE(owner->Button(b)->text().isEmpty());
+    }
     EXPECT_EQ(owner->SpeedFromSlider(), 23);
     owner->Button(DemoButton::FastForward)->click();
     EXPECT_EQ(owner->SpeedFromSlider(), 145);

@@ -1,6 +1,8 @@
 // The simulator's dialogs as a user reaches them, on an X server of the test's own: each opens from
-// its key or menu command and closes again; a flight is recorded, named and played back under the
-// playback control window.
+// its key or menu command and closes again, in German without an English word; a flight is recorded,
+// named and played back under the playback control window. Then in English: the language switched
+// from the menu, every dialog and message without a German word, the choice kept for the next start
+// and switched back.
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
+
+#include "platform/ui/tests/LanguageCheck.h"
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
 #include "platform/ui/tests/ProgramTestSupport.h"
@@ -40,6 +45,11 @@ std::map<std::string, double> ReadState(const fs::path& file) {
     return s;
 }
 
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class SimulatorDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -56,7 +66,8 @@ class SimulatorDialogs : public ::testing::Test {
         fs::create_directories(home_);
         std::ofstream(home_ / "TALVER.INI", std::ios::binary)
             << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n[Szenerie]\r\nPano=\r\n";
+               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n[Szenerie]\r\nPano=\r\n"
+               "[Allgemein]\r\nSprache=deutsch\r\n";
     }
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
@@ -72,14 +83,60 @@ class SimulatorDialogs : public ::testing::Test {
         out.close();
         fs::rename(tmp_.Path() / "sticks.tmp", tmp_.Path() / "sticks");
     }
-    pid_t Start() {
+    // `box`: the fake interface box answers (its sticks file), else the real search finds none.
+    pid_t Start(bool box = true) {
         return Spawn({TALVER_E2E_HOST},
                      {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
                       "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
                       "XDG_RUNTIME_DIR=" + runtime_.string(),
-                      "TALVER_E2E_STICKS=" + (tmp_.Path() / "sticks").string(),
-                      "TALVER_E2E_STATE=" + (tmp_.Path() / "state").string(), "LIBGL_ALWAYS_SOFTWARE=1",
+                      "TALVER_E2E_STICKS=" + (box ? (tmp_.Path() / "sticks").string() : std::string()),
+                      "TALVER_E2E_STATE=" + (tmp_.Path() / "state").string(),
+                      "TALVER_E2E_TEXTS=" + (tmp_.Path() / "texts").string(), "LIBGL_ALWAYS_SOFTWARE=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
+    }
+    // The texts of the windows shown, once the window `caption` is among them.
+    WindowTextList WaitTexts(const std::string& caption, std::chrono::milliseconds timeout = 60s) const {
+        const auto end = Clock::now() + timeout;
+        for (;;) {
+            WindowTextList texts = ReadWindowTexts((tmp_.Path() / "texts").string());
+            if (HasWindow(texts, caption) || Clock::now() >= end) return texts;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    // The window's rectangle on the screen.
+    QRect ScreenRect(Window w) const {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, w, &a)) return {};
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return QRect(x, y, a.width, a.height);
+    }
+    // A dialog opens centred on the main window, unless the screen's edge holds it back. (Without a
+    // window manager Qt places a dialog up to 40 pixels higher, allowing for a title bar it guesses.)
+    void ExpectCentred(Window dialog, Window main) const {
+        const QRect d = ScreenRect(dialog), m = ScreenRect(main);
+        const QRect screen(0, 0, DisplayWidth(display_, 0), DisplayHeight(display_, 0));
+        if (d.left() <= screen.left() || d.top() <= screen.top() || d.right() >= screen.right() ||
+            d.bottom() >= screen.bottom())
+            return;
+        EXPECT_LE(std::abs(d.center().x() - m.center().x()), 30)
+            << "dialog " << d.x() << "," << d.y() << " " << d.width() << "x" << d.height();
+        EXPECT_LE(std::abs(d.center().y() - m.center().y()), 45)
+            << "dialog " << d.x() << "," << d.y() << " " << d.width() << "x" << d.height();
+    }
+    // The window `caption` shows no word of the other language; its picture is kept for review.
+    void ExpectLanguage(const std::string& caption, Shown shown, Window w, const std::string& picture) const {
+        const WindowTextList texts = WaitTexts(caption);
+        std::string captions;
+        for (const WindowText& entry : texts)
+            if (entry.text.empty()) captions += "'" + entry.caption + "' ";
+        ASSERT_TRUE(HasWindow(texts, caption)) << caption << " is not among the windows shown: " << captions;
+        EXPECT_EQ(ForeignTexts(texts, caption, shown), "")
+            << (shown == Shown::English ? "German" : "English") << " in " << caption;
+        EXPECT_EQ(CutTexts(texts, caption), "") << "texts cut in " << caption;
+        if (w && std::getenv("TALVER_TEST_PICTURES"))
+            SavePicture(Grab(display_, w), picture + "-" + std::to_string(++pictures_) + ".png");
     }
     std::map<std::string, double> State() const { return ReadState(tmp_.Path() / "state"); }
     void Xdo(const std::string& args) const {
@@ -96,7 +153,26 @@ class SimulatorDialogs : public ::testing::Test {
             std::this_thread::sleep_for(700ms);
         }
     }
-    Window WaitWindow(const std::string& prefix, std::chrono::milliseconds timeout = 30s) const {
+    // The texts of the windows `caption` once one of them shows `marker` (all of them after the timeout).
+    std::string WaitShown(const std::string& caption, const std::string& marker,
+                          std::chrono::milliseconds timeout = 60s) const {
+        const auto end = Clock::now() + timeout;
+        for (;;) {
+            std::string all;
+            for (const std::string& t : TextsOf(WaitTexts(caption, 0ms), caption))
+                all += t + "\n";
+            if (all.find(marker) != std::string::npos || Clock::now() >= end) return all;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    // The topmost viewable window named exactly `name` (a message above the dialog it belongs to).
+    Window Topmost(const std::string& name) const {
+        Window found = 0;
+        for (const auto& [w, n] : Windows())
+            if (n == name) found = w;
+        return found;
+    }
+    Window WaitWindow(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         for (;;) {
             if (Window w = FindWindow(display_, prefix)) return w;
@@ -104,10 +180,18 @@ class SimulatorDialogs : public ::testing::Test {
             std::this_thread::sleep_for(100ms);
         }
     }
-    bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 30s) const {
+    bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (!FindWindow(display_, prefix)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    template <class Pred> bool Until(Pred pred, std::chrono::milliseconds timeout = 60s) const {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            if (pred()) return true;
             std::this_thread::sleep_for(100ms);
         }
         return false;
@@ -165,6 +249,7 @@ class SimulatorDialogs : public ::testing::Test {
         };
         const Case cases[] = {
             {"F2", "Modellauswahl"},
+            {"F3", "Szenerie auswählen"},
             {"F5", "Modellparameter Helicopter"},
             {"F11", "Physikparameter - "},
             {"F6", "Simulationsparameter"},
@@ -182,6 +267,8 @@ class SimulatorDialogs : public ::testing::Test {
             Key(main, c.keys);
             const Window dialog = WaitWindow(c.caption);
             ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
+            ExpectLanguage(c.caption, Shown::German, dialog, std::string("sim-de-") + c.keys);
+            ExpectCentred(dialog, main);
             Key(dialog, "Escape");
             EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
             EXPECT_EQ(State()["running"], 0);
@@ -194,7 +281,7 @@ class SimulatorDialogs : public ::testing::Test {
         Sticks(true, {1500, 1500, 1500, 2000});
         Key(main, "ctrl+F9");
         ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
-            << "the recorded flight did not start";
+            << "the recorded flight did not start; windows: " << WindowList();
         EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
         ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
             << "the recorded flight did not climb";
@@ -202,6 +289,7 @@ class SimulatorDialogs : public ::testing::Test {
         Sticks(true);
         const Window save = WaitWindow("Flug speichern");
         ASSERT_NE(save, 0u);
+        ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
         Xdo("windowfocus --sync " + std::to_string(save));
         Xdo("type --delay 50 Testflug");
         std::this_thread::sleep_for(500ms);
@@ -244,6 +332,7 @@ class SimulatorDialogs : public ::testing::Test {
         Key(main, "alt+r l");
         const Window demo = WaitWindow("Demo");
         ASSERT_NE(demo, 0u) << "no playback control window";
+        ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
         EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
         double highest = -1e9, recorder = 3;
         EXPECT_TRUE(WaitState(
@@ -278,6 +367,7 @@ class SimulatorDialogs : public ::testing::Test {
     fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
     Xvfb xvfb_;
     Display* display_ = nullptr;
+    mutable int pictures_ = 0;
 };
 
 TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
@@ -286,6 +376,7 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
     ProcessGuard guard{pid};
     const Window main = WaitStarted();
     ASSERT_NE(main, 0u) << "the simulator did not start; windows: " << WindowList();
+    ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main");
 
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseEach(main));
 
@@ -305,6 +396,187 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
     }
     ASSERT_TRUE(ended) << "the simulator did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// English from the language menu: every dialog and message in English, the choice kept for the next
+// start, and German again from the menu.
+TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
+    pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    ProcessGuard guard{pid};
+    Window main = WaitStarted();
+    ASSERT_NE(main, 0u) << "the simulator did not start; windows: " << WindowList();
+
+    // "Sprache" > "english" (the second pack, below "deutsch").
+    Key(main, "alt+e Down Return");
+    main = WaitWindow("TALVER model flight simulator");
+    ASSERT_NE(main, 0u) << "no English title; windows: " << WindowList();
+    ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-main");
+
+    struct Case {
+        const char* keys;    // to the main window
+        const char* caption; // of the dialog
+        const char* answer;  // what closes it
+    };
+    const Case cases[] = {
+        {"F2", "Select model", "Escape"},
+        {"F3", "Select scenery", "Escape"},
+        {"F5", "Helicopter model parameters", "Escape"},
+        {"F11", "Physics parameters - ", "Escape"},
+        {"F6", "Simulation parameters", "Escape"},
+        {"shift+F3", "Scenery options", "Escape"},
+        {"F7", "Channel assignment", "Escape"},
+        {"F8", "Channel monitor", "Escape"},
+        {"F9", "Select flights", "Escape"},
+        {"alt+t n", "Calibrate neutral position", "Escape"},
+        {"alt+t s", "Save channel assignment", "Escape"},
+        {"alt+m v", "Save model", "Escape"},
+        {"alt+f o", "Open simulation", "Escape"},
+        {"alt+f Down Down Return", "Choose graphics card", "Escape"},
+        {"alt+f Down Down Down Return", "Choose graphics driver", "Escape"},
+        {"alt+i v", "Hover training", "Escape"},
+        {"alt+question a", "About TALVER", "Escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Key(main, c.keys);
+        const Window dialog = WaitWindow(c.caption);
+        ASSERT_NE(dialog, 0u) << "did not open from " << c.keys << "; windows: " << WindowList();
+        ExpectLanguage(c.caption, Shown::English, dialog, std::string("sim-en-") + c.caption);
+        Key(dialog, c.answer);
+        EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
+    }
+
+    // The file dialog's questions: a file that is not there, and one that is.
+    Key(main, "alt+t l");
+    Window files = WaitWindow("Load channel assignment");
+    ASSERT_NE(files, 0u);
+    ExpectLanguage("Load channel assignment", Shown::English, files, "sim-en-open-file");
+    Xdo("windowfocus --sync " + std::to_string(files));
+    Xdo("type --delay 30 missing.fnc");
+    Key(files, "Return");
+    std::string all = WaitShown("Load channel assignment", "File not found");
+    EXPECT_NE(all.find("File not found"), std::string::npos) << all;
+    EXPECT_EQ(ForeignTexts(WaitTexts("Load channel assignment"), "Load channel assignment", Shown::English),
+              "");
+    Key(Topmost("Load channel assignment"), "Return"); // the message
+    EXPECT_TRUE(Until([&] {
+        return WaitShown("Load channel assignment", "File not found", 0ms).find("File not found") ==
+               std::string::npos;
+    })) << "the message did not close";
+    Key(files, "Escape");
+    EXPECT_TRUE(WaitGone("Load channel assignment"));
+
+    Key(main, "alt+t s");
+    files = WaitWindow("Save channel assignment");
+    ASSERT_NE(files, 0u);
+    Xdo("windowfocus --sync " + std::to_string(files));
+    Xdo("type --delay 30 TALVER.INI");
+    Key(files, "Return");
+    all = WaitShown("Save channel assignment", "already exists");
+    EXPECT_NE(all.find("already exists"), std::string::npos) << all;
+    EXPECT_EQ(ForeignTexts(WaitTexts("Save channel assignment"), "Save channel assignment", Shown::English),
+              "");
+    Key(Topmost("Save channel assignment"), "Escape"); // No: the dialog comes back
+    EXPECT_TRUE(Until([&] {
+        return WaitShown("Save channel assignment", "already exists", 0ms).find("already exists") ==
+               std::string::npos;
+    })) << "the question did not close";
+    Key(files, "Escape");
+    EXPECT_TRUE(WaitGone("Save channel assignment"));
+
+    // A recorded flight named and played; while it runs, the status bar shows the frame rate uncut.
+    Key(main, "ctrl+F9");
+    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+        << "the recorded flight did not start; windows: " << WindowList();
+    auto showsRate = [&] {
+        for (const std::string& t : TextsOf(WaitTexts("TALVER model"), "TALVER model"))
+            if (t.find("fps") != std::string::npos) return true;
+        return false;
+    };
+    const auto rate = Clock::now() + 30s;
+    while (Clock::now() < rate && !showsRate())
+        std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(showsRate()) << "no frame rate in the status bar";
+    ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-flying");
+    Key(main, "Escape");
+    const Window save = WaitWindow("Save flight");
+    ASSERT_NE(save, 0u);
+    ExpectLanguage("Save flight", Shown::English, save, "sim-en-save-flight");
+    Xdo("windowfocus --sync " + std::to_string(save));
+    Xdo("type --delay 30 Testflight");
+    Key(save, "Return");
+    ASSERT_TRUE(WaitGone("Save flight"));
+    Key(main, "F9"); // the flight listed, its columns not cut
+    const Window list = WaitWindow("Select flights");
+    ASSERT_NE(list, 0u);
+    ExpectLanguage("Select flights", Shown::English, list, "sim-en-flight-list");
+    Key(list, "Escape");
+    ASSERT_TRUE(WaitGone("Select flights"));
+    Key(main, "alt+r l");
+    const Window demo = WaitWindow("Demo");
+    ASSERT_NE(demo, 0u) << "no playback control window";
+    ExpectLanguage("Demo", Shown::English, demo, "sim-en-demo");
+    Key(demo, "Escape");
+    EXPECT_TRUE(WaitGone("Demo"));
+    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
+
+    // "File > Exit" with the transmitter on: the request to switch it off, which closes by itself.
+    Key(main, "alt+f x");
+    const Window off = WaitWindow("TALVER$");
+    ASSERT_NE(off, 0u);
+    ExpectLanguage("TALVER$", Shown::English, off, "sim-en-transmitter-off");
+    Sticks(false);
+    int status = 0;
+    ASSERT_TRUE(WaitExit(pid, status, 30)) << "the simulator did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=english"), std::string::npos);
+
+    // The next start, without the box, speaks English from the start: the interface error first.
+    fs::remove(tmp_.Path() / "state");
+    fs::remove(tmp_.Path() / "texts");
+    pid = Start(false);
+    ASSERT_GT(pid, 0);
+    ProcessGuard again{pid};
+    const auto end = Clock::now() + 120s;
+    main = 0;
+    while (!main && Clock::now() < end) {
+        for (const auto& [w, name] : Windows()) {
+            if (name != "TALVER") continue;
+            const WindowTextList shown = WaitTexts("TALVER$");
+            ExpectLanguage("TALVER$", Shown::English, w, "sim-en-start-message");
+            std::string words;
+            for (const std::string& t : TextsOf(shown, "TALVER$"))
+                words += t + "\n";
+            // The interface error offers Retry: cancel it; the renderer's note is confirmed.
+            Key(w, words.find("Retry") != std::string::npos ? "Escape" : "Return");
+        }
+        if (State()["started"] == 1) main = WaitWindow("TALVER model flight simulator", 100ms);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_NE(main, 0u) << "the second start is not in English; windows: " << WindowList();
+
+    // "Language" > "deutsch": German again, the sheets' buttons included.
+    Key(main, "alt+e Return");
+    main = WaitWindow("TALVER Modellflugsimulation");
+    ASSERT_NE(main, 0u) << "no German title; windows: " << WindowList();
+    ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main-again");
+    Key(main, "F6");
+    const Window sheet = WaitWindow("Simulationsparameter");
+    ASSERT_NE(sheet, 0u);
+    ExpectLanguage("Simulationsparameter", Shown::German, sheet, "sim-de-sheet-again");
+    Key(sheet, "Escape");
+    ASSERT_TRUE(WaitGone("Simulationsparameter"));
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        Key(main, "alt+d b");
+        ended = WaitExit(pid, status, 10);
+    }
+    std::string shown;
+    for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
+        shown += t.caption + ": " + t.text + "\n";
+    ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
+    EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
 }
 
 } // namespace

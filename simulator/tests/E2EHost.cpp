@@ -3,6 +3,7 @@
 #include "engine/DX.h"
 #include "flight/Recorder.h"
 #include "flight/Sim.h"
+#include "platform/ui/tests/TextProbe.h"
 #include "simulator/AppState.h"
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
@@ -78,6 +79,7 @@ Q_COREAPP_STARTUP_FUNCTION(WatchTileCutting)
 int main(int argc, char** argv) {
     const char* state = std::getenv("TALVER_E2E_STATE");
     auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
+    program_test::StartTextProbe();
     QTimer* poll = nullptr;
     float maxHeight = -1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;

@@ -532,7 +532,7 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     // its dialog comes again when the flight ends.
     KeysTo(main_, "alt+i w");
     ASSERT_FALSE(Front("^Schwebeflugtraining$", 30s).empty());
-    EXPECT_EQ(4, Now()["combo1197"]) << "two runway ends, in front of the pilot, helipad";
+    EXPECT_EQ(7, Now()["combo1197"]) << "four runway ends, in front of the pilot, helipad, table";
     EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Schwebeflugtraining$", 1197, "Down", "Return", ""));
     if (Now()["running"] == 1) {
         KeysTo(main_, "Escape");
@@ -545,7 +545,8 @@ TEST_F(FlightJourneys, ThePanoramaKeepsItsPhotoInViewOffersItsStartPlacesAndRelo
     KeysTo(main_, "F6");
     ASSERT_FALSE(Front("^Simulationsparameter$", 30s).empty());
     ASSERT_TRUE(SheetPage(2));
-    EXPECT_EQ(5, Now()["combo1162"]) << "two runway ends, in front of the pilot, helipad, into the wind";
+    EXPECT_EQ(8, Now()["combo1162"])
+        << "four runway ends, in front of the pilot, helipad, table, into the wind";
     EXPECT_EQ(1, Now()["combo1162enabled"]);
     EXPECT_NO_FATAL_FAILURE(ChooseStartAndFly("^Simulationsparameter$", 1162, "Up", "Return", "F4"));
     Recover();

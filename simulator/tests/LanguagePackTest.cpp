@@ -3,14 +3,22 @@
 #include "flight/FlightTexts.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
+#include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/tests/TextIdScan.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/WorldSetup.h"
+#include "simulator/Commands.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/SimStrings.h"
 #include "transmitter/Funktion.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace {
@@ -26,6 +34,8 @@ std::string Missing(const std::string& where, const std::string& key, const std:
 TEST(SimulatorLanguagePack, EnglishReplacesEveryBuiltInText) {
     std::string text;
     ASSERT_TRUE(platform::ReadFileBytes(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng", text));
+    EXPECT_EQ(program_test::DuplicateKeys(text), std::vector<std::string>{})
+        << "given twice: the first counts";
     platform::LanguagePack pack;
     std::string error;
     ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
@@ -51,10 +61,121 @@ TEST(SimulatorLanguagePack, EnglishReplacesEveryBuiltInText) {
     for (int id = 0; id <= 0xFFFF; ++id) {
         std::string german = FlightTextOf(id);
         if (german.empty()) german = platform::Utf16ToUtf8(scenery.LoadText(id));
+        if (german.empty()) german = platform::Utf16ToUtf8(PanoText(id));
         if (!german.empty() && !pack.strings.count(id))
             missing += Missing("Strings", std::to_string(id), german);
     }
+    for (int id = platform::ptext::kFirst; id <= platform::ptext::kLast; ++id)
+        if (!pack.strings.count(id)) missing += Missing("Strings", std::to_string(id), "(platform text)");
     EXPECT_TRUE(missing.empty()) << "English texts missing:\n" << missing;
 }
 
+// What the code of the simulator and the subsystems it is built from asks for by id: a German text
+// built in and an English one in the pack, and no message shown from a text written into the call.
+TEST(SimulatorLanguagePack, EveryTextIdTheCodeUsesHasItsTexts) {
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng", text));
+    platform::LanguagePack pack;
+    std::string error;
+    ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
+    platform::ResourceRegistry builtIn;
+    RegisterSimulatorResources(builtIn);
+    RegisterDialogStrings(builtIn);
+    platform::RegisterPlatformTexts(builtIn);
+    ScopedFlightStringSource none([](int) { return std::string(); });
+    SceneryHost scenery;
+    auto german = [&](int id) {
+        std::string g = builtIn.String(id);
+        if (g.empty()) g = FlightTextOf(id);
+        if (g.empty()) g = platform::Utf16ToUtf8(scenery.LoadText(id));
+        if (g.empty()) g = platform::Utf16ToUtf8(PanoText(id));
+        return g;
+    };
+
+    const program_test::TextIdScan scan = program_test::ScanTextIds(
+        TALVER_SOURCE_DIR, {"simulator", "flight", "transmitter", "scenery", "engine", "platform/ui"},
+        {"Str", "QStr", "DlgString", "Show", "String", "FlightTextOf", "FormatFlightText", "LoadText",
+         "PanoText", "ShowText", "ShowMessage", "PlatformText"},
+        {"Show", "ShowMessage"});
+    ASSERT_GT(scan.ids.size(), 50u);
+    std::string missing;
+    for (const program_test::TextIdUse& use : scan.ids) {
+        if (german(use.id).empty())
+            missing += std::to_string(use.id) + " has no German text (" + use.where + ")\n";
+        if (!pack.strings.count(use.id))
+            missing += std::to_string(use.id) + " has no English text (" + use.where + ")\n";
+    }
+    EXPECT_EQ(missing, "");
+    std::string unresolved, literal;
+    for (const std::string& u : scan.unresolved)
+        unresolved += u + "\n";
+    for (const std::string& l : scan.literalMessages)
+        literal += l + "\n";
+    EXPECT_EQ(unresolved, "") << "ids the scan cannot name";
+    EXPECT_EQ(literal, "") << "messages with a text of their own instead of an id's";
+}
+
 } // namespace
+
+namespace {
+// The letter after '&' (lower case), 0 for none.
+char Mnemonic(const std::string& text) {
+    const std::size_t at = text.find('&');
+    if (at == std::string::npos || at + 1 >= text.size()) return 0;
+    const char c = text[at + 1];
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void ExpectDistinctMnemonics(const std::vector<platform::MenuItem>& items, const std::string& where) {
+    std::map<char, std::string> seen;
+    for (const platform::MenuItem& item : items) {
+        if (item.kind == platform::MenuItem::Kind::Separator) continue;
+        if (const char m = Mnemonic(item.text)) {
+            EXPECT_FALSE(seen.count(m))
+                << where << ": '" << item.text << "' and '" << seen[m] << "' share &" << m;
+            seen[m] = item.text;
+        }
+        if (item.kind == platform::MenuItem::Kind::Popup)
+            ExpectDistinctMnemonics(item.items, where + " > " + item.text);
+    }
+}
+} // namespace
+
+// In English every item of a menu is reached by its own letter (Alt+letter opens it, not a choice).
+TEST(SimulatorLanguagePack, EnglishMenusGiveEachItemItsOwnLetter) {
+    platform::ResourceRegistry r;
+    RegisterSimulatorResources(r);
+    ASSERT_TRUE(r.LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
+    ExpectDistinctMnemonics(r.Menu(kMainMenu).items, "menu bar");
+}
+
+// Every help page the simulator opens exists in both languages, and the pages' links lead to pages
+// that exist.
+TEST(SimulatorHelp, EveryPageTheProgramOpensExistsInBothLanguages) {
+    std::set<std::string> topics = {"index"};
+    const std::regex topic("\"(ix[a-z]+)\"");
+    for (const char* folder : {"simulator", "flight", "scenery"})
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::string(TALVER_SOURCE_DIR) + "/" + folder)) {
+            if (entry.path().string().find("/tests/") != std::string::npos ||
+                entry.path().extension() != ".cpp")
+                continue;
+            std::string text;
+            ASSERT_TRUE(platform::ReadFileBytes(entry.path().string(), text));
+            for (std::sregex_iterator m(text.begin(), text.end(), topic), end; m != end; ++m)
+                topics.insert((*m)[1]);
+        }
+    ASSERT_GT(topics.size(), 20u);
+    const std::regex link("href=\"([^\"#:]+\\.htm)\"");
+    for (const char* language : {"deutsch", "english"}) {
+        const std::string folder = std::string(TALVER_SHIPPED_DATA) + "/" + language + ".hlp/";
+        for (const std::string& t : topics) {
+            std::string page;
+            EXPECT_TRUE(platform::ReadFileBytes(folder + t + ".htm", page) && !page.empty())
+                << language << " " << t;
+            for (std::sregex_iterator m(page.begin(), page.end(), link), end; m != end; ++m)
+                EXPECT_TRUE(std::filesystem::exists(folder + (*m)[1].str()))
+                    << language << " " << t << " links " << (*m)[1];
+        }
+    }
+}

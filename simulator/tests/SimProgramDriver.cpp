@@ -124,14 +124,12 @@ pid_t StartSimulator(const std::string& program, const XServer& x, const fs::pat
     fs::remove(dir / "state", ec);
     fs::create_directories(dir / "run", ec);
     fs::permissions(dir / "run", fs::perms::owner_all, ec);
-    std::vector<std::string> env = {"DISPLAY=" + x.Name(),
-                                    "QT_QPA_PLATFORM=xcb",
-                                    "TALVER_HOME=" + home.string(),
-                                    "TALVER_SHARE=" TALVER_BUILT_DATA,
-                                    "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-                                    "TALVER_E2E_STICKS=" + (dir / "sticks").string(),
-                                    "TALVER_E2E_STATE=" + (dir / "state").string(),
-                                    "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env = {
+        "DISPLAY=" + x.Name(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home.string(),
+        "TALVER_SHARE=" TALVER_BUILT_DATA, "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+        "TALVER_E2E_STICKS=" + (dir / "sticks").string(), "TALVER_E2E_STATE=" + (dir / "state").string(),
+        // A German user: without a "Sprache" setting the start speaks German.
+        "LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0"};
     for (const std::string& x : extraEnv) { // an extra entry replaces the default of its key
         const std::string key = x.substr(0, x.find('=') + 1);
         env.erase(std::remove_if(env.begin(), env.end(),

@@ -20,6 +20,11 @@ TEST_F(GLDeviceTest, ReportsOneHardwareAdapterHonestly) {
     if (std::string(id.Description).find("llvmpipe") != std::string::npos) {
         EXPECT_TRUE(d3d->IsSoftwareRenderer());
     }
+    // The device type is listed by the renderer that draws, never by a Windows name.
+    const std::string name = d3d->GetDeviceName(0, D3DDEVTYPE_HAL);
+    EXPECT_EQ(name.rfind("OpenGL ", 0), 0u) << name;
+    EXPECT_NE(name.find(id.Description), std::string::npos) << name;
+    EXPECT_EQ(d3d->GetDeviceName(0, D3DDEVTYPE_REF), "");
 
     D3DCAPS8 caps;
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);

@@ -106,6 +106,8 @@ std::string WindowName(Display* d, Window w) {
 }
 
 Window FindWindow(Display* d, const std::string& prefix) {
+    const bool exact = !prefix.empty() && prefix.back() == '$';
+    const std::string name = exact ? prefix.substr(0, prefix.size() - 1) : prefix;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
@@ -113,7 +115,7 @@ Window FindWindow(Display* d, const std::string& prefix) {
     for (unsigned i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            WindowName(d, children[i]).rfind(prefix, 0) == 0)
+            (exact ? WindowName(d, children[i]) == name : WindowName(d, children[i]).rfind(name, 0) == 0))
             found = children[i];
     }
     if (children) XFree(children);

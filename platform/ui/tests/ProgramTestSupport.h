@@ -41,7 +41,8 @@ class Xvfb {
 };
 
 std::string WindowName(Display* d, Window w);
-// The viewable top-level window whose caption begins with `prefix`; 0 when there is none.
+// The viewable top-level window whose caption begins with `prefix` ("Caption$": is exactly that);
+// 0 when there is none.
 Window FindWindow(Display* d, const std::string& prefix);
 QImage Grab(Display* d, Window w);
 // Keeps a picture for review in $TALVER_TEST_PICTURES (else the current folder) under `name`.

@@ -1,0 +1,227 @@
+// toq in both languages, on an X server of its own: started in German with the shipped helicopter,
+// switched to English from the language menu, every page of the model data and the dialogs and
+// messages of the file, photogrammetry, extras and help commands without a German word, the choice
+// kept for the next start, and German again from the menu.
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/ui/tests/LanguageCheck.h"
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace {
+
+using namespace program_test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The kinds of window: the main frame and a message box.
+const std::string kMain = "CMainFrame", kBox = "QMessageBox";
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class ToqLanguages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        XSetErrorHandler(&IgnoreXErrors);
+        fs::create_directories(tmp_.Path() / "home");
+        std::ofstream(tmp_.Path() / "home" / "TOQ.INI", std::ios::binary)
+            << "[Allgemein]\r\nSprache=deutsch\r\n";
+    }
+    std::unique_ptr<ProgramRun> Start() {
+        fs::remove(texts_);
+        return std::make_unique<ProgramRun>(
+            tmp_.Path(), std::vector<std::string>{TOQ_E2E_HOST, "HELI\\TRAINER.MOD"},
+            std::vector<std::string>{
+                "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "TALVER_E2E_TEXTS=" + texts_.string(),
+                "TALVER_E2E_COMMANDS=" + commands_.string(), "ASAN_OPTIONS=detect_leaks=0",
+                // The settings' language, not the user's, decides.
+                "LANG=en_GB.UTF-8", "LC_ALL=", "LC_MESSAGES="});
+    }
+    // Keys to `w` (focused first), or with `w` 0 to the window that has the focus (a modal one).
+    void Keys(ProgramRun& run, Window w, const std::string& keys) const {
+        if (w) {
+            const std::string command = "DISPLAY=" + run.DisplayName() + " xdotool windowfocus --sync " +
+                                        std::to_string(w) + " >/dev/null 2>&1";
+            if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
+            std::this_thread::sleep_for(200ms);
+        }
+        std::istringstream each(keys);
+        for (std::string k; each >> k;) {
+            const std::string key = "DISPLAY=" + run.DisplayName() + " xdotool key " + k + " >/dev/null 2>&1";
+            if (FILE* p = ::popen(key.c_str(), "r")) ::pclose(p);
+            std::this_thread::sleep_for(500ms);
+        }
+    }
+    // The last listed (the topmost) viewable window with the caption; 0 when none.
+    Window FindLast(ProgramRun& run, const std::string& caption) const {
+        const bool exact = !caption.empty() && caption.back() == '$';
+        const std::string name = exact ? caption.substr(0, caption.size() - 1) : caption;
+        Window root, parent, *children = nullptr, found = 0;
+        unsigned n = 0;
+        if (!XQueryTree(run.Dpy(), DefaultRootWindow(run.Dpy()), &root, &parent, &children, &n)) return 0;
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            const std::string w = WindowName(run.Dpy(), children[i]);
+            if (XGetWindowAttributes(run.Dpy(), children[i], &a) && a.map_state == IsViewable &&
+                (exact ? w == name : w.rfind(name, 0) == 0))
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    void Command(int id) const { std::ofstream(commands_) << id << "\n"; }
+    // The texts once a window whose caption begins with `caption` shows `marker` (any text if empty).
+    WindowTextList WaitFor(const std::string& caption, const std::string& marker = {},
+                           const std::string& kind = {}) const {
+        const auto end = Clock::now() + 60s;
+        WindowTextList list;
+        while (Clock::now() < end) {
+            list = ReadWindowTexts(texts_.string());
+            std::string all;
+            for (const std::string& t : TextsOf(list, caption, kind))
+                for (char ch : t)
+                    if (ch != '&') all += ch; // "File &name:" shows "File name:"
+            if (HasWindow(list, caption, kind) && all.find(marker) != std::string::npos) return list;
+            std::this_thread::sleep_for(100ms);
+        }
+        std::string shown;
+        for (const WindowText& t : list)
+            if (t.text.empty()) shown += "'" + t.caption + "' (" + t.kind + ") ";
+        ADD_FAILURE() << "no window " << caption << " showing '" << marker << "'; windows: " << shown;
+        return list;
+    }
+    // The window in one language; its texts uncut, except on the model data sheet, whose tabs and
+    // tables scroll in the narrow tool window.
+    void Expect(const std::string& caption, Shown shown, const std::string& marker = {},
+                const std::string& kind = {}) const {
+        const WindowTextList list = WaitFor(caption, marker, kind);
+        EXPECT_EQ(ForeignTexts(list, caption, shown, {}, kind), "")
+            << (shown == Shown::English ? "German" : "English") << " in " << caption;
+        if (caption != "Model data" && caption != "Modelldaten")
+            EXPECT_EQ(CutTexts(list, caption, kind), "") << "texts cut in " << caption;
+    }
+    void Keep(ProgramRun& run, const std::string& caption, const std::string& name) {
+        if (!std::getenv("TALVER_TEST_PICTURES")) return;
+        if (Window w = FindLast(run, caption))
+            SavePicture(Grab(run.Dpy(), w), "toq-" + std::to_string(++pictures_) + "-" + name + ".png");
+    }
+
+    testing_support::TempDir tmp_;
+    fs::path texts_ = tmp_.Path() / "texts", commands_ = tmp_.Path() / "commands";
+    int pictures_ = 0;
+};
+
+TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
+    auto run = Start();
+    ASSERT_TRUE(run->Started());
+    Window main = run->WaitForWindow("TALVER ", 90);
+    ASSERT_NE(main, 0u) << "no main window";
+    Expect("TALVER Modellkonstruktion", Shown::German, "Fotogrammetrie", kMain);
+    Expect("Modelldaten", Shown::German);
+
+    // "Sprache" stands just before "?": "?" opened by its letter, one to the left, the second item.
+    Keys(*run, main, "alt+question Left Down Return");
+    Expect("TALVER model construction", Shown::English, "Photogrammetry", kMain);
+    Keep(*run, "TALVER ", "main");
+
+    // Every page of the model data.
+    Window sheet = FindWindow(run->Dpy(), "Model data");
+    ASSERT_NE(sheet, 0u) << "the model data sheet is not in English";
+    for (const char* page : {"Colour dialog", "Insert new point", "Face", "Cylinder", "Wheel", "Rotor",
+                             "Control surface", "Landing", "Object"}) {
+        SCOPED_TRACE(page);
+        Expect("Model data", Shown::English);
+        Keep(*run, "Model data", std::string("page-") + page);
+        Keys(*run, sheet, "ctrl+Tab");
+    }
+
+    // The commands' dialogs and messages, each answered as a user would.
+    struct Case {
+        int command;
+        const char* caption; // of the window it opens
+        const char* marker;  // a text that shows it is there
+        const char* answer;
+    } cases[] = {
+        {32869, "TOQ$", "ended successfully", "Return"}, // optimisation result
+        {32864, "TOQ$", "colour", "Return"},             // unused colours
+        {32837, "Wing dihedral", "", "Escape"},
+        {57664, "About TOQ", "", "Return"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Command(c.command);
+        const std::string kind = std::string(c.caption) == "TOQ$" ? kBox : "";
+        Expect(c.caption, Shown::English, c.marker, kind);
+        Keep(*run, c.caption, std::to_string(c.command));
+        // The message boxes share the main window's caption: the last one listed is on top.
+        Keys(*run, FindLast(*run, c.caption), c.answer);
+        std::this_thread::sleep_for(500ms);
+    }
+    // The export's checks and file dialog.
+    Command(32848);
+    WindowTextList list;
+    const auto end = Clock::now() + 30s;
+    while (Clock::now() < end && !HasWindow(list, "Save object or model")) {
+        list = ReadWindowTexts(texts_.string());
+        if (HasWindow(list, "TOQ$", kBox)) { // a check's question: in English, and go on
+            EXPECT_EQ(ForeignTexts(list, "TOQ$", Shown::English, {}, kBox), "");
+            Keep(*run, "TOQ$", "export-check");
+            Keys(*run, FindLast(*run, "TOQ$"), "Return");
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    Expect("Save object or model", Shown::English, "File name");
+    Keep(*run, "Save object or model", "export");
+    Keys(*run, FindLast(*run, "Save object or model"), "Escape");
+
+    // Closing the changed project asks, in English: No. On the empty model that follows, an object's
+    // import and the multi-view drawing ask for their files.
+    Command(32789);
+    Expect("TOQ$", Shown::English, "save the changes", kBox);
+    Keep(*run, "TOQ$", "save-question");
+    Keys(*run, FindLast(*run, "TOQ$"), "alt+n");
+    for (const auto& [command, caption] :
+         {std::pair<int, std::string>{32861, "Open$"}, {32774, "Open multi-view drawing"}}) {
+        SCOPED_TRACE(command);
+        Command(command);
+        Expect(caption, Shown::English, "File name");
+        Keep(*run, caption, std::to_string(command));
+        Keys(*run, FindLast(*run, caption), "Escape");
+        std::this_thread::sleep_for(500ms);
+    }
+    RequestClose(run->Dpy(), main);
+    ASSERT_TRUE(run->WaitEnd(60)) << "toq did not end";
+    EXPECT_NE(ReadText(tmp_.Path() / "home" / "TOQ.INI").find("Sprache=english"), std::string::npos);
+
+    // The next start is English at once; "Language" > "deutsch" brings German back.
+    run.reset();
+    run = Start();
+    main = run->WaitForWindow("TALVER ", 90);
+    ASSERT_NE(main, 0u);
+    Expect("TALVER model construction", Shown::English, "Photogrammetry", kMain);
+    Expect("Model data", Shown::English);
+    Keys(*run, main, "alt+question Left Return");
+    Expect("TALVER Modellkonstruktion", Shown::German, "Fotogrammetrie", kMain);
+    Expect("Modelldaten", Shown::German);
+    RequestClose(run->Dpy(), main);
+    ASSERT_TRUE(run->WaitEnd(60)) << "toq did not end";
+    EXPECT_NE(ReadText(tmp_.Path() / "home" / "TOQ.INI").find("Sprache=deutsch"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Texts the model operations show (messages, undo step names), by string id: the program's text
+// (a language pack's) through the model services, else the German text given beside the id.
+#include <string>
+
+std::string ModelText(int id, const char* german);
+// The same, formatted locale-free. A translated text that takes other arguments than the German one
+// is not used: the German is.
+std::string FormatModelText(int id, const char* german, ...) __attribute__((format(printf, 2, 3)));
+
+// Our own ids for model texts the system shows without one (at 62400 and up).
+namespace mtext {
+enum : int {
+    FaceCornersFull = 62400,  // no room left in the faces' corner pool
+    ObjectsFull = 62401,      // no further object can be inserted
+    ObjectNeedsPoint = 62402, // an object is inserted at the selected point
+    RestoreFailed = 62403,    // the project could not be restored after a failed import
+    TextureUnreadable = 62404,
+    BitmapPathTooLong = 62405,
+    ProjectUnreadable = 62406,
+};
+}

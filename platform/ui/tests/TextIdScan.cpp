@@ -1,0 +1,180 @@
+#include "platform/ui/tests/TextIdScan.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace program_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+    std::string path; // relative to the root
+    std::string text; // comments blanked, line breaks kept
+};
+
+// Blanks comments (keeping line breaks, so line numbers stay) without touching string literals.
+std::string WithoutComments(const std::string& s) {
+    std::string out = s;
+    enum { Code, Line, Block, Str, Chr } state = Code;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i], next = i + 1 < out.size() ? out[i + 1] : '\0';
+        switch (state) {
+        case Code:
+            if (c == '/' && next == '/')
+                state = Line, out[i] = ' ';
+            else if (c == '/' && next == '*')
+                state = Block, out[i] = ' ';
+            else if (c == '"')
+                state = Str;
+            else if (c == '\'')
+                state = Chr;
+            break;
+        case Line:
+            if (c == '\n')
+                state = Code;
+            else
+                out[i] = ' ';
+            break;
+        case Block:
+            if (c == '*' && next == '/') {
+                out[i] = out[i + 1] = ' ';
+                ++i;
+                state = Code;
+            } else if (c != '\n') {
+                out[i] = ' ';
+            }
+            break;
+        case Str:
+        case Chr:
+            if (c == '\\')
+                ++i;
+            else if ((state == Str && c == '"') || (state == Chr && c == '\''))
+                state = Code;
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<Source> ReadSources(const std::string& root, const std::vector<std::string>& folders) {
+    std::vector<Source> sources;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(fs::path(root) / folder, ec), end; it != end;
+             it.increment(ec)) {
+            if (ec) break;
+            const fs::path& p = it->path();
+            if (it->is_directory() && p.filename() == "tests") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (!it->is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+            std::ifstream in(p, std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            sources.push_back({fs::relative(p, root).string(), WithoutComments(all.str())});
+        }
+    }
+    return sources;
+}
+
+int LineOf(const std::string& text, std::size_t at) {
+    int line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+} // namespace
+
+TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::string>& folders,
+                       const std::vector<std::string>& calls, const std::vector<std::string>& messageCalls) {
+    const std::vector<Source> sources = ReadSources(sourceRoot, folders);
+    // Named ids: "Name = 123" in enums and constants of the scanned sources, also as "Scope::Name"
+    // after the namespace, enum or class they stand in (the nearest one opened before them).
+    std::map<std::string, std::set<int>> named;
+    const std::regex definition(R"(\b([A-Za-z_]\w*)\s*=\s*(\d{1,5})\b)");
+    const std::regex scopeOpen(R"(\b(?:namespace|enum\s+class|enum|struct|class)\s+([A-Za-z_]\w*)[^;{]*\{)");
+    for (const Source& s : sources) {
+        std::vector<std::pair<std::size_t, std::string>> scopes;
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), scopeOpen), end; m != end; ++m)
+            scopes.emplace_back(m->position(), (*m)[1]);
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), definition), end; m != end; ++m) {
+            const int value = std::stoi((*m)[2]);
+            named[(*m)[1]].insert(value);
+            std::string scope;
+            for (const auto& [at, name] : scopes)
+                if (at < static_cast<std::size_t>(m->position())) scope = name;
+            if (!scope.empty()) named[scope + "::" + (*m)[1].str()].insert(value);
+        }
+    }
+
+    TextIdScan scan;
+    std::string alternatives;
+    for (const std::string& c : calls)
+        alternatives += (alternatives.empty() ? "" : "|") + c;
+    const std::regex call("\\b(" + alternatives + R"x()\s*\(\s*([A-Za-z_][\w:]*|\d{1,5})\s*[,)])x");
+    std::string messages;
+    for (const std::string& c : messageCalls)
+        messages += (messages.empty() ? "" : "|") + c;
+    const std::regex literal("\\b(" + messages + R"x()\s*\(\s*[^,()"]+,\s*")x");
+    for (const Source& s : sources) {
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), call), end; m != end; ++m) {
+            const std::string arg = (*m)[2];
+            const std::string where = s.path + ":" + std::to_string(LineOf(s.text, m->position()));
+            if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
+                const int id = std::stoi(arg);
+                if (id > 0) scan.ids.push_back({id, where, (*m)[1]});
+                continue;
+            }
+            const std::size_t colons = arg.rfind("::");
+            const std::string name = colons == std::string::npos ? arg : arg.substr(colons + 2);
+            // A plain lower-case name is a variable, not an id the sources name.
+            const bool constant =
+                colons != std::string::npos || std::isupper(static_cast<unsigned char>(name[0]));
+            if (!constant) continue;
+            // "Scope::Name" by its last scope first, then the name alone.
+            auto it = named.end();
+            if (colons != std::string::npos) {
+                const std::size_t before = colons == 0 ? std::string::npos : arg.rfind("::", colons - 1);
+                it = named.find(before == std::string::npos ? arg : arg.substr(before + 2));
+            }
+            if (it == named.end() || it->second.size() != 1) it = named.find(name);
+            if (it != named.end() && it->second.size() == 1)
+                scan.ids.push_back({*it->second.begin(), where, (*m)[1]});
+            else
+                scan.unresolved.push_back(where + " " + (*m)[1].str() + "(" + arg + ")");
+        }
+        for (std::sregex_iterator m(s.text.begin(), s.text.end(), literal), end; m != end; ++m)
+            scan.literalMessages.push_back(s.path + ":" + std::to_string(LineOf(s.text, m->position())));
+    }
+    return scan;
+}
+
+std::vector<std::string> DuplicateKeys(const std::string& packText) {
+    std::vector<std::string> duplicates;
+    std::set<std::string> seen;
+    std::string section;
+    std::istringstream in(packText);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        if (line[start] == '[') {
+            section = line.substr(start);
+            for (char& c : section)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        const std::string key = section + " " + line.substr(start, line.find('=') - start);
+        if (!seen.insert(key).second) duplicates.push_back(key);
+    }
+    return duplicates;
+}
+
+} // namespace program_test

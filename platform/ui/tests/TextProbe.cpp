@@ -1,0 +1,172 @@
+#include "platform/ui/tests/TextProbe.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace program_test {
+namespace {
+
+// A text as the probe writes it: one line; "\x02" in front when the widget shows it cut.
+void Add(QString text, QStringList& out, bool cut = false) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    if (!text.trimmed().isEmpty()) out << (cut ? QLatin1String("\x02") : QLatin1String()) + text;
+}
+
+// The widest line of a text as drawn (a mnemonic's '&' and a menu's shortcut part left out).
+int TextWidth(const QFontMetrics& fm, QString text) {
+    text.remove(QLatin1Char('&'));
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line.section(QLatin1Char('\t'), 0, 0)));
+    return widest;
+}
+
+bool LabelCut(const QLabel* label) {
+    if (label->wordWrap() || label->text().isEmpty() || Qt::mightBeRichText(label->text())) return false;
+    return TextWidth(label->fontMetrics(), label->text()) > label->contentsRect().width() + 1;
+}
+
+bool ButtonCut(const QAbstractButton* b) {
+    if (b->text().isEmpty()) return false;
+    // Room the style takes beside the text: a push button's frame, a check box's or radio's indicator.
+    const int beside = qobject_cast<const QPushButton*>(b) ? 6 : 18;
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    return TextWidth(b->fontMetrics(), b->text()) + beside + icon > b->width();
+}
+
+void AddMenu(const QList<QAction*>& actions, QStringList& out) {
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        Add(a->text(), out);
+        if (QMenu* m = a->menu()) AddMenu(m->actions(), out);
+    }
+}
+
+// An item is cut when its text (with its indentation in the first column) needs more than its column
+// shows of it; items of closed branches count as they would show when opened.
+void AddTreeItem(const QTreeWidget* tree, QTreeWidgetItem* item, int depth, QStringList& out) {
+    for (int c = 0; c < tree->columnCount(); ++c) {
+        const int x = tree->header()->sectionViewportPosition(c);
+        const int shown = std::min(tree->columnWidth(c), tree->viewport()->width() - x);
+        const int indent = c == 0 ? (depth + (tree->rootIsDecorated() ? 1 : 0)) * tree->indentation() : 0;
+        Add(item->text(c), out, TextWidth(tree->fontMetrics(), item->text(c)) + 8 + indent > shown);
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        AddTreeItem(tree, item->child(i), depth + 1, out);
+}
+
+void AddWidget(QWidget* w, QStringList& out) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        Add(label->text(), out, LabelCut(label));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        Add(button->text(), out, ButtonCut(button));
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        Add(group->title(), out);
+    } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            Add(tabs->tabText(i), out, !tabs->rect().contains(tabs->tabRect(i)));
+    } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+        // A heading is cut when its section is narrower than it or runs past the view's edge.
+        if (QAbstractItemModel* m = header->model())
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString text = m->headerData(i, header->orientation()).toString();
+                const bool cut =
+                    header->orientation() == Qt::Horizontal &&
+                    (header->sectionSize(i) < TextWidth(header->fontMetrics(), text) + 8 ||
+                     header->sectionViewportPosition(i) + header->sectionSize(i) > header->width() + 1);
+                Add(text, out, cut);
+            }
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        for (int i = 0; i < combo->count(); ++i)
+            Add(combo->itemText(i), out);
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        for (int i = 0; i < list->count(); ++i)
+            Add(list->item(i)->text(), out);
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            AddTreeItem(tree, tree->topLevelItem(i), 0, out);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        Add(edit->placeholderText(), out);
+    } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+        AddMenu(bar->actions(), out);
+    }
+}
+
+void Walk(QWidget* w, QStringList& out) {
+    for (QObject* child : w->children()) {
+        auto* c = qobject_cast<QWidget*>(child);
+        if (!c || c->isWindow()) continue;
+        if (!c->isVisible() && !qobject_cast<QMenuBar*>(c)) continue;
+        AddWidget(c, out);
+        Walk(c, out);
+    }
+}
+
+void Write(const QString& file) {
+    QString all;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<QMenu*>(top)) continue;
+        const QString caption = top->windowTitle().replace(QLatin1Char('\t'), QLatin1Char(' '));
+        // The window itself, even without texts, with its kind ("\x01QMessageBox").
+        all += caption + QLatin1String("\t\x01") + QLatin1String(top->metaObject()->className()) +
+               QLatin1Char('\n');
+        for (const QString& t :
+             QString::fromStdString(WindowTexts(top)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            all += caption + QLatin1Char('\t') + t + QLatin1Char('\n');
+    }
+    QFile out(file + QLatin1String(".tmp"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    out.write(all.toUtf8());
+    out.close();
+    std::rename((file + QLatin1String(".tmp")).toLocal8Bit().constData(), file.toLocal8Bit().constData());
+}
+
+} // namespace
+
+std::string WindowTexts(QWidget* window) {
+    QStringList out;
+    Walk(window, out);
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+void StartTimer() {
+    const char* file = std::getenv("TALVER_E2E_TEXTS");
+    if (!file || !*file) return;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [path = QString::fromLocal8Bit(file)] { Write(path); });
+    timer->start(100);
+}
+} // namespace
+
+void StartTextProbe() {
+    if (QCoreApplication::instance())
+        StartTimer();
+    else
+        qAddPreRoutine(StartTimer); // from the application's construction on: the start-up dialogs too
+}
+
+} // namespace program_test

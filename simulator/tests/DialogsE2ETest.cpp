@@ -241,6 +241,128 @@ class SimulatorDialogs : public ::testing::Test {
         return 0;
     }
 
+    // Each dialog opens from its command and closes with Escape, no flight running.
+    void OpenAndCloseEach(Window main) {
+        struct Case {
+            const char* keys; // to the main window
+            const char* caption;
+        };
+        const Case cases[] = {
+            {"F2", "Modellauswahl"},
+            {"F3", "Szenerie auswählen"},
+            {"F5", "Modellparameter Helicopter"},
+            {"F11", "Physikparameter - "},
+            {"F6", "Simulationsparameter"},
+            {"shift+F3", "Szenerie ändern"},
+            {"F7", "Kanalzuordnung einstellen"},
+            {"F8", "Kanalanzeige"},
+            {"F9", "Flüge auswählen"},
+            {"alt+f l", "Kanalzuordnung lesen"},
+            {"alt+f s", "Kanalzuordnung speichern"},
+            {"alt+f n", "Nullstellung kalibrieren"},
+            {"alt+m s", "Modell speichern"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            Key(main, c.keys);
+            const Window dialog = WaitWindow(c.caption);
+            ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
+            ExpectLanguage(c.caption, Shown::German, dialog, std::string("sim-de-") + c.keys);
+            ExpectCentred(dialog, main);
+            Key(dialog, "Escape");
+            EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
+            EXPECT_EQ(State()["running"], 0);
+        }
+    }
+
+    // A recorded flight: Ctrl+F9 starts it, the collective full up makes the model climb, Escape stops
+    // it and asks for its name. `heights` are the heights the recording holds, `top` the highest.
+    void RecordAClimb(Window main, std::vector<float>& heights, float& top) {
+        Sticks(true, {1500, 1500, 1500, 2000});
+        Key(main, "ctrl+F9");
+        ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+            << "the recorded flight did not start; windows: " << WindowList();
+        EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
+        ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
+            << "the recorded flight did not climb";
+        Key(main, "Escape");
+        Sticks(true);
+        const Window save = WaitWindow("Flug speichern");
+        ASSERT_NE(save, 0u);
+        ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
+        Xdo("windowfocus --sync " + std::to_string(save));
+        Xdo("type --delay 50 Testflug");
+        std::this_thread::sleep_for(500ms);
+        Key(save, "Return");
+        ASSERT_TRUE(WaitGone("Flug speichern"));
+        const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
+        ASSERT_TRUE(fs::exists(flight));
+        EXPECT_GT(fs::file_size(flight), 2048u + 10 * 132u);
+        EXPECT_FALSE(fs::exists(home_ / "DEMO" / "TMPDEMO"));
+
+        // The heights the recording holds: it starts on the ground, climbs and ends up high.
+        {
+            std::ifstream in(flight, std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            auto number = [&](std::size_t at) {
+                std::uint32_t v = 0;
+                for (int k = 3; k >= 0; --k)
+                    v = v << 8 | bytes[at + static_cast<std::size_t>(k)];
+                float f;
+                std::memcpy(&f, &v, sizeof f);
+                return f;
+            };
+            for (std::size_t at = 2048; at + 132 <= bytes.size(); at += 132)
+                heights.push_back(number(at + 11 * 4)); // field 11: the position's y
+        }
+        ASSERT_GT(heights.size(), 10u);
+        top = *std::max_element(heights.begin(), heights.end());
+        EXPECT_LT(heights.front(), 1.0f);
+        EXPECT_GT(top, 2.5f);
+    }
+
+    // Every flight played: the playback control window comes with it. With the sticks centred the
+    // model climbs as recorded, and at the recording's end it holds its last place under the
+    // control window; closing the window ends the flight. The shipped flights are put aside, so
+    // this flight is the only one (a list of several goes on from each flight's end to the next).
+    void PlayTheRecording(Window main, const std::vector<float>& heights, float top) {
+        for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+            if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
+        Key(main, "alt+r l");
+        const Window demo = WaitWindow("Demo");
+        ASSERT_NE(demo, 0u) << "no playback control window";
+        ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
+        EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
+        double highest = -1e9, recorder = 3;
+        EXPECT_TRUE(WaitState(
+            [&](auto s) {
+                if (s["running"] != 1) return false;
+                if (s["recorder"] != 3) recorder = s["recorder"];
+                highest = std::max(highest, s["height"]);
+                return s["height"] > top - 0.2;
+            },
+            120s))
+            << "the playback did not climb as recorded: up to " << highest << " m of " << top;
+        EXPECT_EQ(recorder, 3) << "not the playback running";
+        // Held: two seconds at the last recorded height, still the playback running.
+        auto heldSince = Clock::now();
+        bool held = false;
+        EXPECT_TRUE(WaitState(
+            [&](auto s) {
+                const bool there =
+                    s["running"] == 1 && s["recorder"] == 3 && std::abs(s["height"] - heights.back()) < 0.05;
+                if (there && !held) heldSince = Clock::now();
+                held = there;
+                return held && Clock::now() - heldSince > 2s;
+            },
+            120s))
+            << "the playback does not hold at the recording's end (" << heights.back() << " m)";
+        Key(demo, "Escape");
+        EXPECT_TRUE(WaitGone("Demo"));
+        EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
+    }
+
     testing_support::TempDir tmp_;
     fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
     Xvfb xvfb_;
@@ -256,121 +378,13 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
     ASSERT_NE(main, 0u) << "the simulator did not start; windows: " << WindowList();
     ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main");
 
-    struct Case {
-        const char* keys; // to the main window
-        const char* caption;
-    };
-    const Case cases[] = {
-        {"F2", "Modellauswahl"},
-        {"F3", "Szenerie auswählen"},
-        {"F5", "Modellparameter Helicopter"},
-        {"F11", "Physikparameter - "},
-        {"F6", "Simulationsparameter"},
-        {"shift+F3", "Szenerie ändern"},
-        {"F7", "Kanalzuordnung einstellen"},
-        {"F8", "Kanalanzeige"},
-        {"F9", "Flüge auswählen"},
-        {"alt+f l", "Kanalzuordnung lesen"},
-        {"alt+f s", "Kanalzuordnung speichern"},
-        {"alt+f n", "Nullstellung kalibrieren"},
-        {"alt+m s", "Modell speichern"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        Key(main, c.keys);
-        const Window dialog = WaitWindow(c.caption);
-        ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
-        ExpectLanguage(c.caption, Shown::German, dialog, std::string("sim-de-") + c.keys);
-        ExpectCentred(dialog, main);
-        Key(dialog, "Escape");
-        EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
-        EXPECT_EQ(State()["running"], 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseEach(main));
 
-    // A recorded flight: Ctrl+F9 starts it, the collective full up makes the model climb, Escape stops
-    // it and asks for its name.
-    Sticks(true, {1500, 1500, 1500, 2000});
-    Key(main, "ctrl+F9");
-    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
-        << "the recorded flight did not start; windows: " << WindowList();
-    EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
-    ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
-        << "the recorded flight did not climb";
-    Key(main, "Escape");
-    Sticks(true);
-    const Window save = WaitWindow("Flug speichern");
-    ASSERT_NE(save, 0u);
-    ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
-    Xdo("windowfocus --sync " + std::to_string(save));
-    Xdo("type --delay 50 Testflug");
-    std::this_thread::sleep_for(500ms);
-    Key(save, "Return");
-    ASSERT_TRUE(WaitGone("Flug speichern"));
-    const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
-    ASSERT_TRUE(fs::exists(flight));
-    EXPECT_GT(fs::file_size(flight), 2048u + 10 * 132u);
-    EXPECT_FALSE(fs::exists(home_ / "DEMO" / "TMPDEMO"));
-
-    // The heights the recording holds: it starts on the ground, climbs and ends up high.
     std::vector<float> heights;
-    {
-        std::ifstream in(flight, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        auto number = [&](std::size_t at) {
-            std::uint32_t v = 0;
-            for (int k = 3; k >= 0; --k)
-                v = v << 8 | bytes[at + static_cast<std::size_t>(k)];
-            float f;
-            std::memcpy(&f, &v, sizeof f);
-            return f;
-        };
-        for (std::size_t at = 2048; at + 132 <= bytes.size(); at += 132)
-            heights.push_back(number(at + 11 * 4)); // field 11: the position's y
-    }
-    ASSERT_GT(heights.size(), 10u);
-    const float top = *std::max_element(heights.begin(), heights.end());
-    EXPECT_LT(heights.front(), 1.0f);
-    EXPECT_GT(top, 2.5f);
+    float top = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordAClimb(main, heights, top));
 
-    // Every flight played: the playback control window comes with it. With the sticks centred the
-    // model climbs as recorded, and at the recording's end it holds its last place under the
-    // control window; closing the window ends the flight. The shipped flights are put aside, so
-    // this flight is the only one (a list of several goes on from each flight's end to the next).
-    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
-        if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
-    Key(main, "alt+r l");
-    const Window demo = WaitWindow("Demo");
-    ASSERT_NE(demo, 0u) << "no playback control window";
-    ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
-    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
-    double highest = -1e9, recorder = 3;
-    EXPECT_TRUE(WaitState(
-        [&](auto s) {
-            if (s["running"] != 1) return false;
-            if (s["recorder"] != 3) recorder = s["recorder"];
-            highest = std::max(highest, s["height"]);
-            return s["height"] > top - 0.2;
-        },
-        120s))
-        << "the playback did not climb as recorded: up to " << highest << " m of " << top;
-    EXPECT_EQ(recorder, 3) << "not the playback running";
-    // Held: two seconds at the last recorded height, still the playback running.
-    auto heldSince = Clock::now();
-    bool held = false;
-    EXPECT_TRUE(WaitState(
-        [&](auto s) {
-            const bool there =
-                s["running"] == 1 && s["recorder"] == 3 && std::abs(s["height"] - heights.back()) < 0.05;
-            if (there && !held) heldSince = Clock::now();
-            held = there;
-            return held && Clock::now() - heldSince > 2s;
-        },
-        120s))
-        << "the playback does not hold at the recording's end (" << heights.back() << " m)";
-    Key(demo, "Escape");
-    EXPECT_TRUE(WaitGone("Demo"));
-    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
+    ASSERT_NO_FATAL_FAILURE(PlayTheRecording(main, heights, top));
 
     // "Datei > Beenden"; the transmitter off first, so the close does not wait for it.
     Sticks(false);

@@ -498,8 +498,6 @@ bool CViewWnd::ClickDefinitionPoint(QPoint p) {
 
 void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
     PhotoState& ps = Photo();
-    CViews& views = Views();
-    ViewRecord& v = Record();
     if (app_.EditMode == MODE_DRAG_POINT3D) return;
     lastMove_ = NowMs();
     if (p != lastMouse_) tip_->Hide();
@@ -507,102 +505,124 @@ void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
     // A point being inserted follows the mouse in whichever view it is.
     const bool inserting = app_.EditMode == MODE_INSERT_POINT;
     if (app_.EditPhase == 2 && (ps.editSlot == slot_ || inserting)) {
-        const QPoint target = inserting ? p : QPoint(p.x() + ps.grabX, p.y() + ps.grabY);
-        const ViewPort port = Port();
-        const double rw = v.rect.Width() * port.zoom, rh = v.rect.Height() * port.zoom;
-        auto inside = [&](int shrink, bool& inX, bool& inY) {
-            inX = target.x() >= port.panX + shrink && target.x() < port.panX + rw - shrink;
-            inY = target.y() >= port.panY + shrink && target.y() < port.panY + rh - shrink;
-        };
-        const DPoint f = CViews::ClientToFrac(v.rect, port, target.x(), target.y());
-        const int small = static_cast<int>(port.zoom + 0.5);
-        bool inX, inY;
-        switch (app_.EditMode) {
-        case MODE_ROTATE_AXES: {
-            ViewAxis& dragged = v.cal.axes[ps.editIndex];
-            double a =
-                std::atan2(static_cast<double>(v.cal.clientY - target.y()), target.x() - v.cal.clientX);
-            if (a < 0) a += kViewTwoPi;
-            const double turn = dragged.angle - a;
-            for (ViewAxis& ax : v.cal.axes)
-                if (ax.state > 0) ax.angle -= turn;
-            update();
-            break;
-        }
-        case MODE_MOVE_ORIGIN: {
-            inside(static_cast<int>(port.zoom * 10 + 0.5), inX, inY);
-            if (!Calibrated()) {
-                if (inX) v.cal.originX = f.x;
-                if (inY) v.cal.originY = f.y;
-            } else {
-                Vector3 m{0, 0, 0};
-                views.ClientToModel(slot_, port, inX ? target.x() : v.cal.clientX,
-                                    inY ? target.y() : v.cal.clientY, m);
-                PlaceAxes(m); // where the origin would go; the views draw their axes from it
-            }
-            views.RedrawAll();
-            break;
-        }
-        case MODE_MOVE_ISOPOINT: {
-            if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
-            IsoPoint& dragged = v.isoPoints[ps.editIndex];
-            if ((mods & Qt::ControlModifier) && IsFurtherView(v.code)) {
-                const int dx = target.x() - dragged.clientX, dy = target.y() - dragged.clientY;
-                for (IsoPoint& ip : v.isoPoints) {
-                    if (!ip.InUse()) continue;
-                    ip.clientX += dx;
-                    ip.clientY += dy;
-                    const DPoint g = CViews::ClientToFrac(v.rect, port, ip.clientX, ip.clientY);
-                    ip.x = g.x;
-                    ip.y = g.y;
-                }
-            } else {
-                dragged.clientX = target.x();
-                dragged.clientY = target.y();
-                dragged.x = f.x;
-                dragged.y = f.y;
-            }
-            update();
-            if (IsoPointAffectsTexture(ps.editIndex)) {
-                modelSnapshot.pointCount = -1;
-                ::RefreshModel3D();
-            }
-            break;
-        }
-        case MODE_MOVE_ISOLINE: {
-            if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
-            inside(small, inX, inY);
-            IsoLine& l = v.isoLines[ps.editIndex];
-            if (inX) {
-                l.clientX = target.x();
-                l.x = f.x;
-            }
-            if (inY) {
-                l.clientY = target.y();
-                l.y = f.y;
-            }
-            views.ResetDerivedAxes(slot_, ps.editIndex);
-            views.RedrawAll();
-            break;
-        }
-        case MODE_PLACE_DIMENSION: {
-            inside(small, inX, inY);
-            ViewDimension& d = views.dim;
-            if (inX) (ps.editIndex == 1 ? d.x1 : d.x2) = f.x;
-            if (inY) (ps.editIndex == 1 ? d.y1 : d.y2) = f.y;
-            update();
-            break;
-        }
-        case MODE_MOVE_POINT:
-        case MODE_INSERT_POINT:
-            MovePointTo(target, mods);
-            break;
-        default:
-            break;
-        }
+        DragUnderWay(p, mods);
         return;
     }
     if (app_.EditMode == MODE_DEFINE_VIEW || (app_.EditMode != MODE_NONE && app_.EditPhase != 1)) return;
+    ArmDragUnderMouse(p);
+}
+
+// Phase 2: the thing pressed follows the mouse.
+void CViewWnd::DragUnderWay(QPoint p, Qt::KeyboardModifiers mods) {
+    PhotoState& ps = Photo();
+    CViews& views = Views();
+    ViewRecord& v = Record();
+    const bool inserting = app_.EditMode == MODE_INSERT_POINT;
+    const QPoint target = inserting ? p : QPoint(p.x() + ps.grabX, p.y() + ps.grabY);
+    const ViewPort port = Port();
+    const double rw = v.rect.Width() * port.zoom, rh = v.rect.Height() * port.zoom;
+    auto inside = [&](int shrink, bool& inX, bool& inY) {
+        inX = target.x() >= port.panX + shrink && target.x() < port.panX + rw - shrink;
+        inY = target.y() >= port.panY + shrink && target.y() < port.panY + rh - shrink;
+    };
+    const DPoint f = CViews::ClientToFrac(v.rect, port, target.x(), target.y());
+    const int small = static_cast<int>(port.zoom + 0.5);
+    bool inX, inY;
+    switch (app_.EditMode) {
+    case MODE_ROTATE_AXES: {
+        ViewAxis& dragged = v.cal.axes[ps.editIndex];
+        double a =
+            std::atan2(static_cast<double>(v.cal.clientY - target.y()), target.x() - v.cal.clientX);
+        if (a < 0) a += kViewTwoPi;
+        const double turn = dragged.angle - a;
+        for (ViewAxis& ax : v.cal.axes)
+            if (ax.state > 0) ax.angle -= turn;
+        update();
+        break;
+    }
+    case MODE_MOVE_ORIGIN: {
+        inside(static_cast<int>(port.zoom * 10 + 0.5), inX, inY);
+        if (!Calibrated()) {
+            if (inX) v.cal.originX = f.x;
+            if (inY) v.cal.originY = f.y;
+        } else {
+            Vector3 m{0, 0, 0};
+            views.ClientToModel(slot_, port, inX ? target.x() : v.cal.clientX,
+                                inY ? target.y() : v.cal.clientY, m);
+            PlaceAxes(m); // where the origin would go; the views draw their axes from it
+        }
+        views.RedrawAll();
+        break;
+    }
+    case MODE_MOVE_ISOPOINT:
+        DragIsoPoint(p, target, f, mods);
+        break;
+    case MODE_MOVE_ISOLINE: {
+        if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
+        inside(small, inX, inY);
+        IsoLine& l = v.isoLines[ps.editIndex];
+        if (inX) {
+            l.clientX = target.x();
+            l.x = f.x;
+        }
+        if (inY) {
+            l.clientY = target.y();
+            l.y = f.y;
+        }
+        views.ResetDerivedAxes(slot_, ps.editIndex);
+        views.RedrawAll();
+        break;
+    }
+    case MODE_PLACE_DIMENSION: {
+        inside(small, inX, inY);
+        ViewDimension& d = views.dim;
+        if (inX) (ps.editIndex == 1 ? d.x1 : d.x2) = f.x;
+        if (inY) (ps.editIndex == 1 ? d.y1 : d.y2) = f.y;
+        update();
+        break;
+    }
+    case MODE_MOVE_POINT:
+    case MODE_INSERT_POINT:
+        MovePointTo(target, mods);
+        break;
+    default:
+        break;
+    }
+}
+
+// A mark being dragged: with Ctrl in a further view all of them move together.
+void CViewWnd::DragIsoPoint(QPoint p, QPoint target, const DPoint& f, Qt::KeyboardModifiers mods) {
+    PhotoState& ps = Photo();
+    ViewRecord& v = Record();
+    const ViewPort port = Port();
+    if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
+    IsoPoint& dragged = v.isoPoints[ps.editIndex];
+    if ((mods & Qt::ControlModifier) && IsFurtherView(v.code)) {
+        const int dx = target.x() - dragged.clientX, dy = target.y() - dragged.clientY;
+        for (IsoPoint& ip : v.isoPoints) {
+            if (!ip.InUse()) continue;
+            ip.clientX += dx;
+            ip.clientY += dy;
+            const DPoint g = CViews::ClientToFrac(v.rect, port, ip.clientX, ip.clientY);
+            ip.x = g.x;
+            ip.y = g.y;
+        }
+    } else {
+        dragged.clientX = target.x();
+        dragged.clientY = target.y();
+        dragged.x = f.x;
+        dragged.y = f.y;
+    }
+    update();
+    if (IsoPointAffectsTexture(ps.editIndex)) {
+        modelSnapshot.pointCount = -1;
+        ::RefreshModel3D();
+    }
+}
+
+// Before a press: what lies under the mouse decides the mode, the cursor and the selection.
+void CViewWnd::ArmDragUnderMouse(QPoint p) {
+    CViews& views = Views();
     const bool held = app_.m_bPointSelected != 0;
     int hit;
     if ((hit = HitIsoPoint(p)) >= 0) {

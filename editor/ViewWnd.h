@@ -98,6 +98,9 @@ class CViewWnd : public QWidget, public ViewWindow {
     bool ClickDefinitionPoint(QPoint p);
     void ShowDisplacement();
     void MovePointTo(QPoint target, Qt::KeyboardModifiers mods);
+    void DragUnderWay(QPoint p, Qt::KeyboardModifiers mods);
+    void DragIsoPoint(QPoint p, QPoint target, const DPoint& f, Qt::KeyboardModifiers mods);
+    void ArmDragUnderMouse(QPoint p);
     bool IsoPointAffectsTexture(int index) const;
     void ReOrigin(const Vector3& at);
     // The view has points and at least 3 isolines or isopoints: its origin drag moves the model.

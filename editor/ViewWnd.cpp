@@ -531,8 +531,7 @@ void CViewWnd::DragUnderWay(QPoint p, Qt::KeyboardModifiers mods) {
     switch (app_.EditMode) {
     case MODE_ROTATE_AXES: {
         ViewAxis& dragged = v.cal.axes[ps.editIndex];
-        double a =
-            std::atan2(static_cast<double>(v.cal.clientY - target.y()), target.x() - v.cal.clientX);
+        double a = std::atan2(static_cast<double>(v.cal.clientY - target.y()), target.x() - v.cal.clientX);
         if (a < 0) a += kViewTwoPi;
         const double turn = dragged.angle - a;
         for (ViewAxis& ax : v.cal.axes)

@@ -362,11 +362,10 @@ bool ModReader::ReadEdgeDefault() {
 // E: one pair of groups whose common edge is rounded or sharp.
 bool ModReader::ReadEdge() {
     if (m_.roundingCount >= MODEL_MAX_EDGES)
-        return Fail(
-            61404,
-            ModelText(61404,
-                      "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
-                      "überschritten würde. "));
+        return Fail(61404,
+                    ModelText(61404,
+                              "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
+                              "überschritten würde. "));
     int a = GroupNumber(SEP_A), b = GroupNumber(SEP_A), state = Int(SEP_B);
     if (a < 0 || a >= MAX_MODEL_G || b < 0 || b >= MAX_MODEL_G || (state != 0 && state != 1) || !EndOk())
         return false;
@@ -560,8 +559,7 @@ bool ModReader::ReadTube(int n, PoolRef list, int poolBefore) {
     float radius = Float(SEP_A);
     int colour = Int(SEP_A), lidA = Int(SEP_A), lidB = Int(SEP_B);
     int mc, m2, m1;
-    if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) ||
-        !MapColour(lidB, m1, true))
+    if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) || !MapColour(lidB, m1, true))
         return undo();
     ModelGroup& g = NewGroup(GROUP_TUBE);
     g.g.y.points = list;

@@ -363,6 +363,176 @@ class SimulatorDialogs : public ::testing::Test {
         EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
     }
 
+    // Steps of the English journey: each dialog opened from the English menu and closed again.
+    void EveryDialogInEnglish(Window main) {
+        struct Case {
+            const char* keys;    // to the main window
+            const char* caption; // of the dialog
+            const char* answer;  // what closes it
+        };
+        const Case cases[] = {
+            {"F2", "Select model", "Escape"},
+            {"F3", "Select scenery", "Escape"},
+            {"F5", "Helicopter model parameters", "Escape"},
+            {"F11", "Physics parameters - ", "Escape"},
+            {"F6", "Simulation parameters", "Escape"},
+            {"shift+F3", "Scenery options", "Escape"},
+            {"F7", "Channel assignment", "Escape"},
+            {"F8", "Channel monitor", "Escape"},
+            {"F9", "Select flights", "Escape"},
+            {"alt+t n", "Calibrate neutral position", "Escape"},
+            {"alt+t s", "Save channel assignment", "Escape"},
+            {"alt+m v", "Save model", "Escape"},
+            {"alt+f o", "Open simulation", "Escape"},
+            {"alt+f Down Down Return", "Choose graphics card", "Escape"},
+            {"alt+f Down Down Down Return", "Choose graphics driver", "Escape"},
+            {"alt+i v", "Hover training", "Escape"},
+            {"alt+question a", "About TALVER", "Escape"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            Key(main, c.keys);
+            const Window dialog = WaitWindow(c.caption);
+            ASSERT_NE(dialog, 0u) << "did not open from " << c.keys << "; windows: " << WindowList();
+            ExpectLanguage(c.caption, Shown::English, dialog, std::string("sim-en-") + c.caption);
+            Key(dialog, c.answer);
+            EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
+        }
+    }
+    void FileQuestionsInEnglish(Window main) {
+        // The file dialog's questions: a file that is not there, and one that is.
+        Key(main, "alt+t l");
+        Window files = WaitWindow("Load channel assignment");
+        ASSERT_NE(files, 0u);
+        ExpectLanguage("Load channel assignment", Shown::English, files, "sim-en-open-file");
+        Xdo("windowfocus --sync " + std::to_string(files));
+        Xdo("type --delay 30 missing.fnc");
+        Key(files, "Return");
+        std::string all = WaitShown("Load channel assignment", "File not found");
+        EXPECT_NE(all.find("File not found"), std::string::npos) << all;
+        EXPECT_EQ(
+            ForeignTexts(WaitTexts("Load channel assignment"), "Load channel assignment", Shown::English),
+            "");
+        Key(Topmost("Load channel assignment"), "Return"); // the message
+        EXPECT_TRUE(Until([&] {
+            return WaitShown("Load channel assignment", "File not found", 0ms).find("File not found") ==
+                   std::string::npos;
+        })) << "the message did not close";
+        Key(files, "Escape");
+        EXPECT_TRUE(WaitGone("Load channel assignment"));
+
+        Key(main, "alt+t s");
+        files = WaitWindow("Save channel assignment");
+        ASSERT_NE(files, 0u);
+        Xdo("windowfocus --sync " + std::to_string(files));
+        Xdo("type --delay 30 TALVER.INI");
+        Key(files, "Return");
+        all = WaitShown("Save channel assignment", "already exists");
+        EXPECT_NE(all.find("already exists"), std::string::npos) << all;
+        EXPECT_EQ(
+            ForeignTexts(WaitTexts("Save channel assignment"), "Save channel assignment", Shown::English),
+            "");
+        Key(Topmost("Save channel assignment"), "Escape"); // No: the dialog comes back
+        EXPECT_TRUE(Until([&] {
+            return WaitShown("Save channel assignment", "already exists", 0ms).find("already exists") ==
+                   std::string::npos;
+        })) << "the question did not close";
+        Key(files, "Escape");
+        EXPECT_TRUE(WaitGone("Save channel assignment"));
+    }
+    void RecordedFlightInEnglish(Window main) {
+        // A recorded flight named and played; while it runs, the status bar shows the frame rate uncut.
+        Key(main, "ctrl+F9");
+        ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+            << "the recorded flight did not start; windows: " << WindowList();
+        auto showsRate = [&] {
+            for (const std::string& t : TextsOf(WaitTexts("TALVER model"), "TALVER model"))
+                if (t.find("fps") != std::string::npos) return true;
+            return false;
+        };
+        const auto rate = Clock::now() + 30s;
+        while (Clock::now() < rate && !showsRate())
+            std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(showsRate()) << "no frame rate in the status bar";
+        ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-flying");
+        Key(main, "Escape");
+        const Window save = WaitWindow("Save flight");
+        ASSERT_NE(save, 0u);
+        ExpectLanguage("Save flight", Shown::English, save, "sim-en-save-flight");
+        Xdo("windowfocus --sync " + std::to_string(save));
+        Xdo("type --delay 30 Testflight");
+        Key(save, "Return");
+        ASSERT_TRUE(WaitGone("Save flight"));
+        Key(main, "F9"); // the flight listed, its columns not cut
+        const Window list = WaitWindow("Select flights");
+        ASSERT_NE(list, 0u);
+        ExpectLanguage("Select flights", Shown::English, list, "sim-en-flight-list");
+        Key(list, "Escape");
+        ASSERT_TRUE(WaitGone("Select flights"));
+        Key(main, "alt+r l");
+        const Window demo = WaitWindow("Demo");
+        ASSERT_NE(demo, 0u) << "no playback control window";
+        ExpectLanguage("Demo", Shown::English, demo, "sim-en-demo");
+        Key(demo, "Escape");
+        EXPECT_TRUE(WaitGone("Demo"));
+        EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
+    }
+    void ExitInEnglishKeepsTheChoice(Window main, pid_t pid) {
+        // "File > Exit" with the transmitter on: the request to switch it off, which closes by itself.
+        Key(main, "alt+f x");
+        const Window off = WaitWindow("TALVER$");
+        ASSERT_NE(off, 0u);
+        ExpectLanguage("TALVER$", Shown::English, off, "sim-en-transmitter-off");
+        Sticks(false);
+        int status = 0;
+        ASSERT_TRUE(WaitExit(pid, status, 30)) << "the simulator did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=english"), std::string::npos);
+    }
+    // The messages of a start without the box answered until the main window is there.
+    void WaitEnglishStart(Window& main) {
+        const auto end = Clock::now() + 120s;
+        main = 0;
+        while (!main && Clock::now() < end) {
+            for (const auto& [w, name] : Windows()) {
+                if (name != "TALVER") continue;
+                const WindowTextList shown = WaitTexts("TALVER$");
+                ExpectLanguage("TALVER$", Shown::English, w, "sim-en-start-message");
+                std::string words;
+                for (const std::string& t : TextsOf(shown, "TALVER$"))
+                    words += t + "\n";
+                // The interface error offers Retry: cancel it; the renderer's note is confirmed.
+                Key(w, words.find("Retry") != std::string::npos ? "Escape" : "Return");
+            }
+            if (State()["started"] == 1) main = WaitWindow("TALVER model flight simulator", 100ms);
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    void BackToGerman(Window main, pid_t pid) {
+        // "Language" > "deutsch": German again, the sheets' buttons included.
+        Key(main, "alt+e Return");
+        main = WaitWindow("TALVER Modellflugsimulation");
+        ASSERT_NE(main, 0u) << "no German title; windows: " << WindowList();
+        ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main-again");
+        Key(main, "F6");
+        const Window sheet = WaitWindow("Simulationsparameter");
+        ASSERT_NE(sheet, 0u);
+        ExpectLanguage("Simulationsparameter", Shown::German, sheet, "sim-de-sheet-again");
+        Key(sheet, "Escape");
+        ASSERT_TRUE(WaitGone("Simulationsparameter"));
+        int status = 0;
+        bool ended = false;
+        for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+            Key(main, "alt+d b");
+            ended = WaitExit(pid, status, 10);
+        }
+        std::string shown;
+        for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
+            shown += t.caption + ": " + t.text + "\n";
+        ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
+        EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
+    }
+
     testing_support::TempDir tmp_;
     fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
     Xvfb xvfb_;
@@ -413,124 +583,10 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     ASSERT_NE(main, 0u) << "no English title; windows: " << WindowList();
     ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-main");
 
-    struct Case {
-        const char* keys;    // to the main window
-        const char* caption; // of the dialog
-        const char* answer;  // what closes it
-    };
-    const Case cases[] = {
-        {"F2", "Select model", "Escape"},
-        {"F3", "Select scenery", "Escape"},
-        {"F5", "Helicopter model parameters", "Escape"},
-        {"F11", "Physics parameters - ", "Escape"},
-        {"F6", "Simulation parameters", "Escape"},
-        {"shift+F3", "Scenery options", "Escape"},
-        {"F7", "Channel assignment", "Escape"},
-        {"F8", "Channel monitor", "Escape"},
-        {"F9", "Select flights", "Escape"},
-        {"alt+t n", "Calibrate neutral position", "Escape"},
-        {"alt+t s", "Save channel assignment", "Escape"},
-        {"alt+m v", "Save model", "Escape"},
-        {"alt+f o", "Open simulation", "Escape"},
-        {"alt+f Down Down Return", "Choose graphics card", "Escape"},
-        {"alt+f Down Down Down Return", "Choose graphics driver", "Escape"},
-        {"alt+i v", "Hover training", "Escape"},
-        {"alt+question a", "About TALVER", "Escape"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        Key(main, c.keys);
-        const Window dialog = WaitWindow(c.caption);
-        ASSERT_NE(dialog, 0u) << "did not open from " << c.keys << "; windows: " << WindowList();
-        ExpectLanguage(c.caption, Shown::English, dialog, std::string("sim-en-") + c.caption);
-        Key(dialog, c.answer);
-        EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
-    }
-
-    // The file dialog's questions: a file that is not there, and one that is.
-    Key(main, "alt+t l");
-    Window files = WaitWindow("Load channel assignment");
-    ASSERT_NE(files, 0u);
-    ExpectLanguage("Load channel assignment", Shown::English, files, "sim-en-open-file");
-    Xdo("windowfocus --sync " + std::to_string(files));
-    Xdo("type --delay 30 missing.fnc");
-    Key(files, "Return");
-    std::string all = WaitShown("Load channel assignment", "File not found");
-    EXPECT_NE(all.find("File not found"), std::string::npos) << all;
-    EXPECT_EQ(ForeignTexts(WaitTexts("Load channel assignment"), "Load channel assignment", Shown::English),
-              "");
-    Key(Topmost("Load channel assignment"), "Return"); // the message
-    EXPECT_TRUE(Until([&] {
-        return WaitShown("Load channel assignment", "File not found", 0ms).find("File not found") ==
-               std::string::npos;
-    })) << "the message did not close";
-    Key(files, "Escape");
-    EXPECT_TRUE(WaitGone("Load channel assignment"));
-
-    Key(main, "alt+t s");
-    files = WaitWindow("Save channel assignment");
-    ASSERT_NE(files, 0u);
-    Xdo("windowfocus --sync " + std::to_string(files));
-    Xdo("type --delay 30 TALVER.INI");
-    Key(files, "Return");
-    all = WaitShown("Save channel assignment", "already exists");
-    EXPECT_NE(all.find("already exists"), std::string::npos) << all;
-    EXPECT_EQ(ForeignTexts(WaitTexts("Save channel assignment"), "Save channel assignment", Shown::English),
-              "");
-    Key(Topmost("Save channel assignment"), "Escape"); // No: the dialog comes back
-    EXPECT_TRUE(Until([&] {
-        return WaitShown("Save channel assignment", "already exists", 0ms).find("already exists") ==
-               std::string::npos;
-    })) << "the question did not close";
-    Key(files, "Escape");
-    EXPECT_TRUE(WaitGone("Save channel assignment"));
-
-    // A recorded flight named and played; while it runs, the status bar shows the frame rate uncut.
-    Key(main, "ctrl+F9");
-    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
-        << "the recorded flight did not start; windows: " << WindowList();
-    auto showsRate = [&] {
-        for (const std::string& t : TextsOf(WaitTexts("TALVER model"), "TALVER model"))
-            if (t.find("fps") != std::string::npos) return true;
-        return false;
-    };
-    const auto rate = Clock::now() + 30s;
-    while (Clock::now() < rate && !showsRate())
-        std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(showsRate()) << "no frame rate in the status bar";
-    ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-flying");
-    Key(main, "Escape");
-    const Window save = WaitWindow("Save flight");
-    ASSERT_NE(save, 0u);
-    ExpectLanguage("Save flight", Shown::English, save, "sim-en-save-flight");
-    Xdo("windowfocus --sync " + std::to_string(save));
-    Xdo("type --delay 30 Testflight");
-    Key(save, "Return");
-    ASSERT_TRUE(WaitGone("Save flight"));
-    Key(main, "F9"); // the flight listed, its columns not cut
-    const Window list = WaitWindow("Select flights");
-    ASSERT_NE(list, 0u);
-    ExpectLanguage("Select flights", Shown::English, list, "sim-en-flight-list");
-    Key(list, "Escape");
-    ASSERT_TRUE(WaitGone("Select flights"));
-    Key(main, "alt+r l");
-    const Window demo = WaitWindow("Demo");
-    ASSERT_NE(demo, 0u) << "no playback control window";
-    ExpectLanguage("Demo", Shown::English, demo, "sim-en-demo");
-    Key(demo, "Escape");
-    EXPECT_TRUE(WaitGone("Demo"));
-    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
-
-    // "File > Exit" with the transmitter on: the request to switch it off, which closes by itself.
-    Key(main, "alt+f x");
-    const Window off = WaitWindow("TALVER$");
-    ASSERT_NE(off, 0u);
-    ExpectLanguage("TALVER$", Shown::English, off, "sim-en-transmitter-off");
-    Sticks(false);
-    int status = 0;
-    ASSERT_TRUE(WaitExit(pid, status, 30)) << "the simulator did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=english"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(EveryDialogInEnglish(main));
+    ASSERT_NO_FATAL_FAILURE(FileQuestionsInEnglish(main));
+    ASSERT_NO_FATAL_FAILURE(RecordedFlightInEnglish(main));
+    ASSERT_NO_FATAL_FAILURE(ExitInEnglishKeepsTheChoice(main, pid));
 
     // The next start, without the box, speaks English from the start: the interface error first.
     fs::remove(tmp_.Path() / "state");
@@ -538,45 +594,10 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     pid = Start(false);
     ASSERT_GT(pid, 0);
     ProcessGuard again{pid};
-    const auto end = Clock::now() + 120s;
-    main = 0;
-    while (!main && Clock::now() < end) {
-        for (const auto& [w, name] : Windows()) {
-            if (name != "TALVER") continue;
-            const WindowTextList shown = WaitTexts("TALVER$");
-            ExpectLanguage("TALVER$", Shown::English, w, "sim-en-start-message");
-            std::string words;
-            for (const std::string& t : TextsOf(shown, "TALVER$"))
-                words += t + "\n";
-            // The interface error offers Retry: cancel it; the renderer's note is confirmed.
-            Key(w, words.find("Retry") != std::string::npos ? "Escape" : "Return");
-        }
-        if (State()["started"] == 1) main = WaitWindow("TALVER model flight simulator", 100ms);
-        std::this_thread::sleep_for(200ms);
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitEnglishStart(main));
     ASSERT_NE(main, 0u) << "the second start is not in English; windows: " << WindowList();
 
-    // "Language" > "deutsch": German again, the sheets' buttons included.
-    Key(main, "alt+e Return");
-    main = WaitWindow("TALVER Modellflugsimulation");
-    ASSERT_NE(main, 0u) << "no German title; windows: " << WindowList();
-    ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main-again");
-    Key(main, "F6");
-    const Window sheet = WaitWindow("Simulationsparameter");
-    ASSERT_NE(sheet, 0u);
-    ExpectLanguage("Simulationsparameter", Shown::German, sheet, "sim-de-sheet-again");
-    Key(sheet, "Escape");
-    ASSERT_TRUE(WaitGone("Simulationsparameter"));
-    bool ended = false;
-    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        Key(main, "alt+d b");
-        ended = WaitExit(pid, status, 10);
-    }
-    std::string shown;
-    for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
-        shown += t.caption + ": " + t.text + "\n";
-    ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
-    EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(BackToGerman(main, pid));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 # The point, face, landing-gear and object pages of the model-data sheet.
 target_sources(editor_pages PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/ModP.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModF.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModG.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModObj.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PointPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FacePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GearPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectPage.cpp)
 
 talver_tests(editor_pages1_tests
   SOURCES ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp

@@ -2,11 +2,11 @@
 target_sources(editor_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ElementPageTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElementPageSupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModRGB.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModR.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModRot.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModT.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModZ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ColourPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlSurfacePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RotorPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WheelPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CylinderPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageCommandTarget.cpp)
 
 set(PAGES2_TEST_SUPPORT

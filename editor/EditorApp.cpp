@@ -137,11 +137,9 @@ CEditorApp::CEditorApp() {
 
 CEditorApp::~CEditorApp() {
     DestroyModelSheet();
-    delete m_pMainWnd; // owns the 3D view's window
-    m_pMainWnd = nullptr;
+    m_pMainWnd.reset(); // owns the 3D view's window
     m_pView3DWindow = nullptr;
-    delete m_pView3D;
-    m_pView3D = nullptr;
+    m_pView3D.reset();
     theView3D = nullptr;
     SetSceneRenderer(nullptr);
     SetSceneHighlightReset(nullptr);
@@ -165,11 +163,11 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     AppMessages().SetTitle(AppResources().String(IDS_APP_TITLE));
     platform::ApplyQtTranslation(AppResources());
     // 4, 6. main frame, shown as it was placed
-    m_pMainWnd = new CMainFrame(*this);
+    m_pMainWnd = std::make_unique<CMainFrame>(*this);
     commands.SetResources(&AppResources());
     BindCommands();
     m_pMainWnd->BuildMenu();
-    commands.AddAccelerators(m_pMainWnd, EditorAccelerators());
+    commands.AddAccelerators(m_pMainWnd.get(), EditorAccelerators());
     InstallKeyFilter(*this);
     m_pMainWnd->ShowAsPlaced();
     // 7. language (with two or more packs)
@@ -197,8 +195,8 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     data.ViewFlags = 287;
     ClearModel(model);
     // 10. the 3D view; its window tells the colour depth
-    m_pView3D = new CView3D(true);
-    theView3D = m_pView3D;
+    m_pView3D = std::make_unique<CView3D>(true);
+    theView3D = m_pView3D.get();
     // The guide plane shows the reference view's region of the multi-view bitmap.
     m_pView3D->regionTexCoord = [this](int code, float u, float v, float& tu, float& tv) {
         const ViewRecord* view = m_Views.FindView(code);
@@ -209,7 +207,7 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
              static_cast<float>(model.bitmapHeight);
         return true;
     };
-    m_pView3DWindow = m_pMainWnd->CreateView3DWindow(m_pView3D);
+    m_pView3DWindow = m_pMainWnd->CreateView3DWindow(m_pView3D.get());
     m_pView3DWindow->SetInput(std::make_unique<View3DCommandInput>(*this));
     if (QScreen* screen = QGuiApplication::primaryScreen()) colourDepth = screen->depth();
     ModelReady = 0;
@@ -366,13 +364,12 @@ bool CEditorApp::OnIdle(long) {
 
 void CEditorApp::CreateModelSheet() {
     if (m_pModData) return;
-    m_pModData = new CModData(m_pMainWnd);
+    m_pModData = std::make_unique<CModData>(m_pMainWnd.get());
     m_pModData->UpdateAllPages();
 }
 
 void CEditorApp::DestroyModelSheet() {
-    delete m_pModData;
-    m_pModData = nullptr;
+    m_pModData.reset();
 }
 
 void CEditorApp::InsertLanguageMenu() {
@@ -383,7 +380,7 @@ void CEditorApp::BindCommands() {
     commands.On(ID_FILE_NEW, [] {});
     commands.On(ID_APP_ABOUT, [this] {
         EndDefineModes();
-        QMessageBox::about(m_pMainWnd, QString::fromStdString(AppResources().DialogText(100, 0)),
+        QMessageBox::about(m_pMainWnd.get(), QString::fromStdString(AppResources().DialogText(100, 0)),
                            QString::fromStdString(AppResources().DialogText(100, 1) + "\n" +
                                                   AppResources().DialogText(100, 2)));
     });

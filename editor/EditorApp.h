@@ -20,7 +20,6 @@ class View3DWindow;
 // String ids of the editor's own messages beyond the ones of the original program.
 enum EditorStringId : int {
     IDS_MAIN_TITLE = 128, // the main window's title
-    IDS_APP_TITLE = 57344,
     IDS_IDLE_MESSAGE = 57345,
     IDS_COLOUR_DEPTH = 61217,
     IDS_NO_DRIVER = 61219,
@@ -108,10 +107,10 @@ class CEditorApp : public EditorProject, public ModelServices {
     int m_nEditPoint = -1; // the point a point edit drags or inserts
     unsigned m_dwLastAnimTime = 0;
     std::vector<std::string> recentFiles;
-    CMainFrame* m_pMainWnd = nullptr;
-    CModData* m_pModData = nullptr;
-    CView3D* m_pView3D = nullptr;
-    View3DWindow* m_pView3DWindow = nullptr;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+    std::unique_ptr<CModData> m_pModData; // comes and goes while the frame lives; destroyed before it
+    std::unique_ptr<CView3D> m_pView3D;
+    View3DWindow* m_pView3DWindow = nullptr; // owned by the main frame
     platform::CommandRegistry commands;
     int colourDepth = 32;
     // Whether the start-up failed before the frame could stay (for the caller's exit code).

@@ -632,13 +632,11 @@ std::string MenuShortcut(int command) {
 
 // ---- binding ----
 
-void BindEditorCommands(CEditorApp& app) {
+namespace {
+// Datei: project open/save, import/export and the recent files.
+void BindFileCommands(CEditorApp& app) {
     platform::CommandRegistry& c = app.commands;
-    InstallAppViews();
-    auto pointSelected = [](CommandState& s) { s.Enable(PointIsSelected()); };
     auto hasContent = [&app](CommandState& s) { s.Enable(HasContent(app)); };
-
-    // Datei
     c.OnUpdate(ID_PROJECT_SAVE, [&app](CommandState& s) { s.Enable(!app.projectPath.empty()); });
     c.OnUpdate(ID_PROJECT_SAVE_AS, hasContent);
     c.OnUpdate(ID_PROJECT_CLOSE, hasContent);
@@ -667,8 +665,11 @@ void BindEditorCommands(CEditorApp& app) {
         s.Enable(entry < static_cast<int>(app.recentFiles.size()) &&
                  platform::FileExists(app.recentFiles[static_cast<std::size_t>(entry)]));
     });
+}
 
-    // Bearbeiten
+// Bearbeiten: undo/redo and what acts on the current selection.
+void BindUndoAndSelectionCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     c.On(ID_UNDO, [&app] {
         EndDefineModes();
         app.undo.Undo();
@@ -707,6 +708,12 @@ void BindEditorCommands(CEditorApp& app) {
             s.SetText(FormatId(61477, {GetFileNameOfPath(path)}));
         }
     });
+}
+
+// Bearbeiten: inserting and placing points.
+void BindPointCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
+    auto pointSelected = [](CommandState& s) { s.Enable(PointIsSelected()); };
     BindPageCommand(app, ID_INSERT_POINT, PageAction::InsertPoint);
     BindPageCommand(app, ID_DUPLICATE_POINT, PageAction::DuplicatePoint, [] { return PointIsSelected(); });
     BindPageCommand(app, ID_MIRROR_DUPLICATE_POINT, PageAction::MirrorDuplicatePoint,
@@ -719,6 +726,11 @@ void BindEditorCommands(CEditorApp& app) {
         PageCmds().Run(PageAction::UpdateMirrorMoveCheck);
     });
     c.OnUpdate(ID_MIRROR_MOVE, [&app](CommandState& s) { s.SetCheck(app.m_bMirrorMove != 0); });
+}
+
+// Bearbeiten: defining faces and cylinders.
+void BindFaceAndCylinderCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     c.On(ID_NEW_FACE, [&app] {
         EndDefineModes();
         if (!PageCmds().Can(PageAction::StartFace)) return;
@@ -752,6 +764,11 @@ void BindEditorCommands(CEditorApp& app) {
     c.OnUpdate(ID_NEW_CYLINDER, [](CommandState& s) {
         s.Enable(PageCmds().Can(PageAction::StartCylinder) && CanAddGroup(model));
     });
+}
+
+// Bearbeiten: inserting parts at a point, nudging, ending a definition.
+void BindInsertNudgeAndEscapeCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     const struct {
         int id;
         PageAction action;
@@ -792,8 +809,11 @@ void BindEditorCommands(CEditorApp& app) {
         }
         EndDefineModes();
     });
+}
 
-    // Extras
+// Extras: whole-model operations.
+void BindToolCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     c.On(ID_COMPLETE_MIRROR, [&app] {
         EndDefineModes();
         WaitCursor wait(app);
@@ -825,8 +845,11 @@ void BindEditorCommands(CEditorApp& app) {
     c.OnUpdate(ID_DELETE_UNUSED_POINTS, [](CommandState& s) { s.Enable(model.pointCount > 0); });
     c.On(ID_OPTIMIZE, [&app] { RunOptimizeCommand(app); });
     c.OnUpdate(ID_OPTIMIZE, [](CommandState& s) { s.Enable(model.groupCount > 0); });
+}
 
-    // Ansicht
+// Ansicht: view flags, status bar and toolbar.
+void BindViewCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     BindToggle(app, ID_VIEW_AXES, VF_AXES, false);
     BindToggle(app, ID_VIEW_ISOLINES, 0x2, false);
     BindToggle(app, ID_VIEW_ISOPOINTS, 0x4, false);
@@ -867,8 +890,11 @@ void BindEditorCommands(CEditorApp& app) {
     // The toolbar is never created: its item stays, unchecked, with nothing to show.
     c.On(ID_VIEW_TOOLBAR, [] {});
     c.OnUpdate(ID_VIEW_TOOLBAR, [](CommandState& s) { s.SetCheck(false); });
+}
 
-    // The 3D view's presets (its context menu).
+// The 3D view's presets (its context menu).
+void BindViewPresets(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     const struct {
         int id;
         Vector3 a, b, c;
@@ -881,16 +907,33 @@ void BindEditorCommands(CEditorApp& app) {
             if (app.m_pView3D) app.m_pView3D->SetViewBasis(a, b, d);
         });
     }
+}
 
-    // ?
+// ?: help and about.
+void BindHelpCommands(CEditorApp& app) {
+    platform::CommandRegistry& c = app.commands;
     c.On(ID_HELP, [] { platform::OpenDocument(platform::ResolvePath("help.de\\index.htm").string()); });
     c.On(ID_APP_ABOUT, [&app] {
         EndDefineModes();
-        QMessageBox::about(app.m_pMainWnd,
+        QMessageBox::about(app.m_pMainWnd.get(),
                            QString::fromStdString(platform::AppResources().DialogText(100, 0)),
                            QString::fromStdString(platform::AppResources().DialogText(100, 1) + "\n" +
                                                   platform::AppResources().DialogText(100, 2)));
     });
+}
+} // namespace
+
+void BindEditorCommands(CEditorApp& app) {
+    InstallAppViews();
+    BindFileCommands(app);
+    BindUndoAndSelectionCommands(app);
+    BindPointCommands(app);
+    BindFaceAndCylinderCommands(app);
+    BindInsertNudgeAndEscapeCommands(app);
+    BindToolCommands(app);
+    BindViewCommands(app);
+    BindViewPresets(app);
+    BindHelpCommands(app);
 }
 
 void HookRecentFileMenu(CEditorApp& app, QMenuBar* bar) {

@@ -94,7 +94,7 @@ namespace {
 
 class KeyFilterObject : public QObject {
   public:
-    explicit KeyFilterObject(CEditorApp& app) : QObject(app.m_pMainWnd), app_(app) {}
+    explicit KeyFilterObject(CEditorApp& app) : QObject(app.m_pMainWnd.get()), app_(app) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -123,7 +123,7 @@ class KeyFilterObject : public QObject {
   private:
     bool Ours(QWidget* w) const {
         QWidget* top = w->window();
-        return top == app_.m_pMainWnd || (app_.m_pModData && top == app_.m_pModData);
+        return top == app_.m_pMainWnd.get() || (app_.m_pModData && top == app_.m_pModData.get());
     }
 
     QWidget* View3DUnder(const QPointF& global) const {

@@ -6,23 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/EditModes.h"
 #include "geometry/Trans.h"
 
 class CTextureWnd;
 struct ViewRecord;
-
-// Values of the application's `EditMode` used here (7, 8 and 14 are the 3D view's).
-enum PhotoEditMode : int {
-    MODE_NONE = 0,
-    MODE_DEFINE_VIEW = 1,
-    MODE_ROTATE_AXES = 2,
-    MODE_MOVE_ORIGIN = 3,
-    MODE_MOVE_ISOLINE = 4,
-    MODE_PLACE_DIMENSION = 5,
-    MODE_MOVE_POINT = 6,
-    MODE_INSERT_POINT = 7,
-    MODE_MOVE_ISOPOINT = 9,
-};
 
 struct PhotoState {
     QImage bitmap;                     // the multi-view bitmap (m_Bitmap), null while none is loaded

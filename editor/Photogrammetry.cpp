@@ -119,7 +119,7 @@ bool OpenMultiViewBitmapFile(CEditorApp& app, const std::string& chosen) {
             return false;
         }
         model.modelType =
-            PhotoModelTypeQuestion() ? PhotoModelTypeQuestion()() : AskModelType(app.m_pMainWnd);
+            PhotoModelTypeQuestion() ? PhotoModelTypeQuestion()() : AskModelType(app.m_pMainWnd.get());
     }
     app.modified = 1;
     app.undo.PushId(61414);
@@ -266,7 +266,7 @@ bool RenameView(CEditorApp& app, const std::string& name) {
 void OnRenameView(CEditorApp& app) {
     ViewRecord* active = app.m_Views.GetActiveView();
     if (!active || !IsFurtherView(active->code)) return;
-    CRenameView dlg(app.m_pMainWnd);
+    CRenameView dlg(app.m_pMainWnd.get());
     dlg.Edit()->setText(QString::fromStdString(active->name));
     if (dlg.exec() != QDialog::Accepted) return;
     RenameView(app, dlg.m_strName);

@@ -105,10 +105,10 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
 }
 
 void CEditorApp::CollectWindows(ProjectWindows& out) {
-    if (m_pMainWnd) out.mainFrame = FromPlatform(platform::GetWindowPlacement(m_pMainWnd));
+    if (m_pMainWnd) out.mainFrame = FromPlatform(platform::GetWindowPlacement(m_pMainWnd.get()));
     out.hasSheet = m_pModData != nullptr;
     if (m_pModData) {
-        out.sheet = FromPlatform(platform::GetWindowPlacement(m_pModData));
+        out.sheet = FromPlatform(platform::GetWindowPlacement(m_pModData.get()));
         // The minimised sheet keeps the size it will be restored to.
         const QRect r = m_pModData->RestoredGeometry(), now = m_pModData->geometry();
         out.sheet.showCmd = m_pModData->IsMinimised() ? kShowMinimized : kShowNormal;

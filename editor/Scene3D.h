@@ -8,6 +8,7 @@
 
 #include "editor/GPick.h"
 #include "modeldata/ModelRecord.h"
+#include "modeldata/Views.h"
 #include "platform/rm/Rm.h"
 
 using platform::rm::RmFrame;
@@ -34,16 +35,16 @@ inline constexpr int kFrameSlots = 80;
 inline constexpr int kMaxCapture = 44000;
 inline constexpr int kCaptureValues = 27; // floats of one captured triangle (planes, group, corners)
 
-// Display switches (`ViewFlags`).
+// Display switches (`ViewFlags`); the bits the views collection reads keep its names.
 enum ViewFlagBits : int {
-    VF_AXES = 0x1,
-    VF_POINTS = 0x10,
+    VF_AXES = VIEWS_COORDS,
+    VF_POINTS = VIEWS_POINTS,
     VF_FACE_EDGES = 0x20,
     VF_NO_TEXTURE = 0x40,
     VF_GUIDE_PLANE = 0x80,
     VF_HOVER_INFO = 0x100,
     VF_OPTIMISED = 0x200,
-    VF_ALT_COLOURS = 0x400,
+    VF_ALT_COLOURS = VIEWS_ALT_COLOURS,
     VF_PLANE_HELD = 0x800,
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "editor/EditorApp.h"
+#include "editor/MainFrame.h"
 #include "editor/PhotoState.h"
 #include "editor/Photogrammetry.h"
 #include "editor/Scene3D.h"
@@ -161,7 +162,7 @@ void CTextureWnd::CheckFile(std::uint32_t ms) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ReloadBitmap(false);
     fileTime_ = now; // a file that cannot be read is not tried again until it changes
-    if (app_.m_pMainWnd) reinterpret_cast<QWidget*>(app_.m_pMainWnd)->activateWindow();
+    if (app_.m_pMainWnd) app_.m_pMainWnd->activateWindow();
     QApplication::restoreOverrideCursor();
 }
 

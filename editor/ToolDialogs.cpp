@@ -112,7 +112,7 @@ void RunOptimizeCommand(CEditorApp& app) {
     ::RefreshModel3D();
     Render();
     COptimizing dialog([&optimizer] { return optimizer.Percent(); },
-                       [&optimizer] { return optimizer.Done(); }, app.m_pMainWnd);
+                       [&optimizer] { return optimizer.Done(); }, app.m_pMainWnd.get());
     if (dialog.exec() == QDialog::Rejected) optimizer.Cancel();
     std::string report;
     app.WaitCursor(true);
@@ -169,7 +169,7 @@ void RunDihedralCommand(CEditorApp& app) {
             ::RefreshModel3D();
             Render();
         },
-        app.m_pMainWnd);
+        app.m_pMainWnd.get());
     const bool ok = dialog.exec() == QDialog::Accepted;
     app.ViewFlags() = flags;
     ::RefreshModel3D();

@@ -312,122 +312,156 @@ void View3DCommandInput::MousePress(CView3D& view, int x, int y, Qt::MouseButton
     if (app_.EditMode == MODE_INSERT_POINT) return;
     const std::vector<RmPick> picks = PickAt(view, x, y);
     if (!picks.empty()) {
-        const RmPick& first = picks.front();
-        if (PageCmds().Defining(ModelPage::Rudder)) {
-            const int function = PageCmds().DefinitionFunction();
-            for (const RmPick& pick : picks) {
-                const int p = PickedPoint(pick);
-                if (p >= 0 && model.points[p].SpecialFunction == function) {
-                    PageCmds().AddDefinitionPoint(ModelPage::Rudder, p);
-                    view.RenderScene();
-                    return;
-                }
-            }
-            Beep();
-            return;
-        }
-        for (ModelPage page : {ModelPage::Face, ModelPage::Cylinder}) {
-            if (!PageCmds().Defining(page)) continue;
-            const int p = PickedPoint(first);
-            if (p >= 0)
-                PageCmds().AddDefinitionPoint(page, p);
-            else
-                Beep();
-            view.RenderScene();
-            return;
-        }
-        bool pointClicked = false;
-        const int object = ActiveRow(ModelPage::Object);
-        auto dragObject = [&] {
-            if (IsValidObject(model, object)) StartPointDrag(view, model.objects[object].reference, x, y);
-        };
-        const int p = PickedPoint(first);
-        if (p >= 0) {
-            pointClicked = true;
-            if (IsValidObject(model, object) && FindObjectOfPoint(model, p) == object) {
-                dragObject();
-            } else {
-                SetSelectedPoint(p);
-                app_.m_bPointSelected = 1;
-                SelectOnPage(ModelPage::Point, p);
-                Views().RedrawAll();
-                StartPointDrag(view, p, x, y);
-            }
-            if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
-        } else if (!IsMarker(first)) {
-            auto* mesh = static_cast<RmMesh*>(first.visual);
-            const int group = view.pick.FindGroup(mesh, first.group, first.face);
-            const int texture = view.pick.FindTexture(mesh, first.group, model);
-            if (group < 0 || group >= model.groupCount) {
-                for (int r = 0; r < MODEL_ROTORS; ++r) {
-                    if (!IsRotorUsed(model, r)) continue;
-                    const ModelRotor& rotor = model.rotors[r];
-                    const void* v = first.visual;
-                    const bool mine = v == rotor.currentVisual || v == rotor.visualSets[0] ||
-                                      v == rotor.visualSets[1] || v == rotor.visualSets[2] ||
-                                      v == rotor.extraObject;
-                    if (!mine) continue;
-                    if (IsValidObject(model, object) && FindObjectOfRotor(model, r) == object) {
-                        dragObject();
-                    } else {
-                        SelectOnPage(ModelPage::Rotor, r);
-                        if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
-                        StartPointDrag(view, rotor.centre, x, y);
-                    }
-                }
-            } else if (IsValidObject(model, object) && FindObjectOfGroup(model, group) == object) {
-                dragObject();
-            } else {
-                const int type = model.groups[group].GroupType;
-                const int selectedFace = Pages().SelectedRow(ModelPage::Face);
-                if ((type == GROUP_FACE || type == GROUP_THICK_FACE) && (mods & Qt::AltModifier) &&
-                    selectedFace >= 0 && selectedFace < model.groupCount && selectedFace != group) {
-                    int pair = FindRoundingPair(model, selectedFace, group);
-                    if (pair < 0) {
-                        const int state = GetEdgeRounding(model, selectedFace, group);
-                        pair = FindRoundingPair(model, selectedFace, group);
-                        if (pair < 0) {
-                            if (!AppendRoundingPair(model, selectedFace, group, MODEL_MAX_EDGES)) {
-                                ReportRoundingTableFull();
-                                view.RenderScene();
-                                return;
-                            }
-                            pair = model.roundingCount - 1;
-                            SetRoundingState(model, pair, state);
-                        }
-                    }
-                    const int now = GetRoundingState(model, pair) ? 0 : 1;
-                    SetRoundingState(model, pair, now);
-                    if (MirrorRoundingState(model, pair) == -1) ReportRoundingTableFull();
-                    modelSnapshot.pointCount = -1;
-                    app_.RefreshModel3D();
-                    app_.modified = 1;
-                    app_.undo.Push(FormatId(now ? 61484 : 61485, {FaceRowOfGroup(model, selectedFace),
-                                                                  FaceRowOfGroup(model, group)}));
-                } else if (type == GROUP_FACE || type == GROUP_THICK_FACE) {
-                    SelectOnPage(ModelPage::Face, group);
-                    if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
-                    ClickedTexturePath() = TexturePathOf(app_, texture);
-                } else if (type == GROUP_CYLINDER || type == GROUP_TUBE) {
-                    SelectOnPage(ModelPage::Cylinder, group);
-                    if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
-                } else if (type == GROUP_WHEEL) {
-                    SelectOnPage(ModelPage::Wheel, group);
-                    if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
-                    StartPointDrag(view, WheelCentreOf(model, group), x, y);
-                    ClickedTexturePath() = TexturePathOf(app_, texture);
-                }
-            }
-        }
-        if (!pointClicked) {
-            SetSelectedPoint(-1);
-            Views().RedrawAll();
-            PageCmds().Select(ModelPage::Point, -1);
-            app_.m_bPointSelected = 0;
-        }
+        if (AddPickedDefinitionPoint(view, picks)) return;
+        if (!ClickPicked(view, picks.front(), x, y, mods)) return;
     }
     if (app_.EditMode != MODE_DRAG_POINT3D) StartRotation(view, x, y);
     view.RenderScene();
+}
+
+// While a face, cylinder or rudder axis is being defined a click adds its point. True when
+// the press ends there.
+bool View3DCommandInput::AddPickedDefinitionPoint(CView3D& view, const std::vector<RmPick>& picks) {
+    if (PageCmds().Defining(ModelPage::Rudder)) {
+        const int function = PageCmds().DefinitionFunction();
+        for (const RmPick& pick : picks) {
+            const int p = PickedPoint(pick);
+            if (p >= 0 && model.points[p].SpecialFunction == function) {
+                PageCmds().AddDefinitionPoint(ModelPage::Rudder, p);
+                view.RenderScene();
+                return true;
+            }
+        }
+        Beep();
+        return true;
+    }
+    for (ModelPage page : {ModelPage::Face, ModelPage::Cylinder}) {
+        if (!PageCmds().Defining(page)) continue;
+        const int p = PickedPoint(picks.front());
+        if (p >= 0)
+            PageCmds().AddDefinitionPoint(page, p);
+        else
+            Beep();
+        view.RenderScene();
+        return true;
+    }
+    return false;
+}
+
+void View3DCommandInput::DragObject(CView3D& view, int object, int x, int y) {
+    if (IsValidObject(model, object)) StartPointDrag(view, model.objects[object].reference, x, y);
+}
+
+// Selects (and starts dragging) what the click hit: a point, a rotor or a group. False when
+// the press ends there.
+bool View3DCommandInput::ClickPicked(CView3D& view, const RmPick& first, int x, int y,
+                                     Qt::KeyboardModifiers mods) {
+    bool pointClicked = false;
+    const int object = ActiveRow(ModelPage::Object);
+    const int p = PickedPoint(first);
+    if (p >= 0) {
+        pointClicked = true;
+        if (IsValidObject(model, object) && FindObjectOfPoint(model, p) == object) {
+            DragObject(view, object, x, y);
+        } else {
+            SetSelectedPoint(p);
+            app_.m_bPointSelected = 1;
+            SelectOnPage(ModelPage::Point, p);
+            Views().RedrawAll();
+            StartPointDrag(view, p, x, y);
+        }
+        if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
+    } else if (!IsMarker(first)) {
+        auto* mesh = static_cast<RmMesh*>(first.visual);
+        const int group = view.pick.FindGroup(mesh, first.group, first.face);
+        const int texture = view.pick.FindTexture(mesh, first.group, model);
+        if (group < 0 || group >= model.groupCount) {
+            ClickPickedRotor(view, first.visual, object, x, y);
+        } else if (IsValidObject(model, object) && FindObjectOfGroup(model, group) == object) {
+            DragObject(view, object, x, y);
+        } else if (!ClickPickedGroup(view, group, texture, x, y, mods)) {
+            return false;
+        }
+    }
+    if (!pointClicked) {
+        SetSelectedPoint(-1);
+        Views().RedrawAll();
+        PageCmds().Select(ModelPage::Point, -1);
+        app_.m_bPointSelected = 0;
+    }
+    return true;
+}
+
+// A rotor's visual: drags its object when that is active, else selects and drags the rotor.
+void View3DCommandInput::ClickPickedRotor(CView3D& view, const void* visual, int object, int x, int y) {
+    for (int r = 0; r < MODEL_ROTORS; ++r) {
+        if (!IsRotorUsed(model, r)) continue;
+        const ModelRotor& rotor = model.rotors[r];
+        const void* v = visual;
+        const bool mine = v == rotor.currentVisual || v == rotor.visualSets[0] || v == rotor.visualSets[1] ||
+                          v == rotor.visualSets[2] || v == rotor.extraObject;
+        if (!mine) continue;
+        if (IsValidObject(model, object) && FindObjectOfRotor(model, r) == object) {
+            DragObject(view, object, x, y);
+        } else {
+            SelectOnPage(ModelPage::Rotor, r);
+            if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
+            StartPointDrag(view, rotor.centre, x, y);
+        }
+    }
+}
+
+// A group: Alt on a face toggles its edge with the selected face, else it is selected on its
+// page. False when the press ends there.
+bool View3DCommandInput::ClickPickedGroup(CView3D& view, int group, int texture, int x, int y,
+                                          Qt::KeyboardModifiers mods) {
+    const int type = model.groups[group].GroupType;
+    const int selectedFace = Pages().SelectedRow(ModelPage::Face);
+    if ((type == GROUP_FACE || type == GROUP_THICK_FACE) && (mods & Qt::AltModifier) && selectedFace >= 0 &&
+        selectedFace < model.groupCount && selectedFace != group) {
+        return ToggleEdgeRounding(view, selectedFace, group);
+    } else if (type == GROUP_FACE || type == GROUP_THICK_FACE) {
+        SelectOnPage(ModelPage::Face, group);
+        if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
+        ClickedTexturePath() = TexturePathOf(app_, texture);
+    } else if (type == GROUP_CYLINDER || type == GROUP_TUBE) {
+        SelectOnPage(ModelPage::Cylinder, group);
+        if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
+    } else if (type == GROUP_WHEEL) {
+        SelectOnPage(ModelPage::Wheel, group);
+        if (app_.m_pView3DWindow) app_.m_pView3DWindow->setFocus();
+        StartPointDrag(view, WheelCentreOf(model, group), x, y);
+        ClickedTexturePath() = TexturePathOf(app_, texture);
+    }
+    return true;
+}
+
+// Alt+click: the edge between the selected face and the clicked one turns rounded or sharp.
+// False when the rounding table is full.
+bool View3DCommandInput::ToggleEdgeRounding(CView3D& view, int selectedFace, int group) {
+    int pair = FindRoundingPair(model, selectedFace, group);
+    if (pair < 0) {
+        const int state = GetEdgeRounding(model, selectedFace, group);
+        pair = FindRoundingPair(model, selectedFace, group);
+        if (pair < 0) {
+            if (!AppendRoundingPair(model, selectedFace, group, MODEL_MAX_EDGES)) {
+                ReportRoundingTableFull();
+                view.RenderScene();
+                return false;
+            }
+            pair = model.roundingCount - 1;
+            SetRoundingState(model, pair, state);
+        }
+    }
+    const int now = GetRoundingState(model, pair) ? 0 : 1;
+    SetRoundingState(model, pair, now);
+    if (MirrorRoundingState(model, pair) == -1) ReportRoundingTableFull();
+    modelSnapshot.pointCount = -1;
+    app_.RefreshModel3D();
+    app_.modified = 1;
+    app_.undo.Push(
+        FormatId(now ? 61484 : 61485, {FaceRowOfGroup(model, selectedFace), FaceRowOfGroup(model, group)}));
+    return true;
 }
 
 void View3DCommandInput::ShowDragDelta(CView3D&) {
@@ -594,7 +628,7 @@ void View3DCommandInput::EndMouseEdit(CView3D& view) {
                 QString::fromStdString(platform::AppResources().String(IDS_VIEW3D)));
         if (app_.m_pView3DWindow) app_.m_pView3DWindow->unsetCursor();
     } else if (app_.EditMode == MODE_INSERT_POINT) {
-        app_.EditMode = 0;
+        app_.EditMode = MODE_NONE;
         app_.modified = 1;
         app_.undo.PushId(61488);
         if (app_.m_pView3DWindow) app_.m_pView3DWindow->unsetCursor();

@@ -2,20 +2,15 @@
 // The 3D view's mouse and key input: picking and selecting, the click definitions of the pages,
 // dragging a point in the guide plane, the wheel, the arrow-key nudges and turning the view.
 #include <string>
+#include <vector>
 
+#include "editor/EditModes.h"
 #include "editor/View3D.h"
 #include "editor/View3DWindow.h"
 #include "geometry/Trans.h"
 
 class CEditorApp;
 class CView3D;
-
-inline constexpr int MODE_INSERT_POINT = 7;
-inline constexpr int MODE_ROTATE_VIEW3D = 8;
-inline constexpr int MODE_DEFINE_FACE = 10;
-inline constexpr int MODE_DEFINE_RUDDER = 12;
-inline constexpr int MODE_DEFINE_CYLINDER = 13;
-inline constexpr int MODE_DRAG_POINT3D = 14;
 
 // The arrow keys' model delta: the screen delta in model axes, 1 mm along the axis whose component
 // is strictly the largest (zero on a tie). `key` is Qt::Key_Left/Up/Right/Down.
@@ -63,6 +58,13 @@ class View3DCommandInput : public View3DInput {
     long long Now() const;
     void EndMouseEdit(CView3D& view);
     void StartRotation(CView3D& view, int x, int y);
+    bool AddPickedDefinitionPoint(CView3D& view, const std::vector<platform::rm::RmPick>& picks);
+    void DragObject(CView3D& view, int object, int x, int y);
+    bool ClickPicked(CView3D& view, const platform::rm::RmPick& first, int x, int y,
+                     Qt::KeyboardModifiers mods);
+    void ClickPickedRotor(CView3D& view, const void* visual, int object, int x, int y);
+    bool ClickPickedGroup(CView3D& view, int group, int texture, int x, int y, Qt::KeyboardModifiers mods);
+    bool ToggleEdgeRounding(CView3D& view, int selectedFace, int group);
     void ShowDragDelta(CView3D& view);
     CEditorApp& app_;
     PointDragState drag_;

@@ -25,11 +25,16 @@
 
 namespace {
 
-constexpr int kTipInfo = 0x100;  // ViewFlags: hover information
-constexpr int kDragPoint3D = 14; // EditMode of a point dragged in the 3D view
-
 qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The small square of an isopoint or a model point.
+void DrawMarkSquare(QPainter& p, int x, int y) {
+    p.drawLine(x - 1, y - 2, x + 2, y - 2);
+    p.drawLine(x - 1, y + 2, x + 2, y + 2);
+    p.drawLine(x - 2, y - 2, x - 2, y + 2);
+    p.drawLine(x + 2, y - 2, x + 2, y + 2);
 }
 
 int Round(double v) {
@@ -229,11 +234,21 @@ void CViewWnd::Render(QImage& target) {
         rebuild_ = false;
     }
     p.drawImage(fit_.panX, fit_.panY, picture_);
-    const ViewPort port = Port();
     const QPen normal(alt ? QColor(55, 55, 55) : QColor(200, 200, 200), 0);
     const QPen selected(alt ? QColor(255, 0, 0) : QColor(50, 50, 255), 0);
+    // The marks' client positions are worked out here, shown or not: the hit tests use them.
+    DrawIsoLines(p, W, H, normal, selected);
+    DrawIsoPoints(p, normal, selected);
+    DrawAxes(p, W, H);
+    if (views.dim.slot == slot_) DrawDimension(p);
+    // Model points, once the view has something to stand on.
+    if (views.CanShowPoints(slot_)) DrawModelPoints(p);
+}
 
-    // Isolines.
+void CViewWnd::DrawIsoLines(QPainter& p, int W, int H, const QPen& normal, const QPen& selected) {
+    ViewRecord& v = Record();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
     for (int i = 0; i < VIEW_ISOLINES; ++i) {
         IsoLine& l = v.isoLines[i];
         if (!l.InUse()) continue;
@@ -249,13 +264,12 @@ void CViewWnd::Render(QImage& target) {
             p.drawLine(l.backX, l.backY, l.endX, l.endY);
         }
     }
-    // Isopoints.
-    auto square = [&](int x, int y) {
-        p.drawLine(x - 1, y - 2, x + 2, y - 2);
-        p.drawLine(x - 1, y + 2, x + 2, y + 2);
-        p.drawLine(x - 2, y - 2, x - 2, y + 2);
-        p.drawLine(x + 2, y - 2, x + 2, y + 2);
-    };
+}
+
+void CViewWnd::DrawIsoPoints(QPainter& p, const QPen& normal, const QPen& selected) {
+    ViewRecord& v = Record();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
     for (int i = 0; i < VIEW_ISOPOINTS; ++i) {
         IsoPoint& ip = v.isoPoints[i];
         if (!ip.InUse()) continue;
@@ -263,14 +277,21 @@ void CViewWnd::Render(QImage& target) {
         if (!(flags & VIEWS_ISOPOINTS)) continue;
         const bool sel = v.selectedIsoPoint == i;
         p.setPen(sel ? selected : normal);
-        square(ip.clientX, ip.clientY);
+        DrawMarkSquare(p, ip.clientX, ip.clientY);
         const int arm = sel ? 50 : 6;
         p.drawLine(ip.clientX + 2, ip.clientY, ip.clientX + arm, ip.clientY);
         p.drawLine(ip.clientX - 2, ip.clientY, ip.clientX - arm, ip.clientY);
         p.drawLine(ip.clientX, ip.clientY + 2, ip.clientX, ip.clientY + arm);
         p.drawLine(ip.clientX, ip.clientY - 2, ip.clientX, ip.clientY - arm);
     }
-    // Axes.
+}
+
+void CViewWnd::DrawAxes(QPainter& p, int W, int H) {
+    ViewRecord& v = Record();
+    CViews& views = Views();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
+    const bool alt = flags & VIEWS_ALT_COLOURS;
     const QColor axisColour = alt ? QColor(0, 255, 255) : QColor(255, 0, 0);
     p.setPen(QPen(axisColour, 0));
     CViews::FracToClient(v.rect, port, views.Origin(slot_), v.cal.clientX, v.cal.clientY);
@@ -310,42 +331,52 @@ void CViewWnd::Render(QImage& target) {
         const QFontMetrics fm(p.font());
         p.drawText(QPointF(at.x() - fm.horizontalAdvance(label) / 2.0, at.y()), label);
     }
-    // The reference dimension.
-    if (views.dim.slot == slot_) {
-        ViewDimension& d = views.dim;
-        CViews::FracToClient(v.rect, port, {d.x1, d.y1}, d.clientX1, d.clientY1);
-        CViews::FracToClient(v.rect, port, {d.x2, d.y2}, d.clientX2, d.clientY2);
-        if (flags & VIEWS_DIMENSION) {
-            const QColor c = alt ? QColor(3, 119, 248) : QColor(252, 136, 7);
-            p.setPen(QPen(c, 0));
-            const QPointF p1(d.clientX1, d.clientY1), p2(d.clientX2, d.clientY2);
-            const double t = std::atan2(p2.y() - p1.y(), p2.x() - p1.x());
-            const QPointF e(std::cos(t), std::sin(t)), q(std::sin(t), -std::cos(t));
-            p.drawLine(p2, p2 - 10 * e + 2 * q);
-            p.drawLine(p2 - 10 * e + 2 * q, p2 - 10 * e - 2 * q);
-            p.drawLine(p2 - 10 * e - 2 * q, p2);
-            p.drawLine(p2 + 8 * q, p2 - 8 * q);
-            p.drawLine(p2, p1);
-            p.drawLine(p1, p1 + 10 * e - 2 * q);
-            p.drawLine(p1 + 10 * e - 2 * q, p1 + 10 * e + 2 * q);
-            p.drawLine(p1 + 10 * e + 2 * q, p1);
-            p.drawLine(p1 - 8 * q, p1 + 8 * q);
-            QFont font("Arial");
-            font.setPixelSize(15);
-            p.setFont(font);
-            const std::string caption =
-                views.IsAeroplane() ? ViewText(61502, "Spannweite") : ViewText(61501, "Rotorradius");
-            p.save();
-            p.translate(static_cast<int>((d.clientX1 + d.clientX2 + 0.5) * 0.5),
-                        static_cast<int>((d.clientY1 + d.clientY2 + 0.5) * 0.5));
-            p.rotate(t * 180.0 / kViewPi);
-            const QString text = QString::fromStdString(caption);
-            p.drawText(QPointF(-QFontMetrics(font).horizontalAdvance(text) / 2.0, 0), text);
-            p.restore();
-        }
+}
+
+void CViewWnd::DrawDimension(QPainter& p) {
+    ViewRecord& v = Record();
+    CViews& views = Views();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
+    const bool alt = flags & VIEWS_ALT_COLOURS;
+    ViewDimension& d = views.dim;
+    CViews::FracToClient(v.rect, port, {d.x1, d.y1}, d.clientX1, d.clientY1);
+    CViews::FracToClient(v.rect, port, {d.x2, d.y2}, d.clientX2, d.clientY2);
+    if (flags & VIEWS_DIMENSION) {
+        const QColor c = alt ? QColor(3, 119, 248) : QColor(252, 136, 7);
+        p.setPen(QPen(c, 0));
+        const QPointF p1(d.clientX1, d.clientY1), p2(d.clientX2, d.clientY2);
+        const double t = std::atan2(p2.y() - p1.y(), p2.x() - p1.x());
+        const QPointF e(std::cos(t), std::sin(t)), q(std::sin(t), -std::cos(t));
+        p.drawLine(p2, p2 - 10 * e + 2 * q);
+        p.drawLine(p2 - 10 * e + 2 * q, p2 - 10 * e - 2 * q);
+        p.drawLine(p2 - 10 * e - 2 * q, p2);
+        p.drawLine(p2 + 8 * q, p2 - 8 * q);
+        p.drawLine(p2, p1);
+        p.drawLine(p1, p1 + 10 * e - 2 * q);
+        p.drawLine(p1 + 10 * e - 2 * q, p1 + 10 * e + 2 * q);
+        p.drawLine(p1 + 10 * e + 2 * q, p1);
+        p.drawLine(p1 - 8 * q, p1 + 8 * q);
+        QFont font("Arial");
+        font.setPixelSize(15);
+        p.setFont(font);
+        const std::string caption =
+            views.IsAeroplane() ? ViewText(61502, "Spannweite") : ViewText(61501, "Rotorradius");
+        p.save();
+        p.translate(static_cast<int>((d.clientX1 + d.clientX2 + 0.5) * 0.5),
+                    static_cast<int>((d.clientY1 + d.clientY2 + 0.5) * 0.5));
+        p.rotate(t * 180.0 / kViewPi);
+        const QString text = QString::fromStdString(caption);
+        p.drawText(QPointF(-QFontMetrics(font).horizontalAdvance(text) / 2.0, 0), text);
+        p.restore();
     }
-    // Model points, once the view has something to stand on.
-    if (!views.CanShowPoints(slot_)) return;
+}
+
+void CViewWnd::DrawModelPoints(QPainter& p) {
+    CViews& views = Views();
+    const ViewPort port = Port();
+    const int flags = app_.ViewFlags();
+    const bool alt = flags & VIEWS_ALT_COLOURS;
     const QColor selColour = alt ? QColor(0, 255, 255) : QColor(255, 0, 0);
     const QPen selSolid(selColour, 0), selDotted(selColour, 0, Qt::DotLine);
     const QPen norm(alt ? QColor(55, 55, 55) : QColor(200, 200, 200), 0);
@@ -355,7 +386,7 @@ void CViewWnd::Render(QImage& target) {
         int x, y;
         if (!views.ProjectToClient(slot_, port, PointAt(i), x, y)) continue; // not placeable in this view
         p.setPen(sel ? selSolid : norm);
-        square(x, y);
+        DrawMarkSquare(p, x, y);
         p.setPen(sel ? selDotted : norm);
         const int r = sel ? 30 : 4;
         for (int sx : {-1, 1})
@@ -467,111 +498,130 @@ bool CViewWnd::ClickDefinitionPoint(QPoint p) {
 
 void CViewWnd::MouseMove(QPoint p, Qt::KeyboardModifiers mods) {
     PhotoState& ps = Photo();
-    CViews& views = Views();
-    ViewRecord& v = Record();
-    if (app_.EditMode == kDragPoint3D) return;
+    if (app_.EditMode == MODE_DRAG_POINT3D) return;
     lastMove_ = NowMs();
     if (p != lastMouse_) tip_->Hide();
     lastMouse_ = p;
     // A point being inserted follows the mouse in whichever view it is.
     const bool inserting = app_.EditMode == MODE_INSERT_POINT;
     if (app_.EditPhase == 2 && (ps.editSlot == slot_ || inserting)) {
-        const QPoint target = inserting ? p : QPoint(p.x() + ps.grabX, p.y() + ps.grabY);
-        const ViewPort port = Port();
-        const double rw = v.rect.Width() * port.zoom, rh = v.rect.Height() * port.zoom;
-        auto inside = [&](int shrink, bool& inX, bool& inY) {
-            inX = target.x() >= port.panX + shrink && target.x() < port.panX + rw - shrink;
-            inY = target.y() >= port.panY + shrink && target.y() < port.panY + rh - shrink;
-        };
-        const DPoint f = CViews::ClientToFrac(v.rect, port, target.x(), target.y());
-        const int small = static_cast<int>(port.zoom + 0.5);
-        bool inX, inY;
-        switch (app_.EditMode) {
-        case MODE_ROTATE_AXES: {
-            ViewAxis& dragged = v.cal.axes[ps.editIndex];
-            double a =
-                std::atan2(static_cast<double>(v.cal.clientY - target.y()), target.x() - v.cal.clientX);
-            if (a < 0) a += kViewTwoPi;
-            const double turn = dragged.angle - a;
-            for (ViewAxis& ax : v.cal.axes)
-                if (ax.state > 0) ax.angle -= turn;
-            update();
-            break;
-        }
-        case MODE_MOVE_ORIGIN: {
-            inside(static_cast<int>(port.zoom * 10 + 0.5), inX, inY);
-            if (!Calibrated()) {
-                if (inX) v.cal.originX = f.x;
-                if (inY) v.cal.originY = f.y;
-            } else {
-                Vector3 m{0, 0, 0};
-                views.ClientToModel(slot_, port, inX ? target.x() : v.cal.clientX,
-                                    inY ? target.y() : v.cal.clientY, m);
-                PlaceAxes(m); // where the origin would go; the views draw their axes from it
-            }
-            views.RedrawAll();
-            break;
-        }
-        case MODE_MOVE_ISOPOINT: {
-            if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
-            IsoPoint& dragged = v.isoPoints[ps.editIndex];
-            if ((mods & Qt::ControlModifier) && IsFurtherView(v.code)) {
-                const int dx = target.x() - dragged.clientX, dy = target.y() - dragged.clientY;
-                for (IsoPoint& ip : v.isoPoints) {
-                    if (!ip.InUse()) continue;
-                    ip.clientX += dx;
-                    ip.clientY += dy;
-                    const DPoint g = CViews::ClientToFrac(v.rect, port, ip.clientX, ip.clientY);
-                    ip.x = g.x;
-                    ip.y = g.y;
-                }
-            } else {
-                dragged.clientX = target.x();
-                dragged.clientY = target.y();
-                dragged.x = f.x;
-                dragged.y = f.y;
-            }
-            update();
-            if (IsoPointAffectsTexture(ps.editIndex)) {
-                modelSnapshot.pointCount = -1;
-                ::RefreshModel3D();
-            }
-            break;
-        }
-        case MODE_MOVE_ISOLINE: {
-            if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
-            inside(small, inX, inY);
-            IsoLine& l = v.isoLines[ps.editIndex];
-            if (inX) {
-                l.clientX = target.x();
-                l.x = f.x;
-            }
-            if (inY) {
-                l.clientY = target.y();
-                l.y = f.y;
-            }
-            views.ResetDerivedAxes(slot_, ps.editIndex);
-            views.RedrawAll();
-            break;
-        }
-        case MODE_PLACE_DIMENSION: {
-            inside(small, inX, inY);
-            ViewDimension& d = views.dim;
-            if (inX) (ps.editIndex == 1 ? d.x1 : d.x2) = f.x;
-            if (inY) (ps.editIndex == 1 ? d.y1 : d.y2) = f.y;
-            update();
-            break;
-        }
-        case MODE_MOVE_POINT:
-        case MODE_INSERT_POINT:
-            MovePointTo(target, mods);
-            break;
-        default:
-            break;
-        }
+        DragUnderWay(p, mods);
         return;
     }
     if (app_.EditMode == MODE_DEFINE_VIEW || (app_.EditMode != MODE_NONE && app_.EditPhase != 1)) return;
+    ArmDragUnderMouse(p);
+}
+
+// Phase 2: the thing pressed follows the mouse.
+void CViewWnd::DragUnderWay(QPoint p, Qt::KeyboardModifiers mods) {
+    PhotoState& ps = Photo();
+    CViews& views = Views();
+    ViewRecord& v = Record();
+    const bool inserting = app_.EditMode == MODE_INSERT_POINT;
+    const QPoint target = inserting ? p : QPoint(p.x() + ps.grabX, p.y() + ps.grabY);
+    const ViewPort port = Port();
+    const double rw = v.rect.Width() * port.zoom, rh = v.rect.Height() * port.zoom;
+    auto inside = [&](int shrink, bool& inX, bool& inY) {
+        inX = target.x() >= port.panX + shrink && target.x() < port.panX + rw - shrink;
+        inY = target.y() >= port.panY + shrink && target.y() < port.panY + rh - shrink;
+    };
+    const DPoint f = CViews::ClientToFrac(v.rect, port, target.x(), target.y());
+    const int small = static_cast<int>(port.zoom + 0.5);
+    bool inX, inY;
+    switch (app_.EditMode) {
+    case MODE_ROTATE_AXES: {
+        ViewAxis& dragged = v.cal.axes[ps.editIndex];
+        double a = std::atan2(static_cast<double>(v.cal.clientY - target.y()), target.x() - v.cal.clientX);
+        if (a < 0) a += kViewTwoPi;
+        const double turn = dragged.angle - a;
+        for (ViewAxis& ax : v.cal.axes)
+            if (ax.state > 0) ax.angle -= turn;
+        update();
+        break;
+    }
+    case MODE_MOVE_ORIGIN: {
+        inside(static_cast<int>(port.zoom * 10 + 0.5), inX, inY);
+        if (!Calibrated()) {
+            if (inX) v.cal.originX = f.x;
+            if (inY) v.cal.originY = f.y;
+        } else {
+            Vector3 m{0, 0, 0};
+            views.ClientToModel(slot_, port, inX ? target.x() : v.cal.clientX,
+                                inY ? target.y() : v.cal.clientY, m);
+            PlaceAxes(m); // where the origin would go; the views draw their axes from it
+        }
+        views.RedrawAll();
+        break;
+    }
+    case MODE_MOVE_ISOPOINT:
+        DragIsoPoint(p, target, f, mods);
+        break;
+    case MODE_MOVE_ISOLINE: {
+        if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
+        inside(small, inX, inY);
+        IsoLine& l = v.isoLines[ps.editIndex];
+        if (inX) {
+            l.clientX = target.x();
+            l.x = f.x;
+        }
+        if (inY) {
+            l.clientY = target.y();
+            l.y = f.y;
+        }
+        views.ResetDerivedAxes(slot_, ps.editIndex);
+        views.RedrawAll();
+        break;
+    }
+    case MODE_PLACE_DIMENSION: {
+        inside(small, inX, inY);
+        ViewDimension& d = views.dim;
+        if (inX) (ps.editIndex == 1 ? d.x1 : d.x2) = f.x;
+        if (inY) (ps.editIndex == 1 ? d.y1 : d.y2) = f.y;
+        update();
+        break;
+    }
+    case MODE_MOVE_POINT:
+    case MODE_INSERT_POINT:
+        MovePointTo(target, mods);
+        break;
+    default:
+        break;
+    }
+}
+
+// A mark being dragged: with Ctrl in a further view all of them move together.
+void CViewWnd::DragIsoPoint(QPoint p, QPoint target, const DPoint& f, Qt::KeyboardModifiers mods) {
+    PhotoState& ps = Photo();
+    ViewRecord& v = Record();
+    const ViewPort port = Port();
+    if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
+    IsoPoint& dragged = v.isoPoints[ps.editIndex];
+    if ((mods & Qt::ControlModifier) && IsFurtherView(v.code)) {
+        const int dx = target.x() - dragged.clientX, dy = target.y() - dragged.clientY;
+        for (IsoPoint& ip : v.isoPoints) {
+            if (!ip.InUse()) continue;
+            ip.clientX += dx;
+            ip.clientY += dy;
+            const DPoint g = CViews::ClientToFrac(v.rect, port, ip.clientX, ip.clientY);
+            ip.x = g.x;
+            ip.y = g.y;
+        }
+    } else {
+        dragged.clientX = target.x();
+        dragged.clientY = target.y();
+        dragged.x = f.x;
+        dragged.y = f.y;
+    }
+    update();
+    if (IsoPointAffectsTexture(ps.editIndex)) {
+        modelSnapshot.pointCount = -1;
+        ::RefreshModel3D();
+    }
+}
+
+// Before a press: what lies under the mouse decides the mode, the cursor and the selection.
+void CViewWnd::ArmDragUnderMouse(QPoint p) {
+    CViews& views = Views();
     const bool held = app_.m_bPointSelected != 0;
     int hit;
     if ((hit = HitIsoPoint(p)) >= 0) {
@@ -1024,5 +1074,5 @@ void CViewWnd::leaveEvent(QEvent* event) {
 }
 
 void CViewWnd::TimerTick(qint64 nowMs) {
-    if ((app_.ViewFlags() & kTipInfo) && nowMs - lastMove_ > 100) tip_->Show(lastMouse_);
+    if ((app_.ViewFlags() & VF_HOVER_INFO) && nowMs - lastMove_ > 100) tip_->Show(lastMouse_);
 }

@@ -12,6 +12,8 @@
 class CEditorApp;
 class CToolTip2;
 class QMdiSubWindow;
+class QPainter;
+class QPen;
 
 // How a rectangle fits a client area keeping its aspect ratio (grey bands fill the rest).
 struct ViewFit {
@@ -96,11 +98,20 @@ class CViewWnd : public QWidget, public ViewWindow {
     bool ClickDefinitionPoint(QPoint p);
     void ShowDisplacement();
     void MovePointTo(QPoint target, Qt::KeyboardModifiers mods);
+    void DragUnderWay(QPoint p, Qt::KeyboardModifiers mods);
+    void DragIsoPoint(QPoint p, QPoint target, const DPoint& f, Qt::KeyboardModifiers mods);
+    void ArmDragUnderMouse(QPoint p);
     bool IsoPointAffectsTexture(int index) const;
     void ReOrigin(const Vector3& at);
     // The view has points and at least 3 isolines or isopoints: its origin drag moves the model.
     bool Calibrated() const;
     void PlaceAxes(const Vector3& at);
+    // The steps of Render: each mark kind's client positions, drawn when its display flag is set.
+    void DrawIsoLines(QPainter& p, int W, int H, const QPen& normal, const QPen& selected);
+    void DrawIsoPoints(QPainter& p, const QPen& normal, const QPen& selected);
+    void DrawAxes(QPainter& p, int W, int H);
+    void DrawDimension(QPainter& p);
+    void DrawModelPoints(QPainter& p);
 
     CEditorApp& app_;
     int slot_;

@@ -5,6 +5,7 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProjectWindows.h
   ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditModes.h
   ${CMAKE_CURRENT_LIST_DIR}/PhotoState.h
   ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.h
   ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.h)

@@ -21,7 +21,7 @@ void ClearContactSlots(SimBody& model) {
     for (int i = 0; i < CONTACT_SLOTS; ++i)
         ContactSlots[i] = ContactSlot{};
     for (SimBodyPoint& p : model.points) {
-        p.slot = 255;
+        p.slot = NO_CONTACT_SLOT;
         p.special |= SF_SLOT_MASK;
     }
 }
@@ -30,7 +30,7 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
                     ContactSlot* slots, int& code) {
     if (!surface) return;
     int s = point.slot;
-    if (s > 254) {
+    if (!HasContactSlot(point)) {
         s = -1;
         for (int k = 0; k < CONTACT_SLOTS; ++k)
             if (slots[k].point == -1) {
@@ -66,20 +66,24 @@ void AddContactSlot(int index, SimBodyPoint& point, const Vector3& n, float c, c
 }
 
 bool CanTakeContact(const SimBodyPoint& p, const ContactSlot* slots) {
-    if (p.slot <= 254) return true;
+    if (HasContactSlot(p)) return true;
     for (int k = 0; k < CONTACT_SLOTS; ++k)
         if (slots[k].point == -1) return true;
     return false;
 }
 
 bool CanTakeContactPair(const SimBodyPoint& a, const SimBodyPoint& b, const ContactSlot* slots) {
-    int lacking = (a.slot > 254 ? 1 : 0) + (b.slot > 254 ? 1 : 0);
+    int lacking = (HasContactSlot(a) ? 0 : 1) + (HasContactSlot(b) ? 0 : 1);
     for (int k = 0; k < CONTACT_SLOTS && lacking > 0; ++k)
         if (slots[k].point == -1) --lacking;
     return lacking <= 0;
 }
 
 namespace {
+// Marks of the gear animation on a leg's reference point: the leg turns (steering or retraction), it
+// also bends and twists (retraction), and its row of the animation in the low bits.
+enum : unsigned char { MARK_TURNS = 0x40, MARK_BENDS = 0x80, MARK_ROW_MASK = 3 };
+
 // One row of the gear animation: the turn about y, the bend, the twist.
 struct GearRow {
     float cy = 1, sy = 0;
@@ -94,32 +98,31 @@ namespace {
 void EdgeContacts(SimBody& model, PanoramaGround& pano, ContactSlot* slots, int& code);
 } // namespace
 
-void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering, bool edgeContacts) {
-    const Basis& att = model.attitude;
+namespace {
+// The ground under the model: the panorama's (with the bounds that say whether anything is in reach) or
+// the 3D world's height.
+void MeasureGround(SimBody& model, PanoramaGround* pano, float& nearestBound, float& excessBound) {
     const Vector3& pos = model.position;
-    PanoramaGround* pano = ActivePanoramaGround;
-    float nearestBound = 1000, excessBound = -1000;
     if (pano) {
         for (SimBodyPoint& p : model.points)
             p.previous = p.sweepStart;
-        pano->GroundBelow(pos, att, model.contactRadius, model.groundHeight, nearestBound, excessBound,
-                          model.octantThreshold);
+        pano->GroundBelow(pos, model.attitude, model.contactRadius, model.groundHeight, nearestBound,
+                          excessBound, model.octantThreshold);
     } else {
         model.groundHeight = TerrainHeight(-pos.x, pos.z);
         RememberedGroundFace = GroundFaceList;
     }
     model.heightAboveGround = pos.y - model.groundHeight;
-    code = -1;
-    // Each pass measures the depth anew: contacts of one pass add up, passes don't.
-    for (int k = 0; k < CONTACT_SLOTS; ++k)
-        if (slots[k].point != -1) slots[k].clearance = 0;
-    // Gear animation: retraction moves the legs, steering turns the nose or tail gear.
+}
+
+// Gear animation: retraction moves the legs, steering turns the nose or tail gear. Marks the legs'
+// reference points and fills their rows; true when anything turns this pass.
+bool AnimateGear(SimBody& model, float steering, GearRow rows[3]) {
     const int count = static_cast<int>(model.points.size());
     if (model.marks.size() != model.points.size())
         model.marks.assign(model.points.size(), 0);
     else
         std::fill(model.marks.begin(), model.marks.end(), 0);
-    GearRow rows[3];
     bool animate = false;
     if (std::fabs(model.gearPosition - model.lastGearPosition) > 0.0025f) {
         for (int k = 0; k < 3; ++k) {
@@ -131,7 +134,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
             PrepareRotationZX(gp * g.rx, gp * g.rz, &rows[k].zx);
             rows[k].ct = std::cos(gp * g.twist);
             rows[k].st = std::sin(gp * g.twist);
-            model.marks[g.point] = static_cast<unsigned char>(k | 0xC0);
+            model.marks[g.point] = static_cast<unsigned char>(k | MARK_TURNS | MARK_BENDS);
             int fsl = model.points[g.point].frameSlot;
             if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS)
                 model.legTurns[fsl] = SimBodyLegTurn{gp * g.rx, gp * g.ry, gp * g.rz, gp * g.twist};
@@ -143,12 +146,136 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
                !model.gearBent) {
         rows[0].cy = std::cos(steering);
         rows[0].sy = std::sin(steering);
-        model.marks[model.steeringPoint] = 0x40;
+        model.marks[model.steeringPoint] = MARK_TURNS;
         int fsl = model.points[model.steeringPoint].frameSlot;
         if (fsl >= 0 && fsl < SIM_BODY_FRAME_SLOTS) model.legTurns[fsl].firstTurn = steering;
         model.lastSteering = steering;
         animate = true;
     }
+    return animate;
+}
+
+// A gear point follows its turning leg; a leg's pivot turns its frame (for drawing).
+void MoveWithGear(SimBody& model, SimBodyPoint& p, std::size_t i, const GearRow rows[3]) {
+    const int count = static_cast<int>(model.points.size());
+    if ((p.special & SF_GEAR_MASK) && p.reference >= 0 && p.reference < count &&
+        (model.marks[p.reference] & MARK_TURNS)) {
+        unsigned char mark = model.marks[p.reference];
+        const GearRow& row = rows[mark & MARK_ROW_MASK];
+        const Vector3& o = p.rest;
+        Vector3 S = V(o.x * row.cy + o.z * row.sy, o.y, o.z * row.cy - o.x * row.sy);
+        if (mark & MARK_BENDS) {
+            RotateZX(&S, &row.zx);
+            RotateXZByCosSin(&S, row.ct, row.st);
+        }
+        p.model = Add(model.points[p.reference].model, S);
+        p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : Length(p.model);
+    } else if (!(p.special & SF_GEAR_MASK) && p.reference == REF_OWN_FRAME && (model.marks[i] & MARK_TURNS)) {
+        unsigned char mark = model.marks[i];
+        const GearRow& row = rows[mark & MARK_ROW_MASK];
+        Vector3 dir = V(row.sy, 0, row.cy), up = V(0, 1, 0);
+        if (mark & MARK_BENDS)
+            for (Vector3* v : {&dir, &up}) {
+                RotateZX(v, &row.zx);
+                RotateXZByCosSin(v, row.ct, row.st);
+            }
+        p.frameDir = dir;
+        p.frameUp = up;
+        p.frameTurned = true;
+    }
+}
+
+// The point's clearance above what it would touch (negative: below), with the surface and its normal.
+float PointClearance(SimBody& model, SimBodyPoint& p, std::size_t i, PanoramaGround* pano, bool near,
+                     const Vector3& previous, Vector3& normal, const GroundSurface*& surface) {
+    float c;
+    if (pano) {
+        c = model.heightAboveGround;
+        // Only points far enough out in their octant can reach a polygon in reach.
+        const int octant = (p.model.x >= 0 ? 1 : 0) | (p.model.y >= 0 ? 2 : 0) | (p.model.z >= 0 ? 4 : 0);
+        if ((near && p.distance >= model.octantThreshold[octant]) || c < 0) {
+            // A wheel touches with its tyre, the radius along the normal less as it leans over.
+            float radius = 0.0025f;
+            bool wheel = false;
+            if (p.special & SF_GEAR_LOWEST)
+                for (const SimBodyWheel& w : model.wheels)
+                    if (w.centre == static_cast<int>(i)) {
+                        radius = std::fmax(radius, WheelContactRadius(model, w));
+                        wheel = true;
+                    }
+            Vector3 contact;
+            c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, wheel, normal, surface,
+                                   contact);
+            // The next pass moves the point from just above the surface it rests on.
+            if (c < 0.1f) p.sweepStart = contact;
+        }
+    } else if (near) {
+        c = ContactClearance(p.world, p.special, surface);
+        if (surface == &DefaultGroundSurface)
+            TerrainNormal(normal, -p.world.x, p.world.z), normal.x = -normal.x;
+        else {
+            normal = RememberedGroundFace ? RememberedGroundFace->normal : V(0, 1, 0);
+            if (normal.y < 0) // a face listed upside down must still push up
+                normal = Scale(-1, normal);
+        }
+    } else
+        c = model.heightAboveGround;
+    if ((p.special & SF_GEAR_LOWEST) && !pano) {
+        // A wheel on this point touches with its tyre, less when it leans over.
+        for (const SimBodyWheel& w : model.wheels)
+            if (w.centre == static_cast<int>(i)) c -= WheelContactRadius(model, w);
+    }
+    return c;
+}
+
+// What the clearance means for the point: a free point gives up its slot (a wheel keeps it for a
+// fresh start), a rotor rim below the ground strikes its rotor, any other point below books a contact.
+void BookContact(SimBody& model, SimBodyPoint& p, std::size_t i, float c, const Vector3& normal,
+                 const GroundSurface* surface, ContactSlot* slots, int& code) {
+    const int count = static_cast<int>(model.points.size());
+    int gear = p.special & SF_GEAR_MASK;
+    if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT)) return;
+    if (p.special & SF_ROTOR_MASK) return;
+    bool rimPoint = gear == 0 && p.reference >= 0 && p.reference <= 3;
+    if (c >= 0) {
+        if (HasContactSlot(p)) {
+            ContactSlot& s = slots[p.slot];
+            if (p.special & SF_GEAR_LOWEST) {
+                s.flags &= ~2;
+                s.refresh = 1;
+            } else {
+                s.point = -1;
+                p.slot = NO_CONTACT_SLOT;
+            }
+        }
+    } else if (rimPoint) {
+        if (c < -0.03f) {
+            SimBodyRotor& r = model.rotors[p.reference];
+            r.inUse = -1;
+            if (r.engine) r.engineRunning = 0;
+        }
+    } else {
+        // A gear component's contact is its leg's: booked on the wheel point.
+        int taker = static_cast<int>(i);
+        if (gear == SF_GEAR_COMPONENT && p.wheelPoint >= 0 && p.wheelPoint < count &&
+            (model.points[p.wheelPoint].special & SF_GEAR_LOWEST))
+            taker = p.wheelPoint;
+        AddContactSlot(taker, model.points[taker], normal, c, surface, slots, code);
+    }
+    if (!rimPoint) p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
+}
+} // namespace
+
+void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float steering, bool edgeContacts) {
+    PanoramaGround* pano = ActivePanoramaGround;
+    float nearestBound = 1000, excessBound = -1000;
+    MeasureGround(model, pano, nearestBound, excessBound);
+    code = -1;
+    // Each pass measures the depth anew: contacts of one pass add up, passes don't.
+    for (int k = 0; k < CONTACT_SLOTS; ++k)
+        if (slots[k].point != -1) slots[k].clearance = 0;
+    GearRow rows[3];
+    const bool animate = AnimateGear(model, steering, rows);
     bool near = model.heightAboveGround < model.contactRadius || nearestBound < model.contactRadius ||
                 excessBound > -model.contactRadius;
     // Far above the ground with nothing turning, a plain point (no gear, no slot) cannot touch and its
@@ -157,107 +284,17 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
     for (size_t i = 0; i < model.points.size(); ++i) {
         SimBodyPoint& p = model.points[i];
         if (p.kind == 0) continue;
-        if (farAndStill && p.slot > 254 && (p.special & (SF_GEAR_MASK | SF_SLOT_MASK)) == SF_SLOT_MASK)
+        if (farAndStill && !HasContactSlot(p) && (p.special & (SF_GEAR_MASK | SF_SLOT_MASK)) == SF_SLOT_MASK)
             continue;
-        if (animate && (p.special & SF_GEAR_MASK) && p.reference >= 0 && p.reference < count &&
-            (model.marks[p.reference] & 0x40)) {
-            unsigned char mark = model.marks[p.reference];
-            const GearRow& row = rows[mark & 3];
-            const Vector3& o = p.rest;
-            Vector3 S = V(o.x * row.cy + o.z * row.sy, o.y, o.z * row.cy - o.x * row.sy);
-            if (mark & 0x80) {
-                RotateZX(&S, &row.zx);
-                RotateXZByCosSin(&S, row.ct, row.st);
-            }
-            p.model = Add(model.points[p.reference].model, S);
-            p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : Length(p.model);
-        } else if (animate && !(p.special & SF_GEAR_MASK) && p.reference == 3000 && (model.marks[i] & 0x40)) {
-            // The leg's pivot: its frame turns with the leg, for drawing.
-            unsigned char mark = model.marks[i];
-            const GearRow& row = rows[mark & 3];
-            Vector3 dir = V(row.sy, 0, row.cy), up = V(0, 1, 0);
-            if (mark & 0x80)
-                for (Vector3* v : {&dir, &up}) {
-                    RotateZX(v, &row.zx);
-                    RotateXZByCosSin(v, row.ct, row.st);
-                }
-            p.frameDir = dir;
-            p.frameUp = up;
-            p.frameTurned = true;
-        }
+        if (animate) MoveWithGear(model, p, i, rows);
         const Vector3 previous = p.sweepStart;
-        p.world = Add(ToWorld(p.model, att), pos);
+        p.world = Add(ToWorld(p.model, model.attitude), model.position);
         p.sweepStart = p.world;
         if (p.kind == 1) continue;
         const GroundSurface* surface = &DefaultGroundSurface;
         Vector3 normal{0, 1, 0};
-        float c;
-        if (pano) {
-            c = model.heightAboveGround;
-            // Only points far enough out in their octant can reach a polygon in reach.
-            const int octant = (p.model.x >= 0 ? 1 : 0) | (p.model.y >= 0 ? 2 : 0) | (p.model.z >= 0 ? 4 : 0);
-            if ((near && p.distance >= model.octantThreshold[octant]) || c < 0) {
-                // A wheel touches with its tyre, the radius along the normal less as it leans over.
-                float radius = 0.0025f;
-                bool wheel = false;
-                if (p.special & SF_GEAR_LOWEST)
-                    for (const SimBodyWheel& w : model.wheels)
-                        if (w.centre == static_cast<int>(i)) {
-                            radius = std::fmax(radius, WheelContactRadius(model, w));
-                            wheel = true;
-                        }
-                Vector3 contact;
-                c = pano->PointContact(static_cast<int>(i), previous, p.world, radius, wheel, normal, surface,
-                                       contact);
-                // The next pass moves the point from just above the surface it rests on.
-                if (c < 0.1f) p.sweepStart = contact;
-            }
-        } else if (near) {
-            c = ContactClearance(p.world, p.special, surface);
-            if (surface == &DefaultGroundSurface)
-                TerrainNormal(normal, -p.world.x, p.world.z), normal.x = -normal.x;
-            else {
-                normal = RememberedGroundFace ? RememberedGroundFace->normal : V(0, 1, 0);
-                if (normal.y < 0) // a face listed upside down must still push up
-                    normal = Scale(-1, normal);
-            }
-        } else
-            c = model.heightAboveGround;
-        if ((p.special & SF_GEAR_LOWEST) && !pano) {
-            // A wheel on this point touches with its tyre, less when it leans over.
-            for (const SimBodyWheel& w : model.wheels)
-                if (w.centre == static_cast<int>(i)) c -= WheelContactRadius(model, w);
-        }
-        int gear = p.special & SF_GEAR_MASK;
-        if (gear == SF_GEAR_COMPONENT && !(p.special & SF_GEAR_TAKES_CONTACT)) continue;
-        if (p.special & SF_ROTOR_MASK) continue;
-        bool rimPoint = gear == 0 && p.reference >= 0 && p.reference <= 3;
-        if (c >= 0) {
-            if (p.slot <= 254) {
-                ContactSlot& s = slots[p.slot];
-                if (p.special & SF_GEAR_LOWEST) {
-                    s.flags &= ~2;
-                    s.refresh = 1;
-                } else {
-                    s.point = -1;
-                    p.slot = 255;
-                }
-            }
-        } else if (rimPoint) {
-            if (c < -0.03f) {
-                SimBodyRotor& r = model.rotors[p.reference];
-                r.inUse = -1;
-                if (r.engine) r.engineRunning = 0;
-            }
-        } else {
-            // A gear component's contact is its leg's: booked on the wheel point.
-            int taker = static_cast<int>(i);
-            if (gear == SF_GEAR_COMPONENT && p.wheelPoint >= 0 && p.wheelPoint < count &&
-                (model.points[p.wheelPoint].special & SF_GEAR_LOWEST))
-                taker = p.wheelPoint;
-            AddContactSlot(taker, model.points[taker], normal, c, surface, slots, code);
-        }
-        if (!rimPoint) p.special = (p.special & ~SF_SLOT_MASK) | SF_SLOT_MASK;
+        const float c = PointClearance(model, p, i, pano, near, previous, normal, surface);
+        BookContact(model, p, i, c, normal, surface, slots, code);
     }
     if (pano && edgeContacts) EdgeContacts(model, *pano, slots, code);
 }
@@ -268,8 +305,8 @@ bool ValidPoint(const SimBody& m, int i) {
 }
 
 void FreeSlot(SimBodyPoint& p, ContactSlot* slots) {
-    if (p.slot <= 254 && p.slot < CONTACT_SLOTS) slots[p.slot].point = -1;
-    p.slot = 255;
+    if (HasContactSlot(p) && p.slot < CONTACT_SLOTS) slots[p.slot].point = -1;
+    p.slot = NO_CONTACT_SLOT;
 }
 
 // An edge point stands where the model edge touches: its model position follows the contact.
@@ -525,14 +562,15 @@ LegStiffness StiffnessOf(int gear, const ContactParams& P) {
 // A hard impact pushes a free point inwards once and stops the engines.
 void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, const Vector3& n,
                   const ContactInputs& in) {
-    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= 3000 || (pt.special & SF_EDGE_POINT))
+    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= REF_OWN_FRAME ||
+        (pt.special & SF_EDGE_POINT))
         return;
     model.partBroken = 1;
     Vector3 J = Scale(-10 * slot.clearance, n);
     float jl = Length(J);
     if (jl > 0.1f) J = Scale(0.1f / jl, J);
     pt.model = Add(pt.model, J);
-    pt.reference = 2999;
+    pt.reference = REF_DENTED;
     for (SimBodyRotor& rr : model.rotors)
         if (rr.engine) rr.engineRunning = 0;
 }

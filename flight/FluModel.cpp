@@ -467,25 +467,60 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
                       const ForceInputs& in) {
     static const FunctionValues none;
     const FunctionValues& fv = in.functions ? *in.functions : none;
-    const Vector3& bv = in.bodyVelocity;
-    const int contactCode = in.contactCode;
-    const float dt = in.dt, simTime = in.simTime;
-    int* restartFlag = in.restartFlag;
-    FluModelState& st = s;
-    SimBody& m = *body;
+    const FluControls c = ReadControls(fv, in.bodyVelocity);
+    const Vector3& a = c.air;
+    const float T = RunEngines(c.throttle, a.z, in.dt, in.simTime);
 
-    // 2. controls
+    // The wash over the tail and the tail's airspeed.
+    const float Tr = T / s.staticThrust;
+    s.flapAngle = ClampF(p.W_KLAPPEN * c.flaps, 0, 50);
+    const float Vw = std::pow(std::max(Tr, 0.0f), 0.6f) * p.V_LEITW;
+    const float az = std::fabs(a.z);
+    const float vt = a.z * (1 - 0.4f * std::exp(1 - az / (Vw + 0.01f))) +
+                     Vw * (1 - 0.4f * std::exp(1 - Vw / (az + 0.01f)));
+    s.tailAirspeed = vt;
+
+    WingForces(p.W_ROLL * c.aileron, 1.05f * Vw, in.bodyVelocity, a, yaw, pitch, roll, force);
+    HorizontalTailForces(a, vt, c.elevator, pitch, force);
+    FinForces(a, vt, c.rudder, yaw, pitch, roll, force);
+    FuselageForces(a, vt, yaw, pitch, force);
+    PropulsionForces(T, Tr, yaw, pitch, roll, force);
+    if (body->obstacleHit) HoldAtObstacle(a, yaw, roll, force);
+    RestartEngines(c.throttle, in.bodyVelocity, in.contactCode, in.simTime);
+    if (in.restartFlag) *in.restartFlag = 0;
+    s.throttle = c.throttle;
+    s.aileron = c.aileron;
+    s.elevator = c.elevator;
+    s.rudder = c.rudder;
+    s.flaps = c.flaps;
+    s.relThrust = Tr;
+    s.airZ = a.z;
+
+    SoundAndSmoke(in);
+}
+
+// The controls through expo and play, and the air relative to the model (body axes).
+FluModel::FluControls FluModel::ReadControls(const FunctionValues& fv, const Vector3& bodyVelocity) {
+    FluModelState& st = s;
+    FluControls c;
     const Vector3 mean = Scale(0.5f, Add(env.bodyWind1, env.bodyWind2));
-    const float t = 1.05f - fv.Get(9);
+    c.throttle = 1.05f - fv.Get(9);
     st.aileronPlay.Step(ApplyExpo(fv.Get(6), p.EXP_ROLL));
     st.elevatorPlay.Step(ApplyExpo(fv.Get(7), p.EXP_NICK));
     st.rudderPlay.Step(ApplyExpo(fv.Get(8), p.EXP_GIER));
-    const float aileron = st.aileronPlay.output, elevator = st.elevatorPlay.output,
-                rudder = st.rudderPlay.output;
-    const float flaps = fv.Get(10);
-    const Vector3 a = Sub(bv, mean);
+    c.aileron = st.aileronPlay.output;
+    c.elevator = st.elevatorPlay.output;
+    c.rudder = st.rudderPlay.output;
+    c.flaps = fv.Get(10);
+    c.air = Sub(bodyVelocity, mean);
+    return c;
+}
 
-    // 3. engines
+// The engines' speeds follow the throttle; an engine without fuel, struck or stopped runs down.
+// Returns the total thrust.
+float FluModel::RunEngines(float t, float airZ, float dt, float simTime) {
+    FluModelState& st = s;
+    SimBody& m = *body;
     float T = 0;
     for (int r = 0; r < 4; ++r) {
         FluEngine& e = st.engines[r];
@@ -498,66 +533,66 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
         }
         const float err = e.speed - (30 + 120 * t) * rot.engineRunning;
         e.speed -= err * (err > 0 ? st.slowDownRate : st.speedUpRate) * dt;
-        float thrust = std::max(e.speed - 28, 0.0f) * (1 - a.z * p.SCHUBABNAHME_V) * st.thrustPerSpeed;
+        float thrust = std::max(e.speed - 28, 0.0f) * (1 - airZ * p.SCHUBABNAHME_V) * st.thrustPerSpeed;
         thrust = std::max(thrust, 0.0f) / static_cast<float>(std::max(st.engineCount, 1));
         e.thrust = thrust;
         T += thrust;
         rot.speed = e.speed;
     }
+    return T;
+}
 
-    // 4. wash and tail airspeed
-    const float Tr = T / st.staticThrust;
-    st.flapAngle = ClampF(p.W_KLAPPEN * flaps, 0, 50);
-    const float Vw = std::pow(std::max(Tr, 0.0f), 0.6f) * p.V_LEITW;
-    const float az = std::fabs(a.z);
-    const float vt = a.z * (1 - 0.4f * std::exp(1 - az / (Vw + 0.01f))) +
-                     Vw * (1 - 0.4f * std::exp(1 - Vw / (az + 0.01f)));
-    st.tailAirspeed = vt;
+void FluModel::HorizontalTailForces(const Vector3& a, float vt, float elevator, AxisState& pitch,
+                                    Vector3& force) {
+    const FluModelState& st = s;
+    const float wt =
+        SoftSaturate(a.y, st.pitchSoft) - SoftSaturate(p.L_HEBEL * pitch.rate, 0.08f * st.pitchSoft);
+    const float at = FlowAngle(wt, vt) + p.EW_HLW - st.downwash - st.elevatorGain * elevator;
+    const float qt = (wt * wt + vt * vt) * st.tailFactor;
+    const float L = FuselageLift(at) * qt, D = FuselageDrag(at) * qt;
+    const float sa = std::sin(at * Rad), ca = std::cos(at * Rad);
+    const float N = sa * D + ca * L;
+    pitch.moment -= N * p.L_HEBEL;
+    force.y += N;
+    force.z += sa * L - ca * D;
+}
 
-    // 5. wing
-    WingForces(p.W_ROLL * aileron, 1.05f * Vw, bv, a, yaw, pitch, roll, force);
+void FluModel::FinForces(const Vector3& a, float vt, float rudder, AxisState& yaw, AxisState& pitch,
+                         AxisState& roll, Vector3& force) {
+    const FluModelState& st = s;
+    const float wf = SoftSaturate(p.H_SEITENFL * roll.rate + p.L_HEBEL * yaw.rate + a.x, st.yawSoft);
+    const float bf = FlowAngle(wf, vt) + st.rudderGain * rudder;
+    const float qf = (wf * wf + a.y * a.y + vt * vt) * st.finFactor;
+    const float L = FuselageLift(bf) * qf, D = FuselageDrag(bf) * qf;
+    const float sb = std::sin(bf * Rad), cb = std::cos(bf * Rad);
+    const float N = sb * D + cb * L, S = sb * L - cb * D;
+    yaw.moment += N * p.L_HEBEL;
+    roll.moment += N * p.H_SEITENFL;
+    pitch.moment -= S * p.H_SEITENFL;
+    force.x += N;
+    force.z += S;
+}
 
-    // 6. horizontal tail
-    {
-        const float wt =
-            SoftSaturate(a.y, st.pitchSoft) - SoftSaturate(p.L_HEBEL * pitch.rate, 0.08f * st.pitchSoft);
-        const float at = FlowAngle(wt, vt) + p.EW_HLW - st.downwash - st.elevatorGain * elevator;
-        const float qt = (wt * wt + vt * vt) * st.tailFactor;
-        const float L = FuselageLift(at) * qt, D = FuselageDrag(at) * qt;
-        const float sa = std::sin(at * Rad), ca = std::cos(at * Rad);
-        const float N = sa * D + ca * L;
-        pitch.moment -= N * p.L_HEBEL;
-        force.y += N;
-        force.z += sa * L - ca * D;
-    }
-    // 7. fin
-    {
-        const float wf = SoftSaturate(p.H_SEITENFL * roll.rate + p.L_HEBEL * yaw.rate + a.x, st.yawSoft);
-        const float bf = FlowAngle(wf, vt) + st.rudderGain * rudder;
-        const float qf = (wf * wf + a.y * a.y + vt * vt) * st.finFactor;
-        const float L = FuselageLift(bf) * qf, D = FuselageDrag(bf) * qf;
-        const float sb = std::sin(bf * Rad), cb = std::cos(bf * Rad);
-        const float N = sb * D + cb * L, S = sb * L - cb * D;
-        yaw.moment += N * p.L_HEBEL;
-        roll.moment += N * p.H_SEITENFL;
-        pitch.moment -= S * p.H_SEITENFL;
-        force.x += N;
-        force.z += S;
-    }
-    // 8. fuselage
+// The fuselage's side force, its damping of yaw, its drag and the gear's.
+void FluModel::FuselageForces(const Vector3& a, float vt, AxisState& yaw, AxisState& pitch, Vector3& force) {
+    const FluModelState& st = s;
     force.x += (a.x * a.x + vt * vt) * st.fuselageSide * std::sin(FlowAngle(a.x, vt) * Rad);
-    {
-        float l = st.dampLever0;
-        for (int i = 0; i < 10; ++i, l -= st.dampLeverStep) {
-            const float x = -l * yaw.rate;
-            yaw.moment -= (x * x + vt * vt) * st.fuselageDamping * l * std::sin(FlowAngle(x, vt) * Rad);
-        }
+    float l = st.dampLever0;
+    for (int i = 0; i < 10; ++i, l -= st.dampLeverStep) {
+        const float x = -l * yaw.rate;
+        yaw.moment -= (x * x + vt * vt) * st.fuselageDamping * l * std::sin(FlowAngle(x, vt) * Rad);
     }
     const float G = (1 - env.gearPosition) * st.gearDrag * SignedSquare(a.z);
     force = Add(force, V(0, st.dragY * SignedSquare(a.y), st.dragZ * SignedSquare(a.z) + G));
     pitch.moment += p.R_FW * G;
+}
 
-    // 9. propulsion
+// The thrust along the engines' down and side thrust angles, the propeller's torque and the
+// yaw of engines off the centre line.
+void FluModel::PropulsionForces(float T, float Tr, AxisState& yaw, AxisState& pitch, AxisState& roll,
+                                Vector3& force) {
+    const FluModelState& st = s;
+    const SimBody& m = *body;
     roll.moment += p.M_PROP * Tr;
     const float down = st.sinStu * T, side = st.sinSeit * T;
     force.y += down;
@@ -568,18 +603,23 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     for (int r = 0; r < 4; ++r)
         if (st.engines[r].engine && m.rotors[r].engineRunning != 0 && m.rotors[r].inUse == 1)
             yaw.moment += 0.75f * st.engines[r].thrust * m.rotors[r].centre.x;
+}
 
-    // 10. an obstacle holds the model
-    if (m.obstacleHit) {
-        force = V(0, 0, 0);
-        if (a.z > 0.2f) force.z = -100;
-        if (a.z > 8) {
-            yaw.moment = 10;
-            roll.moment = 5;
-        }
+// An obstacle holds the model: no force but a push back, and a spin when it came fast.
+void FluModel::HoldAtObstacle(const Vector3& a, AxisState& yaw, AxisState& roll, Vector3& force) {
+    force = V(0, 0, 0);
+    if (a.z > 0.2f) force.z = -100;
+    if (a.z > 8) {
+        yaw.moment = 10;
+        roll.moment = 5;
     }
+}
 
-    // 11. engine restart
+// A stopped engine starts again with the throttle closed, fuel left and the model at rest on the
+// ground (or anywhere when the model's engine can be started in flight).
+void FluModel::RestartEngines(float t, const Vector3& bv, int contactCode, float simTime) {
+    FluModelState& st = s;
+    SimBody& m = *body;
     // (A propeller bent off its rest offset is struck as well: the body marks it with in-use -1.)
     const SimBodyRotor& r0 = m.rotors[0];
     if (!m.partBroken && r0.inUse != -1 && st.engines[0].engine && r0.engineRunning <= 0.0001f && t <= 0.2f &&
@@ -590,16 +630,6 @@ void FluModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
                 m.rotors[r].engineRunning = 1;
             }
     }
-    if (restartFlag) *restartFlag = 0;
-    st.throttle = t;
-    st.aileron = aileron;
-    st.elevator = elevator;
-    st.rudder = rudder;
-    st.flaps = flaps;
-    st.relThrust = Tr;
-    st.airZ = a.z;
-
-    SoundAndSmoke(in);
 }
 
 // What the sub-step sounds and looks like, from the engine state and the controls of this sub-step

@@ -123,6 +123,25 @@ class FluModel {
 
     // The frequencies and volumes of an engine's two loops for speed s (second = idle loop).
     static void EngineSound(float s, float stretch, int& fFull, int& vFull, int& fIdle, int& vIdle);
+
+  private:
+    // The steps of Forces.
+    struct FluControls {
+        float throttle = 0, aileron = 0, elevator = 0, rudder = 0, flaps = 0;
+        Vector3 air{0, 0, 0}; // the air relative to the model, body axes
+    };
+    FluControls ReadControls(const FunctionValues& fv, const Vector3& bodyVelocity);
+    float RunEngines(float throttle, float airZ, float dt, float simTime);
+    void HorizontalTailForces(const Vector3& air, float tailAirspeed, float elevator, AxisState& pitch,
+                              Vector3& force);
+    void FinForces(const Vector3& air, float tailAirspeed, float rudder, AxisState& yaw, AxisState& pitch,
+                   AxisState& roll, Vector3& force);
+    void FuselageForces(const Vector3& air, float tailAirspeed, AxisState& yaw, AxisState& pitch,
+                        Vector3& force);
+    void PropulsionForces(float thrust, float relThrust, AxisState& yaw, AxisState& pitch, AxisState& roll,
+                          Vector3& force);
+    void HoldAtObstacle(const Vector3& air, AxisState& yaw, AxisState& roll, Vector3& force);
+    void RestartEngines(float throttle, const Vector3& bodyVelocity, int contactCode, float simTime);
 };
 
 // FitDragArc: the arc y0 + b (1 - sqrt(1 - ((x - x0)/a)^2)) through (x1, y1) with about the slope.

@@ -5,6 +5,7 @@
 
 #include "flight/FlightTexts.h"
 #include "flight/FrameTiming.h"
+#include "flight/KeyCodes.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Rand.h"
 #include "transmitter/Funktion.h"
@@ -133,29 +134,29 @@ void Sim::MovePilot(int key, float) {
     Vector3 d = V(model.position.x - pilotPosition.x, 0, model.position.z - pilotPosition.z);
     float L = Length(d);
     Vector3 step = Scale((1 + 1e-7f * L) * 0.04f, d);
-    if (sp.ViewMode == 2 && key != 33 && key != 34) return;
+    if (sp.ViewMode == 2 && key != vk::PageUp && key != vk::PageDown) return;
     switch (key) {
-    case 33:
+    case vk::PageUp:
         sp.KAMERAHOEHE += 0.4f;
         break;
-    case 34:
+    case vk::PageDown:
         if (sp.KAMERAHOEHE > 0.4f) sp.KAMERAHOEHE -= 0.4f;
         break;
-    case 36:
+    case vk::Home:
         if (L > 1e-6f) pilotPosition = Add(pilotPosition, Scale(1 - 7 / L, d));
         break;
-    case 38:
+    case vk::Up:
         pilotPosition = Add(pilotPosition, step);
         break;
-    case 37:
+    case vk::Left:
         pilotPosition.x += step.z;
         pilotPosition.z -= step.x;
         break;
-    case 39:
+    case vk::Right:
         pilotPosition.x -= step.z;
         pilotPosition.z += step.x;
         break;
-    case 40:
+    case vk::Down:
         if (L > 0.04f) pilotPosition = Sub(pilotPosition, step);
         break;
     default:
@@ -751,25 +752,25 @@ bool Sim::LastSubStep() const {
 // Returns true for Esc, which ends the flight; keys the step does not know stay pending.
 bool Sim::TakePendingKey() {
     switch (pendingKey) {
-    case 27:
+    case vk::Escape:
         pendingKey = 0;
         return true;
-    case 32:
+    case vk::Space:
         if (!Panorama() && services) services->NextCircuitDisplay();
         pendingKey = 0;
         break;
-    case 33:
-    case 34:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
+    case vk::PageUp:
+    case vk::PageDown:
+    case vk::Home:
+    case vk::Left:
+    case vk::Up:
+    case vk::Right:
+    case vk::Down:
         if (!Panorama()) MovePilot(pendingKey, fs.dt); // the panorama's camera place is fixed
         pendingKey = 0;
         break;
-    case 46:
-    case 115:
+    case vk::Delete:
+    case vk::F4:
         Restart();
         pendingKey = 0;
         break;
@@ -1062,7 +1063,7 @@ void Sim::ApplyCrashRules() {
     const Basis& att = m.attitude;
     float dxs = m.position.x - fs.startPosition.x, dzs = m.position.z - fs.startPosition.z;
     if (Playing() && fs.pilotDistance < 1.5f)
-        pendingKey = 40; // the pilot steps back out of the demo's way
+        pendingKey = vk::Down; // the pilot steps back out of the demo's way
     else if (fs.pilotDistance < 0.75f * ModelSize() + 0.2f && sp.ViewMode != 3)
         fs.contactCode = -2;
     else if ((h.hoverTail || h.torqueAileron) && dxs * dxs + dzs * dzs > 300)
@@ -1163,7 +1164,7 @@ bool Sim::StandstillRestart() {
     bool groundStart = sp.STARTHOEHE <= 0.0001f || fs.contactCode < 0;
     if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart && !m.handLaunch) return false;
     if (Recording()) {
-        pendingKey = 27; // the next call ends the recorded flight
+        pendingKey = vk::Escape; // the next call ends the recorded flight
         return true;
     }
     Restart();

@@ -183,12 +183,12 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
         if (s.frameTurned && s.frameSlot > 0 && s.frameSlot < SIM_FRAME_SLOTS && m.frames[s.frameSlot])
             m.frames[s.frameSlot]->SetOrientation(m.frames[0], -s.frameDir.x, s.frameDir.y, s.frameDir.z,
                                                   -s.frameUp.x, s.frameUp.y, s.frameUp.z);
-        // A point dented by a hard impact takes its vertices along (once: it is then marked 2999).
-        if (s.reference != 2999 || d.ref == 2999) continue;
+        // A point dented by a hard impact takes its vertices along (once: it is then marked dented).
+        if (s.reference != REF_DENTED || d.ref == REF_DENTED) continue;
         d.x = s.model.x;
         d.y = s.model.y;
         d.z = s.model.z;
-        d.ref = 2999;
+        d.ref = REF_DENTED;
         UpdatePointRadius(m, i);
         SetPointPosition(i, m);
     }
@@ -197,7 +197,8 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
         for (int i = 0; i < count; ++i) {
             const SimBodyPoint& s = b.points[i];
             SimPoint& d = m.points[i];
-            if (s.reference == 2999 || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z)) continue;
+            if (s.reference == REF_DENTED || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z))
+                continue;
             d.x = s.model.x;
             d.y = s.model.y;
             d.z = s.model.z;

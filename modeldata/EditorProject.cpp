@@ -247,7 +247,7 @@ bool EditorProject::CloseProject() {
     ModelServices& s = Services();
     ResetModel();
     projectPath.clear();
-    s.SetMainWindowTitle(MainWindowTitle(s.LoadString(57344), ""));
+    s.SetMainWindowTitle(MainWindowTitle(s.LoadString(IDS_APP_TITLE), ""));
     modified = 0;
     data.ViewFlags = 287;
     InitModel(m_);
@@ -482,7 +482,7 @@ bool EditorProject::SaveAs(const std::string& chosen) {
         projectPath = previousPath;
         return false;
     }
-    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(IDS_APP_TITLE), projectPath));
     return true;
 }
 
@@ -493,7 +493,7 @@ bool EditorProject::OpenChosen(const std::string& chosen) {
         projectPath = previous; // the model was not replaced
         return false;
     }
-    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(57344), projectPath));
+    Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(IDS_APP_TITLE), projectPath));
     if (!projectPath.empty()) undo.Reset();
     return true;
 }

@@ -9,6 +9,9 @@
 #include "modeldata/Undo.h"
 #include "modeldata/Views.h"
 
+// The editor's title (the main window's caption and its message boxes).
+inline constexpr int IDS_APP_TITLE = 57344;
+
 // The export's refusal of a model the simulator could not load: string ids (language packs replace
 // them) and the German texts, formatted with what the model needs and what the simulator holds.
 inline constexpr int IDS_EXPORT_SIM_VERTICES = 62008;

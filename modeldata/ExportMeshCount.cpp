@@ -53,21 +53,8 @@ std::vector<int> PointFrames(const ModelRecord& m, std::vector<int> special, std
     return frame;
 }
 
-} // namespace
-
-SimMeshInput SimMeshInputOfExport(const ModelRecord& m) {
-    SimMeshInput in;
-    const bool main = MainTextureWritten(m);
-    auto textureNumber = [&](int source) {
-        return HasMainTexture(source) ? 0 : (source & 0xFF) - 1 + (main ? 1 : 0);
-    };
-    auto pixel = [&](int value, int source, bool uAxis) {
-        int px = static_cast<int>(value * 0.02 + 0.5);
-        if (HasMainTexture(source)) px -= uAxis ? m.texMinU : m.texMinV;
-        return static_cast<float>(px);
-    };
-
-    // Points: the file's P lines, then the six each wheel adds.
+// Points: the file's P lines, then the six each wheel adds; each with the frame it moves in.
+void AddExportedPoints(const ModelRecord& m, SimMeshInput& in) {
     std::vector<int> special, ref;
     for (int i = 0; i < m.pointCount; ++i) {
         int sf = m.points[i].SpecialFunction;
@@ -96,58 +83,77 @@ SimMeshInput SimMeshInputOfExport(const ModelRecord& m) {
         q.frame = frame[i];
         in.points.push_back(q);
     }
+}
 
-    // Groups: tubes, faces, thick faces and cylinders in slot order, then the wheels.
+// One group other than a wheel as the simulator reads it back; type -1 when it is not written.
+SimMeshGroup ExportedGroup(const ModelRecord& m, const ModelGroup& g) {
+    const bool main = MainTextureWritten(m);
+    auto textureNumber = [&](int source) {
+        return HasMainTexture(source) ? 0 : (source & 0xFF) - 1 + (main ? 1 : 0);
+    };
+    auto pixel = [&](int value, int source, bool uAxis) {
+        int px = static_cast<int>(value * 0.02 + 0.5);
+        if (HasMainTexture(source)) px -= uAxis ? m.texMinU : m.texMinV;
+        return static_cast<float>(px);
+    };
+    const int* pool = m.pool.data;
+    SimMeshGroup q;
+    q.colour = g.colour;
+    switch (g.GroupType) {
+    case GROUP_TUBE:
+        q.type = SIM_MESH_TUBE;
+        q.count = std::min<int>(g.g.y.count, 15);
+        for (int k = 0; k < q.count; ++k)
+            q.points[k] = pool[g.g.y.points.Index() + k];
+        q.steps = g.g.y.segments;
+        q.lid1 = Colour(g.g.y.lid1);
+        q.lid2 = Colour(g.g.y.lid2);
+        break;
+    case GROUP_FACE:
+        q.type = SIM_MESH_FACE;
+        q.count = std::min<int>(g.g.f.count, 15);
+        for (int k = 0; k < q.count; ++k)
+            q.points[k] = pool[g.g.f.corners.Index() + k];
+        q.secondColour = Colour(g.g.f.secondColour);
+        q.share = g.g.f.ratio;
+        if (g.g.f.texture && g.g.f.tu.IsSet() && g.g.f.tv.IsSet()) {
+            q.texSource = textureNumber(g.g.f.texture) + 1;
+            for (int k = 0; k < q.count; ++k) {
+                q.u[k] = pixel(pool[g.g.f.tu.Index() + k], g.g.f.texture, true);
+                q.v[k] = pixel(pool[g.g.f.tv.Index() + k], g.g.f.texture, false);
+            }
+        }
+        break;
+    case GROUP_THICK_FACE:
+        q.type = SIM_MESH_THICK_FACE;
+        q.count = std::min<int>(g.g.b.count, 15);
+        for (int k = 0; k < q.count; ++k)
+            q.points[k] = pool[g.g.b.corners.Index() + k];
+        break;
+    case GROUP_CYLINDER:
+        q.type = SIM_MESH_CYLINDER;
+        q.points[0] = g.g.c.end1;
+        q.points[1] = g.g.c.end2;
+        q.steps = g.g.c.segments;
+        q.lid1 = Colour(g.g.c.lid1);
+        q.lid2 = Colour(g.g.c.lid2);
+        break;
+    default:
+        q.type = -1; // not written
+        break;
+    }
+    return q;
+}
+
+// Groups: tubes, faces, thick faces and cylinders in slot order, then the wheels. Returns each
+// group's number in the file (-1 for wheels).
+std::vector<int> AddExportedGroups(const ModelRecord& m, SimMeshInput& in) {
     const int* pool = m.pool.data;
     std::vector<int> fileNumber(m.groupCount, -1);
     int rank = 0;
     for (int i = 0; i < m.groupCount; ++i) {
         const ModelGroup& g = m.groups[i];
-        SimMeshGroup q;
-        q.colour = g.colour;
-        switch (g.GroupType) {
-        case GROUP_TUBE:
-            q.type = SIM_MESH_TUBE;
-            q.count = std::min<int>(g.g.y.count, 15);
-            for (int k = 0; k < q.count; ++k)
-                q.points[k] = pool[g.g.y.points.Index() + k];
-            q.steps = g.g.y.segments;
-            q.lid1 = Colour(g.g.y.lid1);
-            q.lid2 = Colour(g.g.y.lid2);
-            break;
-        case GROUP_FACE:
-            q.type = SIM_MESH_FACE;
-            q.count = std::min<int>(g.g.f.count, 15);
-            for (int k = 0; k < q.count; ++k)
-                q.points[k] = pool[g.g.f.corners.Index() + k];
-            q.secondColour = Colour(g.g.f.secondColour);
-            q.share = g.g.f.ratio;
-            if (g.g.f.texture && g.g.f.tu.IsSet() && g.g.f.tv.IsSet()) {
-                q.texSource = textureNumber(g.g.f.texture) + 1;
-                for (int k = 0; k < q.count; ++k) {
-                    q.u[k] = pixel(pool[g.g.f.tu.Index() + k], g.g.f.texture, true);
-                    q.v[k] = pixel(pool[g.g.f.tv.Index() + k], g.g.f.texture, false);
-                }
-            }
-            break;
-        case GROUP_THICK_FACE:
-            q.type = SIM_MESH_THICK_FACE;
-            q.count = std::min<int>(g.g.b.count, 15);
-            for (int k = 0; k < q.count; ++k)
-                q.points[k] = pool[g.g.b.corners.Index() + k];
-            break;
-        case GROUP_CYLINDER:
-            q.type = SIM_MESH_CYLINDER;
-            q.points[0] = g.g.c.end1;
-            q.points[1] = g.g.c.end2;
-            q.steps = g.g.c.segments;
-            q.lid1 = Colour(g.g.c.lid1);
-            q.lid2 = Colour(g.g.c.lid2);
-            break;
-        default:
-            q.type = -1; // not written
-            break;
-        }
+        const SimMeshGroup q = ExportedGroup(m, g);
         if (g.GroupType != GROUP_WHEEL) fileNumber[i] = rank++;
         if (q.type >= 0) in.groups.push_back(q);
     }
@@ -158,13 +164,20 @@ SimMeshInput SimMeshInputOfExport(const ModelRecord& m) {
             q.points[0] = pool[m.groups[i].g.w.block.Index() + 3];
             in.groups.push_back(q);
         }
+    return fileNumber;
+}
 
-    if (main)
+void AddExportedTextureSizes(const ModelRecord& m, SimMeshInput& in) {
+    if (MainTextureWritten(m))
         in.textureSizes.push_back(
             {PaddedTextureSize(m.texMaxU - m.texMinU + 2), PaddedTextureSize(m.texMaxV - m.texMinV + 2)});
     for (int k = 0; k < m.textureCount && k < MODEL_MAX_TEXTURES; ++k)
         in.textureSizes.push_back(
             {PaddedTextureSize(m.textures[k].width), PaddedTextureSize(m.textures[k].height)});
+}
+
+// The edge pairs between written groups, by their file numbers.
+void AddExportedRounding(const ModelRecord& m, const std::vector<int>& fileNumber, SimMeshInput& in) {
     for (int i = 0; i < m.roundingCount; ++i) {
         const int a = m.rounding[i].first, b = m.rounding[i].second;
         if (a < 0 || b < 0 || a >= m.groupCount || b >= m.groupCount || fileNumber[a] < 0 ||
@@ -175,6 +188,16 @@ SimMeshInput SimMeshInputOfExport(const ModelRecord& m) {
         in.rounding.push_back(
             {fileNumber[a], fileNumber[b], GetRoundingState(m, first >= 0 ? first : i) != 0});
     }
+}
+
+} // namespace
+
+SimMeshInput SimMeshInputOfExport(const ModelRecord& m) {
+    SimMeshInput in;
+    AddExportedPoints(m, in);
+    const std::vector<int> fileNumber = AddExportedGroups(m, in);
+    AddExportedTextureSizes(m, in);
+    AddExportedRounding(m, fileNumber, in);
     constexpr float kDegToRad = 0.01745329f; // as the simulator's reader converts CREASE
     in.crease = std::cos(AsRead("%.0f", m.crease * 57.2957795) * kDegToRad);
     in.edef = m.EDEF ? 1 : 0;

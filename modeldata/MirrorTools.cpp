@@ -157,8 +157,8 @@ template <class F> std::vector<int> Reversed(const ModelRecord& m, int from, int
 int MirrorViewCode(int source, const ViewCodeByName& views) {
     if (!views) return source;
     int code = 0;
-    if (source == 3584) code = views("Seitenansicht rechts");
-    if (source == 1536) code = views("Seitenansicht links");
+    if (source == VIEW_LEFT) code = views("Seitenansicht rechts");
+    if (source == VIEW_RIGHT) code = views("Seitenansicht links");
     return code != 0 ? code : source;
 }
 

@@ -162,10 +162,21 @@ class ModReader {
     }
     bool ReadP();
     bool ReadGroup(std::string_view token);
+    bool ReadWheel();
+    bool ReadCylinder();
+    bool ReadTube(int n, PoolRef list, int poolBefore);
+    bool ReadThickFace(int n, PoolRef list, int poolBefore);
+    bool ReadFace(int n, PoolRef list, int poolBefore);
     bool ReadTex();
     bool ReadTexture(bool embedded);
     bool ReadRotor(std::string_view token);
     bool ReadRgbam();
+    void ReadSmoke();
+    bool ReadGear();
+    bool ReadEdgeDefault();
+    bool ReadEdge();
+    bool ReadRudder();
+    bool ReadWheelTexture();
     void PlaceSmoke();
 
     ModelRecord& m_;
@@ -259,36 +270,11 @@ bool ModReader::Line(std::string_view t) {
     } else if (t == "ROTX") {
         rotx_ = Float(SEP_B) * kDegToRad;
     } else if (t == "RAUCH") {
-        Vector3 v;
-        v.y = Float(SEP_A);
-        v.z = Float(SEP_C);
-        v.x = Float(SEP_B);
-        if (m_.smokePoint == -1) {
-            Transform(v);
-            smoke_ = v;
-            m_.smokePoint = -2;
-        }
+        ReadSmoke();
     } else if (t == "ROTOR" || t == "HAUPTROTOR" || t == "HECKROTOR") {
         return ReadRotor(t);
     } else if (t == "FAHRWERK") {
-        for (ModelGear& g : m_.gears) {
-            if (g.retractFunction != -1) continue;
-            int p = Int(SEP_A);
-            float rx = Float(SEP_A), ry = Float(SEP_A), rz = Float(SEP_C);
-            float duration = Float(SEP_A), twist = Float(SEP_B);
-            if (p != GEAR_POINT_NONE) {
-                p = Sum(std::int64_t(p) + P0_);
-                if (!PointRef(p)) return false;
-            }
-            g.point = p;
-            g.rotX = rx * kDegToRad;
-            g.rotY = ry * kDegToRad;
-            g.rotZ = rz * kDegToRad;
-            g.twist = twist * kDegToRad;
-            g.retractFunction = 99;
-            m_.retractDuration = duration;
-            break;
-        }
+        return ReadGear();
     } else if (t == "SCALE") {
         float s = Float(SEP_B);
         scale_ = {s, s, s};
@@ -303,23 +289,9 @@ bool ModReader::Line(std::string_view t) {
         move_.y = Float(SEP_A);
         move_.z = Float(SEP_B);
     } else if (t == "EDEF") {
-        int v = Int(SEP_B);
-        if ((v != 0 && v != 1) || !EndOk()) return false;
-        if (O_ < MODEL_MAX_OBJECTS) m_.objects[O_].defaultEdge = v;
+        return ReadEdgeDefault();
     } else if (t == "E") {
-        if (m_.roundingCount >= MODEL_MAX_EDGES)
-            return Fail(
-                61404,
-                ModelText(61404,
-                          "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
-                          "überschritten würde. "));
-        int a = GroupNumber(SEP_A), b = GroupNumber(SEP_A), state = Int(SEP_B);
-        if (a < 0 || a >= MAX_MODEL_G || b < 0 || b >= MAX_MODEL_G || (state != 0 && state != 1) || !EndOk())
-            return false;
-        refs_.push_back({Reference::Group, a, line_});
-        refs_.push_back({Reference::Group, b, line_});
-        AppendRoundingPair(m_, a, b, MODEL_MAX_EDGES);
-        SetRoundingState(m_, m_.roundingCount - 1, state);
+        return ReadEdge();
     } else if (t == "MAXCOLOR") {
         maxColour_ = Float(SEP_B);
         if (!(maxColour_ > 0.0f)) return false; // would divide by zero
@@ -332,32 +304,105 @@ bool ModReader::Line(std::string_view t) {
         if (n < 3 || n > 15 || !EndOk()) return false;
         steps_ = n;
     } else if (t == "RUDER") {
-        int code = Int(SEP_A);
-        int h1 = PointNumber(SEP_A), h2 = PointNumber(SEP_A), te = PointNumber(SEP_B);
-        int kind = code >> 8;
-        if (kind < 1 || kind > 16 || err_) return false;
-        if (FindPointBySpecialFunction(m_, code) < 0) {
-            if (!PointRef(h1) || !PointRef(h2) || !PointRef(te)) return false;
-            ModelRudder& r = m_.rudders[kind - 1];
-            r.defined = 1;
-            r.hinge1 = h1;
-            r.hinge2 = h2;
-            r.trailing = te;
-        }
+        return ReadRudder();
     } else if (t == "REIFEN" || t == "L" || t == "Y" || t == "B" || t == "F" || t == "FBODEN") {
         return ReadGroup(t);
     } else if (t == "TEX") {
         return ReadTex();
     } else if (t == "REIFENTEX") {
-        if (current_ < 0 || m_.groups[current_].GroupType != GROUP_WHEEL) return true;
-        int u = Int(SEP_A), v = Int(SEP_A), r = Int(SEP_A), tex = Int(SEP_B);
-        ModelGroup& g = m_.groups[current_];
-        if (err_ || !TextureSource(tex, g.g.w.texture)) return false;
-        int* block = m_.pool.data + g.g.w.block.Index();
-        block[7] = u;
-        block[8] = v;
-        block[9] = r;
+        return ReadWheelTexture();
     }
+    return true;
+}
+
+// RAUCH: where the smoke leaves, placed once the points are known.
+void ModReader::ReadSmoke() {
+    Vector3 v;
+    v.y = Float(SEP_A);
+    v.z = Float(SEP_C);
+    v.x = Float(SEP_B);
+    if (m_.smokePoint == -1) {
+        Transform(v);
+        smoke_ = v;
+        m_.smokePoint = -2;
+    }
+}
+
+// FAHRWERK: the first gear not yet read, with its retract rotation.
+bool ModReader::ReadGear() {
+    for (ModelGear& g : m_.gears) {
+        if (g.retractFunction != -1) continue;
+        int p = Int(SEP_A);
+        float rx = Float(SEP_A), ry = Float(SEP_A), rz = Float(SEP_C);
+        float duration = Float(SEP_A), twist = Float(SEP_B);
+        if (p != GEAR_POINT_NONE) {
+            p = Sum(std::int64_t(p) + P0_);
+            if (!PointRef(p)) return false;
+        }
+        g.point = p;
+        g.rotX = rx * kDegToRad;
+        g.rotY = ry * kDegToRad;
+        g.rotZ = rz * kDegToRad;
+        g.twist = twist * kDegToRad;
+        g.retractFunction = 99;
+        m_.retractDuration = duration;
+        break;
+    }
+    return true;
+}
+
+// EDEF: the object's default edge state.
+bool ModReader::ReadEdgeDefault() {
+    int v = Int(SEP_B);
+    if ((v != 0 && v != 1) || !EndOk()) return false;
+    if (O_ < MODEL_MAX_OBJECTS) m_.objects[O_].defaultEdge = v;
+    return true;
+}
+
+// E: one pair of groups whose common edge is rounded or sharp.
+bool ModReader::ReadEdge() {
+    if (m_.roundingCount >= MODEL_MAX_EDGES)
+        return Fail(61404,
+                    ModelText(61404,
+                              "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
+                              "überschritten würde. "));
+    int a = GroupNumber(SEP_A), b = GroupNumber(SEP_A), state = Int(SEP_B);
+    if (a < 0 || a >= MAX_MODEL_G || b < 0 || b >= MAX_MODEL_G || (state != 0 && state != 1) || !EndOk())
+        return false;
+    refs_.push_back({Reference::Group, a, line_});
+    refs_.push_back({Reference::Group, b, line_});
+    AppendRoundingPair(m_, a, b, MODEL_MAX_EDGES);
+    SetRoundingState(m_, m_.roundingCount - 1, state);
+    return true;
+}
+
+// RUDER: a control surface's hinge and trailing edge points.
+bool ModReader::ReadRudder() {
+    int code = Int(SEP_A);
+    int h1 = PointNumber(SEP_A), h2 = PointNumber(SEP_A), te = PointNumber(SEP_B);
+    int kind = code >> 8;
+    if (kind < 1 || kind > 16 || err_) return false;
+    if (FindPointBySpecialFunction(m_, code) < 0) {
+        if (!PointRef(h1) || !PointRef(h2) || !PointRef(te)) return false;
+        ModelRudder& r = m_.rudders[kind - 1];
+        r.defined = 1;
+        r.hinge1 = h1;
+        r.hinge2 = h2;
+        r.trailing = te;
+    }
+    return true;
+}
+
+// REIFENTEX: the texture of the wheel read last.
+bool ModReader::ReadWheelTexture() {
+    if (current_ < 0 || m_.groups[current_].GroupType != GROUP_WHEEL) return true;
+    int u = Int(SEP_A), v = Int(SEP_A), r = Int(SEP_A), tex = Int(SEP_B);
+    ModelGroup& g = m_.groups[current_];
+    if (err_ || !TextureSource(tex, g.g.w.texture)) return false;
+    int* block = m_.pool.data + g.g.w.block.Index();
+    block[7] = u;
+    block[8] = v;
+    block[9] = r;
     return true;
 }
 
@@ -433,56 +478,8 @@ bool ModReader::ReadP() {
 }
 
 bool ModReader::ReadGroup(std::string_view t) {
-    if (t == "REIFEN") {
-        if (!GroupRoom(10)) return false;
-        int centre = PointNumber(SEP_A);
-        float radius = Float(SEP_A), width = Float(SEP_A), rim = Float(SEP_A);
-        int colour = Int(SEP_A), rimColour = Int(SEP_A), sf = Int(SEP_A);
-        Int(SEP_B); // the reference is not used
-        int mc, mr;
-        if (!EndOk() || centre > P0_ + np_ || !PointRef(centre) || !MapColour(colour, mc, false) ||
-            !MapColour(rimColour, mr, false))
-            return false;
-        ModelGroup& g = NewGroup(GROUP_WHEEL);
-        int at = m_.pool.count;
-        for (int k = 0; k < 10; ++k)
-            m_.pool.data[at + k] = -1;
-        m_.pool.data[at + 3] = centre;
-        m_.pool.data[at + 7] = m_.pool.data[at + 8] = m_.pool.data[at + 9] = 0;
-        m_.pool.count += 10;
-        g.g.w.block = PoolRef::At(at);
-        m_.points[centre].SpecialFunction = sf & 96;
-        g.g.w.radiusAsRead = g.g.w.radius = radius * scale_.y;
-        g.g.w.rimRadiusAsRead = g.g.w.rimRadius = rim * scale_.y;
-        g.g.w.widthAsRead = g.g.w.width = width * scale_.x;
-        g.colour = static_cast<std::uint8_t>(mc);
-        g.g.w.rimColour = static_cast<std::uint8_t>(mr);
-        current_ = G0_ + ng_++;
-        texLines_ = 0;
-        return true;
-    }
-    if (t == "L") {
-        if (!GroupRoom(0)) return false;
-        int p1 = PointNumber(SEP_A), p2 = PointNumber(SEP_A);
-        float radius = Float(SEP_A);
-        int colour = Int(SEP_A), lid1 = Int(SEP_A), lid2 = Int(SEP_B);
-        bool hidden = colour < 0;
-        int mc, m1, m2;
-        if (!EndOk() || !PointRef(p1) || !PointRef(p2) || !MapGroupColour(colour, mc) ||
-            !MapColour(lid1, m1, true) || !MapColour(lid2, m2, true))
-            return false;
-        ModelGroup& g = NewGroup(GROUP_CYLINDER);
-        g.g.c.end1 = p1;
-        g.g.c.end2 = p2;
-        g.g.c.radiusAsRead = g.g.c.radius = radius * scale_.x;
-        g.g.c.lid1 = static_cast<std::uint8_t>(m1);
-        g.g.c.lid2 = static_cast<std::uint8_t>(m2);
-        g.g.c.segments = static_cast<std::uint8_t>(steps_);
-        g.colour = static_cast<std::uint8_t>(mc);
-        g.hidden = hidden ? 1 : 0;
-        ++ng_;
-        return true;
-    }
+    if (t == "REIFEN") return ReadWheel();
+    if (t == "L") return ReadCylinder();
     // Y, B, F, FBODEN: a count and a point list in the pool.
     if (G0_ + ng_ >= MAX_MODEL_G || m_.pool.count >= MODEL_POOL_SIZE) return Fail(61407, Full());
     int n = Int(SEP_A);
@@ -494,45 +491,116 @@ bool ModReader::ReadGroup(std::string_view t) {
         m_.pool.count = poolBefore;
         return false;
     }
+    if (t == "Y") return ReadTube(n, list, poolBefore);
+    if (t == "B") return ReadThickFace(n, list, poolBefore);
+    return ReadFace(n, list, poolBefore); // F, FBODEN
+}
+
+// REIFEN: a wheel with its block of ten pool entries.
+bool ModReader::ReadWheel() {
+    if (!GroupRoom(10)) return false;
+    int centre = PointNumber(SEP_A);
+    float radius = Float(SEP_A), width = Float(SEP_A), rim = Float(SEP_A);
+    int colour = Int(SEP_A), rimColour = Int(SEP_A), sf = Int(SEP_A);
+    Int(SEP_B); // the reference is not used
+    int mc, mr;
+    if (!EndOk() || centre > P0_ + np_ || !PointRef(centre) || !MapColour(colour, mc, false) ||
+        !MapColour(rimColour, mr, false))
+        return false;
+    ModelGroup& g = NewGroup(GROUP_WHEEL);
+    int at = m_.pool.count;
+    for (int k = 0; k < 10; ++k)
+        m_.pool.data[at + k] = -1;
+    m_.pool.data[at + 3] = centre;
+    m_.pool.data[at + 7] = m_.pool.data[at + 8] = m_.pool.data[at + 9] = 0;
+    m_.pool.count += 10;
+    g.g.w.block = PoolRef::At(at);
+    m_.points[centre].SpecialFunction = sf & 96;
+    g.g.w.radiusAsRead = g.g.w.radius = radius * scale_.y;
+    g.g.w.rimRadiusAsRead = g.g.w.rimRadius = rim * scale_.y;
+    g.g.w.widthAsRead = g.g.w.width = width * scale_.x;
+    g.colour = static_cast<std::uint8_t>(mc);
+    g.g.w.rimColour = static_cast<std::uint8_t>(mr);
+    current_ = G0_ + ng_++;
+    texLines_ = 0;
+    return true;
+}
+
+// L: a cylinder between two points.
+bool ModReader::ReadCylinder() {
+    if (!GroupRoom(0)) return false;
+    int p1 = PointNumber(SEP_A), p2 = PointNumber(SEP_A);
+    float radius = Float(SEP_A);
+    int colour = Int(SEP_A), lid1 = Int(SEP_A), lid2 = Int(SEP_B);
+    bool hidden = colour < 0;
+    int mc, m1, m2;
+    if (!EndOk() || !PointRef(p1) || !PointRef(p2) || !MapGroupColour(colour, mc) ||
+        !MapColour(lid1, m1, true) || !MapColour(lid2, m2, true))
+        return false;
+    ModelGroup& g = NewGroup(GROUP_CYLINDER);
+    g.g.c.end1 = p1;
+    g.g.c.end2 = p2;
+    g.g.c.radiusAsRead = g.g.c.radius = radius * scale_.x;
+    g.g.c.lid1 = static_cast<std::uint8_t>(m1);
+    g.g.c.lid2 = static_cast<std::uint8_t>(m2);
+    g.g.c.segments = static_cast<std::uint8_t>(steps_);
+    g.colour = static_cast<std::uint8_t>(mc);
+    g.hidden = hidden ? 1 : 0;
+    ++ng_;
+    return true;
+}
+
+// Y: a tube along the point list read; on failure the list leaves the pool again.
+bool ModReader::ReadTube(int n, PoolRef list, int poolBefore) {
     auto undo = [&] {
         m_.pool.count = poolBefore;
         return false;
     };
-    if (t == "Y") {
-        float radius = Float(SEP_A);
-        int colour = Int(SEP_A), lidA = Int(SEP_A), lidB = Int(SEP_B);
-        int mc, m2, m1;
-        if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) ||
-            !MapColour(lidB, m1, true))
-            return undo();
-        ModelGroup& g = NewGroup(GROUP_TUBE);
-        g.g.y.points = list;
-        g.g.y.count = static_cast<std::uint8_t>(n);
-        g.g.y.radiusAsRead = g.g.y.radius = radius * scale_.x;
-        g.g.y.lid2 = static_cast<std::uint8_t>(m2);
-        g.g.y.lid1 = static_cast<std::uint8_t>(m1);
-        g.g.y.segments = static_cast<std::uint8_t>(steps_);
-        g.colour = static_cast<std::uint8_t>(mc);
-        g.hidden = colour < 0 ? 1 : 0;
-        ++ng_;
-        return true;
-    }
-    if (t == "B") {
-        float thickness = Float(SEP_A);
-        int colour = Int(SEP_B);
-        int mc;
-        if (!EndOk() || !MapGroupColour(colour, mc)) return undo();
-        ModelGroup& g = NewGroup(GROUP_THICK_FACE);
-        g.g.b.corners = list;
-        g.g.b.count = static_cast<std::uint8_t>(n);
-        g.g.b.thicknessAsRead = g.g.b.thickness = thickness * scale_.y;
-        g.colour = static_cast<std::uint8_t>(mc);
-        g.hidden = colour < 0 ? 1 : 0;
-        current_ = G0_ + ng_++;
-        texLines_ = 0;
-        return true;
-    }
-    // F, FBODEN
+    float radius = Float(SEP_A);
+    int colour = Int(SEP_A), lidA = Int(SEP_A), lidB = Int(SEP_B);
+    int mc, m2, m1;
+    if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) || !MapColour(lidB, m1, true))
+        return undo();
+    ModelGroup& g = NewGroup(GROUP_TUBE);
+    g.g.y.points = list;
+    g.g.y.count = static_cast<std::uint8_t>(n);
+    g.g.y.radiusAsRead = g.g.y.radius = radius * scale_.x;
+    g.g.y.lid2 = static_cast<std::uint8_t>(m2);
+    g.g.y.lid1 = static_cast<std::uint8_t>(m1);
+    g.g.y.segments = static_cast<std::uint8_t>(steps_);
+    g.colour = static_cast<std::uint8_t>(mc);
+    g.hidden = colour < 0 ? 1 : 0;
+    ++ng_;
+    return true;
+}
+
+// B: a face with a thickness.
+bool ModReader::ReadThickFace(int n, PoolRef list, int poolBefore) {
+    auto undo = [&] {
+        m_.pool.count = poolBefore;
+        return false;
+    };
+    float thickness = Float(SEP_A);
+    int colour = Int(SEP_B);
+    int mc;
+    if (!EndOk() || !MapGroupColour(colour, mc)) return undo();
+    ModelGroup& g = NewGroup(GROUP_THICK_FACE);
+    g.g.b.corners = list;
+    g.g.b.count = static_cast<std::uint8_t>(n);
+    g.g.b.thicknessAsRead = g.g.b.thickness = thickness * scale_.y;
+    g.colour = static_cast<std::uint8_t>(mc);
+    g.hidden = colour < 0 ? 1 : 0;
+    current_ = G0_ + ng_++;
+    texLines_ = 0;
+    return true;
+}
+
+// F, FBODEN: a face, optionally with a second colour and its ratio.
+bool ModReader::ReadFace(int n, PoolRef list, int poolBefore) {
+    auto undo = [&] {
+        m_.pool.count = poolBefore;
+        return false;
+    };
     int colour = Int(SEP_A);
     int second = Int(SEP_C);
     int mc, m2 = COLOUR_NONE;

@@ -72,6 +72,15 @@ class ModWriter {
     bool Write(const std::string& fileName, const std::string& bitmapPath, std::string* error);
 
   private:
+    void WriteHeader(const std::string& fileName);
+    void WritePoints();
+    void WriteGroup(const ModelGroup& g);
+    void WriteWheels();
+    void WriteRotorsAndGears();
+    void WriteRounding(const std::vector<int>& fileNumber);
+    bool WriteMainTexture(const std::string& bitmapPath, std::string* error);
+    bool WriteTextures(std::string* error);
+
     ModelRecord& m_;
     std::string& out_;
     int mainOffset_ = 0;
@@ -81,29 +90,48 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
     const bool groups = m_.groupCount > 0;
     const bool main = MainTextureWritten();
     mainOffset_ = main ? 1 : 0;
-    if (groups) {
-        Add(std::string("; TALVER TOQ ") + kToqVersion + " Export.\n");
-        F("; %s\n", platform::Utf8ToCp1252(fileName).c_str()); // the file is Windows-1252
-        Add(m_.modelType == 0 ? "HELI\n" : "FLUGZEUG\n");
-        if (m_.handLaunch) Add("WURFSTART\n");
-        Add("MAXCOLOR 255\n");
-        for (int i = 0; i < m_.colourCount && i < MODEL_COLOUR_SLOTS; ++i) {
-            const ModelColour& c = m_.colours[i];
-            F("RGBAM %2d, %3d, %3d, %3d, %3.2f,%3.0f\n", i, c.r, c.g, c.b, static_cast<double>(c.alpha),
-              static_cast<double>(c.material));
-        }
-        F("CREASE %.0f\n", m_.crease * kRadToDeg);
-        for (const ModelRudder& r : m_.rudders) {
-            if (r.hinge1 < 0 || r.hinge2 < 0 || r.trailing < 0 || r.hinge1 >= m_.pointCount) continue;
-            F("RUDER %4d, %4d,%4d,%4d\n", m_.points[r.hinge1].SpecialFunction, r.hinge1, r.hinge2,
-              r.trailing);
-        }
-        if (m_.smokePoint >= 0 && m_.smokePoint < m_.pointCount) {
-            const ModelPoint& p = m_.points[m_.smokePoint];
-            F("RAUCH % .3f,% .3f,% .3f\n", static_cast<double>(p.y), static_cast<double>(p.z),
-              static_cast<double>(p.x));
-        }
+    if (groups) WriteHeader(fileName);
+    WritePoints();
+    if (!groups) return true;
+    // File numbers of the written groups (wheels are written apart), for the rounding pairs.
+    std::vector<int> fileNumber(m_.groupCount, -1);
+    int rank = 0;
+    for (int i = 0; i < m_.groupCount; ++i) {
+        WriteGroup(m_.groups[i]);
+        if (m_.groups[i].GroupType != GROUP_WHEEL) fileNumber[i] = rank++;
     }
+    WriteWheels();
+    WriteRotorsAndGears();
+    WriteRounding(fileNumber);
+    if (main && !WriteMainTexture(bitmapPath, error)) return false;
+    return WriteTextures(error);
+}
+
+// Model kind, colours, crease angle, control surfaces and smoke outlet.
+void ModWriter::WriteHeader(const std::string& fileName) {
+    Add(std::string("; TALVER TOQ ") + kToqVersion + " Export.\n");
+    F("; %s\n", platform::Utf8ToCp1252(fileName).c_str()); // the file is Windows-1252
+    Add(m_.modelType == 0 ? "HELI\n" : "FLUGZEUG\n");
+    if (m_.handLaunch) Add("WURFSTART\n");
+    Add("MAXCOLOR 255\n");
+    for (int i = 0; i < m_.colourCount && i < MODEL_COLOUR_SLOTS; ++i) {
+        const ModelColour& c = m_.colours[i];
+        F("RGBAM %2d, %3d, %3d, %3d, %3.2f,%3.0f\n", i, c.r, c.g, c.b, static_cast<double>(c.alpha),
+          static_cast<double>(c.material));
+    }
+    F("CREASE %.0f\n", m_.crease * kRadToDeg);
+    for (const ModelRudder& r : m_.rudders) {
+        if (r.hinge1 < 0 || r.hinge2 < 0 || r.trailing < 0 || r.hinge1 >= m_.pointCount) continue;
+        F("RUDER %4d, %4d,%4d,%4d\n", m_.points[r.hinge1].SpecialFunction, r.hinge1, r.hinge2, r.trailing);
+    }
+    if (m_.smokePoint >= 0 && m_.smokePoint < m_.pointCount) {
+        const ModelPoint& p = m_.points[m_.smokePoint];
+        F("RAUCH % .3f,% .3f,% .3f\n", static_cast<double>(p.y), static_cast<double>(p.z),
+          static_cast<double>(p.x));
+    }
+}
+
+void ModWriter::WritePoints() {
     for (int i = 0; i < m_.pointCount; ++i) {
         const ModelPoint& p = m_.points[i];
         double x = p.x, y = p.y, z = p.z;
@@ -114,58 +142,57 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
         else
             F("P % .3f, % .3f, % .3f, 0         ;p%d\n", x, y, z, i);
     }
-    if (!groups) return true;
+}
 
-    std::vector<int> fileNumber(m_.groupCount, -1);
-    int rank = 0;
-    for (int i = 0; i < m_.groupCount; ++i) {
-        const ModelGroup& g = m_.groups[i];
-        const int* pool = m_.pool.data;
-        switch (g.GroupType) {
-        case GROUP_TUBE:
-            F("STEPS %d\n", g.g.y.segments);
-            F("Y %d, ", g.g.y.count);
-            CornerList(g.g.y.points, g.g.y.count);
-            F(" %.4f, %d,%d,%d", static_cast<double>(g.g.y.radius), GroupColour(g), SignedColour(g.g.y.lid2),
-              SignedColour(g.g.y.lid1));
-            Add("\n");
-            break;
-        case GROUP_FACE: {
-            int n = g.g.f.count;
-            F("F %d, ", n);
-            CornerList(g.g.f.corners, n);
-            if (g.g.f.secondColour == COLOUR_NONE)
-                F(" %2d,-1 ", GroupColour(g));
-            else
-                F(" %2d,%2d, %.3f ", GroupColour(g), g.g.f.secondColour, static_cast<double>(g.g.f.ratio));
-            Add("\n");
-            if (g.g.f.texture && g.g.f.tu.IsSet() && g.g.f.tv.IsSet())
-                TexLines(pool + g.g.f.tu.Index(), pool + g.g.f.tv.Index(), n, g.g.f.texture);
-            break;
-        }
-        case GROUP_THICK_FACE: {
-            int n = g.g.b.count;
-            F("B %d, ", n);
-            CornerList(g.g.b.corners, n);
-            F(" %.3f,%2d", static_cast<double>(g.g.b.thickness), GroupColour(g));
-            Add("\n");
-            if (g.g.b.frontTexture && g.g.b.tu.IsSet()) {
-                const int* area = pool + g.g.b.tu.Index();
-                TexLines(area, area + n, n, g.g.b.frontTexture);
-                if (g.g.b.backTexture) TexLines(area + 2 * n, area + 3 * n, n, g.g.b.backTexture);
-            }
-            break;
-        }
-        case GROUP_CYLINDER:
-            F("STEPS %d\n", g.g.c.segments);
-            F("L %d,%d, %.4f, %d,%d,%d\n", g.g.c.end1, g.g.c.end2, static_cast<double>(g.g.c.radius),
-              GroupColour(g), SignedColour(g.g.c.lid1), SignedColour(g.g.c.lid2));
-            break;
-        default:
-            break;
-        }
-        if (g.GroupType != GROUP_WHEEL) fileNumber[i] = rank++;
+// One face, thick face, tube or cylinder; wheels and deleted groups write nothing here.
+void ModWriter::WriteGroup(const ModelGroup& g) {
+    const int* pool = m_.pool.data;
+    switch (g.GroupType) {
+    case GROUP_TUBE:
+        F("STEPS %d\n", g.g.y.segments);
+        F("Y %d, ", g.g.y.count);
+        CornerList(g.g.y.points, g.g.y.count);
+        F(" %.4f, %d,%d,%d", static_cast<double>(g.g.y.radius), GroupColour(g), SignedColour(g.g.y.lid2),
+          SignedColour(g.g.y.lid1));
+        Add("\n");
+        return;
+    case GROUP_FACE: {
+        int n = g.g.f.count;
+        F("F %d, ", n);
+        CornerList(g.g.f.corners, n);
+        if (g.g.f.secondColour == COLOUR_NONE)
+            F(" %2d,-1 ", GroupColour(g));
+        else
+            F(" %2d,%2d, %.3f ", GroupColour(g), g.g.f.secondColour, static_cast<double>(g.g.f.ratio));
+        Add("\n");
+        if (g.g.f.texture && g.g.f.tu.IsSet() && g.g.f.tv.IsSet())
+            TexLines(pool + g.g.f.tu.Index(), pool + g.g.f.tv.Index(), n, g.g.f.texture);
+        return;
     }
+    case GROUP_THICK_FACE: {
+        int n = g.g.b.count;
+        F("B %d, ", n);
+        CornerList(g.g.b.corners, n);
+        F(" %.3f,%2d", static_cast<double>(g.g.b.thickness), GroupColour(g));
+        Add("\n");
+        if (g.g.b.frontTexture && g.g.b.tu.IsSet()) {
+            const int* area = pool + g.g.b.tu.Index();
+            TexLines(area, area + n, n, g.g.b.frontTexture);
+            if (g.g.b.backTexture) TexLines(area + 2 * n, area + 3 * n, n, g.g.b.backTexture);
+        }
+        return;
+    }
+    case GROUP_CYLINDER:
+        F("STEPS %d\n", g.g.c.segments);
+        F("L %d,%d, %.4f, %d,%d,%d\n", g.g.c.end1, g.g.c.end2, static_cast<double>(g.g.c.radius),
+          GroupColour(g), SignedColour(g.g.c.lid1), SignedColour(g.g.c.lid2));
+        return;
+    default:
+        return;
+    }
+}
+
+void ModWriter::WriteWheels() {
     for (int i = 0; i < m_.groupCount; ++i) {
         const ModelGroup& g = m_.groups[i];
         if (g.GroupType != GROUP_WHEEL) continue;
@@ -185,6 +212,9 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
               block[8] - (mt ? 50 * m_.texMinV : 0), block[9], t);
         }
     }
+}
+
+void ModWriter::WriteRotorsAndGears() {
     for (int i = 0; i < MODEL_ROTORS; ++i) {
         const ModelRotor& r = m_.rotors[i];
         if (!r.inUse) continue;
@@ -205,6 +235,9 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
           g.rotY * kRadToDeg, g.rotZ * kRadToDeg, static_cast<double>(m_.retractDuration),
           g.twist * kRadToDeg);
     }
+}
+
+void ModWriter::WriteRounding(const std::vector<int>& fileNumber) {
     Add(m_.EDEF ? "EDEF 1\n" : "EDEF 0\n");
     for (int i = 0; i < m_.roundingCount; ++i) {
         int a = m_.rounding[i].first, b = m_.rounding[i].second;
@@ -214,21 +247,27 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
             continue;
         F("E %3d,%3d, %d\n", fileNumber[a], fileNumber[b], GetEdgeRounding(m_, a, b));
     }
-    if (main) {
-        std::string bytes;
-        int w = m_.texMaxU - m_.texMinU + 2, h = m_.texMaxV - m_.texMinV + 2;
-        std::vector<std::uint8_t> cut;
-        if (!platform::ReadFileBytes(bitmapPath, bytes) ||
-            CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), m_.texMinU,
-                       m_.texMinV, w, h, cut) == 0) {
-            if (error) *error = bitmapPath;
-            return false;
-        }
-        int tc = m_.transparentColour;
-        bool transparent = tc >= 0 && tc < MODEL_COLOUR_SLOTS;
-        EmbedCut(cut, w, h, transparent, transparent ? m_.colours[tc].r : 0,
-                 transparent ? m_.colours[tc].g : 0, transparent ? m_.colours[tc].b : 0);
+}
+
+// The used region of the multi-view bitmap, embedded as texture 0.
+bool ModWriter::WriteMainTexture(const std::string& bitmapPath, std::string* error) {
+    std::string bytes;
+    int w = m_.texMaxU - m_.texMinU + 2, h = m_.texMaxV - m_.texMinV + 2;
+    std::vector<std::uint8_t> cut;
+    if (!platform::ReadFileBytes(bitmapPath, bytes) ||
+        CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), m_.texMinU, m_.texMinV,
+                   w, h, cut) == 0) {
+        if (error) *error = bitmapPath;
+        return false;
     }
+    int tc = m_.transparentColour;
+    bool transparent = tc >= 0 && tc < MODEL_COLOUR_SLOTS;
+    EmbedCut(cut, w, h, transparent, transparent ? m_.colours[tc].r : 0, transparent ? m_.colours[tc].g : 0,
+             transparent ? m_.colours[tc].b : 0);
+    return true;
+}
+
+bool ModWriter::WriteTextures(std::string* error) {
     for (int k = 0; k < m_.textureCount && k < MODEL_MAX_TEXTURES; ++k) {
         const ModelTexture& t = m_.textures[k];
         std::string bytes;

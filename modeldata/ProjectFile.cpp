@@ -299,7 +299,21 @@ class ProjectParser {
         return (n >= 0 && n <= max && r_.Ok()) || Bad(what);
     }
     bool Stacking(std::int32_t s) { return s >= -1 && s < WINDOW_ENTRIES; }
+    // The file's sections in order; each false on a bad section (error set).
+    bool ReadWindows();
+    bool ReadViews();
+    bool ReadCountsAndGroups();
     bool ReadGroup(ModelGroup& g, std::uint32_t* pointers);
+    bool ReadPool();
+    bool ReadPoints();
+    bool ReadColours();
+    bool ReadRudders();
+    bool ReadRounding();
+    bool ReadRotorsAndGears();
+    bool ReadObjects();
+    bool ReadTextureRecords(std::size_t& texBytes);
+    bool ReadTextureFiles(std::size_t texBytes);
+    bool ReadListOrder();
     bool CheckPool();
 
     BinaryReader r_;
@@ -307,6 +321,7 @@ class ProjectParser {
     ProjectData& d_;
     std::vector<std::string>& tex_;
     int version_ = 100;
+    int colourRecords_ = 0; // version 100 stores 65 colour records whatever the count
     // Stored pool pointers per group: face corners, tu, tv / tube points / wheel block.
     std::vector<std::uint32_t> pointers_;
 };
@@ -451,6 +466,14 @@ bool ProjectParser::Run() {
     if (r_.Size() < 4) return Bad("empty");
     version_ = r_.I32();
     if (version_ < 100 || version_ > PROJECT_VERSION) return Bad("version");
+    std::size_t textureBytes = 0;
+    return ReadWindows() && ReadViews() && ReadCountsAndGroups() && ReadPool() && ReadPoints() &&
+           ReadColours() && ReadRudders() && ReadRounding() && ReadRotorsAndGears() && ReadObjects() &&
+           ReadTextureRecords(textureBytes) && CheckPool() && ReadTextureFiles(textureBytes) &&
+           ReadListOrder();
+}
+
+bool ProjectParser::ReadWindows() {
     ProjectWindows& win = d_.windows;
     win = ProjectWindows{};
     win.mainFrame = GetPlacement(r_);
@@ -465,6 +488,10 @@ bool ProjectParser::Run() {
         s->exists = s->stacking >= 0;
         if (!Stacking(s->stacking)) return Bad("stacking position");
     }
+    return true;
+}
+
+bool ProjectParser::ReadViews() {
     std::int32_t nViews = r_.I32();
     if (!r_.Ok() || nViews != VIEW_SLOTS) return Bad("view count");
     const int viewSize = version_ < 194 ? VIEW_RECORD_SIZE_OLD : VIEW_RECORD_SIZE;
@@ -475,7 +502,7 @@ bool ProjectParser::Run() {
     }
     for (int i = 0; i < VIEW_SLOTS; ++i) {
         if (d_.ViewCode(i) == 0) continue;
-        StoredWindow& s = win.views[i];
+        StoredWindow& s = d_.windows.views[i];
         s.placement = GetPlacement(r_);
         s.stacking = r_.I32();
         s.exists = true;
@@ -486,9 +513,13 @@ bool ProjectParser::Run() {
     // The views' indices and links are used unchecked by the geometry: a bad one refuses the file.
     std::string viewsError;
     if (r_.Ok() && !ValidateViewImages(d_.views, d_.viewsHead, &viewsError)) return Bad(viewsError.c_str());
+    return true;
+}
+
+bool ProjectParser::ReadCountsAndGroups() {
     std::int32_t points = r_.I32(), groups = r_.I32(), colours = r_.I32();
     m_.modelType = r_.I32();
-    const int colourRecords = version_ == 100 ? 65 : colours;
+    colourRecords_ = version_ == 100 ? 65 : colours;
     if (!Count(points, MAX_MODEL_P, "point count") || !Count(groups, MAX_MODEL_G, "group count") ||
         !Count(colours, version_ == 100 ? 65 : MODEL_MAX_COLOURS, "colour count"))
         return false;
@@ -505,6 +536,10 @@ bool ProjectParser::Run() {
         std::memset(static_cast<void*>(&m_.groups[i]), 0, sizeof(ModelGroup));
         m_.groups[i].GroupType = GROUP_DELETED;
     }
+    return true;
+}
+
+bool ProjectParser::ReadPool() {
     std::int32_t poolCount = r_.I32();
     if (!Count(poolCount, MODEL_POOL_SIZE, "pool count")) return false;
     if (r_.Remaining() < static_cast<std::size_t>(poolCount) * 4) return Bad("pool");
@@ -513,6 +548,11 @@ bool ProjectParser::Run() {
         m_.pool.data[i] = r_.I32();
     for (int i = poolCount; i < MODEL_POOL_SIZE; ++i)
         m_.pool.data[i] = 0;
+    return true;
+}
+
+bool ProjectParser::ReadPoints() {
+    const int points = m_.pointCount;
     if (r_.Remaining() < static_cast<std::size_t>(points) * 72) return Bad("points");
     for (int i = 0; i < points; ++i) {
         ModelPoint& p = m_.points[i];
@@ -537,7 +577,11 @@ bool ProjectParser::Run() {
         if (p.reference != REF_NONE && p.reference != REF_GEAR && (p.reference < -1 || p.reference >= points))
             return Bad("point reference");
     }
-    for (int i = 0; i < colourRecords; ++i) {
+    return true;
+}
+
+bool ProjectParser::ReadColours() {
+    for (int i = 0; i < colourRecords_; ++i) {
         ModelColour& c = m_.colours[i];
         c.r = r_.U8();
         c.g = r_.U8();
@@ -549,6 +593,10 @@ bool ProjectParser::Run() {
         c.textureSlot = r_.I32();
         c.imported = r_.I32();
     }
+    return true;
+}
+
+bool ProjectParser::ReadRudders() {
     for (ModelRudder& rd : m_.rudders) {
         rd.defined = r_.I32();
         rd.hinge1 = r_.I32();
@@ -558,8 +606,13 @@ bool ProjectParser::Run() {
         rd.normal = GetVec(r_);
         rd.hinge = GetVec(r_);
         for (int p : {rd.hinge1, rd.hinge2, rd.trailing})
-            if (p < -1 || p >= points) return Bad("control surface point");
+            if (p < -1 || p >= m_.pointCount) return Bad("control surface point");
     }
+    return true;
+}
+
+bool ProjectParser::ReadRounding() {
+    const int groups = m_.groupCount;
     std::int32_t pairs = r_.I32();
     if (!Count(pairs, MODEL_MAX_EDGES + 1, "rounding pairs")) return false;
     if (r_.Remaining() < static_cast<std::size_t>(pairs) * 8) return Bad("rounding pairs");
@@ -573,9 +626,14 @@ bool ProjectParser::Run() {
     }
     m_.smokePoint = r_.I32();
     m_.transparentColour = r_.I32();
-    if (m_.smokePoint < -2 || m_.smokePoint >= points) return Bad("smoke point");
+    if (m_.smokePoint < -2 || m_.smokePoint >= m_.pointCount) return Bad("smoke point");
     if (m_.transparentColour < -1 || m_.transparentColour >= MODEL_COLOUR_SLOTS)
         return Bad("transparent colour");
+    return true;
+}
+
+bool ProjectParser::ReadRotorsAndGears() {
+    const int points = m_.pointCount;
     if (r_.I32() != MODEL_ROTORS) return Bad("rotor count");
     for (ModelRotor& ro : m_.rotors) {
         ro.centre = r_.I32();
@@ -607,6 +665,10 @@ bool ProjectParser::Run() {
         if (g.point != GEAR_POINT_NONE && (g.point < 0 || g.point >= points)) return Bad("gear point");
     }
     m_.handLaunch = r_.I32();
+    return true;
+}
+
+bool ProjectParser::ReadObjects() {
     std::int32_t objects = r_.I32();
     if (!Count(objects, MODEL_MAX_OBJECTS, "object count")) return false;
     if (r_.Remaining() < static_cast<std::size_t>(objects) * 372) return Bad("objects");
@@ -625,10 +687,13 @@ bool ProjectParser::Run() {
         std::memcpy(o.fileName, name.c_str(), name.size() + 1);
         o.defaultEdge = r_.I32();
     }
+    return true;
+}
+
+bool ProjectParser::ReadTextureRecords(std::size_t& texBytes) {
     std::int32_t textures = r_.I32();
     if (!Count(textures, MODEL_MAX_TEXTURES, "texture count")) return false;
     m_.textureCount = textures;
-    std::size_t texBytes = 0;
     for (int i = 0; i < textures; ++i) {
         ModelTexture& t = m_.textures[i];
         void* engineTexture = t.texture;
@@ -647,7 +712,11 @@ bool ProjectParser::Run() {
         if (t.fileSize < 0) return Bad("texture size");
         texBytes += static_cast<std::size_t>(t.fileSize);
     }
-    if (!CheckPool()) return false;
+    return true;
+}
+
+bool ProjectParser::ReadTextureFiles(std::size_t texBytes) {
+    const int textures = m_.textureCount;
     d_.mirrorMove = r_.I32();
     if (!r_.Ok() || texBytes > r_.Remaining()) return Bad("texture files");
     tex_.assign(textures, std::string());
@@ -655,6 +724,10 @@ bool ProjectParser::Run() {
         auto span = r_.Span(static_cast<std::size_t>(m_.textures[i].fileSize));
         tex_[i].assign(reinterpret_cast<const char*>(span.data()), span.size());
     }
+    return true;
+}
+
+bool ProjectParser::ReadListOrder() {
     if (version_ >= 192) {
         d_.sortColumn = r_.I32();
         d_.sortDirection = r_.I32();

@@ -8,7 +8,6 @@ int SimFullScreen = 0;
 int FullScreenModeIndex = -1;
 int AutostartEnabled = 0;
 int MonitorOpenCount = 0;
-int ScreenWidth = 0, ScreenHeight = 0, ScreenBitsPerPixel = 0;
 int CursorShown = 1;
 int PendingKey = 0;
 int VSync = 1;
@@ -16,9 +15,16 @@ int RecorderStateNow() {
     return Flugrecorder.RecorderState;
 }
 
-std::array<std::string, kMaxLanguages> LanguageNames;
-int LanguageCount = 0;
-int CurrentLanguage = -1;
+std::string ShellState::SavedLanguage() const {
+    const bool named = LanguageCount >= 2 && CurrentLanguage >= 0 && CurrentLanguage < LanguageCount;
+    return named ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)] : std::string("deutsch");
+}
+
+std::string ShellState::HelpLanguage() const {
+    return CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
+               ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
+               : std::string("deutsch");
+}
 
 std::string Parameterfile = "HELI\\TRAINER.PAR";
 int Geaendert = 0;
@@ -26,20 +32,15 @@ int Schwebeflugtraining = 0, Schwebeflugtraining_Ruecken = 0, Schwebeflugtrainin
     Schwebeflugtraining_Start_Ext = 0;
 int Torquetraining = 0, Torquetraining_Start = 8, Torquetraining_Start_Ext = 0;
 SimSwitches Switches;
-platform::WindowPlacement MainWindowPlacement;
 std::string D3D8Adapter, D3D8Device;
 
 void ResetAppState() {
     SimRunning = SimWasRunning = SimFullScreen = 0;
     FullScreenModeIndex = -1;
     AutostartEnabled = MonitorOpenCount = 0;
-    ScreenWidth = ScreenHeight = ScreenBitsPerPixel = 0;
     CursorShown = 1;
     PendingKey = 0;
     VSync = 1;
-    LanguageNames = {};
-    LanguageCount = 0;
-    CurrentLanguage = -1;
     Parameterfile = "HELI\\TRAINER.PAR";
     Geaendert = 0;
     Schwebeflugtraining = Schwebeflugtraining_Ruecken = 0;
@@ -49,7 +50,6 @@ void ResetAppState() {
     Torquetraining_Start = 8;
     Torquetraining_Start_Ext = 0;
     Switches = SimSwitches{};
-    MainWindowPlacement = platform::WindowPlacement{};
     D3D8Adapter.clear();
     D3D8Device.clear();
 }

@@ -13,7 +13,6 @@ extern int SimFullScreen;       // "Vollbild"
 extern int FullScreenModeIndex; // "Bildmodus", -1 the desktop mode
 extern int AutostartEnabled;    // "Autostart"
 extern int MonitorOpenCount;    // channel monitor openings, in steps of 2
-extern int ScreenWidth, ScreenHeight, ScreenBitsPerPixel;
 extern int CursorShown;
 extern int PendingKey;
 extern int VSync; // "VSync"
@@ -22,9 +21,19 @@ extern int VSync; // "VSync"
 int RecorderStateNow();
 
 constexpr int kMaxLanguages = 10;
-extern std::array<std::string, kMaxLanguages> LanguageNames;
-extern int LanguageCount;
-extern int CurrentLanguage; // -1: no listed language in force
+// What the shell learns of its desktop at start-up and keeps while it runs: the screen, the main
+// window's placement, the language packs found and the one in force. The application object owns it.
+struct ShellState {
+    int ScreenWidth = 0, ScreenHeight = 0, ScreenBitsPerPixel = 0;
+    platform::WindowPlacement MainWindowPlacement;
+    std::array<std::string, kMaxLanguages> LanguageNames;
+    int LanguageCount = 0;
+    int CurrentLanguage = -1; // -1: no listed language in force
+    // The pack in force for the settings file: "deutsch" unless one of two or more packs is chosen.
+    std::string SavedLanguage() const;
+    // The pack in force for the help pages: "deutsch" unless a listed one is.
+    std::string HelpLanguage() const;
+};
 
 // Values of section "Allgemein" that only the shell keeps.
 constexpr std::size_t kParameterfileChars = 511; // the buffer's 512 with the terminating zero
@@ -40,8 +49,6 @@ struct SimSwitches {
         FLUGZEUGSTART_PANO_EXT = 27;
 };
 extern SimSwitches Switches;
-
-extern platform::WindowPlacement MainWindowPlacement;
 
 // The Direct3D choice as the settings file names it.
 extern std::string D3D8Adapter, D3D8Device;

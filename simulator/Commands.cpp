@@ -135,8 +135,8 @@ int DisplayModeCommand(int index) {
 platform::CommandState CommandRule(int id, const CommandContext& c) {
     platform::CommandState s;
     s.id = id;
-    const bool idle = c.recorderState == 0;
-    const bool noPlayback = c.recorderState != 3;
+    const bool idle = c.recorderState == RECORDER_IDLE;
+    const bool noPlayback = c.recorderState != RECORDER_PLAYBACK;
     switch (id) {
     case cmd::ChannelMonitor:
         s.Enable(c.monitorOpenCount < 24);

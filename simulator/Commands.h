@@ -1,6 +1,7 @@
 #pragma once
 // The simulator's command set: ids, the main menu, the accelerator table, the render view's context
 // menus and the enabling rules of the update handlers, as plain data and pure functions.
+#include "flight/Recorder.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/MenuDescription.h"
 
@@ -77,7 +78,7 @@ std::vector<platform::Accelerator> AcceleratorTable();
 // What the update handlers look at.
 struct CommandContext {
     int simRunning = 0;
-    int recorderState = 0;
+    int recorderState = RECORDER_IDLE;
     int interfacePort = 0;
     int interfaceType = 0;
     int panoramaMode = 0;

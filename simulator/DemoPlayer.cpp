@@ -6,6 +6,7 @@
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/DialogTexts.h"
+#include "simulator/SimStrings.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -217,7 +218,7 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
         return RecordingOutcome::Discarded;
     };
     if (!Flugrecorder.FinishRecording()) {
-        messages.Show(DlgString(61298), MessageButtons::Ok, MessageIcon::Stop);
+        messages.Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
         return discard();
     }
     if (Flugrecorder.RecordedRecords() < 2) {
@@ -247,7 +248,7 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
             return discard();
         default:
             // The recording stays: another name (or Cancel) is the user's choice.
-            messages.Show(DlgString(61298), MessageButtons::Ok, MessageIcon::Stop);
+            messages.Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
             break;
         }
     }

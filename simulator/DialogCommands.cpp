@@ -24,6 +24,7 @@
 #include "simulator/ShellDialogs.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
+#include "simulator/SimStrings.h"
 #include "simulator/StartLists.h"
 #include "simulator/TransmitterDialogs.h"
 #include "transmitter/Kalibrierung.h"
@@ -51,7 +52,7 @@ void Help(const std::string& topic) {
 
 void SaveAll() {
     if (theApp && !theApp->SaveAllSettings())
-        AppMessages().Show(61246, MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(sid::IniWriteError, MessageButtons::Ok, MessageIcon::Stop);
 }
 
 int ModelType() {
@@ -102,10 +103,6 @@ bool SaveModel() {
 CKanalanzeigeDlg* gMonitor = nullptr;
 
 } // namespace
-
-bool DialogAvailable(SimDialog) {
-    return true;
-}
 
 FlightPause::FlightPause() : wasRunning_(SimRunning != 0) {
     SimWasRunning = SimRunning;

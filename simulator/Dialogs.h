@@ -1,27 +1,5 @@
 #pragma once
-// The simulator's dialogs that commands open, one function per dialog. Each dialog's own code fills
-// its function; until it exists in this build, DialogAvailable says false, the command stays
-// disabled, and a call only says that the dialog is not available yet.
-enum class SimDialog {
-    ChannelAssignment,     // channel assignment dialog 137 (F7; start-up with 9 or more functions free)
-    CalibrateNeutral,      // neutral calibration 175/136/135
-    ChannelMonitor,        // channel monitor 134 (F8)
-    LoadChannelAssignment, // open a .FNC
-    SaveChannelAssignment, // save a .FNC and its .kal
-    SaveModel,             // save the model's .PAR
-    ModelSelect,           // model selection 154 (F2)
-    ModelParameters,       // model parameters 152/153 (F5)
-    PhysicsParameters,     // physics parameter sheet (F11)
-    SimParameters,         // simulation parameter sheet (F6)
-    SzenerieAendern,       // scenery options 160 (Shift+F3)
-    SzenerieAuswaehlen,    // scenery selection (F3)
-    ShowFlights,           // flight selection 174 (F9)
-    SaveFlight,            // save-flight dialog 173, at the end of a recording
-    RecordFlight,          // start of a recorded flight (Ctrl+F9)
-    PlayAllDemos,          // play every recorded flight
-};
-
-bool DialogAvailable(SimDialog dialog);
+// The simulator's dialogs that commands open, one function per dialog.
 
 // A command's pause of a running flight: made at the command's start, it notes whether a flight ran
 // and stops it; Resume starts it again when it ran. Each command keeps its own note, so a dialog
@@ -41,22 +19,23 @@ class FlightPause {
 
 // Each returns when the dialog closed. `page` picks the sheet's page, `firstRow` the assignment's row
 // (-1 the default).
+// Channel assignment dialog 137 (F7; at start-up with 9 or more functions free).
 void ChannelAssignmentDialog(int firstRow);
-void CalibrateNeutralDialog();
-void ChannelMonitorDialog();
-void LoadChannelAssignmentDialog();
-void SaveChannelAssignmentDialog();
-void SaveModelDialog();
-void ModelSelectDialog();
-void ModelParametersDialog();
-void PhysicsParametersDialog(int page);
-void SimParametersDialog(int page);
-void SzenerieAendernDialog();
-void SzenerieAuswaehlenDialog();
-void ShowFlightsDialog();
-void SaveFlightDialog();
-void RecordFlight();
-void PlayAllDemos();
+void CalibrateNeutralDialog();          // neutral calibration 175/136/135
+void ChannelMonitorDialog();            // channel monitor 134 (F8)
+void LoadChannelAssignmentDialog();     // open a .FNC
+void SaveChannelAssignmentDialog();     // save a .FNC and its .kal
+void SaveModelDialog();                 // save the model's .PAR
+void ModelSelectDialog();               // model selection 154 (F2)
+void ModelParametersDialog();           // model parameters 152/153 (F5)
+void PhysicsParametersDialog(int page); // physics parameter sheet (F11)
+void SimParametersDialog(int page);     // simulation parameter sheet (F6)
+void SzenerieAendernDialog();           // scenery options 160 (Shift+F3)
+void SzenerieAuswaehlenDialog();        // scenery selection (F3)
+void ShowFlightsDialog();               // flight selection 174 (F9)
+void SaveFlightDialog();                // save-flight dialog 173, at the end of a recording
+void RecordFlight();                    // start of a recorded flight (Ctrl+F9)
+void PlayAllDemos();                    // play every recorded flight
 
 // The end of a flight for the recorder: a recording is named and saved, a playback goes on with the
 // next flight of its list or ends. Called by the flight's stop.
@@ -64,6 +43,3 @@ void FlightStopped();
 class CDemoDlg;
 // The playback control window while one is open, else null.
 CDemoDlg* DemoControlDialog();
-
-// What a call of a dialog that is not part of this build shows.
-void ShowDialogNotAvailable();

@@ -16,6 +16,7 @@
 #include "simulator/MainFrame.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
+#include "simulator/SimStrings.h"
 
 #include <QDialog>
 
@@ -46,7 +47,7 @@ class AppDemoHost : public DemoSeriesHost {
     int BuildScenery() override { return theApp ? theApp->BuildScenery() : -1; }
     bool StartPlayback() override {
         if (!theApp) return false;
-        if (theApp->Frame()) theApp->Frame()->SetPaneText(0, QString::fromStdString(DlgString(61287)));
+        if (theApp->Frame()) theApp->Frame()->SetPaneText(0, QString::fromStdString(DlgString(sid::Ready)));
         Simulation.demoControl = &DemoControlWindow;
         if (!SimFullScreen && !m_pDemoDlg) {
             m_pDemoDlg =
@@ -101,7 +102,7 @@ void StartSeries(std::vector<std::string> list, bool playAll) {
 
 void RecordFlight() {
     if (!Flugrecorder.StartRecording()) {
-        AppMessages().Show(DlgString(61298), MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
         return;
     }
     if (!SimRunning && theApp) theApp->OnSimStart();

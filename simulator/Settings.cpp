@@ -80,8 +80,7 @@ bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context
     w.Int("Bildmodus", FullScreenModeIndex);
     w.Int("Extern", InterfaceType.load());
     w.Str("IO-Adr", platform::FormatC("%X", static_cast<unsigned>(InterfacePort.load())));
-    const bool named = LanguageCount >= 2 && CurrentLanguage >= 0 && CurrentLanguage < LanguageCount;
-    w.Str("Sprache", named ? LanguageNames[CurrentLanguage] : std::string("deutsch"));
+    w.Str("Sprache", context.language);
     w.Int("Autostart", AutostartEnabled);
 
     w.Section("Szenerie");

@@ -16,6 +16,7 @@ extern const char* const kDefaultPano;
 struct SettingsSaveContext {
     platform::WindowPlacement placement; // the frame's current placement
     bool placementKnown = false;         // false: "Hauptfenster" keeps what the file holds
+    std::string language = "deutsch";    // "Sprache"
 };
 
 // True when every write succeeded; the remaining keys are written after a failure too.

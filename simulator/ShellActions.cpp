@@ -7,6 +7,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/AppState.h"
+#include "simulator/SimStrings.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -41,7 +42,7 @@ bool OpenWebLink(const std::string& url, platform::MessageService& messages, con
 bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
                     platform::MessageService& messages) {
     if (platform::CopyFileKeepTime(settingsFile, target, false)) return true;
-    messages.Show(61298, platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+    messages.Show(sid::FileWriteError, platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     return false;
 }
 

@@ -100,12 +100,10 @@ class ShellSceneryHost : public SceneryHost {
         return AppResources().HasString(id) ? platform::Utf8ToUtf16(Str(id)) : SceneryHost::LoadText(id);
     }
     bool OnModelParameters() override {
-        if (!DialogAvailable(SimDialog::ModelParameters)) return false;
         ModelParametersDialog();
         return true;
     }
     bool OnModelSelect() override {
-        if (!DialogAvailable(SimDialog::ModelSelect)) return false;
         ModelSelectDialog();
         return true;
     }
@@ -120,10 +118,6 @@ class ShellSceneryHost : public SceneryHost {
 };
 
 } // namespace
-
-void ShowDialogNotAvailable() {
-    AppMessages().Show(sid::DialogNotAvailable, MessageButtons::Ok, MessageIcon::Information);
-}
 
 CSimApp::CSimApp() {
     theApp = this;
@@ -154,7 +148,7 @@ CommandContext CSimApp::Context() const {
     c.vsync = VSync;
     c.vsyncAvailable = vsyncAvailable_;
     c.desktopModeAvailable = choice_.DesktopModeAvailable();
-    c.currentLanguage = CurrentLanguage;
+    c.currentLanguage = shell_.CurrentLanguage;
     c.modelLink = CurrentModel && !CurrentModel->linkUrl.empty();
     c.sceneryLink = PanoramaMode && !sceneryLink_.url.empty();
     return c;
@@ -163,13 +157,43 @@ CommandContext CSimApp::Context() const {
 // --- start-up ---------------------------------------------------------------------------------------
 
 bool CSimApp::InitInstance() {
+    RegisterResources();
+    CreateHiddenFrame();
+    FindLanguagePacks();
+    RegisterCommands();
+    RebuildMenus();
+    accelerators_ = AcceleratorTable();
+    qApp->installEventFilter(this);
+    ShowFrame();
+    ChooseLanguage();
+    if (!ColourDepthUsable(shell_.ScreenBitsPerPixel)) {
+        AppMessages().Show(sid::NeedsColourDepth, MessageButtons::Ok, MessageIcon::Stop);
+        exitCode = 1;
+        return false;
+    }
+    ReadStartSettings();
+    if (!OpenGraphics()) {
+        exitCode = 1;
+        return false;
+    }
+    ConnectFlightAndWorld();
+    DrawFirstFrame();
+    ConnectTransmitter();
+    StartIdleLoop();
+    return true;
+}
+
+void CSimApp::RegisterResources() {
     RegisterSimulatorResources(AppResources());
     SetFlightStringSource([](int id) { return AppResources().HasString(id) ? Str(id) : std::string(); });
     platform::AppMessages().SetResources(&AppResources());
     platform::AppMessages().SetTitle("TALVER");
     commands_.SetResources(&AppResources());
     platform::ApplyQtTranslation(AppResources());
+}
 
+// The frame exists, placed but hidden, before the menus are built into it.
+void CSimApp::CreateHiddenFrame() {
     MonitorOpenCount = 0;
     DeviceReady = 0;
     SimRunning = 0;
@@ -179,56 +203,51 @@ bool CSimApp::InitInstance() {
     if (auto* qt = dynamic_cast<platform::QtMessageService*>(&platform::AppMessages()))
         qt->SetParent(frame_.get());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        ScreenWidth = screen->geometry().width();
-        ScreenHeight = screen->geometry().height();
-        ScreenBitsPerPixel = screen->depth();
+        shell_.ScreenWidth = screen->geometry().width();
+        shell_.ScreenHeight = screen->geometry().height();
+        shell_.ScreenBitsPerPixel = screen->depth();
     }
-    MainWindowPlacement = LoadWindowPlacement(profile_, ScreenWidth, ScreenHeight);
-    {
-        platform::WindowPlacement hidden = MainWindowPlacement;
-        hidden.showCmd = platform::WindowPlacement::Hide;
-        platform::SetWindowPlacement(frame_.get(), hidden);
-    }
-    // Language packs.
-    LanguageNames = {};
-    LanguageCount = 0;
-    CurrentLanguage = -1;
+    shell_.MainWindowPlacement = LoadWindowPlacement(profile_, shell_.ScreenWidth, shell_.ScreenHeight);
+    platform::WindowPlacement hidden = shell_.MainWindowPlacement;
+    hidden.showCmd = platform::WindowPlacement::Hide;
+    platform::SetWindowPlacement(frame_.get(), hidden);
+}
+
+void CSimApp::FindLanguagePacks() {
+    shell_.LanguageNames = {};
+    shell_.LanguageCount = 0;
+    shell_.CurrentLanguage = -1;
     for (const auto& pack : platform::ListLanguagePacks("SPRACHEN", kMaxLanguages)) {
-        LanguageNames[static_cast<std::size_t>(LanguageCount)] = pack.name;
-        if (platform::ToLower1252(pack.name) == "deutsch") CurrentLanguage = LanguageCount;
-        ++LanguageCount;
+        shell_.LanguageNames[static_cast<std::size_t>(shell_.LanguageCount)] = pack.name;
+        if (platform::ToLower1252(pack.name) == "deutsch") shell_.CurrentLanguage = shell_.LanguageCount;
+        ++shell_.LanguageCount;
     }
-    RegisterCommands();
-    RebuildMenus();
-    accelerators_ = AcceleratorTable();
-    qApp->installEventFilter(this);
+}
 
-    platform::SetWindowPlacement(frame_.get(), MainWindowPlacement);
+void CSimApp::ShowFrame() {
+    platform::SetWindowPlacement(frame_.get(), shell_.MainWindowPlacement);
     frame_->show();
-    if (MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+    if (shell_.MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+}
 
-    // Language.
-    if (LanguageCount >= 2) {
-        std::vector<std::string> names(LanguageNames.begin(), LanguageNames.begin() + LanguageCount);
-        const std::string saved = profile_.GetString("Allgemein", "Sprache", "");
-        const std::string user = LanguageForLocale(QLocale::system().name().left(2).toStdString());
-        LanguageDecision d = DecideLanguage(names, CurrentLanguage, saved, user);
-        if (d.askUser) {
-            std::string chosen = RunLanguageDialog(frame_.get(), names, CurrentLanguage);
-            d.switchTo = chosen.empty() || platform::EqualsNoCase(chosen, "deutsch")
-                             ? -1
-                             : FindLanguage(names, chosen);
-        }
-        InsertLanguageMenu();
-        if (d.switchTo >= 0) SetLanguage(d.switchTo);
+// With two or more packs: the saved language, else the user's, else the one the user picks.
+void CSimApp::ChooseLanguage() {
+    if (shell_.LanguageCount < 2) return;
+    std::vector<std::string> names(shell_.LanguageNames.begin(),
+                                   shell_.LanguageNames.begin() + shell_.LanguageCount);
+    const std::string saved = profile_.GetString("Allgemein", "Sprache", "");
+    const std::string user = LanguageForLocale(QLocale::system().name().left(2).toStdString());
+    LanguageDecision d = DecideLanguage(names, shell_.CurrentLanguage, saved, user);
+    if (d.askUser) {
+        std::string chosen = RunLanguageDialog(frame_.get(), names, shell_.CurrentLanguage);
+        d.switchTo =
+            chosen.empty() || platform::EqualsNoCase(chosen, "deutsch") ? -1 : FindLanguage(names, chosen);
     }
+    InsertLanguageMenu();
+    if (d.switchTo >= 0) SetLanguage(d.switchTo);
+}
 
-    if (!ColourDepthUsable(ScreenBitsPerPixel)) {
-        AppMessages().Show(1, MessageButtons::Ok, MessageIcon::Stop);
-        exitCode = 1;
-        return false;
-    }
-
+void CSimApp::ReadStartSettings() {
     Training.Clear();
     InitFunktionTable();
     ReadSimParaIni();
@@ -240,13 +259,14 @@ bool CSimApp::InitInstance() {
     engineSounds_.wait = [](float seconds) { WaitSeconds(seconds); };
 
     LoadSettings(profile_, SoundAvailable());
+}
 
-    // Graphics.
+// The Direct3D stand-in and the chosen device; false (with its message shown) when there is none.
+bool CSimApp::OpenGraphics() {
     std::string error;
     d3d_ = platform::CreateGLDirect3D(&error);
     if (!d3d_) {
-        AppMessages().Show(9, MessageButtons::Ok, MessageIcon::Stop);
-        exitCode = 1;
+        AppMessages().Show(sid::NeedsOpenGL, MessageButtons::Ok, MessageIcon::Stop);
         return false;
     }
     D3D8Adapter = profile_.GetString("Allgemein", "D3D8Adapter", "");
@@ -254,14 +274,15 @@ bool CSimApp::InitInstance() {
     if (choice_.Enumerate(*d3d_, D3D8Adapter, D3D8Device) < 0 || !CreateDevice()) {
         d3d_->Release();
         d3d_ = nullptr;
-        AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
-        exitCode = 1;
+        AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
         return false;
     }
     // A software rasteriser is no hardware device, however it is reached.
     if (d3d_->IsSoftwareRenderer()) choice_.halFound = 0;
+    return true;
+}
 
-    // The flight and its world.
+void CSimApp::ConnectFlightAndWorld() {
     SetModelParamSource(&params_);
     InstallEngineHooks(Simulation);
     ModelHooks().modelFileTimeRead = [this](long long t) { modelFileTime = t; };
@@ -286,7 +307,9 @@ bool CSimApp::InitInstance() {
     InstallPanoramaScenery(&ProgramPanoHost());
     InitWorld(device_);
     AfterSceneryBuild(CurrentModel && CurrentModel->pointCount > 0 ? kSceneryOk : kSceneryModelMissing);
+}
 
+void CSimApp::DrawFirstFrame() {
     PendingKey = 0;
     GetFrameStep(1);
     PrepareHelModel();
@@ -295,7 +318,9 @@ bool CSimApp::InitInstance() {
     BuildDisplayModeMenu();
     UpdateTitle();
     FitStatusPanes();
+}
 
+void CSimApp::ConnectTransmitter() {
     // The interface search reports into the message pane while it runs.
     SetFlightStatusSink([this](const std::string& text) {
         if (!frame_) return;
@@ -303,15 +328,17 @@ bool CSimApp::InitInstance() {
         frame_->RepaintPanes();
     });
     InterfaceSearch();
-    if (!choice_.halFound) AppMessages().Show(7, MessageButtons::Ok, MessageIcon::Information);
+    if (!choice_.halFound)
+        AppMessages().Show(sid::NoHardwareDriver, MessageButtons::Ok, MessageIcon::Information);
     CheckAutostartTimer();
     GetFrameStep(1);
+}
 
+void CSimApp::StartIdleLoop() {
     idle_ = std::make_unique<platform::IdleDriver>([this](long count) { return OnIdle(count); });
     idle_->Start();
     // Wakes the idle pass now and then, so the model file is watched while nothing else happens.
     modelWatchTimer_ = startTimer(kModelCheckMs);
-    return true;
 }
 
 void CSimApp::FitStatusPanes() {
@@ -330,16 +357,14 @@ void CSimApp::InterfaceSearch() {
             ResetSimulation();
             const bool uncalibrated = KalibriertFlag == 0;
             RestoreInterfaceState(saved);
-            if (uncalibrated && DialogAvailable(SimDialog::CalibrateNeutral)) CalibrateNeutralDialog();
+            if (uncalibrated) CalibrateNeutralDialog();
             int unassigned = 0;
             for (const FunktionEntry& f : FunktionTable)
                 unassigned += f.channel == NO_CHANNEL;
-            if (NeedsChannelAssignment(unassigned, KalibriertFlag) &&
-                DialogAvailable(SimDialog::ChannelAssignment))
-                ChannelAssignmentDialog(-1);
+            if (NeedsChannelAssignment(unassigned, KalibriertFlag)) ChannelAssignmentDialog(-1);
             return;
         }
-        frame_->SetPaneText(0, QStr(61287));
+        frame_->SetPaneText(0, QStr(sid::Ready));
         if (RunInterfaceErrorDialog(frame_.get()) != 4) return;
     }
 }
@@ -443,15 +468,12 @@ void CSimApp::UpdateTitle() {
     // During playback the flight's description, a shipped flight's in the language in force.
     std::string played = Flugrecorder.header.description;
     if (const int id = DemoTitleId(played); id != 0) played = DlgString(id);
-    frame_->setWindowTitle(QString::fromStdString(
-        WindowTitle(Str(25), RecorderStateNow() == 3, played, Parameterfile, Geaendert != 0, Str(26))));
+    frame_->setWindowTitle(QString::fromStdString(WindowTitle(
+        Str(25), RecorderStateNow() == RECORDER_PLAYBACK, played, Parameterfile, Geaendert != 0, Str(26))));
 }
 
 void CSimApp::DrawStillFrame() {
-    if (PhysikParamTable[0].info.modelType == 0)
-        PrepareHelModel();
-    else
-        PrepareHelModel(); // the aeroplane's preparation comes with its flight model
+    PrepareHelModel(); // for either kind: the aeroplane's own preparation comes with its flight model
     ResetSimulation();
     SimulationStep();
     Renderer.RenderFrame(1);
@@ -467,8 +489,8 @@ bool CSimApp::OnIdle(long) {
             QGuiApplication::restoreOverrideCursor();
             CursorShown = 1;
         }
-        frame_->SetPaneText(0, QStr(61287));
-        frame_->SetPaneText(1, QStr(10));
+        frame_->SetPaneText(0, QStr(sid::Ready));
+        frame_->SetPaneText(1, QStr(sid::SimulationStopped));
     } else {
         UpdateCursor();
         Simulation.pendingKey = PendingKey;
@@ -476,20 +498,22 @@ bool CSimApp::OnIdle(long) {
         services_.demoPlaying = RecorderStateNow() == RECORDER_PLAYBACK;
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
-            frame_->SetPaneText(1, QString::fromStdString(platform::FormatC(Str(8).c_str(), r)));
+            frame_->SetPaneText(
+                1, QString::fromStdString(platform::FormatC(Str(sid::SimulationFps).c_str(), r)));
             ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
-            RecorderStateNow() != 3 && RecorderStateNow() != 6 && SimRunning)
+            RecorderStateNow() != RECORDER_PLAYBACK && RecorderStateNow() != RECORDER_DEMO_ENDED &&
+            SimRunning)
             OnSimStop();
     }
-    const bool lost = CheckInterfaceSilence();
-    (void)lost;
-    if (InterfaceError != 0 && SimRunning && RecorderStateNow() != 3) {
+    CheckInterfaceSilence(); // a silent interface shows as InterfaceError below
+    if (InterfaceError != 0 && SimRunning && RecorderStateNow() != RECORDER_PLAYBACK) {
         OnSimStop();
         for (;;) {
-            if (AppMessages().Show(11, MessageButtons::RetryCancel, MessageIcon::Stop) != platform::IDRETRY)
+            if (AppMessages().Show(sid::InterfaceNotAnswering, MessageButtons::RetryCancel,
+                                   MessageIcon::Stop) != platform::IDRETRY)
                 break;
             RunInterfaceSearchPass();
             if (InterfacePort != 0) break;
@@ -521,8 +545,9 @@ void CSimApp::WatchModelFile() {
 }
 
 void CSimApp::ShowFlightDataPane() {
-    if (auto text = FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
-                                       Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(61296)))
+    if (auto text =
+            FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
+                               Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(sid::RecordingKBytes)))
         frame_->SetPaneText(0, QString::fromStdString(*text));
 }
 
@@ -571,12 +596,8 @@ bool CSimApp::ControlChecks() {
         }
         const int answer = AppMessages().Show(text, MessageButtons::YesNoCancel, MessageIcon::Question);
         if (answer == platform::IDNO) return true;
-        if (answer == platform::IDYES && DialogAvailable(SimDialog::ChannelAssignment)) {
-            ChannelAssignmentDialog(first);
-            continue;
-        }
         if (answer == platform::IDYES) {
-            ShowDialogNotAvailable();
+            ChannelAssignmentDialog(first);
             continue;
         }
         Training.Clear();
@@ -589,14 +610,14 @@ bool CSimApp::ControlChecks() {
 void CSimApp::OnSimStart() {
     if (SimRunning || frame_->isMinimized()) return;
     if (!CurrentModel || CurrentModel->pointCount <= 0) {
-        if (DialogAvailable(SimDialog::ModelSelect)) ModelSelectDialog();
+        ModelSelectDialog();
         return;
     }
-    if (RecorderStateNow() != 3 && !ControlChecks()) return;
+    if (RecorderStateNow() != RECORDER_PLAYBACK && !ControlChecks()) return;
     // The device the flight would run on: the window's, or in full screen the chosen one.
     const D3DDeviceEntry* flightDevice = SimFullScreen ? choice_.SelectedDevice() : choice_.ActiveDevice();
     if (flightDevice && flightDevice->deviceType != platform::D3DDEVTYPE_HAL &&
-        AppMessages().Show(61204, MessageButtons::YesNo) != platform::IDYES) {
+        AppMessages().Show(sid::NoHardwareDriverStart, MessageButtons::YesNo) != platform::IDYES) {
         Training.Clear();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
             WaitTransmitterOff(frame_.get());
@@ -604,7 +625,7 @@ void CSimApp::OnSimStart() {
         }
         return;
     }
-    if (InterfaceType == INTERFACE_USB && RecorderStateNow() != 3) {
+    if (InterfaceType == INTERFACE_USB && RecorderStateNow() != RECORDER_PLAYBACK) {
         if (AutostartEnabled && autostartTimer_) {
             killTimer(autostartTimer_);
             autostartTimer_ = 0;
@@ -619,7 +640,7 @@ void CSimApp::OnSimStart() {
     LoadModelIfChanged();
     PrepareHelModel();
     LoadEngineSounds();
-    frame_->SetPaneText(1, QStr(61205));
+    frame_->SetPaneText(1, QStr(sid::SimulationRunning));
     if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
         ReportFullScreenFailure(); // the flight starts in the window
     resumeFlag = 0;
@@ -629,7 +650,7 @@ void CSimApp::OnSimStart() {
     Renderer.RenderFrame(1);
     SimRunning = 1;
     Simulation.simRunning = 1;
-    screenSaver_.Inhibit(Str(61205));
+    screenSaver_.Inhibit(Str(sid::SimulationRunning));
     GetFrameStep(1);
     ResetSimulation();
     SimulationStep();
@@ -644,7 +665,7 @@ void CSimApp::OnSimStop() {
     screenSaver_.UnInhibit();
     Renderer.RenderFrame(1);
     if (frame_->FullScreenActive()) SwitchFullScreen();
-    frame_->SetPaneText(1, QStr(10));
+    frame_->SetPaneText(1, QStr(sid::SimulationStopped));
     Simulation.sp.ViewMode = 0;
     if (!CursorShown) {
         QGuiApplication::restoreOverrideCursor();
@@ -655,7 +676,7 @@ void CSimApp::OnSimStop() {
     } else if (Training.torqueActive) {
         OnTorqueTraining();
     } else if (AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
-        if (RecorderStateNow() != 3) WaitTransmitterOff(frame_.get());
+        if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
     FlightStopped();
@@ -736,6 +757,7 @@ bool CSimApp::SaveAllSettings() {
     SettingsSaveContext ctx;
     ctx.placement = platform::GetWindowPlacement(frame_.get());
     ctx.placementKnown = true;
+    ctx.language = shell_.SavedLanguage();
     return SaveSettings(profile_, ctx);
 }
 
@@ -749,7 +771,7 @@ bool CSimApp::OnClose() {
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         WaitTransmitterOff(frame_.get());
     StopUsbReader();
-    if (!SaveAllSettings()) AppMessages().Show(61246);
+    if (!SaveAllSettings()) AppMessages().Show(sid::IniWriteError);
     if (idle_) idle_->Stop();
     ReleaseEngineSounds();
     engineSounds_.device = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ui/IdleDriver.h"
 #include "platform/ui/ScreenSaver.h"
 #include "scenery/WorldServices.h"
+#include "simulator/AppState.h"
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
 #include "simulator/ShellLogic.h"
@@ -90,6 +91,18 @@ class CSimApp : public QObject {
     void RecreateDevice();
 
   private:
+    // The steps of InitInstance.
+    void RegisterResources();
+    void CreateHiddenFrame();
+    void FindLanguagePacks();
+    void ShowFrame();
+    void ChooseLanguage();
+    void ReadStartSettings();
+    bool OpenGraphics();
+    void ConnectFlightAndWorld();
+    void DrawFirstFrame();
+    void ConnectTransmitter();
+    void StartIdleLoop();
     void RegisterCommands();
     void RebuildMenus();
     void BuildDisplayModeMenu();
@@ -134,6 +147,7 @@ class CSimApp : public QObject {
     void ShowFlightDataPane();
 
     std::unique_ptr<CMainFrame> frame_;
+    ShellState shell_;
     platform::Profile profile_{".\\TALVER.INI"};
     platform::CommandRegistry commands_;
     std::unique_ptr<platform::IdleDriver> idle_;

@@ -4,6 +4,7 @@
 #include "engine/ModelFiles.h"
 #include "engine/SimModel.h"
 #include "flight/FrameTiming.h"
+#include "flight/KeyCodes.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
 #include "flight/Training.h"
@@ -66,48 +67,40 @@ constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
 void CSimApp::RegisterCommands() {
     auto& c = commands_;
     // A dialog command that resumes pauses the flight itself (FlightPause); the others only stop it.
-    auto dialogCommand = [this](int id, SimDialog dialog, std::function<void()> open, bool restart = true) {
+    auto rule = [this](platform::CommandState& s) { s = CommandRule(s.id, Context()); };
+    auto dialogCommand = [this, rule](int id, std::function<void()> open, bool restart = true) {
         commands_.On(id, [this, open, restart] {
             if (!restart) StopAndRemember(); // the recording or playback brings its own flight
             open();
         });
-        commands_.OnUpdate(id, [this, dialog](platform::CommandState& s) {
-            s = CommandRule(s.id, Context());
-            if (!DialogAvailable(dialog)) s.Enable(false);
-        });
+        commands_.OnUpdate(id, rule);
     };
-    auto rule = [this](platform::CommandState& s) { s = CommandRule(s.id, Context()); };
 
     c.On(cmd::SimulationOpen, [this] { OnSimulationOpen(); });
     c.On(cmd::SimulationSave, [this] { OnSimulationSave(); });
     c.On(cmd::GraphicsCard, [this] { OnGraphicsCard(); });
     c.On(cmd::GraphicsDriver, [this] { OnGraphicsDriver(); });
     c.On(cmd::AppExit, [this] { frame_->close(); });
-    dialogCommand(cmd::ModelSelect, SimDialog::ModelSelect, [] { ModelSelectDialog(); });
-    dialogCommand(cmd::SaveModel, SimDialog::SaveModel, [] { SaveModelDialog(); });
-    dialogCommand(cmd::ModelParameters, SimDialog::ModelParameters, [] { ModelParametersDialog(); });
+    dialogCommand(cmd::ModelSelect, [] { ModelSelectDialog(); });
+    dialogCommand(cmd::SaveModel, [] { SaveModelDialog(); });
+    dialogCommand(cmd::ModelParameters, [] { ModelParametersDialog(); });
     // F6 and F11 open their sheet on the page last shown.
-    dialogCommand(cmd::PhysicsParameters, SimDialog::PhysicsParameters, [] { PhysicsParametersDialog(-1); });
-    dialogCommand(cmd::SzenerieAuswaehlen, SimDialog::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
-    dialogCommand(cmd::SzenerieAendern, SimDialog::SzenerieAendern, [] { SzenerieAendernDialog(); });
-    dialogCommand(cmd::LoadChannelAssignment, SimDialog::LoadChannelAssignment,
-                  [] { LoadChannelAssignmentDialog(); });
-    dialogCommand(cmd::SaveChannelAssignment, SimDialog::SaveChannelAssignment,
-                  [] { SaveChannelAssignmentDialog(); });
-    dialogCommand(cmd::ChannelAssignment, SimDialog::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
-    dialogCommand(cmd::Calibrate, SimDialog::CalibrateNeutral, [] { CalibrateNeutralDialog(); });
-    dialogCommand(cmd::SimParameters, SimDialog::SimParameters, [] { SimParametersDialog(-1); });
+    dialogCommand(cmd::PhysicsParameters, [] { PhysicsParametersDialog(-1); });
+    dialogCommand(cmd::SzenerieAuswaehlen, [] { SzenerieAuswaehlenDialog(); });
+    dialogCommand(cmd::SzenerieAendern, [] { SzenerieAendernDialog(); });
+    dialogCommand(cmd::LoadChannelAssignment, [] { LoadChannelAssignmentDialog(); });
+    dialogCommand(cmd::SaveChannelAssignment, [] { SaveChannelAssignmentDialog(); });
+    dialogCommand(cmd::ChannelAssignment, [] { ChannelAssignmentDialog(-1); });
+    dialogCommand(cmd::Calibrate, [] { CalibrateNeutralDialog(); });
+    dialogCommand(cmd::SimParameters, [] { SimParametersDialog(-1); });
     dialogCommand(
-        cmd::ShowFlights, SimDialog::ShowFlights, [] { ShowFlightsDialog(); }, false);
+        cmd::ShowFlights, [] { ShowFlightsDialog(); }, false);
     dialogCommand(
-        cmd::RecordFlight, SimDialog::RecordFlight, [] { RecordFlight(); }, false);
+        cmd::RecordFlight, [] { RecordFlight(); }, false);
     dialogCommand(
-        cmd::PlayAllDemos, SimDialog::PlayAllDemos, [] { PlayAllDemos(); }, false);
+        cmd::PlayAllDemos, [] { PlayAllDemos(); }, false);
     c.On(cmd::ChannelMonitor, [this] { OnChannelMonitor(); });
-    c.OnUpdate(cmd::ChannelMonitor, [this](platform::CommandState& s) {
-        s = CommandRule(s.id, Context());
-        if (!DialogAvailable(SimDialog::ChannelMonitor)) s.Enable(false);
-    });
+    c.OnUpdate(cmd::ChannelMonitor, rule);
     c.On(cmd::SimStart, [this] { OnSimStart(); });
     c.On(cmd::SimStop, [this] { OnSimStop(); });
     c.On(cmd::Autostart, [this] { OnAutostart(); });
@@ -158,16 +151,6 @@ void CSimApp::RegisterCommands() {
         PhysicsParametersDialog(page);
     });
     c.On(cmd::CtxSzenerieAuswaehlen, [this] { commands_.Execute(cmd::SzenerieAuswaehlen); });
-    auto ctxRule = [this](SimDialog d) {
-        return [d](platform::CommandState& s) { s.Enable(DialogAvailable(d)); };
-    };
-    for (int page = 0; page < 3; ++page)
-        c.OnUpdate(cmd::CtxWind + page, ctxRule(SimDialog::SimParameters));
-    c.OnUpdate(cmd::CtxModelSelect, ctxRule(SimDialog::ModelSelect));
-    c.OnUpdate(cmd::CtxModelParameters, ctxRule(SimDialog::ModelParameters));
-    c.OnUpdateRange(cmd::CtxHeliPhysicsFirst, cmd::CtxPlanePhysicsLast,
-                    ctxRule(SimDialog::PhysicsParameters));
-    c.OnUpdate(cmd::CtxSzenerieAuswaehlen, ctxRule(SimDialog::SzenerieAuswaehlen));
 }
 
 void CSimApp::RebuildMenus() {
@@ -195,11 +178,11 @@ void CSimApp::BuildDisplayModeMenu() {
 }
 
 void CSimApp::InsertLanguageMenu() {
-    if (LanguageCount < 1) return;
+    if (shell_.LanguageCount < 1) return;
     languageMenu_ = new QMenu(QString::fromStdString(Str(61288)), frame_.get());
-    for (int i = 0; i < LanguageCount; ++i)
+    for (int i = 0; i < shell_.LanguageCount; ++i)
         languageMenu_->addAction(commands_.CreateAction(
-            cmd::LanguageFirst + i, QString::fromStdString(LanguageNames[static_cast<std::size_t>(i)]),
+            cmd::LanguageFirst + i, QString::fromStdString(shell_.LanguageNames[static_cast<std::size_t>(i)]),
             languageMenu_));
     commands_.Track(languageMenu_);
     const auto top = frame_->menuBar()->actions();
@@ -210,14 +193,14 @@ void CSimApp::InsertLanguageMenu() {
 }
 
 void CSimApp::SetLanguage(int index) {
-    if (index == CurrentLanguage || index < 0 || index >= LanguageCount) return;
-    const std::string name = LanguageNames[static_cast<std::size_t>(index)];
+    if (index == shell_.CurrentLanguage || index < 0 || index >= shell_.LanguageCount) return;
+    const std::string name = shell_.LanguageNames[static_cast<std::size_t>(index)];
     // A pack that cannot be read keeps the language in force.
     if (!LoadLanguageResources(AppResources(), name)) return;
     platform::ApplyQtTranslation(AppResources());
     RebuildMenus();
     BuildDisplayModeMenu();
-    CurrentLanguage = index;
+    shell_.CurrentLanguage = index;
     InsertLanguageMenu();
     UpdateLinkMenus();
     UpdateTitle();
@@ -264,7 +247,7 @@ void CSimApp::OnAppAbout() {
     QString site = QString::fromStdString(MenuItemText(AppResources().Menu(kMainMenu).items, cmd::WebSite));
     const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", site.remove('&').toStdString());
     if (r == 1175) OnWebSite();
-    if (r == 1176 && DialogAvailable(SimDialog::PlayAllDemos)) PlayAllDemos();
+    if (r == 1176) PlayAllDemos();
     if (SimWasRunning) OnSimStart();
 }
 
@@ -278,23 +261,20 @@ void CSimApp::OnStartModelEditor() {
 }
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
-    const std::string lang = CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
-                                 ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
-                                 : std::string("deutsch");
+    const std::string lang = shell_.HelpLanguage();
     const std::string page = HelpPagePath(lang, topic);
-    if (!platform::OpenDocument(page)) AppMessages().Show(platform::FormatC(Str(61319).c_str(), 2));
+    if (!platform::OpenDocument(page))
+        AppMessages().Show(platform::FormatC(Str(sid::HomepageError).c_str(), 2));
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {
-    const std::string lang = CurrentLanguage >= 0 && CurrentLanguage < LanguageCount
-                                 ? LanguageNames[static_cast<std::size_t>(CurrentLanguage)]
-                                 : std::string("deutsch");
+    const std::string lang = shell_.HelpLanguage();
     return ::HelpTopicExists(lang, topic);
 }
 
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
-    OpenWebLink(url, AppMessages(), Str(61319));
+    OpenWebLink(url, AppMessages(), Str(sid::HomepageError));
 }
 
 // The maker's web site: there is none, so the shipped help's start page stands for it.
@@ -313,7 +293,7 @@ void CSimApp::OnSceneryLink() {
 
 void CSimApp::OnChannelMonitor() {
     if (SimRunning && SimFullScreen) OnSimStop();
-    if (MonitorOpenCount >= 24 || !DialogAvailable(SimDialog::ChannelMonitor)) return;
+    if (MonitorOpenCount >= 24) return;
     ChannelMonitorDialog();
 }
 
@@ -358,7 +338,7 @@ void CSimApp::OnSimulationOpen() {
 }
 
 void CSimApp::OnFullScreen(int on, int mode) {
-    SimWasRunning = SimRunning && RecorderStateNow() == 0;
+    SimWasRunning = SimRunning && RecorderStateNow() == RECORDER_IDLE;
     OnSimStop();
     SimFullScreen = on;
     FullScreenModeIndex = mode;
@@ -446,7 +426,7 @@ void CSimApp::OnHoverTraining() {
     Training.hoverTail = Training.hoverPitch = Training.hoverRoll = Training.hoverCollective = false;
     Switches.HELISTART_PANO = savedKind;
     Switches.HELISTART_PANO_EXT = savedExt;
-    frame_->SetPaneText(0, QString::fromStdString(Str(61287)));
+    frame_->SetPaneText(0, QString::fromStdString(Str(sid::Ready)));
     DrawStillFrame();
     if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
         WaitTransmitterOff(frame_.get());
@@ -476,7 +456,7 @@ void CSimApp::OnTorqueTraining() {
     Training.torqueActive = Training.torqueAileron = Training.torqueElevator = Training.torqueRudder = false;
     Switches.FLUGZEUGSTART_PANO = savedKind;
     Switches.FLUGZEUGSTART_PANO_EXT = savedExt;
-    frame_->SetPaneText(0, QString::fromStdString(Str(61287)));
+    frame_->SetPaneText(0, QString::fromStdString(Str(sid::Ready)));
     DrawStillFrame();
     if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
         WaitTransmitterOff(frame_.get());
@@ -510,7 +490,7 @@ void CSimApp::OnGraphicsDriver() {
         }
         if (!device_) {
             // Neither device: nothing can be drawn or flown; end as a failed start-up does.
-            AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+            AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
             exitCode = 1;
             QApplication::exit(1);
             return;
@@ -541,7 +521,7 @@ void CSimApp::OnGraphicsCard() {
             }
         }
         if (!device_) {
-            AppMessages().Show(3, MessageButtons::Ok, MessageIcon::Stop);
+            AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
             exitCode = 1;
             QApplication::exit(1);
             return;
@@ -554,7 +534,7 @@ void CSimApp::OnGraphicsCard() {
 void CSimApp::RecreateDevice() {
     // Display-mode items of the old device go; those of the new one come.
     RebuildMenus();
-    if (LanguageCount >= 2) InsertLanguageMenu();
+    if (shell_.LanguageCount >= 2) InsertLanguageMenu();
     SimFullScreen = 0;
     FullScreenModeIndex = -1;
     VSync = 1;
@@ -629,15 +609,16 @@ void CSimApp::ViewResized() {
     if (!SimRunning) Renderer.RenderFrame(1);
 }
 
-void CSimApp::ViewKeyDown(int vk, bool plus, bool minus) {
-    const bool autorotationKey = (vk == 'A' || vk == 0x61) &&
+void CSimApp::ViewKeyDown(int key, bool plus, bool minus) {
+    const bool autorotationKey = (key == 'A' || key == vk::Numpad1) &&
                                  FunktionTable[FN_AUTOROTATION].channel == NO_CHANNEL &&
                                  !Training.hoverCollective;
-    static const int simKeys[] = {0x73, 0x2E, 0x1B, 0x25, 0x27, 0x26, 0x28, 0x21, 0x22, 0x24, 0x20};
+    static const int simKeys[] = {vk::F4,   vk::Delete, vk::Escape,   vk::Left, vk::Right, vk::Up,
+                                  vk::Down, vk::PageUp, vk::PageDown, vk::Home, vk::Space};
     const bool simKey =
-        std::find(std::begin(simKeys), std::end(simKeys), vk) != std::end(simKeys) || autorotationKey;
+        std::find(std::begin(simKeys), std::end(simKeys), key) != std::end(simKeys) || autorotationKey;
     if (simKey) {
-        PendingKey = vk;
+        PendingKey = key;
         if (!SimRunning) {
             Simulation.pendingKey = PendingKey;
             PendingKey = 0;
@@ -724,7 +705,7 @@ void CSimApp::ViewMouseRelease(QPoint) {
             frame_->View()->unsetCursor();
         }
         if (startOnRelease_) OnSimStart();
-    } else if ((SimFullScreen || startOnRelease_) && RecorderStateNow() != 3) {
+    } else if ((SimFullScreen || startOnRelease_) && RecorderStateNow() != RECORDER_PLAYBACK) {
         OnSimStop();
     }
     startOnRelease_ = false;
@@ -757,7 +738,7 @@ void CSimApp::ViewContextMenu(QPoint global, QPoint local) {
         if (WorldModel->windsockFrame) WorldModel->windsockFrame->Pick(windsock, x, y);
     }
     const ViewMenuChoice choice =
-        ChooseViewMenu(model, scenery, windsock, RecorderStateNow() == 3 && SimRunning);
+        ChooseViewMenu(model, scenery, windsock, RecorderStateNow() == RECORDER_PLAYBACK && SimRunning);
     if (choice == ViewMenuChoice::Windsock) {
         commands_.Execute(cmd::CtxWind);
         return;

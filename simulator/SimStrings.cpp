@@ -5,23 +5,26 @@
 
 void RegisterSimulatorResources(platform::ResourceRegistry& r) {
     r.AddStrings({
-        {1, "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.\r\n"
-            "Stellen Sie in den Anzeigeeinstellungen Ihrer Arbeitsumgebung eine Farbtiefe von 16 oder "
-            "32 Bit (24 Bit unter X11) ein und starten Sie TALVER erneut."},
-        {3, "Es konnte kein Grafiktreiber mit OpenGL 3.3 gefunden werden!"},
+        {sid::NeedsColourDepth,
+         "Dieses Programm benötigt einen Anzeigemodus mit einer Farbtiefe von 16 oder 32 Bit.\r\n"
+         "Stellen Sie in den Anzeigeeinstellungen Ihrer Arbeitsumgebung eine Farbtiefe von 16 oder "
+         "32 Bit (24 Bit unter X11) ein und starten Sie TALVER erneut."},
+        {sid::NoGraphicsDriver, "Es konnte kein Grafiktreiber mit OpenGL 3.3 gefunden werden!"},
         {5, "Vollbild in "},
         {6, "Es konnte kein TALVER-Interface gefunden werden !\r\nBitte überprüfen Sie die korrekte "
             "Installation."},
-        {7, "Es wurde kein hardwarebeschleunigter Grafiktreiber gefunden.\r\n"
-            "Eine flüssige Simulation wird so nicht möglich sein.\r\n\r\n"
-            "Abhilfe schaffen kann:\r\n"
-            " - ein Neustart in einer anderen Bildschirmauflösung,\r\n"
-            " - ein aktueller Grafiktreiber (die Simulation läuft zur Zeit auf dem Software-Renderer),\r\n"
-            " - eine neuere Grafikkarte."},
-        {8, "Simulation läuft mit %2.0f fps."},
-        {9, "Dieses Programm benötigt OpenGL 3.3 oder eine höhere Version."},
-        {10, "Simulation angehalten."},
-        {11, "Das TALVER-Interface antwortet nicht !\r\nBitte überprüfen Sie die korrekte Installation.  "},
+        {sid::NoHardwareDriver,
+         "Es wurde kein hardwarebeschleunigter Grafiktreiber gefunden.\r\n"
+         "Eine flüssige Simulation wird so nicht möglich sein.\r\n\r\n"
+         "Abhilfe schaffen kann:\r\n"
+         " - ein Neustart in einer anderen Bildschirmauflösung,\r\n"
+         " - ein aktueller Grafiktreiber (die Simulation läuft zur Zeit auf dem Software-Renderer),\r\n"
+         " - eine neuere Grafikkarte."},
+        {sid::SimulationFps, "Simulation läuft mit %2.0f fps."},
+        {sid::NeedsOpenGL, "Dieses Programm benötigt OpenGL 3.3 oder eine höhere Version."},
+        {sid::SimulationStopped, "Simulation angehalten."},
+        {sid::InterfaceNotAnswering,
+         "Das TALVER-Interface antwortet nicht !\r\nBitte überprüfen Sie die korrekte Installation.  "},
         {25, "TALVER Modellflugsimulation"},
         {26, " (geändert)"},
         {30, " und "},
@@ -35,10 +38,10 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {38, "\r\n\r\nMöchten Sie die Kanalzuordnung jetzt ändern ?"},
         {39, "Die Kanäle "},
         {40, " sind jeweils mehreren Steuerfunktionen zugeordnet."},
-        {61204,
+        {sid::NoHardwareDriverStart,
          "Der gewählte Grafiktreiber ist nicht hardwarebeschleunigt.   \r\nEine flüssige Simulation wird "
          "nicht möglich sein.\r\n\r\nMöchten Sie die Simulation trotzdem starten ?"},
-        {61205, "Simulation läuft ..."},
+        {sid::SimulationRunning, "Simulation läuft ..."},
         {61206, "Beim Wechsel in den Vollbildmodus ist ein Fehler aufgetreten.\r\nDie Simulation erfolgt im "
                 "Fenster."},
         {61208, "Fehler beim Lesen der Modelldarstellung !"},
@@ -51,12 +54,12 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {61223, "Roll, "},
         {61224, "Pitch, "},
         {61225, "Heckrotor, "},
-        {61246, "Fehler beim Schreiben der .INI-Datei ! "},
-        {61287, "Bereit."},
+        {sid::IniWriteError, "Fehler beim Schreiben der .INI-Datei ! "},
+        {sid::Ready, "Bereit."},
         {61288, "Sprach&e"},
-        {61296, "Flugaufzeichnung (%d KBytes)."},
-        {61298, "Fehler beim Schreiben der Datei !"},
-        {61319, "Fehler %d beim Aufruf der Homepage."},
+        {sid::RecordingKBytes, "Flugaufzeichnung (%d KBytes)."},
+        {sid::FileWriteError, "Fehler beim Schreiben der Datei !"},
+        {sid::HomepageError, "Fehler %d beim Aufruf der Homepage."},
         {61327, "Torque-Trainer: Sie steuern Motordrossel, "},
         {61328, "Höhenruder, "},
         {61329, "Seitenruder, "},
@@ -67,7 +70,6 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {61353, "Ansicht von rechts"},
         {61357, "Ansicht von oben"},
         {61358, "Ansicht von unten"},
-        {sid::DialogNotAvailable, "Dieser Dialog ist in dieser Version noch nicht verfügbar."},
         {sid::EditorMissing, "Der Modelleditor TOQ wurde nicht gefunden:\r\n%s"},
         {sid::AlreadyRunning, "TALVER läuft bereits auf dieser Anzeige mit dem Arbeitsordner %s; "
                               "sein Fenster wurde nach vorn geholt."},

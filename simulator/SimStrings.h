@@ -4,10 +4,23 @@ namespace platform {
 class ResourceRegistry;
 }
 
-// String ids of our own (beside the system's).
+// String ids by name: the system's, and our own from 900.
 namespace sid {
 enum : int {
-    DialogNotAvailable = 900,
+    NeedsColourDepth = 1,
+    NoGraphicsDriver = 3,
+    NoHardwareDriver = 7,
+    SimulationFps = 8,
+    NeedsOpenGL = 9,
+    SimulationStopped = 10,
+    InterfaceNotAnswering = 11,
+    NoHardwareDriverStart = 61204,
+    SimulationRunning = 61205,
+    IniWriteError = 61246,
+    Ready = 61287,
+    RecordingKBytes = 61296,
+    FileWriteError = 61298,
+    HomepageError = 61319,
     EditorMissing = 901,
     SoftwareRenderer = 902,
     AboutNotice = 903,

@@ -1,5 +1,6 @@
 #include "simulator/SimView.h"
 
+#include "flight/KeyCodes.h"
 #include "simulator/SimApp.h"
 
 #include <QKeyEvent>
@@ -22,31 +23,31 @@ void CSimView::resizeEvent(QResizeEvent*) {
 int VirtualKeyOf(int key, bool keypad) {
     switch (key) {
     case Qt::Key_F4:
-        return 0x73;
+        return vk::F4;
     case Qt::Key_Delete:
-        return 0x2E;
+        return vk::Delete;
     case Qt::Key_Escape:
-        return 0x1B;
+        return vk::Escape;
     case Qt::Key_Left:
-        return 0x25;
+        return vk::Left;
     case Qt::Key_Right:
-        return 0x27;
+        return vk::Right;
     case Qt::Key_Up:
-        return 0x26;
+        return vk::Up;
     case Qt::Key_Down:
-        return 0x28;
+        return vk::Down;
     case Qt::Key_PageUp:
-        return 0x21;
+        return vk::PageUp;
     case Qt::Key_PageDown:
-        return 0x22;
+        return vk::PageDown;
     case Qt::Key_Home:
-        return 0x24;
+        return vk::Home;
     case Qt::Key_Space:
-        return 0x20;
+        return vk::Space;
     case Qt::Key_A:
         return 'A';
     case Qt::Key_1:
-        return keypad ? 0x61 : '1';
+        return keypad ? vk::Numpad1 : '1';
     default:
         if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
         if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;

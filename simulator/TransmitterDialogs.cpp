@@ -183,7 +183,7 @@ bool QtCalibrationUi::ConfirmStart() {
 
 void QtCalibrationUi::ProgressBegin(int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    progress_ = new CNullstellungDlg(nullptr);
+    progress_ = std::make_unique<CNullstellungDlg>(nullptr);
     progress_->progress->setRange(0, count);
     progress_->progress->setValue(0);
     progress_->show();
@@ -197,8 +197,7 @@ void QtCalibrationUi::Progress(int done) {
 }
 
 void QtCalibrationUi::ProgressEnd() {
-    delete progress_;
-    progress_ = nullptr;
+    progress_.reset();
     QApplication::restoreOverrideCursor();
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -74,7 +75,7 @@ class QtCalibrationUi : public CalibrationUi {
     std::function<bool()> wait_;
     std::function<void()> search_, save_;
     std::function<void(const std::string&)> help_;
-    CNullstellungDlg* progress_ = nullptr;
+    std::unique_ptr<CNullstellungDlg> progress_;
 };
 
 class CKanalzuordnungDlg : public QDialog {

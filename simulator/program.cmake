@@ -2,7 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 set_target_properties(simulator PROPERTIES AUTOMOC ON)
 target_sources(simulator PRIVATE
-  AppState.cpp Commands.cpp DeviceChoice.cpp DialogsPending.cpp MainFrame.cpp Settings.cpp ShellDialogs.cpp
+  AppState.cpp Commands.cpp DeviceChoice.cpp MainFrame.cpp Settings.cpp ShellDialogs.cpp
   SimFullScreen.cpp ViewMenu.cpp ViewMenu.h ShellActions.cpp ShellActions.h StartLists.cpp StartLists.h
   ShellLogic.cpp SimApp.cpp SimCommands.cpp SimMain.cpp SimStrings.cpp SimView.cpp StartSettings.cpp StartSettings.h
   AppState.h Commands.h DeviceChoice.h Dialogs.h MainFrame.h Settings.h ShellDialogs.h ShellLogic.h SimApp.h

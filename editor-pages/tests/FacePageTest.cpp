@@ -7,7 +7,7 @@
 #include "PageTestSupport.h"
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModF.h"
+#include "editor-pages/FacePage.h"
 #include "platform/ui/Controls.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "PageTestSupport.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModG.h"
+#include "editor-pages/GearPage.h"
 #include "platform/ui/Controls.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "PageTestSupport.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModObj.h"
-#include "editor-pages/ModP.h"
+#include "editor-pages/ObjectPage.h"
+#include "editor-pages/PointPage.h"
 #include "platform/ui/FileDialogService.h"
 
 namespace {

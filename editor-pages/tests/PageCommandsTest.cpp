@@ -7,9 +7,9 @@
 
 #include "PageTestSupport.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModF.h"
-#include "editor-pages/ModObj.h"
-#include "editor-pages/ModP.h"
+#include "editor-pages/FacePage.h"
+#include "editor-pages/ObjectPage.h"
+#include "editor-pages/PointPage.h"
 #include "editor/ModelSheet.h"
 #include "editor/PageCommands.h"
 #include "modeldata/FaceOps.h"

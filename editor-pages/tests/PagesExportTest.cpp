@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "PageTestSupport.h"
+#include "editor-pages/ColourPage.h"
+#include "editor-pages/ControlSurfacePage.h"
+#include "editor-pages/CylinderPage.h"
 #include "editor-pages/ElementPageSupport.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModR.h"
-#include "editor-pages/ModRGB.h"
-#include "editor-pages/ModRot.h"
-#include "editor-pages/ModT.h"
-#include "editor-pages/ModZ.h"
+#include "editor-pages/RotorPage.h"
+#include "editor-pages/WheelPage.h"
 #include "engine/SimModel.h"
 #include "modeldata/FaceOps.h"
 #include "modeldata/tests/SimReadBack.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModF.h"
+#include "editor-pages/FacePage.h"
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
 #include "editor/PageCommands.h"
@@ -101,7 +101,7 @@ class PhotoAcceptanceTest : public ::testing::Test {
         InstallPhotoHooks(*app);
         PhotoModelTypeQuestion() = [] { return 0; }; // a helicopter
         auto* view = new CView3D(true);
-        app->m_pView3D = view; // the application owns it
+        app->m_pView3D.reset(view); // the application owns it
         theView3D = view;
         view->CreateScene();
         ASSERT_EQ(view->CreateDeviceAndViewport(400, 300), 0);
@@ -238,6 +238,231 @@ class PhotoAcceptanceTest : public ::testing::Test {
         }
     }
 
+    // Steps of the journey below.
+    void OpenBitmapAndDeclareViews() {
+        // 1. The shipped bitmap, a helicopter.
+        ASSERT_TRUE(OpenMultiViewBitmapFile(*app, (tmp.Path() / "Hubschrauber.bmp").string()));
+        ASSERT_NE(Photo().textureWnd, nullptr);
+        EXPECT_EQ(model.modelType, 0);
+        truth.SetBitmapSize(Photo().bitmap.width(), Photo().bitmap.height());
+
+        // 2. Three views declared by rubber bands on the photographs' frames.
+        for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT})
+            DefineView(code, truth.Rect(code));
+        EXPECT_EQ(app->m_Views.dim.slot, 0) << "the side view carries the rotor radius";
+    }
+    void PlaceOriginsAndDimension() {
+        // 3. Calibration: origins, the rotor radius from the hub to the blade tip, two isolines per axis.
+        for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT})
+            PlaceOrigin(code);
+        for (int end : {1, 2}) {
+            Paint(VIEW_LEFT);
+            const ViewDimension& d = app->m_Views.dim;
+            const QPoint at = end == 1 ? QPoint(d.clientX1, d.clientY1) : QPoint(d.clientX2, d.clientY2);
+            Drag(VIEW_LEFT, at, Client(VIEW_LEFT, truth.DimensionEnd(end)), MODE_PLACE_DIMENSION);
+        }
+    }
+    void ChooseTarget(Vector3& target) {
+        // The planes of the isolines: one in each half of the helicopter's extent, clear of the spots
+        // the point is taken at below (a press there must find the point, not an isoline).
+        // The point to place: the first of the helicopter's own points off every axis plane.
+        target = {0, 0, 0};
+        for (int i = 0; i < heli->pointCount; ++i) {
+            const ModelPoint& q = heli->points[i];
+            if (std::fabs(q.x) > 0.04f && std::fabs(q.y) > 0.04f && std::fabs(q.z) > 0.04f) {
+                target = {q.x, q.y, q.z};
+                break;
+            }
+        }
+        ASSERT_NE(target.x, 0.0f);
+    }
+    void PlaceIsoLines(const Vector3& target, const Vector3& start) {
+        double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+        for (int i = 0; i < heli->pointCount; ++i) {
+            const float c[3] = {heli->points[i].x, heli->points[i].y, heli->points[i].z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min<double>(lo[k], c[k]);
+                hi[k] = std::max<double>(hi[k], c[k]);
+            }
+        }
+        for (int axis : {Z_AXE, Y_AXE, X_AXE})
+            for (const auto& fractions : {std::vector<double>{0.2, 0.25, 0.3, 0.15, 0.35, 0.1},
+                                          std::vector<double>{0.8, 0.75, 0.7, 0.85, 0.65, 0.9}})
+                for (double f : fractions) {
+                    const double value = lo[axis] + (hi[axis] - lo[axis]) * f;
+                    const float h[3] = {target.x, target.y, target.z}, st[3] = {start.x, start.y, start.z};
+                    if (std::fabs(value - h[axis]) < 0.015 || std::fabs(value - st[axis]) < 0.015) continue;
+                    PlaceIsoLinePair(axis, value);
+                    break;
+                }
+        ASSERT_EQ(app->m_Views.CountIsoLines(0), 4);
+        ASSERT_EQ(app->m_Views.CountIsoLines(1), 4);
+        ASSERT_EQ(app->m_Views.CountIsoLines(2), 4);
+    }
+    void CheckCalibration() {
+        for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT})
+            Paint(code); // the top and front views derive their origins along the shared axis
+        EXPECT_EQ(app->m_Views.FindView(VIEW_TOP)->cal.axes[X_AXE].state, 2);
+        EXPECT_EQ(app->m_Views.FindView(VIEW_FRONT)->cal.axes[X_AXE].state, 2);
+        // Calibrated: the helicopter's own points land where the photographs show them.
+        for (int i = 0; i < heli->pointCount; i += 5) {
+            const Vector3 p{heli->points[i].x, heli->points[i].y, heli->points[i].z};
+            for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT}) {
+                const D2 ours = Bitmap(code, p), theirs = truth.At(code, p);
+                EXPECT_NEAR(ours.x, theirs.x, 2.5) << "point " << i << " view " << code;
+                EXPECT_NEAR(ours.y, theirs.y, 2.5) << "point " << i << " view " << code;
+            }
+        }
+    }
+    void PlacePointFromTwoViews(const Vector3& start, const Vector3& target, int& p) {
+        // 4. That point placed from two views: the side view gives y and z, the top view x and z.
+        p = InsertPoint(*app, start);
+        ASSERT_EQ(p, 0);
+        Drag(VIEW_LEFT, Client(VIEW_LEFT, Bitmap(VIEW_LEFT, start)),
+             Client(VIEW_LEFT, truth.At(VIEW_LEFT, target)), MODE_MOVE_POINT);
+        const Vector3 afterSide{model.points[p].x, model.points[p].y, model.points[p].z};
+        EXPECT_FLOAT_EQ(afterSide.x, start.x) << "the side view cannot measure x";
+        Drag(VIEW_TOP, Client(VIEW_TOP, Bitmap(VIEW_TOP, afterSide)),
+             Client(VIEW_TOP, truth.At(VIEW_TOP, target)), MODE_MOVE_POINT);
+        EXPECT_NEAR(model.points[p].x, target.x, 0.01);
+        EXPECT_NEAR(model.points[p].y, target.y, 0.01);
+        EXPECT_NEAR(model.points[p].z, target.z, 0.01);
+    }
+    void DefineAndTextureFace(CModF& page, int p, const Vector3& target, int& targetCorner) {
+        // 5. Two more points, and a face defined by clicking its corners in the top view.
+        const int a = InsertPoint(*app, {target.x + 0.12f, target.y, target.z - 0.25f});
+        const int b = InsertPoint(*app, {target.x - 0.12f, target.y, target.z - 0.25f});
+        page.UpdateList(-1);
+        page.define->click();
+        ASSERT_TRUE(PageCmds().Defining(ModelPage::Face));
+        Paint(VIEW_TOP);
+        for (int corner : {p, a, b, p})
+            Window(VIEW_TOP).MouseDown(Client(VIEW_TOP, Bitmap(VIEW_TOP, PointPos(model, corner))));
+        EXPECT_FALSE(PageCmds().Defining(ModelPage::Face)) << "the first corner again ends the definition";
+        ASSERT_EQ(model.groupCount, 1);
+        const ModelGroup& face = model.groups[0];
+        ASSERT_EQ(face.g.f.count, 3);
+        const int* corners = model.pool.data + face.g.f.corners.Index();
+        const int clicked[] = {p, a, b};
+        EXPECT_TRUE(std::is_permutation(corners, corners + 3, clicked));
+        targetCorner = static_cast<int>(std::find(corners, corners + 3, p) - corners);
+        // Textured from the top view, which shows the fuselage there.
+        page.List()->selectRow(0);
+        const int item = page.front->findData(VIEW_TOP);
+        ASSERT_GE(item, 0);
+        page.front->setCurrentIndex(item);
+        emit page.front->activated(item);
+        EXPECT_EQ(face.g.f.texture, VIEW_TOP);
+    }
+    void ShowFaceIn3DView(const Vector3& target, int targetCorner) {
+        const ModelGroup& face = model.groups[0];
+        // 6. The 3D view shows the face with the photograph on it.
+        modelSnapshot.pointCount = -1;
+        ::RefreshModel3D();
+        const D2 corner = Bitmap(VIEW_TOP, target);
+        EXPECT_NEAR(model.pool.data[face.g.f.tu.Index() + targetCorner] / 50.0, corner.x, 1.0);
+        EXPECT_NEAR(model.pool.data[face.g.f.tv.Index() + targetCorner] / 50.0, corner.y, 1.0);
+        CView3D& view = *app->m_pView3D;
+        app->ViewFlags() &= ~VF_AXES;
+        view.SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        view.Turn(0, -90); // tilted: the face lies flat
+        view.Zoom(120, 1.0);
+        view.Zoom(120, 1.0);
+        view.RenderScene();
+        if (const char* dir = std::getenv("TALVER_TEST_PICTURES"); dir && *dir) {
+            platform::SaveImageFile(std::string(dir) + "/PhotoAcceptance_3D.png", view.Picture(),
+                                    platform::ImageFileType::Png);
+            Paint(VIEW_TOP).save(QString::fromStdString(std::string(dir) + "/PhotoAcceptance_TopView.png"));
+            Paint(VIEW_LEFT).save(QString::fromStdString(std::string(dir) + "/PhotoAcceptance_SideView.png"));
+        }
+        // The face, tilted towards the viewer, covers part of the view's grey in the photograph's colours.
+        int covered = 0;
+        const platform::Image& pic = view.Picture();
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x) {
+                const std::uint8_t* px = pic.Pixel(x, y);
+                covered += std::abs(px[0] - 77) + std::abs(px[1] - 77) + std::abs(px[2] - 77) > 30;
+            }
+        EXPECT_GT(covered, 400);
+    }
+    void CheckFaceFollowsPhotograph() {
+        const ModelGroup& face = model.groups[0];
+        const int* corners = model.pool.data + face.g.f.corners.Index();
+        CView3D& view = *app->m_pView3D;
+        const platform::Image& pic = view.Picture();
+        // Each pixel of the face has the photograph's colour where the face's texture coordinates put
+        // it, up to the light's brightness: across the fuselage's red, the canopy's dark and the paper's
+        // white the two go together. The place on the bitmap comes from where the pick meets the face,
+        // between its corners' coordinates (not from the drawn mesh's own).
+        std::vector<double> drawn, photo;
+        const QImage& bitmap = Photo().bitmap;
+        platform::D3DXVECTOR3 cornerAt[3];
+        D2 cornerOnBitmap[3];
+        const platform::D3DXMATRIX toWorld = view.ModelFrame()->World();
+        for (int k = 0; k < 3; ++k) {
+            const Vector3 q = PointPos(model, corners[k]);
+            const platform::D3DXVECTOR3 local(-q.x, q.y, q.z);
+            platform::D3DXVec3TransformCoord(&cornerAt[k], &local, &toWorld);
+            cornerOnBitmap[k] = {model.pool.data[face.g.f.tu.Index() + k] / 50.0,
+                                 model.pool.data[face.g.f.tv.Index() + k] / 50.0};
+        }
+        const auto onBitmap = [&](const platform::D3DXVECTOR3& at) {
+            auto dot = [](const platform::D3DXVECTOR3& a, const platform::D3DXVECTOR3& b) {
+                return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                       static_cast<double>(a.z) * b.z;
+            };
+            const platform::D3DXVECTOR3 e1 = cornerAt[1] - cornerAt[0], e2 = cornerAt[2] - cornerAt[0],
+                                        d = at - cornerAt[0];
+            const double s11 = dot(e1, e1), s12 = dot(e1, e2), s22 = dot(e2, e2), p1 = dot(d, e1),
+                         p2 = dot(d, e2);
+            const double det = s11 * s22 - s12 * s12, v = (s22 * p1 - s12 * p2) / det,
+                         w = (s11 * p2 - s12 * p1) / det;
+            const double u = 1 - v - w;
+            return D2{u * cornerOnBitmap[0].x + v * cornerOnBitmap[1].x + w * cornerOnBitmap[2].x,
+                      u * cornerOnBitmap[0].y + v * cornerOnBitmap[1].y + w * cornerOnBitmap[2].y};
+        };
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x) {
+                const auto hits =
+                    view.Viewport()->Pick(view.ModelFrame(), static_cast<float>(x), static_cast<float>(y));
+                if (hits.empty() || view.pick.FindGroup(static_cast<platform::rm::RmMesh*>(hits[0].visual),
+                                                        hits[0].group, hits[0].face) != 0)
+                    continue;
+                const D2 texel = onBitmap(hits[0].position);
+                const int bx = static_cast<int>(std::lround(texel.x)),
+                          by = static_cast<int>(std::lround(texel.y));
+                if (bx < 1 || by < 1 || bx + 1 >= bitmap.width() || by + 1 >= bitmap.height()) continue;
+                double mean[3] = {0, 0, 0}; // the texels around: a screen pixel covers about that many
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QRgb t = bitmap.pixel(bx + dx, by + dy);
+                        mean[0] += qRed(t) / 9.0, mean[1] += qGreen(t) / 9.0, mean[2] += qBlue(t) / 9.0;
+                    }
+                const std::uint8_t* px = pic.Pixel(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    drawn.push_back(px[2 - c]);
+                    photo.push_back(mean[c]);
+                }
+            }
+        ASSERT_GT(drawn.size(), 3u * 200) << "the face covers too few pixels to compare";
+        const auto spread = [](const std::vector<double>& v) {
+            double m = 0, s = 0;
+            for (double a : v)
+                m += a / static_cast<double>(v.size());
+            for (double a : v)
+                s += (a - m) * (a - m);
+            return std::make_pair(m, std::sqrt(s / static_cast<double>(v.size())));
+        };
+        const auto [drawnMean, drawnSpread] = spread(drawn);
+        const auto [photoMean, photoSpread] = spread(photo);
+        ASSERT_GT(photoSpread, 30) << "the photograph under the face is too plain to tell";
+        double together = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            together += (drawn[i] - drawnMean) * (photo[i] - photoMean) / static_cast<double>(drawn.size());
+        EXPECT_GT(drawnSpread > 0 ? together / (drawnSpread * photoSpread) : 0.0, 0.85)
+            << "the face's colours do not follow the photograph";
+    }
+
     testing_support::TempDir tmp;
     platform::ScriptedMessageService messages;
     std::unique_ptr<CEditorApp> app;
@@ -246,213 +471,20 @@ class PhotoAcceptanceTest : public ::testing::Test {
 };
 
 TEST_F(PhotoAcceptanceTest, ThreeViewsCalibratedAPointFromTwoViewsAndAFaceInThe3DView) {
-    // 1. The shipped bitmap, a helicopter.
-    ASSERT_TRUE(OpenMultiViewBitmapFile(*app, (tmp.Path() / "Hubschrauber.bmp").string()));
-    ASSERT_NE(Photo().textureWnd, nullptr);
-    EXPECT_EQ(model.modelType, 0);
-    truth.SetBitmapSize(Photo().bitmap.width(), Photo().bitmap.height());
-
-    // 2. Three views declared by rubber bands on the photographs' frames.
-    for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT})
-        DefineView(code, truth.Rect(code));
-    EXPECT_EQ(app->m_Views.dim.slot, 0) << "the side view carries the rotor radius";
-
-    // 3. Calibration: origins, the rotor radius from the hub to the blade tip, two isolines per axis.
-    for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT})
-        PlaceOrigin(code);
-    for (int end : {1, 2}) {
-        Paint(VIEW_LEFT);
-        const ViewDimension& d = app->m_Views.dim;
-        const QPoint at = end == 1 ? QPoint(d.clientX1, d.clientY1) : QPoint(d.clientX2, d.clientY2);
-        Drag(VIEW_LEFT, at, Client(VIEW_LEFT, truth.DimensionEnd(end)), MODE_PLACE_DIMENSION);
-    }
-    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
-    for (int i = 0; i < heli->pointCount; ++i) {
-        const float c[3] = {heli->points[i].x, heli->points[i].y, heli->points[i].z};
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min<double>(lo[k], c[k]);
-            hi[k] = std::max<double>(hi[k], c[k]);
-        }
-    }
-    // The planes of the isolines: one in each half of the helicopter's extent, clear of the spots
-    // the point is taken at below (a press there must find the point, not an isoline).
-    // The point to place: the first of the helicopter's own points off every axis plane.
+    ASSERT_NO_FATAL_FAILURE(OpenBitmapAndDeclareViews());
+    ASSERT_NO_FATAL_FAILURE(PlaceOriginsAndDimension());
     Vector3 target{0, 0, 0};
-    for (int i = 0; i < heli->pointCount; ++i) {
-        const ModelPoint& q = heli->points[i];
-        if (std::fabs(q.x) > 0.04f && std::fabs(q.y) > 0.04f && std::fabs(q.z) > 0.04f) {
-            target = {q.x, q.y, q.z};
-            break;
-        }
-    }
-    ASSERT_NE(target.x, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(ChooseTarget(target));
     const Vector3 start{-0.03f, -0.05f, 0.04f}; // clear of the axes
-    for (int axis : {Z_AXE, Y_AXE, X_AXE})
-        for (const auto& fractions : {std::vector<double>{0.2, 0.25, 0.3, 0.15, 0.35, 0.1},
-                                      std::vector<double>{0.8, 0.75, 0.7, 0.85, 0.65, 0.9}})
-            for (double f : fractions) {
-                const double value = lo[axis] + (hi[axis] - lo[axis]) * f;
-                const float h[3] = {target.x, target.y, target.z}, st[3] = {start.x, start.y, start.z};
-                if (std::fabs(value - h[axis]) < 0.015 || std::fabs(value - st[axis]) < 0.015) continue;
-                PlaceIsoLinePair(axis, value);
-                break;
-            }
-    ASSERT_EQ(app->m_Views.CountIsoLines(0), 4);
-    ASSERT_EQ(app->m_Views.CountIsoLines(1), 4);
-    ASSERT_EQ(app->m_Views.CountIsoLines(2), 4);
-    for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT})
-        Paint(code); // the top and front views derive their origins along the shared axis
-    EXPECT_EQ(app->m_Views.FindView(VIEW_TOP)->cal.axes[X_AXE].state, 2);
-    EXPECT_EQ(app->m_Views.FindView(VIEW_FRONT)->cal.axes[X_AXE].state, 2);
-    // Calibrated: the helicopter's own points land where the photographs show them.
-    for (int i = 0; i < heli->pointCount; i += 5) {
-        const Vector3 p{heli->points[i].x, heli->points[i].y, heli->points[i].z};
-        for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FRONT}) {
-            const D2 ours = Bitmap(code, p), theirs = truth.At(code, p);
-            EXPECT_NEAR(ours.x, theirs.x, 2.5) << "point " << i << " view " << code;
-            EXPECT_NEAR(ours.y, theirs.y, 2.5) << "point " << i << " view " << code;
-        }
-    }
-
-    // 4. That point placed from two views: the side view gives y and z, the top view x and z.
-    const int p = InsertPoint(*app, start);
-    ASSERT_EQ(p, 0);
-    Drag(VIEW_LEFT, Client(VIEW_LEFT, Bitmap(VIEW_LEFT, start)),
-         Client(VIEW_LEFT, truth.At(VIEW_LEFT, target)), MODE_MOVE_POINT);
-    const Vector3 afterSide{model.points[p].x, model.points[p].y, model.points[p].z};
-    EXPECT_FLOAT_EQ(afterSide.x, start.x) << "the side view cannot measure x";
-    Drag(VIEW_TOP, Client(VIEW_TOP, Bitmap(VIEW_TOP, afterSide)),
-         Client(VIEW_TOP, truth.At(VIEW_TOP, target)), MODE_MOVE_POINT);
-    EXPECT_NEAR(model.points[p].x, target.x, 0.01);
-    EXPECT_NEAR(model.points[p].y, target.y, 0.01);
-    EXPECT_NEAR(model.points[p].z, target.z, 0.01);
-
-    // 5. Two more points, and a face defined by clicking its corners in the top view.
-    const int a = InsertPoint(*app, {target.x + 0.12f, target.y, target.z - 0.25f});
-    const int b = InsertPoint(*app, {target.x - 0.12f, target.y, target.z - 0.25f});
+    ASSERT_NO_FATAL_FAILURE(PlaceIsoLines(target, start));
+    ASSERT_NO_FATAL_FAILURE(CheckCalibration());
+    int p = -1;
+    ASSERT_NO_FATAL_FAILURE(PlacePointFromTwoViews(start, target, p));
     CModF page;
-    page.UpdateList(-1);
-    page.define->click();
-    ASSERT_TRUE(PageCmds().Defining(ModelPage::Face));
-    Paint(VIEW_TOP);
-    for (int corner : {p, a, b, p})
-        Window(VIEW_TOP).MouseDown(Client(VIEW_TOP, Bitmap(VIEW_TOP, PointPos(model, corner))));
-    EXPECT_FALSE(PageCmds().Defining(ModelPage::Face)) << "the first corner again ends the definition";
-    ASSERT_EQ(model.groupCount, 1);
-    const ModelGroup& face = model.groups[0];
-    ASSERT_EQ(face.g.f.count, 3);
-    const int* corners = model.pool.data + face.g.f.corners.Index();
-    const int clicked[] = {p, a, b};
-    EXPECT_TRUE(std::is_permutation(corners, corners + 3, clicked));
-    const int targetCorner = static_cast<int>(std::find(corners, corners + 3, p) - corners);
-    // Textured from the top view, which shows the fuselage there.
-    page.List()->selectRow(0);
-    const int item = page.front->findData(VIEW_TOP);
-    ASSERT_GE(item, 0);
-    page.front->setCurrentIndex(item);
-    emit page.front->activated(item);
-    EXPECT_EQ(face.g.f.texture, VIEW_TOP);
-
-    // 6. The 3D view shows the face with the photograph on it.
-    modelSnapshot.pointCount = -1;
-    ::RefreshModel3D();
-    const D2 corner = Bitmap(VIEW_TOP, target);
-    EXPECT_NEAR(model.pool.data[face.g.f.tu.Index() + targetCorner] / 50.0, corner.x, 1.0);
-    EXPECT_NEAR(model.pool.data[face.g.f.tv.Index() + targetCorner] / 50.0, corner.y, 1.0);
-    CView3D& view = *app->m_pView3D;
-    app->ViewFlags() &= ~VF_AXES;
-    view.SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    view.Turn(0, -90); // tilted: the face lies flat
-    view.Zoom(120, 1.0);
-    view.Zoom(120, 1.0);
-    view.RenderScene();
-    if (const char* dir = std::getenv("TALVER_TEST_PICTURES"); dir && *dir) {
-        platform::SaveImageFile(std::string(dir) + "/PhotoAcceptance_3D.png", view.Picture(),
-                                platform::ImageFileType::Png);
-        Paint(VIEW_TOP).save(QString::fromStdString(std::string(dir) + "/PhotoAcceptance_TopView.png"));
-        Paint(VIEW_LEFT).save(QString::fromStdString(std::string(dir) + "/PhotoAcceptance_SideView.png"));
-    }
-    // The face, tilted towards the viewer, covers part of the view's grey in the photograph's colours.
-    int covered = 0;
-    const platform::Image& pic = view.Picture();
-    for (int y = 0; y < pic.height; ++y)
-        for (int x = 0; x < pic.width; ++x) {
-            const std::uint8_t* px = pic.Pixel(x, y);
-            covered += std::abs(px[0] - 77) + std::abs(px[1] - 77) + std::abs(px[2] - 77) > 30;
-        }
-    EXPECT_GT(covered, 400);
-
-    // Each pixel of the face has the photograph's colour where the face's texture coordinates put
-    // it, up to the light's brightness: across the fuselage's red, the canopy's dark and the paper's
-    // white the two go together. The place on the bitmap comes from where the pick meets the face,
-    // between its corners' coordinates (not from the drawn mesh's own).
-    std::vector<double> drawn, photo;
-    const QImage& bitmap = Photo().bitmap;
-    platform::D3DXVECTOR3 cornerAt[3];
-    D2 cornerOnBitmap[3];
-    const platform::D3DXMATRIX toWorld = view.ModelFrame()->World();
-    for (int k = 0; k < 3; ++k) {
-        const Vector3 q = PointPos(model, corners[k]);
-        const platform::D3DXVECTOR3 local(-q.x, q.y, q.z);
-        platform::D3DXVec3TransformCoord(&cornerAt[k], &local, &toWorld);
-        cornerOnBitmap[k] = {model.pool.data[face.g.f.tu.Index() + k] / 50.0,
-                             model.pool.data[face.g.f.tv.Index() + k] / 50.0};
-    }
-    const auto onBitmap = [&](const platform::D3DXVECTOR3& at) {
-        auto dot = [](const platform::D3DXVECTOR3& a, const platform::D3DXVECTOR3& b) {
-            return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
-                   static_cast<double>(a.z) * b.z;
-        };
-        const platform::D3DXVECTOR3 e1 = cornerAt[1] - cornerAt[0], e2 = cornerAt[2] - cornerAt[0],
-                                    d = at - cornerAt[0];
-        const double s11 = dot(e1, e1), s12 = dot(e1, e2), s22 = dot(e2, e2), p1 = dot(d, e1),
-                     p2 = dot(d, e2);
-        const double det = s11 * s22 - s12 * s12, v = (s22 * p1 - s12 * p2) / det,
-                     w = (s11 * p2 - s12 * p1) / det;
-        const double u = 1 - v - w;
-        return D2{u * cornerOnBitmap[0].x + v * cornerOnBitmap[1].x + w * cornerOnBitmap[2].x,
-                  u * cornerOnBitmap[0].y + v * cornerOnBitmap[1].y + w * cornerOnBitmap[2].y};
-    };
-    for (int y = 0; y < pic.height; ++y)
-        for (int x = 0; x < pic.width; ++x) {
-            const auto hits =
-                view.Viewport()->Pick(view.ModelFrame(), static_cast<float>(x), static_cast<float>(y));
-            if (hits.empty() || view.pick.FindGroup(static_cast<platform::rm::RmMesh*>(hits[0].visual),
-                                                    hits[0].group, hits[0].face) != 0)
-                continue;
-            const D2 texel = onBitmap(hits[0].position);
-            const int bx = static_cast<int>(std::lround(texel.x)),
-                      by = static_cast<int>(std::lround(texel.y));
-            if (bx < 1 || by < 1 || bx + 1 >= bitmap.width() || by + 1 >= bitmap.height()) continue;
-            double mean[3] = {0, 0, 0}; // the texels around: a screen pixel covers about that many
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const QRgb t = bitmap.pixel(bx + dx, by + dy);
-                    mean[0] += qRed(t) / 9.0, mean[1] += qGreen(t) / 9.0, mean[2] += qBlue(t) / 9.0;
-                }
-            const std::uint8_t* px = pic.Pixel(x, y);
-            for (int c = 0; c < 3; ++c) {
-                drawn.push_back(px[2 - c]);
-                photo.push_back(mean[c]);
-            }
-        }
-    ASSERT_GT(drawn.size(), 3u * 200) << "the face covers too few pixels to compare";
-    const auto spread = [](const std::vector<double>& v) {
-        double m = 0, s = 0;
-        for (double a : v)
-            m += a / static_cast<double>(v.size());
-        for (double a : v)
-            s += (a - m) * (a - m);
-        return std::make_pair(m, std::sqrt(s / static_cast<double>(v.size())));
-    };
-    const auto [drawnMean, drawnSpread] = spread(drawn);
-    const auto [photoMean, photoSpread] = spread(photo);
-    ASSERT_GT(photoSpread, 30) << "the photograph under the face is too plain to tell";
-    double together = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-        together += (drawn[i] - drawnMean) * (photo[i] - photoMean) / static_cast<double>(drawn.size());
-    EXPECT_GT(drawnSpread > 0 ? together / (drawnSpread * photoSpread) : 0.0, 0.85)
-        << "the face's colours do not follow the photograph";
+    int targetCorner = -1;
+    ASSERT_NO_FATAL_FAILURE(DefineAndTextureFace(page, p, target, targetCorner));
+    ASSERT_NO_FATAL_FAILURE(ShowFaceIn3DView(target, targetCorner));
+    CheckFaceFollowsPhotograph();
 }
 
 } // namespace

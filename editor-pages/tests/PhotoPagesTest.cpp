@@ -5,8 +5,8 @@
 #include "PageTestSupport.h"
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModF.h"
-#include "editor-pages/ModT.h"
+#include "editor-pages/FacePage.h"
+#include "editor-pages/WheelPage.h"
 #include "modeldata/Views.h"
 #include "modeldata/WheelCylinderOps.h"
 

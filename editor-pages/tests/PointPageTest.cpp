@@ -7,7 +7,7 @@
 
 #include "PageTestSupport.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModP.h"
+#include "editor-pages/PointPage.h"
 #include "platform/ui/Controls.h"
 
 namespace {

@@ -23,9 +23,9 @@ void CommandFixture::SetUp() {
     ClearModel(modelSnapshot);
     theScene.Clear();
     app = std::make_unique<CEditorApp>();
-    app->m_pMainWnd = new CMainFrame(*app);
+    app->m_pMainWnd = std::make_unique<CMainFrame>(*app);
     view = new CView3D(false);
-    app->m_pView3D = view;
+    app->m_pView3D.reset(view);
     theView3D = view;
     view->CreateScene();
     ASSERT_EQ(view->CreateDeviceAndViewport(400, 300), 0);

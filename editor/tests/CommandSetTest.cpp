@@ -34,35 +34,16 @@ TwoFaces MakeTwoFaces(CommandFixture& f) {
     return {f.AddFace({p0, p1, p2, p3}), f.AddFace({p3, p2, p4})};
 }
 
-} // namespace
-
-TEST_F(CommandSet, UndoCaptionFollowsTheHistory) {
-    platform::CommandState undo = State(ID_UNDO);
-    EXPECT_FALSE(undo.enabled);
-    EXPECT_EQ(*undo.text, "Rückgängig\tStrg+Z");
-    AddPoint(0.1f, 0, 0);
-    app->undo.PushId(61452);
-    undo = State(ID_UNDO);
-    EXPECT_TRUE(undo.enabled);
-    EXPECT_EQ(*undo.text, "Rückgängig: Modell vervollständigen\tStrg+Z");
-    EXPECT_FALSE(State(ID_REDO).enabled);
-    ASSERT_TRUE(Run(ID_UNDO)); // the reload replaces the scene's record: nothing of it may leak
-    EXPECT_EQ(model.pointCount, 0);
-    EXPECT_EQ(*State(ID_REDO).text, "Wiederherstellen: Modell vervollständigen\tStrg+Y");
-}
-
-TEST_F(CommandSet, EnablingTable) {
-    // Each row: the state made by `setup`, then the command's expected enabling and caption.
-    struct Row {
-        const char* what;
-        std::function<void(CommandSet&)> setup;
-        int id;
-        bool enabled;
-        const char* caption; // nullptr: not checked
-    };
-    const TwoFaces* none = nullptr;
-    (void)none;
-    const std::vector<Row> rows = {
+// Each row: the state made by `setup`, then the command's expected enabling and caption.
+struct EnablingRow {
+    const char* what;
+    std::function<void(CommandSet&)> setup;
+    int id;
+    bool enabled;
+    const char* caption; // nullptr: not checked
+};
+std::vector<EnablingRow> EnablingRows() {
+    return {
         {"empty model: nothing to delete", [](CommandSet&) {}, ID_DELETE, false, "Objekt &löschen\tEntf"},
         {"isoline before the point",
          [](CommandSet& f) {
@@ -163,7 +144,30 @@ TEST_F(CommandSet, EnablingTable) {
          ID_EDIT_TEXTURE, true, "Textur TEX3.BMP zum Bearbeiten öffnen\tStrg+E"},
         {"photogrammetry is the views' own", [](CommandSet&) {}, ID_BITMAP_OPEN, false, nullptr},
     };
-    for (const Row& r : rows) {
+}
+
+} // namespace
+
+TEST_F(CommandSet, UndoCaptionFollowsTheHistory) {
+    platform::CommandState undo = State(ID_UNDO);
+    EXPECT_FALSE(undo.enabled);
+    EXPECT_EQ(*undo.text, "Rückgängig\tStrg+Z");
+    AddPoint(0.1f, 0, 0);
+    app->undo.PushId(61452);
+    undo = State(ID_UNDO);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(*undo.text, "Rückgängig: Modell vervollständigen\tStrg+Z");
+    EXPECT_FALSE(State(ID_REDO).enabled);
+    ASSERT_TRUE(Run(ID_UNDO)); // the reload replaces the scene's record: nothing of it may leak
+    EXPECT_EQ(model.pointCount, 0);
+    EXPECT_EQ(*State(ID_REDO).text, "Wiederherstellen: Modell vervollständigen\tStrg+Y");
+}
+
+TEST_F(CommandSet, EnablingTable) {
+    const TwoFaces* none = nullptr;
+    (void)none;
+    const std::vector<EnablingRow> rows = EnablingRows();
+    for (const EnablingRow& r : rows) {
         TearDown();
         SetUp();
         r.setup(*this);

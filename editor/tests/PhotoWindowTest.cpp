@@ -450,7 +450,7 @@ QMdiSubWindow* SubOf(CEditorApp& app, int slot) {
 TEST(PhotoWindowTest, ProjectKeepsWindowPlaces) {
     Editor e;
     auto* frame = new CMainFrame(*e.app);
-    e.app->m_pMainWnd = frame;
+    e.app->m_pMainWnd.reset(frame);
     frame->resize(1200, 900);
     frame->show();
     WriteBmp("views.bmp", 700, 400);

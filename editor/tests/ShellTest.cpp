@@ -32,7 +32,7 @@ struct Session {
         tmp.Write("Undo/Undo0.mop", "step");
         tmp.Write("Tex/TEX0.BMP", "texture");
         app = std::make_unique<CEditorApp>();
-        app->m_pMainWnd = new CMainFrame(*app);
+        app->m_pMainWnd = std::make_unique<CMainFrame>(*app);
         ClearModel(model);
         model.pointCount = 3;
         app->modified = 1;

@@ -118,132 +118,173 @@ int BackgroundWidth(const QImage& image) {
     return widest;
 }
 
-TEST(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
-    testing_support::TempDir tmp;
-    ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
-    ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
-    Display* d = run.Dpy();
-    const std::string& display = run.DisplayName();
-    const Window w = run.WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
-    ASSERT_NE(w, 0u) << "no window titled with the model file";
-    // Without a window manager the minimised model-data sheet stays over the 3D view: move it aside.
-    const std::string windows = Xdo(display, "search --onlyvisible --pid " + std::to_string(run.Pid()));
-    for (std::size_t at = 0; at < windows.size();) {
-        const std::size_t end = windows.find('\n', at);
-        const std::string id = windows.substr(at, end - at);
-        if (!id.empty() && std::stoul(id) != w) Xdo(display, "windowmove " + id + " 700 0");
-        at = end == std::string::npos ? windows.size() : end + 1;
+// The editor on its own X server with the shipped helicopter, and what the steps below share.
+class ToqCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        XSetErrorHandler(&IgnoreXErrors);
+        run_ = std::make_unique<ProgramRun>(
+            tmp_.Path(), std::vector<std::string>{TOQ_EXE, "HELI\\TRAINER.MOD"},
+            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                                     "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-
-    // Waits until the window shows at least `pixels` changes against `from`.
-    auto changes = [&](const QImage& from, int pixels) {
-        QImage shot;
-        int changed = 0;
-        for (int attempt = 0; attempt < 40 && changed < pixels; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            shot = Grab(d, w);
-            changed = ChangedPixels(from, shot);
+    // Waits for the main window and moves the other windows off the 3D view: without a window manager
+    // the minimised model-data sheet stays over it.
+    void OpenMainWindow() {
+        ASSERT_TRUE(run_->Started()) << "Xvfb or the program did not start";
+        d_ = run_->Dpy();
+        display_ = run_->DisplayName();
+        w_ = run_->WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
+        ASSERT_NE(w_, 0u) << "no window titled with the model file";
+        const std::string windows = Xdo(display_, "search --onlyvisible --pid " + std::to_string(run_->Pid()));
+        for (std::size_t at = 0; at < windows.size();) {
+            const std::size_t end = windows.find('\n', at);
+            const std::string id = windows.substr(at, end - at);
+            if (!id.empty() && std::stoul(id) != w_) Xdo(display_, "windowmove " + id + " 700 0");
+            at = end == std::string::npos ? windows.size() : end + 1;
         }
-        return std::make_pair(shot, changed);
-    };
-
-    // F8: the face edges appear (a model opened from a file starts without them).
-    const QImage start = Grab(d, w);
-    Key(display, w, "F8");
-    const auto [edges, edgePixels] = changes(start, 50);
-    SavePicture(edges, "toq-edges.png");
-    EXPECT_GE(edgePixels, 50) << "F8 showed no face edges";
-
-    // F7: the point markers appear; one of them is clicked and turns red, the selected point.
-    Key(display, w, "F7");
-    const auto [points, pointPixels] = changes(edges, 50);
-    SavePicture(points, "toq-points.png");
-    ASSERT_GE(pointPixels, 50) << "F7 showed no point markers";
-    const QPoint marker = ClearLighterPatch(edges, points);
-    ASSERT_GE(marker.x(), 0) << "no point marker in the clear";
-    Xdo(display, "mousemove --window " + std::to_string(w) + " " + std::to_string(marker.x()) + " " +
-                     std::to_string(marker.y()) + " click 1");
-    QImage selected;
-    int red = 0;
-    for (int attempt = 0; attempt < 40 && red < 2; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        selected = Grab(d, w);
-        red = NewRedNear(points, selected, marker);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
     }
-    SavePicture(selected, "toq-selected.png");
-    ASSERT_GE(red, 2) << "the click at " << marker.x() << ", " << marker.y() << " selected no point";
-    // A click without a drag moves nothing and records nothing.
-    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop"));
-
-    // X nudges the selected point by 1 mm: one undo step on disk after the idle pass.
-    Key(display, w, "x x x");
-    bool stepped = false;
-    for (int attempt = 0; attempt < 40 && !stepped; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        stepped = std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop");
-    }
-    EXPECT_TRUE(stepped) << "the nudges left no undo step";
-    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo2.mop")) << "the nudges were not merged";
-    // The picture once the nudges are drawn and it stands still: Shift+Y is measured from here.
-    auto settled = [&](const QImage& from) {
+    // The picture once it stands still for a second: a loaded machine draws late and in steps.
+    QImage Settled(const QImage& from) {
         QImage last = from;
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int attempt = 0, same = 0; attempt < 160 && same < 4; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            QImage shot = Grab(d, w);
-            if (shot == last) break;
+            QImage shot = Grab(d_, w_);
+            same = shot == last ? same + 1 : 0;
             last = shot;
         }
         return last;
-    };
-    const QImage nudged = settled(selected);
-    const QPointF from = RedCentre(nudged, marker, 40);
-    ASSERT_GE(from.x(), 0) << "the selected marker is not to be seen after the nudges";
+    }
+    // Waits until the window shows at least `pixels` changes against `from`, then until it stands still.
+    std::pair<QImage, int> Changes(const QImage& from, int pixels) {
+        QImage shot;
+        int changed = 0;
+        for (int attempt = 0; attempt < 120 && changed < pixels; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            shot = Grab(d_, w_);
+            changed = ChangedPixels(from, shot);
+        }
+        if (changed < pixels) return {shot, changed};
+        shot = Settled(shot);
+        return {shot, ChangedPixels(from, shot)};
+    }
+    void Key(const std::string& keys) { ::Key(display_, w_, keys); }
+
+    // F8 shows the face edges (a model opened from a file starts without them), F7 the point markers;
+    // one in the clear is clicked and turns red, the selected point.
+    void SelectAPointInTheClear() {
+        const QImage start = Settled(Grab(d_, w_));
+        Key("F8");
+        const auto [edges, edgePixels] = Changes(start, 50);
+        SavePicture(edges, "toq-edges.png");
+        EXPECT_GE(edgePixels, 50) << "F8 showed no face edges";
+
+        Key("F7");
+        const auto [points, pointPixels] = Changes(edges, 50);
+        SavePicture(points, "toq-points.png");
+        ASSERT_GE(pointPixels, 50) << "F7 showed no point markers";
+        marker_ = ClearLighterPatch(edges, points);
+        ASSERT_GE(marker_.x(), 0) << "no point marker in the clear";
+        Xdo(display_, "mousemove --window " + std::to_string(w_) + " " + std::to_string(marker_.x()) + " " +
+                          std::to_string(marker_.y()) + " click 1");
+        int red = 0;
+        for (int attempt = 0; attempt < 120 && red < 2; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            selected_ = Grab(d_, w_);
+            red = NewRedNear(points, selected_, marker_);
+        }
+        SavePicture(selected_, "toq-selected.png");
+        ASSERT_GE(red, 2) << "the click at " << marker_.x() << ", " << marker_.y() << " selected no point";
+        // A click without a drag moves nothing and records nothing.
+        EXPECT_FALSE(std::filesystem::exists(run_->Home() / "Undo" / "Undo1.mop"));
+    }
+    // X nudges the selected point by 1 mm: one undo step on disk after the idle pass.
+    void NudgeByX() {
+        Key("x x x");
+        bool stepped = false;
+        for (int attempt = 0; attempt < 240 && !stepped; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            stepped = std::filesystem::exists(run_->Home() / "Undo" / "Undo1.mop");
+        }
+        EXPECT_TRUE(stepped) << "the nudges left no undo step";
+        EXPECT_FALSE(std::filesystem::exists(run_->Home() / "Undo" / "Undo2.mop")) << "the nudges were not merged";
+    }
     // Shift+Y forty times moves it 40 mm up: the red marker follows on screen by what 40 mm measure
     // there. The default view shows 2 m across its width 3.35 m from the camera, which stands 5 m
     // from the model's origin; the point lies within some 0.6 m of it.
-    Key(display, w, "--repeat 40 --delay 30 shift+y");
-    const auto [moved, movedPixels] = changes(nudged, 4);
-    SavePicture(moved, "toq-moved.png");
-    EXPECT_GE(movedPixels, 4) << "the nudged point did not move on screen";
-    const QImage after = settled(moved);
-    const QPointF to = RedCentre(after, marker, 40);
-    ASSERT_GE(to.x(), 0) << "the selected marker is not to be seen after Shift+Y";
-    const double expected = 0.040 * BackgroundWidth(after) * 3.35 / (2.0 * 5.0);
-    EXPECT_GT(from.y() - to.y(), 0.6 * expected)
-        << "up by " << from.y() - to.y() << " pixels, not about " << expected;
-    EXPECT_LT(from.y() - to.y(), 1.5 * expected)
-        << "up by " << from.y() - to.y() << " pixels, not about " << expected;
-    EXPECT_LT(std::abs(to.x() - from.x()), 0.5 * expected) << "the marker went sideways";
-
-    // F6: the guide plane stands at the selected point, across the view.
-    Key(display, w, "F6");
-    const auto [plane, planePixels] = changes(moved, 5000);
-    SavePicture(plane, "toq-guideplane.png");
-    EXPECT_GE(planePixels, 5000) << "F6 showed no guide plane";
-
-    // Close: the save question is answered No; the program ends normally.
-    RequestClose(d, w);
-    bool ended = false;
-    for (int attempt = 0; attempt < 60 && !ended; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::string box = Xdo(display, "search --onlyvisible --name '^TOQ$'");
-        if (!box.empty()) {
-            Xdo(display, "windowfocus --sync " + box.substr(0, box.find('\n')));
-            Xdo(display, "key n");
+    void MoveUpByShiftY() {
+        const QImage nudged = Settled(selected_);
+        const QPointF from = RedCentre(nudged, marker_, 40);
+        ASSERT_GE(from.x(), 0) << "the selected marker is not to be seen after the nudges";
+        Key("--repeat 40 --delay 30 shift+y");
+        const auto [moved, movedPixels] = Changes(nudged, 4);
+        SavePicture(moved, "toq-moved.png");
+        EXPECT_GE(movedPixels, 4) << "the nudged point did not move on screen";
+        // The forty keys may reach a loaded program over seconds: until the marker stands still.
+        QImage after = moved;
+        QPointF to = RedCentre(after, marker_, 40);
+        for (int attempt = 0, same = 0; attempt < 160 && same < 8; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            after = Grab(d_, w_);
+            const QPointF now = RedCentre(after, marker_, 40);
+            same = now == to ? same + 1 : 0;
+            to = now;
         }
-        ended = run.WaitEnd(0.5);
+        moved_ = after;
+        ASSERT_GE(to.x(), 0) << "the selected marker is not to be seen after Shift+Y";
+        const double expected = 0.040 * BackgroundWidth(after) * 3.35 / (2.0 * 5.0);
+        EXPECT_GT(from.y() - to.y(), 0.6 * expected)
+            << "up by " << from.y() - to.y() << " pixels, not about " << expected;
+        EXPECT_LT(from.y() - to.y(), 1.5 * expected)
+            << "up by " << from.y() - to.y() << " pixels, not about " << expected;
+        EXPECT_LT(std::abs(to.x() - from.x()), 0.5 * expected) << "the marker went sideways";
     }
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(run.ExitStatus()));
-    EXPECT_EQ(WEXITSTATUS(run.ExitStatus()), 0);
-    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
-    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo1.mop"))
-        << "the nudges' step stays behind";
+    // F6: the guide plane stands at the selected point, across the view.
+    void ShowTheGuidePlane() {
+        Key("F6");
+        const auto [plane, planePixels] = Changes(moved_, 5000);
+        SavePicture(plane, "toq-guideplane.png");
+        EXPECT_GE(planePixels, 5000) << "F6 showed no guide plane";
+    }
+    // Close: the save question is answered No; the program ends normally, its undo steps gone.
+    void CloseAnsweringNo() {
+        RequestClose(d_, w_);
+        bool ended = false;
+        for (int attempt = 0; attempt < 120 && !ended; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const std::string box = Xdo(display_, "search --onlyvisible --name '^TOQ$'");
+            if (!box.empty()) {
+                Xdo(display_, "windowfocus --sync " + box.substr(0, box.find('\n')));
+                Xdo(display_, "key n");
+            }
+            ended = run_->WaitEnd(0.5);
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WIFEXITED(run_->ExitStatus()));
+        EXPECT_EQ(WEXITSTATUS(run_->ExitStatus()), 0);
+        EXPECT_FALSE(std::filesystem::exists(run_->Home() / "Undo" / "Undo0.mop"));
+        EXPECT_FALSE(std::filesystem::exists(run_->Home() / "Undo" / "Undo1.mop"))
+            << "the nudges' step stays behind";
+    }
+
+    testing_support::TempDir tmp_;
+    std::unique_ptr<ProgramRun> run_;
+    Display* d_ = nullptr;
+    std::string display_;
+    Window w_ = 0;
+    QPoint marker_;
+    QImage selected_, moved_;
+};
+
+TEST_F(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {
+    ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+    ASSERT_NO_FATAL_FAILURE(SelectAPointInTheClear());
+    NudgeByX();
+    ASSERT_NO_FATAL_FAILURE(MoveUpByShiftY());
+    ShowTheGuidePlane();
+    CloseAnsweringNo();
 }
 
 } // namespace

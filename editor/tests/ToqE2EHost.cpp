@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
+#include "editor-pages/ColourPage.h"
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
-#include "editor-pages/ModRGB.h"
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
@@ -67,7 +67,7 @@ void WriteState(const std::string& file) {
     // Windows inside the main window: where they are (main-window coordinates) and their client size.
     auto place = [&](const char* what, int slot, QWidget* w) {
         if (!w || !w->isVisible() || !theApp || !theApp->m_pMainWnd) return;
-        const QPoint at = w->mapTo(theApp->m_pMainWnd, QPoint(0, 0));
+        const QPoint at = w->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0));
         out << what << " " << slot << " " << at.x() << " " << at.y() << " " << w->width() << " "
             << w->height();
     };

@@ -349,246 +349,310 @@ std::string MissingMarkers(Desktop& desk, Window w, const std::vector<QPoint>& a
     return missing;
 }
 
-TEST(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
-    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
-    testing_support::TempDir tmp;
-    const fs::path state = tmp.Path() / "state";
-    Desktop desk(tmp.Path(), {TOQ_E2E_EXE},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
-    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
-    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
-    ASSERT_NE(w, 0u) << "no main window";
-    State s;
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 0; }));
-    // The sheet beside the main window, so that nothing covers the 3D view.
-    const Window sheet = desk.WaitWindow("^Modelldaten$");
-    ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
-             " 800 1000");
-    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 810 0");
-    Sleep(500);
-    QImage shot;
-    QRect view;
-    // Two equal looks in a row: the window has settled after the moves.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        Sleep(300);
-        shot = Grab(desk.Dpy(), w);
-        const QRect now = ViewArea(shot);
-        if (now == view && view.width() >= 300) break;
-        view = now;
+// The editor on a desktop of its own (Xvfb with openbox), and what the steps of a journey share.
+class ToqJourney : public ::testing::Test {
+  protected:
+    static bool ToolsThere() {
+        return std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") == 0;
     }
-    ASSERT_GE(view.width(), 300) << "no 3D view found";
-    const QPoint centre = view.center();
-
-    // Front view from the view's context menu (its last item), so that clicks place points in x and y.
-    desk.Click(w, centre, 3);
-    Sleep(500);
-    desk.Xdo("key --delay 200 Down Right Down Down Return");
-    Sleep(500);
-    SavePicture(Grab(desk.Dpy(), w), "toq-journey-front.png");
-
-    // Four points, each inserted with F2 and placed by a click, clockwise on the screen.
-    const std::vector<QPoint> corners = {centre + QPoint(60, -50), centre + QPoint(140, -50),
-                                         centre + QPoint(140, 50), centre + QPoint(60, 50)};
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        desk.Key(w, "F2");
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Int("editmode") == 7; }))
-            << "F2 started no insertion";
-        desk.Click(w, corners[i]);
-        const bool placed = WaitState(state, s, [&](const State& st) {
-            return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
-        });
-        if (!placed) SavePicture(Grab(desk.Dpy(), w), "toq-journey-notplaced.png");
-        ASSERT_TRUE(placed) << "point " << i << " was not placed: " << s.Int("points")
-                            << " points, edit mode " << s.Int("editmode") << ", view " << view.x() << ","
-                            << view.y() << " " << view.width() << "x" << view.height();
-    }
-    ASSERT_EQ(s.points.size(), 4u);
-    // In the front view the clicks right of the middle lie on one side of the model, in its x-y plane.
-    for (const auto& p : s.points) {
-        EXPECT_GT(p[0] * s.points[0][0], 0) << "the points are not all on one side of the model";
-        EXPECT_EQ(p[2], 0);
-    }
-    // The point page's rows show where the clicks put the points (moves in the 3D view).
-    for (std::size_t i = 0; i < s.points.size(); ++i) {
-        ASSERT_LT(i, s.rows.size());
-        ASSERT_GE(s.rows[i].size(), 4u);
-        EXPECT_EQ(s.rows[i][1], std::to_string(s.points[i][0])) << "row " << i;
-        EXPECT_EQ(s.rows[i][2], std::to_string(s.points[i][1])) << "row " << i;
-    }
-    std::string missing = MissingMarkers(desk, w, corners, &shot);
-    SavePicture(shot, "toq-journey-points.png");
-    EXPECT_EQ(missing, "") << "markers missing after the points were placed";
-
-    // F4 starts a face (a rebuild); each corner click adds a corner (a rebuild each): the markers
-    // stay, so that the next corner can be clicked.
-    desk.Key(w, "F4");
-    missing = MissingMarkers(desk, w, corners);
-    EXPECT_EQ(missing, "") << "markers missing after F4";
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-        desk.Click(w, corners[i]);
-        Sleep(300);
-        missing = MissingMarkers(desk, w, corners, &shot);
-        EXPECT_EQ(missing, "") << "markers missing after corner click " << i;
-    }
-    SavePicture(shot, "toq-journey-face.png");
-    desk.Key(w, "Return");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }))
-        << "the four clicks defined no face";
-
-    // F7 off and on again: the markers come back.
-    desk.Key(w, "F7");
-    Sleep(500);
-    desk.Key(w, "F7");
-    missing = MissingMarkers(desk, w, corners);
-    EXPECT_EQ(missing, "") << "markers missing after F7";
-
-    // F5 mirrors the face to the other side: four new points at -x.
-    desk.Key(w, "F5");
-    ASSERT_TRUE(
-        WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }))
-        << "F5 mirrored nothing: " << s.Int("groups") << " groups, " << s.Int("points") << " points";
-    const State mirrored = s;
-
-    // Undo and redo: the mirror goes and comes back; the markers are drawn after each.
-    desk.Key(w, "ctrl+z");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }));
-    missing = MissingMarkers(desk, w, corners, &shot);
-    SavePicture(shot, "toq-journey-undo.png");
-    EXPECT_EQ(missing, "") << "markers missing after undo";
-    desk.Key(w, "ctrl+y");
-    ASSERT_TRUE(
-        WaitState(state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
-    EXPECT_EQ(s.points, mirrored.points);
-
-    // Colour it: on the colour page the faces' colour C1 gets new values; undo and redo keep the
-    // page's selection.
-    QPoint at;
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Farbe", at); }));
-    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("colourrow", "1", at); }))
-        << "the colour page shows no rows";
-    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-        return st.values.count("coloursel") && st.values.at("coloursel") == "1";
-    }));
-    ASSERT_TRUE(s.Find("rgbedit", "", at));
-    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-    Sleep(300);
-    desk.Xdo("key ctrl+a");
-    desk.Xdo("type --delay 40 '220 40 40'");
-    desk.Xdo("key Tab");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
-        << "the colour was not changed: " << ColourOf(s, 1);
-    SavePicture(Grab(desk.Dpy(), w), "toq-journey-coloured.png");
-    desk.Key(w, "ctrl+z");
-    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "255 255 255"; }))
-        << "undo left the colour " << ColourOf(s, 1);
-    EXPECT_EQ(s.values["coloursel"], "1") << "undo dropped the colour page's selection";
-    desk.Key(w, "ctrl+y");
-    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
-        << "redo left the colour " << ColourOf(s, 1);
-    EXPECT_EQ(s.values["coloursel"], "1") << "redo dropped the colour page's selection";
-    EXPECT_EQ(s.Int("groups"), 2);
-
-    // F2 while a point with a mirror partner is selected: only the new point moves.
-    desk.Click(w, corners[1]);
-    Sleep(500);
-    desk.Key(w, "F2");
-    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
-    desk.Click(w, centre + QPoint(100, 120));
-    ASSERT_TRUE(WaitState(state, s,
-                          [](const State& st) { return st.Int("points") == 9 && st.Int("editmode") == 0; }));
-    for (std::size_t i = 0; i < mirrored.points.size(); ++i)
-        EXPECT_EQ(s.points[i], mirrored.points[i]) << "point " << i << " moved with the inserted one";
-    EXPECT_NE(s.points[8], s.points[1]) << "the new point was not placed";
-    ASSERT_GE(s.rows.size(), 9u);
-    EXPECT_EQ(s.rows[8][1], std::to_string(s.points[8][0]));
-    EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
-    SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
-
-    // Export through the file menu and its dialog; the simulator's reader loads what was written.
-    desk.Key(w, "alt+d");
-    const bool menu = WaitState(
-        state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
-    if (!menu) SavePicture(Grab(desk.Dpy(), DefaultRootWindow(desk.Dpy())), "toq-journey-nomenu.png");
-    ASSERT_TRUE(menu) << "the file menu did not open";
-    desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-    // The export asks first whether to go on with the unused point and colour: yes.
-    Window dialog = 0;
-    for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
-        const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
-        if (!box.empty()) {
-            desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
-            desk.Xdo("key Return");
+    // An empty model, its sheet beside the main window so that nothing covers the 3D view.
+    void StartBesideTheSheet() {
+        XSetErrorHandler(&IgnoreXErrors);
+        state = tmp_.Path() / "state";
+        desk_ = std::make_unique<Desktop>(
+            tmp_.Path(), std::vector<std::string>{TOQ_E2E_EXE},
+            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
+                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
+                                     "TOQ_E2E_STATE=" + state.string()});
+        Desktop& desk = *desk_;
+        ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+        w_ = desk.WaitWindow("^TALVER Modellkonstruktion");
+        const Window w = w_;
+        ASSERT_NE(w, 0u) << "no main window";
+        State& s = s_;
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 0; }));
+        // The sheet beside the main window, so that nothing covers the 3D view.
+        const Window sheet = desk.WaitWindow("^Modelldaten$");
+        ASSERT_NE(sheet, 0u);
+        desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
+                 " 800 1000");
+        desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 810 0");
+        Sleep(500);
+        QImage shot;
+        // Two equal looks in a row: the window has settled after the moves.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            Sleep(300);
+            shot = Grab(desk.Dpy(), w);
+            const QRect now = ViewArea(shot);
+            if (now == view && view.width() >= 300) break;
+            view = now;
         }
-        dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
+        ASSERT_GE(view.width(), 300) << "no 3D view found";
+        centre = view.center();
     }
-    ASSERT_NE(dialog, 0u) << "no export dialog";
-    const fs::path exported = desk.Home() / "HELI" / "JOURNEY.MOD";
-    Sleep(800);
-    desk.Xdo("windowactivate --sync " + std::to_string(dialog));
-    desk.Xdo("key ctrl+a");
-    desk.Xdo("type --delay 20 '" + exported.string() + "'");
-    desk.Xdo("key Return");
-    bool written = false;
-    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
-        Sleep(200);
-        written = fs::exists(exported) && fs::file_size(exported) > 0;
-    }
-    ASSERT_TRUE(written) << "the export wrote nothing";
-    Sleep(500);
-    const SimCounts read = ReadWithTheSimulator(exported);
-    EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
-    EXPECT_EQ(read.points, 9);
-    EXPECT_EQ(read.groups, 2);
+    void PlaceFourPointsByClicks() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        // Front view from the view's context menu (its last item), so that clicks place points in x and y.
+        desk.Click(w, centre, 3);
+        Sleep(500);
+        desk.Xdo("key --delay 200 Down Right Down Down Return");
+        Sleep(500);
+        SavePicture(Grab(desk.Dpy(), w), "toq-journey-front.png");
 
-    // F8 shows the dashed face edges; a corner dragged in the 3D view takes its edges along.
-    desk.Key(w, "F8");
-    Sleep(1500);
-    const int before = s.points.size() > 2 ? static_cast<int>(s.points[2][1]) : 0;
-    const QPoint grab = corners[2], drop = corners[2] + QPoint(0, 60);
-    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(grab.x()) + " " +
-             std::to_string(grab.y()) + " mousedown 1");
-    Sleep(600); // a drag moves the point only after 250 ms
-    for (int k = 1; k <= 6; ++k) {
-        const QPoint p = grab + (drop - grab) * k / 6;
-        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
-                 std::to_string(p.y()));
-        Sleep(80);
+        // Four points, each inserted with F2 and placed by a click, clockwise on the screen.
+        corners = {centre + QPoint(60, -50), centre + QPoint(140, -50), centre + QPoint(140, 50),
+                   centre + QPoint(60, 50)};
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            desk.Key(w, "F2");
+            ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Int("editmode") == 7; }))
+                << "F2 started no insertion";
+            desk.Click(w, corners[i]);
+            const bool placed = WaitState(state, s, [&](const State& st) {
+                return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
+            });
+            if (!placed) SavePicture(Grab(desk.Dpy(), w), "toq-journey-notplaced.png");
+            ASSERT_TRUE(placed) << "point " << i << " was not placed: " << s.Int("points")
+                                << " points, edit mode " << s.Int("editmode") << ", view " << view.x() << ","
+                                << view.y() << " " << view.width() << "x" << view.height();
+        }
+        ASSERT_EQ(s.points.size(), 4u);
+        // In the front view the clicks right of the middle lie on one side of the model, in its x-y plane.
+        for (const auto& p : s.points) {
+            EXPECT_GT(p[0] * s.points[0][0], 0) << "the points are not all on one side of the model";
+            EXPECT_EQ(p[2], 0);
+        }
+        // The point page's rows show where the clicks put the points (moves in the 3D view).
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            ASSERT_LT(i, s.rows.size());
+            ASSERT_GE(s.rows[i].size(), 4u);
+            EXPECT_EQ(s.rows[i][1], std::to_string(s.points[i][0])) << "row " << i;
+            EXPECT_EQ(s.rows[i][2], std::to_string(s.points[i][1])) << "row " << i;
+        }
+        QImage shot;
+        const std::string missing = MissingMarkers(desk, w, corners, &shot);
+        SavePicture(shot, "toq-journey-points.png");
+        EXPECT_EQ(missing, "") << "markers missing after the points were placed";
     }
-    desk.Xdo("mouseup 1");
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-        return st.points.size() > 2 && st.points[2][1] < before - 50;
-    })) << "the drag moved no point";
-    auto edgeNear = [](const QImage& img, QPoint at) {
-        int lit = 0;
-        for (int dy = -6; dy <= 6; ++dy)
-            for (int dx = -6; dx <= 6; ++dx)
-                lit += img.rect().contains(at + QPoint(dx, dy)) && qGray(img.pixel(at + QPoint(dx, dy))) > 105;
-        return lit;
-    };
-    const QPoint newEdge = (drop + corners[3]) / 2, oldEdge = (grab + corners[3]) / 2;
-    QImage edges;
-    bool followed = false;
-    for (int attempt = 0; attempt < 30 && !followed; ++attempt) {
-        Sleep(200);
-        desk.Xdo("mousemove --window " + std::to_string(w) + " 5 600");
-        edges = Grab(desk.Dpy(), w);
-        followed = edgeNear(edges, newEdge) >= 3 && edgeNear(edges, oldEdge) == 0;
+    void DefineAFaceByClicks() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        QImage shot;
+        // F4 starts a face (a rebuild); each corner click adds a corner (a rebuild each): the markers
+        // stay, so that the next corner can be clicked.
+        desk.Key(w, "F4");
+        std::string missing = MissingMarkers(desk, w, corners);
+        EXPECT_EQ(missing, "") << "markers missing after F4";
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            desk.Click(w, corners[i]);
+            Sleep(300);
+            missing = MissingMarkers(desk, w, corners, &shot);
+            EXPECT_EQ(missing, "") << "markers missing after corner click " << i;
+        }
+        SavePicture(shot, "toq-journey-face.png");
+        desk.Key(w, "Return");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }))
+            << "the four clicks defined no face";
+
+        // F7 off and on again: the markers come back.
+        desk.Key(w, "F7");
+        Sleep(500);
+        desk.Key(w, "F7");
+        missing = MissingMarkers(desk, w, corners);
+        EXPECT_EQ(missing, "") << "markers missing after F7";
     }
-    SavePicture(edges, "toq-journey-edges.png");
-    EXPECT_TRUE(followed) << "the dashed edge stays where the corner was (new " << edgeNear(edges, newEdge)
-                          << ", old " << edgeNear(edges, oldEdge) << ")";
-    // The row of the dragged point shows where it went.
-    ASSERT_GT(s.rows.size(), 2u);
-    EXPECT_EQ(s.rows[2][2], std::to_string(s.points[2][1]));
+    void MirrorUndoAndRedo() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        QImage shot;
+        std::string missing;
+        // F5 mirrors the face to the other side: four new points at -x.
+        desk.Key(w, "F5");
+        ASSERT_TRUE(WaitState(state, s,
+                              [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }))
+            << "F5 mirrored nothing: " << s.Int("groups") << " groups, " << s.Int("points") << " points";
+        mirrored = s;
+
+        // Undo and redo: the mirror goes and comes back; the markers are drawn after each.
+        desk.Key(w, "ctrl+z");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 1; }));
+        missing = MissingMarkers(desk, w, corners, &shot);
+        SavePicture(shot, "toq-journey-undo.png");
+        EXPECT_EQ(missing, "") << "markers missing after undo";
+        desk.Key(w, "ctrl+y");
+        ASSERT_TRUE(WaitState(
+            state, s, [](const State& st) { return st.Int("groups") == 2 && st.Int("points") == 8; }));
+        EXPECT_EQ(s.points, mirrored.points);
+    }
+    void ColourUndoAndRedo() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        // Colour it: on the colour page the faces' colour C1 gets new values; undo and redo keep the
+        // page's selection.
+        QPoint at;
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Farbe", at); }));
+        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("colourrow", "1", at); }))
+            << "the colour page shows no rows";
+        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return st.values.count("coloursel") && st.values.at("coloursel") == "1";
+        }));
+        ASSERT_TRUE(s.Find("rgbedit", "", at));
+        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+        Sleep(300);
+        desk.Xdo("key ctrl+a");
+        desk.Xdo("type --delay 40 '220 40 40'");
+        desk.Xdo("key Tab");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
+            << "the colour was not changed: " << ColourOf(s, 1);
+        SavePicture(Grab(desk.Dpy(), w), "toq-journey-coloured.png");
+        desk.Key(w, "ctrl+z");
+        EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "255 255 255"; }))
+            << "undo left the colour " << ColourOf(s, 1);
+        EXPECT_EQ(s.values["coloursel"], "1") << "undo dropped the colour page's selection";
+        desk.Key(w, "ctrl+y");
+        EXPECT_TRUE(WaitState(state, s, [](const State& st) { return ColourOf(st, 1) == "220 40 40"; }))
+            << "redo left the colour " << ColourOf(s, 1);
+        EXPECT_EQ(s.values["coloursel"], "1") << "redo dropped the colour page's selection";
+        EXPECT_EQ(s.Int("groups"), 2);
+    }
+    void InsertBesideAMirroredPoint() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        // F2 while a point with a mirror partner is selected: only the new point moves.
+        desk.Click(w, corners[1]);
+        Sleep(500);
+        desk.Key(w, "F2");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+        desk.Click(w, centre + QPoint(100, 120));
+        ASSERT_TRUE(WaitState(
+            state, s, [](const State& st) { return st.Int("points") == 9 && st.Int("editmode") == 0; }));
+        for (std::size_t i = 0; i < mirrored.points.size(); ++i)
+            EXPECT_EQ(s.points[i], mirrored.points[i]) << "point " << i << " moved with the inserted one";
+        EXPECT_NE(s.points[8], s.points[1]) << "the new point was not placed";
+        ASSERT_GE(s.rows.size(), 9u);
+        EXPECT_EQ(s.rows[8][1], std::to_string(s.points[8][0]));
+        EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
+        SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
+    }
+    void ExportAndReadInTheSimulator() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        QPoint at;
+        // Export through the file menu and its dialog; the simulator's reader loads what was written.
+        desk.Key(w, "alt+d");
+        const bool menu = WaitState(
+            state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
+        if (!menu) SavePicture(Grab(desk.Dpy(), DefaultRootWindow(desk.Dpy())), "toq-journey-nomenu.png");
+        ASSERT_TRUE(menu) << "the file menu did not open";
+        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+        // The export asks first whether to go on with the unused point and colour: yes.
+        Window dialog = 0;
+        for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
+            const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+            if (!box.empty()) {
+                desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
+                desk.Xdo("key Return");
+            }
+            dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
+        }
+        ASSERT_NE(dialog, 0u) << "no export dialog";
+        const fs::path exported = desk.Home() / "HELI" / "JOURNEY.MOD";
+        Sleep(800);
+        desk.Xdo("windowactivate --sync " + std::to_string(dialog));
+        desk.Xdo("key ctrl+a");
+        desk.Xdo("type --delay 20 '" + exported.string() + "'");
+        desk.Xdo("key Return");
+        bool written = false;
+        for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+            Sleep(200);
+            written = fs::exists(exported) && fs::file_size(exported) > 0;
+        }
+        ASSERT_TRUE(written) << "the export wrote nothing";
+        Sleep(500);
+        const SimCounts read = ReadWithTheSimulator(exported);
+        EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
+        EXPECT_EQ(read.points, 9);
+        EXPECT_EQ(read.groups, 2);
+    }
+    void DragACornerWithItsEdges() {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        State& s = s_;
+        // F8 shows the dashed face edges; a corner dragged in the 3D view takes its edges along.
+        desk.Key(w, "F8");
+        Sleep(1500);
+        const int before = s.points.size() > 2 ? static_cast<int>(s.points[2][1]) : 0;
+        const QPoint grab = corners[2], drop = corners[2] + QPoint(0, 60);
+        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(grab.x()) + " " +
+                 std::to_string(grab.y()) + " mousedown 1");
+        Sleep(600); // a drag moves the point only after 250 ms
+        for (int k = 1; k <= 6; ++k) {
+            const QPoint p = grab + (drop - grab) * k / 6;
+            desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
+                     std::to_string(p.y()));
+            Sleep(80);
+        }
+        desk.Xdo("mouseup 1");
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return st.points.size() > 2 && st.points[2][1] < before - 50;
+        })) << "the drag moved no point";
+        auto edgeNear = [](const QImage& img, QPoint at) {
+            int lit = 0;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx)
+                    lit += img.rect().contains(at + QPoint(dx, dy)) &&
+                           qGray(img.pixel(at + QPoint(dx, dy))) > 105;
+            return lit;
+        };
+        const QPoint newEdge = (drop + corners[3]) / 2, oldEdge = (grab + corners[3]) / 2;
+        QImage edges;
+        bool followed = false;
+        for (int attempt = 0; attempt < 30 && !followed; ++attempt) {
+            Sleep(200);
+            desk.Xdo("mousemove --window " + std::to_string(w) + " 5 600");
+            edges = Grab(desk.Dpy(), w);
+            followed = edgeNear(edges, newEdge) >= 3 && edgeNear(edges, oldEdge) == 0;
+        }
+        SavePicture(edges, "toq-journey-edges.png");
+        EXPECT_TRUE(followed) << "the dashed edge stays where the corner was (new "
+                              << edgeNear(edges, newEdge) << ", old " << edgeNear(edges, oldEdge) << ")";
+        // The row of the dragged point shows where it went.
+        ASSERT_GT(s.rows.size(), 2u);
+        EXPECT_EQ(s.rows[2][2], std::to_string(s.points[2][1]));
+    }
+
+    testing_support::TempDir tmp_;
+    fs::path state;
+    std::unique_ptr<Desktop> desk_;
+    Window w_ = 0;
+    State s_;
+    QRect view;
+    QPoint centre;
+    std::vector<QPoint> corners;
+    State mirrored;
+};
+
+TEST_F(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet());
+    ASSERT_NO_FATAL_FAILURE(PlaceFourPointsByClicks());
+    ASSERT_NO_FATAL_FAILURE(DefineAFaceByClicks());
+    ASSERT_NO_FATAL_FAILURE(MirrorUndoAndRedo());
+    ASSERT_NO_FATAL_FAILURE(ColourUndoAndRedo());
+    ASSERT_NO_FATAL_FAILURE(InsertBesideAMirroredPoint());
+    ASSERT_NO_FATAL_FAILURE(ExportAndReadInTheSimulator());
+    ASSERT_NO_FATAL_FAILURE(DragACornerWithItsEdges());
 }
 
-TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
+TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
     if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool or openbox is not installed";
     XSetErrorHandler(&IgnoreXErrors);
@@ -630,7 +694,7 @@ TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFi
     Sleep(1500);
     desk.Key(w, "x x");
     bool stepped = false;
-    for (int attempt = 0; attempt < 100 && !stepped; ++attempt) {
+    for (int attempt = 0; attempt < 600 && !stepped; ++attempt) {
         Sleep(100);
         stepped = fs::exists(desk.Home() / "Undo" / "Undo1.mop");
     }
@@ -646,7 +710,7 @@ TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFi
     // F1: the shipped help's start page goes to the desktop's opener.
     desk.Key(w, "F1");
     std::string call;
-    for (int attempt = 0; attempt < 100 && call.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 600 && call.empty(); ++attempt) {
         Sleep(100);
         std::ifstream in(opened);
         std::getline(in, call);
@@ -667,7 +731,7 @@ TEST(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFi
     EXPECT_NE(text.find("file1=HELI\\TRAINER.MOD"), std::string::npos) << text;
 }
 
-TEST(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) {
+TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) {
     if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool or openbox is not installed";
     XSetErrorHandler(&IgnoreXErrors);

@@ -241,6 +241,298 @@ class SimulatorDialogs : public ::testing::Test {
         return 0;
     }
 
+    // Each dialog opens from its command and closes with Escape, no flight running.
+    void OpenAndCloseEach(Window main) {
+        struct Case {
+            const char* keys; // to the main window
+            const char* caption;
+        };
+        const Case cases[] = {
+            {"F2", "Modellauswahl"},
+            {"F3", "Szenerie auswählen"},
+            {"F5", "Modellparameter Helicopter"},
+            {"F11", "Physikparameter - "},
+            {"F6", "Simulationsparameter"},
+            {"shift+F3", "Szenerie ändern"},
+            {"F7", "Kanalzuordnung einstellen"},
+            {"F8", "Kanalanzeige"},
+            {"F9", "Flüge auswählen"},
+            {"alt+f l", "Kanalzuordnung lesen"},
+            {"alt+f s", "Kanalzuordnung speichern"},
+            {"alt+f n", "Nullstellung kalibrieren"},
+            {"alt+m s", "Modell speichern"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            Key(main, c.keys);
+            const Window dialog = WaitWindow(c.caption);
+            ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
+            ExpectLanguage(c.caption, Shown::German, dialog, std::string("sim-de-") + c.keys);
+            ExpectCentred(dialog, main);
+            Key(dialog, "Escape");
+            EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
+            EXPECT_EQ(State()["running"], 0);
+        }
+    }
+
+    // A recorded flight: Ctrl+F9 starts it, the collective full up makes the model climb, Escape stops
+    // it and asks for its name. `heights` are the heights the recording holds, `top` the highest.
+    void RecordAClimb(Window main, std::vector<float>& heights, float& top) {
+        Sticks(true, {1500, 1500, 1500, 2000});
+        Key(main, "ctrl+F9");
+        ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+            << "the recorded flight did not start; windows: " << WindowList();
+        EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
+        ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
+            << "the recorded flight did not climb";
+        Key(main, "Escape");
+        Sticks(true);
+        const Window save = WaitWindow("Flug speichern");
+        ASSERT_NE(save, 0u);
+        ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
+        Xdo("windowfocus --sync " + std::to_string(save));
+        Xdo("type --delay 50 Testflug");
+        std::this_thread::sleep_for(500ms);
+        Key(save, "Return");
+        ASSERT_TRUE(WaitGone("Flug speichern"));
+        const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
+        ASSERT_TRUE(fs::exists(flight));
+        EXPECT_GT(fs::file_size(flight), 2048u + 10 * 132u);
+        EXPECT_FALSE(fs::exists(home_ / "DEMO" / "TMPDEMO"));
+
+        // The heights the recording holds: it starts on the ground, climbs and ends up high.
+        {
+            std::ifstream in(flight, std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            auto number = [&](std::size_t at) {
+                std::uint32_t v = 0;
+                for (int k = 3; k >= 0; --k)
+                    v = v << 8 | bytes[at + static_cast<std::size_t>(k)];
+                float f;
+                std::memcpy(&f, &v, sizeof f);
+                return f;
+            };
+            for (std::size_t at = 2048; at + 132 <= bytes.size(); at += 132)
+                heights.push_back(number(at + 11 * 4)); // field 11: the position's y
+        }
+        ASSERT_GT(heights.size(), 10u);
+        top = *std::max_element(heights.begin(), heights.end());
+        EXPECT_LT(heights.front(), 1.0f);
+        EXPECT_GT(top, 2.5f);
+    }
+
+    // Every flight played: the playback control window comes with it. With the sticks centred the
+    // model climbs as recorded, and at the recording's end it holds its last place under the
+    // control window; closing the window ends the flight. The shipped flights are put aside, so
+    // this flight is the only one (a list of several goes on from each flight's end to the next).
+    void PlayTheRecording(Window main, const std::vector<float>& heights, float top) {
+        for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+            if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
+        Key(main, "alt+r l");
+        const Window demo = WaitWindow("Demo");
+        ASSERT_NE(demo, 0u) << "no playback control window";
+        ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
+        EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
+        double highest = -1e9, recorder = 3;
+        EXPECT_TRUE(WaitState(
+            [&](auto s) {
+                if (s["running"] != 1) return false;
+                if (s["recorder"] != 3) recorder = s["recorder"];
+                highest = std::max(highest, s["height"]);
+                return s["height"] > top - 0.2;
+            },
+            120s))
+            << "the playback did not climb as recorded: up to " << highest << " m of " << top;
+        EXPECT_EQ(recorder, 3) << "not the playback running";
+        // Held: two seconds at the last recorded height, still the playback running.
+        auto heldSince = Clock::now();
+        bool held = false;
+        EXPECT_TRUE(WaitState(
+            [&](auto s) {
+                const bool there =
+                    s["running"] == 1 && s["recorder"] == 3 && std::abs(s["height"] - heights.back()) < 0.05;
+                if (there && !held) heldSince = Clock::now();
+                held = there;
+                return held && Clock::now() - heldSince > 2s;
+            },
+            120s))
+            << "the playback does not hold at the recording's end (" << heights.back() << " m)";
+        Key(demo, "Escape");
+        EXPECT_TRUE(WaitGone("Demo"));
+        EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
+    }
+
+    // Steps of the English journey: each dialog opened from the English menu and closed again.
+    void EveryDialogInEnglish(Window main) {
+        struct Case {
+            const char* keys;    // to the main window
+            const char* caption; // of the dialog
+            const char* answer;  // what closes it
+        };
+        const Case cases[] = {
+            {"F2", "Select model", "Escape"},
+            {"F3", "Select scenery", "Escape"},
+            {"F5", "Helicopter model parameters", "Escape"},
+            {"F11", "Physics parameters - ", "Escape"},
+            {"F6", "Simulation parameters", "Escape"},
+            {"shift+F3", "Scenery options", "Escape"},
+            {"F7", "Channel assignment", "Escape"},
+            {"F8", "Channel monitor", "Escape"},
+            {"F9", "Select flights", "Escape"},
+            {"alt+t n", "Calibrate neutral position", "Escape"},
+            {"alt+t s", "Save channel assignment", "Escape"},
+            {"alt+m v", "Save model", "Escape"},
+            {"alt+f o", "Open simulation", "Escape"},
+            {"alt+f Down Down Return", "Choose graphics card", "Escape"},
+            {"alt+f Down Down Down Return", "Choose graphics driver", "Escape"},
+            {"alt+i v", "Hover training", "Escape"},
+            {"alt+question a", "About TALVER", "Escape"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            Key(main, c.keys);
+            const Window dialog = WaitWindow(c.caption);
+            ASSERT_NE(dialog, 0u) << "did not open from " << c.keys << "; windows: " << WindowList();
+            ExpectLanguage(c.caption, Shown::English, dialog, std::string("sim-en-") + c.caption);
+            Key(dialog, c.answer);
+            EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
+        }
+    }
+    void FileQuestionsInEnglish(Window main) {
+        // The file dialog's questions: a file that is not there, and one that is.
+        Key(main, "alt+t l");
+        Window files = WaitWindow("Load channel assignment");
+        ASSERT_NE(files, 0u);
+        ExpectLanguage("Load channel assignment", Shown::English, files, "sim-en-open-file");
+        Xdo("windowfocus --sync " + std::to_string(files));
+        Xdo("type --delay 30 missing.fnc");
+        Key(files, "Return");
+        std::string all = WaitShown("Load channel assignment", "File not found");
+        EXPECT_NE(all.find("File not found"), std::string::npos) << all;
+        EXPECT_EQ(
+            ForeignTexts(WaitTexts("Load channel assignment"), "Load channel assignment", Shown::English),
+            "");
+        Key(Topmost("Load channel assignment"), "Return"); // the message
+        EXPECT_TRUE(Until([&] {
+            return WaitShown("Load channel assignment", "File not found", 0ms).find("File not found") ==
+                   std::string::npos;
+        })) << "the message did not close";
+        Key(files, "Escape");
+        EXPECT_TRUE(WaitGone("Load channel assignment"));
+
+        Key(main, "alt+t s");
+        files = WaitWindow("Save channel assignment");
+        ASSERT_NE(files, 0u);
+        Xdo("windowfocus --sync " + std::to_string(files));
+        Xdo("type --delay 30 TALVER.INI");
+        Key(files, "Return");
+        all = WaitShown("Save channel assignment", "already exists");
+        EXPECT_NE(all.find("already exists"), std::string::npos) << all;
+        EXPECT_EQ(
+            ForeignTexts(WaitTexts("Save channel assignment"), "Save channel assignment", Shown::English),
+            "");
+        Key(Topmost("Save channel assignment"), "Escape"); // No: the dialog comes back
+        EXPECT_TRUE(Until([&] {
+            return WaitShown("Save channel assignment", "already exists", 0ms).find("already exists") ==
+                   std::string::npos;
+        })) << "the question did not close";
+        Key(files, "Escape");
+        EXPECT_TRUE(WaitGone("Save channel assignment"));
+    }
+    void RecordedFlightInEnglish(Window main) {
+        // A recorded flight named and played; while it runs, the status bar shows the frame rate uncut.
+        Key(main, "ctrl+F9");
+        ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
+            << "the recorded flight did not start; windows: " << WindowList();
+        auto showsRate = [&] {
+            for (const std::string& t : TextsOf(WaitTexts("TALVER model"), "TALVER model"))
+                if (t.find("fps") != std::string::npos) return true;
+            return false;
+        };
+        const auto rate = Clock::now() + 30s;
+        while (Clock::now() < rate && !showsRate())
+            std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(showsRate()) << "no frame rate in the status bar";
+        ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-flying");
+        Key(main, "Escape");
+        const Window save = WaitWindow("Save flight");
+        ASSERT_NE(save, 0u);
+        ExpectLanguage("Save flight", Shown::English, save, "sim-en-save-flight");
+        Xdo("windowfocus --sync " + std::to_string(save));
+        Xdo("type --delay 30 Testflight");
+        Key(save, "Return");
+        ASSERT_TRUE(WaitGone("Save flight"));
+        Key(main, "F9"); // the flight listed, its columns not cut
+        const Window list = WaitWindow("Select flights");
+        ASSERT_NE(list, 0u);
+        ExpectLanguage("Select flights", Shown::English, list, "sim-en-flight-list");
+        Key(list, "Escape");
+        ASSERT_TRUE(WaitGone("Select flights"));
+        Key(main, "alt+r l");
+        const Window demo = WaitWindow("Demo");
+        ASSERT_NE(demo, 0u) << "no playback control window";
+        ExpectLanguage("Demo", Shown::English, demo, "sim-en-demo");
+        Key(demo, "Escape");
+        EXPECT_TRUE(WaitGone("Demo"));
+        EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
+    }
+    void ExitInEnglishKeepsTheChoice(Window main, pid_t pid) {
+        // "File > Exit" with the transmitter on: the request to switch it off, which closes by itself.
+        Key(main, "alt+f x");
+        const Window off = WaitWindow("TALVER$");
+        ASSERT_NE(off, 0u);
+        ExpectLanguage("TALVER$", Shown::English, off, "sim-en-transmitter-off");
+        Sticks(false);
+        int status = 0;
+        ASSERT_TRUE(WaitExit(pid, status, 30)) << "the simulator did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=english"), std::string::npos);
+    }
+    // The messages of a start without the box answered until the main window is there.
+    void WaitEnglishStart(Window& main) {
+        const auto end = Clock::now() + 120s;
+        main = 0;
+        while (!main && Clock::now() < end) {
+            for (const auto& [w, name] : Windows()) {
+                if (name != "TALVER") continue;
+                const WindowTextList shown = WaitTexts("TALVER$");
+                ExpectLanguage("TALVER$", Shown::English, w, "sim-en-start-message");
+                std::string words;
+                for (const std::string& t : TextsOf(shown, "TALVER$"))
+                    words += t + "\n";
+                // The interface error offers Retry: cancel it; the renderer's note is confirmed.
+                Key(w, words.find("Retry") != std::string::npos ? "Escape" : "Return");
+            }
+            if (State()["started"] == 1) main = WaitWindow("TALVER model flight simulator", 100ms);
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    void BackToGerman(Window main, pid_t pid) {
+        // "Language" > "deutsch": German again, the sheets' buttons included.
+        Key(main, "alt+e Return");
+        main = WaitWindow("TALVER Modellflugsimulation");
+        ASSERT_NE(main, 0u) << "no German title; windows: " << WindowList();
+        ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main-again");
+        Key(main, "F6");
+        const Window sheet = WaitWindow("Simulationsparameter");
+        ASSERT_NE(sheet, 0u);
+        ExpectLanguage("Simulationsparameter", Shown::German, sheet, "sim-de-sheet-again");
+        Key(sheet, "Escape");
+        ASSERT_TRUE(WaitGone("Simulationsparameter"));
+        int status = 0;
+        bool ended = false;
+        for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+            Key(main, "alt+d b");
+            ended = WaitExit(pid, status, 10);
+        }
+        std::string shown;
+        for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
+            shown += t.caption + ": " + t.text + "\n";
+        ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
+        EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
+    }
+
     testing_support::TempDir tmp_;
     fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
     Xvfb xvfb_;
@@ -256,121 +548,13 @@ TEST_F(SimulatorDialogs, EachOpensFromItsCommandAndCloses) {
     ASSERT_NE(main, 0u) << "the simulator did not start; windows: " << WindowList();
     ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main");
 
-    struct Case {
-        const char* keys; // to the main window
-        const char* caption;
-    };
-    const Case cases[] = {
-        {"F2", "Modellauswahl"},
-        {"F3", "Szenerie auswählen"},
-        {"F5", "Modellparameter Helicopter"},
-        {"F11", "Physikparameter - "},
-        {"F6", "Simulationsparameter"},
-        {"shift+F3", "Szenerie ändern"},
-        {"F7", "Kanalzuordnung einstellen"},
-        {"F8", "Kanalanzeige"},
-        {"F9", "Flüge auswählen"},
-        {"alt+f l", "Kanalzuordnung lesen"},
-        {"alt+f s", "Kanalzuordnung speichern"},
-        {"alt+f n", "Nullstellung kalibrieren"},
-        {"alt+m s", "Modell speichern"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        Key(main, c.keys);
-        const Window dialog = WaitWindow(c.caption);
-        ASSERT_NE(dialog, 0u) << "did not open from " << c.keys;
-        ExpectLanguage(c.caption, Shown::German, dialog, std::string("sim-de-") + c.keys);
-        ExpectCentred(dialog, main);
-        Key(dialog, "Escape");
-        EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
-        EXPECT_EQ(State()["running"], 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseEach(main));
 
-    // A recorded flight: Ctrl+F9 starts it, the collective full up makes the model climb, Escape stops
-    // it and asks for its name.
-    Sticks(true, {1500, 1500, 1500, 2000});
-    Key(main, "ctrl+F9");
-    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
-        << "the recorded flight did not start; windows: " << WindowList();
-    EXPECT_TRUE(fs::exists(home_ / "DEMO" / "TMPDEMO")) << "no temporary recording while recording";
-    ASSERT_TRUE(WaitState([](auto s) { return s["height"] > 2.5; }, 120s))
-        << "the recorded flight did not climb";
-    Key(main, "Escape");
-    Sticks(true);
-    const Window save = WaitWindow("Flug speichern");
-    ASSERT_NE(save, 0u);
-    ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
-    Xdo("windowfocus --sync " + std::to_string(save));
-    Xdo("type --delay 50 Testflug");
-    std::this_thread::sleep_for(500ms);
-    Key(save, "Return");
-    ASSERT_TRUE(WaitGone("Flug speichern"));
-    const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
-    ASSERT_TRUE(fs::exists(flight));
-    EXPECT_GT(fs::file_size(flight), 2048u + 10 * 132u);
-    EXPECT_FALSE(fs::exists(home_ / "DEMO" / "TMPDEMO"));
-
-    // The heights the recording holds: it starts on the ground, climbs and ends up high.
     std::vector<float> heights;
-    {
-        std::ifstream in(flight, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        auto number = [&](std::size_t at) {
-            std::uint32_t v = 0;
-            for (int k = 3; k >= 0; --k)
-                v = v << 8 | bytes[at + static_cast<std::size_t>(k)];
-            float f;
-            std::memcpy(&f, &v, sizeof f);
-            return f;
-        };
-        for (std::size_t at = 2048; at + 132 <= bytes.size(); at += 132)
-            heights.push_back(number(at + 11 * 4)); // field 11: the position's y
-    }
-    ASSERT_GT(heights.size(), 10u);
-    const float top = *std::max_element(heights.begin(), heights.end());
-    EXPECT_LT(heights.front(), 1.0f);
-    EXPECT_GT(top, 2.5f);
+    float top = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordAClimb(main, heights, top));
 
-    // Every flight played: the playback control window comes with it. With the sticks centred the
-    // model climbs as recorded, and at the recording's end it holds its last place under the
-    // control window; closing the window ends the flight. The shipped flights are put aside, so
-    // this flight is the only one (a list of several goes on from each flight's end to the next).
-    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
-        if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
-    Key(main, "alt+r l");
-    const Window demo = WaitWindow("Demo");
-    ASSERT_NE(demo, 0u) << "no playback control window";
-    ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
-    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
-    double highest = -1e9, recorder = 3;
-    EXPECT_TRUE(WaitState(
-        [&](auto s) {
-            if (s["running"] != 1) return false;
-            if (s["recorder"] != 3) recorder = s["recorder"];
-            highest = std::max(highest, s["height"]);
-            return s["height"] > top - 0.2;
-        },
-        120s))
-        << "the playback did not climb as recorded: up to " << highest << " m of " << top;
-    EXPECT_EQ(recorder, 3) << "not the playback running";
-    // Held: two seconds at the last recorded height, still the playback running.
-    auto heldSince = Clock::now();
-    bool held = false;
-    EXPECT_TRUE(WaitState(
-        [&](auto s) {
-            const bool there =
-                s["running"] == 1 && s["recorder"] == 3 && std::abs(s["height"] - heights.back()) < 0.05;
-            if (there && !held) heldSince = Clock::now();
-            held = there;
-            return held && Clock::now() - heldSince > 2s;
-        },
-        120s))
-        << "the playback does not hold at the recording's end (" << heights.back() << " m)";
-    Key(demo, "Escape");
-    EXPECT_TRUE(WaitGone("Demo"));
-    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
+    ASSERT_NO_FATAL_FAILURE(PlayTheRecording(main, heights, top));
 
     // "Datei > Beenden"; the transmitter off first, so the close does not wait for it.
     Sticks(false);
@@ -399,124 +583,10 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     ASSERT_NE(main, 0u) << "no English title; windows: " << WindowList();
     ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-main");
 
-    struct Case {
-        const char* keys;    // to the main window
-        const char* caption; // of the dialog
-        const char* answer;  // what closes it
-    };
-    const Case cases[] = {
-        {"F2", "Select model", "Escape"},
-        {"F3", "Select scenery", "Escape"},
-        {"F5", "Helicopter model parameters", "Escape"},
-        {"F11", "Physics parameters - ", "Escape"},
-        {"F6", "Simulation parameters", "Escape"},
-        {"shift+F3", "Scenery options", "Escape"},
-        {"F7", "Channel assignment", "Escape"},
-        {"F8", "Channel monitor", "Escape"},
-        {"F9", "Select flights", "Escape"},
-        {"alt+t n", "Calibrate neutral position", "Escape"},
-        {"alt+t s", "Save channel assignment", "Escape"},
-        {"alt+m v", "Save model", "Escape"},
-        {"alt+f o", "Open simulation", "Escape"},
-        {"alt+f Down Down Return", "Choose graphics card", "Escape"},
-        {"alt+f Down Down Down Return", "Choose graphics driver", "Escape"},
-        {"alt+i v", "Hover training", "Escape"},
-        {"alt+question a", "About TALVER", "Escape"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        Key(main, c.keys);
-        const Window dialog = WaitWindow(c.caption);
-        ASSERT_NE(dialog, 0u) << "did not open from " << c.keys << "; windows: " << WindowList();
-        ExpectLanguage(c.caption, Shown::English, dialog, std::string("sim-en-") + c.caption);
-        Key(dialog, c.answer);
-        EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
-    }
-
-    // The file dialog's questions: a file that is not there, and one that is.
-    Key(main, "alt+t l");
-    Window files = WaitWindow("Load channel assignment");
-    ASSERT_NE(files, 0u);
-    ExpectLanguage("Load channel assignment", Shown::English, files, "sim-en-open-file");
-    Xdo("windowfocus --sync " + std::to_string(files));
-    Xdo("type --delay 30 missing.fnc");
-    Key(files, "Return");
-    std::string all = WaitShown("Load channel assignment", "File not found");
-    EXPECT_NE(all.find("File not found"), std::string::npos) << all;
-    EXPECT_EQ(ForeignTexts(WaitTexts("Load channel assignment"), "Load channel assignment", Shown::English),
-              "");
-    Key(Topmost("Load channel assignment"), "Return"); // the message
-    EXPECT_TRUE(Until([&] {
-        return WaitShown("Load channel assignment", "File not found", 0ms).find("File not found") ==
-               std::string::npos;
-    })) << "the message did not close";
-    Key(files, "Escape");
-    EXPECT_TRUE(WaitGone("Load channel assignment"));
-
-    Key(main, "alt+t s");
-    files = WaitWindow("Save channel assignment");
-    ASSERT_NE(files, 0u);
-    Xdo("windowfocus --sync " + std::to_string(files));
-    Xdo("type --delay 30 TALVER.INI");
-    Key(files, "Return");
-    all = WaitShown("Save channel assignment", "already exists");
-    EXPECT_NE(all.find("already exists"), std::string::npos) << all;
-    EXPECT_EQ(ForeignTexts(WaitTexts("Save channel assignment"), "Save channel assignment", Shown::English),
-              "");
-    Key(Topmost("Save channel assignment"), "Escape"); // No: the dialog comes back
-    EXPECT_TRUE(Until([&] {
-        return WaitShown("Save channel assignment", "already exists", 0ms).find("already exists") ==
-               std::string::npos;
-    })) << "the question did not close";
-    Key(files, "Escape");
-    EXPECT_TRUE(WaitGone("Save channel assignment"));
-
-    // A recorded flight named and played; while it runs, the status bar shows the frame rate uncut.
-    Key(main, "ctrl+F9");
-    ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; }))
-        << "the recorded flight did not start; windows: " << WindowList();
-    auto showsRate = [&] {
-        for (const std::string& t : TextsOf(WaitTexts("TALVER model"), "TALVER model"))
-            if (t.find("fps") != std::string::npos) return true;
-        return false;
-    };
-    const auto rate = Clock::now() + 30s;
-    while (Clock::now() < rate && !showsRate())
-        std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(showsRate()) << "no frame rate in the status bar";
-    ExpectLanguage("TALVER model flight simulator", Shown::English, main, "sim-en-flying");
-    Key(main, "Escape");
-    const Window save = WaitWindow("Save flight");
-    ASSERT_NE(save, 0u);
-    ExpectLanguage("Save flight", Shown::English, save, "sim-en-save-flight");
-    Xdo("windowfocus --sync " + std::to_string(save));
-    Xdo("type --delay 30 Testflight");
-    Key(save, "Return");
-    ASSERT_TRUE(WaitGone("Save flight"));
-    Key(main, "F9"); // the flight listed, its columns not cut
-    const Window list = WaitWindow("Select flights");
-    ASSERT_NE(list, 0u);
-    ExpectLanguage("Select flights", Shown::English, list, "sim-en-flight-list");
-    Key(list, "Escape");
-    ASSERT_TRUE(WaitGone("Select flights"));
-    Key(main, "alt+r l");
-    const Window demo = WaitWindow("Demo");
-    ASSERT_NE(demo, 0u) << "no playback control window";
-    ExpectLanguage("Demo", Shown::English, demo, "sim-en-demo");
-    Key(demo, "Escape");
-    EXPECT_TRUE(WaitGone("Demo"));
-    EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
-
-    // "File > Exit" with the transmitter on: the request to switch it off, which closes by itself.
-    Key(main, "alt+f x");
-    const Window off = WaitWindow("TALVER$");
-    ASSERT_NE(off, 0u);
-    ExpectLanguage("TALVER$", Shown::English, off, "sim-en-transmitter-off");
-    Sticks(false);
-    int status = 0;
-    ASSERT_TRUE(WaitExit(pid, status, 30)) << "the simulator did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=english"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(EveryDialogInEnglish(main));
+    ASSERT_NO_FATAL_FAILURE(FileQuestionsInEnglish(main));
+    ASSERT_NO_FATAL_FAILURE(RecordedFlightInEnglish(main));
+    ASSERT_NO_FATAL_FAILURE(ExitInEnglishKeepsTheChoice(main, pid));
 
     // The next start, without the box, speaks English from the start: the interface error first.
     fs::remove(tmp_.Path() / "state");
@@ -524,45 +594,10 @@ TEST_F(SimulatorDialogs, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     pid = Start(false);
     ASSERT_GT(pid, 0);
     ProcessGuard again{pid};
-    const auto end = Clock::now() + 120s;
-    main = 0;
-    while (!main && Clock::now() < end) {
-        for (const auto& [w, name] : Windows()) {
-            if (name != "TALVER") continue;
-            const WindowTextList shown = WaitTexts("TALVER$");
-            ExpectLanguage("TALVER$", Shown::English, w, "sim-en-start-message");
-            std::string words;
-            for (const std::string& t : TextsOf(shown, "TALVER$"))
-                words += t + "\n";
-            // The interface error offers Retry: cancel it; the renderer's note is confirmed.
-            Key(w, words.find("Retry") != std::string::npos ? "Escape" : "Return");
-        }
-        if (State()["started"] == 1) main = WaitWindow("TALVER model flight simulator", 100ms);
-        std::this_thread::sleep_for(200ms);
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitEnglishStart(main));
     ASSERT_NE(main, 0u) << "the second start is not in English; windows: " << WindowList();
 
-    // "Language" > "deutsch": German again, the sheets' buttons included.
-    Key(main, "alt+e Return");
-    main = WaitWindow("TALVER Modellflugsimulation");
-    ASSERT_NE(main, 0u) << "no German title; windows: " << WindowList();
-    ExpectLanguage("TALVER Modellflugsimulation", Shown::German, main, "sim-de-main-again");
-    Key(main, "F6");
-    const Window sheet = WaitWindow("Simulationsparameter");
-    ASSERT_NE(sheet, 0u);
-    ExpectLanguage("Simulationsparameter", Shown::German, sheet, "sim-de-sheet-again");
-    Key(sheet, "Escape");
-    ASSERT_TRUE(WaitGone("Simulationsparameter"));
-    bool ended = false;
-    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        Key(main, "alt+d b");
-        ended = WaitExit(pid, status, 10);
-    }
-    std::string shown;
-    for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
-        shown += t.caption + ": " + t.text + "\n";
-    ASSERT_TRUE(ended) << "the simulator did not end; windows: " << WindowList() << "\n" << shown;
-    EXPECT_NE(ReadText(home_ / "TALVER.INI").find("Sprache=deutsch"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(BackToGerman(main, pid));
 }
 
 } // namespace

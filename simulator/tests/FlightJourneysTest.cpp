@@ -100,6 +100,14 @@ Band Mean(const QImage& image, int y0, int y1) {
     return m;
 }
 
+namespace {
+struct DialogCase {
+    const char* keys;    // to the main window
+    const char* caption; // of the dialog
+    const char* name;    // typed into a file dialog before OK
+};
+} // namespace
+
 class FlightJourneys : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -300,6 +308,130 @@ class FlightJourneys : public ::testing::Test {
     fs::path dir_, home_;
     pid_t pid_ = -1;
     std::string main_;
+
+    // The steps of the journey through every dialog of a running flight.
+    // The aeroplane with its four functions on channels 1 to 4; a centre of gravity over the main
+    // wheels, so the landing gear page lists it, also after the model selection has read the
+    // parameter file; the same assignment as a file whose elevator's reverse byte is 2.
+    void PrepareAeroplane() {
+        WriteIni(
+            "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r\n[Kanalzuordnung]\r\nFunktion_06=0,0\r\n"
+            "Funktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
+            "[Szenerie]\r\nPano=\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n"
+            "CG_FW_Y=0.05,0.05\r\nCG_FW_Z=0.02,0.02\r\n");
+        std::string par = ReadFile(fs::path(TALVER_BUILT_DATA) / "FLUGZEUG" / "TRAINER.PAR");
+        for (const auto& [key, value] : {std::pair{"CG_FW_Y=", "0.05"}, std::pair{"CG_FW_Z=", "0.02"}}) {
+            const std::size_t at = par.find(key);
+            ASSERT_NE(at, std::string::npos);
+            par.replace(at + std::strlen(key), par.find_first_of("\r\n", at) - at - std::strlen(key), value);
+        }
+        fs::create_directories(home_ / "FLUGZEUG");
+        std::ofstream(home_ / "FLUGZEUG" / "TRAINER.PAR", std::ios::binary) << par;
+        std::string fnc(48, '\0');
+        for (int f = 0; f < 12; ++f)
+            fnc[4 * f + 2] = static_cast<char>(f >= 6 && f <= 9 ? f - 6 : 255);
+        fnc[4 * 7 + 3] = 2;
+        std::ofstream(home_ / "Reversed.FNC", std::ios::binary) << fnc;
+    }
+
+    // One dialog opened from a running flight and closed with OK or Cancel: the flight goes on.
+    // `reads` keeps the model reads before the landing gear page's OK.
+    void OpenAndClose(const DialogCase& c, bool ok, int& reads) {
+        SCOPED_TRACE(std::string(c.caption) + (ok ? " OK" : " Cancel"));
+        if (Now()["running"] != 1) { // an earlier case failed: go on from a running flight
+            KeysTo(main_, "F4");
+            ASSERT_TRUE(WaitValue("running", 1));
+        }
+        const bool calibration = std::string(c.keys) == "alt+f n";
+        // The neutral calibration measures the sticks as they stand: all centred for it.
+        if (calibration && ok) Sticks(kCentred);
+        KeysTo(main_, c.keys);
+        const std::string dialog = Front(c.caption);
+        ASSERT_FALSE(dialog.empty()) << "did not open from " << c.keys;
+        // The state file follows within a poll.
+        EXPECT_TRUE(WaitValue("running", 0, 10s)) << "the flight goes on behind the dialog";
+        const bool f6 = std::string(c.keys) == "F6", f11 = std::string(c.keys) == "F11";
+        if ((f6 || f11) && !ok) {
+            // Opens on the page last shown: the default first (the other page for F6, the first
+            // for F11), later the page the OK below left.
+            EXPECT_TRUE(WaitValue("sheetpage", f6 ? 2 : 0, 60s)) << "opened on page " << Now()["sheetpage"];
+        }
+        if (f6 && !ok) {
+            // Select all and type: the key is dropped, every line stays.
+            ASSERT_TRUE(FocusOn(1121));
+            const double lines = Now()["editlines"];
+            Keys("ctrl+a 5");
+            EXPECT_EQ(lines, Now()["editlines"]) << "typing over all lines took them away";
+        }
+        if (!ok) {
+            Keys("Escape");
+        } else if (c.name) {
+            Type(c.name);
+            Keys("Return");
+        } else if (f6) {
+            ASSERT_TRUE(SheetPage(1));
+            Keys("Return");
+        } else if (f11) {
+            // The landing gear page: a new centre of gravity over the main wheels reads the model
+            // again.
+            ASSERT_TRUE(SheetPage(5));
+            ASSERT_TRUE(FocusOn(1121));
+            EXPECT_EQ(16, Now()["editlines"]) << "the centre-of-gravity lines are not listed";
+            reads = static_cast<int>(Now()["modelreads"]);
+            for (int i = 0; i < 14; ++i) // to CG_FW_Z
+                Keys("Down");
+            Type("0.123");
+            Keys("Return");
+        } else {
+            Keys("Return");
+            if (calibration) {
+                const std::string result = x_.WaitWindow("^Ergebnis der Kalibrierung$", 60s);
+                ASSERT_FALSE(result.empty());
+                KeysTo(result, "Return");
+            }
+        }
+        EXPECT_TRUE(WaitValue("running", 1, 30s)) << "the flight was not resumed";
+        if (f11 && ok) {
+            EXPECT_GT(Now()["modelreads"], reads) << "the model was not read again";
+        }
+        if (calibration && ok) Sticks(kThrottleClosed);
+    }
+
+    // F6 and F11 reopen on the page the OK left.
+    void ReopenOnTheLastPage() {
+        for (const auto& [keys, caption, page] :
+             {std::tuple{"F6", "^Simulationsparameter$", 1}, std::tuple{"F11", "^Physikparameter - ", 5}}) {
+            SCOPED_TRACE(keys);
+            KeysTo(main_, keys);
+            ASSERT_FALSE(Front(caption, 30s).empty());
+            EXPECT_TRUE(WaitValue("sheetpage", page, 60s)) << "opened on page " << Now()["sheetpage"];
+            Keys("Escape");
+            EXPECT_TRUE(WaitValue("running", 1, 30s));
+        }
+    }
+
+    // A model without landing gear (thrown at the start) chosen in the model selection: the notice.
+    void ThrownModelShowsItsNotice() {
+        const fs::path model = home_ / "FLUGZEUG" / "TRAINER.MOD";
+        std::string text = ReadFile(model);
+        const std::size_t eol = text.find('\n');
+        ASSERT_NE(eol, std::string::npos);
+        text.insert(eol + 1, text.compare(eol - 1, 1, "\r") == 0 ? "WURFSTART\r\n" : "WURFSTART\n");
+        const int reads = static_cast<int>(Now()["modelreads"]);
+        const auto before = fs::last_write_time(model);
+        std::ofstream(model, std::ios::binary) << text;
+        fs::last_write_time(model, before + 5s);
+        EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s))
+            << "the changed model was not read";
+        KeysTo(main_, "F2");
+        ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
+        Keys("Return");
+        const std::string notice = x_.WaitWindow("^TALVER$", 30s);
+        ASSERT_FALSE(notice.empty()) << "no notice of the missing landing gear";
+        const QImage box = x_.Grab(notice);
+        if (!box.isNull()) box.save(QString::fromStdString((dir_ / "no_gear_notice.png").string()));
+        KeysTo(notice, "Return");
+    }
 };
 
 const char* const kCalibrated =
@@ -338,39 +470,14 @@ TEST_F(FlightJourneys, TheWorldOffersItsStartPlacesWalksAboutAndReloadsItsModel)
 }
 
 TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
-    // The aeroplane with its four functions on channels 1 to 4, throttle closed: it stands on the
-    // runway through all the dialogs.
-    WriteIni("[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r\n[Kanalzuordnung]\r\nFunktion_06=0,0\r\n"
-             "Funktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
-             "[Szenerie]\r\nPano=\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n"
-             "CG_FW_Y=0.05,0.05\r\nCG_FW_Z=0.02,0.02\r\n");
-    // A centre of gravity over the main wheels, so the landing gear page lists it, also after the
-    // model selection has read the parameter file.
-    std::string par = ReadFile(fs::path(TALVER_BUILT_DATA) / "FLUGZEUG" / "TRAINER.PAR");
-    for (const auto& [key, value] : {std::pair{"CG_FW_Y=", "0.05"}, std::pair{"CG_FW_Z=", "0.02"}}) {
-        const std::size_t at = par.find(key);
-        ASSERT_NE(at, std::string::npos);
-        par.replace(at + std::strlen(key), par.find_first_of("\r\n", at) - at - std::strlen(key), value);
-    }
-    fs::create_directories(home_ / "FLUGZEUG");
-    std::ofstream(home_ / "FLUGZEUG" / "TRAINER.PAR", std::ios::binary) << par;
-    // The same assignment as a file whose elevator's reverse byte is 2.
-    std::string fnc(48, '\0');
-    for (int f = 0; f < 12; ++f)
-        fnc[4 * f + 2] = static_cast<char>(f >= 6 && f <= 9 ? f - 6 : 255);
-    fnc[4 * 7 + 3] = 2;
-    std::ofstream(home_ / "Reversed.FNC", std::ios::binary) << fnc;
+    // The aeroplane, throttle closed: it stands on the runway through all the dialogs.
+    ASSERT_NO_FATAL_FAILURE(PrepareAeroplane());
     Sticks(kThrottleClosed);
     ASSERT_FALSE(Start().empty()) << Output();
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
 
-    struct Case {
-        const char* keys;    // to the main window
-        const char* caption; // of the dialog
-        const char* name;    // typed into a file dialog before OK
-    };
-    const Case cases[] = {
+    const DialogCase cases[] = {
         {"F2", "^Modellauswahl", nullptr},
         {"F5", "^Modellparameter", nullptr},
         {"F11", "^Physikparameter - ", nullptr},
@@ -383,104 +490,17 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
         {"alt+f n", "^Nullstellung kalibrieren$", nullptr},
     };
     int reads = 0;
-    for (const Case& c : cases)
-        for (bool ok : {false, true}) {
-            SCOPED_TRACE(std::string(c.caption) + (ok ? " OK" : " Cancel"));
-            if (Now()["running"] != 1) { // an earlier case failed: go on from a running flight
-                KeysTo(main_, "F4");
-                ASSERT_TRUE(WaitValue("running", 1));
-            }
-            const bool calibration = std::string(c.keys) == "alt+f n";
-            // The neutral calibration measures the sticks as they stand: all centred for it.
-            if (calibration && ok) Sticks(kCentred);
-            KeysTo(main_, c.keys);
-            const std::string dialog = Front(c.caption);
-            ASSERT_FALSE(dialog.empty()) << "did not open from " << c.keys;
-            // The state file follows within a poll.
-            EXPECT_TRUE(WaitValue("running", 0, 10s)) << "the flight goes on behind the dialog";
-            const bool f6 = std::string(c.keys) == "F6", f11 = std::string(c.keys) == "F11";
-            if ((f6 || f11) && !ok) {
-                // Opens on the page last shown: the default first (the other page for F6, the first
-                // for F11), later the page the OK below left.
-                EXPECT_TRUE(WaitValue("sheetpage", f6 ? 2 : 0, 60s))
-                    << "opened on page " << Now()["sheetpage"];
-            }
-            if (f6 && !ok) {
-                // Select all and type: the key is dropped, every line stays.
-                ASSERT_TRUE(FocusOn(1121));
-                const double lines = Now()["editlines"];
-                Keys("ctrl+a 5");
-                EXPECT_EQ(lines, Now()["editlines"]) << "typing over all lines took them away";
-            }
-            if (!ok) {
-                Keys("Escape");
-            } else if (c.name) {
-                Type(c.name);
-                Keys("Return");
-            } else if (f6) {
-                ASSERT_TRUE(SheetPage(1));
-                Keys("Return");
-            } else if (f11) {
-                // The landing gear page: a new centre of gravity over the main wheels reads the model
-                // again.
-                ASSERT_TRUE(SheetPage(5));
-                ASSERT_TRUE(FocusOn(1121));
-                EXPECT_EQ(16, Now()["editlines"]) << "the centre-of-gravity lines are not listed";
-                reads = static_cast<int>(Now()["modelreads"]);
-                for (int i = 0; i < 14; ++i) // to CG_FW_Z
-                    Keys("Down");
-                Type("0.123");
-                Keys("Return");
-            } else {
-                Keys("Return");
-                if (calibration) {
-                    const std::string result = x_.WaitWindow("^Ergebnis der Kalibrierung$", 60s);
-                    ASSERT_FALSE(result.empty());
-                    KeysTo(result, "Return");
-                }
-            }
-            EXPECT_TRUE(WaitValue("running", 1, 30s)) << "the flight was not resumed";
-            if (f11 && ok) {
-                EXPECT_GT(Now()["modelreads"], reads) << "the model was not read again";
-            }
-            if (calibration && ok) Sticks(kThrottleClosed);
-        }
-    // F6 and F11 reopen on the page the OK left.
-    for (const auto& [keys, caption, page] :
-         {std::tuple{"F6", "^Simulationsparameter$", 1}, std::tuple{"F11", "^Physikparameter - ", 5}}) {
-        SCOPED_TRACE(keys);
-        KeysTo(main_, keys);
-        ASSERT_FALSE(Front(caption, 30s).empty());
-        EXPECT_TRUE(WaitValue("sheetpage", page, 60s)) << "opened on page " << Now()["sheetpage"];
-        Keys("Escape");
-        EXPECT_TRUE(WaitValue("running", 1, 30s));
-    }
+    for (const DialogCase& c : cases)
+        for (bool ok : {false, true})
+            ASSERT_NO_FATAL_FAILURE(OpenAndClose(c, ok, reads));
+    ASSERT_NO_FATAL_FAILURE(ReopenOnTheLastPage());
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
     const std::string ini = ReadFile(home_ / "TALVER.INI");
     EXPECT_NE(std::string::npos, ini.find("Funktion_07=1,2")) << "the reverse byte 2 was not taken";
     EXPECT_TRUE(fs::exists(home_ / "FLUGZEUG" / "Probe.PAR"));
 
-    // A model without landing gear (thrown at the start) chosen in the model selection: the notice.
-    const fs::path model = home_ / "FLUGZEUG" / "TRAINER.MOD";
-    std::string text = ReadFile(model);
-    const std::size_t eol = text.find('\n');
-    ASSERT_NE(eol, std::string::npos);
-    text.insert(eol + 1, text.compare(eol - 1, 1, "\r") == 0 ? "WURFSTART\r\n" : "WURFSTART\n");
-    reads = static_cast<int>(Now()["modelreads"]);
-    const auto before = fs::last_write_time(model);
-    std::ofstream(model, std::ios::binary) << text;
-    fs::last_write_time(model, before + 5s);
-    EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s))
-        << "the changed model was not read";
-    KeysTo(main_, "F2");
-    ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
-    Keys("Return");
-    const std::string notice = x_.WaitWindow("^TALVER$", 30s);
-    ASSERT_FALSE(notice.empty()) << "no notice of the missing landing gear";
-    const QImage box = x_.Grab(notice);
-    if (!box.isNull()) box.save(QString::fromStdString((dir_ / "no_gear_notice.png").string()));
-    KeysTo(notice, "Return");
+    ASSERT_NO_FATAL_FAILURE(ThrownModelShowsItsNotice());
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
 }

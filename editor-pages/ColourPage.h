@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 namespace platform {
 class UpDownControl;
 }
@@ -71,6 +72,11 @@ class CModRGB : public CModPage {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // The steps of the page's layout.
+    QGroupBox* BuildValueFields();
+    void BuildListAndButtons(QVBoxLayout* layout);
+    void ConnectValueEdits();
+    void ConnectButtons();
     void FillTransparency();
     void RewriteRow(int colour);
     void WriteEdits(int colour);

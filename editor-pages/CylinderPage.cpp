@@ -1,4 +1,4 @@
-#include "editor-pages/ModZ.h"
+#include "editor-pages/CylinderPage.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

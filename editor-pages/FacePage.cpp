@@ -1,4 +1,4 @@
-#include "editor-pages/ModF.h"
+#include "editor-pages/FacePage.h"
 #include "editor-pages/ElementPageSupport.h"
 
 #include <QApplication>

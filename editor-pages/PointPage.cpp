@@ -1,4 +1,4 @@
-#include "editor-pages/ModP.h"
+#include "editor-pages/PointPage.h"
 #include "editor-pages/ElementPageSupport.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "editor-pages/ModObj.h"
+#include "editor-pages/ObjectPage.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +12,7 @@
 
 #include "editor-pages/ElementPageSupport.h"
 #include "editor-pages/FListCtrl.h"
-#include "editor-pages/ModP.h"
+#include "editor-pages/PointPage.h"
 #include "editor/EditorCommands.h"
 #include "editor/View3D.h"
 #include "modeldata/ModelEdit.h"

@@ -1,4 +1,4 @@
-#include "editor-pages/ModRGB.h"
+#include "editor-pages/ColourPage.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
@@ -21,6 +21,7 @@
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/ElementPageSupport.h"
 #include "editor-pages/FListCtrl.h"
+#include "editor/EditModes.h"
 #include "editor/EditorApp.h"
 #include "editor/View3D.h"
 #include "modeldata/ModelEdit.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int kDialog = 140;
-constexpr int kModePickColour = 9; // EditMode while the eyedropper runs
 
 const bool registered = RegisterModelPage(ModelPage::Colour, [] { return new CModRGB; });
 
@@ -110,6 +110,26 @@ QStringList ColourRowTexts(const ModelRecord& m, int c) {
 CModRGB::CModRGB(QWidget* parent) : CModPage(ModelPage::Colour, parent) {
     (void)registered;
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildValueFields());
+    BuildListAndButtons(layout);
+    ConnectValueEdits();
+    ConnectButtons();
+    pickTimer_ = new QTimer(this);
+    pickTimer_->setInterval(50);
+    connect(pickTimer_, &QTimer::timeout, this, &CModRGB::CheckPick);
+    setMouseTracking(true);
+    screenPixel = GrabScreenPixel;
+    colourDialog = [this](Rgb& chosen, std::vector<Rgb>& custom) {
+        return RunColourDialog(this, chosen, custom);
+    };
+    m_bUpdating = true;
+    ShowColour(-1);
+    m_bUpdating = false;
+}
+
+// The group of the selected colour's values: RGB, alpha and material with their spin buttons, the
+// eyedropper and colour-dialog buttons, and the transparent/opaque shortcuts.
+QGroupBox* CModRGB::BuildValueFields() {
     caption = new QGroupBox(this);
     auto* grid = new QGridLayout(caption);
     auto label = [&](int id) {
@@ -166,8 +186,11 @@ CModRGB::CModRGB(QWidget* parent) : CModPage(ModelPage::Colour, parent) {
     singleControls_.push_back(rgb);
     singleControls_.push_back(alpha);
     singleControls_.push_back(material);
-    layout->addWidget(caption);
+    return caption;
+}
 
+// The colour list, the transparency colour and the insert, duplicate and delete buttons.
+void CModRGB::BuildListAndButtons(QVBoxLayout* layout) {
     auto* list =
         new CRGBListCtrl(this, {Text(61220), "R", "G", "B", Text(61334), Text(61335), Text(61336)}, this);
     const int widths[7] = {44, 38, 38, 38, 40, 49, 80};
@@ -187,7 +210,9 @@ CModRGB::CModRGB(QWidget* parent) : CModPage(ModelPage::Colour, parent) {
     buttons->addWidget(remove);
     buttons->addWidget(insert);
     layout->addLayout(buttons);
+}
 
+void CModRGB::ConnectValueEdits() {
     connect(rgb, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (m_bUpdating || m_nSelCount != 1 || !SetColourRGB(App(), m_nSelectedColour, t.toStdString()))
             return;
@@ -211,6 +236,9 @@ CModRGB::CModRGB(QWidget* parent) : CModPage(ModelPage::Colour, parent) {
     platform::UpDownControl* spins[5] = {spinR, spinG, spinB, spinAlpha, spinMaterial};
     for (int k = 0; k < 5; ++k)
         connect(spins[k], &platform::UpDownControl::deltaPos, this, [this, k](int d) { Spin(k, d); });
+}
+
+void CModRGB::ConnectButtons() {
     auto setAlpha = [this](float value) {
         const std::vector<int> selected = SelectedColours();
         if (!SetAlphaOfColours(App(), selected, value)) return;
@@ -229,17 +257,6 @@ CModRGB::CModRGB(QWidget* parent) : CModPage(ModelPage::Colour, parent) {
     connect(duplicate, &QPushButton::clicked, this, &CModRGB::OnDuplicateColours);
     connect(remove, &QPushButton::clicked, this, &CModRGB::OnDeleteColours);
     connect(transparency, &QComboBox::activated, this, &CModRGB::OnSelChangeTransparency);
-    pickTimer_ = new QTimer(this);
-    pickTimer_->setInterval(50);
-    connect(pickTimer_, &QTimer::timeout, this, &CModRGB::CheckPick);
-    setMouseTracking(true);
-    screenPixel = GrabScreenPixel;
-    colourDialog = [this](Rgb& chosen, std::vector<Rgb>& custom) {
-        return RunColourDialog(this, chosen, custom);
-    };
-    m_bUpdating = true;
-    ShowColour(-1);
-    m_bUpdating = false;
 }
 
 QString CModRGB::Title() const {
@@ -412,14 +429,14 @@ void CModRGB::OnSelChangeTransparency(int item) {
 
 void CModRGB::OnPickColour() {
     const int c = m_nSelectedColour;
-    if (m_nSelCount != 1 || (theApp && theApp->EditMode != 0) || !pick_.Begin(App(), c)) {
+    if (m_nSelCount != 1 || (theApp && theApp->EditMode != MODE_NONE) || !pick_.Begin(App(), c)) {
         pickButton->setChecked(false);
         return;
     }
     pickButton->setChecked(true);
     pickButton->setFocus();
     grabMouse(Qt::CrossCursor);
-    if (theApp) theApp->EditMode = kModePickColour;
+    if (theApp) theApp->EditMode = MODE_PICK_COLOUR;
     pickTimer_->start();
 }
 
@@ -433,7 +450,7 @@ void CModRGB::PickPixel(Rgb pixel) {
 void CModRGB::StopPick() {
     pickTimer_->stop();
     releaseMouse();
-    if (theApp) theApp->EditMode = 0;
+    if (theApp) theApp->EditMode = MODE_NONE;
     pickButton->setChecked(false);
 }
 

@@ -8,6 +8,7 @@
 
 #include "editor-pages/ModPage.h"
 #include "editor-pages/PageCommandTarget.h"
+#include "editor/EditModes.h"
 #include "modeldata/RudderOps.h"
 
 class QGroupBox;
@@ -15,8 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-
-inline constexpr int MODE_DEFINE_RUDDER = 12;
 
 // The kind name of a control-surface code (the point page's special-function text).
 QString RudderKindName(int code);

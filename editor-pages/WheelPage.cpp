@@ -1,4 +1,4 @@
-#include "editor-pages/ModT.h"
+#include "editor-pages/WheelPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "editor-pages/ModG.h"
+#include "editor-pages/GearPage.h"
 #include "editor-pages/ElementPageSupport.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "editor-pages/ModRot.h"
+#include "editor-pages/RotorPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>

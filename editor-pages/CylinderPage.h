@@ -9,6 +9,7 @@
 
 #include "editor-pages/ModPage.h"
 #include "editor-pages/PageCommandTarget.h"
+#include "editor/EditModes.h"
 #include "modeldata/WheelCylinderOps.h"
 
 class CColorPickerCB;
@@ -18,8 +19,6 @@ class QPushButton;
 namespace platform {
 class UpDownControl;
 }
-
-inline constexpr int MODE_DEFINE_CYLINDER = 13;
 
 // The point text: ".%d .%d" for a cylinder (".%d" after the first click of its definition, nothing
 // when both ends are one point), ".%d " per point for a tube.

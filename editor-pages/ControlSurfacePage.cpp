@@ -1,4 +1,4 @@
-#include "editor-pages/ModR.h"
+#include "editor-pages/ControlSurfacePage.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -85,7 +85,12 @@ class ToqLanguages : public ::testing::Test {
         if (children) XFree(children);
         return found;
     }
-    void Command(int id) const { std::ofstream(commands_) << id << "\n"; }
+    // Written aside and renamed: the program's poll must never find the file empty and take it away.
+    void Command(int id) const {
+        const fs::path aside = commands_.string() + ".tmp";
+        std::ofstream(aside) << id << "\n";
+        fs::rename(aside, commands_);
+    }
     // The texts once a window whose caption begins with `caption` shows `marker` (any text if empty).
     WindowTextList WaitFor(const std::string& caption, const std::string& marker = {},
                            const std::string& kind = {}) const {

@@ -253,7 +253,9 @@ class FlightJourneys : public ::testing::Test {
         std::this_thread::sleep_for(10s);
         const double cpu = CpuBetween(cpu0, ThreadCpu(pid_));
         std::cout << "[ idle     ] " << cpu << " CPU seconds in 10 s\n";
-        EXPECT_LT(cpu, 0.5) << "idling with nothing changed keeps a core busy";
+        // A busy idle loop costs 7 s and more here; the sanitizer build's timers cost some tenths,
+        // more on a loaded machine.
+        EXPECT_LT(cpu, 1.5) << "idling with nothing changed keeps a core busy";
     }
     // Tab moves the focus until the widget `id` has it; false when it never comes.
     bool FocusOn(int id) {

@@ -59,10 +59,12 @@ bool WaitExit(pid_t pid, int& status, double seconds) {
 Xvfb::Xvfb(const std::string& screen) {
     int fds[2];
     if (::pipe(fds) != 0) return;
-    // -displayfd: the server picks a free number and writes it once it accepts clients.
+    // -displayfd: the server picks a free number and writes it once it accepts clients. -noreset: the
+    // server does not reset when its last client goes, when a program started next could not connect.
     // The pipe's write end is inherited: posix_spawn keeps descriptors without close-on-exec.
     pid_ = Spawn(
-        {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+         "-noreset"},
         {});
     ::close(fds[1]);
     std::string number;

@@ -450,9 +450,11 @@ bool MergeContactEdges(SimModel& m, int i, int j) {
     return true;
 }
 
-void BuildContactData(SimModel& m) {
-    auto cand = std::make_unique<EdgeCandidates>();
-    EdgeCandidates& c = *cand;
+namespace {
+
+// Candidate edges: face, thick-face and tube sides and cylinder axes, each pair of points once,
+// none touching a rotor point.
+void CollectEdgeCandidates(const SimModel& m, EdgeCandidates& c) {
     std::unordered_set<std::uint64_t> known; // AddEdgeCandidate's duplicate test without its linear search
     auto rotorPoint = [&](int i) { return (m.points[i].special & kRotorBits) != 0; };
     auto add = [&](int a, int b) {
@@ -466,7 +468,6 @@ void BuildContactData(SimModel& m) {
         c.selected[c.count] = 0;
         ++c.count;
     };
-    // 1. candidates
     for (int g = 0; g < m.groupCount; ++g) {
         const SimGroup& gr = m.groups[g];
         if (gr.type == kGroupFace || gr.type == kGroupThickFace) {
@@ -485,7 +486,10 @@ void BuildContactData(SimModel& m) {
             if (gr.radius > 0.002f && gr.p1 != gr.p2) add(gr.p1, gr.p2);
         }
     }
-    // 2. selection by slices
+}
+
+// Selection by slices, seen from all round for a helicopter, from the usual views for an aeroplane.
+void SelectOutlineCandidates(const SimModel& m, EdgeCandidates& c) {
     const CandidateGeometry geo(m, c);
     auto select = [&](const Vector3& direction, const Vector3& axis) {
         MarkSilhouetteSlices(m, direction, axis, c, geo);
@@ -513,7 +517,10 @@ void BuildContactData(SimModel& m) {
             select({x, -0.3f, -1}, Y);
         }
     }
-    // 3./4. edges
+}
+
+// The selected candidates become contact edges, anchored to the gear references of their ends.
+void MakeContactEdges(SimModel& m, const EdgeCandidates& c) {
     m.contactEdgeCount = 0;
     for (int k = 0; k < c.count && m.contactEdgeCount < SIM_MAX_CONTACT_EDGES; ++k) {
         if (!c.selected[k]) continue;
@@ -531,14 +538,16 @@ void BuildContactData(SimModel& m) {
         e.direction = Normalized(d);
         e.length = Length(d);
     }
-    // 5. merging until a pass changes nothing
+}
+
+// Merging until a pass changes nothing, then squeezing out the merged edges.
+void MergeAndSqueezeEdges(SimModel& m) {
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 0; i < m.contactEdgeCount; ++i)
             for (int j = i + 1; j < m.contactEdgeCount; ++j)
                 if (m.contactEdges[i].a >= 0 && MergeContactEdges(m, i, j)) changed = true;
     }
-    // 6. squeeze
     int live = 0;
     for (int i = 0; i < m.contactEdgeCount; ++i)
         if (m.contactEdges[i].a >= 0) m.contactEdges[live++] = m.contactEdges[i];
@@ -546,7 +555,10 @@ void BuildContactData(SimModel& m) {
     // The generated edge points must fit behind the model's points.
     int room = (SIM_POINT_ROOM - m.pointCount) / 4;
     if (m.contactEdgeCount > room) m.contactEdgeCount = std::max(room, 0);
-    // 7. wheel points replace their reference points as anchors
+}
+
+// Wheel points replace their reference points as anchors.
+void AnchorEdgesToWheels(SimModel& m) {
     for (int i = 0; i < m.pointCount; ++i) {
         if (!(m.points[i].special & 32)) continue;
         int r = m.points[i].ref;
@@ -555,32 +567,43 @@ void BuildContactData(SimModel& m) {
             if (m.contactEdges[e].anchor2 == r) m.contactEdges[e].anchor2 = i;
         }
     }
-    for (int e = 0; e < m.contactEdgeCount; ++e) {
-        ContactEdge& ed = m.contactEdges[e];
-        // 8. anchor order
-        if (ed.a == ed.anchor2 || ed.b == ed.anchor1) std::swap(ed.anchor1, ed.anchor2);
-        if (ed.anchor1 == ed.a && ed.anchor2 != ed.b) {
-            if ((m.points[ed.b].special & kGearBits) == 64) m.points[ed.b].special |= 131072;
-        } else if (ed.anchor2 == ed.b && ed.anchor1 != ed.a) {
-            if ((m.points[ed.a].special & kGearBits) == 64) m.points[ed.a].special |= 131072;
-        }
-        // 9.
-        m.points[ed.a].kind = 2;
-        m.points[ed.b].kind = 2;
-        // 10.
-        ed.length = Length(Pos(m.points[ed.b]) - Pos(m.points[ed.a]));
-        for (int k = 0; k < 4; ++k) {
-            int pi = m.pointCount + 4 * e + k;
-            ed.edgePoints[k] = pi;
-            SimPoint& p = m.points[pi];
-            p = SimPoint{};
-            p.special = 65536;
-            p.ref = kRefNone;
-            p.kind = 0;
-            p.trackedPolygon = -1;
-            p.contactSlot = 255;
-        }
+}
+
+// Anchor order, the ends marked as contact points, the length and the four generated edge points.
+void FinishContactEdge(SimModel& m, int e) {
+    ContactEdge& ed = m.contactEdges[e];
+    if (ed.a == ed.anchor2 || ed.b == ed.anchor1) std::swap(ed.anchor1, ed.anchor2);
+    if (ed.anchor1 == ed.a && ed.anchor2 != ed.b) {
+        if ((m.points[ed.b].special & kGearBits) == 64) m.points[ed.b].special |= 131072;
+    } else if (ed.anchor2 == ed.b && ed.anchor1 != ed.a) {
+        if ((m.points[ed.a].special & kGearBits) == 64) m.points[ed.a].special |= 131072;
     }
+    m.points[ed.a].kind = 2;
+    m.points[ed.b].kind = 2;
+    ed.length = Length(Pos(m.points[ed.b]) - Pos(m.points[ed.a]));
+    for (int k = 0; k < 4; ++k) {
+        int pi = m.pointCount + 4 * e + k;
+        ed.edgePoints[k] = pi;
+        SimPoint& p = m.points[pi];
+        p = SimPoint{};
+        p.special = 65536;
+        p.ref = kRefNone;
+        p.kind = 0;
+        p.trackedPolygon = -1;
+        p.contactSlot = 255;
+    }
+}
+
+} // namespace
+
+void BuildContactData(SimModel& m) {
+    auto cand = std::make_unique<EdgeCandidates>();
+    CollectEdgeCandidates(m, *cand);
+    SelectOutlineCandidates(m, *cand);
+    MakeContactEdges(m, *cand);
+    MergeAndSqueezeEdges(m);
+    AnchorEdgesToWheels(m);
+    for (int e = 0; e < m.contactEdgeCount; ++e) FinishContactEdge(m, e);
 }
 void BuildContactData() {
     if (CurrentModel) BuildContactData(*CurrentModel);

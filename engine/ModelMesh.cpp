@@ -80,9 +80,9 @@ CDXMesh* MeshOfSlot(SimModel& m, int slot) {
     return m.meshes[slot];
 }
 
-bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork>& work, int& failed) {
-    // Face normals, then smoothing over the faces that share a point (a point-to-faces index keeps
-    // this linear in the number of shared corners).
+// Face normals, then smoothing over the faces that share a point (a point-to-faces index keeps
+// this linear in the number of shared corners).
+void SmoothCornerNormals(const SimModel& m, std::vector<FaceWork>& work) {
     std::vector<std::vector<int>> facesOfPoint(m.pointCount);
     for (int g = 0; g < m.groupCount; ++g) {
         const SimGroup& gr = m.groups[g];
@@ -112,140 +112,183 @@ bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork
             if (fw.cornerCount[k] > 1)
                 fw.cornerNormal[k] = Normalized((1.0f / fw.cornerCount[k]) * fw.cornerNormal[k]);
     }
-    // Batches of equal colour, frame slot and texture source.
-    std::vector<char> batched(m.groupCount, 0);
-    std::vector<int> inner(m.groupCount, -1); // first inner vertex of two-colour faces
-    for (int g = 0; g < m.groupCount; ++g) {
-        const SimGroup& first = m.groups[g];
-        if (first.type != kGroupFace || batched[g]) continue;
-        std::vector<int> batch;
-        for (int h = g; h < m.groupCount; ++h) {
-            const SimGroup& gr = m.groups[h];
-            if (gr.type != kGroupFace || batched[h]) continue;
-            if (gr.colour != first.colour || slots[h] != slots[g] || gr.texSource != first.texSource) continue;
-            batched[h] = 1;
-            batch.push_back(h);
+}
+
+// The not yet batched faces from g on with g's colour, frame slot and texture source.
+std::vector<int> CollectBatch(const SimModel& m, const std::vector<int>& slots, std::vector<char>& batched, int g) {
+    const SimGroup& first = m.groups[g];
+    std::vector<int> batch;
+    for (int h = g; h < m.groupCount; ++h) {
+        const SimGroup& gr = m.groups[h];
+        if (gr.type != kGroupFace || batched[h]) continue;
+        if (gr.colour != first.colour || slots[h] != slots[g] || gr.texSource != first.texSource) continue;
+        batched[h] = 1;
+        batch.push_back(h);
+    }
+    return batch;
+}
+
+// The corner normal of each of a batch's vertices, before a moving part's frame turns it;
+// the inner ring of a two-colour face lies off its points and is never shared.
+struct SharedVertices {
+    std::vector<Vector3> normal;
+    std::vector<char> shareable;
+};
+
+// A vertex of the batch at point p with the same normal and texture position, or -1.
+int FindSharedVertex(const SimModel& m, int gi, int p, const Vector3& nEngine, float u, float v,
+                     const SharedVertices& shared) {
+    for (int l = m.points[p].firstLink; l >= 0; l = m.links[l].next) {
+        const VertexLink& link = m.links[l];
+        if (link.groupInfo != gi || link.vertex < 0 || link.vertex >= static_cast<int>(shared.shareable.size()) ||
+            !shared.shareable[link.vertex])
+            continue;
+        const MeshVertex& mv = m.vertexPool[m.groupInfos[gi].firstVertex + link.vertex];
+        if (Dot(shared.normal[link.vertex], nEngine) > 0.9999f && std::fabs(mv.u - u) <= 0.002f &&
+            std::fabs(mv.v - v) <= 0.002f)
+            return link.vertex;
+    }
+    return -1;
+}
+
+// The vertex of corner k of face h, shared with an earlier one where it can be; -1 when it does not fit.
+int CornerVertex(SimModel& m, int gi, int h, int k, const std::vector<FaceWork>& work, SharedVertices& shared) {
+    const SimGroup& gr = m.groups[h];
+    const int p = m.pool[gr.list + k];
+    float u, v;
+    CornerUV(m, gr.uList, gr.vList, k, gr.texSource, u, v);
+    const Vector3 nEngine = work[h].cornerNormal[k];
+    int found = FindSharedVertex(m, gi, p, nEngine, u, v, shared);
+    if (found >= 0) return found;
+    // the corner normal is in engine form; AppendLinkedVertex takes model form
+    Vector3 nModel{-nEngine.x, nEngine.y, nEngine.z};
+    found = AppendLinkedVertex(m, gi, Pos(m.points[p]), nModel, u, v, p);
+    if (found < 0) return -1;
+    shared.normal.resize(found + 1);
+    shared.shareable.resize(found + 1, 0);
+    shared.normal[found] = nEngine;
+    shared.shareable[found] = 1;
+    return found;
+}
+
+// The inner ring of two-colour face h: its corners drawn towards the centre by the face's share.
+bool AppendInnerRing(SimModel& m, int gi, int h, const std::vector<FaceWork>& work) {
+    const SimGroup& gr = m.groups[h];
+    const int n = gr.count;
+    Vector3 centre{0, 0, 0};
+    for (int k = 0; k < n; ++k) centre = centre + Pos(m.points[m.pool[gr.list + k]]);
+    centre = (1.0f / n) * centre;
+    const float s = gr.share;
+    for (int k = 0; k < n; ++k) {
+        const int p = m.pool[gr.list + k];
+        Vector3 c = Pos(m.points[p]);
+        Vector3 ci = centre + s * (c - centre);
+        Vector3 ne = Normalized((1 - s) * work[h].normal + s * work[h].cornerNormal[k]);
+        if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0) return false;
+    }
+    return true;
+}
+
+// The vertices and polygons of a batch; a two-colour face becomes a ring of quads around its
+// inner polygon, whose first vertex goes to inner.
+bool AppendBatchPolygons(SimModel& m, int gi, const std::vector<int>& batch, const std::vector<FaceWork>& work,
+                         std::vector<int>& inner, std::vector<int>& faces, int& faceCount, int& failed) {
+    std::vector<int> corner(SIM_MAX_POLYECKEN);
+    SharedVertices shared;
+    for (int h : batch) {
+        const SimGroup& gr = m.groups[h];
+        const int n = gr.count;
+        for (int k = 0; k < n; ++k) {
+            corner[k] = CornerVertex(m, gi, h, k, work, shared);
+            if (corner[k] < 0) return failed = h, false;
         }
-        CDXMesh* mesh = MeshOfSlot(m, slots[g]);
-        if (!mesh) return false;
-        int gi = NewGroupInfo(m, mesh, first.texSource);
-        if (gi < 0) return false;
-        std::vector<int> faces;
-        std::vector<int> corner(SIM_MAX_POLYECKEN);
-        int faceCount = 0;
-        std::vector<std::uint8_t> flags;
-        // The corner normal of each of the batch's vertices, before a moving part's frame turns it;
-        // the inner ring of a two-colour face lies off its points and is never shared.
-        std::vector<Vector3> shareNormal;
-        std::vector<char> shareable;
-        for (int h : batch) {
-            const SimGroup& gr = m.groups[h];
-            const int n = gr.count;
+        if (gr.secondColour >= 0) {
+            inner[h] = m.groupInfos[gi].vertexCount;
+            if (!AppendInnerRing(m, gi, h, work)) return failed = h, false;
             for (int k = 0; k < n; ++k) {
-                const int p = m.pool[gr.list + k];
-                float u, v;
-                CornerUV(m, gr.uList, gr.vList, k, gr.texSource, u, v);
-                const Vector3 nEngine = work[h].cornerNormal[k];
-                int found = -1;
-                for (int l = m.points[p].firstLink; l >= 0; l = m.links[l].next) {
-                    const VertexLink& link = m.links[l];
-                    if (link.groupInfo != gi || link.vertex < 0 ||
-                        link.vertex >= static_cast<int>(shareable.size()) || !shareable[link.vertex])
-                        continue;
-                    const MeshVertex& mv = m.vertexPool[m.groupInfos[gi].firstVertex + link.vertex];
-                    if (Dot(shareNormal[link.vertex], nEngine) > 0.9999f && std::fabs(mv.u - u) <= 0.002f &&
-                        std::fabs(mv.v - v) <= 0.002f) {
-                        found = link.vertex;
-                        break;
-                    }
-                }
-                if (found < 0) {
-                    // the corner normal is in engine form; AppendLinkedVertex takes model form
-                    Vector3 nModel{-nEngine.x, nEngine.y, nEngine.z};
-                    found = AppendLinkedVertex(m, gi, Pos(m.points[p]), nModel, u, v, p);
-                    if (found < 0) return failed = h, false;
-                    shareNormal.resize(found + 1);
-                    shareable.resize(found + 1, 0);
-                    shareNormal[found] = nEngine;
-                    shareable[found] = 1;
-                }
-                corner[k] = found;
-            }
-            if (gr.secondColour >= 0) {
-                Vector3 centre{0, 0, 0};
-                for (int k = 0; k < n; ++k) centre = centre + Pos(m.points[m.pool[gr.list + k]]);
-                centre = (1.0f / n) * centre;
-                const float s = gr.share;
-                inner[h] = m.groupInfos[gi].vertexCount;
-                for (int k = 0; k < n; ++k) {
-                    const int p = m.pool[gr.list + k];
-                    Vector3 c = Pos(m.points[p]);
-                    Vector3 ci = centre + s * (c - centre);
-                    Vector3 ne = Normalized((1 - s) * work[h].normal + s * work[h].cornerNormal[k]);
-                    if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0)
-                        return failed = h, false;
-                }
-                for (int k = 0; k < n; ++k) {
-                    int k2 = (k + 1) % n;
-                    faces.insert(faces.end(), {4, corner[k], corner[k2], inner[h] + k2, inner[h] + k});
-                    ++faceCount;
-                }
-            } else {
-                faces.push_back(n);
-                for (int k = 0; k < n; ++k) faces.push_back(corner[k]);
+                int k2 = (k + 1) % n;
+                faces.insert(faces.end(), {4, corner[k], corner[k2], inner[h] + k2, inner[h] + k});
                 ++faceCount;
             }
+        } else {
+            faces.push_back(n);
+            for (int k = 0; k < n; ++k) faces.push_back(corner[k]);
+            ++faceCount;
         }
-        // One flag per triangle, the face's hidden flag.
-        std::vector<int> data;
-        flags.clear();
-        int triangles = 0;
-        for (std::size_t p = 0; p < faces.size(); p += 1 + faces[p]) triangles += faces[p] - 2;
-        flags.reserve(triangles);
-        {
-            std::size_t p = 0;
-            for (int h : batch) {
-                const SimGroup& gr = m.groups[h];
-                int polys = gr.secondColour >= 0 ? gr.count : 1;
-                for (int q = 0; q < polys; ++q) {
-                    for (int t = 0; t < faces[p] - 2; ++t) flags.push_back(gr.hidden ? 1 : 0);
-                    p += 1 + faces[p];
-                }
-            }
-        }
-        GroupInfo& info = m.groupInfos[gi];
-        int index = -1;
-        if (!mesh->AddGroup(info.vertexCount, faceCount, 0, faces.data(), static_cast<int>(faces.size()), &index,
-                            flags.data()))
-            return false;
-        info.group = index;
-        SetGroupMaterialFromColour(mesh, index, first.colour, m);
-        mesh->SetGroupVertices(index, 0, info.vertexCount, &m.vertexPool[info.firstVertex]);
-        float w, h;
-        mesh->SetGroupTexture(index, TextureOf(m, first.texSource, w, h), 4);
     }
-    // Inner polygons of two-colour faces
+    return true;
+}
+
+// One flag per triangle, the face's hidden flag.
+std::vector<std::uint8_t> TriangleHiddenFlags(const SimModel& m, const std::vector<int>& batch,
+                                              const std::vector<int>& faces) {
+    std::vector<std::uint8_t> flags;
+    int triangles = 0;
+    for (std::size_t p = 0; p < faces.size(); p += 1 + faces[p]) triangles += faces[p] - 2;
+    flags.reserve(triangles);
+    std::size_t p = 0;
+    for (int h : batch) {
+        const SimGroup& gr = m.groups[h];
+        int polys = gr.secondColour >= 0 ? gr.count : 1;
+        for (int q = 0; q < polys; ++q) {
+            for (int t = 0; t < faces[p] - 2; ++t) flags.push_back(gr.hidden ? 1 : 0);
+            p += 1 + faces[p];
+        }
+    }
+    return flags;
+}
+
+// One mesh group per batch of faces with equal colour, frame slot and texture source.
+bool BuildBatch(SimModel& m, const std::vector<int>& slots, const std::vector<FaceWork>& work,
+                const std::vector<int>& batch, std::vector<int>& inner, int& failed) {
+    const SimGroup& first = m.groups[batch.front()];
+    CDXMesh* mesh = MeshOfSlot(m, slots[batch.front()]);
+    if (!mesh) return false;
+    int gi = NewGroupInfo(m, mesh, first.texSource);
+    if (gi < 0) return false;
+    std::vector<int> faces;
+    int faceCount = 0;
+    if (!AppendBatchPolygons(m, gi, batch, work, inner, faces, faceCount, failed)) return false;
+    std::vector<std::uint8_t> flags = TriangleHiddenFlags(m, batch, faces);
+    GroupInfo& info = m.groupInfos[gi];
+    int index = -1;
+    if (!mesh->AddGroup(info.vertexCount, faceCount, 0, faces.data(), static_cast<int>(faces.size()), &index,
+                        flags.data()))
+        return false;
+    info.group = index;
+    SetGroupMaterialFromColour(mesh, index, first.colour, m);
+    mesh->SetGroupVertices(index, 0, info.vertexCount, &m.vertexPool[info.firstVertex]);
+    float w, h;
+    mesh->SetGroupTexture(index, TextureOf(m, first.texSource, w, h), 4);
+    return true;
+}
+
+// The inner polygons of two-colour faces, in their second colour.
+bool BuildInnerPolygons(SimModel& m, const std::vector<int>& slots, const std::vector<FaceWork>& work,
+                        const std::vector<int>& inner, int& failed) {
     for (int h = 0; h < m.groupCount; ++h) {
         const SimGroup& gr = m.groups[h];
         if (gr.type != kGroupFace || gr.secondColour < 0) continue;
         CDXMesh* mesh = MeshOfSlot(m, slots[h]);
         int gi = NewGroupInfo(m, mesh, 0);
         if (gi < 0 || inner[h] < 0) return failed = h, false;
-        Vector3 centre{0, 0, 0};
-        for (int k = 0; k < gr.count; ++k) centre = centre + Pos(m.points[m.pool[gr.list + k]]);
-        centre = (1.0f / gr.count) * centre;
+        if (!AppendInnerRing(m, gi, h, work)) return failed = h, false;
         std::vector<int> faces{gr.count};
-        for (int k = 0; k < gr.count; ++k) {
-            const int p = m.pool[gr.list + k];
-            Vector3 c = Pos(m.points[p]);
-            Vector3 ci = centre + gr.share * (c - centre);
-            Vector3 ne = Normalized((1 - gr.share) * work[h].normal + gr.share * work[h].cornerNormal[k]);
-            if (AppendLinkedVertex(m, gi, ci, {-ne.x, ne.y, ne.z}, 0, 0, p) < 0) return failed = h, false;
-            faces.push_back(k);
-        }
+        for (int k = 0; k < gr.count; ++k) faces.push_back(k);
         if (!AddInfoGroup(m, gi, faces, 1, gr.hidden, gr.secondColour, nullptr)) return false;
     }
     return true;
+}
+
+bool BuildFaces(SimModel& m, const std::vector<int>& slots, std::vector<FaceWork>& work, int& failed) {
+    SmoothCornerNormals(m, work);
+    std::vector<char> batched(m.groupCount, 0);
+    std::vector<int> inner(m.groupCount, -1); // first inner vertex of two-colour faces
+    for (int g = 0; g < m.groupCount; ++g) {
+        if (m.groups[g].type != kGroupFace || batched[g]) continue;
+        if (!BuildBatch(m, slots, work, CollectBatch(m, slots, batched, g), inner, failed)) return false;
+    }
+    return BuildInnerPolygons(m, slots, work, inner, failed);
 }
 
 bool BuildThickFace(SimModel& m, int g, CDXMesh* mesh) {

@@ -74,6 +74,13 @@ class Reader {
     bool ReadTextureData(const char*& c, ModTextSource& src);
     bool ReadKeyColour(const char*& c, SimTexture& t);
     bool ReadRotor(const char*& c, int kind);
+    bool ReadStart(const char*& c);
+    void ReadSmokePoint(const char*& c);
+    void ReadGearLeg(const char*& c);
+    bool ReadRoundingPair(const char*& c);
+    bool ReadColour(const char*& c);
+    bool ReadRudder(const char*& c);
+    bool ReadWheelTexture(const char*& c);
     bool NewGroup(int poolNeed, SimGroup*& g);
     bool ColourValue(int value, int& colour, int& hidden, bool allowHidden);
     bool PointIndex(int value, int& out);
@@ -526,6 +533,99 @@ bool Reader::ReadRotor(const char*& c, int kind) {
     return true;
 }
 
+// A start place: kind, position, heading and the id of its name.
+bool Reader::ReadStart(const char*& c) {
+    WorldStartRecord s;
+    s.kind = ParseInt(c, SEP_A, err_);
+    s.x = -ParseFloat(c, SEP_A, err_);
+    s.y = ParseFloat(c, SEP_A, err_);
+    s.z = ParseFloat(c, SEP_A, err_);
+    s.heading = ParseFloat(c, SEP_A, err_);
+    int id = ParseInt(c, SEP_B, err_);
+    if (!Ok()) return false;
+    if (m_.startCount < SIM_MAX_STARTS) {
+        s.textId = id;
+        s.name = ModelParams().LoadText(id);
+        m_.starts[m_.startCount++] = s;
+    }
+    return true;
+}
+
+// Where the smoke leaves the model.
+void Reader::ReadSmokePoint(const char*& c) {
+    Vector3 v;
+    v.y = ParseFloat(c, SEP_A, err_);
+    v.z = ParseFloat(c, SEP_C, err_);
+    v.x = ParseFloat(c, SEP_B, err_);
+    m_.smokePoint = Transform(v);
+}
+
+// A retracting gear leg: its point, its turn when retracted and the time it takes.
+void Reader::ReadGearLeg(const char*& c) {
+    int point = ParseInt(c, SEP_A, err_);
+    float rx = ParseFloat(c, SEP_A, err_), ry = ParseFloat(c, SEP_A, err_), rz = ParseFloat(c, SEP_C, err_);
+    float duration = ParseFloat(c, SEP_A, err_), twist = ParseFloat(c, SEP_B, err_);
+    if (m_.gearLegCount < SIM_GEAR_LEGS) {
+        SimGearLeg& g = m_.gearLegs[m_.gearLegCount++];
+        g.point = point;
+        g.rx = rx * kDegToRad, g.ry = ry * kDegToRad, g.rz = rz * kDegToRad;
+        g.twist = twist * kDegToRad;
+        m_.gearBlock[3] = duration;
+    }
+}
+
+// A pair of groups whose shared edge is rounded or kept sharp.
+bool Reader::ReadRoundingPair(const char*& c) {
+    int a = ParseInt(c, SEP_A, err_), b = ParseInt(c, SEP_A, err_), state = ParseInt(c, SEP_B, err_);
+    if (!End(c) || a < 0 || a > SIM_MAX_MODEL_G || b < 0 || b > SIM_MAX_MODEL_G || (state != 0 && state != 1) ||
+        m_.roundingCount >= SIM_MAX_ROUNDING_PAIRS)
+        return false;
+    int index = m_.roundingCount++;
+    m_.roundingPairs[index] = {a, b};
+    SetRoundingPair(index, m_, state);
+    return true;
+}
+
+// A colour of the palette, in the range set by MAXCOLOR.
+bool Reader::ReadColour(const char*& c) {
+    int n = ParseInt(c, SEP_A, err_);
+    int r = ParseInt(c, SEP_A, err_), g = ParseInt(c, SEP_A, err_), b = ParseInt(c, SEP_A, err_);
+    float alpha = ParseFloat(c, SEP_A, err_);
+    float material = ParseFloat(c, SEP_B, err_);
+    if (!End(c) || n < 0 || n > 256) return false;
+    const float scale = m_.colourScale;
+    if (r < 0 || g < 0 || b < 0 || r > scale || g > scale || b > scale || alpha < 0 || alpha > 1) return false;
+    SimColour& col = m_.colours[n];
+    col.r = r, col.g = g, col.b = b, col.alpha = alpha, col.material = material, col.defined = 1;
+    return true;
+}
+
+// A control surface: its hinge points and trailing edge.
+bool Reader::ReadRudder(const char*& c) {
+    int code = ParseInt(c, SEP_A, err_);
+    int h1 = ParseInt(c, SEP_A, err_), h2 = ParseInt(c, SEP_A, err_), te = ParseInt(c, SEP_B, err_);
+    int kind = code >> 8;
+    if (!Ok() || kind < 1 || kind > 16) return false;
+    SimRudder& r = m_.rudders[kind - 1];
+    if (!PointIndex(h1, r.hinge1) || !PointIndex(h2, r.hinge2) || !PointIndex(te, r.trailing)) return false;
+    r.inUse = 1;
+    return true;
+}
+
+// The texture of the wheel just read.
+bool Reader::ReadWheelTexture(const char*& c) {
+    float u = ParseFloat(c, SEP_A, err_), v = ParseFloat(c, SEP_A, err_), r = ParseFloat(c, SEP_A, err_);
+    int tex = ParseInt(c, SEP_B, err_);
+    if (!Ok()) return false;
+    if (currentGroup_ >= 0 && m_.groups[currentGroup_].type == kGroupWheel) {
+        SimGroup& g = m_.groups[currentGroup_];
+        int* block = &m_.pool[g.list];
+        block[7] = ToInt(u), block[8] = ToInt(v), block[9] = ToInt(r);
+        g.texSource = OneMore(tex);
+    }
+    return true;
+}
+
 bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
     if (tok == "HELI") m_.modelType = kModelHeli;
     else if (tok == "FLUGZEUG") m_.modelType = kModelPlane;
@@ -540,42 +640,14 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
         m_.crease = std::cos(deg * kDegToRad);
     } else if (tok == "PADD") padd_ = ParseInt(c, SEP_B, err_);
     else if (tok == "WURFSTART") m_.handLaunch = 1;
-    else if (tok == "START") {
-        WorldStartRecord s;
-        s.kind = ParseInt(c, SEP_A, err_);
-        s.x = -ParseFloat(c, SEP_A, err_);
-        s.y = ParseFloat(c, SEP_A, err_);
-        s.z = ParseFloat(c, SEP_A, err_);
-        s.heading = ParseFloat(c, SEP_A, err_);
-        int id = ParseInt(c, SEP_B, err_);
-        if (!Ok()) return false;
-        if (m_.startCount < SIM_MAX_STARTS) {
-            s.textId = id;
-            s.name = ModelParams().LoadText(id);
-            m_.starts[m_.startCount++] = s;
-        }
-    } else if (tok == "ROTX") rotx_ = ParseFloat(c, SEP_B, err_) * kDegToRad;
-    else if (tok == "RAUCH") {
-        Vector3 v;
-        v.y = ParseFloat(c, SEP_A, err_);
-        v.z = ParseFloat(c, SEP_C, err_);
-        v.x = ParseFloat(c, SEP_B, err_);
-        m_.smokePoint = Transform(v);
-    } else if (tok == "ROTOR") return ReadRotor(c, 3);
+    else if (tok == "START") return ReadStart(c);
+    else if (tok == "ROTX") rotx_ = ParseFloat(c, SEP_B, err_) * kDegToRad;
+    else if (tok == "RAUCH") ReadSmokePoint(c);
+    else if (tok == "ROTOR") return ReadRotor(c, 3);
     else if (tok == "HAUPTROTOR") return ReadRotor(c, 0);
     else if (tok == "HECKROTOR") return ReadRotor(c, 1);
-    else if (tok == "FAHRWERK") {
-        int point = ParseInt(c, SEP_A, err_);
-        float rx = ParseFloat(c, SEP_A, err_), ry = ParseFloat(c, SEP_A, err_), rz = ParseFloat(c, SEP_C, err_);
-        float duration = ParseFloat(c, SEP_A, err_), twist = ParseFloat(c, SEP_B, err_);
-        if (m_.gearLegCount < SIM_GEAR_LEGS) {
-            SimGearLeg& g = m_.gearLegs[m_.gearLegCount++];
-            g.point = point;
-            g.rx = rx * kDegToRad, g.ry = ry * kDegToRad, g.rz = rz * kDegToRad;
-            g.twist = twist * kDegToRad;
-            m_.gearBlock[3] = duration;
-        }
-    } else if (tok == "SCALE") {
+    else if (tok == "FAHRWERK") ReadGearLeg(c);
+    else if (tok == "SCALE") {
         float s = ParseFloat(c, SEP_B, err_);
         scale_ = {s, s, s};
     } else if (tok == "SCALE-X") scale_.x = ParseFloat(c, SEP_B, err_);
@@ -589,59 +661,27 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
         int v = ParseInt(c, SEP_B, err_);
         if (!End(c) || (v != 0 && v != 1)) return false;
         m_.EDEF = v;
-    } else if (tok == "E") {
-        int a = ParseInt(c, SEP_A, err_), b = ParseInt(c, SEP_A, err_), state = ParseInt(c, SEP_B, err_);
-        if (!End(c) || a < 0 || a > SIM_MAX_MODEL_G || b < 0 || b > SIM_MAX_MODEL_G || (state != 0 && state != 1) ||
-            m_.roundingCount >= SIM_MAX_ROUNDING_PAIRS)
-            return false;
-        int index = m_.roundingCount++;
-        m_.roundingPairs[index] = {a, b};
-        SetRoundingPair(index, m_, state);
-    } else if (tok == "MAXCOLOR") {
+    } else if (tok == "E") return ReadRoundingPair(c);
+    else if (tok == "MAXCOLOR") {
         float v = ParseFloat(c, SEP_B, err_);
         if (!End(c) || v < 63.0f || v > 65535.0f) return false;
         m_.colourScale = v;
-    } else if (tok == "RGBAM") {
-        int n = ParseInt(c, SEP_A, err_);
-        int r = ParseInt(c, SEP_A, err_), g = ParseInt(c, SEP_A, err_), b = ParseInt(c, SEP_A, err_);
-        float alpha = ParseFloat(c, SEP_A, err_);
-        float material = ParseFloat(c, SEP_B, err_);
-        if (!End(c) || n < 0 || n > 256) return false;
-        const float scale = m_.colourScale;
-        if (r < 0 || g < 0 || b < 0 || r > scale || g > scale || b > scale || alpha < 0 || alpha > 1) return false;
-        SimColour& col = m_.colours[n];
-        col.r = r, col.g = g, col.b = b, col.alpha = alpha, col.material = material, col.defined = 1;
-    } else if (tok == "REIFEN") return ReadWheel(c);
+    } else if (tok == "RGBAM") return ReadColour(c);
+    else if (tok == "REIFEN") return ReadWheel(c);
     else if (tok == "P") return ReadPoint(c);
     else if (tok == "STEPS") {
         int n = ParseInt(c, SEP_B, err_);
         if (!End(c) || n < 3 || n > 15) return false;
         steps_ = n;
-    } else if (tok == "RUDER") {
-        int code = ParseInt(c, SEP_A, err_);
-        int h1 = ParseInt(c, SEP_A, err_), h2 = ParseInt(c, SEP_A, err_), te = ParseInt(c, SEP_B, err_);
-        int kind = code >> 8;
-        if (!Ok() || kind < 1 || kind > 16) return false;
-        SimRudder& r = m_.rudders[kind - 1];
-        if (!PointIndex(h1, r.hinge1) || !PointIndex(h2, r.hinge2) || !PointIndex(te, r.trailing)) return false;
-        r.inUse = 1;
-    } else if (tok == "L") return ReadCylinder(c);
+    } else if (tok == "RUDER") return ReadRudder(c);
+    else if (tok == "L") return ReadCylinder(c);
     else if (tok == "Y") return ReadTube(c);
     else if (tok == "B") return ReadThickFace(c);
     else if (tok == "F") return ReadFace(c, false);
     else if (tok == "FBODEN") return ReadFace(c, m_.modelType == kModelWorld);
     else if (tok == "TEX") return ReadTex(c);
-    else if (tok == "REIFENTEX") {
-        float u = ParseFloat(c, SEP_A, err_), v = ParseFloat(c, SEP_A, err_), r = ParseFloat(c, SEP_A, err_);
-        int tex = ParseInt(c, SEP_B, err_);
-        if (!Ok()) return false;
-        if (currentGroup_ >= 0 && m_.groups[currentGroup_].type == kGroupWheel) {
-            SimGroup& g = m_.groups[currentGroup_];
-            int* block = &m_.pool[g.list];
-            block[7] = ToInt(u), block[8] = ToInt(v), block[9] = ToInt(r);
-            g.texSource = OneMore(tex);
-        }
-    } else if (tok == "BODEN") {
+    else if (tok == "REIFENTEX") return ReadWheelTexture(c);
+    else if (tok == "BODEN") {
         ReadTenFloats(m_.groundSurface, c, err_);
         if (!Ok()) return false;
     }

@@ -45,183 +45,227 @@ bool Contiguous(std::uint32_t mask) {
     return (shifted & (shifted + 1)) == 0;
 }
 
-bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
-    const std::uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
+// What the headers say about the pixels, and where they lie.
+struct BmpLayout {
+    std::uint32_t fileSize = 0;
+    std::uint32_t offBits = 0;
+    std::uint32_t infoSize = 0;
+    std::int64_t width = 0, height = 0;
+    std::int64_t rows = 0;
+    bool topDown = false;
+    std::uint16_t planes = 0, bpp = 0;
+    std::uint32_t compression = kBiRgb, clrUsed = 0;
+    std::size_t paletteEntrySize = 4;
+    std::size_t headersEnd = 0;
+    std::uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+    std::size_t paletteCount = 0;
+    std::uint64_t stride = 0;
+};
+
+// The file header and the information header, whichever of its versions the file has.
+bool ReadBmpHeaders(const std::uint8_t* p, std::size_t n, BmpLayout& l, std::string* error) {
     if (n < 2 || p[0] != 'B' || p[1] != 'M') return Fail(error, "not a BMP file");
     if (n < kFileHeaderSize + 4) return Fail(error, "BMP file is truncated in its header");
-    const std::uint32_t fileSize = LoadU32(p + 2);
-    const std::uint32_t offBits = LoadU32(p + 10);
-    const std::uint32_t infoSize = LoadU32(p + 14);
+    l.fileSize = LoadU32(p + 2);
+    l.offBits = LoadU32(p + 10);
+    l.infoSize = LoadU32(p + 14);
+    const std::uint32_t infoSize = l.infoSize;
     if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
         infoSize != 124)
         return Fail(error, "BMP header size " + std::to_string(infoSize) + " is not supported");
     if (n < kFileHeaderSize + infoSize) return Fail(error, "BMP file is truncated in its header");
 
     const std::uint8_t* h = p + kFileHeaderSize;
-    std::int64_t width = 0, height = 0;
-    std::uint16_t planes = 0, bpp = 0;
-    std::uint32_t compression = kBiRgb, clrUsed = 0;
-    std::size_t paletteEntrySize = 4;
     if (infoSize == 12) { // OS/2 core header: 16-bit unsigned sizes, 3-byte palette entries
-        width = LoadU16(h + 4);
-        height = LoadU16(h + 6);
-        planes = LoadU16(h + 8);
-        bpp = LoadU16(h + 10);
-        paletteEntrySize = 3;
+        l.width = LoadU16(h + 4);
+        l.height = LoadU16(h + 6);
+        l.planes = LoadU16(h + 8);
+        l.bpp = LoadU16(h + 10);
+        l.paletteEntrySize = 3;
     } else {
-        width = static_cast<std::int32_t>(LoadU32(h + 4));
-        height = static_cast<std::int32_t>(LoadU32(h + 8));
-        planes = LoadU16(h + 12);
-        bpp = LoadU16(h + 14);
-        compression = LoadU32(h + 16);
-        clrUsed = LoadU32(h + 32);
+        l.width = static_cast<std::int32_t>(LoadU32(h + 4));
+        l.height = static_cast<std::int32_t>(LoadU32(h + 8));
+        l.planes = LoadU16(h + 12);
+        l.bpp = LoadU16(h + 14);
+        l.compression = LoadU32(h + 16);
+        l.clrUsed = LoadU32(h + 32);
     }
+    return true;
+}
 
-    if (planes != 1) return Fail(error, "BMP plane count " + std::to_string(planes) + " is not 1");
-    if (width <= 0 || height == 0) return Fail(error, "BMP size " + SizeText(width, height) + " is invalid");
-    const bool topDown = height < 0;
-    const std::int64_t rows = topDown ? -height : height;
-    if (width > kMaxImageDimension || rows > kMaxImageDimension)
-        return Fail(error, "BMP size " + SizeText(width, rows) + " exceeds the largest accepted (" +
+// Plane count, size, compression and depth this reader takes.
+bool CheckBmpFormat(BmpLayout& l, std::string* error) {
+    if (l.planes != 1) return Fail(error, "BMP plane count " + std::to_string(l.planes) + " is not 1");
+    if (l.width <= 0 || l.height == 0)
+        return Fail(error, "BMP size " + SizeText(l.width, l.height) + " is invalid");
+    l.topDown = l.height < 0;
+    l.rows = l.topDown ? -l.height : l.height;
+    if (l.width > kMaxImageDimension || l.rows > kMaxImageDimension)
+        return Fail(error, "BMP size " + SizeText(l.width, l.rows) + " exceeds the largest accepted (" +
                                std::to_string(kMaxImageDimension) + ")");
 
-    if (compression == kBiRle8 || compression == kBiRle4)
+    if (l.compression == kBiRle8 || l.compression == kBiRle4)
         return Fail(error, "RLE-compressed BMP files are not supported");
-    if (compression != kBiRgb && compression != kBiBitfields)
-        return Fail(error, "BMP compression " + std::to_string(compression) + " is not supported");
-    switch (bpp) {
+    if (l.compression != kBiRgb && l.compression != kBiBitfields)
+        return Fail(error, "BMP compression " + std::to_string(l.compression) + " is not supported");
+    switch (l.bpp) {
     case 1:
     case 4:
     case 8:
     case 24:
-        if (compression != kBiRgb) return Fail(error, "BMP bit fields are only valid with 16 or 32 bits");
+        if (l.compression != kBiRgb) return Fail(error, "BMP bit fields are only valid with 16 or 32 bits");
         break;
     case 16:
     case 32:
         break;
     default:
-        return Fail(error, "BMP depth of " + std::to_string(bpp) + " bits is not supported");
+        return Fail(error, "BMP depth of " + std::to_string(l.bpp) + " bits is not supported");
     }
+    return true;
+}
 
-    // Masks: defaults for BI_RGB; with BI_BITFIELDS from the header (v2+) or the three words after it.
-    std::size_t headersEnd = kFileHeaderSize + infoSize;
-    std::uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
-    if (bpp == 16) {
-        rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
-    } else if (bpp == 32) {
-        rMask = 0xFF0000, gMask = 0xFF00, bMask = 0xFF;
+// Masks: defaults for BI_RGB; with BI_BITFIELDS from the header (v2+) or the three words after it.
+bool ReadColourMasks(const std::uint8_t* p, std::size_t n, BmpLayout& l, std::string* error) {
+    const std::uint8_t* h = p + kFileHeaderSize;
+    l.headersEnd = kFileHeaderSize + l.infoSize;
+    if (l.bpp == 16) {
+        l.rMask = 0x7C00, l.gMask = 0x03E0, l.bMask = 0x001F;
+    } else if (l.bpp == 32) {
+        l.rMask = 0xFF0000, l.gMask = 0xFF00, l.bMask = 0xFF;
     }
-    if (compression == kBiBitfields) {
-        const std::uint8_t* m = nullptr;
-        if (infoSize >= 52) {
-            m = h + 40;
-        } else {
-            if (n < headersEnd + 12) return Fail(error, "BMP file is truncated in its colour masks");
-            m = p + headersEnd;
-            headersEnd += 12;
-        }
-        rMask = LoadU32(m), gMask = LoadU32(m + 4), bMask = LoadU32(m + 8);
-        aMask = infoSize >= 56 ? LoadU32(h + 52) : 0;
-        const std::uint32_t limit = bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-        const std::uint32_t all[4] = {rMask, gMask, bMask, aMask};
-        for (int i = 0; i < 4; ++i) {
-            if ((i < 3 || all[i]) && (!Contiguous(all[i]) || (all[i] & ~limit)))
-                return Fail(error, "BMP colour masks are invalid");
-            for (int j = 0; j < i; ++j)
-                if (all[i] & all[j]) return Fail(error, "BMP colour masks overlap");
-        }
+    if (l.compression != kBiBitfields) return true;
+    const std::uint8_t* m = nullptr;
+    if (l.infoSize >= 52) {
+        m = h + 40;
+    } else {
+        if (n < l.headersEnd + 12) return Fail(error, "BMP file is truncated in its colour masks");
+        m = p + l.headersEnd;
+        l.headersEnd += 12;
     }
+    l.rMask = LoadU32(m), l.gMask = LoadU32(m + 4), l.bMask = LoadU32(m + 8);
+    l.aMask = l.infoSize >= 56 ? LoadU32(h + 52) : 0;
+    const std::uint32_t limit = l.bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    const std::uint32_t all[4] = {l.rMask, l.gMask, l.bMask, l.aMask};
+    for (int i = 0; i < 4; ++i) {
+        if ((i < 3 || all[i]) && (!Contiguous(all[i]) || (all[i] & ~limit)))
+            return Fail(error, "BMP colour masks are invalid");
+        for (int j = 0; j < i; ++j)
+            if (all[i] & all[j]) return Fail(error, "BMP colour masks overlap");
+    }
+    return true;
+}
 
-    // Palette between the headers and the pixels.
-    std::size_t paletteCount = 0;
-    if (bpp <= 8) {
-        const std::size_t maxEntries = std::size_t{1} << bpp;
-        paletteCount = clrUsed ? clrUsed : maxEntries;
-        if (clrUsed > maxEntries)
-            return Fail(error, "BMP palette of " + std::to_string(clrUsed) + " entries is too big for " +
-                                   std::to_string(bpp) + " bits");
+// The palette between the headers and the pixels, and the pixel rows, must lie within the file.
+bool LocatePaletteAndPixels(std::size_t n, BmpLayout& l, std::string* error) {
+    if (l.bpp <= 8) {
+        const std::size_t maxEntries = std::size_t{1} << l.bpp;
+        l.paletteCount = l.clrUsed ? l.clrUsed : maxEntries;
+        if (l.clrUsed > maxEntries)
+            return Fail(error, "BMP palette of " + std::to_string(l.clrUsed) + " entries is too big for " +
+                                   std::to_string(l.bpp) + " bits");
     }
-    const std::size_t paletteEnd = headersEnd + paletteCount * paletteEntrySize;
+    const std::size_t paletteEnd = l.headersEnd + l.paletteCount * l.paletteEntrySize;
     if (paletteEnd > n) return Fail(error, "BMP file is truncated in its palette");
-    if (offBits < paletteEnd || offBits > n)
+    if (l.offBits < paletteEnd || l.offBits > n)
         return Fail(error,
-                    "BMP pixel offset " + std::to_string(offBits) + " is outside the file's pixel area");
+                    "BMP pixel offset " + std::to_string(l.offBits) + " is outside the file's pixel area");
 
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
-    const std::uint64_t dataSize = stride * static_cast<std::uint64_t>(rows);
-    if (dataSize > n - offBits)
+    l.stride = (static_cast<std::uint64_t>(l.width) * l.bpp + 31) / 32 * 4;
+    const std::uint64_t dataSize = l.stride * static_cast<std::uint64_t>(l.rows);
+    if (dataSize > n - l.offBits)
         return Fail(error, "BMP file is truncated: " + std::to_string(dataSize) +
-                               " bytes of pixels expected, " + std::to_string(n - offBits) +
-                               " present (header says the file has " + std::to_string(fileSize) + " bytes)");
+                               " bytes of pixels expected, " + std::to_string(n - l.offBits) +
+                               " present (header says the file has " + std::to_string(l.fileSize) + " bytes)");
+    return true;
+}
 
-    const int w = static_cast<int>(width);
-    const int hgt = static_cast<int>(rows);
-    img.width = w;
-    img.height = hgt;
-    img.sourceBitsPerPixel = bpp;
-    img.bgra.assign(static_cast<std::size_t>(w) * hgt * 4, 0);
+// The stored row that shows as row y of the image.
+const std::uint8_t* BmpRow(const std::uint8_t* p, const BmpLayout& l, int y, int hgt) {
+    return p + l.offBits + l.stride * (l.topDown ? y : hgt - 1 - y);
+}
 
-    if (bpp <= 8) {
-        img.palette.resize(paletteCount);
-        for (std::size_t i = 0; i < paletteCount; ++i) {
-            const std::uint8_t* e = p + headersEnd + i * paletteEntrySize;
-            img.palette[i] = (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
-        }
-        img.indices.resize(static_cast<std::size_t>(w) * hgt);
-        unsigned maxIndex = 0;
-        const unsigned perByte = 8 / bpp;
-        const unsigned valueMask = (1u << bpp) - 1;
-        for (int y = 0; y < hgt; ++y) {
-            const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
-            std::uint8_t* dst = img.indices.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const unsigned shift = 8 - bpp * (1 + x % perByte);
-                const std::uint8_t index = static_cast<std::uint8_t>((row[x / perByte] >> shift) & valueMask);
-                dst[x] = index;
-                maxIndex = std::max<unsigned>(maxIndex, index);
-            }
-        }
-        // Indices past a short palette show black; pad so every index names an entry.
-        if (maxIndex >= img.palette.size()) img.palette.resize(maxIndex + 1, 0);
-        for (std::size_t i = 0; i < img.indices.size(); ++i) {
-            const std::uint32_t c = img.palette[img.indices[i]];
-            std::uint8_t* d = img.bgra.data() + i * 4;
-            d[0] = static_cast<std::uint8_t>(c), d[1] = static_cast<std::uint8_t>(c >> 8);
-            d[2] = static_cast<std::uint8_t>(c >> 16), d[3] = 255;
-        }
-        return true;
+void DecodeIndexedPixels(const std::uint8_t* p, const BmpLayout& l, Image& img) {
+    const int w = img.width, hgt = img.height;
+    const unsigned bpp = l.bpp;
+    img.palette.resize(l.paletteCount);
+    for (std::size_t i = 0; i < l.paletteCount; ++i) {
+        const std::uint8_t* e = p + l.headersEnd + i * l.paletteEntrySize;
+        img.palette[i] = (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
     }
-
-    if (bpp == 24) {
-        for (int y = 0; y < hgt; ++y) {
-            const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
-            std::uint8_t* dst = img.Pixel(0, y);
-            for (int x = 0; x < w; ++x, row += 3, dst += 4)
-                dst[0] = row[0], dst[1] = row[1], dst[2] = row[2], dst[3] = 255;
+    img.indices.resize(static_cast<std::size_t>(w) * hgt);
+    unsigned maxIndex = 0;
+    const unsigned perByte = 8 / bpp;
+    const unsigned valueMask = (1u << bpp) - 1;
+    for (int y = 0; y < hgt; ++y) {
+        const std::uint8_t* row = BmpRow(p, l, y, hgt);
+        std::uint8_t* dst = img.indices.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const unsigned shift = 8 - bpp * (1 + x % perByte);
+            const std::uint8_t index = static_cast<std::uint8_t>((row[x / perByte] >> shift) & valueMask);
+            dst[x] = index;
+            maxIndex = std::max<unsigned>(maxIndex, index);
         }
-        return true;
     }
+    // Indices past a short palette show black; pad so every index names an entry.
+    if (maxIndex >= img.palette.size()) img.palette.resize(maxIndex + 1, 0);
+    for (std::size_t i = 0; i < img.indices.size(); ++i) {
+        const std::uint32_t c = img.palette[img.indices[i]];
+        std::uint8_t* d = img.bgra.data() + i * 4;
+        d[0] = static_cast<std::uint8_t>(c), d[1] = static_cast<std::uint8_t>(c >> 8);
+        d[2] = static_cast<std::uint8_t>(c >> 16), d[3] = 255;
+    }
+}
 
-    const Channel r(rMask), g(gMask), b(bMask);
+void DecodeBgrPixels(const std::uint8_t* p, const BmpLayout& l, Image& img) {
+    const int w = img.width, hgt = img.height;
+    for (int y = 0; y < hgt; ++y) {
+        const std::uint8_t* row = BmpRow(p, l, y, hgt);
+        std::uint8_t* dst = img.Pixel(0, y);
+        for (int x = 0; x < w; ++x, row += 3, dst += 4)
+            dst[0] = row[0], dst[1] = row[1], dst[2] = row[2], dst[3] = 255;
+    }
+}
+
+// 16- and 32-bit pixels through their channel masks.
+void DecodeMaskedPixels(const std::uint8_t* p, const BmpLayout& l, Image& img) {
+    const int w = img.width, hgt = img.height;
+    const Channel r(l.rMask), g(l.gMask), b(l.bMask);
     // A 32-bit BI_RGB file keeps its fourth byte as alpha only when some pixel uses it;
     // most writers leave it zero, which must not make the image invisible.
-    const bool byteAlpha = bpp == 32 && compression == kBiRgb;
-    const Channel a(byteAlpha ? 0xFF000000u : aMask);
+    const bool byteAlpha = l.bpp == 32 && l.compression == kBiRgb;
+    const Channel a(byteAlpha ? 0xFF000000u : l.aMask);
     bool anyAlpha = false;
     for (int y = 0; y < hgt; ++y) {
-        const std::uint8_t* row = p + offBits + stride * (topDown ? y : hgt - 1 - y);
+        const std::uint8_t* row = BmpRow(p, l, y, hgt);
         std::uint8_t* dst = img.Pixel(0, y);
         for (int x = 0; x < w; ++x, dst += 4) {
-            const std::uint32_t px = bpp == 16 ? LoadU16(row + 2 * x) : LoadU32(row + 4 * x);
+            const std::uint32_t px = l.bpp == 16 ? LoadU16(row + 2 * x) : LoadU32(row + 4 * x);
             dst[0] = b.Get(px, 0), dst[1] = g.Get(px, 0), dst[2] = r.Get(px, 0), dst[3] = a.Get(px, 255);
             anyAlpha = anyAlpha || (px & a.mask);
         }
     }
-    img.hasAlpha = byteAlpha ? anyAlpha : aMask != 0;
+    img.hasAlpha = byteAlpha ? anyAlpha : l.aMask != 0;
     if (byteAlpha && !anyAlpha)
         for (std::size_t i = 3; i < img.bgra.size(); i += 4)
             img.bgra[i] = 255;
+}
+
+bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    BmpLayout l;
+    if (!ReadBmpHeaders(p, n, l, error) || !CheckBmpFormat(l, error) || !ReadColourMasks(p, n, l, error) ||
+        !LocatePaletteAndPixels(n, l, error))
+        return false;
+    const int w = static_cast<int>(l.width);
+    const int hgt = static_cast<int>(l.rows);
+    img.width = w;
+    img.height = hgt;
+    img.sourceBitsPerPixel = l.bpp;
+    img.bgra.assign(static_cast<std::size_t>(w) * hgt * 4, 0);
+    if (l.bpp <= 8) DecodeIndexedPixels(p, l, img);
+    else if (l.bpp == 24) DecodeBgrPixels(p, l, img);
+    else DecodeMaskedPixels(p, l, img);
     return true;
 }
 

@@ -618,6 +618,134 @@ TEST(Hostile, EveryTruncationIsRefused) {
     }
 }
 
+namespace {
+
+using NamedFiles = std::vector<std::pair<const char*, Bytes>>;
+
+Bytes Patch32(Bytes b, std::size_t at, std::uint32_t v) {
+    Set32(b, at, v);
+    return b;
+}
+
+Bytes Patch16(Bytes b, std::size_t at, std::uint16_t v) {
+    b[at] = v & 0xFF, b[at + 1] = v >> 8;
+    return b;
+}
+
+// The JPEG with the width in its frame header changed.
+Bytes JpegWithSofWidth(const Bytes& jpeg, std::uint16_t width) {
+    Bytes b = jpeg;
+    for (std::size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
+            break;
+        }
+    return b;
+}
+
+// The JPEG with both width and height in its frame header changed.
+Bytes JpegWithSofSize(const Bytes& jpeg, std::uint16_t side) {
+    Bytes b = JpegWithSofWidth(jpeg, side);
+    for (std::size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 5] = side >> 8, b[i + 6] = side & 0xFF;
+            break;
+        }
+    return b;
+}
+
+// The PNG with another width in its header, the header's checksum made right again.
+Bytes PngWithWidth(const Bytes& png, std::uint32_t width) {
+    Bytes b = png;
+    for (int i = 0; i < 4; ++i)
+        b[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return b;
+}
+
+// Scan data cut in the middle and closed with an end marker: the codec would pad it with grey.
+Bytes JpegWithScanCut() {
+    const Bytes big = Encode(
+        MakeImage(
+            64, 64, [](int x, int y) { return 0xFF000000u | (x * 37 ^ y * 91) * 2654435761u >> 8; }, false),
+        ImageFileType::Jpeg);
+    std::size_t sos = 0;
+    for (std::size_t i = 2; i + 1 < big.size(); ++i)
+        if (big[i] == 0xFF && big[i + 1] == 0xDA) sos = i;
+    Bytes b(big.begin(), big.begin() + (sos + big.size()) / 2);
+    b.push_back(0xFF), b.push_back(0xD9);
+    return b;
+}
+
+Bytes JpegWithNoiseBody(const Bytes& jpeg) {
+    Bytes b = jpeg;
+    for (std::size_t i = 4; i < b.size(); ++i)
+        b[i] = static_cast<std::uint8_t>(i * 151);
+    return b;
+}
+
+NamedFiles BadBmpHeaders(const Bytes& bmp, const Bytes& bmp32) {
+    return {
+        {"bmp width beyond the limit", Patch32(bmp, 18, kMaxImageDimension + 1)},
+        {"bmp huge height", Patch32(bmp, 22, 0x7FFFFFFF)},
+        {"bmp most negative height", Patch32(bmp, 22, 0x80000000)},
+        {"bmp zero height", Patch32(bmp, 22, 0)},
+        {"bmp negative width", Patch32(bmp, 18, 0xFFFFFFFB)},
+        {"bmp big size, small file", Patch32(Patch32(bmp, 18, 16384), 22, 16384)},
+        {"bmp two planes", Patch16(bmp, 26, 2)},
+        {"bmp 7 bits", Patch16(bmp, 28, 7)},
+        {"bmp RLE8", Patch32(bmp, 30, 1)},
+        {"bmp unknown compression", Patch32(bmp, 30, 9)},
+        {"bmp bit fields on 8 bits", Patch32(bmp, 30, 3)},
+        {"bmp palette count too big", Patch32(bmp, 46, 257)},
+        {"bmp palette count huge", Patch32(bmp, 46, 0xFFFFFFFF)},
+        {"bmp pixel offset past the end", Patch32(bmp, 10, 0xFFFFFFF0)},
+        {"bmp pixel offset inside the palette", Patch32(bmp, 10, 60)},
+        {"bmp header size huge", Patch32(bmp, 14, 0xFFFFFFFF)},
+        {"bmp header size unknown", Patch32(bmp, 14, 44)},
+        {"bmp overlapping masks", Patch32(bmp32, 58, 0xFFFF00)},
+        {"bmp zero mask", Patch32(bmp32, 62, 0)},
+        {"bmp broken mask", Patch32(bmp32, 54, 0xF0F000)},
+    };
+}
+
+NamedFiles BadDdsHeaders(const Bytes& dds) {
+    return {
+        {"dds header size", Patch32(dds, 4, 100)},
+        {"dds no pixel-format flag", Patch32(dds, 8, 0x000F)},
+        {"dds compressed", Patch32(Patch32(dds, 80, 0x4), 84, 0x31545844)},
+        {"dds 16 bits", Patch32(dds, 88, 16)},
+        {"dds swapped masks", Patch32(Patch32(dds, 92, 0xFF), 100, 0xFF0000)},
+        {"dds alpha mask without alpha flag", Patch32(dds, 104, 0xFF000000)},
+        {"dds pixel-format size", Patch32(dds, 76, 24)},
+        {"dds zero width", Patch32(dds, 16, 0)},
+        {"dds huge height", Patch32(dds, 12, 0xFFFFFFFF)},
+        {"dds pitch shorter than a row", Patch32(dds, 20, 8)},
+        {"dds pitch huge", Patch32(dds, 20, 0xFFFFFFFC)},
+        {"dds no texture caps", Patch32(dds, 108, 0)},
+        {"dds cube map", Patch32(dds, 112, 0xFE00)},
+    };
+}
+
+NamedFiles BadJpegAndPngFiles(const Bytes& jpeg, const Bytes& png) {
+    Bytes pngBadCrc = png;
+    pngBadCrc[45] ^= 0x55; // inside the first IDAT
+    return {
+        {"jpeg width beyond the limit", JpegWithSofWidth(jpeg, 20000)},
+        {"jpeg zero width", JpegWithSofWidth(jpeg, 0)},
+        {"jpeg size far beyond its data", JpegWithSofSize(jpeg, kMaxImageDimension)},
+        {"jpeg scan cut before its end marker", JpegWithScanCut()},
+        {"png width beyond the limit", PngWithWidth(png, kMaxImageDimension + 1)},
+        {"png size far beyond its data", PngWithWidth(png, kMaxImageDimension)},
+        {"png damaged data", pngBadCrc},
+        {"jpeg body is noise", JpegWithNoiseBody(jpeg)},
+    };
+}
+
+} // namespace
+
 TEST(Hostile, BadHeaderFieldsAreRefused) {
     const BmpSpec base8{
         .bpp = 8, .palette = std::vector<std::uint32_t>(256, 0x123456), .raw = [](int, int) { return 1u; }};
@@ -630,107 +758,9 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
     const Bytes jpeg = Encode(img, ImageFileType::Jpeg);
     const Bytes png = Encode(img, ImageFileType::Png);
 
-    auto patch32 = [](Bytes b, std::size_t at, std::uint32_t v) {
-        Set32(b, at, v);
-        return b;
-    };
-    auto patch16 = [](Bytes b, std::size_t at, std::uint16_t v) {
-        b[at] = v & 0xFF, b[at + 1] = v >> 8;
-        return b;
-    };
-    auto sofSize = [&](std::uint16_t width) {
-        Bytes b = jpeg;
-        for (std::size_t i = 2; i + 9 < b.size(); ++i)
-            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-                b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
-                break;
-            }
-        return b;
-    };
-    auto pngWidth = [&](std::uint32_t width) {
-        Bytes b = png;
-        for (int i = 0; i < 4; ++i)
-            b[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
-        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17));
-        for (int i = 0; i < 4; ++i)
-            b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-        return b;
-    };
-    auto sofBoth = [&](std::uint16_t side) {
-        Bytes b = sofSize(side);
-        for (std::size_t i = 2; i + 9 < b.size(); ++i)
-            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-                b[i + 5] = side >> 8, b[i + 6] = side & 0xFF;
-                break;
-            }
-        return b;
-    };
-    // Scan data cut in the middle and closed with an end marker: the codec would pad it with grey.
-    auto scanCut = [&] {
-        const Bytes big = Encode(
-            MakeImage(
-                64, 64, [](int x, int y) { return 0xFF000000u | (x * 37 ^ y * 91) * 2654435761u >> 8; },
-                false),
-            ImageFileType::Jpeg);
-        std::size_t sos = 0;
-        for (std::size_t i = 2; i + 1 < big.size(); ++i)
-            if (big[i] == 0xFF && big[i + 1] == 0xDA) sos = i;
-        Bytes b(big.begin(), big.begin() + (sos + big.size()) / 2);
-        b.push_back(0xFF), b.push_back(0xD9);
-        return b;
-    };
-    Bytes pngBadCrc = png;
-    pngBadCrc[45] ^= 0x55; // inside the first IDAT
-
-    const std::pair<const char*, Bytes> cases[] = {
-        {"bmp width beyond the limit", patch32(bmp, 18, kMaxImageDimension + 1)},
-        {"bmp huge height", patch32(bmp, 22, 0x7FFFFFFF)},
-        {"bmp most negative height", patch32(bmp, 22, 0x80000000)},
-        {"bmp zero height", patch32(bmp, 22, 0)},
-        {"bmp negative width", patch32(bmp, 18, 0xFFFFFFFB)},
-        {"bmp big size, small file", patch32(patch32(bmp, 18, 16384), 22, 16384)},
-        {"bmp two planes", patch16(bmp, 26, 2)},
-        {"bmp 7 bits", patch16(bmp, 28, 7)},
-        {"bmp RLE8", patch32(bmp, 30, 1)},
-        {"bmp unknown compression", patch32(bmp, 30, 9)},
-        {"bmp bit fields on 8 bits", patch32(bmp, 30, 3)},
-        {"bmp palette count too big", patch32(bmp, 46, 257)},
-        {"bmp palette count huge", patch32(bmp, 46, 0xFFFFFFFF)},
-        {"bmp pixel offset past the end", patch32(bmp, 10, 0xFFFFFFF0)},
-        {"bmp pixel offset inside the palette", patch32(bmp, 10, 60)},
-        {"bmp header size huge", patch32(bmp, 14, 0xFFFFFFFF)},
-        {"bmp header size unknown", patch32(bmp, 14, 44)},
-        {"bmp overlapping masks", patch32(bmp32, 58, 0xFFFF00)},
-        {"bmp zero mask", patch32(bmp32, 62, 0)},
-        {"bmp broken mask", patch32(bmp32, 54, 0xF0F000)},
-        {"dds header size", patch32(dds, 4, 100)},
-        {"dds no pixel-format flag", patch32(dds, 8, 0x000F)},
-        {"dds compressed", patch32(patch32(dds, 80, 0x4), 84, 0x31545844)},
-        {"dds 16 bits", patch32(dds, 88, 16)},
-        {"dds swapped masks", patch32(patch32(dds, 92, 0xFF), 100, 0xFF0000)},
-        {"dds alpha mask without alpha flag", patch32(dds, 104, 0xFF000000)},
-        {"dds pixel-format size", patch32(dds, 76, 24)},
-        {"dds zero width", patch32(dds, 16, 0)},
-        {"dds huge height", patch32(dds, 12, 0xFFFFFFFF)},
-        {"dds pitch shorter than a row", patch32(dds, 20, 8)},
-        {"dds pitch huge", patch32(dds, 20, 0xFFFFFFFC)},
-        {"dds no texture caps", patch32(dds, 108, 0)},
-        {"dds cube map", patch32(dds, 112, 0xFE00)},
-        {"jpeg width beyond the limit", sofSize(20000)},
-        {"jpeg zero width", sofSize(0)},
-        {"jpeg size far beyond its data", sofBoth(kMaxImageDimension)},
-        {"jpeg scan cut before its end marker", scanCut()},
-        {"png width beyond the limit", pngWidth(kMaxImageDimension + 1)},
-        {"png size far beyond its data", pngWidth(kMaxImageDimension)},
-        {"png damaged data", pngBadCrc},
-        {"jpeg body is noise",
-         [&] {
-             Bytes b = jpeg;
-             for (std::size_t i = 4; i < b.size(); ++i)
-                 b[i] = static_cast<std::uint8_t>(i * 151);
-             return b;
-         }()},
-    };
+    NamedFiles cases = BadBmpHeaders(bmp, bmp32);
+    for (NamedFiles more : {BadDdsHeaders(dds), BadJpegAndPngFiles(jpeg, png)})
+        cases.insert(cases.end(), more.begin(), more.end());
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
         Image out = img;
@@ -741,11 +771,11 @@ TEST(Hostile, BadHeaderFieldsAreRefused) {
     }
     std::string error;
     Image out;
-    DecodeImage(patch32(dds, 80, 0x4), out, &error);
+    DecodeImage(Patch32(dds, 80, 0x4), out, &error);
     EXPECT_NE(error.find("compressed"), std::string::npos) << error;
-    DecodeImage(patch32(bmp, 22, 0x7FFFFFFF), out, &error);
+    DecodeImage(Patch32(bmp, 22, 0x7FFFFFFF), out, &error);
     EXPECT_NE(error.find("exceeds"), std::string::npos) << error;
-    DecodeImage(pngWidth(kMaxImageDimension), out, &error);
+    DecodeImage(PngWithWidth(png, kMaxImageDimension), out, &error);
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 

@@ -115,13 +115,9 @@ std::string PanoImagePath(const std::string& wlpPath, const PanoImage& image) {
     return result;
 }
 
-bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* error) {
-    BinaryReader r(bytes);
-    WlpFile f;
-    r.Skip(4 + 44 + 4 + 44);
-    f.sceneryName = r.FixedString(255);
-    if (r.Failed()) return Fail(error, "file ends before the scenery name");
+namespace {
 
+bool ReadImages(BinaryReader& r, WlpFile& f, std::string* error) {
     std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxImages, 807, n, "image", error)) return false;
     if (n < 1) return Fail(error, "no image");
@@ -136,13 +132,20 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
     if (first.rowStep < 1) return Fail(error, "dome row step below 1");
     if (!(first.fov > 0 && first.fov <= 180)) return Fail(error, "field of view outside (0, 180]");
     if (!std::isfinite(first.headingOffset)) return Fail(error, "heading offset not a number");
+    return true;
+}
 
-    r.Skip(44 + 4 + 80);
+bool ReadVertices(BinaryReader& r, WlpFile& f, std::string* error) {
+    std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxVertices, 12, n, "vertex", error)) return false;
     for (int i = 0; i < n; ++i)
         f.vertices.push_back(ReadVec(r));
-    const int vertexCount = n;
+    return true;
+}
 
+bool ReadPolygons(BinaryReader& r, WlpFile& f, std::string* error) {
+    const int vertexCount = static_cast<int>(f.vertices.size());
+    std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxPolygons, 64, n, "polygon", error)) return false;
     for (int i = 0; i < n; ++i) {
         SceneryPolygon p;
@@ -161,8 +164,10 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
         if (p.type < 0) return Fail(error, "negative polygon type");
         f.polygons.push_back(p);
     }
+    return true;
+}
 
-    PanoLighting& l = f.lighting;
+bool ReadLighting(BinaryReader& r, PanoLighting& l, std::string* error) {
     for (float& v : l.sun)
         v = r.F32();
     for (float& v : l.ambient)
@@ -180,7 +185,11 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
     l.fogMode = r.I32();
     r.Skip(8);
     if (r.Failed()) return Fail(error, "file ends inside the lighting");
+    return true;
+}
 
+bool ReadSurfaces(BinaryReader& r, WlpFile& f, std::string* error) {
+    std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxSurfaces, 176, n, "ground surface", error)) return false;
     for (int i = 0; i < n; ++i) {
         PanoSurface s;
@@ -193,10 +202,11 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
     for (const SceneryPolygon& p : f.polygons)
         if (p.surface < -1 || p.surface >= static_cast<int>(f.surfaces.size()))
             return Fail(error, "polygon ground surface outside the surface list");
+    return true;
+}
 
-    r.Skip(static_cast<std::size_t>(vertexCount) * 4);
-    if (r.Failed()) return Fail(error, "file ends inside the vertex flags");
-
+bool ReadStarts(BinaryReader& r, WlpFile& f, std::string* error) {
+    std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxStarts, 80, n, "start position", error)) return false;
     for (int i = 0; i < n; ++i) {
         StartPosition s;
@@ -209,7 +219,11 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
         r.Skip(32);
         f.starts.push_back(s);
     }
+    return true;
+}
 
+bool ReadOccluders(BinaryReader& r, WlpFile& f, std::string* error) {
+    std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxOccluders, 188, n, "occluder", error)) return false;
     for (int i = 0; i < n; ++i) {
         PanoOccluderRecord o;
@@ -223,7 +237,12 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
         r.Skip(20);
         f.occluders.push_back(o);
     }
+    return true;
+}
 
+// Overlays are skipped; occluders and polygons are checked against what was read.
+bool ReadOverlaysAndCheckOccluders(BinaryReader& r, WlpFile& f, std::string* error) {
+    std::int32_t n = 0;
     if (!ReadCount(r, -1, 52, n, "overlay", error)) return false;
     r.Skip(static_cast<std::size_t>(n) * 52);
     // Overlays past the eighth have no tile to go on.
@@ -238,7 +257,12 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
     for (const SceneryPolygon& p : f.polygons)
         if (p.type >= 2 && p.type - 2 >= static_cast<int>(f.occluders.size()))
             return Fail(error, "polygon names an occluder that does not exist");
+    return true;
+}
 
+bool ReadEdges(BinaryReader& r, WlpFile& f, std::string* error) {
+    const int vertexCount = static_cast<int>(f.vertices.size());
+    std::int32_t n = 0;
     if (!ReadCount(r, kPanoMaxEdges, 8, n, "scenery edge", error)) return false;
     for (int i = 0; i < n; ++i) {
         std::array<std::int32_t, 2> e{r.I32(), r.I32()};
@@ -246,10 +270,35 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
             return Fail(error, "scenery edge index outside the vertex list");
         f.edges.push_back(e);
     }
-    if (r.Failed()) return Fail(error, "file ends early");
+    return true;
+}
+
+bool VerticesAreNumbers(const WlpFile& f) {
     for (const Vector3& v : f.vertices)
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            return Fail(error, "vertex not a number");
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    return true;
+}
+
+} // namespace
+
+bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* error) {
+    BinaryReader r(bytes);
+    WlpFile f;
+    r.Skip(4 + 44 + 4 + 44);
+    f.sceneryName = r.FixedString(255);
+    if (r.Failed()) return Fail(error, "file ends before the scenery name");
+    if (!ReadImages(r, f, error)) return false;
+    r.Skip(44 + 4 + 80);
+    if (!ReadVertices(r, f, error) || !ReadPolygons(r, f, error) || !ReadLighting(r, f.lighting, error) ||
+        !ReadSurfaces(r, f, error))
+        return false;
+    r.Skip(f.vertices.size() * 4);
+    if (r.Failed()) return Fail(error, "file ends inside the vertex flags");
+    if (!ReadStarts(r, f, error) || !ReadOccluders(r, f, error) ||
+        !ReadOverlaysAndCheckOccluders(r, f, error) || !ReadEdges(r, f, error))
+        return false;
+    if (r.Failed()) return Fail(error, "file ends early");
+    if (!VerticesAreNumbers(f)) return Fail(error, "vertex not a number");
     out = std::move(f);
     return true;
 }

@@ -237,24 +237,23 @@ TerrainMesh BuildTerrainGroup(float hills) {
     return t;
 }
 
-void BuildAirfieldMesh(const WorldParams& p) {
-    SimModel& w = *WorldModel;
-    CDXShadowTarget* rx = Receivers();
-    Renderer.CreateMesh(&w.airfieldMesh);
-    CDXMesh* mesh = w.airfieldMesh;
-    if (Bodentexturen) {
-        w.worldTextures[kConcrete] = LoadPlainTexture("UMWELT\\Beton.bmp");
-        w.worldTextures[kMown] = LoadPlainTexture("UMWELT\\Gras1.bmp");
-        w.worldTextures[kGrass] = LoadPlainTexture("UMWELT\\Gras2.bmp");
-    }
-    GfxTexture* concrete = w.worldTextures[kConcrete];
-    auto concreteGroup = [&](const GroupData& g, float r, float gg, float b) {
-        int i = g.Commit(mesh);
-        mesh->SetGroupColor(i, r, gg, b, 1);
-        if (concrete) mesh->SetGroupTexture(i, concrete, 0);
-    };
+namespace {
 
-    // Helipad: pad (without the H), the yellow line and the border ring; the H.
+void LoadGroundTextures(SimModel& w) {
+    w.worldTextures[kConcrete] = LoadPlainTexture("UMWELT\\Beton.bmp");
+    w.worldTextures[kMown] = LoadPlainTexture("UMWELT\\Gras1.bmp");
+    w.worldTextures[kGrass] = LoadPlainTexture("UMWELT\\Gras2.bmp");
+}
+
+void CommitConcreteGroup(CDXMesh* mesh, GfxTexture* concrete, const GroupData& g, float r, float gg,
+                         float b) {
+    int i = g.Commit(mesh);
+    mesh->SetGroupColor(i, r, gg, b, 1);
+    if (concrete) mesh->SetGroupTexture(i, concrete, 0);
+}
+
+// Pad (without the H), the yellow line and the border ring; the H.
+void BuildHelipad(CDXMesh* mesh, GfxTexture* concrete, CDXShadowTarget* rx) {
     const Rect pad{-9.95f, -4.05f, -35.95f, -30.05f}, ringInner{-10.1f, -3.9f, -36.1f, -29.9f};
     const Rect H[3] = {{-7.475f, -7.325f, -33.7f, -32.3f},
                        {-6.675f, -6.525f, -33.7f, -32.3f},
@@ -265,21 +264,24 @@ void BuildAirfieldMesh(const WorldParams& p) {
     for (const Rect& r : H)
         AddFlatRect(hGroup, r, 0, 1);
     AddRects(lineGroup, CutRectangle(ringInner, std::span<const Rect>(&pad, 1)), 0, 1);
-    concreteGroup(padGroup, 0.5f, 0.5f, 0.5f);
-    concreteGroup(hGroup, 1, 1, 1);
-    concreteGroup(lineGroup, 0.8f, 0.7f, 0);
+    CommitConcreteGroup(mesh, concrete, padGroup, 0.5f, 0.5f, 0.5f);
+    CommitConcreteGroup(mesh, concrete, hGroup, 1, 1, 1);
+    CommitConcreteGroup(mesh, concrete, lineGroup, 0.8f, 0.7f, 0);
     AddRectReceiver(rx, kHelipadOuter, 0);
+}
 
-    // Runway: the surface around the markings, then the markings.
+// The surface around the markings, then the markings.
+void BuildRunway(CDXMesh* mesh, GfxTexture* concrete, CDXShadowTarget* rx) {
     const std::vector<Rect> marks = RunwayMarkings();
     GroupData surface, markGroup;
     AddRects(surface, CutRectangle(kRunway, marks), 0, 1);
     AddRects(markGroup, marks, 0, 1);
-    concreteGroup(surface, 0.5f, 0.5f, 0.5f);
-    concreteGroup(markGroup, 1, 1, 1);
+    CommitConcreteGroup(mesh, concrete, surface, 0.5f, 0.5f, 0.5f);
+    CommitConcreteGroup(mesh, concrete, markGroup, 1, 1, 1);
     AddRectReceiver(rx, kRunway, 0);
+}
 
-    // Mown grass.
+void BuildMownGrass(SimModel& w, CDXMesh* mesh, CDXShadowTarget* rx) {
     GroupData mown;
     for (const Rect& r : kMownRects) {
         AddFlatRect(mown, r, 0, 0.5f);
@@ -292,12 +294,13 @@ void BuildAirfieldMesh(const WorldParams& p) {
         mesh->SetGroupColor(g, 0.75f, 0.75f, 0.75f, 1);
         mesh->SetGroupTexture(g, w.worldTextures[kMown], 0);
     }
+}
 
-    // Terrain.
+void BuildTerrain(const WorldParams& p, SimModel& w, CDXMesh* mesh, CDXShadowTarget* rx) {
     SetTerrainParameters(p.grassHeight, p.hills, p.terrain1, p.terrain2);
     BuildTerrainPlanes();
     TerrainMesh terrain = BuildTerrainGroup(p.hills);
-    g = terrain.group.Commit(mesh);
+    int g = terrain.group.Commit(mesh);
     if (!Bodentexturen)
         mesh->SetGroupColor(g, 0.2f, 0.55f, 0.05f, 1);
     else if (w.worldTextures[kGrass]) {
@@ -314,12 +317,37 @@ void BuildAirfieldMesh(const WorldParams& p) {
             AddPolygonReceiver(rx, corners);
         }
     }
+}
 
-    // Trees.
-    if (p.vegetation > 0.0001f) BuildTrees(p.vegetation);
+// The wall from the grass top G down into a hole, along one hole edge.
+void AddGrassWall(GroupData& grass, const HoleEdge& e, float G, CDXShadowTarget* rx) {
+    const Vector3 n{e.nx, 0, e.nz};
+    int a = grass.Add(e.ax, G, e.az, e.nx, 0, e.nz, e.ax, e.az);
+    int b = grass.Add(e.bx, G, e.bz, e.nx, 0, e.nz, e.bx, e.bz);
+    int c = grass.Add(e.bx, 0, e.bz, e.nx, 0, e.nz, e.bx + 0.06f * e.nx, e.bz + 0.06f * e.nz);
+    int d = grass.Add(e.ax, 0, e.az, e.nx, 0, e.nz, e.ax + 0.06f * e.nx, e.az + 0.06f * e.nz);
+    OrientedQuad(grass, a, b, c, d, n);
+    if (rx) {
+        const auto& f = grass.faces;
+        const std::size_t at = f.size() - 5;
+        Vector3 q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = Pos(grass.vertices[f[at + 1 + k]]);
+        rx->AddPolygon(0, &q[0], &q[1], &q[2], &q[3]);
+    }
+}
 
-    // Tall grass: its top around the holes, the walls down into them, and the shadow band.
-    const float G = p.grassHeight;
+// The shadow the grass wall casts into the hole, offset (sx, sz) along the sun.
+void AddShadowBand(GroupData& band, const HoleEdge& e, float sx, float sz) {
+    int a = band.Add(e.ax, 0.005f, e.az, 0, 1, 0, 0, 0);
+    int b = band.Add(e.bx, 0.005f, e.bz, 0, 1, 0, 0, 0);
+    int c = band.Add(e.bx + sx, 0.005f, e.bz + sz, 0, 1, 0, 0, 0);
+    int d = band.Add(e.ax + sx, 0.005f, e.az + sz, 0, 1, 0, 0, 0);
+    if (std::fabs(sx * (e.bz - e.az) - sz * (e.bx - e.ax)) > 1e-6f) OrientedQuad(band, a, b, c, d, {0, 1, 0});
+}
+
+// Its top around the holes, the walls down into them, and the shadow band.
+void BuildTallGrass(float G, SimModel& w, CDXMesh* mesh, CDXShadowTarget* rx) {
     std::vector<Rect> holes{kHelipadOuter, kRunway};
     holes.insert(holes.end(), std::begin(kMownRects), std::end(kMownRects));
     GroupData grass;
@@ -331,31 +359,10 @@ void BuildAirfieldMesh(const WorldParams& p) {
     const Vector3 sun = SunDirection;
     const float dy = std::max(sun.y, 0.05f); // a sun on the horizon would stretch the band without end
     for (const HoleEdge& e : HoleOutline(kAirfield, holes)) {
-        const Vector3 n{e.nx, 0, e.nz};
-        if (G > 0.0001f) {
-            int a = grass.Add(e.ax, G, e.az, e.nx, 0, e.nz, e.ax, e.az);
-            int b = grass.Add(e.bx, G, e.bz, e.nx, 0, e.nz, e.bx, e.bz);
-            int c = grass.Add(e.bx, 0, e.bz, e.nx, 0, e.nz, e.bx + 0.06f * e.nx, e.bz + 0.06f * e.nz);
-            int d = grass.Add(e.ax, 0, e.az, e.nx, 0, e.nz, e.ax + 0.06f * e.nx, e.az + 0.06f * e.nz);
-            OrientedQuad(grass, a, b, c, d, n);
-            if (rx) {
-                const auto& f = grass.faces;
-                const std::size_t at = f.size() - 5;
-                Vector3 q[4];
-                for (int k = 0; k < 4; ++k)
-                    q[k] = Pos(grass.vertices[f[at + 1 + k]]);
-                rx->AddPolygon(0, &q[0], &q[1], &q[2], &q[3]);
-            }
-        }
-        const float sx = sun.x * G / dy, sz = -sun.z * G / dy;
-        int a = band.Add(e.ax, 0.005f, e.az, 0, 1, 0, 0, 0);
-        int b = band.Add(e.bx, 0.005f, e.bz, 0, 1, 0, 0, 0);
-        int c = band.Add(e.bx + sx, 0.005f, e.bz + sz, 0, 1, 0, 0, 0);
-        int d = band.Add(e.ax + sx, 0.005f, e.az + sz, 0, 1, 0, 0, 0);
-        if (std::fabs(sx * (e.bz - e.az) - sz * (e.bx - e.ax)) > 1e-6f)
-            OrientedQuad(band, a, b, c, d, {0, 1, 0});
+        if (G > 0.0001f) AddGrassWall(grass, e, G, rx);
+        AddShadowBand(band, e, sun.x * G / dy, -sun.z * G / dy);
     }
-    g = grass.Commit(mesh);
+    int g = grass.Commit(mesh);
     if (Bodentexturen && w.worldTextures[kGrass]) {
         mesh->SetGroupColor(g, 0.4f, 0.81f, 0.3f, 1);
         mesh->SetGroupTexture(g, w.worldTextures[kGrass], 0);
@@ -366,6 +373,23 @@ void BuildAirfieldMesh(const WorldParams& p) {
         g = band.Commit(mesh);
         mesh->SetGroupColor(g, 0, 0, 0, 0.4f);
     }
+}
+
+} // namespace
+
+void BuildAirfieldMesh(const WorldParams& p) {
+    SimModel& w = *WorldModel;
+    CDXShadowTarget* rx = Receivers();
+    Renderer.CreateMesh(&w.airfieldMesh);
+    CDXMesh* mesh = w.airfieldMesh;
+    if (Bodentexturen) LoadGroundTextures(w);
+    GfxTexture* concrete = w.worldTextures[kConcrete];
+    BuildHelipad(mesh, concrete, rx);
+    BuildRunway(mesh, concrete, rx);
+    BuildMownGrass(w, mesh, rx);
+    BuildTerrain(p, w, mesh, rx);
+    if (p.vegetation > 0.0001f) BuildTrees(p.vegetation);
+    BuildTallGrass(p.grassHeight, w, mesh, rx);
     w.sceneryRoot->AddMesh(mesh);
 }
 

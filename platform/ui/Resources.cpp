@@ -106,6 +106,65 @@ void CollectMenuKeys(const std::vector<MenuItem>& items, const std::string& path
     }
 }
 
+enum class PackSection { None, Strings, Menu, Dialog };
+
+// A "[name]" line: the section it opens and that section's number.
+bool ReadSectionHeader(std::string_view trimmed, int lineNo, PackSection& section, int& sectionId,
+                       std::string& error) {
+    if (trimmed.back() != ']') {
+        error = LineError(lineNo, "']' fehlt");
+        return false;
+    }
+    const std::string_view name = Trim(trimmed.substr(1, trimmed.size() - 2));
+    int id = 0;
+    if (name.size() == 7 && HasPrefix(name, "strings")) {
+        section = PackSection::Strings;
+    } else if (SectionNumber(name, "menu", id)) {
+        section = PackSection::Menu;
+    } else if (SectionNumber(name, "dialog", id)) {
+        section = PackSection::Dialog;
+    } else {
+        error = LineError(lineNo, "unbekannter Abschnitt [" + std::string(name) + "]");
+        return false;
+    }
+    sectionId = id;
+    return true;
+}
+
+// A "key=value" line of the current section.
+bool AddPackEntry(std::string_view line, int lineNo, PackSection section, int sectionId, LanguagePack& pack,
+                  std::string& error) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        error = LineError(lineNo, "'=' fehlt");
+        return false;
+    }
+    if (section == PackSection::None) {
+        error = LineError(lineNo, "Text vor dem ersten Abschnitt");
+        return false;
+    }
+    const std::string_view key = Trim(line.substr(0, eq));
+    std::string value = Unescape(line.substr(eq + 1));
+    int id = 0;
+    if (section == PackSection::Menu && IsPopupKey(key)) {
+        std::string k(key);
+        k[0] = 'P';
+        pack.menus[sectionId].emplace(std::move(k), std::move(value));
+        return true;
+    }
+    if (!ParseId(key, id)) {
+        error = LineError(lineNo, "ungültige Nummer '" + std::string(key) + "'");
+        return false;
+    }
+    switch (section) {
+    case PackSection::Strings: pack.strings.emplace(id, std::move(value)); break;
+    case PackSection::Menu: pack.menus[sectionId].emplace(std::to_string(id), std::move(value)); break;
+    case PackSection::Dialog: pack.dialogs[sectionId].emplace(id, std::move(value)); break;
+    case PackSection::None: break;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseLanguagePack(std::string_view text, LanguagePack& out, std::string& error) {
@@ -114,8 +173,7 @@ bool ParseLanguagePack(std::string_view text, LanguagePack& out, std::string& er
         error = "Die Sprachdatei ist kein UTF-8-Text.";
         return false;
     }
-    enum class Section { None, Strings, Menu, Dialog };
-    Section section = Section::None;
+    PackSection section = PackSection::None;
     int sectionId = 0;
     LanguagePack pack;
     int lineNo = 0;
@@ -129,59 +187,14 @@ bool ParseLanguagePack(std::string_view text, LanguagePack& out, std::string& er
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::string_view trimmed = Trim(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
-        if (trimmed.front() == '[') {
-            if (trimmed.back() != ']') {
-                error = LineError(lineNo, "']' fehlt");
-                return false;
-            }
-            const std::string_view name = Trim(trimmed.substr(1, trimmed.size() - 2));
-            int id = 0;
-            if (name.size() == 7 && HasPrefix(name, "strings")) {
-                section = Section::Strings;
-            } else if (SectionNumber(name, "menu", id)) {
-                section = Section::Menu;
-            } else if (SectionNumber(name, "dialog", id)) {
-                section = Section::Dialog;
-            } else {
-                error = LineError(lineNo, "unbekannter Abschnitt [" + std::string(name) + "]");
-                return false;
-            }
-            sectionId = id;
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            error = LineError(lineNo, "'=' fehlt");
-            return false;
-        }
-        if (section == Section::None) {
-            error = LineError(lineNo, "Text vor dem ersten Abschnitt");
-            return false;
-        }
-        const std::string_view key = Trim(line.substr(0, eq));
-        std::string value = Unescape(line.substr(eq + 1));
-        int id = 0;
-        if (section == Section::Menu && IsPopupKey(key)) {
-            std::string k(key);
-            k[0] = 'P';
-            pack.menus[sectionId].emplace(std::move(k), std::move(value));
-            continue;
-        }
-        if (!ParseId(key, id)) {
-            error = LineError(lineNo, "ungültige Nummer '" + std::string(key) + "'");
-            return false;
-        }
-        switch (section) {
-        case Section::Strings: pack.strings.emplace(id, std::move(value)); break;
-        case Section::Menu: pack.menus[sectionId].emplace(std::to_string(id), std::move(value)); break;
-        case Section::Dialog: pack.dialogs[sectionId].emplace(id, std::move(value)); break;
-        case Section::None: break;
-        }
+        const bool ok = trimmed.front() == '['
+                            ? ReadSectionHeader(trimmed, lineNo, section, sectionId, error)
+                            : AddPackEntry(line, lineNo, section, sectionId, pack, error);
+        if (!ok) return false;
     }
     out = std::move(pack);
     return true;
 }
-
 void ResourceRegistry::AddString(int id, std::string text) { strings_[id] = std::move(text); }
 
 void ResourceRegistry::AddStrings(std::initializer_list<std::pair<int, const char*>> table) {

@@ -215,51 +215,70 @@ bool Fail(const std::string& text) {
     return false;
 }
 
-bool Run(const std::filesystem::path& share) {
-    auto m = std::make_unique<ModelRecord>();
-    ClearModel(*m);
-    const std::string modFile = (share / "HELI" / "TRAINER.MOD").string();
-    if (ReadModFile(*m, modFile) != 0) return Fail("cannot read " + modFile);
+// The model's extent with its main rotor disc, and that rotor's hub and radius.
+struct Measure {
     Bounds b;
-    for (int i = 0; i < m->pointCount; ++i)
-        b.Add(PointOf(*m, i));
+    V hub{0, 0, 0};
+    double rotor = 0;
+};
+
+bool MeasureModel(const ModelRecord& m, Measure& out) {
+    Bounds& b = out.b;
+    for (int i = 0; i < m.pointCount; ++i)
+        b.Add(PointOf(m, i));
     double rotor = 0;
     int mainRotor = -1;
     for (int r = 0; r < MODEL_ROTORS; ++r)
-        if (m->rotors[r].inUse && m->rotors[r].radius > rotor) {
-            rotor = m->rotors[r].radius;
+        if (m.rotors[r].inUse && m.rotors[r].radius > rotor) {
+            rotor = m.rotors[r].radius;
             mainRotor = r;
         }
     if (mainRotor < 0) return Fail("the helicopter has no rotor");
-    const V hub = PointOf(*m, m->rotors[mainRotor].centre);
+    const V hub = PointOf(m, m.rotors[mainRotor].centre);
     // The rotor disc belongs to the picture.
     b.Add({hub.x - rotor, hub.y, hub.z - rotor});
     b.Add({hub.x + rotor, hub.y, hub.z + rotor});
-    const double k = kPixelsPerUnit;
-    auto span = [&](int axis) { return static_cast<int>((b.hi[axis] - b.lo[axis]) * k) + 2 * kMargin; };
+    out.hub = hub;
+    out.rotor = rotor;
+    return true;
+}
+
+// The three views on the bitmap: the side view on the left, the front view beside it and the top
+// view below the front view.
+struct Layout {
     // Left side view (z to the left, y up), front view (x right, y up), top view (x left, z up).
     Camera side{VIEW_LEFT, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {}, 0, 0};
     Camera front{VIEW_FRONT, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {}, 0, 0};
     Camera top{VIEW_TOP, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {}, 0, 0};
-    const int sideW = span(2), rowH = span(1), frontW = span(0), topH = span(2);
-    side.rect = {0, 0, sideW, rowH};
-    front.rect = {sideW, 0, sideW + frontW, rowH};
-    top.rect = {sideW, rowH, sideW + frontW, rowH + topH};
-    const int width = sideW + frontW, height = rowH + topH;
-    // Where the model origin lies in each region (bitmap pixels from the region's corner).
-    side.ox = kMargin + b.hi[2] * k;
-    side.oy = kMargin + b.hi[1] * k;
-    front.ox = kMargin - b.lo[0] * k;
-    front.oy = side.oy;
-    top.ox = kMargin + b.hi[0] * k;
-    top.oy = kMargin + b.hi[2] * k;
+    int width = 0, height = 0;
+};
 
-    Canvas canvas(width, height);
-    for (Camera* cam : {&side, &front, &top}) {
+Layout LayOutViews(const Bounds& b) {
+    const double k = kPixelsPerUnit;
+    auto span = [&](int axis) { return static_cast<int>((b.hi[axis] - b.lo[axis]) * k) + 2 * kMargin; };
+    Layout l;
+    const int sideW = span(2), rowH = span(1), frontW = span(0), topH = span(2);
+    l.side.rect = {0, 0, sideW, rowH};
+    l.front.rect = {sideW, 0, sideW + frontW, rowH};
+    l.top.rect = {sideW, rowH, sideW + frontW, rowH + topH};
+    l.width = sideW + frontW, l.height = rowH + topH;
+    // Where the model origin lies in each region (bitmap pixels from the region's corner).
+    l.side.ox = kMargin + b.hi[2] * k;
+    l.side.oy = kMargin + b.hi[1] * k;
+    l.front.ox = kMargin - b.lo[0] * k;
+    l.front.oy = l.side.oy;
+    l.top.ox = kMargin + b.hi[0] * k;
+    l.top.oy = kMargin + b.hi[2] * k;
+    return l;
+}
+
+bool WriteBitmap(const ModelRecord& m, const Layout& l, const std::filesystem::path& file) {
+    Canvas canvas(l.width, l.height);
+    for (const Camera* cam : {&l.side, &l.front, &l.top}) {
         Camera c = *cam;
         c.ox += cam->rect.left;
         c.oy += cam->rect.top;
-        DrawView(canvas, *m, c);
+        DrawView(canvas, m, c);
         // A thin frame around each photograph.
         const ViewRect& r = cam->rect;
         canvas.Line(r.left + 2, r.top + 2, r.right - 3, r.top + 2, 160, 160, 160);
@@ -267,84 +286,106 @@ bool Run(const std::filesystem::path& share) {
         canvas.Line(r.right - 3, r.bottom - 3, r.left + 2, r.bottom - 3, 160, 160, 160);
         canvas.Line(r.left + 2, r.bottom - 3, r.left + 2, r.top + 2, 160, 160, 160);
     }
-    const std::filesystem::path folder = share / "Fotogrammetrie";
-    std::filesystem::create_directories(folder);
     std::vector<std::uint8_t> bmp;
     std::string error;
     if (!platform::EncodeBmp(canvas.Image(), 24, bmp, &error)) return Fail(error);
-    if (!platform::WriteFileAtomic((folder / "Hubschrauber.bmp").string(), bmp, &error)) return Fail(error);
+    if (!platform::WriteFileAtomic(file.string(), bmp, &error)) return Fail(error);
+    return true;
+}
 
-    // The projects: an empty helicopter model with the bitmap, and the same with calibrated views.
-    auto project = [&](const std::string& name, bool calibrated) {
-        auto rec = std::make_unique<ModelRecord>();
-        ClearModel(*rec);
-        rec->modelType = 0;
-        rec->bitmapWidth = width;
-        rec->bitmapHeight = height;
-        ProjectData d;
-        d.bitmapName = "Hubschrauber.bmp";
-        d.windows.bitmapWindow = {true, {44, 0, 1, 0, 0, 0, 0, 5, 5, 530, 550}, 0};
-        d.windows.view3D = {true, {44, 0, 1, 0, 0, 0, 0, 540, 5, 1000, 400}, 1};
-        int flags = 287;
-        CViews views(*rec, &flags);
-        if (calibrated) {
-            // Slot order: side (it carries the rotor radius), top, front.
-            for (Camera* cam : {&side, &top, &front}) {
-                ViewRecord* v = views.AddView(cam->code);
-                v->rect = cam->rect;
-                v->cal.originX = cam->ox / cam->rect.Width();
-                v->cal.originY = cam->oy / cam->rect.Height();
-            }
-            // The dimension: from the tip of the rotor to the hub in the side view (left to right,
-            // so its caption reads upright).
-            const double dy = (side.oy - hub.y * k) / side.rect.Height();
-            views.dim.x1 = (side.ox - (hub.z + rotor) * k) / side.rect.Width();
-            views.dim.x2 = (side.ox - hub.z * k) / side.rect.Width();
-            views.dim.y1 = views.dim.y2 = dy + 24.0 / side.rect.Height();
-            // Two isolines across each axis, at planes a fifth inside the model's extent.
-            struct Windowless : ViewWindow {
-                void CloseView() override {}
-            } fake[3];
-            for (int s = 0; s < 3; ++s)
-                views[s].window = &fake[s];
-            const Camera* cams[3] = {&side, &top, &front};
-            for (int axis : {Z_AXE, X_AXE, Y_AXE}) {
-                for (double f : {0.2, 0.8}) {
-                    const double value = b.lo[axis] + (b.hi[axis] - b.lo[axis]) * f;
-                    int first = -1;
-                    if (views.InsertIsoLinePair(axis, &first) != InsertResult::Inserted)
-                        return Fail("isolines");
-                    V p{0, 0, 0};
-                    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
-                    auto place = [&](int slot, int index) {
-                        const Camera& c = *cams[slot];
-                        IsoLine& l = views[slot].isoLines[index];
-                        l.x = c.Col(p) / c.rect.Width();
-                        l.y = c.Row(p) / c.rect.Height();
-                    };
-                    const IsoLine& l = views[first].isoLines[views[first].selectedIsoLine];
-                    place(first, views[first].selectedIsoLine);
-                    place(l.partnerSlot, l.partnerIndex);
-                }
-            }
-            views.DeselectIsoItems();
-            for (int s = 0; s < 3; ++s) {
-                views.DeriveOrigin(s);
-                views[s].window = nullptr;
-                const ViewRect& r = views[s].rect;
-                d.windows.views[s] = {
-                    true,
-                    {44, 0, 1, 0, 0, 0, 0, r.left + 50, r.top + 50, r.right + 58, r.bottom + 80},
-                    2 + s};
-            }
+// Two isolines across each axis, at planes a fifth inside the model's extent.
+bool PlaceIsoLines(CViews& views, const Layout& l, const Bounds& b) {
+    const Camera* cams[3] = {&l.side, &l.top, &l.front};
+    for (int axis : {Z_AXE, X_AXE, Y_AXE}) {
+        for (double f : {0.2, 0.8}) {
+            const double value = b.lo[axis] + (b.hi[axis] - b.lo[axis]) * f;
+            int first = -1;
+            if (views.InsertIsoLinePair(axis, &first) != InsertResult::Inserted) return Fail("isolines");
+            V p{0, 0, 0};
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
+            auto place = [&](int slot, int index) {
+                const Camera& c = *cams[slot];
+                IsoLine& il = views[slot].isoLines[index];
+                il.x = c.Col(p) / c.rect.Width();
+                il.y = c.Row(p) / c.rect.Height();
+            };
+            const IsoLine& il = views[first].isoLines[views[first].selectedIsoLine];
+            place(first, views[first].selectedIsoLine);
+            place(il.partnerSlot, il.partnerIndex);
         }
-        views.StoreTo(d);
-        std::vector<std::uint8_t> out;
-        if (!SerializeProject(*rec, d, {}, out, &error)) return Fail(error);
-        if (!platform::WriteFileAtomic((folder / name).string(), out, &error)) return Fail(error);
-        return true;
-    };
-    return project("Hubschrauber.mop", false) && project("Hubschrauber kalibriert.mop", true);
+    }
+    return true;
+}
+
+// Declares the three views, the rotor dimension and the isolines, and opens a window per view.
+bool CalibrateViews(CViews& views, ProjectData& d, const Layout& l, const Measure& ms) {
+    const double k = kPixelsPerUnit;
+    // Slot order: side (it carries the rotor radius), top, front.
+    for (const Camera* cam : {&l.side, &l.top, &l.front}) {
+        ViewRecord* v = views.AddView(cam->code);
+        v->rect = cam->rect;
+        v->cal.originX = cam->ox / cam->rect.Width();
+        v->cal.originY = cam->oy / cam->rect.Height();
+    }
+    // The dimension: from the tip of the rotor to the hub in the side view (left to right,
+    // so its caption reads upright).
+    const Camera& side = l.side;
+    const double dy = (side.oy - ms.hub.y * k) / side.rect.Height();
+    views.dim.x1 = (side.ox - (ms.hub.z + ms.rotor) * k) / side.rect.Width();
+    views.dim.x2 = (side.ox - ms.hub.z * k) / side.rect.Width();
+    views.dim.y1 = views.dim.y2 = dy + 24.0 / side.rect.Height();
+    struct Windowless : ViewWindow {
+        void CloseView() override {}
+    } fake[3];
+    for (int s = 0; s < 3; ++s)
+        views[s].window = &fake[s];
+    if (!PlaceIsoLines(views, l, ms.b)) return false;
+    views.DeselectIsoItems();
+    for (int s = 0; s < 3; ++s) {
+        views.DeriveOrigin(s);
+        views[s].window = nullptr;
+        const ViewRect& r = views[s].rect;
+        d.windows.views[s] = {
+            true, {44, 0, 1, 0, 0, 0, 0, r.left + 50, r.top + 50, r.right + 58, r.bottom + 80}, 2 + s};
+    }
+    return true;
+}
+
+// An empty helicopter model with the bitmap, with or without calibrated views.
+bool WriteProject(const std::filesystem::path& file, bool calibrated, const Layout& l, const Measure& ms) {
+    auto rec = std::make_unique<ModelRecord>();
+    ClearModel(*rec);
+    rec->modelType = 0;
+    rec->bitmapWidth = l.width;
+    rec->bitmapHeight = l.height;
+    ProjectData d;
+    d.bitmapName = "Hubschrauber.bmp";
+    d.windows.bitmapWindow = {true, {44, 0, 1, 0, 0, 0, 0, 5, 5, 530, 550}, 0};
+    d.windows.view3D = {true, {44, 0, 1, 0, 0, 0, 0, 540, 5, 1000, 400}, 1};
+    int flags = 287;
+    CViews views(*rec, &flags);
+    if (calibrated && !CalibrateViews(views, d, l, ms)) return false;
+    views.StoreTo(d);
+    std::vector<std::uint8_t> out;
+    std::string error;
+    if (!SerializeProject(*rec, d, {}, out, &error)) return Fail(error);
+    if (!platform::WriteFileAtomic(file.string(), out, &error)) return Fail(error);
+    return true;
+}
+
+bool Run(const std::filesystem::path& share) {
+    auto m = std::make_unique<ModelRecord>();
+    ClearModel(*m);
+    const std::string modFile = (share / "HELI" / "TRAINER.MOD").string();
+    if (ReadModFile(*m, modFile) != 0) return Fail("cannot read " + modFile);
+    Measure ms;
+    if (!MeasureModel(*m, ms)) return false;
+    const Layout l = LayOutViews(ms.b);
+    const std::filesystem::path folder = share / "Fotogrammetrie";
+    std::filesystem::create_directories(folder);
+    if (!WriteBitmap(*m, l, folder / "Hubschrauber.bmp")) return false;
+    return WriteProject(folder / "Hubschrauber.mop", false, l, ms) &&
+           WriteProject(folder / "Hubschrauber kalibriert.mop", true, l, ms);
 }
 
 } // namespace

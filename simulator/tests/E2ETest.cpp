@@ -103,29 +103,12 @@ class Simulator : public ::testing::Test {
             << kWorldScenery;
         SetSticks(true, kCentred);
     }
-    // The number of tiles of the first complete tile set of the shipped panorama (0: none yet).
-    int ShippedPanoramaTiles() const {
-        std::set<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz", ec)) {
-            std::string n = e.path().filename().string();
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (e.is_regular_file(ec) && e.file_size(ec) > 128) names.insert(n);
-        }
-        for (int count : {2, 3, 4, 8}) {
-            bool all = true;
-            for (int i = 0; i < count && all; ++i)
-                all = names.count("~modellflugplatz_" + std::to_string(count) + char('a' + i) + ".dds") != 0;
-            if (all) return count;
-        }
-        return 0;
-    }
     // Until the first start has cut the panorama's photo into tiles. The splitting dialog is titled
     // like the start's notice, so nothing is answered while it may stand.
     bool WaitPanoramaTiles(std::chrono::seconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
-            if (ShippedPanoramaTiles() != 0) return true;
+            if (ShippedPanoramaTiles(home_) != 0) return true;
             AnswerStartQuestions(x_, false);
             std::this_thread::sleep_for(200ms);
         }
@@ -278,7 +261,7 @@ TEST_F(Simulator, StartsInTheShippedPanorama) {
     ASSERT_TRUE(WaitPanoramaTiles(300s)) << Output();
     std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
-    const int tiles = ShippedPanoramaTiles();
+    const int tiles = ShippedPanoramaTiles(home_);
     std::this_thread::sleep_for(1s);
     const QImage frame = GrabView("simulator_panorama");
     ASSERT_FALSE(frame.isNull());

@@ -141,7 +141,7 @@ class FlightJourneys : public ::testing::Test {
         const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
         while (std::chrono::steady_clock::now() < end) {
             if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, !panorama || PanoramaTiles());
+            AnswerStartQuestions(x_, !panorama || ShippedPanoramaTiles(home_) != 0);
             std::this_thread::sleep_for(200ms);
         }
         return {};
@@ -163,23 +163,6 @@ class FlightJourneys : public ::testing::Test {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(100ms);
         }
-    }
-    // A complete tile set of the shipped panorama is there (the splitting dialog has gone).
-    bool PanoramaTiles() const {
-        std::set<std::string> names;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(home_ / "UMWELT" / "Wlp" / "Modellflugplatz", ec)) {
-            std::string n = e.path().filename().string();
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (e.is_regular_file(ec) && e.file_size(ec) > 128) names.insert(n);
-        }
-        for (int count : {2, 3, 4, 8}) {
-            bool all = true;
-            for (int i = 0; i < count && all; ++i)
-                all = names.count("~modellflugplatz_" + std::to_string(count) + char('a' + i) + ".dds") != 0;
-            if (all) return true;
-        }
-        return false;
     }
     template <class Pred> bool Wait(Pred pred, std::chrono::milliseconds timeout = 60s) {
         const auto end = std::chrono::steady_clock::now() + timeout;

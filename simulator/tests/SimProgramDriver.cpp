@@ -1,9 +1,11 @@
 #include "simulator/tests/SimProgramDriver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +153,23 @@ void AnswerStartQuestions(const XServer& x, bool notice) {
         box = x.WaitWindow(title, 0ms);
         if (!box.empty()) x.Key(box, "Escape");
     }
+}
+
+int ShippedPanoramaTiles(const fs::path& home) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home / "UMWELT" / "Wlp" / "Modellflugplatz", ec)) {
+        std::string n = e.path().filename().string();
+        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (e.is_regular_file(ec) && e.file_size(ec) > 128) names.insert(n);
+    }
+    for (int count : {2, 3, 4, 8}) {
+        bool all = true;
+        for (int i = 0; i < count && all; ++i)
+            all = names.count("~modellflugplatz_" + std::to_string(count) + char('a' + i) + ".dds") != 0;
+        if (all) return count;
+    }
+    return 0;
 }
 
 int WaitExitCode(pid_t pid, double seconds) {

@@ -59,5 +59,8 @@ void AnswerStartQuestions(const XServer& x, bool notice);
 int CloseByMenu(const XServer& x, pid_t pid, const std::string& mainWindow, const fs::path& sticks);
 // The exit status; -1 when it is still running after `seconds` (then it is killed).
 int WaitExitCode(pid_t pid, double seconds);
+// The number of tiles of the first complete tile set of the shipped panorama in the working folder
+// `home` (0: none yet).
+int ShippedPanoramaTiles(const std::filesystem::path& home);
 
 } // namespace sim_test

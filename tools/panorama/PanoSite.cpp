@@ -374,168 +374,216 @@ void BuildWorld(const Site& site, const WorldLook& look) {
     BuildWorld3D();
 }
 
-} // namespace
-
-bool MakePanorama(const Site& site, platform::Device* device, const std::filesystem::path& share, int threads,
-                  std::string* error) {
-    const WorldLook look = PanoramaWorld();
-    // The time of each step goes to the build's log.
-    auto t0 = std::chrono::steady_clock::now();
-    std::string times;
-    auto phase = [&](const char* what) {
+// The time of each step of a site, for the build's log.
+class StepTimes {
+  public:
+    void Done(const char* what) {
         const auto now = std::chrono::steady_clock::now();
         char text[64];
-        std::snprintf(text, sizeof text, "%s%s %.1f s", times.empty() ? "" : ", ", what,
-                      std::chrono::duration<double>(now - t0).count());
-        times += text;
-        t0 = now;
-    };
-    BuildWorld(site, look);
-    phase("world");
-    const double ground = TerrainHeight(static_cast<float>(-site.x), static_cast<float>(site.z));
-    const V3 origin{site.x, ground, site.z};
-    const V3 eye{site.x, ground + kEyeHeight, site.z};
-    PilotPosition = {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)};
+        std::snprintf(text, sizeof text, "%s%s %.1f s", text_.empty() ? "" : ", ", what,
+                      std::chrono::duration<double>(now - t0_).count());
+        text_ += text;
+        t0_ = now;
+    }
+    const std::string& Text() const { return text_; }
+
+  private:
+    std::chrono::steady_clock::time_point t0_ = std::chrono::steady_clock::now();
+    std::string text_;
+};
+
+// What the steps of one site share: the site and where its files go, where the pilot stands, the photo's
+// geometry and the log of times.
+struct SiteShot {
+    SiteShot(const Site& s, platform::Device* d, const std::filesystem::path& sh, int t)
+        : site(s), device(d), share(sh), threads(t) {
+        layout.headingDeg = site.headingDeg;
+    }
+    const Site& site;
+    platform::Device* device;
+    const std::filesystem::path& share;
+    int threads;
+    WorldLook look = PanoramaWorld();
+    V3 origin, eye;
+    PhotoLayout layout;
+    StepTimes times;
+};
+
+// The photo's foreground objects and their outlines placed on the overlay bitmaps, in the same order.
+struct ForegroundSet {
+    std::vector<Foreground> objects;
+    std::vector<Occluder> outlines;
+    int overlays = 0;
+};
+
+// Builds the site's world, stands the pilot on its ground and puts the airfield's props into the scene;
+// returns the props for their outlines.
+std::vector<PropGroup> SetTheScene(SiteShot& s) {
+    BuildWorld(s.site, s.look);
+    s.times.Done("world");
+    const double ground = TerrainHeight(static_cast<float>(-s.site.x), static_cast<float>(s.site.z));
+    s.origin = {s.site.x, ground, s.site.z};
+    s.eye = {s.site.x, ground + kEyeHeight, s.site.z};
+    PilotPosition = {static_cast<float>(s.eye.x), static_cast<float>(s.eye.y), static_cast<float>(s.eye.z)};
     UpdateTreeBillboards();
     const V3 sun{SunDirection.x, SunDirection.y, SunDirection.z};
-    const std::vector<PropGroup> props = AirfieldProps();
-    BuildPropMeshes(props, sun, eye);
+    std::vector<PropGroup> props = AirfieldProps();
+    BuildPropMeshes(props, sun, s.eye);
     CloseSkyOverZenith();
+    return props;
+}
 
-    // The photo.
+// Renders the cube faces from the eye and resamples them into the photo. The props' meshes are released
+// once rendered, the faces on return: the outlines need neither.
+bool TakePhoto(SiteShot& s, platform::Image& photo, std::string* error) {
     std::array<CubeFace, 6> faces;
-    const bool rendered = RenderCube(device, kCubeFaceSize, {-eye.x, eye.y, eye.z}, faces);
+    const bool rendered = RenderCube(s.device, kCubeFaceSize, {-s.eye.x, s.eye.y, s.eye.z}, faces);
     ReleaseProps();
-    phase("faces");
+    s.times.Done("faces");
     if (!rendered) {
         *error = "the cube faces could not be rendered";
         return false;
     }
-    PhotoLayout layout;
-    layout.headingDeg = site.headingDeg;
-    platform::Image photo = ResamplePhoto(faces, layout, kPhotoSamples, threads);
-    for (CubeFace& f : faces)
-        std::vector<std::uint8_t>().swap(f.rgb);
-    phase("photo");
+    photo = ResamplePhoto(faces, s.layout, kPhotoSamples, s.threads);
+    s.times.Done("photo");
+    return true;
+}
 
-    // The foreground objects and their outlines.
+// The object's outline mask in the photo; false when it covers no pixel.
+bool Outline(const SiteShot& s, const TreeImages& treeImages, Foreground& f) {
+    if (!Region(s.layout, f.group.props, s.eye, f.occluder)) return false;
+    const std::vector<Prop>& ps = f.group.props;
+    const V3 eye = s.eye;
+    f.occluder.mask = CoverageMask(
+        s.layout, f.occluder.left, f.occluder.top, f.occluder.width, f.occluder.height, kOverlaySamples,
+        [&](V3 d) {
+            for (const Prop& p : ps)
+                if (HitProp(p, eye, d, eye, treeImages) > 0) return true;
+            return false;
+        },
+        s.threads);
+    return std::any_of(f.occluder.mask.begin(), f.occluder.mask.end(), [](std::uint8_t v) { return v != 0; });
+}
+
+// The foreground objects: the airfield's props and the world's trees near the pilot that show in the
+// photo, at most as many as the format holds, their outlines packed into the overlays.
+bool OutlineForeground(SiteShot& s, std::vector<PropGroup> groups, ForegroundSet& fg, std::string* error) {
     TreeImages treeImages;
     if (!treeImages.Load()) {
         *error = "the tree bitmaps cannot be read";
         return false;
     }
-    std::vector<Foreground> fg;
-    std::vector<PropGroup> groups = props;
-    for (PropGroup& g : NearWorldTrees(eye, kNearTreeReach))
+    for (PropGroup& g : NearWorldTrees(s.eye, kNearTreeReach))
         groups.push_back(std::move(g));
     for (PropGroup& g : groups) {
         Foreground f;
         f.group = std::move(g);
-        if (!Region(layout, f.group.props, eye, f.occluder)) continue;
-        const std::vector<Prop>& ps = f.group.props;
-        f.occluder.mask = CoverageMask(
-            layout, f.occluder.left, f.occluder.top, f.occluder.width, f.occluder.height, kOverlaySamples,
-            [&](V3 d) {
-                for (const Prop& p : ps)
-                    if (HitProp(p, eye, d, eye, treeImages) > 0) return true;
-                return false;
-            },
-            threads);
-        if (std::all_of(f.occluder.mask.begin(), f.occluder.mask.end(),
-                        [](std::uint8_t v) { return v == 0; }))
-            continue;
-        fg.push_back(std::move(f));
-        if (fg.size() >= static_cast<std::size_t>(kPanoMaxOccluders)) break;
+        if (!Outline(s, treeImages, f)) continue;
+        fg.objects.push_back(std::move(f));
+        if (fg.objects.size() >= static_cast<std::size_t>(kPanoMaxOccluders)) break;
     }
-    phase("outlines");
-    std::vector<Occluder> occ;
-    for (const Foreground& f : fg)
-        occ.push_back(f.occluder);
-    int overlays = 0;
-    if (!PackOverlays(occ, overlays)) {
+    s.times.Done("outlines");
+    for (const Foreground& f : fg.objects)
+        fg.outlines.push_back(f.occluder);
+    if (!PackOverlays(fg.outlines, fg.overlays)) {
         *error = "the foreground objects do not fit two overlay bitmaps";
         return false;
     }
+    return true;
+}
 
-    // The scenery file.
-    SceneryBuilder b(origin);
-    WlpFile& f = b.file;
-    f.sceneryName = site.name;
-    SkyFile sky;
-    {
-        std::string text;
-        if (!platform::ReadFileBytes("UMWELT\\" + Himmel + ".sky", text)) {
-            *error = "the sky file cannot be read";
-            return false;
-        }
-        sky = ParseSkyFile(text);
+bool ReadSky(SkyFile& sky, std::string* error) {
+    std::string text;
+    if (!platform::ReadFileBytes("UMWELT\\" + Himmel + ".sky", text)) {
+        *error = "the sky file cannot be read";
+        return false;
     }
+    sky = ParseSkyFile(text);
+    return true;
+}
+
+// The photo's record: the camera, the sun and the weather the panorama is flown in.
+PanoImage PhotoRecord(const SiteShot& s, const SkyFile& sky) {
     PanoImage image;
-    image.name = site.name + ".bmp";
+    image.name = s.site.name + ".bmp";
     PanoImageRecord& r = image.record;
     r.cameraHeight = static_cast<float>(kEyeHeight);
-    r.fov = static_cast<float>(layout.fovDeg);
+    r.fov = static_cast<float>(s.layout.fovDeg);
     r.rowStep = 2;
-    r.headingOffset = static_cast<float>(layout.headingDeg);
+    r.headingOffset = static_cast<float>(s.layout.headingDeg);
     // The sky file's sun: the panorama's azimuth is measured a quarter turn on from the world's.
     r.sunAzimuth = static_cast<float>(std::fmod(sky.azimuth * kPi / 180 + kPi / 2, 2 * kPi));
     r.sunElevation = static_cast<float>(sky.elevation * kPi / 180);
     r.beaufort = 2;
-    r.windDirection = look.panoramaWindDirection;
+    r.windDirection = s.look.panoramaWindDirection;
     r.thermalLift = 1.5f; // the simulation's default thermal lift
-    f.images.push_back(image);
-    f.surfaces = Surfaces();
-    AddGround(b, look.hills);
+    return image;
+}
 
-    for (int i = 0; i < static_cast<int>(fg.size()); ++i) {
-        const PropGroup& g = fg[i].group;
-        const Occluder& o = occ[i];
-        PanoOccluderRecord rec;
-        rec.region[0] = o.left, rec.region[1] = o.top, rec.region[2] = o.width, rec.region[3] = o.height;
-        rec.overlay[0] = o.overlayLeft, rec.overlay[1] = o.overlayTop, rec.overlay[2] = o.width,
-        rec.overlay[3] = o.height;
-        rec.overlayIndex = o.overlay;
-        rec.mode = 0;
-        f.occluders.push_back(rec);
-        const int type = 2 + i;
-        for (const Prop& p : g.props) {
-            if (p.kind == Prop::Kind::Tree) {
-                const std::array<V3, 4> q = TreeQuad(p, eye);
-                b.Polygon({q[0], q[1], q[2], q[3]}, eye - p.foot, -1, type, 0);
-                if (g.obstacle) b.Polygon(TreeCore(p, eye), eye - p.foot, -1, 1, 0);
-                continue;
-            }
-            if (p.name == "Tuer und Fenster") continue; // painted on the boards
-            for (const Face& face : p.faces) {
-                // What a model touches: every face but the undersides; and it takes the model's shadow. Of
-                // what it cannot touch only the faces toward the pilot hide what flies behind.
-                const bool ground = g.touchable && face.outward.y > -0.5;
-                if (!ground && Dot(face.outward, eye - face.corners[0]) <= 0) continue;
-                b.Polygon(face.corners, face.outward, ground ? SurfaceOf(face.material) : -1, type,
-                          ground ? 1 : 0);
-            }
-            // The rims of the table's top and the benches' seats: model edges rest on them and strike them.
-            if (p.name == "Tischplatte" || p.name == "Bank") {
-                const V3 c[4] = {{p.lo.x, p.hi.y, p.lo.z},
-                                 {p.hi.x, p.hi.y, p.lo.z},
-                                 {p.hi.x, p.hi.y, p.hi.z},
-                                 {p.lo.x, p.hi.y, p.hi.z}};
-                for (int k = 0; k < 4; ++k)
-                    f.edges.push_back({b.Vertex(c[k]), b.Vertex(c[(k + 1) % 4])});
-            }
+PanoOccluderRecord OccluderRecord(const Occluder& o) {
+    PanoOccluderRecord rec;
+    rec.region[0] = o.left, rec.region[1] = o.top, rec.region[2] = o.width, rec.region[3] = o.height;
+    rec.overlay[0] = o.overlayLeft, rec.overlay[1] = o.overlayTop, rec.overlay[2] = o.width,
+    rec.overlay[3] = o.height;
+    rec.overlayIndex = o.overlay;
+    rec.mode = 0;
+    return rec;
+}
+
+// The polygons of a foreground object's props, of polygon type `type`, and the rims models rest on.
+void AddPropFaces(SceneryBuilder& b, const PropGroup& g, int type, V3 eye) {
+    for (const Prop& p : g.props) {
+        if (p.kind == Prop::Kind::Tree) {
+            const std::array<V3, 4> q = TreeQuad(p, eye);
+            b.Polygon({q[0], q[1], q[2], q[3]}, eye - p.foot, -1, type, 0);
+            if (g.obstacle) b.Polygon(TreeCore(p, eye), eye - p.foot, -1, 1, 0);
+            continue;
         }
-        if (!g.obstacle || g.props.empty() || g.props[0].kind == Prop::Kind::Tree) continue;
-        if (g.touchable) {
-            // The hut: its walls stop what flies into them.
-            for (const Face& face : g.props[0].faces)
-                if (std::fabs(face.outward.y) < 0.1) b.Polygon(face.corners, face.outward, -1, 1, 0);
-        } else {
-            const std::vector<V3> q = MiddleQuad(g.props);
-            b.Polygon(q, eye - 0.5 * (q[0] + q[2]), -1, 1, 0);
+        if (p.name == "Tuer und Fenster") continue; // painted on the boards
+        for (const Face& face : p.faces) {
+            // What a model touches: every face but the undersides; and it takes the model's shadow. Of
+            // what it cannot touch only the faces toward the pilot hide what flies behind.
+            const bool ground = g.touchable && face.outward.y > -0.5;
+            if (!ground && Dot(face.outward, eye - face.corners[0]) <= 0) continue;
+            b.Polygon(face.corners, face.outward, ground ? SurfaceOf(face.material) : -1, type,
+                      ground ? 1 : 0);
+        }
+        // The rims of the table's top and the benches' seats: model edges rest on them and strike them.
+        if (p.name == "Tischplatte" || p.name == "Bank") {
+            const V3 c[4] = {{p.lo.x, p.hi.y, p.lo.z},
+                             {p.hi.x, p.hi.y, p.lo.z},
+                             {p.hi.x, p.hi.y, p.hi.z},
+                             {p.lo.x, p.hi.y, p.hi.z}};
+            for (int k = 0; k < 4; ++k)
+                b.file.edges.push_back({b.Vertex(c[k]), b.Vertex(c[(k + 1) % 4])});
         }
     }
-    f.overlayCount = overlays;
+}
 
+// Where a model that flies into a built obstacle is stopped (trees have their cores already).
+void AddObstacleWalls(SceneryBuilder& b, const PropGroup& g, V3 eye) {
+    if (!g.obstacle || g.props.empty() || g.props[0].kind == Prop::Kind::Tree) return;
+    if (g.touchable) {
+        // The hut: its walls stop what flies into them.
+        for (const Face& face : g.props[0].faces)
+            if (std::fabs(face.outward.y) < 0.1) b.Polygon(face.corners, face.outward, -1, 1, 0);
+    } else {
+        const std::vector<V3> q = MiddleQuad(g.props);
+        b.Polygon(q, eye - 0.5 * (q[0] + q[2]), -1, 1, 0);
+    }
+}
+
+// Each foreground object: its record, and its polygons of type 2 + its index.
+void AddForeground(SceneryBuilder& b, const ForegroundSet& fg, V3 eye) {
+    for (int i = 0; i < static_cast<int>(fg.objects.size()); ++i) {
+        b.file.occluders.push_back(OccluderRecord(fg.outlines[i]));
+        AddPropFaces(b, fg.objects[i].group, 2 + i, eye);
+        AddObstacleWalls(b, fg.objects[i].group, eye);
+    }
+    b.file.overlayCount = fg.overlays;
+}
+
+void AddStarts(WlpFile& f, const Site& site, V3 origin) {
     for (const Start& st : Starts(site)) {
         StartPosition sp;
         sp.kind = st.kind;
@@ -546,10 +594,11 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
         sp.normal = {0, 1, 0};
         f.starts.push_back(sp);
     }
+}
 
-    // The world's light; the model's shadow soft at its edge, softer the higher it flies and fading with
-    // distance from it.
-    PanoLighting& l = f.lighting;
+// The world's light; the model's shadow soft at its edge, softer the higher it flies and fading with
+// distance from it.
+void SetLighting(PanoLighting& l, const SkyFile& sky) {
     for (int k = 0; k < 3; ++k)
         l.sun[k] = sky.sun[k], l.ambient[k] = sky.ambient[k], l.fog[k] = sky.fog[k];
     l.shadow[0] = 0.05f, l.shadow[1] = 0.07f, l.shadow[2] = 0.12f, l.shadow[3] = 0.55f;
@@ -558,51 +607,91 @@ bool MakePanorama(const Site& site, platform::Device* device, const std::filesys
     l.lightScaleOffset = sky.lightScaleOffset;
     l.shading[0] = FloatBits(kShadowSoftness), l.shading[1] = FloatBits(kShadowBlurPerMetre),
     l.shading[2] = FloatBits(kShadowFadePerMetre);
+}
 
+// The scenery file of the site. The order of the steps numbers the vertices: ground first.
+bool DescribeScenery(const SiteShot& s, const ForegroundSet& fg, WlpFile& file, std::string* error) {
+    SkyFile sky;
+    if (!ReadSky(sky, error)) return false;
+    SceneryBuilder b(s.origin);
+    WlpFile& f = b.file;
+    f.sceneryName = s.site.name;
+    f.images.push_back(PhotoRecord(s, sky));
+    f.surfaces = Surfaces();
+    AddGround(b, s.look.hills);
+    AddForeground(b, fg, s.eye);
+    AddStarts(f, s.site, s.origin);
+    SetLighting(f.lighting, sky);
     if (f.vertices.size() > static_cast<std::size_t>(kPanoMaxVertices) ||
         f.polygons.size() > static_cast<std::size_t>(kPanoMaxPolygons) ||
         f.edges.size() > static_cast<std::size_t>(kPanoMaxEdges)) {
         *error = "the scenery holds more than the format has room for";
         return false;
     }
+    file = std::move(f);
+    return true;
+}
 
-    // The files: photo, overlays, scenery.
+// An overlay bitmap: 8-bit grey, the masks of the outlines placed on it.
+platform::Image OverlayBitmap(const std::vector<Occluder>& outlines, int sheet) {
+    platform::Image mask;
+    mask.width = mask.height = kOverlaySide;
+    mask.bgra.assign(static_cast<std::size_t>(kOverlaySide) * kOverlaySide * 4, 0);
+    mask.indices.assign(static_cast<std::size_t>(kOverlaySide) * kOverlaySide, 0);
+    for (int i = 0; i < 256; ++i)
+        mask.palette.push_back(static_cast<std::uint32_t>(i) * 0x010101u);
+    for (const Occluder& o : outlines) {
+        if (o.overlay != sheet) continue;
+        for (int y = 0; y < o.height; ++y)
+            std::copy_n(
+                &o.mask[static_cast<std::size_t>(y) * o.width], o.width,
+                &mask.indices[static_cast<std::size_t>(o.overlayTop + y) * kOverlaySide + o.overlayLeft]);
+    }
+    return mask;
+}
+
+// The site's folder, made afresh: the photo, the overlays and the scenery file.
+bool WriteSiteFiles(const SiteShot& s, const platform::Image& photo, const ForegroundSet& fg,
+                    const WlpFile& f, std::string* error) {
     std::vector<std::uint8_t> jpeg;
     if (!platform::EncodeJpeg(photo, 92, jpeg, error)) return false;
-    const std::filesystem::path dir = share / "UMWELT" / "Wlp" / site.name;
+    const std::string& name = s.site.name;
+    const std::filesystem::path dir = s.share / "UMWELT" / "Wlp" / name;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
-    std::string lower = site.name, upper = site.name;
+    std::string lower = name, upper = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return std::toupper(c); });
-    for (int sheet = 0; sheet < overlays; ++sheet) {
-        platform::Image mask;
-        mask.width = mask.height = kOverlaySide;
-        mask.bgra.assign(static_cast<std::size_t>(kOverlaySide) * kOverlaySide * 4, 0);
-        mask.indices.assign(static_cast<std::size_t>(kOverlaySide) * kOverlaySide, 0);
-        for (int i = 0; i < 256; ++i)
-            mask.palette.push_back(static_cast<std::uint32_t>(i) * 0x010101u);
-        for (const Occluder& o : occ) {
-            if (o.overlay != sheet) continue;
-            for (int y = 0; y < o.height; ++y)
-                std::copy_n(
-                    &o.mask[static_cast<std::size_t>(y) * o.width], o.width,
-                    &mask.indices[static_cast<std::size_t>(o.overlayTop + y) * kOverlaySide + o.overlayLeft]);
-        }
+    for (int sheet = 0; sheet < fg.overlays; ++sheet) {
         std::vector<std::uint8_t> bmp;
-        if (!platform::EncodeBmp(mask, 8, bmp, error)) return false;
-        const std::string name = upper + "_1" + static_cast<char>('a' + sheet) + ".bmp";
-        if (!platform::WriteFileAtomic((dir / name).string(), bmp, error)) return false;
+        if (!platform::EncodeBmp(OverlayBitmap(fg.outlines, sheet), 8, bmp, error)) return false;
+        const std::string file = upper + "_1" + static_cast<char>('a' + sheet) + ".bmp";
+        if (!platform::WriteFileAtomic((dir / file).string(), bmp, error)) return false;
     }
-    if (!platform::WriteFileAtomic((dir / (lower + ".jpg")).string(), jpeg, error) ||
-        !platform::WriteFileAtomic((dir / (site.name + ".wlp")).string(), WriteWlp(f), error))
-        return false;
-    phase("files");
+    return platform::WriteFileAtomic((dir / (lower + ".jpg")).string(), jpeg, error) &&
+           platform::WriteFileAtomic((dir / (name + ".wlp")).string(), WriteWlp(f), error);
+}
+
+} // namespace
+
+bool MakePanorama(const Site& site, platform::Device* device, const std::filesystem::path& share, int threads,
+                  std::string* error) {
+    SiteShot s(site, device, share, threads);
+    std::vector<PropGroup> props = SetTheScene(s);
+    platform::Image photo;
+    if (!TakePhoto(s, photo, error)) return false;
+    ForegroundSet fg;
+    if (!OutlineForeground(s, std::move(props), fg, error)) return false;
+    WlpFile f;
+    if (!DescribeScenery(s, fg, f, error)) return false;
+    if (!WriteSiteFiles(s, photo, fg, f, error)) return false;
+    s.times.Done("files");
     std::printf("talver_panorama: %s: %s; %zu polygons, %zu foreground objects, %zu edges\n",
-                site.name.c_str(), times.c_str(), f.polygons.size(), f.occluders.size(), f.edges.size());
+                site.name.c_str(), s.times.Text().c_str(), f.polygons.size(), f.occluders.size(),
+                f.edges.size());
     return true;
 }
 

@@ -167,8 +167,7 @@ Vector3 PointPos(const ModelRecord& m, int point) {
 }
 
 bool IsOverlayMesh(const ModelRecord& m, RmMesh* mesh) {
-    void* p = mesh;
-    return p == m.meshSet.viewOverlay || p == m.meshSet.faceEdges;
+    return mesh == m.meshSet.viewOverlay || mesh == m.meshSet.faceEdges;
 }
 
 bool ReserveVertices(int count) {
@@ -209,10 +208,9 @@ void AddVertexUse(VertexUse use, int point) {
 }
 
 void ToFrameLocal(RmVertex& v, RmMesh* mesh, ModelRecord& m) {
-    void* p = mesh;
     int slot = -1;
     for (int s = 0; s < kFrameSlots; ++s)
-        if (m.meshSet.visuals[s] == p) {
+        if (m.meshSet.visuals[s] == mesh) {
             slot = s;
             break;
         }

@@ -648,15 +648,15 @@ int CView3D::PickGroup(int x, int y, int* point, int* texture) {
     if (texture) *texture = -1;
     if (!viewport_) return -1;
     for (const RmPick& hit : viewport_->Pick(modelFrame_, static_cast<float>(x), static_cast<float>(y))) {
-        auto* mesh = static_cast<RmMesh*>(hit.visual);
-        void* v = mesh;
+        const RmVisual* v = hit.visual;
         if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh ||
-            hit.visual == guidePlane_)
+            v == guidePlane_)
             continue;
         if (v == model.meshSet.pointMarkers) {
             if (point) *point = FindPickedPoint(model, hit.group);
             return -1;
         }
+        auto* mesh = static_cast<RmMesh*>(hit.visual);
         if (texture) *texture = pick.FindTexture(mesh, hit.group, model);
         return pick.FindGroup(mesh, hit.group, hit.face);
     }

@@ -14,9 +14,9 @@ namespace {
 
 class Services : public ModelServices {
   public:
-    void RmRelease(void* o) override { SceneRmRelease(o); }
-    void RmDeleteVisual(void* f, void* v) override { SceneRmDeleteVisual(f, v); }
-    void RmDeleteChildFrame(void* p, void* c) override { SceneRmDeleteChildFrame(p, c); }
+    void RmRelease(platform::rm::RmObject* o) override { SceneRmRelease(o); }
+    void RmDeleteVisual(platform::rm::RmFrame* f, platform::rm::RmVisual* v) override { SceneRmDeleteVisual(f, v); }
+    void RmDeleteChildFrame(platform::rm::RmFrame* p, platform::rm::RmFrame* c) override { SceneRmDeleteChildFrame(p, c); }
     bool View3DExists() override { return true; }
     void ReleaseAxes() override { theView3D->ReleaseAxes(); }
 };

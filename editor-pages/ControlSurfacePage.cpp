@@ -36,7 +36,7 @@ platform::rm::RmFrame* SurfaceFrame(const ModelRecord& m, int record) {
     if (!ValidPoint(m, r.hinge1) || !sceneTarget.rootFrame) return nullptr;
     const int slot = m.points[r.hinge1].frameSlot;
     if (slot <= 0 || slot >= kFrameSlots || !m.meshSet.frames[slot]) return nullptr;
-    return RmAs<platform::rm::RmFrame>(m.meshSet.frames[slot]);
+    return m.meshSet.frames[slot];
 }
 
 void OrientSurface(const ModelRecord& m, int record, float angle) {

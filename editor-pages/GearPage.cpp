@@ -260,7 +260,7 @@ void CModG::ApplyGearRetraction(ModelRecord& m) {
         const int frameSlot = m.points[pivot].frameSlot;
         if (frameSlot <= 0 || frameSlot >= kFrameSlots || !ms.frames[frameSlot] || !sceneTarget.rootFrame)
             continue;
-        RmAs<RmFrame>(ms.frames[frameSlot])->SetOrientation(sceneTarget.rootFrame, D3D(forward), D3D(up));
+        ms.frames[frameSlot]->SetOrientation(sceneTarget.rootFrame, D3D(forward), D3D(up));
     }
 }
 

@@ -349,8 +349,8 @@ bool CEditorApp::OnIdle(long) {
                 wf.angle += 5 * dt;
                 ModelMeshSet& ms = model.meshSet;
                 if (wf.parentSlot >= 0 && wf.slot > 0 && ms.frames[wf.slot] && ms.frames[wf.parentSlot])
-                    RmAs<RmFrame>(ms.frames[wf.slot])
-                        ->SetOrientation(RmAs<RmFrame>(ms.frames[wf.parentSlot]),
+                    ms.frames[wf.slot]
+                        ->SetOrientation(ms.frames[wf.parentSlot],
                                          platform::rm::Vec3(0, -std::sin(wf.angle), std::cos(wf.angle)),
                                          platform::rm::Vec3(0, std::cos(wf.angle), std::sin(wf.angle)));
             }
@@ -428,20 +428,20 @@ int CEditorApp::Message(int /*id*/, const std::string& text, unsigned flags) {
     return AppMessages().Show(text, Buttons(flags), Icon(flags));
 }
 
-void CEditorApp::RmRelease(void* object) {
+void CEditorApp::RmRelease(platform::rm::RmObject* object) {
     SceneRmRelease(object);
 }
 
-void CEditorApp::RmDeleteVisual(void* frame, void* visual) {
+void CEditorApp::RmDeleteVisual(platform::rm::RmFrame* frame, platform::rm::RmVisual* visual) {
     SceneRmDeleteVisual(frame, visual);
 }
 
-void CEditorApp::RmDeleteChildFrame(void* parent, void* child) {
+void CEditorApp::RmDeleteChildFrame(platform::rm::RmFrame* parent, platform::rm::RmFrame* child) {
     SceneRmDeleteChildFrame(parent, child);
 }
 
 bool CEditorApp::RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
-                               void** texture) {
+                               platform::rm::RmTexture** texture) {
     return SceneRmLoadTexture(path, transparent, keyColour, texture);
 }
 

@@ -71,11 +71,11 @@ class CEditorApp : public EditorProject, public ModelServices {
 
     // ModelServices
     int Message(int id, const std::string& text, unsigned flags) override;
-    void RmRelease(void* object) override;
-    void RmDeleteVisual(void* frame, void* visual) override;
-    void RmDeleteChildFrame(void* parent, void* child) override;
+    void RmRelease(platform::rm::RmObject* object) override;
+    void RmDeleteVisual(platform::rm::RmFrame* frame, platform::rm::RmVisual* visual) override;
+    void RmDeleteChildFrame(platform::rm::RmFrame* parent, platform::rm::RmFrame* child) override;
     bool RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
-                       void** texture) override;
+                       platform::rm::RmTexture** texture) override;
     bool View3DExists() override { return m_pView3D != nullptr; }
     void ReleaseAxes() override;
     void RefreshModel3D() override { ::RefreshModel3D(); }

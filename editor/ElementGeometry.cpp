@@ -336,12 +336,12 @@ void BuildWheelMesh(ModelGroup& g, ModelRecord& m, int parentSlot) {
     if (centre < 0 || centre >= m.pointCount || !ReserveVertices(96)) return;
     const int group = GroupIndexOf(m, &g);
     const int s = ms.nextFreeSlot++;
-    auto* frame = new RmFrame(RmAs<RmFrame>(ms.frames[parentSlot]));
+    auto* frame = new RmFrame(ms.frames[parentSlot]);
     const Vector3 c = PointPos(m, centre);
     frame->SetPosition(sceneTarget.rootFrame, D3D(c));
     auto* mesh = new RmMesh;
-    ms.frames[s] = RmStore(frame);
-    ms.visuals[s] = RmStore(mesh);
+    ms.frames[s] = frame;
+    ms.visuals[s] = mesh;
     theScene.wheelFrames[centre] = WheelFrame{parentSlot, s, 0.0f};
 
     const float rr = w.rimRadius, r = w.radius, hw = w.width / 2, ahw = std::fabs(hw), mid = (rr + r) / 2;
@@ -426,17 +426,17 @@ void MovePointVisuals(int p, ModelRecord& m) {
     const Vector3 pos = PointPos(m, p);
     for (ModelRotor& r : m.rotors)
         if (r.inUse && r.centre == p) {
-            if (r.frame) RmAs<RmFrame>(r.frame)->SetPosition(sceneTarget.rootFrame, D3D(pos));
+            if (r.frame) r.frame->SetPosition(sceneTarget.rootFrame, D3D(pos));
             break;
         }
     const int slot = m.points[p].frameSlot;
     if (m.points[p].reference == REF_GEAR && slot > 0 && slot < kFrameSlots && ms.frames[slot])
-        RmAs<RmFrame>(ms.frames[slot])->SetPosition(sceneTarget.rootFrame, D3D(pos));
+        ms.frames[slot]->SetPosition(sceneTarget.rootFrame, D3D(pos));
     const WheelFrame& wf = theScene.wheelFrames[p];
     if (wf.parentSlot >= 0 && wf.slot > 0 && ms.frames[wf.slot] && ms.frames[wf.parentSlot]) {
-        RmFrame* f = RmAs<RmFrame>(ms.frames[wf.slot]);
+        RmFrame* f = ms.frames[wf.slot];
         f->SetPosition(sceneTarget.rootFrame, D3D(pos));
-        f->SetOrientation(RmAs<RmFrame>(ms.frames[wf.parentSlot]),
+        f->SetOrientation(ms.frames[wf.parentSlot],
                           Vec3(0, -std::sin(wf.angle), std::cos(wf.angle)),
                           Vec3(0, std::cos(wf.angle), std::sin(wf.angle)));
     }
@@ -444,7 +444,7 @@ void MovePointVisuals(int p, ModelRecord& m) {
         ModelRudder& rd = m.rudders[k];
         if (!rd.defined || (rd.hinge1 != p && rd.hinge2 != p)) continue;
         if (slot > 0 && slot < kFrameSlots && ms.frames[slot]) {
-            if (rd.hinge1 == p) RmAs<RmFrame>(ms.frames[slot])->SetPosition(sceneTarget.rootFrame, D3D(pos));
+            if (rd.hinge1 == p) ms.frames[slot]->SetPosition(sceneTarget.rootFrame, D3D(pos));
             Pages().ComputeRudderAxis(m, k);
             modelSnapshot.rudders[k] = rd;
         }

@@ -32,7 +32,7 @@ bool SameTexture(int a, int b) {
 }
 RmMesh* MeshOfSlot(const ModelRecord& m, int slot) {
     if (slot < 0 || slot >= kFrameSlots || !m.meshSet.visuals[slot]) return nullptr;
-    return RmAs<RmMesh>(m.meshSet.visuals[slot]);
+    return m.meshSet.visuals[slot];
 }
 Vector3 Add(const Vector3& a, const Vector3& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};

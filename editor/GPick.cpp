@@ -29,13 +29,9 @@ int CGPick::FindTexture(const platform::rm::RmMesh* visual, int groupId, const M
     for (int i = 0; i < textureCount; ++i) {
         const PickTextureEntry& e = textures[i];
         if (e.visual != visual || e.groupId != groupId) continue;
-        if (e.texture &&
-            static_cast<void*>(static_cast<platform::rm::RmObject*>(e.texture)) == m.bitmapTexture)
-            return 0;
+        if (e.texture && e.texture == m.bitmapTexture) return 0;
         for (int j = 0; j < m.textureCount; ++j)
-            if (e.texture &&
-                static_cast<void*>(static_cast<platform::rm::RmObject*>(e.texture)) == m.textures[j].texture)
-                return j + 1;
+            if (e.texture && e.texture == m.textures[j].texture) return j + 1;
     }
     return -1;
 }

@@ -24,7 +24,7 @@ int NewSlot(ModelRecord& m) {
         return -1;
     }
     const int s = ms.nextFreeSlot++;
-    ms.visuals[s] = RmStore(new RmMesh);
+    ms.visuals[s] = new RmMesh;
     return s;
 }
 
@@ -49,8 +49,8 @@ void BuildMovingPartFrames(ModelRecord& m, float factor) {
         p.frameSlot = 0;
         if (p.SpecialFunction == 0) p.reference = REF_NONE;
     }
-    ms.visuals[0] = RmStore(new RmMesh);
-    ms.frames[0] = RmStore(sceneTarget.rootFrame);
+    ms.visuals[0] = new RmMesh;
+    ms.frames[0] = sceneTarget.rootFrame;
     ms.nextFreeSlot = 1;
 
     for (int i = 0; i < m.pointCount; ++i) {
@@ -68,7 +68,7 @@ void BuildMovingPartFrames(ModelRecord& m, float factor) {
             if (ref.frameSlot == 0) {
                 const int s = NewSlot(m);
                 if (s < 0) continue;
-                ms.frames[s] = RmStore(NewFrameAt(m, r));
+                ms.frames[s] = NewFrameAt(m, r);
                 ref.frameSlot = s;
             }
         } else if (sf & kRudderBits) {
@@ -76,7 +76,7 @@ void BuildMovingPartFrames(ModelRecord& m, float factor) {
             const int s = NewSlot(m);
             if (s < 0) continue;
             RmFrame* frame = NewFrameAt(m, r);
-            ms.frames[s] = RmStore(frame);
+            ms.frames[s] = frame;
             ref.frameSlot = s;
             for (int k = 0; k < MODEL_RUDDERS; ++k) {
                 ModelRudder& rd = m.rudders[k];
@@ -113,14 +113,14 @@ void BuildMovingPartFrames(ModelRecord& m, float factor) {
             if (!rotor.frame) {
                 RmFrame* f = NewFrameAt(m, r);
                 f->SetOrientation(sceneTarget.rootFrame, D3D(rotor.axes[2]), D3D(rotor.axes[1]));
-                rotor.frame = RmStore(f);
+                rotor.frame = f;
             }
-            RmAs<RmFrame>(rotor.frame)->AddRef();
+            rotor.frame->AddRef();
             ms.frames[s] = rotor.frame;
             if (visibility >= 1) {
-                void*& set = rotor.visualSets[visibility == 1 ? 0 : visibility == 2 ? 1 : 2];
+                RmMesh*& set = rotor.visualSets[visibility == 1 ? 0 : visibility == 2 ? 1 : 2];
                 if (!set) {
-                    RmAs<RmMesh>(ms.visuals[s])->AddRef();
+                    ms.visuals[s]->AddRef();
                     set = ms.visuals[s];
                 }
             }

@@ -179,7 +179,7 @@ void BuildRotorVisuals(ModelRecord& m) {
     Pages().ComputeRotorAxes(m);
     auto* material = new RmMaterial(100);
     material->SetSpecular(1, 1, 1);
-    m.meshSet.shared[3] = RmStore(material);
+    m.meshSet.rotorMaterial = material;
     for (int slot = 0; slot < MODEL_ROTORS && m.rotors[slot].inUse; ++slot) {
         ModelRotor& r = m.rotors[slot];
         if (r.colour >= MODEL_COLOUR_SLOTS) continue;
@@ -187,21 +187,21 @@ void BuildRotorVisuals(ModelRecord& m) {
             auto* f = new RmFrame(sceneTarget.rootFrame);
             f->SetPosition(sceneTarget.rootFrame, D3D(PointPos(m, r.centre)));
             f->SetOrientation(sceneTarget.rootFrame, D3D(r.axes[2]), D3D(r.axes[1]));
-            r.frame = RmStore(f);
+            r.frame = f;
         }
         if (!r.visualSets[kRotating])
             r.visualSets[kRotating] =
-                RmStore(slot == 0 && m.modelType == 0 ? MainRotorDisc(m, r) : SmallRotorDisc(m, r));
+                slot == 0 && m.modelType == 0 ? MainRotorDisc(m, r) : SmallRotorDisc(m, r);
         if (!r.visualSets[kStandstill] && !r.visualSets[kAlways])
-            r.visualSets[kStandstill] = RmStore(Blades(m, r, material));
-        RmFrame* frame = RmAs<RmFrame>(r.frame);
+            r.visualSets[kStandstill] = Blades(m, r, material);
+        RmFrame* frame = r.frame;
         r.currentVisual = nullptr;
         if (r.visualSets[kStandstill]) {
             r.currentVisual = r.visualSets[kStandstill];
-            frame->AddVisual(RmAs<RmMesh>(r.currentVisual));
+            frame->AddVisual(r.currentVisual);
         }
         if (r.visualSets[kAlways]) {
-            frame->AddVisual(RmAs<RmMesh>(r.visualSets[kAlways]));
+            frame->AddVisual(r.visualSets[kAlways]);
             if (!r.currentVisual) r.currentVisual = r.visualSets[kAlways];
         }
     }
@@ -210,17 +210,14 @@ void BuildRotorVisuals(ModelRecord& m) {
 void DetachRotorFrames(ModelRecord& m) {
     for (ModelRotor& r : m.rotors) {
         if (!r.frame) continue;
-        RmFrame* f = RmAs<RmFrame>(r.frame);
+        RmFrame* f = r.frame;
         if (f->Parent()) f->Parent()->DeleteChild(f);
         // What the record's release would not reach is released here.
         if (!m.rotors[0].inUse || !r.inUse || !r.currentVisual) {
-            if (r.currentVisual) f->DeleteVisual(RmAs<RmMesh>(r.currentVisual));
-            for (void*& set : r.visualSets) {
-                if (set) RmAs<RmMesh>(set)->Release();
-                set = nullptr;
-            }
-            f->Release();
-            r.frame = nullptr;
+            if (r.currentVisual) f->DeleteVisual(r.currentVisual);
+            for (RmMesh*& set : r.visualSets)
+                ReleaseHandle(set);
+            ReleaseHandle(r.frame);
             r.currentVisual = nullptr;
         }
     }
@@ -234,21 +231,21 @@ bool IsRotorStill(const ModelRecord& m, int slot) {
 void SwitchRotorVisuals(ModelRecord& m) {
     for (int slot = 0; slot < MODEL_ROTORS && m.rotors[slot].inUse && m.rotors[slot].frame; ++slot) {
         ModelRotor& r = m.rotors[slot];
-        RmFrame* frame = RmAs<RmFrame>(r.frame);
-        void* rotating = r.visualSets[kRotating];
+        RmFrame* frame = r.frame;
+        RmMesh* rotating = r.visualSets[kRotating];
         if (!rotating) continue;
         if (r.testSpeed < kSwitchSpeed && r.currentVisual == rotating) {
-            frame->DeleteVisual(RmAs<RmMesh>(rotating));
+            frame->DeleteVisual(rotating);
             if (r.visualSets[kStandstill]) {
                 r.currentVisual = r.visualSets[kStandstill];
-                frame->AddVisual(RmAs<RmMesh>(r.currentVisual));
+                frame->AddVisual(r.currentVisual);
             } else {
                 r.currentVisual = r.visualSets[kAlways];
             }
         } else if (r.testSpeed > kSwitchSpeed && r.currentVisual != rotating) {
-            if (r.visualSets[kStandstill]) frame->DeleteVisual(RmAs<RmMesh>(r.visualSets[kStandstill]));
+            if (r.visualSets[kStandstill]) frame->DeleteVisual(r.visualSets[kStandstill]);
             r.currentVisual = rotating;
-            frame->AddVisual(RmAs<RmMesh>(rotating));
+            frame->AddVisual(rotating);
         }
     }
 }
@@ -270,7 +267,7 @@ void AnimateRotors(ModelRecord& m, float dt) {
             platform::D3DXMatrixRotationAxis(&turn, &axis, rotorBladeAngle[slot]);
             Vec3 up;
             platform::D3DXVec3TransformNormal(&up, &b, &turn);
-            RmAs<RmFrame>(r.frame)->SetOrientation(sceneTarget.rootFrame, axis, up);
+            r.frame->SetOrientation(sceneTarget.rootFrame, axis, up);
         }
     }
 }
@@ -279,6 +276,6 @@ void OrientRotorFrames(ModelRecord& m) {
     for (int slot = 0; slot < MODEL_ROTORS && m.rotors[slot].inUse; ++slot) {
         ModelRotor& r = m.rotors[slot];
         if (r.frame)
-            RmAs<RmFrame>(r.frame)->SetOrientation(sceneTarget.rootFrame, D3D(r.axes[2]), D3D(r.axes[1]));
+            r.frame->SetOrientation(sceneTarget.rootFrame, D3D(r.axes[2]), D3D(r.axes[1]));
     }
 }

@@ -18,12 +18,10 @@ using platform::rm::RmObject;
 using platform::rm::RmTexture;
 using platform::rm::RmVertex;
 
-// Retained-mode objects are kept in the model record as untyped pointers to their RmObject.
-inline void* RmStore(RmObject* object) {
-    return object;
-}
-template <class T> T* RmAs(void* p) {
-    return static_cast<T*>(static_cast<RmObject*>(p));
+// Releases a scene object the record holds and clears the handle, so it is released once.
+template <class T> void ReleaseHandle(T*& object) {
+    if (object) object->Release();
+    object = nullptr;
 }
 
 // Capacities of the build (the record's arrays in the original layout).
@@ -227,7 +225,7 @@ void DetachRotorFrames(ModelRecord& m);
 extern float rotorBladeAngle[MODEL_ROTORS];
 
 // The retained-mode side of the model data's services (ModelServices::Rm...).
-void SceneRmRelease(void* object);
-void SceneRmDeleteVisual(void* frame, void* visual);
-void SceneRmDeleteChildFrame(void* parent, void* child);
-bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, void** texture);
+void SceneRmRelease(RmObject* object);
+void SceneRmDeleteVisual(RmFrame* frame, platform::rm::RmVisual* visual);
+void SceneRmDeleteChildFrame(RmFrame* parent, RmFrame* child);
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture);

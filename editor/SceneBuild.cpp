@@ -167,8 +167,7 @@ Vector3 PointPos(const ModelRecord& m, int point) {
 }
 
 bool IsOverlayMesh(const ModelRecord& m, RmMesh* mesh) {
-    void* p = RmStore(mesh);
-    return p == m.meshSet.shared[1] || p == m.meshSet.shared[2];
+    return mesh == m.meshSet.viewOverlay || mesh == m.meshSet.faceEdges;
 }
 
 bool ReserveVertices(int count) {
@@ -209,15 +208,14 @@ void AddVertexUse(VertexUse use, int point) {
 }
 
 void ToFrameLocal(RmVertex& v, RmMesh* mesh, ModelRecord& m) {
-    void* p = RmStore(mesh);
     int slot = -1;
     for (int s = 0; s < kFrameSlots; ++s)
-        if (m.meshSet.visuals[s] == p) {
+        if (m.meshSet.visuals[s] == mesh) {
             slot = s;
             break;
         }
     if (slot <= 0 || !m.meshSet.frames[slot] || !sceneTarget.rootFrame) return;
-    platform::D3DXMATRIX rel = RmAs<RmFrame>(m.meshSet.frames[slot])->RelativeTo(sceneTarget.rootFrame), inv;
+    platform::D3DXMATRIX rel = m.meshSet.frames[slot]->RelativeTo(sceneTarget.rootFrame), inv;
     if (!platform::D3DXMatrixInverse(&inv, nullptr, &rel)) return;
     Vec3 pos, nrm;
     platform::D3DXVec3TransformCoord(&pos, &v.position, &inv);
@@ -235,7 +233,7 @@ void SetGroupColourMaterial(RmMesh* mesh, int groupId, int colour, ModelRecord& 
     mesh->SetGroupMapping(groupId, 4);
     const int mat = c.textureSlot;
     if (mat >= 0 && mat < MODEL_COLOUR_SLOTS && m.meshSet.materials[mat]) {
-        RmMaterial* material = RmAs<RmMaterial>(m.meshSet.materials[mat]);
+        RmMaterial* material = m.meshSet.materials[mat];
         if (groupId >= 0 && mesh->GroupCount() > 0 && !mesh->GetGroupMaterial(0))
             mesh->SetGroupMaterial(0, material);
         mesh->SetGroupMaterial(groupId, material);
@@ -283,9 +281,9 @@ void CaptureSceneTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, 
 
 RmTexture* SourceTexture(const ModelRecord& m, int source) {
     if (source <= 0 || (ViewFlagsNow() & VF_NO_TEXTURE)) return nullptr;
-    if (HasMainTexture(source)) return m.bitmapTexture ? RmAs<RmTexture>(m.bitmapTexture) : nullptr;
+    if (HasMainTexture(source)) return m.bitmapTexture ? m.bitmapTexture : nullptr;
     if (source <= m.textureCount && m.textures[source - 1].texture)
-        return RmAs<RmTexture>(m.textures[source - 1].texture);
+        return m.textures[source - 1].texture;
     return nullptr;
 }
 
@@ -413,16 +411,13 @@ void BuildMaterials(ModelRecord& m) {
         auto* mat = new RmMaterial(static_cast<float>(p));
         mat->SetSpecular(1, 1, 1);
         mat->SetPower(static_cast<float>(p));
-        m.meshSet.materials[next] = RmStore(mat);
+        m.meshSet.materials[next] = mat;
         c.textureSlot = next++;
     }
 }
 
 void BuildElements(ModelRecord& m) {
-    auto meshOf = [&](int i) -> RmMesh* {
-        void* v = m.meshSet.visuals[theScene.frameSlot[i]];
-        return v ? RmAs<RmMesh>(v) : nullptr;
-    };
+    auto meshOf = [&](int i) { return m.meshSet.visuals[theScene.frameSlot[i]]; };
     for (int i = 0; i < m.groupCount; ++i) {
         ModelGroup& g = m.groups[i];
         if (g.GroupType == GROUP_CYLINDER && g.g.c.end1 != g.g.c.end2 && meshOf(i))
@@ -441,7 +436,7 @@ void BuildElements(ModelRecord& m) {
 
 void BuildPointMarkers(ModelRecord& m) {
     auto* mesh = new RmMesh;
-    m.meshSet.shared[0] = RmStore(mesh);
+    m.meshSet.pointMarkers = mesh;
     sceneTarget.markerSize = 0; // the 3D view places the new markers' vertices
     static const unsigned first[] = {0, 4, 3, 4, 1, 2, 0, 5, 1, 3, 2, 5};
     static const unsigned second[] = {0, 1, 4, 4, 2, 3, 5, 0, 3, 5, 2, 1};
@@ -497,7 +492,7 @@ void BuildFaceEdges(ModelRecord& m) {
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     auto* mesh = new RmMesh;
-    m.meshSet.shared[2] = RmStore(mesh);
+    m.meshSet.faceEdges = mesh;
     RmTexture* tex = EdgeTexture();
     theScene.overlay = true;
     for (const auto& [a, b] : edges) {
@@ -564,7 +559,7 @@ int BuildModelMesh(ModelRecord& m) {
     // 6, 7. materials and the bitmap's transparent colour
     BuildMaterials(m);
     if (m.bitmapTexture) {
-        RmTexture* t = RmAs<RmTexture>(m.bitmapTexture);
+        RmTexture* t = m.bitmapTexture;
         if (m.transparentColour < 0 || m.transparentColour >= MODEL_COLOUR_SLOTS) {
             t->SetDecalTransparency(false);
         } else {
@@ -589,13 +584,13 @@ int BuildModelMesh(ModelRecord& m) {
     if (flags & VF_POINTS) BuildPointMarkers(m);
     // 14. attaching
     for (int s = 0; s < kFrameSlots; ++s) {
-        void* v = m.meshSet.visuals[s];
+        RmMesh* v = m.meshSet.visuals[s];
         if (!v || !m.meshSet.frames[s]) continue;
         bool rotorSet = false;
         for (const ModelRotor& r : m.rotors)
-            for (void* set : r.visualSets)
+            for (const RmMesh* set : r.visualSets)
                 rotorSet = rotorSet || (set && set == v);
-        if (!rotorSet) RmAs<RmFrame>(m.meshSet.frames[s])->AddVisual(RmAs<RmMesh>(v));
+        if (!rotorSet) m.meshSet.frames[s]->AddVisual(v);
     }
     // 15. face edges
     if (flags & VF_FACE_EDGES) BuildFaceEdges(m);
@@ -612,9 +607,8 @@ int BuildModelMesh(ModelRecord& m) {
 
 // ---- the retained-mode side of the model data's services ----
 
-void SceneRmRelease(void* object) {
-    if (!object) return;
-    RmObject* o = RmAs<RmObject>(object);
+void SceneRmRelease(RmObject* o) {
+    if (!o) return;
     // Releasing the last outside reference of a frame or of a visual on the model frame also takes
     // it out of the scene, which holds the other one.
     if (auto* f = dynamic_cast<RmFrame*>(o); f && f->Parent() && f->RefCount() == 2) {
@@ -625,22 +619,20 @@ void SceneRmRelease(void* object) {
     o->Release();
 }
 
-void SceneRmDeleteVisual(void* frame, void* visual) {
-    if (frame && visual) RmAs<RmFrame>(frame)->DeleteVisual(RmAs<RmVisual>(visual));
+void SceneRmDeleteVisual(RmFrame* frame, RmVisual* visual) {
+    if (frame && visual) frame->DeleteVisual(visual);
 }
 
-void SceneRmDeleteChildFrame(void*, void* child) {
-    if (!child) return;
-    RmFrame* c = RmAs<RmFrame>(child);
-    if (c->Parent()) c->Parent()->DeleteChild(c);
+void SceneRmDeleteChildFrame(RmFrame*, RmFrame* child) {
+    if (child && child->Parent()) child->Parent()->DeleteChild(child);
 }
 
-bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, void** texture) {
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
     *texture = nullptr;
     RmTexture* t = LoadTexture(path);
     if (!t) return false;
     t->SetDecalTransparency(transparent);
     t->SetDecalTransparentColor(keyColour);
-    *texture = RmStore(t);
+    *texture = t;
     return true;
 }

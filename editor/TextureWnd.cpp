@@ -84,7 +84,7 @@ bool CTextureWnd::Load(std::string* error) {
     model.bitmapWidth = image.width;
     model.bitmapHeight = image.height;
     std::snprintf(model.bitmapName, sizeof model.bitmapName, "%s", path.substr(0, 255).c_str());
-    void* texture = nullptr;
+    platform::rm::RmTexture* texture = nullptr;
     if (!path.empty() && app_.View3DExists() && app_.RmLoadTexture(path, false, 0, &texture)) {
         if (model.bitmapTexture) app_.RmRelease(model.bitmapTexture);
         model.bitmapTexture = texture;

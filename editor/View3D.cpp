@@ -300,10 +300,10 @@ void CView3D::ResizePointMarkers(float s) {
 }
 
 void CView3D::SetPointMarker(int point) {
-    if (point < 0 || point >= model.pointCount || !model.meshSet.shared[0]) return;
+    if (point < 0 || point >= model.pointCount || !model.meshSet.pointMarkers) return;
     const ModelPoint& p = model.points[point];
     if (p.pickIndex < 0) return;
-    RmMesh* mesh = RmAs<RmMesh>(model.meshSet.shared[0]);
+    RmMesh* mesh = model.meshSet.pointMarkers;
     const float s = sceneTarget.markerSize;
     const Vector3 c{p.x, p.y, p.z};
     const Vector3 dirs[6] = {{0, -1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
@@ -319,23 +319,22 @@ void CView3D::SetPointMarker(int point) {
 void CView3D::UpdatePointMarkers() {
     ModelMeshSet& ms = model.meshSet;
     if (!(ViewFlags() & VF_POINTS)) {
-        if (ms.shared[0]) {
-            modelFrame_->DeleteVisual(RmAs<RmMesh>(ms.shared[0]));
-            RmAs<RmMesh>(ms.shared[0])->Release();
-            ms.shared[0] = nullptr;
+        if (ms.pointMarkers) {
+            modelFrame_->DeleteVisual(ms.pointMarkers);
+            ReleaseHandle(ms.pointMarkers);
         }
         return;
     }
     if (model.pointCount <= 0) return;
-    if (!ms.shared[0]) RefreshModel3D();
-    if (!ms.shared[0]) return;
+    if (!ms.pointMarkers) RefreshModel3D();
+    if (!ms.pointMarkers) return;
     const float s = 400.0f / static_cast<float>(std::max(1, width_)) *
                         static_cast<float>(visibleSize - 0.05) * 0.0185f /
                         static_cast<float>(baseSize - 0.05) +
                     0.0015f;
     if (std::fabs(s - sceneTarget.markerSize) > 0.0001f) ResizePointMarkers(s);
     if (selectedPoint != highlightedPoint) {
-        RmMesh* mesh = RmAs<RmMesh>(ms.shared[0]);
+        RmMesh* mesh = ms.pointMarkers;
         const bool alt = ViewFlags() & VF_ALT_COLOURS;
         auto paint = [&](int point, Color a, Color b) {
             if (point < 0 || point >= model.pointCount || model.points[point].pickIndex < 0) return;
@@ -350,15 +349,14 @@ void CView3D::UpdatePointMarkers() {
 
 void CView3D::BuildOverlays() {
     ModelMeshSet& ms = model.meshSet;
-    if (ms.shared[1]) {
-        modelFrame_->DeleteVisual(RmAs<RmMesh>(ms.shared[1]));
-        RmAs<RmMesh>(ms.shared[1])->Release();
-        ms.shared[1] = nullptr;
+    if (ms.viewOverlay) {
+        modelFrame_->DeleteVisual(ms.viewOverlay);
+        ReleaseHandle(ms.viewOverlay);
     }
     if (!overlayTexture_) overlayTexture_ = RefPtr<RmTexture>::Adopt(FlatTexture(255, 255));
     if (!outlineTexture_) outlineTexture_ = RefPtr<RmTexture>::Adopt(FlatTexture(128, 255));
     auto* mesh = new RmMesh;
-    ms.shared[1] = RmStore(mesh);
+    ms.viewOverlay = mesh;
     const auto mark = theScene.vertices.size();
     theScene.overlay = true;
     const ModelPage page = Pages().ActivePage();
@@ -433,17 +431,14 @@ void CView3D::ReleaseAxes() {
     }
     for (RmFrame*& f : labelFrames_)
         f = nullptr; // children of the axes frame
-    if (model.meshSet.kosMesh) {
-        RmAs<RmMesh>(model.meshSet.kosMesh)->Release();
-        model.meshSet.kosMesh = nullptr;
-    }
+    ReleaseHandle(model.meshSet.kosMesh);
     model.meshSet.kosLabels[0] = model.meshSet.kosLabels[1] = model.meshSet.kosLabels[2] = nullptr;
     axisScale = 0;
 }
 
 void CView3D::ScaleAxes(float a) {
     axisScale = a;
-    RmMesh* mesh = RmAs<RmMesh>(model.meshSet.kosMesh);
+    RmMesh* mesh = model.meshSet.kosMesh;
     RmVertex v[30];
     for (int axis = 0; axis < 3; ++axis) {
         // Two unit vectors across the axis.
@@ -507,14 +502,15 @@ void CView3D::UpdateAxes() {
         mesh->SetGroupColorRGB(g, 1.0f, 0.4f, 0.4f);
         mesh->SetGroupQuality(g, kQualityGouraud);
         axesFrame_->AddVisual(mesh);
-        model.meshSet.kosMesh = RmStore(mesh);
+        model.meshSet.kosMesh = mesh;
         const Vec3 at[3] = {Vec3(-0.58f, 0, 0), Vec3(0, 0.58f, 0), Vec3(0, 0, 0.58f)};
         for (int k = 0; k < 3; ++k) {
-            labelFrames_[k] = new RmFrame(axesFrame_);
-            labelFrames_[k]->SetPosition(axesFrame_, at[k]);
-            labelFrames_[k]->AddVisual(labels_[k]);
-            labelFrames_[k]->Release(); // the axes frame holds it
-            model.meshSet.kosLabels[k] = RmStore(labelFrames_[k]);
+            // The axes frame holds the label; the view and the record only point at it.
+            const auto label = RefPtr<RmFrame>::Adopt(new RmFrame(axesFrame_));
+            label->SetPosition(axesFrame_, at[k]);
+            label->AddVisual(labels_[k]);
+            labelFrames_[k] = label.Get();
+            model.meshSet.kosLabels[k] = label.Get();
         }
         axisScale = 0;
     }
@@ -565,7 +561,7 @@ void CView3D::PositionGuidePlane(const Vector3& anchor) {
         v[k].tv = tv[k];
     }
     guidePlane_->SetVertices(0, 0, 4, v);
-    guidePlane_->SetGroupTexture(0, mapped ? RmAs<RmTexture>(model.bitmapTexture) : nullptr);
+    guidePlane_->SetGroupTexture(0, mapped ? model.bitmapTexture : nullptr);
     // Half transparent; textured texels at alpha 127 would fall to the renderer's colour-key alpha
     // test, so a textured plane takes 128.
     const Color alpha = mapped ? 0x80000000u : 0x7F000000u;
@@ -652,15 +648,15 @@ int CView3D::PickGroup(int x, int y, int* point, int* texture) {
     if (texture) *texture = -1;
     if (!viewport_) return -1;
     for (const RmPick& hit : viewport_->Pick(modelFrame_, static_cast<float>(x), static_cast<float>(y))) {
-        auto* mesh = static_cast<RmMesh*>(hit.visual);
-        void* v = RmStore(mesh);
-        if (v == model.meshSet.shared[1] || v == model.meshSet.shared[2] || v == model.meshSet.kosMesh ||
-            hit.visual == guidePlane_)
+        const RmVisual* v = hit.visual;
+        if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh ||
+            v == guidePlane_)
             continue;
-        if (v == model.meshSet.shared[0]) {
+        if (v == model.meshSet.pointMarkers) {
             if (point) *point = FindPickedPoint(model, hit.group);
             return -1;
         }
+        auto* mesh = static_cast<RmMesh*>(hit.visual);
         if (texture) *texture = pick.FindTexture(mesh, hit.group, model);
         return pick.FindGroup(mesh, hit.group, hit.face);
     }

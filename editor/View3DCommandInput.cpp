@@ -41,7 +41,7 @@ Vector3 Pos(int p) {
 }
 
 bool IsMarker(const RmPick& pick) {
-    return RmStore(static_cast<RmMesh*>(pick.visual)) == model.meshSet.shared[0];
+    return pick.visual && pick.visual == model.meshSet.pointMarkers;
 }
 
 int PickedPoint(const RmPick& pick) {
@@ -550,7 +550,7 @@ void View3DCommandInput::MouseMove(CView3D& view, int x, int y, Qt::MouseButtons
     const bool rudder = PageCmds().Defining(ModelPage::Rudder);
     for (const RmPick& pick : PickAt(view, x, y)) {
         const void* v = pick.visual;
-        if (v == model.meshSet.shared[1] || v == model.meshSet.shared[2] || v == model.meshSet.kosMesh)
+        if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh)
             continue;
         const int p = PickedPoint(pick);
         if (rudder) {
@@ -575,7 +575,7 @@ std::string View3DCommandInput::HoverText(CView3D& view, int x, int y) {
     const bool rudder = PageCmds().Defining(ModelPage::Rudder) && !app_.m_bPointSelected;
     for (const RmPick& pick : PickAt(view, x, y)) {
         const void* v = pick.visual;
-        if (v == model.meshSet.shared[1] || v == model.meshSet.shared[2] || v == model.meshSet.kosMesh)
+        if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh)
             continue;
         const int p = PickedPoint(pick);
         if (rudder) {

@@ -327,7 +327,6 @@ int FindOrAddMirrorPoint(ModelRecord& m, int point) {
             np = m.points[q];
             np.x = -np.x;
             np.SpecialFunction = MirrorSpecialFunction(np.SpecialFunction);
-            np.vertexUse = nullptr;
             added[q] = 1;
         }
         image[q] = mi;

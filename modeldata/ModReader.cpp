@@ -754,7 +754,7 @@ bool ModReader::ReadTexture(bool embedded) {
     // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
     if (!platform::WriteDerivedFile(texFile, bytes)) return false;
     ModelTexture& tx = m_.textures[slot];
-    void* old = tx.texture;
+    platform::rm::RmTexture* old = tx.texture;
     std::memset(static_cast<void*>(&tx), 0, sizeof tx);
     tx.texture = old;
     tx.inUse = 1;
@@ -899,7 +899,7 @@ bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
     if (t.texture) Services().RmRelease(t.texture);
     t.texture = nullptr;
     std::string bytes;
-    void* texture = nullptr;
+    platform::rm::RmTexture* texture = nullptr;
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
     if (!platform::ReadFileBytes(path, bytes) || !LooksLikeBitmap(bytes) ||
         !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {

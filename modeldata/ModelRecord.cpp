@@ -40,7 +40,9 @@ void InitModel(ModelRecord& m) {
     for (ModelRotor& r : m.rotors) {
         r.radius = 0.0f;
         r.inUse = 0;
-        r.frame = r.currentVisual = r.extraObject = nullptr;
+        r.frame = nullptr;
+        r.currentVisual = nullptr;
+        r.extraObject = nullptr;
         r.visualSets[0] = r.visualSets[1] = r.visualSets[2] = nullptr;
     }
     m.gearPosition = 0.0f;
@@ -90,7 +92,7 @@ void ReleaseRotorVisuals(ModelRotor& r) {
     if (!r.frame || !r.currentVisual) return;
     ModelServices& s = Services();
     s.RmDeleteVisual(r.frame, r.currentVisual);
-    for (void*& set : r.visualSets) {
+    for (platform::rm::RmMesh*& set : r.visualSets) {
         if (set) s.RmRelease(set);
         set = nullptr;
     }
@@ -102,10 +104,14 @@ void ReleaseRotorVisuals(ModelRotor& r) {
 void ReleaseModel3D(ModelRecord& m) {
     ModelServices& s = Services();
     ModelMeshSet& ms = m.meshSet;
-    for (void*& obj : ms.shared) {
-        if (obj) s.RmRelease(obj);
-        obj = nullptr;
-    }
+    auto release = [&s](auto*& object) {
+        if (object) s.RmRelease(object);
+        object = nullptr;
+    };
+    release(ms.pointMarkers);
+    release(ms.viewOverlay);
+    release(ms.faceEdges);
+    release(ms.rotorMaterial);
     if (ms.kosMesh && s.View3DExists()) {
         s.ReleaseAxes();
         ms.kosMesh = nullptr;
@@ -123,17 +129,14 @@ void ReleaseModel3D(ModelRecord& m) {
         }
     }
     if (m.rotors[0].inUse) {
-        if (m.rotors[0].extraObject) s.RmRelease(m.rotors[0].extraObject);
-        m.rotors[0].extraObject = nullptr;
+        release(m.rotors[0].extraObject);
         for (ModelRotor& r : m.rotors) {
             if (!r.inUse) break;
             if (r.frame && r.currentVisual) ReleaseRotorVisuals(r);
         }
     }
-    for (void*& mat : ms.materials) {
-        if (mat) s.RmRelease(mat);
-        mat = nullptr;
-    }
+    for (platform::rm::RmMaterial*& material : ms.materials)
+        release(material);
     ms.buildFlag = 1;
     for (ModelColour& c : m.colours)
         c.textureSlot = -1;
@@ -151,8 +154,6 @@ void TakeSceneHandles(const ModelRecord& live, ModelRecord& read) {
         for (int k = 0; k < 3; ++k)
             to.visualSets[k] = from.visualSets[k];
     }
-    for (int i = 0; i < MAX_MODEL_P; ++i)
-        read.points[i].vertexUse = live.points[i].vertexUse;
     read.bitmapTexture = live.bitmapTexture;
     read.triangleBuffer = live.triangleBuffer;
     read.triangleCount = live.triangleCount;

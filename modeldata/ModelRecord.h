@@ -10,6 +10,15 @@
 #include "geometry/Trans.h"
 #include "modeldata/ModelLimits.h"
 
+// The editor's 3D build keeps its retained-mode objects in the record (platform/rm/Rm.h).
+namespace platform::rm {
+class RmObject;
+class RmFrame;
+class RmMesh;
+class RmMaterial;
+class RmTexture;
+} // namespace platform::rm
+
 using EditorLimits::MAX_MODEL_P;
 
 // Any implicit padding below is a compile error: the records are compared as whole bytes.
@@ -62,7 +71,7 @@ struct ModelPoint {
     std::int32_t SpecialFunction;
     std::int32_t reference;
     std::int32_t pickIndex;
-    void* vertexUse; // head of the 3D build's vertex-use list (not stored)
+    std::uint8_t spare[8];
 };
 
 struct FaceData {
@@ -135,10 +144,10 @@ struct ModelColour {
 };
 
 struct ModelRotor {
-    void* frame;
-    void* currentVisual;
-    void* visualSets[3]; // standstill, turning, always
-    void* extraObject;   // slot 0 only
+    platform::rm::RmFrame* frame;
+    platform::rm::RmMesh* currentVisual; // one of the visual sets
+    platform::rm::RmMesh* visualSets[3]; // standstill, turning, always
+    platform::rm::RmObject* extraObject; // slot 0 only
     std::int32_t centre;
     std::int32_t type; // 0 main, 1 tail, 2 propeller, 3 of an imported object
     float radius;
@@ -184,7 +193,7 @@ struct ModelTexture {
     std::int32_t width, height;
     std::int32_t texelU, texelV;
     std::int32_t fileSize;
-    void* texture; // retained-mode texture, null when not loaded
+    platform::rm::RmTexture* texture; // null when not loaded
 };
 
 struct ModelRoundingPair {
@@ -199,12 +208,15 @@ struct ModelIndexPool {
 struct ModelMeshSet {
     std::int32_t nextFreeSlot;
     std::int32_t buildFlag;
-    void* frames[80];
-    void* visuals[80];
-    void* shared[4]; // point markers, view overlay, face edges, rotor material
-    void* kosMesh;
-    void* kosLabels[3];
-    void* materials[MODEL_COLOUR_SLOTS];
+    platform::rm::RmFrame* frames[80];
+    platform::rm::RmMesh* visuals[80];
+    platform::rm::RmMesh* pointMarkers;
+    platform::rm::RmMesh* viewOverlay;
+    platform::rm::RmMesh* faceEdges;
+    platform::rm::RmMaterial* rotorMaterial;
+    platform::rm::RmMesh* kosMesh;        // the coordinate axes
+    platform::rm::RmFrame* kosLabels[3]; // their X, Y, Z labels
+    platform::rm::RmMaterial* materials[MODEL_COLOUR_SLOTS];
 };
 
 struct ModelRecord {
@@ -226,7 +238,7 @@ struct ModelRecord {
     std::int32_t bitmapWindowWords[2];
     std::int32_t bitmapWidth, bitmapHeight;
     std::int32_t pad0;
-    void* bitmapTexture;
+    platform::rm::RmTexture* bitmapTexture; // the multi-view bitmap
     float crease; // radians
     std::int32_t smokePoint;
     std::int32_t transparentColour;
@@ -245,7 +257,7 @@ struct ModelRecord {
     float lowestHeight;
     float half; // 0.5 at reset
     std::int32_t pad1;
-    void* triangleBuffer; // the optimiser's capture buffer
+    float* triangleBuffer; // the optimiser's capture buffer
     std::int32_t triangleCount;
     std::int32_t pad3;
 };

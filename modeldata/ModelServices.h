@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rm/Rm.h"
+
 // Message box flags and answers, with the Windows values. In a namespace of their own so that
 // they never meet the user interface's names of the same values.
 namespace ModelBox {
@@ -37,12 +39,12 @@ class ModelServices {
     virtual int Message(int id, const std::string& text, unsigned flags);
 
     // Retained-mode objects kept in the model record (all null without a 3D view).
-    virtual void RmRelease(void* /*object*/) {}
-    virtual void RmDeleteVisual(void* /*frame*/, void* /*visual*/) {}
-    virtual void RmDeleteChildFrame(void* /*parent*/, void* /*child*/) {}
+    virtual void RmRelease(platform::rm::RmObject* /*object*/) {}
+    virtual void RmDeleteVisual(platform::rm::RmFrame* /*frame*/, platform::rm::RmVisual* /*visual*/) {}
+    virtual void RmDeleteChildFrame(platform::rm::RmFrame* /*parent*/, platform::rm::RmFrame* /*child*/) {}
     // Loads an already validated bitmap file as a texture; false when the engine refuses it.
     virtual bool RmLoadTexture(const std::string& /*path*/, bool /*transparent*/, std::uint32_t /*keyColour*/,
-                               void** texture) {
+                               platform::rm::RmTexture** texture) {
         *texture = nullptr;
         return true;
     }

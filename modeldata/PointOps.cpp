@@ -120,7 +120,6 @@ int DuplicatePoint(EditorProject& app, int point, int factor, bool* mirrorMoveOf
     const int p = m.pointCount++;
     m.points[p] = m.points[point];
     m.points[p].x *= static_cast<float>(factor);
-    m.points[p].vertexUse = nullptr;
     app.data.ViewFlags |= 0x10;
     if (factor == 1 && mirrorMoveOff) {
         const ModelPoint& c = m.points[p];

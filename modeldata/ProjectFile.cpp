@@ -556,9 +556,7 @@ bool ProjectParser::ReadPoints() {
     if (r_.Remaining() < static_cast<std::size_t>(points) * 72) return Bad("points");
     for (int i = 0; i < points; ++i) {
         ModelPoint& p = m_.points[i];
-        void* vertexUse = p.vertexUse;
         std::memset(static_cast<void*>(&p), 0, sizeof p);
-        p.vertexUse = vertexUse;
         p.x = r_.F32();
         p.y = r_.F32();
         p.z = r_.F32();
@@ -696,7 +694,7 @@ bool ProjectParser::ReadTextureRecords(std::size_t& texBytes) {
     m_.textureCount = textures;
     for (int i = 0; i < textures; ++i) {
         ModelTexture& t = m_.textures[i];
-        void* engineTexture = t.texture;
+        platform::rm::RmTexture* engineTexture = t.texture;
         t.inUse = r_.I32();
         r_.Skip(4);
         t.transparent = r_.I32();

@@ -127,8 +127,7 @@ CSimApp::~CSimApp() {
     SetFlightStatusSink(nullptr);
     if (idle_) idle_->Stop();
     ReleaseDevice();
-    if (d3d_) d3d_->Release();
-    d3d_ = nullptr;
+    d3d_.Reset();
     theApp = nullptr;
 }
 
@@ -264,7 +263,7 @@ void CSimApp::ReadStartSettings() {
 // The Direct3D stand-in and the chosen device; false (with its message shown) when there is none.
 bool CSimApp::OpenGraphics() {
     std::string error;
-    d3d_ = platform::CreateGLDirect3D(&error);
+    d3d_ = platform::RefPtr<platform::Direct3D>::Adopt(platform::CreateGLDirect3D(&error));
     if (!d3d_) {
         AppMessages().Show(sid::NeedsOpenGL, MessageButtons::Ok, MessageIcon::Stop);
         return false;
@@ -272,8 +271,7 @@ bool CSimApp::OpenGraphics() {
     D3D8Adapter = profile_.GetString("Allgemein", "D3D8Adapter", "");
     D3D8Device = profile_.GetString("Allgemein", "D3D8Device", "");
     if (choice_.Enumerate(*d3d_, D3D8Adapter, D3D8Device) < 0 || !CreateDevice()) {
-        d3d_->Release();
-        d3d_ = nullptr;
+        d3d_.Reset();
         AppMessages().Show(sid::NoGraphicsDriver, MessageButtons::Ok, MessageIcon::Stop);
         return false;
     }
@@ -386,7 +384,7 @@ bool CSimApp::CreateDevice() {
     platform::PrepareGLWindow(view, VSync != 0);
     const QSize size = view->size() * view->devicePixelRatio();
     platform::HRESULT hr = choice_.CreateWindowedDevice(*d3d_, static_cast<platform::HWND>(view),
-                                                        size.width(), size.height(), &device_);
+                                                        size.width(), size.height(), device_.Put());
     if (platform::FAILED(hr) || !device_) return false;
     device_->Clear(0, nullptr,
                    platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER | platform::D3DCLEAR_STENCIL,
@@ -425,8 +423,7 @@ void CSimApp::ReleaseDevice() {
     if (device_) {
         Renderer.ReleaseDeviceObjects();
         Renderer.SetDevice(nullptr);
-        device_->Release();
-        device_ = nullptr;
+        device_.Reset();
     }
 }
 

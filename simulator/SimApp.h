@@ -3,6 +3,7 @@
 // flight's start and stop, and nearly every command of the menus.
 #include "flight/SimModelLink.h"
 #include "platform/base/Profile.h"
+#include "platform/base/RefPtr.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/IdleDriver.h"
 #include "platform/ui/ScreenSaver.h"
@@ -151,8 +152,8 @@ class CSimApp : public QObject {
     platform::Profile profile_{".\\TALVER.INI"};
     platform::CommandRegistry commands_;
     std::unique_ptr<platform::IdleDriver> idle_;
-    platform::Direct3D* d3d_ = nullptr;
-    platform::Device* device_ = nullptr;
+    platform::RefPtr<platform::Direct3D> d3d_;
+    platform::RefPtr<platform::Device> device_;
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
     static constexpr std::uint32_t kModelCheckMs = 250;

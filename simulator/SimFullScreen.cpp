@@ -53,13 +53,11 @@ bool CSimApp::EnterFullScreen() {
     } else if (ok) {
         ReleaseWorld();
         ReleaseDevice();
-        platform::Device* device = nullptr;
         ok = platform::SUCCEEDED(d3d_->CreateDevice(choice_.selectedAdapter, selected->deviceType,
                                                     static_cast<platform::HWND>(view),
-                                                    selected->modes.front().behavior, &pp, &device)) &&
-             device;
+                                                    selected->modes.front().behavior, &pp, device_.Put())) &&
+             device_;
         if (ok) {
-            device_ = device;
             Renderer.SetDevice(device_);
             device_->GetDeviceCaps(&Renderer.caps);
             InitWorld(device_);

@@ -28,7 +28,7 @@ class SceneBuildTest : public SceneFixture {
         r.axes[1] = {0, 0, 1};
         r.axes[2] = {0, 1, 0};
     }
-    int GroupsOfMesh(void* mesh) const { return mesh ? RmAs<RmMesh>(mesh)->GroupCount() : -1; }
+    int GroupsOfMesh(const RmMesh* mesh) const { return mesh ? mesh->GroupCount() : -1; }
 };
 
 bool Finite(const platform::D3DXMATRIX& m) {
@@ -92,7 +92,7 @@ TEST_F(SceneBuildTest, MaterialsAreSharedByNearlyEqualPowers) {
         ASSERT_GE(col[a].textureSlot, 0) << c.what;
         EXPECT_EQ(col[a].textureSlot == col[b].textureSlot, c.shared) << c.what;
         for (int k : {a, b})
-            EXPECT_EQ(RmAs<RmMaterial>(model.meshSet.materials[col[k].textureSlot])->power,
+            EXPECT_EQ(model.meshSet.materials[col[k].textureSlot]->power,
                       static_cast<float>(static_cast<int>(col[k].material)))
                 << c.what;
         EXPECT_EQ(col[none].textureSlot, -1) << c.what;
@@ -133,16 +133,16 @@ TEST_F(SceneBuildTest, MarkersAndFaceEdgesFollowTheDisplaySwitches) {
     AddFace({a, c, d});
     viewFlags = 0;
     Build();
-    EXPECT_EQ(model.meshSet.shared[0], nullptr);
-    EXPECT_EQ(model.meshSet.shared[2], nullptr);
+    EXPECT_EQ(model.meshSet.pointMarkers, nullptr);
+    EXPECT_EQ(model.meshSet.faceEdges, nullptr);
     viewFlags = VF_POINTS | VF_FACE_EDGES;
     Build();
-    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[0]), 10); // two groups for each of the five points
-    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[2]), 5);  // the square's four sides and its diagonal
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.pointMarkers), 10); // two groups for each of the five points
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.faceEdges), 5);  // the square's four sides and its diagonal
     pages.page = ModelPage::Face;
     pages.row = 0;
     Build();
-    EXPECT_EQ(GroupsOfMesh(model.meshSet.shared[2]), 3); // the selected face shows no dashes
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.faceEdges), 3); // the selected face shows no dashes
 }
 
 TEST_F(SceneBuildTest, ElementsHaveTheirVertexAndTriangleCounts) {
@@ -279,7 +279,7 @@ TEST_F(SceneBuildTest, RotorVisualsSwitchAroundTestSpeedForty) {
     Build();
     ASSERT_NE(r.visualSets[0], nullptr);
     ASSERT_NE(r.visualSets[1], nullptr);
-    EXPECT_EQ(RmAs<RmMesh>(r.visualSets[1])->GroupCount(), 4); // the main rotor's four shades
+    EXPECT_EQ(r.visualSets[1]->GroupCount(), 4); // the main rotor's four shades
     EXPECT_TRUE(IsRotorStill(model, 0));
     rotorBladeAngle[0] = 0;
     r.testSpeed = 39;
@@ -297,11 +297,12 @@ TEST_F(SceneBuildTest, RotorVisualsSwitchAroundTestSpeedForty) {
     EXPECT_TRUE(IsRotorStill(model, 0));
     // A tail rotor gets the two-ring disc.
     model.rotors[1] = r;
-    model.rotors[1].frame = model.rotors[1].currentVisual = nullptr;
+    model.rotors[1].frame = nullptr;
+    model.rotors[1].currentVisual = nullptr;
     model.rotors[1].visualSets[0] = model.rotors[1].visualSets[1] = model.rotors[1].visualSets[2] = nullptr;
     model.rotors[1].type = 1;
     Build();
-    EXPECT_EQ(RmAs<RmMesh>(model.rotors[1].visualSets[1])->GroupCount(), 4); // shades 84, 63, 51, 38
+    EXPECT_EQ(model.rotors[1].visualSets[1]->GroupCount(), 4); // shades 84, 63, 51, 38
 }
 
 TEST_F(SceneBuildTest, DegenerateOrientationsGiveNoNaN) {
@@ -316,7 +317,7 @@ TEST_F(SceneBuildTest, DegenerateOrientationsGiveNoNaN) {
     r.testSpeed = 80;
     AnimateRotors(model, 0.05f);
     view->RenderScene();
-    EXPECT_TRUE(Finite(RmAs<RmFrame>(r.frame)->World()));
+    EXPECT_TRUE(Finite(r.frame->World()));
     EXPECT_TRUE(Finite(view->ModelFrame()->World()));
 }
 

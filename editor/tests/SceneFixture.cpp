@@ -125,6 +125,5 @@ void SceneFixture::Build() {
 }
 
 RmMesh* SceneFixture::SlotMesh(int slot) const {
-    void* v = model.meshSet.visuals[slot];
-    return v ? RmAs<RmMesh>(v) : nullptr;
+    return model.meshSet.visuals[slot];
 }

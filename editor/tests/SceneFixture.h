@@ -13,10 +13,10 @@
 
 class SceneServices : public ModelServices {
   public:
-    void RmRelease(void* o) override { SceneRmRelease(o); }
-    void RmDeleteVisual(void* f, void* v) override { SceneRmDeleteVisual(f, v); }
-    void RmDeleteChildFrame(void* p, void* c) override { SceneRmDeleteChildFrame(p, c); }
-    bool RmLoadTexture(const std::string& path, bool t, std::uint32_t key, void** tex) override {
+    void RmRelease(platform::rm::RmObject* o) override { SceneRmRelease(o); }
+    void RmDeleteVisual(platform::rm::RmFrame* f, platform::rm::RmVisual* v) override { SceneRmDeleteVisual(f, v); }
+    void RmDeleteChildFrame(platform::rm::RmFrame* p, platform::rm::RmFrame* c) override { SceneRmDeleteChildFrame(p, c); }
+    bool RmLoadTexture(const std::string& path, bool t, std::uint32_t key, platform::rm::RmTexture** tex) override {
         return SceneRmLoadTexture(path, t, key, tex);
     }
     bool View3DExists() override { return view != nullptr; }

@@ -59,7 +59,7 @@ TEST_F(View3DRenderTest, FaceTranslucentDiscAndColourKeyedTexture) {
     auto* tex = new RmTexture(img);
     tex->SetDecalTransparentColor(0xFFFF00FFu);
     tex->SetDecalTransparency(true);
-    model.textures[0].texture = RmStore(tex);
+    model.textures[0].texture = tex;
     model.textures[0].width = model.textures[0].height = 2;
     model.textureCount = 1;
     int e = AddPoint(0, -0.6f, -0.9f), f = AddPoint(0, 0.2f, -0.9f), g = AddPoint(0, 0.2f, -0.1f),
@@ -166,7 +166,7 @@ TEST_F(View3DRenderTest, GuidePlaneOverTheSelectedPoint) {
     img.width = img.height = 2;
     img.bgra = {0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255};
     auto* bitmap = new RmTexture(img);
-    model.bitmapTexture = RmStore(bitmap);
+    model.bitmapTexture = bitmap;
     view->regionTexCoord = [](int, float u, float v, float& tu, float& tv) {
         tu = u;
         tv = v;

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "ModelTestSupport.h"
@@ -39,43 +41,63 @@ TEST(ModelRecord, NewModelDefaults) {
 
 class ReleaseLog : public RecordingServices {
   public:
-    void RmRelease(void* o) override { released.insert(o); }
-    std::set<void*> released;
+    void RmRelease(platform::rm::RmObject* o) override { released.insert(o); }
+    std::set<platform::rm::RmObject*> released;
 };
 
-void* Obj(std::uintptr_t n) {
-    return reinterpret_cast<void*>(n);
-}
+// Scene objects by number; the services above only log releases, so the pool owns them.
+class ScenePool {
+  public:
+    using RmFrame = platform::rm::RmFrame;
+    using RmMesh = platform::rm::RmMesh;
+    using RmMaterial = platform::rm::RmMaterial;
+    RmFrame* Frame(int n) { return Get<RmFrame>(n, [] { return new RmFrame(); }); }
+    RmMesh* Mesh(int n) { return Get<RmMesh>(n, [] { return new RmMesh(); }); }
+    RmMaterial* Material(int n) { return Get<RmMaterial>(n, [] { return new RmMaterial(1); }); }
+    ~ScenePool() {
+        for (auto& [n, object] : objects_)
+            object->Release();
+    }
+
+  private:
+    template <class T, class Make> T* Get(int n, Make make) {
+        auto [it, added] = objects_.try_emplace(n, nullptr);
+        if (added) it->second = make();
+        return static_cast<T*>(it->second);
+    }
+    std::map<int, platform::rm::RmObject*> objects_;
+};
 
 TEST(ModelRecord, ReleaseModel3DKeepsRootFrameAndStopsAtFirstUnusedRotor) {
+    ScenePool pool;
     ReleaseLog log;
     SetServices(&log);
     auto m = NewModel();
-    m->meshSet.frames[0] = Obj(100);
-    m->meshSet.visuals[0] = Obj(101);
-    m->meshSet.frames[5] = Obj(105);
-    m->meshSet.visuals[5] = Obj(106);
-    m->meshSet.materials[3] = Obj(200);
+    m->meshSet.frames[0] = pool.Frame(100);
+    m->meshSet.visuals[0] = pool.Mesh(101);
+    m->meshSet.frames[5] = pool.Frame(105);
+    m->meshSet.visuals[5] = pool.Mesh(106);
+    m->meshSet.materials[3] = pool.Material(200);
     m->colours[3].textureSlot = 4;
     m->rotors[0].inUse = 1;
-    m->rotors[0].frame = Obj(300);
-    m->rotors[0].currentVisual = Obj(301);
-    m->rotors[0].visualSets[1] = Obj(302);
+    m->rotors[0].frame = pool.Frame(300);
+    m->rotors[0].currentVisual = pool.Mesh(301);
+    m->rotors[0].visualSets[1] = pool.Mesh(302);
     m->rotors[2].inUse = 1; // behind the unused slot 1
-    m->rotors[2].frame = Obj(400);
-    m->rotors[2].currentVisual = Obj(401);
+    m->rotors[2].frame = pool.Frame(400);
+    m->rotors[2].currentVisual = pool.Mesh(401);
     ReleaseModel3D(*m);
     SetServices(nullptr);
-    EXPECT_EQ(m->meshSet.frames[0], Obj(100));
+    EXPECT_EQ(m->meshSet.frames[0], pool.Frame(100));
     EXPECT_EQ(m->meshSet.visuals[0], nullptr);
     EXPECT_EQ(m->meshSet.frames[5], nullptr);
     EXPECT_EQ(m->meshSet.materials[3], nullptr);
     EXPECT_EQ(m->colours[3].textureSlot, -1);
-    EXPECT_TRUE(log.released.count(Obj(105)) && log.released.count(Obj(106)) && log.released.count(Obj(302)));
-    EXPECT_FALSE(log.released.count(Obj(100)));
+    EXPECT_TRUE(log.released.count(pool.Frame(105)) && log.released.count(pool.Mesh(106)) && log.released.count(pool.Mesh(302)));
+    EXPECT_FALSE(log.released.count(pool.Frame(100)));
     EXPECT_EQ(m->rotors[0].frame, nullptr);
-    EXPECT_EQ(m->rotors[2].frame, Obj(400));
-    EXPECT_FALSE(log.released.count(Obj(400)));
+    EXPECT_EQ(m->rotors[2].frame, pool.Frame(400));
+    EXPECT_FALSE(log.released.count(pool.Frame(400)));
 }
 
 TEST(ModelRecord, SnapshotComparison) {
@@ -85,7 +107,8 @@ TEST(ModelRecord, SnapshotComparison) {
     EXPECT_TRUE(ModelDiffersFromSnapshot(*m, *snap)); // point count 0 always differs
     std::memcpy(static_cast<void*>(snap.get()), m.get(), sizeof(ModelRecord));
     EXPECT_FALSE(ModelDiffersFromSnapshot(*m, *snap));
-    m->rotors[2].frame = reinterpret_cast<void*>(8); // engine objects are no model change
+    platform::rm::RmFrame frame;
+    m->rotors[2].frame = &frame; // engine objects are no model change
     m->viewBasis.axis[0].x = 9;
     EXPECT_FALSE(ModelDiffersFromSnapshot(*m, *snap));
     m->colours[200].material = 3;

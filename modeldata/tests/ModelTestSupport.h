@@ -22,7 +22,7 @@ class RecordingServices : public ModelServices {
     std::vector<int> answers;
     int textureLoads = 0;
     bool refuseTextures = false;
-    bool RmLoadTexture(const std::string&, bool, std::uint32_t, void** texture) override {
+    bool RmLoadTexture(const std::string&, bool, std::uint32_t, platform::rm::RmTexture** texture) override {
         ++textureLoads;
         *texture = nullptr;
         return !refuseTextures;

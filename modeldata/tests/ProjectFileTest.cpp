@@ -384,33 +384,38 @@ TEST_F(ProjectFileTest, MissingFileOrBitmapKeepsTheModel) {
 // again through the record read over the live one (that crashed the editor on File > Open).
 class ReleaseCounter : public RecordingServices {
   public:
-    void RmRelease(void* o) override { ++released[o]; }
-    std::map<void*, int> released;
+    void RmRelease(platform::rm::RmObject* o) override { ++released[o]; }
+    std::map<platform::rm::RmObject*, int> released;
 };
 
 TEST_F(ProjectFileTest, ReadingOverABuiltSceneReleasesEachObjectOnce) {
+    using namespace platform::rm;
     EditorProject app;
     AddPoint(model, 1, 2, 3);
     model.rotors[0].inUse = 1;
     ASSERT_TRUE(app.WriteProject("p.mop"));
-    int objects[7] = {};
-    model.meshSet.frames[0] = &objects[0]; // the root frame stays
-    model.meshSet.frames[3] = &objects[1];
-    model.meshSet.visuals[3] = &objects[2];
-    model.meshSet.materials[1] = &objects[3];
-    model.meshSet.shared[0] = &objects[4];
-    model.rotors[0].frame = &objects[5];
-    model.rotors[0].currentVisual = &objects[6]; // one of the rotor's visual sets
-    model.rotors[0].visualSets[1] = &objects[6];
+    // The counting services release nothing, so the test owns the objects.
+    RmFrame root, slotFrame, rotorFrame;
+    RmMesh slotMesh, markers, rotorBlades;
+    RmMaterial material(1);
+    RmObject* objects[7] = {&root, &slotFrame, &slotMesh, &material, &markers, &rotorFrame, &rotorBlades};
+    model.meshSet.frames[0] = &root; // the root frame stays
+    model.meshSet.frames[3] = &slotFrame;
+    model.meshSet.visuals[3] = &slotMesh;
+    model.meshSet.materials[1] = &material;
+    model.meshSet.pointMarkers = &markers;
+    model.rotors[0].frame = &rotorFrame;
+    model.rotors[0].currentVisual = &rotorBlades; // one of the rotor's visual sets
+    model.rotors[0].visualSets[1] = &rotorBlades;
     ReleaseCounter counter;
     SetServices(&counter);
     ASSERT_TRUE(app.ReadProject("p.mop"));
     ReleaseModel3D(model); // what the 3D refresh after the read does first
     SetServices(&services_);
     for (int i = 1; i < 7; ++i)
-        EXPECT_EQ(counter.released[&objects[i]], 1) << "object " << i;
-    EXPECT_EQ(counter.released.count(&objects[0]), 0u);
-    EXPECT_EQ(model.meshSet.frames[0], &objects[0]);
+        EXPECT_EQ(counter.released[objects[i]], 1) << "object " << i;
+    EXPECT_EQ(counter.released.count(objects[0]), 0u);
+    EXPECT_EQ(model.meshSet.frames[0], objects[0]);
     EXPECT_EQ(model.rotors[0].frame, nullptr);
 }
 

@@ -289,8 +289,8 @@ struct MaterialLook {
     double metresPerTexture;
 };
 
-std::vector<platform::Texture*> madeTextures;
-std::vector<CDXMesh*> madeMeshes;
+std::vector<GfxTextureRef> madeTextures;
+std::vector<platform::RefPtr<CDXMesh>> madeMeshes;
 
 MaterialLook Look(Material m) {
     switch (m) {
@@ -367,12 +367,12 @@ void BuildPropMeshes(const std::vector<PropGroup>& groups, V3 sun, V3 eye) {
                                       BoardsImage(3, {0.34, 0.22, 0.14}), WoodImage(4, {0.66, 0.60, 0.50}),
                                       WoodImage(5, {0.56, 0.40, 0.25})};
     for (const platform::Image& im : images)
-        madeTextures.push_back(CreateTextureFromImage(im, 0).Detach());
+        madeTextures.push_back(CreateTextureFromImage(im, 0));
 
     CDXMesh* mesh = nullptr;
     Renderer.CreateMesh(&mesh);
     if (!mesh) return;
-    madeMeshes.push_back(mesh);
+    madeMeshes.push_back(platform::RefPtr<CDXMesh>::Adopt(mesh));
     std::vector<std::pair<Material, GroupData>> byMaterial;
     auto group = [&](Material m) -> GroupData& {
         for (auto& [mm, g] : byMaterial)
@@ -478,7 +478,7 @@ void CloseSkyOverZenith() {
     CDXMesh* mesh = nullptr;
     Renderer.CreateMesh(&mesh);
     if (!mesh) return;
-    madeMeshes.push_back(mesh);
+    madeMeshes.push_back(platform::RefPtr<CDXMesh>::Adopt(mesh));
     const int g = cap.Commit(mesh);
     mesh->SetGroupColor(g, 1, 1, 1, 1);
     if (w.worldTextures[0]) {
@@ -489,13 +489,10 @@ void CloseSkyOverZenith() {
 }
 
 void ReleaseProps() {
-    for (CDXMesh* m : madeMeshes) {
-        if (WorldModel && WorldModel->sceneryRoot) WorldModel->sceneryRoot->DeleteMesh(m);
-        m->Release();
-    }
+    if (WorldModel && WorldModel->sceneryRoot)
+        for (const auto& m : madeMeshes)
+            WorldModel->sceneryRoot->DeleteMesh(m);
     madeMeshes.clear();
-    for (platform::Texture*& t : madeTextures)
-        platform::SafeRelease(t);
     madeTextures.clear();
 }
 

@@ -193,9 +193,7 @@ QGroupBox* CModRGB::BuildValueFields() {
 void CModRGB::BuildListAndButtons(QVBoxLayout* layout) {
     auto* list =
         new CRGBListCtrl(this, {Text(61220), "R", "G", "B", Text(61334), Text(61335), Text(61336)}, this);
-    const int widths[7] = {44, 38, 38, 38, 40, 49, 80};
-    for (int c = 0; c < 7; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({44, 38, 38, 38, 40, 49, 80});
     SetList(list);
     layout->addWidget(list, 1);
 
@@ -294,9 +292,7 @@ void CModRGB::FillList() {
 
 void CModRGB::RewriteRow(int c) {
     const QStringList cells = ColourRowTexts(App().Model(), c);
-    for (int k = 0; k < cells.size(); ++k)
-        if (QTableWidgetItem* item = List()->item(c, k)) item->setText(cells[k]);
-    List()->viewport()->update();
+    List()->SetRowTexts(c, cells);
 }
 
 void CModRGB::FillTransparency() {

@@ -74,9 +74,7 @@ CModR::CModR(QWidget* parent) : CModPage(ModelPage::Rudder, parent) {
     (void)registered;
     auto* layout = new QVBoxLayout(this);
     auto* list = new CFListCtrl(this, LK_PLAIN, {Text(61314), Text(61315), Text(61316)}, this);
-    list->setColumnWidth(0, 150);
-    list->setColumnWidth(1, 90);
-    list->setColumnWidth(2, 71);
+    list->SetColumnWidths({150, 90, 71});
     SetList(list);
     layout->addWidget(list, 1);
     caption = new QGroupBox(this);
@@ -160,8 +158,7 @@ void CModR::FillList() {
 void CModR::RewriteRow(int row) {
     const int record = ElementOfRow(row);
     const QStringList cells = RudderRowTexts(App().Model(), record, definition_.record == record);
-    for (int k = 0; k < cells.size(); ++k)
-        if (QTableWidgetItem* item = List()->item(row, k)) item->setText(cells[k]);
+    List()->SetRowTexts(row, cells);
 }
 
 void CModR::ShowValues(int row) {

@@ -71,9 +71,7 @@ CModZ::CModZ(QWidget* parent) : CModPage(ModelPage::Cylinder, parent) {
     auto* list =
         new CFListCtrl(this, LK_CYLINDERS,
                        {Text(61220), Text(61221), Text(61353), Text(61381), Text(61382), Text(61383)}, this);
-    const int widths[6] = {40, 80, 75, 57, 54, 57};
-    for (int c = 0; c < 6; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({40, 80, 75, 57, 54, 57});
     SetList(list);
     layout->addWidget(list, 1);
     caption = new QGroupBox(this);
@@ -192,9 +190,7 @@ void CModZ::FillCombos() {
 void CModZ::RewriteRow(int row) {
     const int g = ElementOfRow(row);
     const QStringList cells = CylinderRowTexts(App().Model(), row, g, FirstClickOnly(g));
-    for (int k = 0; k < cells.size(); ++k)
-        if (QTableWidgetItem* item = List()->item(row, k)) item->setText(cells[k]);
-    List()->viewport()->update();
+    List()->SetRowTexts(row, cells);
 }
 
 void CModZ::ShowColours(int g) {

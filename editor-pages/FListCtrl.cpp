@@ -100,6 +100,18 @@ int CFListCtrl::AppendRow(const QStringList& cells) {
     return row;
 }
 
+void CFListCtrl::SetRowTexts(int row, const QStringList& cells) {
+    for (int c = 0; c < cells.size(); ++c)
+        if (QTableWidgetItem* it = item(row, c)) it->setText(cells[c]);
+    viewport()->update();
+}
+
+void CFListCtrl::SetColumnWidths(std::initializer_list<int> widths) {
+    int c = 0;
+    for (int w : widths)
+        setColumnWidth(c++, w);
+}
+
 QString CFListCtrl::Cell(int row, int column) const {
     const QTableWidgetItem* it = item(row, column);
     return it ? it->text() : QString();

@@ -3,6 +3,7 @@
 // selection whose colour columns show the model colour as the cell's background, also in the
 // selected row. Other pages use it as a plain report (kind 0).
 #include <QTableWidget>
+#include <initializer_list>
 
 #include "modeldata/ModelRecord.h"
 
@@ -21,6 +22,9 @@ class CFListCtrl : public QTableWidget {
     int Kind() const { return kind_; }
     // Appends a row of texts and returns its index.
     int AppendRow(const QStringList& cells);
+    // Rewrites the texts of an existing row.
+    void SetRowTexts(int row, const QStringList& cells);
+    void SetColumnWidths(std::initializer_list<int> widths);
     QString Cell(int row, int column) const;
 
   private:

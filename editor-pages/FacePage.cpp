@@ -114,9 +114,7 @@ CModF::CModF(QWidget* parent) : CModPage(ModelPage::Face, parent) {
     layout->addWidget(box_);
     auto* list =
         new CFListCtrl(this, LK_FACES, {Text(61220), Text(61221), Text(61222), Text(61223), QString()}, this);
-    const int widths[5] = {44, 110, 115, 50, 75};
-    for (int c = 0; c < 5; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({44, 110, 115, 50, 75});
     SetList(list);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout;

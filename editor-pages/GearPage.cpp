@@ -113,9 +113,7 @@ CModG::CModG(QWidget* parent) : CModPage(ModelPage::Gear, parent) {
     grid->addLayout(spinRow, 1, 2);
     layout->addWidget(box_);
     auto* list = new CFListCtrl(this, LK_PLAIN, {Text(61236), Text(61237), "X", "Y", "Z", "Y'"}, this);
-    const int widths[6] = {80, 150, 44, 44, 44, 44};
-    for (int c = 0; c < 6; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({80, 150, 44, 44, 44, 44});
     SetList(list);
     layout->addWidget(list, 1);
     testButton = new QPushButton(Text(61240));

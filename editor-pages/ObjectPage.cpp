@@ -127,9 +127,7 @@ CModObj::CModObj(QWidget* parent) : CModPage(ModelPage::Object, parent) {
     grid->addLayout(rotationRow, 3, 2);
     layout->addWidget(box_);
     auto* list = new CFListCtrl(this, LK_PLAIN, {Text(61220), Text(61254), Text(61255)}, this);
-    list->setColumnWidth(0, 44);
-    list->setColumnWidth(1, 200);
-    list->setColumnWidth(2, 120);
+    list->SetColumnWidths({44, 200, 120});
     SetList(list);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout;

@@ -122,9 +122,7 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
     mirrorMove = new QCheckBox(DlgText(1102));
     layout->addWidget(mirrorMove);
     auto* list = new CFListCtrl(this, LK_PLAIN, {Text(61220), "X", "Y", "Z", Text(61293), Text(61294)}, this);
-    const int widths[6] = {50, 56, 56, 56, 160, 50};
-    for (int c = 0; c < 6; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({50, 56, 56, 56, 160, 50});
     list->horizontalHeader()->setSectionsClickable(true);
     connect(list->horizontalHeader(), &QHeaderView::sectionClicked, this, &CModP::SortBy);
     SetList(list);

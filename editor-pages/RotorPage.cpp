@@ -46,9 +46,7 @@ CModRot::CModRot(QWidget* parent) : CModPage(ModelPage::Rotor, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* list = new CFListCtrl(this, LK_ROTORS,
                                 {Text(61220), Text(61351), Text(61352), Text(61353), Text(61336)}, this);
-    const int widths[5] = {45, 95, 70, 78, 45};
-    for (int c = 0; c < 5; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({45, 95, 70, 78, 45});
     SetList(list);
     layout->addWidget(list, 1);
     caption = new QGroupBox(this);
@@ -169,9 +167,7 @@ void CModRot::FillList() {
 
 void CModRot::RewriteRow(int slot) {
     const QStringList cells = RotorRowTexts(App().Model(), slot);
-    for (int k = 0; k < cells.size(); ++k)
-        if (QTableWidgetItem* item = List()->item(slot, k)) item->setText(cells[k]);
-    List()->viewport()->update();
+    List()->SetRowTexts(slot, cells);
 }
 
 void CModRot::WriteEdits(int slot) {

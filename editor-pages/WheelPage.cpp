@@ -49,9 +49,7 @@ CModT::CModT(QWidget* parent) : CModPage(ModelPage::Wheel, parent) {
     auto* list =
         new CFListCtrl(this, LK_WHEELS,
                        {Text(61220), Text(61369), Text(61353), Text(61370), Text(61336), Text(61371)}, this);
-    const int widths[6] = {40, 43, 77, 42, 42, 117};
-    for (int c = 0; c < 6; ++c)
-        list->setColumnWidth(c, widths[c]);
+    list->SetColumnWidths({40, 43, 77, 42, 42, 117});
     SetList(list);
     layout->addWidget(list, 1);
     caption = new QGroupBox(this);
@@ -173,9 +171,7 @@ void CModT::FillTextures(int shownSource) {
 
 void CModT::RewriteRow(int row) {
     const QStringList cells = WheelRowTexts(App().Model(), row, ElementOfRow(row));
-    for (int k = 0; k < cells.size(); ++k)
-        if (QTableWidgetItem* item = List()->item(row, k)) item->setText(cells[k]);
-    List()->viewport()->update();
+    List()->SetRowTexts(row, cells);
 }
 
 void CModT::WriteEdits(int g, bool onlyChanged) {

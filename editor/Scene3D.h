@@ -178,7 +178,8 @@ bool ReserveVertices(int count);
 // A new MeshGroupInfo (or the scratch one for overlays); -1 at the limit.
 int NewGroupInfo(RmMesh* mesh, int count);
 void CaptureSceneTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, const Vector3& p2, int group);
-bool IsOverlayMesh(const ModelRecord& m, RmMesh* mesh);
+// The view's helpers (overlay, face edges, axes) that clicks and hovering pass through.
+bool IsHelperVisual(const ModelRecord& m, const platform::rm::RmVisual* visual);
 Vector3 PointPos(const ModelRecord& m, int point);
 // Model axes → retained-mode axes (x negated).
 inline platform::rm::Vec3 D3D(const Vector3& v) {
@@ -228,4 +229,5 @@ extern float rotorBladeAngle[MODEL_ROTORS];
 void SceneRmRelease(RmObject* object);
 void SceneRmDeleteVisual(RmFrame* frame, platform::rm::RmVisual* visual);
 void SceneRmDeleteChildFrame(RmFrame* parent, RmFrame* child);
-bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture);
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
+                        RmTexture** texture);

@@ -166,8 +166,8 @@ Vector3 PointPos(const ModelRecord& m, int point) {
     return {p.x, p.y, p.z};
 }
 
-bool IsOverlayMesh(const ModelRecord& m, RmMesh* mesh) {
-    return mesh == m.meshSet.viewOverlay || mesh == m.meshSet.faceEdges;
+bool IsHelperVisual(const ModelRecord& m, const RmVisual* visual) {
+    return visual == m.meshSet.viewOverlay || visual == m.meshSet.faceEdges || visual == m.meshSet.kosMesh;
 }
 
 bool ReserveVertices(int count) {
@@ -247,8 +247,7 @@ void CaptureSceneTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, 
         ReportLimit(theScene.overCapture, "capture");
         return;
     }
-    float* rec =
-        static_cast<float*>(m.triangleBuffer) + static_cast<std::size_t>(m.triangleCount) * kCaptureValues;
+    float* rec = m.triangleBuffer + static_cast<std::size_t>(m.triangleCount) * kCaptureValues;
     Vector3 e[3], n, en, d1, d2;
     VecSub(&d1, &p1, &p0);
     VecSub(&d2, &p2, &p1);
@@ -281,9 +280,8 @@ void CaptureSceneTriangle(ModelRecord& m, const Vector3& p0, const Vector3& p1, 
 
 RmTexture* SourceTexture(const ModelRecord& m, int source) {
     if (source <= 0 || (ViewFlagsNow() & VF_NO_TEXTURE)) return nullptr;
-    if (HasMainTexture(source)) return m.bitmapTexture ? m.bitmapTexture : nullptr;
-    if (source <= m.textureCount && m.textures[source - 1].texture)
-        return m.textures[source - 1].texture;
+    if (HasMainTexture(source)) return m.bitmapTexture;
+    if (source <= m.textureCount && m.textures[source - 1].texture) return m.textures[source - 1].texture;
     return nullptr;
 }
 
@@ -627,7 +625,8 @@ void SceneRmDeleteChildFrame(RmFrame*, RmFrame* child) {
     if (child && child->Parent()) child->Parent()->DeleteChild(child);
 }
 
-bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
+                        RmTexture** texture) {
     *texture = nullptr;
     RmTexture* t = LoadTexture(path);
     if (!t) return false;

@@ -638,7 +638,8 @@ void CView3D::RenderViewport() {
     viewport_->Render(scene_);
     if (gfx_) {
         RefPtr<Surface> bb;
-        if (gfx_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put()) == D3D_OK) ReadSurfaceImage(bb, picture_);
+        if (gfx_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put()) == D3D_OK)
+            ReadSurfaceImage(bb, picture_);
     }
     if (onPicture) onPicture();
 }
@@ -649,9 +650,7 @@ int CView3D::PickGroup(int x, int y, int* point, int* texture) {
     if (!viewport_) return -1;
     for (const RmPick& hit : viewport_->Pick(modelFrame_, static_cast<float>(x), static_cast<float>(y))) {
         const RmVisual* v = hit.visual;
-        if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh ||
-            v == guidePlane_)
-            continue;
+        if (IsHelperVisual(model, v) || v == guidePlane_) continue;
         if (v == model.meshSet.pointMarkers) {
             if (point) *point = FindPickedPoint(model, hit.group);
             return -1;

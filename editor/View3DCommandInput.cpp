@@ -393,13 +393,14 @@ bool View3DCommandInput::ClickPicked(CView3D& view, const RmPick& first, int x, 
 }
 
 // A rotor's visual: drags its object when that is active, else selects and drags the rotor.
-void View3DCommandInput::ClickPickedRotor(CView3D& view, const void* visual, int object, int x, int y) {
+void View3DCommandInput::ClickPickedRotor(CView3D& view, const platform::rm::RmVisual* visual, int object,
+                                          int x, int y) {
     for (int r = 0; r < MODEL_ROTORS; ++r) {
         if (!IsRotorUsed(model, r)) continue;
         const ModelRotor& rotor = model.rotors[r];
-        const void* v = visual;
-        const bool mine = v == rotor.currentVisual || v == rotor.visualSets[0] || v == rotor.visualSets[1] ||
-                          v == rotor.visualSets[2] || v == rotor.extraObject;
+        const bool mine = visual == rotor.currentVisual || visual == rotor.visualSets[0] ||
+                          visual == rotor.visualSets[1] || visual == rotor.visualSets[2] ||
+                          visual == rotor.extraObject;
         if (!mine) continue;
         if (IsValidObject(model, object) && FindObjectOfRotor(model, r) == object) {
             DragObject(view, object, x, y);
@@ -549,9 +550,7 @@ void View3DCommandInput::MouseMove(CView3D& view, int x, int y, Qt::MouseButtons
     int found = -1;
     const bool rudder = PageCmds().Defining(ModelPage::Rudder);
     for (const RmPick& pick : PickAt(view, x, y)) {
-        const void* v = pick.visual;
-        if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh)
-            continue;
+        if (IsHelperVisual(model, pick.visual)) continue;
         const int p = PickedPoint(pick);
         if (rudder) {
             if (p >= 0 && model.points[p].SpecialFunction == PageCmds().DefinitionFunction()) {
@@ -574,9 +573,7 @@ std::string View3DCommandInput::HoverText(CView3D& view, int x, int y) {
     if (Pages().ActivePage() == ModelPage::Rotor) return {};
     const bool rudder = PageCmds().Defining(ModelPage::Rudder) && !app_.m_bPointSelected;
     for (const RmPick& pick : PickAt(view, x, y)) {
-        const void* v = pick.visual;
-        if (v == model.meshSet.viewOverlay || v == model.meshSet.faceEdges || v == model.meshSet.kosMesh)
-            continue;
+        if (IsHelperVisual(model, pick.visual)) continue;
         const int p = PickedPoint(pick);
         if (rudder) {
             if (p >= 0 && model.points[p].SpecialFunction == PageCmds().DefinitionFunction())

@@ -62,7 +62,7 @@ class View3DCommandInput : public View3DInput {
     void DragObject(CView3D& view, int object, int x, int y);
     bool ClickPicked(CView3D& view, const platform::rm::RmPick& first, int x, int y,
                      Qt::KeyboardModifiers mods);
-    void ClickPickedRotor(CView3D& view, const void* visual, int object, int x, int y);
+    void ClickPickedRotor(CView3D& view, const platform::rm::RmVisual* visual, int object, int x, int y);
     bool ClickPickedGroup(CView3D& view, int group, int texture, int x, int y, Qt::KeyboardModifiers mods);
     bool ToggleEdgeRounding(CView3D& view, int selectedFace, int group);
     void ShowDragDelta(CView3D& view);

@@ -140,7 +140,10 @@ CModP::CModP(QWidget* parent) : CModPage(ModelPage::Point, parent) {
         coordinates, [this](const std::string& t) { return CoordinatesTyped(t); },
         [this] {
             if (!IsValidPoint(App().Model(), shown_)) return;
-            if (theApp) theApp->EditMode = theApp->EditPhase = 0;
+            if (theApp) {
+                theApp->EditMode = MODE_NONE;
+                theApp->EditPhase = 0;
+            }
             RecordStep(App(), 61299);
         });
     connect(coordinates, &QLineEdit::editingFinished, this, [this] { ShowCoordinates(); });

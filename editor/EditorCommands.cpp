@@ -851,9 +851,9 @@ void BindToolCommands(CEditorApp& app) {
 void BindViewCommands(CEditorApp& app) {
     platform::CommandRegistry& c = app.commands;
     BindToggle(app, ID_VIEW_AXES, VF_AXES, false);
-    BindToggle(app, ID_VIEW_ISOLINES, 0x2, false);
-    BindToggle(app, ID_VIEW_ISOPOINTS, 0x4, false);
-    BindToggle(app, ID_VIEW_DIMENSION, 0x8, false);
+    BindToggle(app, ID_VIEW_ISOLINES, VIEWS_ISOLINES, false);
+    BindToggle(app, ID_VIEW_ISOPOINTS, VIEWS_ISOPOINTS, false);
+    BindToggle(app, ID_VIEW_DIMENSION, VIEWS_DIMENSION, false);
     BindToggle(app, ID_VIEW_GUIDE_PLANE, VF_GUIDE_PLANE, true);
     BindToggle(app, ID_VIEW_POINTS, VF_POINTS, true);
     BindToggle(app, ID_VIEW_FACE_EDGES, VF_FACE_EDGES, true);

@@ -18,6 +18,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
+#include "platform/rm/Rm.h"
 
 using namespace ModelBox;
 

@@ -4,6 +4,7 @@
 
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelServices.h"
+#include "platform/rm/Rm.h"
 
 using namespace ModelBox;
 

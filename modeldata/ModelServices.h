@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/rm/Rm.h"
+namespace platform::rm {
+class RmObject;
+class RmFrame;
+class RmVisual;
+class RmTexture;
+} // namespace platform::rm
 
 // Message box flags and answers, with the Windows values. In a namespace of their own so that
 // they never meet the user interface's names of the same values.

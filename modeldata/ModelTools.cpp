@@ -12,6 +12,7 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 #include "platform/base/Paths.h"
+#include "platform/rm/Rm.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include <cstring>
-#include <map>
-#include <memory>
 #include <set>
 
 #include "ModelTestSupport.h"
 #include "modeldata/ModelGeometry.h"
+#include "platform/rm/Rm.h"
 
 namespace {
 
@@ -45,59 +44,41 @@ class ReleaseLog : public RecordingServices {
     std::set<platform::rm::RmObject*> released;
 };
 
-// Scene objects by number; the services above only log releases, so the pool owns them.
-class ScenePool {
-  public:
-    using RmFrame = platform::rm::RmFrame;
-    using RmMesh = platform::rm::RmMesh;
-    using RmMaterial = platform::rm::RmMaterial;
-    RmFrame* Frame(int n) { return Get<RmFrame>(n, [] { return new RmFrame(); }); }
-    RmMesh* Mesh(int n) { return Get<RmMesh>(n, [] { return new RmMesh(); }); }
-    RmMaterial* Material(int n) { return Get<RmMaterial>(n, [] { return new RmMaterial(1); }); }
-    ~ScenePool() {
-        for (auto& [n, object] : objects_)
-            object->Release();
-    }
-
-  private:
-    template <class T, class Make> T* Get(int n, Make make) {
-        auto [it, added] = objects_.try_emplace(n, nullptr);
-        if (added) it->second = make();
-        return static_cast<T*>(it->second);
-    }
-    std::map<int, platform::rm::RmObject*> objects_;
-};
-
 TEST(ModelRecord, ReleaseModel3DKeepsRootFrameAndStopsAtFirstUnusedRotor) {
-    ScenePool pool;
+    // The log releases nothing, so the test owns the objects.
+    using namespace platform::rm;
+    RmFrame frame100, frame105, frame300, frame400;
+    RmMesh mesh101, mesh106, mesh301, mesh302, mesh401;
+    RmMaterial material200(1);
     ReleaseLog log;
     SetServices(&log);
     auto m = NewModel();
-    m->meshSet.frames[0] = pool.Frame(100);
-    m->meshSet.visuals[0] = pool.Mesh(101);
-    m->meshSet.frames[5] = pool.Frame(105);
-    m->meshSet.visuals[5] = pool.Mesh(106);
-    m->meshSet.materials[3] = pool.Material(200);
+    m->meshSet.frames[0] = &frame100;
+    m->meshSet.visuals[0] = &mesh101;
+    m->meshSet.frames[5] = &frame105;
+    m->meshSet.visuals[5] = &mesh106;
+    m->meshSet.materials[3] = &material200;
     m->colours[3].textureSlot = 4;
     m->rotors[0].inUse = 1;
-    m->rotors[0].frame = pool.Frame(300);
-    m->rotors[0].currentVisual = pool.Mesh(301);
-    m->rotors[0].visualSets[1] = pool.Mesh(302);
+    m->rotors[0].frame = &frame300;
+    m->rotors[0].currentVisual = &mesh301;
+    m->rotors[0].visualSets[1] = &mesh302;
     m->rotors[2].inUse = 1; // behind the unused slot 1
-    m->rotors[2].frame = pool.Frame(400);
-    m->rotors[2].currentVisual = pool.Mesh(401);
+    m->rotors[2].frame = &frame400;
+    m->rotors[2].currentVisual = &mesh401;
     ReleaseModel3D(*m);
     SetServices(nullptr);
-    EXPECT_EQ(m->meshSet.frames[0], pool.Frame(100));
+    EXPECT_EQ(m->meshSet.frames[0], &frame100);
     EXPECT_EQ(m->meshSet.visuals[0], nullptr);
     EXPECT_EQ(m->meshSet.frames[5], nullptr);
     EXPECT_EQ(m->meshSet.materials[3], nullptr);
     EXPECT_EQ(m->colours[3].textureSlot, -1);
-    EXPECT_TRUE(log.released.count(pool.Frame(105)) && log.released.count(pool.Mesh(106)) && log.released.count(pool.Mesh(302)));
-    EXPECT_FALSE(log.released.count(pool.Frame(100)));
+    EXPECT_TRUE(log.released.count(&frame105) && log.released.count(&mesh106) &&
+                log.released.count(&mesh302));
+    EXPECT_FALSE(log.released.count(&frame100));
     EXPECT_EQ(m->rotors[0].frame, nullptr);
-    EXPECT_EQ(m->rotors[2].frame, pool.Frame(400));
-    EXPECT_FALSE(log.released.count(pool.Frame(400)));
+    EXPECT_EQ(m->rotors[2].frame, &frame400);
+    EXPECT_FALSE(log.released.count(&frame400));
 }
 
 TEST(ModelRecord, SnapshotComparison) {

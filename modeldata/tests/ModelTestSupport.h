@@ -10,6 +10,7 @@
 
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ModelServices.h"
+#include "platform/rm/Rm.h"
 
 std::unique_ptr<ModelRecord> NewModel();
 

@@ -8,6 +8,7 @@
 #include "modeldata/ViewRecord.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
+#include "platform/rm/Rm.h"
 
 namespace {
 

@@ -653,8 +653,7 @@ TEST_F(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
 }
 
 TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
-    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool or openbox is not installed";
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     // A stand-in for the desktop's opener records what it is asked to open.
@@ -732,8 +731,7 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
 }
 
 TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) {
-    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool or openbox is not installed";
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";

@@ -165,9 +165,9 @@ class ModReader {
     bool ReadGroup(std::string_view token);
     bool ReadWheel();
     bool ReadCylinder();
-    bool ReadTube(int n, PoolRef list, int poolBefore);
-    bool ReadThickFace(int n, PoolRef list, int poolBefore);
-    bool ReadFace(int n, PoolRef list, int poolBefore);
+    bool ReadTube(int n, PoolRef list);
+    bool ReadThickFace(int n, PoolRef list);
+    bool ReadFace(int n, PoolRef list);
     bool ReadTex();
     bool ReadTexture(bool embedded);
     bool ReadRotor(std::string_view token);
@@ -486,15 +486,14 @@ bool ModReader::ReadGroup(std::string_view t) {
     int n = Int(SEP_A);
     if (n < MIN_POLYECKEN || n > MAX_POLYECKEN || err_) return false;
     if (!GroupRoom(n)) return false;
+    // A group that fails takes its point list out of the pool again.
     const int poolBefore = m_.pool.count;
     PoolRef list;
-    if (!PointList(n, list)) {
-        m_.pool.count = poolBefore;
-        return false;
-    }
-    if (t == "Y") return ReadTube(n, list, poolBefore);
-    if (t == "B") return ReadThickFace(n, list, poolBefore);
-    return ReadFace(n, list, poolBefore); // F, FBODEN
+    const bool ok = PointList(n, list) && (t == "Y"   ? ReadTube(n, list)
+                                           : t == "B" ? ReadThickFace(n, list)
+                                                      : ReadFace(n, list)); // F, FBODEN
+    if (!ok) m_.pool.count = poolBefore;
+    return ok;
 }
 
 // REIFEN: a wheel with its block of ten pool entries.
@@ -551,17 +550,13 @@ bool ModReader::ReadCylinder() {
     return true;
 }
 
-// Y: a tube along the point list read; on failure the list leaves the pool again.
-bool ModReader::ReadTube(int n, PoolRef list, int poolBefore) {
-    auto undo = [&] {
-        m_.pool.count = poolBefore;
-        return false;
-    };
+// Y: a tube along the point list read.
+bool ModReader::ReadTube(int n, PoolRef list) {
     float radius = Float(SEP_A);
     int colour = Int(SEP_A), lidA = Int(SEP_A), lidB = Int(SEP_B);
     int mc, m2, m1;
     if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) || !MapColour(lidB, m1, true))
-        return undo();
+        return false;
     ModelGroup& g = NewGroup(GROUP_TUBE);
     g.g.y.points = list;
     g.g.y.count = static_cast<std::uint8_t>(n);
@@ -576,15 +571,11 @@ bool ModReader::ReadTube(int n, PoolRef list, int poolBefore) {
 }
 
 // B: a face with a thickness.
-bool ModReader::ReadThickFace(int n, PoolRef list, int poolBefore) {
-    auto undo = [&] {
-        m_.pool.count = poolBefore;
-        return false;
-    };
+bool ModReader::ReadThickFace(int n, PoolRef list) {
     float thickness = Float(SEP_A);
     int colour = Int(SEP_B);
     int mc;
-    if (!EndOk() || !MapGroupColour(colour, mc)) return undo();
+    if (!EndOk() || !MapGroupColour(colour, mc)) return false;
     ModelGroup& g = NewGroup(GROUP_THICK_FACE);
     g.g.b.corners = list;
     g.g.b.count = static_cast<std::uint8_t>(n);
@@ -597,21 +588,17 @@ bool ModReader::ReadThickFace(int n, PoolRef list, int poolBefore) {
 }
 
 // F, FBODEN: a face, optionally with a second colour and its ratio.
-bool ModReader::ReadFace(int n, PoolRef list, int poolBefore) {
-    auto undo = [&] {
-        m_.pool.count = poolBefore;
-        return false;
-    };
+bool ModReader::ReadFace(int n, PoolRef list) {
     int colour = Int(SEP_A);
     int second = Int(SEP_C);
     int mc, m2 = COLOUR_NONE;
     float ratio = 0.0f;
-    if (err_ || !MapGroupColour(colour, mc)) return undo();
+    if (err_ || !MapGroupColour(colour, mc)) return false;
     if (second != -1) {
         char sep = cur_[-1];
-        if ((sep != ',' && sep != ' ') || !MapColour(second, m2, false)) return undo();
+        if ((sep != ',' && sep != ' ') || !MapColour(second, m2, false)) return false;
         ratio = Float(SEP_B);
-        if (err_ || !(ratio >= 0.0f && ratio <= 1.0f)) return undo();
+        if (err_ || !(ratio >= 0.0f && ratio <= 1.0f)) return false;
     }
     ModelGroup& g = NewGroup(GROUP_FACE);
     g.g.f.corners = list;

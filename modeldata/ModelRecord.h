@@ -71,7 +71,7 @@ struct ModelPoint {
     std::int32_t SpecialFunction;
     std::int32_t reference;
     std::int32_t pickIndex;
-    std::uint8_t spare[8];
+    std::uint8_t spare[8]; // once a build pointer; the record keeps its 80-byte layout
 };
 
 struct FaceData {

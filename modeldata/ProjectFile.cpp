@@ -321,7 +321,6 @@ class ProjectParser {
     ProjectData& d_;
     std::vector<std::string>& tex_;
     int version_ = 100;
-    int colourRecords_ = 0; // version 100 stores 65 colour records whatever the count
     // Stored pool pointers per group: face corners, tu, tv / tube points / wheel block.
     std::vector<std::uint32_t> pointers_;
 };
@@ -519,7 +518,6 @@ bool ProjectParser::ReadViews() {
 bool ProjectParser::ReadCountsAndGroups() {
     std::int32_t points = r_.I32(), groups = r_.I32(), colours = r_.I32();
     m_.modelType = r_.I32();
-    colourRecords_ = version_ == 100 ? 65 : colours;
     if (!Count(points, MAX_MODEL_P, "point count") || !Count(groups, MAX_MODEL_G, "group count") ||
         !Count(colours, version_ == 100 ? 65 : MODEL_MAX_COLOURS, "colour count"))
         return false;
@@ -579,7 +577,9 @@ bool ProjectParser::ReadPoints() {
 }
 
 bool ProjectParser::ReadColours() {
-    for (int i = 0; i < colourRecords_; ++i) {
+    // Version 100 stores 65 colour records whatever the count.
+    const int records = version_ == 100 ? 65 : m_.colourCount;
+    for (int i = 0; i < records; ++i) {
         ModelColour& c = m_.colours[i];
         c.r = r_.U8();
         c.g = r_.U8();

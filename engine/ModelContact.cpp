@@ -116,7 +116,7 @@ bool TakeGearFrame(SimModel& m, int i) {
     if (!ValidPoint(m, p.ref)) return true;
     SimPoint& r = m.points[p.ref];
     p.rest = Pos(p) - Pos(r);
-    r.ref = kRefOwnFrame;
+    r.ref = SIM_REF_OWN_FRAME;
     r.kind = 2;
     if (p.special & 32) r.wheelPoint = i;
     return r.frameSlot != 0 || TakeFrameSlot(m, p.ref);
@@ -587,10 +587,10 @@ void FinishContactEdge(SimModel& m, int e) {
         SimPoint& p = m.points[pi];
         p = SimPoint{};
         p.special = 65536;
-        p.ref = kRefNone;
+        p.ref = SIM_REF_NONE;
         p.kind = 0;
         p.trackedPolygon = -1;
-        p.contactSlot = 255;
+        p.contactSlot = SIM_NO_CONTACT_SLOT;
     }
 }
 

@@ -143,7 +143,7 @@ bool Reader::ReadPoint(const char*& c) {
     v.y = ParseFloat(c, SEP_A, err_);
     v.z = ParseFloat(c, SEP_A, err_);
     int sf = ParseInt(c, SEP_C, err_);
-    int ref = kRefNone;
+    int ref = SIM_REF_NONE;
     SimPoint p;
     p.kind = 2;
     if (sf == -1) {

@@ -36,9 +36,6 @@ constexpr int SIM_MAX_ROUNDING_PAIRS = 15000;
 constexpr int SIM_MAX_CONTACT_EDGES = 400;
 constexpr int SIM_MAX_EDGE_CANDIDATES = 10000;
 
-constexpr int kRefNone = 3001;     // point without reference
-constexpr int kRefOwnFrame = 3000; // point that carries a frame of its own
-
 using FrameRef = platform::RefPtr<CDXFrame>;
 using MeshRef = platform::RefPtr<CDXMesh>;
 
@@ -61,7 +58,7 @@ struct SimPoint {
     int firstLink = -1;    // head of the point's VertexLink chain
     int frameSlot = 0;
     int special = 0;       // SpecialFunction with the simulator's further bits
-    int ref = kRefNone;
+    int ref = SIM_REF_NONE;
     int wheelPoint = 0;
     int contactSlot = 255;
     int kind = 0;          // 2 contact point, 1 positioned only, 0 hidden / rotor geometry

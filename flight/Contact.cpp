@@ -21,7 +21,7 @@ void ClearContactSlots(SimBody& model) {
     for (int i = 0; i < CONTACT_SLOTS; ++i)
         ContactSlots[i] = ContactSlot{};
     for (SimBodyPoint& p : model.points) {
-        p.slot = NO_CONTACT_SLOT;
+        p.slot = SIM_NO_CONTACT_SLOT;
         p.special |= SF_SLOT_MASK;
     }
 }
@@ -170,7 +170,7 @@ void MoveWithGear(SimBody& model, SimBodyPoint& p, std::size_t i, const GearRow 
         }
         p.model = Add(model.points[p.reference].model, S);
         p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : Length(p.model);
-    } else if (!(p.special & SF_GEAR_MASK) && p.reference == REF_OWN_FRAME && (model.marks[i] & MARK_TURNS)) {
+    } else if (!(p.special & SF_GEAR_MASK) && p.reference == SIM_REF_OWN_FRAME && (model.marks[i] & MARK_TURNS)) {
         unsigned char mark = model.marks[i];
         const GearRow& row = rows[mark & MARK_ROW_MASK];
         Vector3 dir = V(row.sy, 0, row.cy), up = V(0, 1, 0);
@@ -245,7 +245,7 @@ void BookContact(SimBody& model, SimBodyPoint& p, std::size_t i, float c, const 
                 s.refresh = 1;
             } else {
                 s.point = -1;
-                p.slot = NO_CONTACT_SLOT;
+                p.slot = SIM_NO_CONTACT_SLOT;
             }
         }
     } else if (rimPoint) {
@@ -306,7 +306,7 @@ bool ValidPoint(const SimBody& m, int i) {
 
 void FreeSlot(SimBodyPoint& p, ContactSlot* slots) {
     if (HasContactSlot(p) && p.slot < CONTACT_SLOTS) slots[p.slot].point = -1;
-    p.slot = NO_CONTACT_SLOT;
+    p.slot = SIM_NO_CONTACT_SLOT;
 }
 
 // An edge point stands where the model edge touches: its model position follows the contact.
@@ -562,7 +562,7 @@ LegStiffness StiffnessOf(int gear, const ContactParams& P) {
 // A hard impact pushes a free point inwards once and stops the engines.
 void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, const Vector3& n,
                   const ContactInputs& in) {
-    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= REF_OWN_FRAME ||
+    if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= SIM_REF_OWN_FRAME ||
         (pt.special & SF_EDGE_POINT))
         return;
     model.partBroken = 1;
@@ -570,7 +570,7 @@ void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, con
     float jl = Length(J);
     if (jl > 0.1f) J = Scale(0.1f / jl, J);
     pt.model = Add(pt.model, J);
-    pt.reference = REF_DENTED;
+    pt.reference = SIM_REF_DENTED;
     for (SimBodyRotor& rr : model.rotors)
         if (rr.engine) rr.engineRunning = 0;
 }

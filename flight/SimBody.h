@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/SimVec.h"
+#include "modeldata/ModelLimits.h"
 
 // Special-function bits of a point as the simulator uses them.
 enum : int {
@@ -19,14 +20,6 @@ enum : int {
     SF_SLOT_MASK = 31,
 };
 
-// A point's reference beyond the point indices.
-constexpr int REF_DENTED = 2999;    // a free point a hard impact pushed in (once)
-constexpr int REF_OWN_FRAME = 3000; // a point that carries a frame of its own (a gear leg's pivot)
-constexpr int REF_NONE = 3001;      // no reference point
-
-// A point's contact slot: 0 to 254 a slot of the contact table, 255 none.
-constexpr int NO_CONTACT_SLOT = 255;
-
 // Main gear: the lowest point of a main leg or a component hanging on it.
 inline bool IsMainGear(int gearBits) {
     return gearBits == SF_GEAR_MAIN || gearBits == SF_GEAR_COMPONENT;
@@ -38,8 +31,8 @@ struct SimBodyPoint {
     Vector3 sweepStart{0, 0, 0};
     Vector3 rest{0, 0, 0}; // offset from the reference point (gear points)
     int special = 31;      // special function; low five bits hold the slot reference (31 = none)
-    int reference = REF_NONE;   // reference point; 0..3 = rotor slot of a rotor rim point
-    int slot = NO_CONTACT_SLOT; // contact slot
+    int reference = SIM_REF_NONE;   // reference point; 0..3 = rotor slot of a rotor rim point
+    int slot = SIM_NO_CONTACT_SLOT; // contact slot
     int kind = 2;          // 0 no contact point, 1 positioned only, 2 contact point
     int frameSlot = 0;     // the drawn model's frame the point moves with (0 = the model's own)
     int wheelPoint = -1;   // a gear component's lowest leg point, which takes its contacts
@@ -53,7 +46,7 @@ struct SimBodyPoint {
 };
 
 inline bool HasContactSlot(const SimBodyPoint& p) {
-    return p.slot < NO_CONTACT_SLOT;
+    return p.slot < SIM_NO_CONTACT_SLOT;
 }
 
 // A contact edge between two contact points (the silhouette the model touches scenery edges with): its

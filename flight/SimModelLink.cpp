@@ -184,11 +184,11 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
             m.frames[s.frameSlot]->SetOrientation(m.frames[0], -s.frameDir.x, s.frameDir.y, s.frameDir.z,
                                                   -s.frameUp.x, s.frameUp.y, s.frameUp.z);
         // A point dented by a hard impact takes its vertices along (once: it is then marked dented).
-        if (s.reference != REF_DENTED || d.ref == REF_DENTED) continue;
+        if (s.reference != SIM_REF_DENTED || d.ref == SIM_REF_DENTED) continue;
         d.x = s.model.x;
         d.y = s.model.y;
         d.z = s.model.z;
-        d.ref = REF_DENTED;
+        d.ref = SIM_REF_DENTED;
         UpdatePointRadius(m, i);
         SetPointPosition(i, m);
     }
@@ -197,7 +197,7 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
         for (int i = 0; i < count; ++i) {
             const SimBodyPoint& s = b.points[i];
             SimPoint& d = m.points[i];
-            if (s.reference == REF_DENTED || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z))
+            if (s.reference == SIM_REF_DENTED || (s.model.x == d.x && s.model.y == d.y && s.model.z == d.z))
                 continue;
             d.x = s.model.x;
             d.y = s.model.y;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kGearBits = 96, kRudderBits = 0x0F00, kRotorBits = 0xF000;
-constexpr int kRefOwnFrame = 3000, kRefNone = 3001;
 
 // A number as the file writes it and the simulator reads it back.
 float AsRead(const char* format, double value) {
@@ -42,14 +41,14 @@ std::vector<int> PointFrames(const ModelRecord& m, std::vector<int> special, std
     for (int i = 0; i < n; ++i) {
         const int sf = special[i], r = ref[i];
         if (!(sf & (kGearBits | kRudderBits | kRotorBits)) || !valid(r)) continue;
-        if (sf & kGearBits) ref[r] = kRefOwnFrame;
+        if (sf & kGearBits) ref[r] = SIM_REF_OWN_FRAME;
         key[r] = r + 1;
     }
     for (int i = 0; i < n; ++i)
         if ((special[i] & (kGearBits | kRudderBits | kRotorBits)) && valid(ref[i])) key[i] = key[ref[i]];
     std::vector<int> frame(m.pointCount, -1);
     for (int i = 0; i < m.pointCount; ++i)
-        if (ref[i] > 0 && ref[i] < kRefOwnFrame && ref[i] < n) frame[i] = key[ref[i]];
+        if (ref[i] > 0 && ref[i] < SIM_REF_OWN_FRAME && ref[i] < n) frame[i] = key[ref[i]];
     return frame;
 }
 
@@ -60,7 +59,7 @@ void AddExportedPoints(const ModelRecord& m, SimMeshInput& in) {
         int sf = m.points[i].SpecialFunction;
         if (sf & kRotorBits) sf = ((sf >> 12) & 3) * 4096 + (sf & 0xC000);
         special.push_back(sf);
-        ref.push_back(sf != 0 ? m.points[i].reference : kRefNone);
+        ref.push_back(sf != 0 ? m.points[i].reference : SIM_REF_NONE);
     }
     for (int g = 0; g < m.groupCount; ++g) {
         const ModelGroup& gr = m.groups[g];
@@ -70,7 +69,7 @@ void AddExportedPoints(const ModelRecord& m, SimMeshInput& in) {
         special[centre] = m.points[centre].SpecialFunction & kGearBits;
         for (int k = 0; k < 6; ++k) {
             special.push_back(special[centre] ? 64 : 0);
-            ref.push_back(special[centre] ? ref[centre] : kRefNone);
+            ref.push_back(special[centre] ? ref[centre] : SIM_REF_NONE);
         }
     }
     const std::vector<int> frame = PointFrames(m, special, ref);

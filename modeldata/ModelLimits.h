@@ -26,3 +26,10 @@ inline constexpr int MODEL_ROTORS = 4;
 inline constexpr int MODEL_RUDDERS = 16;
 inline constexpr int MODEL_GEARS = 3;
 inline constexpr int MODEL_MAX_OBJECTS = 200;
+
+// A simulator point's reference beyond the point indices (the editor's record has its own).
+inline constexpr int SIM_REF_DENTED = 2999;    // a free point a hard impact pushed in (once)
+inline constexpr int SIM_REF_OWN_FRAME = 3000; // a point that carries a frame of its own (a gear leg's pivot)
+inline constexpr int SIM_REF_NONE = 3001;      // no reference point
+// A simulator point's contact slot: 0 to 254 a slot of the contact table, 255 none.
+inline constexpr int SIM_NO_CONTACT_SLOT = 255;

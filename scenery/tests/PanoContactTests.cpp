@@ -28,7 +28,7 @@ struct GroundFixture {
     ~GroundFixture() { ActivePanoramaGround = nullptr; }
 };
 
-SimBodyPoint Point(float x, float y, float z, int special = 31, int reference = 3001) {
+SimBodyPoint Point(float x, float y, float z, int special = 31, int reference = SIM_REF_NONE) {
     SimBodyPoint p;
     p.model = Vector3{x, y, z};
     p.special = special | SF_SLOT_MASK;
@@ -161,7 +161,7 @@ SimBody Bar() {
 }
 int EdgeSlot(const SimBody& b) {
     for (int k = 2; k < 6; ++k)
-        if (b.points[k].slot <= 254) return b.points[k].slot;
+        if (HasContactSlot(b.points[k])) return b.points[k].slot;
     return -1;
 }
 } // namespace
@@ -268,7 +268,7 @@ TEST(PanoWheels, TheTyreTouchesWithItsLeaningEllipse) {
         Pass(b, {0, 0.3f, 0});
         Pass(b, {0, c.centreHeight, 0});
         if (!c.touches) {
-            EXPECT_EQ(b.points[0].slot, 255) << c.what;
+            EXPECT_EQ(b.points[0].slot, SIM_NO_CONTACT_SLOT) << c.what;
             continue;
         }
         ASSERT_LE(b.points[0].slot, 254) << c.what;
@@ -325,7 +325,7 @@ TEST(PanoEdges, NormalsBlendWithTheNeighbourNearTheEnds) {
         Pass(b, {c.cornerX, 0.98f, 5.5f}, true);
         int slot = -1;
         for (int k = 0; k < 4; ++k)
-            if (b.points[b.contactEdges[0].edgePoints[k]].slot <= 254)
+            if (HasContactSlot(b.points[b.contactEdges[0].edgePoints[k]]))
                 slot = b.points[b.contactEdges[0].edgePoints[k]].slot;
         ASSERT_GE(slot, 0) << c.what << ": edge 0 is held by the rim";
         const Vector3 expected = Normalize(Add(n0, Scale(c.weight, n1)));

@@ -321,7 +321,7 @@ TEST(PanoFlight, AModelSetOnTheBenchRestsOnItsRims) {
             for (int k = 0; k < 4; ++k) {
                 SimBodyPoint p;
                 p.special = SF_EDGE_POINT | SF_SLOT_MASK;
-                p.reference = 3001;
+                p.reference = SIM_REF_NONE;
                 p.kind = 0;
                 e.edgePoints[k] = static_cast<int>(b.points.size());
                 b.points.push_back(p);

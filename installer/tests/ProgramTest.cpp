@@ -197,20 +197,7 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
             if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
         };
         // The topmost window with the caption: the dialog on show, above one that is closing.
-        auto topmost = [&] {
-            Window root, parent, *children = nullptr, found = 0;
-            unsigned n = 0;
-            if (XQueryTree(run.Dpy(), DefaultRootWindow(run.Dpy()), &root, &parent, &children, &n)) {
-                for (unsigned i = 0; i < n; ++i) {
-                    XWindowAttributes a;
-                    if (XGetWindowAttributes(run.Dpy(), children[i], &a) && a.map_state == IsViewable &&
-                        WindowName(run.Dpy(), children[i]) == c.caption)
-                        found = children[i];
-                }
-            }
-            if (children) XFree(children);
-            return found;
-        };
+        auto topmost = [&] { return FindTopmostWindow(run.Dpy(), std::string(c.caption) + "$"); };
         auto keep = [&](Window w, const std::string& what) {
             if (std::getenv("TALVER_TEST_PICTURES"))
                 SavePicture(Grab(run.Dpy(), w), std::string("installer-") + c.name + "-" + what + ".png");

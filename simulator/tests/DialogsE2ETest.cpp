@@ -166,12 +166,7 @@ class SimulatorDialogs : public ::testing::Test {
         }
     }
     // The topmost viewable window named exactly `name` (a message above the dialog it belongs to).
-    Window Topmost(const std::string& name) const {
-        Window found = 0;
-        for (const auto& [w, n] : Windows())
-            if (n == name) found = w;
-        return found;
-    }
+    Window Topmost(const std::string& name) const { return FindTopmostWindow(display_, name + "$"); }
     Window WaitWindow(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         for (;;) {

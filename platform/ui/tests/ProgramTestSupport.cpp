@@ -107,14 +107,17 @@ std::string WindowName(Display* d, Window w) {
     return name;
 }
 
-Window FindWindow(Display* d, const std::string& prefix) {
+namespace {
+// The viewable top-level window whose name starts with `prefix` (a trailing '$': is exactly it),
+// the lowest in the stacking order or the topmost.
+Window FindNamedWindow(Display* d, const std::string& prefix, bool topmost) {
     const bool exact = !prefix.empty() && prefix.back() == '$';
     const std::string name = exact ? prefix.substr(0, prefix.size() - 1) : prefix;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
+    for (unsigned i = 0; i < n && (topmost || !found); ++i) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
             (exact ? WindowName(d, children[i]) == name : WindowName(d, children[i]).rfind(name, 0) == 0))
@@ -122,6 +125,15 @@ Window FindWindow(Display* d, const std::string& prefix) {
     }
     if (children) XFree(children);
     return found;
+}
+} // namespace
+
+Window FindWindow(Display* d, const std::string& prefix) {
+    return FindNamedWindow(d, prefix, false);
+}
+
+Window FindTopmostWindow(Display* d, const std::string& prefix) {
+    return FindNamedWindow(d, prefix, true);
 }
 
 QImage Grab(Display* d, Window w) {

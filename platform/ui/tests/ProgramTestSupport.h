@@ -44,6 +44,8 @@ std::string WindowName(Display* d, Window w);
 // The viewable top-level window whose caption begins with `prefix` ("Caption$": is exactly that);
 // 0 when there is none.
 Window FindWindow(Display* d, const std::string& prefix);
+// The same, the topmost of several (a dialog on show above one that is closing).
+Window FindTopmostWindow(Display* d, const std::string& prefix);
 QImage Grab(Display* d, Window w);
 // Keeps a picture for review in $TALVER_TEST_PICTURES (else the current folder) under `name`.
 void SavePicture(const QImage& picture, const std::string& name);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
@@ -15,18 +16,14 @@
 #include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/tests/PanoFixture.h"
+#include "scenery/tests/ShippedSites.h"
 
 using namespace simv;
 
 namespace {
-// The shipped sites: where each panorama was taken, in the 3D world's axes (x the engine's negated).
-// Places of the airfield below are given in those axes too; in a panorama they lie relative to its site.
-struct Site {
-    const char* name;
-    Vector3 at;
-};
-constexpr Site kFlugplatz{"Modellflugplatz", {0, 0, 0}};
-constexpr Site kHelipad{"Am Helipad", {12, 0, -26.5f}};
+// Places of the airfield below are given in the 3D world's axes, as the sites are; in a panorama they
+// lie relative to its site.
+using Site = ShippedSite;
 // The airfield (as the panoramas' generator builds it).
 constexpr Vector3 kHelipadH{7, 0, -33};        // the helipad's H
 constexpr Vector3 kRunwaySouthEnd{-3, 0, -38}; // the asphalt runway's start from the south
@@ -47,7 +44,8 @@ const std::filesystem::path& ShippedFolder() {
         std::filesystem::path path;
         Folder() {
             std::string tmpl = (std::filesystem::temp_directory_path() / "talver-pano-XXXXXX").string();
-            path = ::mkdtemp(tmpl.data());
+            if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder for the panoramas");
+            path = tmpl;
             std::filesystem::create_directories(path / "UMWELT/Wlp");
             for (const Site& site : {kFlugplatz, kHelipad})
                 std::filesystem::copy(std::filesystem::path(TALVER_BUILT_DATA) / "UMWELT/Wlp" / site.name,
@@ -64,6 +62,7 @@ const std::filesystem::path& ShippedFolder() {
 // A shipped panorama loaded headless, in the shipped folder as the working folder.
 struct ShippedPanorama {
     std::filesystem::path old = std::filesystem::current_path();
+    int oldResolution = Panoaufloesung;
     explicit ShippedPanorama(const Site& site) {
         std::filesystem::current_path(ShippedFolder());
         Panoaufloesung = 8;
@@ -72,6 +71,7 @@ struct ShippedPanorama {
     }
     ~ShippedPanorama() {
         PanoramaBranch().Release();
+        Panoaufloesung = oldResolution;
         std::error_code ec;
         std::filesystem::current_path(old, ec);
     }

@@ -1,7 +1,7 @@
 // The panorama drawn on a GL device (EGL surfaceless): the dome with one colour per tile probed at known
 // azimuths, an occluder that hides the model behind it, and the shipped panorama with the helicopter in
 // front of the pilot, kept as a picture for review.
-#include "GLPictureFixture.h"
+#include "PanoPictureFixture.h"
 
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
@@ -32,22 +32,12 @@ Image Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return im;
 }
 
-class PanoPicture : public GLPictureFixture {
+class PanoPicture : public PanoPictureFixture {
   protected:
     explicit PanoPicture(UINT width = 640, UINT height = 400, D3DFORMAT depth = D3DFMT_D24S8)
-        : GLPictureFixture(width, height, depth) {}
+        : PanoPictureFixture(width, height, depth) {}
     // The model in front of the post shows, behind it the post covers it, without the occluder it shows.
     void PostHidesTheModelBehindIt(bool stencil);
-    void SetUp() override {
-        GLPictureFixture::SetUp();
-        InstallPanoramaScenery(nullptr);
-    }
-    void TearDown() override {
-        ActivePanoPass = nullptr;
-        GLPictureFixture::TearDown();
-        SetPanoramaScenery(nullptr);
-        PanoramaMode = 0;
-    }
 
     // Camera at the panorama's centre looking along an engine-axis direction.
     void Look(const Vector3& eye, const Vector3& d, float fov = 1.0f) {

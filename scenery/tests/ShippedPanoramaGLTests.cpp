@@ -2,13 +2,14 @@
 // photographed tree is hidden by it and one in front is not; the obstacle overlay fades in with the depth
 // behind the fence; the model's shadow on the ground has a soft, graded edge; and each panorama looks like
 // the 3D world it was photographed in, seen from the same place (both kept as pictures for review).
-#include "GLPictureFixture.h"
+#include "PanoPictureFixture.h"
 
 #include "engine/DXShadow.h"
 #include "flight/ParamTable.h"
 #include "platform/base/Rand.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/Trees.h"
+#include "scenery/tests/ShippedSites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,29 +18,14 @@ using namespace platform;
 
 namespace {
 
-// The shipped sites and what stands there, in the 3D world's axes (x the engine's negated).
-struct Site {
-    const char* name;
-    Vector3 at;
-};
-constexpr Site kFlugplatz{"Modellflugplatz", {0, 0, 0}};
-constexpr Site kHelipad{"Am Helipad", {12, 0, -26.5f}};
+// What stands at the shipped sites, in the 3D world's axes (x the engine's negated).
+using Site = ShippedSite;
 constexpr Vector3 kTreeByTheHut{-18.5f, 5.5f, 31.5f}; // the crown of the big tree behind the hut
 constexpr Vector3 kFenceGap{-8, 0.7f, 1.25f};         // between the fence's rails, in front of the pilot
 
-class ShippedPanoramaView : public GLPictureFixture {
+class ShippedPanoramaView : public PanoPictureFixture {
   protected:
-    ShippedPanoramaView() : GLPictureFixture(960, 540) {}
-    void SetUp() override {
-        GLPictureFixture::SetUp();
-        InstallPanoramaScenery(nullptr);
-    }
-    void TearDown() override {
-        ActivePanoPass = nullptr;
-        GLPictureFixture::TearDown();
-        SetPanoramaScenery(nullptr);
-        PanoramaMode = 0;
-    }
+    ShippedPanoramaView() : PanoPictureFixture(960, 540) {}
     void Open(const Site& site) {
         Pano = std::string("UMWELT\\Wlp\\") + site.name + "\\" + site.name + ".wlp";
         PanoramaMode = 1;

@@ -268,7 +268,7 @@ struct SimCounts {
 
 SimCounts ReadWithTheSimulator(const fs::path& file) {
     SimCounts out;
-    platform::DeviceBase* device = platform::CreateNullDevice(320, 240);
+    const auto device = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
     Renderer.SetDevice(device);
     device->GetDeviceCaps(&Renderer.caps);
     DefaultModelParamSource params;
@@ -282,7 +282,6 @@ SimCounts ReadWithTheSimulator(const fs::path& file) {
     LoadedModelPath.clear();
     SetModelParamSource(nullptr);
     Renderer.SetDevice(nullptr);
-    device->Release();
     return out;
 }
 

@@ -165,8 +165,8 @@ TEST_F(View3DRenderTest, GuidePlaneOverTheSelectedPoint) {
     platform::Image img;
     img.width = img.height = 2;
     img.bgra = {0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255};
-    auto* bitmap = new RmTexture(img);
-    model.bitmapTexture = bitmap;
+    auto bitmap = platform::RefPtr<RmTexture>::Adopt(new RmTexture(img));
+    model.bitmapTexture = bitmap.Get();
     view->regionTexCoord = [](int, float u, float v, float& tu, float& tv) {
         tu = u;
         tv = v;
@@ -183,6 +183,6 @@ TEST_F(View3DRenderTest, GuidePlaneOverTheSelectedPoint) {
     SetViewsHooks(nullptr);
     view->regionTexCoord = nullptr;
     view->RenderScene(); // the plane lets go of the bitmap before it goes
-    bitmap->Release();
+    bitmap.Reset();
     model.bitmapTexture = nullptr;
 }

@@ -33,8 +33,8 @@ class ModelDrawTest : public ::testing::Test {
         fs::create_directories(dir_ / "HELI");
         fs::current_path(dir_);
         std::string error;
-        d3d_ = CreateGLDirect3D(&error);
-        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error; // CI has Mesa: never skip
+        d3d_ = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
+        ASSERT_NE(d3d_.Get(), nullptr) << "no OpenGL 3.3 context: " << error; // CI has Mesa: never skip
         D3DPRESENT_PARAMETERS pp;
         pp.BackBufferWidth = kW;
         pp.BackBufferHeight = kH;
@@ -42,7 +42,7 @@ class ModelDrawTest : public ::testing::Test {
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &dev_), D3D_OK);
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, dev_.Put()), D3D_OK);
         Renderer.SetDevice(dev_);
         RenderViewRect = {0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
         params_.params.size = 1.0f;
@@ -62,14 +62,14 @@ class ModelDrawTest : public ::testing::Test {
         DestroyModelRecords();
         SetModelParamSource(nullptr);
         Renderer.SetDevice(nullptr);
-        SafeRelease(dev_);
-        SafeRelease(d3d_);
+        dev_.Reset();
+        d3d_.Reset();
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
     Px At(int x, int y) {
-        Surface* bb = nullptr;
-        dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        RefPtr<Surface> bb;
+        dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put());
         D3DLOCKED_RECT lr{};
         Px p{};
         if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
@@ -77,7 +77,6 @@ class ModelDrawTest : public ::testing::Test {
             p = {row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]};
             bb->UnlockRect();
         }
-        SafeRelease(bb);
         return p;
     }
 
@@ -85,8 +84,8 @@ class ModelDrawTest : public ::testing::Test {
     void KeepPicture(const char* name) {
         const char* folder = std::getenv("TALVER_TEST_PICTURES");
         if (!folder || !*folder) return;
-        Surface* bb = nullptr;
-        dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        RefPtr<Surface> bb;
+        dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put());
         D3DLOCKED_RECT lr{};
         Image im;
         im.width = kW, im.height = kH;
@@ -96,7 +95,6 @@ class ModelDrawTest : public ::testing::Test {
                 std::memcpy(&im.bgra[y * kW * 4], static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
             bb->UnlockRect();
         }
-        SafeRelease(bb);
         fs::create_directories(folder);
         std::vector<std::uint8_t> png;
         if (EncodePng(im, png)) std::ofstream(fs::path(folder) / name, std::ios::binary).write(
@@ -104,8 +102,8 @@ class ModelDrawTest : public ::testing::Test {
     }
 
     fs::path old_, dir_;
-    Direct3D* d3d_ = nullptr;
-    Device* dev_ = nullptr;
+    RefPtr<Direct3D> d3d_;
+    RefPtr<Device> dev_;
     DefaultModelParamSource params_;
 };
 

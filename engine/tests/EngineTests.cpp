@@ -14,7 +14,7 @@ using namespace platform;
 namespace {
 
 struct NullDeviceScope {
-    DeviceBase* device = CreateNullDevice(640, 480);
+    RefPtr<DeviceBase> device = RefPtr<DeviceBase>::Adopt(CreateNullDevice(640, 480));
     NullDeviceScope() {
         Renderer.SetDevice(device);
         D3DCAPS8 caps;
@@ -23,7 +23,6 @@ struct NullDeviceScope {
     }
     ~NullDeviceScope() {
         Renderer.SetDevice(nullptr);
-        device->Release();
     }
 };
 

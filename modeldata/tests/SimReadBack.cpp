@@ -15,7 +15,7 @@
 
 SimReadBack::SimReadBack(std::filesystem::path dir) : dir_(std::move(dir)) {
     std::filesystem::create_directories(dir_ / "FLUGZEUG");
-    device_ = platform::CreateNullDevice(320, 240);
+    device_ = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
     Renderer.SetDevice(device_);
     device_->GetDeviceCaps(&Renderer.caps);
     params_.params = ModelBuildParams{};
@@ -28,7 +28,6 @@ SimReadBack::~SimReadBack() {
     LoadedModelPath.clear();
     SetModelParamSource(nullptr);
     Renderer.SetDevice(nullptr);
-    device_->Release();
 }
 
 int SimReadBack::ExportAndRead() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/ModelParams.h"
+#include "platform/base/RefPtr.h"
 
 namespace platform {
 class DeviceBase;
@@ -24,6 +25,6 @@ class SimReadBack {
 
   private:
     std::filesystem::path dir_;
-    platform::DeviceBase* device_ = nullptr;
+    platform::RefPtr<platform::DeviceBase> device_;
     DefaultModelParamSource params_;
 };

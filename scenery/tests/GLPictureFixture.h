@@ -28,8 +28,8 @@ class GLPictureFixture : public WorldFixture {
     void SetUp() override {
         using namespace platform;
         std::string error;
-        d3d_ = CreateGLDirect3D(&error);
-        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error;
+        d3d_ = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
+        ASSERT_NE(d3d_.Get(), nullptr) << "no OpenGL 3.3 context: " << error;
         D3DPRESENT_PARAMETERS pp;
         pp.BackBufferWidth = kW;
         pp.BackBufferHeight = kH;
@@ -37,7 +37,7 @@ class GLPictureFixture : public WorldFixture {
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = depthFormat_;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device_), D3D_OK);
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, device_.Put()), D3D_OK);
         WorldFixture::SetUp();
         RenderViewRect = {
             0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
@@ -50,7 +50,7 @@ class GLPictureFixture : public WorldFixture {
     void TearDown() override {
         DeviceReady = 0;
         WorldFixture::TearDown();
-        platform::SafeRelease(d3d_);
+        d3d_.Reset();
     }
 
     // The helicopter at (x, z), its skids `height` above the ground, turned to show its side.
@@ -70,8 +70,8 @@ class GLPictureFixture : public WorldFixture {
     std::vector<std::uint8_t> Frame() {
         using namespace platform;
         EXPECT_EQ(0, Renderer.RenderFrame(0));
-        Surface* bb = nullptr;
-        device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        RefPtr<Surface> bb;
+        device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put());
         D3DLOCKED_RECT lr{};
         std::vector<std::uint8_t> px(static_cast<std::size_t>(kW) * kH * 4);
         if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
@@ -80,7 +80,6 @@ class GLPictureFixture : public WorldFixture {
                             static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
             bb->UnlockRect();
         }
-        SafeRelease(bb);
         return px;
     }
     Px At(const std::vector<std::uint8_t>& f, int x, int y) const {
@@ -130,6 +129,6 @@ class GLPictureFixture : public WorldFixture {
 
     const platform::UINT kW, kH;
     const platform::D3DFORMAT depthFormat_;
-    platform::Direct3D* d3d_ = nullptr;
+    platform::RefPtr<platform::Direct3D> d3d_;
     TableModelParamSource tableParams_;
 };

@@ -76,7 +76,7 @@ class WorldFixture : public ::testing::Test {
         params_.params.size = 1.35f;
         params_.params.cgY = 0.25f;
         SetModelParamSource(&params_);
-        if (!device_) device_ = platform::CreateNullDevice(320, 240);
+        if (!device_) device_ = platform::RefPtr<platform::Device>::Adopt(platform::CreateNullDevice(320, 240));
         Renderer.SetDevice(device_);
         device_->GetDeviceCaps(&Renderer.caps);
         SetSceneryHost(&host_);
@@ -89,15 +89,14 @@ class WorldFixture : public ::testing::Test {
         SetSceneryHost(nullptr);
         SetModelParamSource(nullptr);
         Renderer.SetDevice(nullptr);
-        if (device_) device_->Release();
-        device_ = nullptr;
+        device_.Reset();
         std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(work_, ec);
     }
 
     std::filesystem::path old_, work_;
-    platform::Device* device_ = nullptr;
+    platform::RefPtr<platform::Device> device_;
     DefaultModelParamSource params_;
     RecordingHost host_;
 };

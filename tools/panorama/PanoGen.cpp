@@ -64,12 +64,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talver_panorama: %s\n", error.c_str());
         return 1;
     }
-    const fs::path old = fs::current_path();
+    // Back to the old folder and the work folder gone, on every way out.
+    struct WorkFolder {
+        fs::path old, work;
+        ~WorkFolder() {
+            std::error_code ec;
+            fs::current_path(old, ec);
+            fs::remove_all(work, ec);
+        }
+    } workFolder{fs::current_path(), work};
     fs::current_path(work);
 
     // The device: a square back buffer as large as a cube face.
     using namespace platform;
-    Direct3D* d3d = CreateGLDirect3D(&error);
+    const auto d3d = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
     if (!d3d) {
         std::fprintf(stderr, "talver_panorama: no OpenGL device: %s\n", error.c_str());
         return 1;
@@ -80,8 +88,8 @@ int main(int argc, char** argv) {
     pp.Windowed = TRUE;
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    Device* device = nullptr;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device))) {
+    RefPtr<Device> device;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, device.Put()))) {
         std::fprintf(stderr, "talver_panorama: no %d x %d device\n", kCubeFaceSize, kCubeFaceSize);
         return 1;
     }
@@ -117,11 +125,6 @@ int main(int argc, char** argv) {
     w.sceneryRoot = nullptr;
     DestroyModelRecords();
     Renderer.SetDevice(nullptr);
-    SafeRelease(device);
-    SafeRelease(d3d);
-    fs::current_path(old);
-    std::error_code ec;
-    fs::remove_all(work, ec);
     std::printf("talver_panorama: set up in %.1f s, all done in %.1f s (%d threads)\n", built, Seconds(start),
                 threads);
     return result;

@@ -25,13 +25,10 @@ bool RenderCube(platform::Device* device, int size, V3 eye, std::array<CubeFace,
                                       static_cast<float>(up[f].y), static_cast<float>(up[f].z));
         Renderer.SetFov(1.5707963f);
         if (FAILED(Renderer.RenderFrame(0))) return false;
-        Surface* bb = nullptr;
-        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        RefPtr<Surface> bb;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put());
         D3DLOCKED_RECT lr{};
-        if (!bb || FAILED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            SafeRelease(bb);
-            return false;
-        }
+        if (!bb || FAILED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) return false;
         face.rgb.resize(static_cast<std::size_t>(size) * size * 3);
         for (int y = 0; y < size; ++y) {
             const std::uint8_t* src =
@@ -41,7 +38,6 @@ bool RenderCube(platform::Device* device, int size, V3 eye, std::array<CubeFace,
                 dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
         }
         bb->UnlockRect();
-        SafeRelease(bb);
     }
     return true;
 }

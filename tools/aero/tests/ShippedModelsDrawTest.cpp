@@ -48,8 +48,8 @@ class ShippedModelsDraw : public ::testing::Test {
             fs::copy(fs::path(TALVER_BUILT_DATA) / folder, dir_ / folder, fs::copy_options::recursive);
         fs::current_path(dir_);
         std::string error;
-        d3d_ = CreateGLDirect3D(&error);
-        ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context: " << error;
+        d3d_ = RefPtr<Direct3D>::Adopt(CreateGLDirect3D(&error));
+        ASSERT_NE(d3d_.Get(), nullptr) << "no OpenGL 3.3 context: " << error;
         D3DPRESENT_PARAMETERS pp;
         pp.BackBufferWidth = kW;
         pp.BackBufferHeight = kH;
@@ -57,7 +57,7 @@ class ShippedModelsDraw : public ::testing::Test {
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &dev_), D3D_OK);
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, dev_.Put()), D3D_OK);
         Renderer.SetDevice(dev_);
         RenderViewRect = {
             0, 0, static_cast<int>(kW), static_cast<int>(kH), static_cast<int>(kW), static_cast<int>(kH)};
@@ -74,8 +74,8 @@ class ShippedModelsDraw : public ::testing::Test {
         DestroyModelRecords();
         SetModelParamSource(nullptr);
         Renderer.SetDevice(nullptr);
-        SafeRelease(dev_);
-        SafeRelease(d3d_);
+        dev_.Reset();
+        d3d_.Reset();
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
@@ -98,8 +98,8 @@ class ShippedModelsDraw : public ::testing::Test {
         EXPECT_EQ(Renderer.RenderFrame(0), 0);
         dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
         std::vector<std::uint8_t> px(kW * kH * 4);
-        Surface* bb = nullptr;
-        dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        RefPtr<Surface> bb;
+        dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, bb.Put());
         D3DLOCKED_RECT lr{};
         if (bb && SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
             for (UINT y = 0; y < kH; ++y)
@@ -107,7 +107,6 @@ class ShippedModelsDraw : public ::testing::Test {
                             kW * 4);
             bb->UnlockRect();
         }
-        SafeRelease(bb);
         return px;
     }
     static bool Covered(const std::vector<std::uint8_t>& px, std::size_t i) {
@@ -137,8 +136,8 @@ class ShippedModelsDraw : public ::testing::Test {
     }
 
     fs::path old_, dir_;
-    Direct3D* d3d_ = nullptr;
-    Device* dev_ = nullptr;
+    RefPtr<Direct3D> d3d_;
+    RefPtr<Device> dev_;
     DefaultModelParamSource params_;
 };
 

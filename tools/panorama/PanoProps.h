@@ -69,7 +69,7 @@ struct Prop {
 };
 
 // A group of props that the photo shows as one foreground object: one overlay region, one occluder of the
-// scenery. `solidTop` marks faces a model can land on; `edges` are rims a model can rest on or strike.
+// scenery.
 struct PropGroup {
     std::string name;
     std::vector<Prop> props;

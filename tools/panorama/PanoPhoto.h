@@ -10,6 +10,7 @@
 
 #include "PanoProps.h"
 #include "platform/image/Image.h"
+#include "scenery/PanoFile.h"
 
 namespace platform {
 class Device;
@@ -31,7 +32,7 @@ bool RenderCube(platform::Device* device, int size, V3 eyeEngine, std::array<Cub
 // The photo's geometry: heading offset (degrees) and field of view down from the zenith (degrees).
 struct PhotoLayout {
     double headingDeg = 0, fovDeg = 135;
-    int width = 8160, height = 3060;
+    int width = kPanoImageWidth, height = kPanoImageHeight;
 };
 
 // The world-axis direction (x the engine's negated) of a continuous photo position (column, row; pixel

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -97,8 +98,19 @@ void CModData::ShowRestored() {
         restore_->hide();
         tabs_->setVisible(tabs_->count() > 0);
         summary_->show();
-        // Restoring opens the sheet with its top-left corner where the minimised one was.
-        setGeometry(QRect(geometry().topLeft(), restored_.size()));
+        // Restoring opens the sheet with its top-left corner where the minimised one was, moved back
+        // onto the screen where it would reach past an edge (it is docked at the view's right edge).
+        QRect r(geometry().topLeft(), restored_.size());
+        if (const QScreen* s = screen()) {
+            const QRect area = s->availableGeometry(), frame = frameGeometry(), client = geometry();
+            const QMargins border(client.left() - frame.left(), client.top() - frame.top(),
+                                  frame.right() - client.right(), frame.bottom() - client.bottom());
+            const QRect outer = r.marginsAdded(border);
+            const int dx = std::max(area.left() - outer.left(), std::min(0, area.right() - outer.right()));
+            const int dy = std::max(area.top() - outer.top(), std::min(0, area.bottom() - outer.bottom()));
+            r.translate(dx, dy);
+        }
+        setGeometry(r);
     }
     if (isHidden()) show();
     raise();

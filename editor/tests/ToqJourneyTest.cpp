@@ -684,6 +684,18 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
     if (XGetWindowAttributes(desk.Dpy(), sheet, &sheetNow) && sheetNow.height < 100)
         desk.Click(sheet, QPoint(sheetNow.width / 2, sheetNow.height / 2));
     Sleep(800);
+    // The restored sheet opens where it was docked, but whole on the screen.
+    XWindowAttributes restored;
+    int sheetX = 0, sheetY = 0;
+    Window child;
+    ASSERT_TRUE(XGetWindowAttributes(desk.Dpy(), sheet, &restored));
+    XTranslateCoordinates(desk.Dpy(), sheet, DefaultRootWindow(desk.Dpy()), 0, 0, &sheetX, &sheetY, &child);
+    EXPECT_GT(restored.height, 100) << "the click did not restore the sheet";
+    EXPECT_GE(sheetX, 0);
+    EXPECT_LE(sheetX + restored.width, DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy())))
+        << "the restored sheet reaches past the screen's right edge";
+    EXPECT_LE(sheetY + restored.height, DisplayHeight(desk.Dpy(), DefaultScreen(desk.Dpy())))
+        << "the restored sheet reaches past the screen's bottom edge";
     desk.Xdo("windowactivate --sync " + std::to_string(w));
     Sleep(500);
 

@@ -362,27 +362,26 @@ class SimulatorDialogs : public ::testing::Test {
     void EveryDialogInEnglish(Window main) {
         struct Case {
             const char* keys;    // to the main window
-            const char* caption; // of the dialog
-            const char* answer;  // what closes it
+            const char* caption; // of the dialog, which Escape closes
         };
         const Case cases[] = {
-            {"F2", "Select model", "Escape"},
-            {"F3", "Select scenery", "Escape"},
-            {"F5", "Helicopter model parameters", "Escape"},
-            {"F11", "Physics parameters - ", "Escape"},
-            {"F6", "Simulation parameters", "Escape"},
-            {"shift+F3", "Scenery options", "Escape"},
-            {"F7", "Channel assignment", "Escape"},
-            {"F8", "Channel monitor", "Escape"},
-            {"F9", "Select flights", "Escape"},
-            {"alt+t n", "Calibrate neutral position", "Escape"},
-            {"alt+t s", "Save channel assignment", "Escape"},
-            {"alt+m v", "Save model", "Escape"},
-            {"alt+f o", "Open simulation", "Escape"},
-            {"alt+f Down Down Return", "Choose graphics card", "Escape"},
-            {"alt+f Down Down Down Return", "Choose graphics driver", "Escape"},
-            {"alt+i v", "Hover training", "Escape"},
-            {"alt+question a", "About TALVER", "Escape"},
+            {"F2", "Select model"},
+            {"F3", "Select scenery"},
+            {"F5", "Helicopter model parameters"},
+            {"F11", "Physics parameters - "},
+            {"F6", "Simulation parameters"},
+            {"shift+F3", "Scenery options"},
+            {"F7", "Channel assignment"},
+            {"F8", "Channel monitor"},
+            {"F9", "Select flights"},
+            {"alt+t n", "Calibrate neutral position"},
+            {"alt+t s", "Save channel assignment"},
+            {"alt+m v", "Save model"},
+            {"alt+f o", "Open simulation"},
+            {"alt+f Down Down Return", "Choose graphics card"},
+            {"alt+f Down Down Down Return", "Choose graphics driver"},
+            {"alt+i v", "Hover training"},
+            {"alt+question a", "About TALVER"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.caption);
@@ -390,7 +389,7 @@ class SimulatorDialogs : public ::testing::Test {
             const Window dialog = WaitWindow(c.caption);
             ASSERT_NE(dialog, 0u) << "did not open from " << c.keys << "; windows: " << WindowList();
             ExpectLanguage(c.caption, Shown::English, dialog, std::string("sim-en-") + c.caption);
-            Key(dialog, c.answer);
+            Key(dialog, "Escape");
             EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
         }
     }

@@ -446,7 +446,8 @@ float CDXPano::ClipBehindObstacle(const Vector3& t, Vector3& d) {
 
 std::u16string StartPositionName(int kind, int heading10) {
     if (kind == 100) return PanoText(61341);
-    if (kind < 0 || kind > 7) return {};
+    // Kinds 8 to 11 are the views of the trainings; the ids above them hold other texts.
+    if (kind < 0 || kind > 11) return {};
     std::u16string f = PanoText(61342 + kind);
     if (kind > 2) return f;
     char num[16];

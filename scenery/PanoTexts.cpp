@@ -38,6 +38,14 @@ std::u16string BuiltInPanoText(int id) {
         return u"Auf dem Tisch";
     case 61349:
         return u"Auf dem Dach";
+    case 61350:
+        return u"Ansicht von hinten";
+    case 61351:
+        return u"Ansicht von vorn";
+    case 61352:
+        return u"Ansicht von links";
+    case 61353:
+        return u"Ansicht von rechts";
     case 61287:
         return u"Bereit.";
     default:

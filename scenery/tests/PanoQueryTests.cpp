@@ -218,7 +218,10 @@ TEST(PanoStart, Names) {
     EXPECT_EQ(StartPositionName(3, 27), u"Vor den Füssen");
     EXPECT_EQ(StartPositionName(7, 0), u"Auf dem Dach");
     EXPECT_EQ(StartPositionName(100, 0), u"Piste mit Gegenwind");
-    EXPECT_EQ(StartPositionName(8, 0), u"");
+    EXPECT_EQ(StartPositionName(8, 0), u"Ansicht von hinten");
+    EXPECT_EQ(StartPositionName(9, 3), u"Ansicht von vorn");
+    EXPECT_EQ(StartPositionName(11, 0), u"Ansicht von rechts");
+    EXPECT_EQ(StartPositionName(12, 0), u"");
     EXPECT_EQ(StartPositionName(-1, 0), u"");
     CDXPano p;
     MakePano(p);

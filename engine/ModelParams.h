@@ -46,11 +46,9 @@ void SetModelParamSource(ModelParamSource* source); // null restores the default
 struct SimModel;
 // Calls out of the engine into the simulation and the shell; each may stay empty.
 struct SimModelHooks {
-    std::function<void(SimModel&)> placeModelOnGround;      // ResetModel, start angle 0
     std::function<void(long long fileTime)> modelFileTimeRead; // after every read: the application's m_ModelFileTime
     std::function<void(SimModel&)> modelLoaded;              // internet shortcut and link menu
     std::function<void()> smokePuffsReset;                   // the mesh build resets the smoke puffs
-    std::function<bool()> deviceIsHal;                       // disc textures only on a hardware device
     std::function<void()> releasePanorama;                   // ReleaseWorldObjects: the active panorama
 };
 SimModelHooks& ModelHooks();

@@ -352,8 +352,8 @@ GfxTextureRef RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, flo
 void CreateRotorDiscTextures(SimModel& m) {
     Device* dev = Renderer.Device();
     if (!dev) return;
-    const bool hal = ModelHooks().deviceIsHal ? ModelHooks().deviceIsHal() : Renderer.caps.DeviceType == D3DDEVTYPE_HAL;
-    if (!hal) return;
+    // Only a hardware device renders the discs; the device says what it is (the GL device always is).
+    if (Renderer.caps.DeviceType != D3DDEVTYPE_HAL) return;
     struct Job {
         SimRotor* rotor;
         int number;

@@ -94,7 +94,7 @@ void ResetModel(SimModel& m) {
     m.gearFlag = 1;
     m.noseGearRef = -1;
     m.modelType = 0;
-    if (hooks.placeModelOnGround) hooks.placeModelOnGround(m);
+    // No start placement here: every simulation reset sets the attitude before anything reads it.
     for (SimColour& c : m.colours) {
         c.material = -1.0f;
         c.defined = 0;

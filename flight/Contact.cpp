@@ -637,7 +637,7 @@ Vector3 FrictionForce(SimBody& model, ContactSlot& slot, const SimBodyPoint& pt,
 // deflection, turned like the leg.
 void LoadLeg(SimBody& model, ContactSlot& slot, SimBodyPoint& pt, SimBodyLegRecord& leg, int frameSlot,
              const LegStiffness& k, const Vector3& r, const Vector3& L, float len, const Vector3& T,
-             bool onLeg) {
+             bool onLeg, bool playback) {
     const Basis& att = model.attitude;
     Vector3 ub = Cross(L, T);
     float bx = ub.x / k.kx, bz = ub.z / k.kz;
@@ -655,7 +655,9 @@ void LoadLeg(SimBody& model, ContactSlot& slot, SimBodyPoint& pt, SimBodyLegReco
     slot.firstSin = -std::sin(turn.firstTurn);
     slot.lastCos = std::cos(turn.lastTurn);
     slot.lastSin = std::sin(turn.lastTurn);
-    bool straight = std::fabs(bz) < 0.6f && std::fabs(bx) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f;
+    // A played flight shows what was flown: it bends nothing for good.
+    bool straight =
+        playback || (std::fabs(bz) < 0.6f && std::fabs(bx) < 0.6f && std::fabs(cmp / len - 1) >= 0.5f);
     // The leg's upper end rides up by as much as the contact point.
     Vector3 Lc = Scale((cmp - len) / len, L);
     Vector3 L3 = Scale(cmp / len, L);
@@ -770,7 +772,7 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
         RotateXZByCosSin(&vt, std::cos(toe), std::sin(toe));
     }
     Vector3 T = Add(Scale(F, n), FrictionForce(model, slot, pt, P, vt, F, K, gearPoint));
-    if (gearPoint) LoadLeg(model, slot, pt, leg, fsl, stiff, r, L, len, T, onLeg);
+    if (gearPoint) LoadLeg(model, slot, pt, leg, fsl, stiff, r, L, len, T, onLeg, in.playback);
     pt.special = (pt.special & ~SF_SLOT_MASK) | k;
     if (model.hasWheelGroups && gearPoint) SpinWheel(model, slot.point, v.z);
     return T;

@@ -66,6 +66,8 @@ class PanoramaGround {
     // How deep the model lies behind an obstacle (negative), else 1.
     virtual float ClipBehindObstacle(const Vector3& position) = 0;
     virtual Vector3 CameraPlace() const = 0;
+    // How far down from the zenith the photo reaches, degrees: the view's lower edge stays on it.
+    virtual float ViewLimit() const = 0;
     // The start place for the model type (0 helicopter, 1 aeroplane) with the wind direction (degrees):
     // position, ground normal and heading (degrees, the flight's convention); false without start places.
     virtual bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
@@ -100,6 +102,7 @@ struct ContactInputs {
     float accelSq, accelLimitSq;
     float dt = 0;
     bool lastSubStep = false; // the last sub-step before a visual frame
+    bool playback = false;    // a played flight: the legs never bend for good
 };
 
 // Turns every used slot into force and moment sums in body axes.

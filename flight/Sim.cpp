@@ -222,6 +222,18 @@ Vector3 Sim::TrackModel(const Vector3& position, float s) {
         dir = fs.trackSmoothed;
     fs.trackTime = fs.simTime;
     Vector3 u = Normalize(dir);
+    if (ActivePanoramaGround) {
+        // The picture's lower edge stays on the photo, which reaches the view limit down from the zenith.
+        const float vertical = services ? services->VerticalFieldOfView(fs.fieldOfView) : fs.fieldOfView;
+        const float c = std::cos(ActivePanoramaGround->ViewLimit() * kPi / 180 - vertical / 2);
+        if (u.y < c) {
+            const float length = Length(fs.trackSmoothed);
+            const float h = std::sqrt(std::fmax(u.x * u.x + u.z * u.z, 1e-10f));
+            const float f = std::sqrt(std::fmax(1 - c * c, 0.0f)) / h;
+            u = h > 1e-5f ? V(u.x * f, c, u.z * f) : V(0, c, std::sqrt(std::fmax(1 - c * c, 0.0f)));
+            fs.trackSmoothed = Scale(length, u);
+        }
+    }
     if (u.y < 0.99999f && services) {
         Vector3 right = Cross(u, V(0, 1, 0));
         Vector3 up = Cross(right, u);
@@ -232,7 +244,8 @@ Vector3 Sim::TrackModel(const Vector3& position, float s) {
 }
 
 Vector3 Sim::UpdatePilotView() {
-    if (services) services->SetFieldOfView(FieldOfView(fs.pilotDistance));
+    fs.fieldOfView = FieldOfView(fs.pilotDistance);
+    if (services) services->SetFieldOfView(fs.fieldOfView);
     float s = sp.K_TRAEGHEIT;
     if (s <= 99.9f)
         s *= 1 - std::exp(-fs.pilotDistance / 3) * (1 - std::exp(-0.2f * std::fabs(fs.bodyVelocity.z)));
@@ -383,19 +396,35 @@ float Sim::TrainingHeading(const Vector3& pos, int start) const {
     return h;
 }
 
+// A panorama start place's frame: y along its ground normal, z the world's z laid onto its slope.
+static Basis PlaceFrame(const Vector3& normal) {
+    const Vector3 y = Length(normal) > 1e-7f ? Normalize(normal) : V(0, 1, 0);
+    Vector3 z = Sub(V(0, 0, 1), Scale(y.z, y));
+    if (Length(z) < 1e-4f) z = Sub(V(1, 0, 0), Scale(y.x, y)); // a wall facing along z
+    z = Normalize(z);
+    return Basis{{Cross(y, z), y, z}};
+}
+
 Vector3 Sim::PlaceAtStart() {
     Vector3 pos{0, 0, 0};
     float heading = 0;
+    startNormal_ = V(0, 1, 0);
+    bool panoramaPlace = false;
     if (ActivePanoramaGround) {
         // A panorama's start place, or in the air beside the pilot when it has none.
-        Vector3 normal{0, 1, 0};
-        if (!ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, pos, normal, heading))
-            pos = V(2, 5, 0);
+        panoramaPlace =
+            ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, pos, startNormal_, heading);
+        if (!panoramaPlace) pos = V(2, 5, 0), startNormal_ = V(0, 1, 0);
+        startNormal_ = Length(startNormal_) > 1e-7f ? Normalize(startNormal_) : V(0, 1, 0);
     } else if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
         pos = startPlaces[fs.startPlace].point;
         heading = startPlaces[fs.startPlace].heading;
     }
-    pos.y += sp.STARTHOEHE + fs.originHeight;
+    // On a panorama's sloped place the origin stands its height above the ground along the slope's normal.
+    if (panoramaPlace)
+        pos = Add(pos, Scale(fs.originHeight, startNormal_)), pos.y += sp.STARTHOEHE;
+    else
+        pos.y += sp.STARTHOEHE + fs.originHeight;
     if (holds->AnyHover()) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
     if (holds->torqueActive) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
@@ -415,7 +444,14 @@ Vector3 Sim::PlaceAtStart() {
         pos = Sub(pos, Scale((modelType == 1 ? 4.5f : 1.5f) * sp.STARTHOEHE, model.attitude.axis[2]));
     } else {
         float h = PlaceModelOnGround(model, heading, 1);
-        pos.y -= h;
+        if (panoramaPlace) {
+            // Set onto the place's slope.
+            const Basis frame = PlaceFrame(startNormal_);
+            for (Vector3& a : model.attitude.axis)
+                a = ToWorld(a, frame);
+            pos = Sub(pos, Scale(h, startNormal_));
+        } else
+            pos.y -= h;
     }
     fs.startPosition = pos;
     if (holds->hoverCollective) pos.y += 1.1f * model.contactRadius;
@@ -507,7 +543,8 @@ void Sim::ResetCounters() {
     fs.accelSq = 0;
     fs.accel = fs.prevAccel = V(0, 0, 0);
     fs.contactCode = fs.prevContactCode = -1;
-    fs.lensFactor = 1.0f / std::tan(sp.OBJEKTIV * kPi / 360);
+    // The 0.5 is the picture's half width, as in the field of view: near the pilot the view is OBJEKTIV.
+    fs.lensFactor = 0.5f / std::tan(sp.OBJEKTIV * kPi / 360);
     fs.zoomLength =
         sp.ZOOMFAKTOR <= 0.0001f ? 0.0001f : std::fmax((2.7472527f - fs.lensFactor) / sp.ZOOMFAKTOR, 0.0001f);
 }
@@ -530,7 +567,7 @@ void Sim::ResetModelState(const Vector3& pos) {
     for (SimBodyPoint& p : model.points) {
         p.world = p.sweepStart = Add(ToWorld(p.model, model.attitude), model.position);
         // A panorama's ground is touched only from above: the points come from just above it.
-        if (ActivePanoramaGround) p.sweepStart.y += 0.05f;
+        if (ActivePanoramaGround) p.sweepStart = Add(p.sweepStart, Scale(0.05f, startNormal_));
     }
     model.groundHeight = TerrainHeight(-pos.x, pos.z);
     model.heightAboveGround = pos.y - model.groundHeight;
@@ -921,7 +958,8 @@ void Sim::ComputeContactForces() {
     if (fs.contactCode >= 0 && simRunning) {
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate,
                          fs.roll.rate,    fs.steering,   fs.accelSq,
-                         fs.accelLimitSq, fs.dt,         LastSubStep() || pendingKey != 0};
+                         fs.accelLimitSq, fs.dt,         LastSubStep() || pendingKey != 0,
+                         Playing()};
         ContactResponse(m, ContactSlots, fs.contactCode, ContactParamsFromModel(), in, fs.contactForce,
                         fs.contactMoment);
         return;
@@ -959,9 +997,10 @@ void Sim::AnimateGear() {
 
 void Sim::UpdateSmokeAndThermal() {
     const SimBody& m = model;
+    // The grass of the 3D world hides the smoke's lower part; a panorama's ground has no grass height.
+    const float floor = Panorama() ? m.groundHeight : m.groundHeight - sp.GRASHOEHE;
     if (smoke.on && fs.dt > 0 && simRunning)
-        smoke.Update(fs.dt, fs.n, fs.wind, m.groundHeight - sp.GRASHOEHE,
-                     V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
+        smoke.Update(fs.dt, fs.n, fs.wind, floor, V(-pilotPosition.x, pilotPosition.y, pilotPosition.z));
     if (!fs.thermal.active) return;
     if (fs.simTime < fs.thermal.end) {
         fs.thermal.centre = Add(fs.thermal.centre, Scale(fs.dt, fs.wind));

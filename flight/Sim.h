@@ -107,6 +107,8 @@ class SimServices {
     virtual void SetCameraPosition(const Vector3&) {}
     virtual void SetCameraOrientation(const Vector3& /*dir*/, const Vector3& /*up*/) {}
     virtual void SetFieldOfView(float) {}
+    // The picture's vertical field for a field of view (radians); headless the picture is square.
+    virtual float VerticalFieldOfView(float fov) { return fov; }
     // The space key in the 3D world: the traffic circuits shown next (none, asphalt, grass, both).
     virtual void NextCircuitDisplay() {}
     // Whether the model flies into one of the world's fixed obstacles or trees.
@@ -176,6 +178,7 @@ struct FlightState {
     bool lastRuleTrapezoid = false; // which rule integrated the last sub-step
     // camera
     float lensFactor = 1, zoomLength = 1;
+    float fieldOfView = 0.7f; // radians, as last given to the engine
     Vector3 lastCameraDirection{0, 0, 1};
     bool trackRestart = true;
     float trackTime = 0;
@@ -283,6 +286,7 @@ class Sim {
     void RecordModelValues();
     void PlaybackModelValues();
     bool nested_ = false;
+    Vector3 startNormal_{0, 1, 0}; // the ground normal of the start place
 };
 
 // The number of sub-steps per frame for a frame time.

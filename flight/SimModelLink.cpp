@@ -408,6 +408,10 @@ void EngineSimServices::SetFieldOfView(float fov) {
     Renderer.SetFov(fov);
 }
 
+float EngineSimServices::VerticalFieldOfView(float fov) {
+    return VerticalFovFor(fov, ViewAspect(RenderViewRect.width, RenderViewRect.height, Renderer.aspect));
+}
+
 void EngineSimServices::LoadModelIfChanged() {
     if (sim && CurrentModel) MarkForReload(sim->model, *CurrentModel);
     if (::LoadModelIfChanged() == 0 && sim && CurrentModel && CurrentModel->pointCount > 0) {

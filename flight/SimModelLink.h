@@ -35,6 +35,7 @@ class EngineSimServices : public CoreSimServices {
     void SetCameraPosition(const Vector3& p) override;
     void SetCameraOrientation(const Vector3& dir, const Vector3& up) override;
     void SetFieldOfView(float fov) override;
+    float VerticalFieldOfView(float fov) override;
     bool HitsObstacle(const SimBody& body) override;
     Vector3 SunDirection() override;
     void SetLightScale(float s) override;

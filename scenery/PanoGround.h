@@ -47,6 +47,7 @@ class PanoGround : public PanoramaGround {
         return pano->ClipBehindObstacle(position, drawn);
     }
     Vector3 CameraPlace() const override;
+    float ViewLimit() const override { return pano->record.fov; }
     bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
                     float& heading) override;
 };

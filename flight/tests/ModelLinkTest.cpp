@@ -188,8 +188,7 @@ TEST_F(ShippedModel, VisualFramesDriveTheEngine) {
     EXPECT_GT(Renderer.cameraDirection.x * -toModel.x + Renderer.cameraDirection.y * toModel.y +
                   Renderer.cameraDirection.z * toModel.z,
               0.99f);
-    EXPECT_NEAR(sim.FieldOfView(0.0f), 2 * std::atan(0.5f * std::tan(sim.sp.OBJEKTIV * 3.14159265f / 360)),
-                1e-4f);
+    EXPECT_NEAR(sim.FieldOfView(0.0f), sim.sp.OBJEKTIV * 3.14159265f / 180, 1e-4f);
     EXPECT_NEAR(sim.FieldOfView(1e4f), 2 * std::atan(0.5f / 2.7472527f), 1e-3f);
     // The smoke trail went into the engine's buffer.
     ASSERT_NE(nullptr, SmokeVertexBuffer);

@@ -447,7 +447,14 @@ TEST(Contact, GearLegsBendUnderAHardBlow) {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFaceList = nullptr;
-    for (float stiffness : {400.0f, 0.05f}) {
+    // A soft leg bends for good, a stiff one does not; in a played flight none does.
+    struct Case {
+        float stiffness;
+        bool playback;
+        int bent;
+    };
+    for (const Case c : {Case{400, false, 0}, Case{0.05f, false, 1}, Case{0.05f, true, 0}}) {
+        const float stiffness = c.stiffness;
         SimBody b = MakeTrainerBody();
         ClearContactSlots(b);
         b.position = Vector3{0, 0.29f, 0};
@@ -461,8 +468,13 @@ TEST(Contact, GearLegsBendUnderAHardBlow) {
         Vector3 force{0, 0, 0}, moment{0, 0, 0};
         // Sliding sideways at 3 m/s: the friction bends the legs.
         ContactInputs in{{3, -1, 0}, 0, 0, 0, 0, 0, 1e6f};
+        in.playback = c.playback;
         ContactResponse(b, ContactSlots, code, cp, in, force, moment);
-        EXPECT_EQ(stiffness < 1 ? 1 : 0, b.gearBent) << stiffness;
+        EXPECT_EQ(c.bent, b.gearBent) << stiffness << (c.playback ? " played" : "");
+        int bentSlots = 0;
+        for (const ContactSlot& s : ContactSlots)
+            bentSlots += (s.flags & 2) != 0;
+        EXPECT_EQ(c.bent != 0, bentSlots > 0) << stiffness << (c.playback ? " played" : "");
         ClearContactSlots(b);
     }
 }

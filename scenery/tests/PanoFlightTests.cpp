@@ -12,6 +12,7 @@
 
 #include "flight/tests/Autopilot.h"
 #include "flight/tests/Harness.h"
+#include "flight/tests/ViewFigures.h"
 #include "platform/base/Paths.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
@@ -372,4 +373,32 @@ TEST(PanoFlight, BeyondTheGroundTheModelFallsAndCrashes) {
     }
     EXPECT_EQ(ActivePano, nullptr);
     EXPECT_EQ(ActivePanoramaGround, nullptr);
+}
+
+// The shipped camera values in both panoramas: from the photo's camera place each start place shows the
+// model with room around it and the photo's horizon in the picture.
+TEST(PanoFlight, ShippedCameraValuesShowTheModelAndTheHorizon) {
+    for (const Site& site : {kFlugplatz, kHelipad}) {
+        SCOPED_TRACE(site.name);
+        ShippedPanorama pano(site);
+        ASSERT_TRUE(pano.ok);
+        Harness h;
+        std::vector<ParamSlot> shipped(SIM_PARAM_SLOTS);
+        ASSERT_TRUE(ReadParameterIni(std::string(TALVER_SHIPPED_DATA) + "/SIMPARA.INI", shipped).ok);
+        h.sim.sp.ReadTable(shipped);
+        h.Start();
+        const ShippedModelSizes sizes = ReadShippedModelSizes();
+        const Vector3 eye = ActivePanoramaGround->CameraPlace();
+        ASSERT_FALSE(ActivePano->file.starts.empty());
+        for (const StartPosition& s : ActivePano->file.starts)
+            for (float size : {sizes.rotor, sizes.span}) {
+                const Vector3 model = Add(s.position, Vector3{0, 0.3f, 0});
+                const ViewFigures v = PictureOf(h.sim, eye, model, size, 1024, 768, ActivePano->record.fov);
+                SCOPED_TRACE(testing::Message()
+                             << "start kind " << s.kind << ", model " << size << " m, " << v.Describe());
+                EXPECT_LT(v.modelWidth, 1.0 / 3) << "the model fills the picture";
+                EXPECT_GT(v.horizonFromTop, 0.08) << "no sky above the horizon";
+                EXPECT_LT(v.horizonFromTop, 0.6) << "the horizon in the lower half";
+            }
+    }
 }

@@ -5,7 +5,9 @@
 #include "simulator/Sheets.h"
 #include "simulator/TransmitterDialogs.h"
 
+#include "geometry/Trans.h"
 #include "platform/base/Paths.h"
+#include "platform/base/tests/ScopedGlobal.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/Resources.h"
 #include "simulator/AppState.h"
@@ -130,6 +132,70 @@ TEST(DialogWidgets, PhysicsSheetOkCommitsCancelDoesNot) {
     ExecAnd(sheet, [&] { sheet.reject(); });
     EXPECT_EQ(reg["Flugzeug"], 5);
     EXPECT_EQ(sheet.Page(5)->findChild<CParamEdit*>()->Model().LineCount(), 13);
+}
+
+// The wind page keeps the Beaufort grade and the three values it stands for together: a grade typed and
+// left fills wind speed, gusts and direction tolerance from the Beaufort table and moves on to the speed;
+// a speed changed by hand turns the grade into X, and an X left alone changes nothing.
+TEST(DialogWidgets, WindPageCouplesTheBeaufortGrade) {
+    App();
+    ScopedGlobal<ParamSlot[SIM_PARAM_SLOTS]> table{SimParamTable};
+    ASSERT_TRUE(ReadParameterIni(TALVER_SHIPPED_DATA "/SIMPARA.INI", SimParamTable).ok);
+    SimSheetValues values;
+    SheetServices services;
+    CSimSheet sheet("x", 0, values, services);
+    sheet.show();
+    auto* edit = sheet.Page(0)->findChild<CParamEdit*>();
+    ASSERT_NE(edit, nullptr);
+    ParamEditModel& list = edit->Model();
+    ASSERT_EQ(list.SlotOf(0), 3); // Beaufort, speed, gusts, direction, tolerance
+    edit->setFocus();
+    // The shipped wind is the shipped grade's, so the page shows a grade, not X.
+    float speed = 0, gust = 0, tolerance = 0;
+    BeaufortToWind(list.LineValue(0), &speed, &gust, &tolerance);
+    EXPECT_NEAR(list.LineValue(1), speed, 1e-4f);
+    EXPECT_NEAR(list.LineValue(2), gust, 1e-4f);
+    EXPECT_NEAR(list.LineValue(4), tolerance, 1e-4f);
+    // The caret moves by the arrow keys, as the pilot moves it; the line's text is then selected.
+    auto GoToLine = [&](int line) {
+        while (edit->CurrentLine() > line)
+            QTest::keyClick(edit, Qt::Key_Up);
+        while (edit->CurrentLine() < line)
+            QTest::keyClick(edit, Qt::Key_Down);
+        edit->SelectLine(line);
+    };
+    struct Grade {
+        float beaufort, speed, gust, tolerance;
+    };
+    // Beaufort table: the middle and half the span of the grade's speeds; 40 e^(-0.45 grade) degrees to
+    // a multiple of 2.
+    for (const Grade g : {Grade{4, 6.7f, 1.2f, 6}, Grade{1, 0.9f, 0.6f, 26}, Grade{0, 0, 0, 40}}) {
+        SCOPED_TRACE(g.beaufort);
+        GoToLine(0);
+        QTest::keyClicks(edit, QString::number(g.beaufort));
+        QTest::keyClick(edit, Qt::Key_Down);
+        EXPECT_FLOAT_EQ(list.LineValue(0), g.beaufort);
+        EXPECT_NEAR(list.LineValue(1), g.speed, 1e-4f);
+        EXPECT_NEAR(list.LineValue(2), g.gust, 1e-4f);
+        EXPECT_NEAR(list.LineValue(4), g.tolerance, 1e-4f);
+        EXPECT_EQ(edit->CurrentLine(), 1) << "the wind speed follows";
+    }
+    // A speed of its own: no grade any more.
+    GoToLine(1);
+    QTest::keyClicks(edit, "0.1");
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_GE(list.LineValue(0), kUnsetLimit) << "the grade shows X";
+    EXPECT_NEAR(list.LineValue(1), 0.1f, 1e-4f);
+    // The X grade left as it is changes none of the values it would stand for.
+    GoToLine(0);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_GE(list.LineValue(0), kUnsetLimit);
+    EXPECT_NEAR(list.LineValue(1), 0.1f, 1e-4f);
+    EXPECT_NEAR(list.LineValue(2), 0, 1e-4f);
+    EXPECT_NEAR(list.LineValue(4), 40, 1e-4f);
+    // OK keeps what the page shows.
+    EXPECT_TRUE(sheet.CommitAll());
+    EXPECT_NEAR(SimParamTable[SimSlot::V_WIND].value, 0.1f, 1e-4f);
 }
 
 // Both model types' sheets open at the size of their largest page, keep it from page to page, and

@@ -1,0 +1,239 @@
+// The pilot's view and the start on a panorama's ground, headless: the field of view by distance, the
+// shipped camera values' picture sizes, the camera that keeps its picture on a panorama's photo, the
+// start on a sloped place and the smoke's floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flight/tests/Harness.h"
+#include "flight/tests/ViewFigures.h"
+
+using namespace simv;
+
+namespace {
+
+constexpr float kDeg = 3.14159265f / 180;
+
+// A panorama as the flight asks it: no ground to touch, one start place, the photo's view limit.
+class FakePanorama : public PanoramaGround {
+  public:
+    Vector3 place{0, 0, 5}, normal{0, 1, 0}, camera{0, 1.7f, 0};
+    float viewLimit = 100; // degrees down from the zenith: 10 degrees below the horizon
+    void UpdateGroundRoughness(const Vector3&) override {}
+    void GroundBelow(const Vector3&, const Basis&, float, float& height, float& nearest, float& worstExcess,
+                     float octantThreshold[8]) override {
+        height = -50, nearest = 1000, worstExcess = -1;
+        for (int i = 0; i < 8; ++i)
+            octantThreshold[i] = 1000;
+    }
+    float PointContact(int, const Vector3&, const Vector3&, float, bool, Vector3&, const GroundSurface*&,
+                       Vector3&) override {
+        return 0.1f;
+    }
+    int SceneryEdgeCount() const override { return 0; }
+    bool SceneryEdgeInReach(int) const override { return false; }
+    bool EdgeContact(const Vector3&, const Vector3&, const Vector3&, const Vector3&, int, bool, Vector3&,
+                     float&, Vector3&, const GroundSurface*&) override {
+        return false;
+    }
+    void LeaveSceneryEdge(int, const Vector3&, Vector3&) override {}
+    void CheckRotorStrike(SimBody&) override {}
+    float CrashFloor() const override { return -1e30f; }
+    float ClipBehindObstacle(const Vector3&) override { return 1; }
+    Vector3 CameraPlace() const override { return camera; }
+    float ViewLimit() const override { return viewLimit; }
+    bool StartPlace(int, float, Vector3& position, Vector3& n, float& heading) override {
+        position = place, n = normal, heading = 0;
+        return true;
+    }
+};
+
+// Installs a panorama for the flight and takes it away at the end.
+struct PanoramaShown {
+    explicit PanoramaShown(PanoramaGround* p) { ActivePanoramaGround = p; }
+    ~PanoramaShown() { ActivePanoramaGround = nullptr; }
+};
+
+// Keeps what the step gives the engine's camera.
+struct CameraServices : HarnessServices {
+    Vector3 direction{0, 0, 0};
+    float fov = 0;
+    bool DeviceReady() override { return true; } // the frame places the camera
+    void SetCameraOrientation(const Vector3& dir, const Vector3&) override {
+        direction = V(-dir.x, dir.y, dir.z); // back from engine axes
+    }
+    void SetFieldOfView(float f) override { fov = f; }
+};
+
+} // namespace
+
+// Near the pilot the view is the angle set, far away it narrows to 2 atan(0.5 / 2.7472527) = 20.6
+// degrees, faster for a larger zoom factor; an angle below 20.6 degrees stays as it is everywhere.
+TEST(PilotView, FieldOfViewByDistance) {
+    const float far = 2 * std::atan(0.5f / 2.7472527f);
+    struct Case {
+        float objektiv, zoom;
+    };
+    for (const Case c : {Case{45, 0.5f}, Case{60, 0.03f}, Case{90, 1}, Case{30, 0}, Case{15, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.objektiv << " degrees, zoom " << c.zoom);
+        Harness h;
+        h.sim.sp.OBJEKTIV = c.objektiv;
+        h.sim.sp.ZOOMFAKTOR = c.zoom;
+        h.Start();
+        EXPECT_NEAR(h.sim.FieldOfView(0) / kDeg, c.objektiv, 0.01f);
+        if (c.objektiv > 20.6f && c.zoom > 0) {
+            EXPECT_NEAR(h.sim.FieldOfView(1e5f), far, 1e-3f);
+            float last = h.sim.FieldOfView(0);
+            for (float d : {2.0f, 6.0f, 20.0f, 50.0f, 150.0f}) {
+                const float f = h.sim.FieldOfView(d);
+                EXPECT_LE(f, last) << d << " m";
+                EXPECT_GE(f, far - 1e-6f) << d << " m";
+                last = f;
+            }
+        } else {
+            // Without zoom, or with the lens narrower than the far limit, the view keeps its angle.
+            for (float d : {6.0f, 150.0f, 1e5f})
+                EXPECT_NEAR(h.sim.FieldOfView(d) / kDeg, c.objektiv, 0.05f) << d << " m";
+        }
+    }
+    // A larger zoom factor narrows sooner.
+    Harness a, b;
+    a.sim.sp.OBJEKTIV = b.sim.sp.OBJEKTIV = 60;
+    a.sim.sp.ZOOMFAKTOR = 0.03f;
+    b.sim.sp.ZOOMFAKTOR = 0.3f;
+    a.Start();
+    b.Start();
+    EXPECT_GT(a.sim.FieldOfView(30), b.sim.FieldOfView(30));
+}
+
+// The shipped camera values: at every start place of the 3D world the model shows with room around it
+// and the horizon in the picture, and a model 150 m away is still a shape, not a dot.
+TEST(PilotView, ShippedCameraValuesShowTheModelAndTheHorizon) {
+    Harness h;
+    std::vector<ParamSlot> shipped(SIM_PARAM_SLOTS);
+    ASSERT_TRUE(ReadParameterIni(std::string(TALVER_SHIPPED_DATA) + "/SIMPARA.INI", shipped).ok);
+    h.sim.sp.ReadTable(shipped);
+    h.Start();
+    const ShippedModelSizes sizes = ReadShippedModelSizes();
+    ASSERT_GT(sizes.rotor, 0);
+    ASSERT_GT(sizes.span, 0);
+    std::ifstream world(std::string(TALVER_SHIPPED_DATA) + "/UMWELT/WELT-01.WLT");
+    ASSERT_TRUE(world.good());
+    const Vector3 eye{h.sim.sp.KAMERA_X, h.sim.sp.KAMERAHOEHE, h.sim.sp.KAMERA_Z};
+    int places = 0;
+    for (std::string line; std::getline(world, line);) {
+        if (line.rfind("START ", 0) != 0) continue;
+        std::istringstream in(line.substr(6));
+        float kind, x, y, z;
+        char comma;
+        in >> kind >> comma >> x >> comma >> y >> comma >> z;
+        ++places;
+        for (float size : {sizes.rotor, sizes.span}) {
+            const ViewFigures v = PictureOf(h.sim, eye, V(-x, y + 0.3f, z), size, 1024, 768);
+            SCOPED_TRACE(line + ": model " + std::to_string(size) + " m, " + v.Describe());
+            EXPECT_LT(v.modelWidth, 1.0 / 3) << "the model fills the picture";
+            EXPECT_GT(v.horizonFromTop, 0.08) << "no sky above the horizon";
+            EXPECT_LT(v.horizonFromTop, 0.6) << "the horizon in the lower half";
+        }
+    }
+    EXPECT_GE(places, 6);
+    for (float size : {sizes.span}) {
+        const ViewFigures v = PictureOf(h.sim, eye, V(0, 20, eye.z + 150), size, 1024, 768);
+        EXPECT_GE(v.modelPixels, 25) << "the aeroplane at 150 m: " << v.Describe();
+    }
+}
+
+// In a panorama the view's lower edge stays on the photo: a model low in front of the pilot is seen
+// at the photo's lower edge, in its direction, and the smoothed direction keeps its length.
+TEST(PilotView, PanoramaCameraKeepsThePictureOnThePhoto) {
+    FakePanorama pano;
+    pano.place = V(1, 0, 4);
+    PanoramaShown shown(&pano);
+    CameraServices camera;
+    Harness h;
+    h.sim.services = &camera;
+    h.sim.sp.OBJEKTIV = 45;
+    h.sim.sp.K_TRAEGHEIT = 0; // follows the model at once
+    h.Start();
+    h.Run(0.1f);
+    const float vertical = camera.fov; // headless the picture is square
+    ASSERT_GT(vertical, 0);
+    const float c = std::cos(pano.viewLimit * kDeg - vertical / 2);
+    const Vector3 toModel = Sub(h.sim.model.position, h.sim.pilotPosition);
+    ASSERT_LT(Normalize(toModel).y, c) << "the model lies below the photo's edge";
+    EXPECT_NEAR(camera.direction.y, c, 1e-4f);
+    EXPECT_NEAR(Length(camera.direction), 1, 1e-4f);
+    // Still toward the model, seen from above.
+    EXPECT_NEAR(camera.direction.x / camera.direction.z, toModel.x / toModel.z, 1e-3f);
+    EXPECT_GT(camera.direction.z, 0);
+    EXPECT_NEAR(Length(h.sim.fs.trackSmoothed), Length(toModel), 0.05f);
+    // Above the photo's edge, and in the 3D world, the camera looks straight at the model.
+    pano.viewLimit = 150;
+    h.Start();
+    h.Run(0.1f);
+    EXPECT_NEAR(Dot(camera.direction, Normalize(Sub(h.sim.model.position, h.sim.pilotPosition))), 1, 1e-4f);
+    ActivePanoramaGround = nullptr;
+    h.Start();
+    h.Run(0.1f);
+    EXPECT_NEAR(Dot(camera.direction, Normalize(Sub(h.sim.model.position, h.sim.pilotPosition))), 1, 1e-4f);
+}
+
+// A panorama's start place on a slope: the model stands on the slope, its up axis along the place's
+// normal, and its points sweep in from just above the ground along that normal.
+TEST(PanoramaStart, ModelStandsOnASlopedPlace) {
+    for (const Vector3 normal : {V(0, 1, 0), Normalize(V(0.3f, 1, 0)), Normalize(V(-0.2f, 1, 0.25f))}) {
+        SCOPED_TRACE(testing::Message() << normal.x << ", " << normal.y << ", " << normal.z);
+        FakePanorama pano;
+        pano.place = V(2, 0.5f, 6);
+        pano.normal = normal;
+        PanoramaShown shown(&pano);
+        Harness h;
+        h.Start();
+        const SimBody& m = h.sim.model;
+        EXPECT_NEAR(Dot(m.attitude.axis[1], normal), 1, 1e-4f);
+        EXPECT_NEAR(Dot(m.attitude.axis[0], m.attitude.axis[2]), 0, 1e-4f);
+        // The skids' lowest points lie on the sloped ground, the origin its height above it.
+        int skids = 0;
+        for (const SimBodyPoint& p : m.points) {
+            if ((p.special & SF_GEAR_MASK) != 32) continue;
+            ++skids;
+            EXPECT_NEAR(Dot(Sub(p.world, pano.place), normal), 0, 0.005f);
+            EXPECT_NEAR(Dot(Sub(p.sweepStart, p.world), normal), 0.05f, 1e-4f);
+        }
+        EXPECT_EQ(4, skids);
+        EXPECT_NEAR(Dot(Sub(m.position, pano.place), normal), -m.lowestY, 0.005f);
+    }
+}
+
+// Smoke sinks to the ground; in the 3D world into the grass (its height below the ground), in a
+// panorama only to the ground, which has no grass height.
+TEST(SimSmoke, FloorIsTheGroundLessTheGrassOnlyInTheWorld) {
+    struct PanoramaServices : HarnessServices {
+        bool panorama = false;
+        bool PanoramaShown() override { return panorama; }
+    };
+    for (bool panorama : {false, true}) {
+        SCOPED_TRACE(panorama ? "panorama" : "3D world");
+        PanoramaServices services;
+        services.panorama = panorama;
+        Harness h;
+        h.sim.services = &services;
+        h.sim.sp.GRASHOEHE = 0.5f;
+        h.Start();
+        h.sim.smoke.on = true;
+        const float ground = h.sim.model.groundHeight;
+        SmokePuff& p = h.sim.smoke.puffs[0];
+        p.intensity = 1;
+        p.position = V(1, ground - 0.3f, 12);
+        h.sim.smoke.velocity[0] = V(0, -0.5f, 0);
+        h.Run(0.03f);
+        if (panorama)
+            EXPECT_NEAR(p.position.y, ground, 0.005f) << "put back on the ground";
+        else
+            EXPECT_LT(p.position.y, ground - 0.3f) << "still sinking into the grass";
+    }
+}

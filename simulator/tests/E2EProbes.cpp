@@ -10,9 +10,31 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace {
 int modelReads = 0;
+
+// The flown model's outline in the last picture: the box of its contact points (the rotor rims among
+// them) through the engine's view and projection, as shares of the view from its left and top edges.
+void WriteModelBox(std::ostream& out) {
+    const platform::D3DXMATRIX m = Renderer.viewMatrix * Renderer.projectionMatrix;
+    float left = 2, top = 2, right = -2, bottom = -2;
+    for (const SimBodyPoint& p : Simulation.model.points) {
+        if (p.kind != 2) continue;
+        const float x = -p.world.x, y = p.world.y, z = p.world.z; // engine axes
+        const float w = x * m._14 + y * m._24 + z * m._34 + m._44;
+        if (w <= 1e-4f) continue;
+        const float sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / w;
+        const float sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / w;
+        left = std::min(left, (sx + 1) / 2), right = std::max(right, (sx + 1) / 2);
+        top = std::min(top, (1 - sy) / 2), bottom = std::max(bottom, (1 - sy) / 2);
+    }
+    if (right < left) left = top = right = bottom = -1;
+    out << "modelleft " << left << "\nmodeltop " << top << "\nmodelright " << right << "\nmodelbottom " << bottom
+        << "\n";
 }
+} // namespace
 
 void InstallProbeHooks() {
     auto previous = ModelHooks().modelLoaded;
@@ -29,6 +51,7 @@ void WriteProbes(std::ostream& out) {
         << Simulation.pilotPosition.x << "\ncamz " << Simulation.pilotPosition.z << "\npitch " << angles.y
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\n";
+    WriteModelBox(out);
     QWidget* front = QApplication::activeModalWidget();
     const auto* sheet = qobject_cast<platform::PropertySheet*>(front);
     out << "sheetpage " << (sheet ? sheet->ActiveIndex() : -1) << "\n";

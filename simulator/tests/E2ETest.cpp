@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,40 @@ TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
     EXPECT_TRUE(WaitState([](auto s) { return s["reloads"] >= 1; }));
     EXPECT_EQ(0, Close(pid, main)) << Output();
     EXPECT_NE(std::string::npos, Ini().find("Funktion_03=3,0"));
+}
+
+// The still picture at the helicopter's start place in front of the pilot: the model with the field
+// around it and the sky above the horizon.
+TEST_F(Simulator, StillPictureShowsTheModelTheFieldAndTheSky) {
+    fs::create_directories(home_);
+    std::ofstream(home_ / "TALVER.INI", std::ios::binary)
+        << "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+           "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
+        << kWorldScenery << "[Simulationsparameter]\r\nHELISTART=3\r\n";
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    ASSERT_TRUE(WaitState([](auto s) { return s["modelright"] > 0 && s["viewwidth"] > 0; })) << Output();
+    // About 6 m in front of the pilot, the camera turned toward it.
+    auto s = State();
+    EXPECT_NEAR(std::hypot(s["modelx"] - s["camx"], s["modelz"] - s["camz"]), 6.3, 0.5);
+    std::this_thread::sleep_for(1s);
+    const QImage frame = GrabView("simulator_still_picture");
+    ASSERT_FALSE(frame.isNull());
+    s = State();
+    const double width = s["modelright"] - s["modelleft"], height = s["modelbottom"] - s["modeltop"];
+    EXPECT_GT(width, 0.02) << "the model is in the picture";
+    EXPECT_LT(width, 1.0 / 3) << "the model fills the picture's width";
+    EXPECT_LT(height, 1.0 / 3) << "the model fills the picture's height";
+    EXPECT_LT(width * height, 1.0 / 9);
+    // Sky in the top rows: bright and blue, where the field is green.
+    const Band sky = Mean(frame, 0, frame.height() / 20);
+    const Band field = Mean(frame, frame.height() * 19 / 20, frame.height());
+    EXPECT_GT(sky.b, sky.g) << "no sky in the top rows";
+    EXPECT_GT(sky.b, sky.r + 20) << "no sky in the top rows";
+    EXPECT_GT(field.g, field.b) << "no field at the bottom";
+    EXPECT_EQ(0, Close(pid, main)) << Output();
 }
 
 TEST_F(Simulator, RightClickOpensTheMenuOfWhatLiesUnderThePointer) {

@@ -31,8 +31,8 @@ void WriteModelBox(std::ostream& out) {
         top = std::min(top, (1 - sy) / 2), bottom = std::max(bottom, (1 - sy) / 2);
     }
     if (right < left) left = top = right = bottom = -1;
-    out << "modelleft " << left << "\nmodeltop " << top << "\nmodelright " << right << "\nmodelbottom " << bottom
-        << "\n";
+    out << "modelleft " << left << "\nmodeltop " << top << "\nmodelright " << right << "\nmodelbottom "
+        << bottom << "\n";
 }
 } // namespace
 

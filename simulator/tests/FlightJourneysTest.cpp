@@ -213,8 +213,13 @@ class FlightJourneys : public ::testing::Test {
     // The still picture shows the new colour; then ten seconds of idling cost little CPU.
     void ReloadsAndIdlesQuietly(const std::string& picture) {
         std::this_thread::sleep_for(2s);
-        const int red = RedPixels(View(picture + "_before"));
-        ASSERT_GT(red, 20) << "the red helicopter is not in the still picture";
+        // The camera looks at the model: the middle of the picture holds it (and not the red windsock).
+        const auto middle = [](const QImage& i) {
+            return i.copy(i.width() / 3, i.height() / 3, i.width() / 3, i.height() / 3);
+        };
+        const int red = RedPixels(middle(View(picture + "_before")));
+        // At the grass runway's end, 45 m away, the helicopter is a small shape.
+        ASSERT_GT(red, 8) << "the red helicopter is not in the still picture";
         const double reads = Now()["modelreads"];
         RecolourModel();
         const auto changed = std::chrono::steady_clock::now();
@@ -228,7 +233,7 @@ class FlightJourneys : public ::testing::Test {
         bool shown = false;
         for (int i = 0; i < 20 && !shown; ++i) {
             std::this_thread::sleep_for(250ms);
-            shown = RedPixels(View(picture + "_after")) < red / 4;
+            shown = RedPixels(middle(View(picture + "_after"))) < red / 4;
         }
         EXPECT_TRUE(shown) << "the changed colour did not show (" << red << " red pixels before)";
         std::this_thread::sleep_for(1s);

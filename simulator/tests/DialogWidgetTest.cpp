@@ -150,7 +150,10 @@ TEST(DialogWidgets, WindPageCouplesTheBeaufortGrade) {
     ParamEditModel& list = edit->Model();
     ASSERT_EQ(list.SlotOf(0), 3); // Beaufort, speed, gusts, direction, tolerance
     edit->setFocus();
-    // The shipped wind is the shipped grade's, so the page shows a grade, not X.
+    // The shipped wind is light air, for a first hover, and the shipped grade's, so the page shows a
+    // grade, not X.
+    EXPECT_LE(list.LineValue(1), 1.0f);
+    EXPECT_LE(list.LineValue(2), list.LineValue(1));
     float speed = 0, gust = 0, tolerance = 0;
     BeaufortToWind(list.LineValue(0), &speed, &gust, &tolerance);
     EXPECT_NEAR(list.LineValue(1), speed, 1e-4f);

@@ -3,6 +3,7 @@
 // in $TALVER_E2E_TEXTS, and the command ids a test writes into the file $TALVER_E2E_COMMANDS (one a
 // line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "editor-pages/ControlSurfacePage.h"
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PointPage.h"
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
@@ -147,6 +149,13 @@ void WriteState(const std::string& file) {
         out << "ruddermode " << rudders->EditMode() << "\nhinges " << rudders->hinges->text().toStdString()
             << "\n";
     }
+    if (auto* points = dynamic_cast<CModP*>(ModelPageOf(ModelPage::Point)); points && points->isVisible()) {
+        out << "functioncombo";
+        centre(points->function, points->function->rect());
+        out << " " << points->function->currentIndex() << "\n";
+    }
+    for (int i = 0; i < model.pointCount; ++i)
+        out << "pointfunction " << i << " " << model.points[i].SpecialFunction << "\n";
     if (theApp && theApp->m_pView3D && theApp->m_pView3DWindow && theApp->m_pView3DWindow->isVisible()) {
         for (int i = 0; i < model.pointCount; ++i) {
             const int code = model.points[i].SpecialFunction;

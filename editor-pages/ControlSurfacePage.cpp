@@ -309,6 +309,12 @@ void CModR::OnTestSlider(int position) {
 }
 
 void CModR::CheckRudder(ModelRecord& m, int record) {
+    // A rebuild between the two clicks of a definition must not take the first clicked point away:
+    // the record is checked when its second point comes.
+    if (definition_.Active() && record == definition_.record) {
+        m.rudders[record].defined = 0;
+        return;
+    }
     ::CheckRudder(m, record);
 }
 

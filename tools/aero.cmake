@@ -35,7 +35,7 @@ endif()
 
 # The shipped models in the editor: mirror completion finds every mirror image.
 talver_tests(aero_shipped_model_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/aero/tests/ShippedModelsMirrorTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/aero/tests/ShippedModelsMirrorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/aero/tests/ShippedSurfacesTest.cpp
           ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelOpsSupport.cpp
   LIBS modeldata)
 if(TARGET aero_shipped_model_tests)

@@ -3,7 +3,9 @@
 // in $TALVER_E2E_TEXTS, and the command ids a test writes into the file $TALVER_E2E_COMMANDS (one a
 // line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,13 +19,17 @@
 #include <string>
 
 #include "editor-pages/ColourPage.h"
+#include "editor-pages/ControlSurfacePage.h"
 #include "editor-pages/FListCtrl.h"
 #include "editor-pages/ModPage.h"
+#include "editor-pages/PointPage.h"
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
 #include "editor/ModelSheet.h"
 #include "editor/PhotoState.h"
 #include "editor/TextureWnd.h"
+#include "editor/View3DCommandInput.h"
+#include "editor/View3DWindow.h"
 #include "editor/ToqMain.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/ModelRecord.h"
@@ -120,6 +126,44 @@ void WriteState(const std::string& file) {
         out << "rgbedit";
         centre(colours->rgb, colours->rgb->rect());
         out << "\n";
+    }
+    // The control surfaces: each record in use, the control-surface page's rows, its define button
+    // and hinge edit, and where the surfaces' points show in the 3D view.
+    for (int r = 0; r < MODEL_RUDDERS; ++r) {
+        const ModelRudder& rd = model.rudders[r];
+        if (rd.trailing >= 0)
+            out << "rudder " << r << " " << rd.hinge1 << " " << rd.hinge2 << " " << rd.trailing << " "
+                << rd.defined << " "
+                << (rd.trailing < model.pointCount ? model.points[rd.trailing].SpecialFunction : 0) << "\n";
+    }
+    if (auto* rudders = dynamic_cast<CModR*>(ModelPageOf(ModelPage::Rudder)); rudders && rudders->isVisible()) {
+        QTableWidget* list = rudders->List();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            out << "rudderrow";
+            centre(list->viewport(), list->visualItemRect(list->item(r, 0)));
+            out << " " << list->item(r, 0)->text().toStdString() << "\n";
+        }
+        out << "definebutton";
+        centre(rudders->define, rudders->define->rect());
+        out << " " << (rudders->define->isEnabled() ? 1 : 0) << "\n";
+        out << "ruddermode " << rudders->EditMode() << "\nhinges " << rudders->hinges->text().toStdString()
+            << "\n";
+    }
+    if (auto* points = dynamic_cast<CModP*>(ModelPageOf(ModelPage::Point)); points && points->isVisible()) {
+        out << "functioncombo";
+        centre(points->function, points->function->rect());
+        out << " " << points->function->currentIndex() << "\n";
+    }
+    for (int i = 0; i < model.pointCount; ++i)
+        out << "pointfunction " << i << " " << model.points[i].SpecialFunction << "\n";
+    if (theApp && theApp->m_pView3D && theApp->m_pView3DWindow && theApp->m_pView3DWindow->isVisible()) {
+        for (int i = 0; i < model.pointCount; ++i) {
+            const int code = model.points[i].SpecialFunction;
+            int x = 0, y = 0;
+            if (code < 256 || code > 3072 || !PointToScreen(*theApp->m_pView3D, i, x, y)) continue;
+            const QPoint at = theApp->m_pView3DWindow->mapToGlobal(QPoint(x, y));
+            out << "screenpoint " << i << " " << at.x() << " " << at.y() << "\n";
+        }
     }
     out << "end\n";
     std::ofstream(file + ".tmp") << out.str();

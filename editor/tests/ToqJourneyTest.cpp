@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -219,7 +220,9 @@ bool ReadState(const fs::path& file, State& s) {
             for (int& x : v)
                 words >> x;
             out.viewWindows.push_back(v);
-        } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit") {
+        } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit" ||
+                   key == "rudderrow" || key == "definebutton" || key == "rudder" || key == "screenpoint" ||
+                   key == "functioncombo" || key == "pointfunction") {
             std::string rest;
             std::getline(words, rest);
             out.lists.emplace(key, rest.empty() ? "" : rest.substr(1));
@@ -354,12 +357,15 @@ class ToqJourney : public ::testing::Test {
     static bool ToolsThere() {
         return std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") == 0;
     }
-    // An empty model, its sheet beside the main window so that nothing covers the 3D view.
-    void StartBesideTheSheet() {
+    // An empty model (or the model file given, opened as a user opens it from the command line), its
+    // sheet beside the main window so that nothing covers the 3D view.
+    void StartBesideTheSheet(const std::string& modelFile = {}) {
         XSetErrorHandler(&IgnoreXErrors);
         state = tmp_.Path() / "state";
+        std::vector<std::string> args{TOQ_E2E_EXE};
+        if (!modelFile.empty()) args.push_back(modelFile);
         desk_ = std::make_unique<Desktop>(
-            tmp_.Path(), std::vector<std::string>{TOQ_E2E_EXE},
+            tmp_.Path(), args,
             std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
                                      "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
                                      "TOQ_E2E_STATE=" + state.string()});
@@ -369,10 +375,21 @@ class ToqJourney : public ::testing::Test {
         const Window w = w_;
         ASSERT_NE(w, 0u) << "no main window";
         State& s = s_;
-        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("points") == 0; }));
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return modelFile.empty() ? st.Int("points") == 0 : st.Int("points") > 0;
+        }));
         // The sheet beside the main window, so that nothing covers the 3D view.
         const Window sheet = desk.WaitWindow("^Modelldaten$");
         ASSERT_NE(sheet, 0u);
+        if (!modelFile.empty()) {
+            // A model-file start leaves the sheet minimised: the builder opens it.
+            desk.Xdo("windowactivate --sync " + std::to_string(sheet));
+            Sleep(800);
+            XWindowAttributes a;
+            if (XGetWindowAttributes(desk.Dpy(), sheet, &a) && a.height < 100)
+                desk.Click(sheet, QPoint(a.width / 2, a.height / 2));
+            Sleep(800);
+        }
         desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
                  " 800 1000");
         desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 810 0");
@@ -649,6 +666,211 @@ TEST_F(ToqJourney, BuildsAMirroredFaceByClicksAndKeepsMarkersRowsAndPartners) {
     ASSERT_NO_FATAL_FAILURE(InsertBesideAMirroredPoint());
     ASSERT_NO_FATAL_FAILURE(ExportAndReadInTheSimulator());
     ASSERT_NO_FATAL_FAILURE(DragACornerWithItsEdges());
+}
+
+// A control surface's hinge defined by clicks in the 3D view: on the shipped trainer the right
+// aileron's row is chosen, the define button clears its hinge, and its two hinge points are clicked.
+TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet("FLUGZEUG\\TRAINER.MOD"));
+    Desktop& desk = *desk_;
+    State& s = s_;
+    const int aileronRight = 1536;
+    // The surface's record as the state shows it: record, hinge 1, hinge 2, trailing edge, defined.
+    auto record = [&](const State& st, std::array<int, 5>& out) {
+        auto [b, e] = st.lists.equal_range("rudder");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int code = 0;
+            for (int& v : out)
+                words >> v;
+            words >> code;
+            if (code == aileronRight) return true;
+        }
+        return false;
+    };
+    auto screenPoint = [&](const State& st, int point, QPoint& at) {
+        auto [b, e] = st.lists.equal_range("screenpoint");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int i, x, y;
+            words >> i >> x >> y;
+            if (i == point) {
+                at = QPoint(x, y);
+                return true;
+            }
+        }
+        return false;
+    };
+    auto clickAt = [&](QPoint at) {
+        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    };
+    std::array<int, 5> shipped{};
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return record(st, shipped); }));
+    ASSERT_EQ(1, shipped[4]) << "the shipped right aileron has no hinge";
+    // The wheel over the aileron zooms in until its hinge points stand well apart from its
+    // trailing-edge point.
+    auto apart = [&](const State& st, QPoint& middle) {
+        QPoint h1, h2, t;
+        if (!screenPoint(st, shipped[1], h1) || !screenPoint(st, shipped[2], h2) || !screenPoint(st, shipped[3], t))
+            return -1.0;
+        middle = (h1 + h2) / 2;
+        const QPoint d = h2 - t;
+        return std::sqrt(double(d.x() * d.x() + d.y() * d.y()));
+    };
+    QPoint middle;
+    double gap = 0;
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return (gap = apart(st, middle)) >= 0; }));
+    for (int notch = 0; notch < 80 && gap < 40; ++notch) {
+        desk.Xdo("mousemove " + std::to_string(middle.x()) + " " + std::to_string(middle.y()) + " click 5");
+        const double before = gap;
+        WaitState(state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 5);
+        gap = apart(s, middle);
+    }
+    ASSERT_GE(gap, 40) << "the wheel did not zoom in to the aileron";
+    QPoint at;
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
+    clickAt(at);
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("rudderrow", "Querruder rechts", at); }))
+        << "the control-surface page shows no right aileron";
+    clickAt(at);
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.Find("definebutton", "", at) && at.x() > 0 && st.values.count("hinges") &&
+               st.values.at("hinges").find(".") != std::string::npos;
+    })) << "the row's hinge is not shown";
+    clickAt(at);
+    std::array<int, 5> now{};
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.Int("ruddermode") == 12 && record(st, now) && now[1] == -1 && now[2] == -1;
+    })) << "the define button started no definition";
+    // The second hinge point first: the check puts the point farther from the middle first.
+    QPoint first, second;
+    ASSERT_TRUE(screenPoint(s, shipped[2], first) && screenPoint(s, shipped[1], second));
+    SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defining.png");
+    clickAt(first);
+    const bool one = WaitState(state, s, [&](const State& st) { return record(st, now) && now[1] >= 0; }, 10);
+    Sleep(300);
+    clickAt(second);
+    const bool defined = WaitState(state, s, [&](const State& st) {
+        return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
+    });
+    SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defined.png");
+    EXPECT_TRUE(one) << "the first click set no hinge point";
+    ASSERT_TRUE(defined) << "the clicks left the hinge undefined: " << now[1] << " " << now[2] << ", mode "
+                         << s.Int("ruddermode") << ", edit '" << s.values["hinges"] << "'";
+    EXPECT_EQ(shipped[1], now[1]);
+    EXPECT_EQ(shipped[2], now[2]);
+    EXPECT_EQ(" ." + std::to_string(shipped[1]) + " ." + std::to_string(shipped[2]), s.values["hinges"]);
+}
+
+// The same definition by clicks in a view window: on the calibrated example three points are
+// placed in the front view and given the right aileron's function on the point page; the define
+// button is pressed and two of them are clicked in the view window.
+TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path state = tmp.Path() / "state";
+    Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
+    ASSERT_NE(w, 0u) << "no main window";
+    desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
+             " 1250 1000");
+    State s;
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.viewWindows.size() == 3; }))
+        << "the calibrated project did not open its three view windows";
+    const Window sheet = desk.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u);
+    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 700 560");
+    Sleep(1000);
+    ASSERT_TRUE(ReadState(state, s));
+    std::array<int, 7> front{};
+    for (const auto& v : s.viewWindows)
+        if (v[0] == 2) front = v;
+    ASSERT_GT(front[3], 100) << "no front view window";
+    // The front view on top (a click on its title bar); three points placed in it.
+    desk.Click(w, QPoint(front[1] + front[3] / 2, front[2] - 10));
+    Sleep(500);
+    const QPoint middle(front[1] + front[3] / 2, front[2] + front[4] / 2);
+    const std::vector<QPoint> spots = {middle + QPoint(10, 30), middle + QPoint(-40, 0), middle + QPoint(40, 0)};
+    auto clickAt = [&](QPoint at) {
+        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+    };
+    const int aileronRight = 1536, item = 10; // its entry in the point page's function list
+    auto function = [](const State& st, int point) {
+        auto [b, e] = st.lists.equal_range("pointfunction");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int i, code;
+            words >> i >> code;
+            if (i == point) return code;
+        }
+        return -1;
+    };
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        desk.Key(w, "F2");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+        desk.Click(w, spots[i]);
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
+        })) << "the click placed no point";
+        // Its function chosen from the point page's list.
+        QPoint combo, tab;
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Punkt", tab); }));
+        clickAt(tab);
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("functioncombo", "", combo); }))
+            << "the point page is not shown";
+        clickAt(combo);
+        Sleep(600);
+        desk.Xdo("key --delay 60 " + [&] {
+            std::string keys;
+            for (int k = 0; k < item; ++k)
+                keys += "Down ";
+            return keys + "Return";
+        }());
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return function(st, static_cast<int>(i)) == aileronRight;
+        })) << "point " << i << " did not get the aileron's function: " << function(s, static_cast<int>(i));
+    }
+    // The control-surface page: the right aileron's row, the define button, two clicks.
+    QPoint at;
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
+    clickAt(at);
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("rudderrow", "Querruder rechts", at); }))
+        << "the control-surface page shows no right aileron";
+    clickAt(at);
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("definebutton", "1", at); }));
+    clickAt(at);
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("ruddermode") == 12; }))
+        << "the define button started no definition";
+    // The trailing edge is the first point (all three lie at z = 0); the hinge is the other two.
+    desk.Click(w, spots[1]);
+    Sleep(500);
+    desk.Click(w, spots[2]);
+    auto record = [&](const State& st, std::array<int, 5>& out) {
+        auto [b, e] = st.lists.equal_range("rudder");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int code = 0;
+            for (int& v : out)
+                words >> v;
+            words >> code;
+            if (code == aileronRight) return true;
+        }
+        return false;
+    };
+    std::array<int, 5> now{};
+    const bool defined = WaitState(state, s, [&](const State& st) {
+        return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
+    });
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-hinge-view.png");
+    ASSERT_TRUE(defined) << "the clicks left the hinge undefined: " << now[1] << " " << now[2] << ", mode "
+                         << s.Int("ruddermode") << ", edit '" << s.values["hinges"] << "'";
+    EXPECT_EQ(0, now[3]);
+    EXPECT_EQ((std::set<int>{1, 2}), (std::set<int>{now[1], now[2]}));
 }
 
 TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {

@@ -5,9 +5,12 @@
 
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
+#include "engine/ModelFiles.h"
 #include "engine/SimModel.h"
 #include "flight/SimModelLink.h"
 #include "flight/tests/Harness.h"
+#include "platform/base/WorkingFolder.h"
+#include "platform/base/tests/TempDir.h"
 #include "platform/gfx/NullDevice.h"
 
 namespace {
@@ -139,4 +142,144 @@ TEST_F(ControlSurfaces, TheStickTurnsTheAileronInFlight) {
     const float want = h.sim.flu.p.W_ROLL * h.sim.flu.s.aileronDiff * 0.017453293f;
     EXPECT_GT(std::fabs(deflected.z), 0.05f);
     EXPECT_NEAR(std::sin(want), std::fabs(deflected.z), 0.02f);
+}
+
+namespace {
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Where a surface's trailing-edge point has moved (model axes) between two orientations of its
+// frame, each given as (direction, up) relative to the model's root frame in engine axes.
+Vector3 TrailingEdgeMove(const SimModel& m, const SimRudder& r, const Vector3 from[2], const Vector3 to[2]) {
+    const SimPoint &h = m.points[r.hinge1], &t = m.points[r.trailing];
+    const Vector3 p{-(t.x - h.x), t.y - h.y, t.z - h.z}; // engine axes
+    const Vector3 side0 = Cross(from[1], from[0]), side1 = Cross(to[1], to[0]);
+    const float a = Dot(p, from[0]), b = Dot(p, from[1]), c = Dot(p, side0);
+    const Vector3 q{a * to[0].x + b * to[1].x + c * side1.x, a * to[0].y + b * to[1].y + c * side1.y,
+                    a * to[0].z + b * to[1].z + c * side1.z};
+    return Vector3{-(q.x - p.x), q.y - p.y, q.z - p.z};
+}
+
+} // namespace
+
+// The shipped trainer read as the simulator reads it: its ailerons, flaps, elevator and rudder
+// each hang on a hinge frame, and in a flight each turns with its stick, the way that moves the
+// model the way the stick asks.
+TEST_F(ControlSurfaces, TheShippedTrainersSurfacesFollowTheSticks) {
+    testing_support::TempDir work;
+    std::string error;
+    ASSERT_TRUE(platform::CopyMissingFiles(TALVER_BUILT_DATA, work.Path(), &error)) << error;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(work.Path());
+    ScopedGlobal<ParamSlot[PHYSIK_PARAM_SLOTS]> physik{PhysikParamTable};
+    TableModelParamSource params;
+    SetModelParamSource(&params);
+    const bool loaded = LoadDefaultParameters(PhysikParamTable, 1).ok;
+    const int read = ReadModelText(*CurrentModel, "FLUGZEUG\\TRAINER.MOD");
+    std::filesystem::current_path(old);
+    SetModelParamSource(nullptr);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(0, read);
+    SimModel& m = *CurrentModel;
+
+    enum { Rudder = 1, Elevator = 3, AileronLeft = 5, AileronRight = 6, FlapLeft = 7, FlapRight = 8 };
+    auto frameOf = [&](int kind) -> CDXFrame* {
+        const SimRudder& r = m.rudders[kind - 1];
+        if (!r.inUse || r.hinge1 < 0 || r.hinge1 >= m.pointCount) return nullptr;
+        const int slot = m.points[r.hinge1].frameSlot;
+        return slot > 0 && slot < static_cast<int>(m.frames.size()) ? static_cast<CDXFrame*>(m.frames[slot])
+                                                                     : nullptr;
+    };
+    const int kinds[] = {Rudder, Elevator, AileronLeft, AileronRight, FlapLeft, FlapRight};
+    for (int kind : kinds) {
+        SCOPED_TRACE(kind);
+        const SimRudder& r = m.rudders[kind - 1];
+        ASSERT_TRUE(r.inUse);
+        ASSERT_NE(nullptr, frameOf(kind)) << "no hinge frame";
+        // The trailing edge lies behind the hinge.
+        EXPECT_LT(m.points[r.trailing].z, m.points[r.hinge1].z - 0.02f);
+    }
+
+    Harness h;
+    BodyFromModel(m, h.sim.model);
+    h.sim.modelType = 1;
+    h.sim.flu.p = FluParams::FromTable(PhysikParamTable);
+    h.sim.flu.p.QUER_RUDERSPIEL = h.sim.flu.p.HOEHE_RUDERSPIEL = h.sim.flu.p.SEITE_RUDERSPIEL = 0;
+    h.sim.startPlaces.assign(1, StartPlace{0, Vector3{0, 0, 0}, 0});
+    h.sim.sp.STARTHOEHE = 80;
+    h.sim.sp.V_START = 17;
+    PlaneEngineServices services(h.services);
+    h.sim.services = &services;
+    int control = 0; // the function pushed to full (6 aileron, 7 elevator, 8 rudder, 10 flaps)
+    h.services.pilot = [&](FunctionValues& fv) {
+        for (int i = 6; i <= 10; ++i) {
+            fv.assigned[i] = true;
+            fv.value[i] = i == control ? 1.0f : 0.0f;
+        }
+    };
+    struct Pose {
+        Vector3 frame[9][2];
+    };
+    auto pose = [&] {
+        Pose p{};
+        for (int kind : kinds)
+            frameOf(kind)->GetOrientation(m.frames[0], &p.frame[kind][0], &p.frame[kind][1]);
+        return p;
+    };
+    auto move = [&](const Pose& a, const Pose& b, int kind) {
+        return TrailingEdgeMove(m, m.rudders[kind - 1], a.frame[kind], b.frame[kind]);
+    };
+    for (int function : {6, 7, 8, 10}) {
+        SCOPED_TRACE(function);
+        control = 0;
+        h.Start();
+        h.Run(0.3f);
+        const Pose centred = pose();
+        const Basis before = h.sim.model.attitude;
+        control = function;
+        h.Run(0.4f);
+        const Pose full = pose();
+        const Basis& after = h.sim.model.attitude;
+        ASSERT_EQ(0, h.restarts());
+        // How the model turned, in its own axes before the stick moved: the nose towards +x
+        // (left) or +y (up), the left wing (+x) up.
+        const float noseLeft = Dot(after.axis[2], before.axis[0]), noseUp = Dot(after.axis[2], before.axis[1]);
+        const float leftWingUp = Dot(after.axis[0], before.axis[1]);
+        const float moved = 0.005f; // metres at the trailing edge: a turn of a few degrees
+        switch (function) {
+        case 6:
+            ASSERT_GT(std::fabs(leftWingUp), 0.005f) << "full aileron rolled nothing";
+            // The rising wing's aileron goes down, the other one up.
+            EXPECT_LT(move(centred, full, leftWingUp > 0 ? AileronLeft : AileronRight).y, -moved);
+            EXPECT_GT(move(centred, full, leftWingUp > 0 ? AileronRight : AileronLeft).y, moved);
+            break;
+        case 7:
+            ASSERT_GT(std::fabs(noseUp), 0.005f) << "full elevator pitched nothing";
+            EXPECT_GT(move(centred, full, Elevator).y * (noseUp > 0 ? 1 : -1), moved) << "elevator";
+            break;
+        case 8:
+            ASSERT_GT(std::fabs(noseLeft), 0.002f) << "full rudder yawed nothing";
+            EXPECT_GT(move(centred, full, Rudder).x * (noseLeft > 0 ? 1 : -1), moved) << "rudder";
+            break;
+        case 10:
+            EXPECT_LT(move(centred, full, FlapLeft).y, -moved);
+            EXPECT_LT(move(centred, full, FlapRight).y, -moved);
+            break;
+        }
+        // The other surfaces stay where they were.
+        for (int kind : kinds) {
+            const bool mine = (function == 6 && (kind == AileronLeft || kind == AileronRight)) ||
+                              (function == 7 && kind == Elevator) || (function == 8 && kind == Rudder) ||
+                              (function == 10 && (kind == FlapLeft || kind == FlapRight));
+            if (mine) continue;
+            const Vector3 d = move(centred, full, kind);
+            EXPECT_LT(std::sqrt(Dot(d, d)), 0.001f) << "kind " << kind << " moved with function " << function;
+        }
+    }
+    ReleaseModelObjects(m);
 }

@@ -51,9 +51,7 @@ class ModelText {
     // zero: the readers round with floor(v + 0.5), which would move a point and its mirror image
     // apart by a grid step when they fall half-way.
     int Point(V3 p, const char* what, int special = 0, int reference = -1) {
-        auto grid = [](double v) { return std::round(v * 1000) / 1000 + 0.0; }; // no "-0.000"
-        V3 f = File(p);
-        f = {grid(f.x), grid(f.y), grid(f.z)};
+        const V3 f = Grid(p); // "+ 0.0" in the grid: no "-0.000"
         points_.push_back(origin_ + unit_ * f);
         char buf[160];
         if (special)
@@ -102,6 +100,13 @@ class ModelText {
     }
     void Raw(const std::string& s) { tail_ << s << "\n"; }
     V3 File(V3 p) const { return (1.0 / unit_) * (p - origin_); }
+    // A position as the readers hold it: in file units on the 1/1000 grid.
+    V3 Grid(V3 p) const {
+        auto grid = [](double v) { return std::round(v * 1000) / 1000 + 0.0; };
+        const V3 f = File(p);
+        return {grid(f.x), grid(f.y), grid(f.z)};
+    }
+    int Next() const { return static_cast<int>(points_.size()); }
     double Unit() const { return unit_; }
     const V3& At(int i) const { return points_[i]; }
     int Faces() const { return faceCount_; }
@@ -207,6 +212,45 @@ void FlatPart(ModelText& m, const std::vector<V3>& outline, double thickness, in
         c.push_back(m.Point(p, what));
     m.Plate(c, thickness, colour);
 }
+
+// A control surface drawn as a thick plate, its outline starting with the two points of its hinge
+// line. Its points carry the surface's code (kind x 256) and hang on hinge point 1, which is the
+// hinge point farther from the z axis, as the editor's check orders them (on a tie the one with
+// the larger x); the trailing-edge point is the surface's point with the smallest z (the first on
+// a tie), as the editor's list finds it. The RUDER line names the three.
+void ControlSurface(ModelText& m, const std::vector<V3>& outline, int code, double thickness, int colour,
+                    const char* what) {
+    const int first = m.Next();
+    std::vector<V3> at;
+    for (const V3& p : outline)
+        at.push_back(m.Grid(p));
+    // The editor compares in single precision.
+    const float x1 = static_cast<float>(at[0].x), y1 = static_cast<float>(at[0].y);
+    const float x2 = static_cast<float>(at[1].x), y2 = static_cast<float>(at[1].y);
+    const float d1 = x1 * x1 + y1 * y1, d2 = x2 * x2 + y2 * y2;
+    const bool swap = std::fabs(d1 - d2) < 1e-8f ? x2 > x1 : d1 < d2;
+    const int hinge1 = first + (swap ? 1 : 0), hinge2 = first + (swap ? 0 : 1);
+    int trailing = first;
+    for (std::size_t k = 1; k < at.size(); ++k)
+        if (at[k].z < at[trailing - first].z) trailing = first + static_cast<int>(k);
+    std::vector<int> c;
+    for (const V3& p : outline)
+        c.push_back(m.Point(p, what, code, hinge1));
+    m.Plate(c, thickness, colour);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "RUDER %d,%d,%d,%d", code, hinge1, hinge2, trailing);
+    m.Line(buf);
+}
+
+// Control-surface codes: kind x 256 (the editor's point functions).
+enum SurfaceCode {
+    kRudderTop = 256,
+    kElevatorBehind = 768,
+    kAileronLeft = 1280,
+    kAileronRight = 1536,
+    kFlapLeft = 1792,
+    kFlapRight = 2048,
+};
 
 // The helicopter, in metres with the main rotor hub at the origin; the file unit is the rotor
 // diameter of 1.35 m (HELI\TRAINER.PAR).
@@ -353,16 +397,23 @@ bool WriteAeroplane(const std::filesystem::path& path) {
         wing.push_back(
             {x, wy + dihedral * std::fabs(x), le, 0.8 * chordAt(x), 0.12 * chordAt(x) / 0.8 * 0.8});
     Airfoil(m, wing, Wing, "wing");
+    auto at = [&](double x, double f) { return V3{x, wy + dihedral * std::fabs(x), le - f * chordAt(x)}; };
     auto trailing = [&](double x0, double x1, int colour, const char* what) {
-        auto at = [&](double x, double f) {
-            return V3{x, wy + dihedral * std::fabs(x), le - f * chordAt(x)};
-        };
         FlatPart(m, {at(x0, 0.8), at(x1, 0.8), at(x1, 1.0), at(x0, 1.0)}, 0.008, colour, what);
     };
-    trailing(0.44, 0.76, Surface, "left aileron");
-    trailing(-0.76, -0.44, Surface, "right aileron");
-    trailing(-0.44, 0.0, Wing, "trailing edge");
-    trailing(0.0, 0.44, Wing, "trailing edge");
+    // Ailerons from 55 to 95 % and flaps from 10 to 50 % of the half span (QUER_I, QUER_A,
+    // KLAPPEN_I, KLAPPEN_A of TRAINER.PAR), hinged at 80 % of the chord; +x is the left wing.
+    auto surface = [&](double x0, double x1, int code, const char* what) {
+        ControlSurface(m, {at(x0, 0.8), at(x1, 0.8), at(x1, 1.0), at(x0, 1.0)}, code, 0.008, Surface, what);
+    };
+    surface(0.44, 0.76, kAileronLeft, "left aileron");
+    surface(-0.76, -0.44, kAileronRight, "right aileron");
+    surface(0.08, 0.40, kFlapLeft, "left flap");
+    surface(-0.40, -0.08, kFlapRight, "right flap");
+    trailing(-0.08, 0.0, Wing, "trailing edge");
+    trailing(0.0, 0.08, Wing, "trailing edge");
+    trailing(0.40, 0.44, Wing, "trailing edge");
+    trailing(-0.44, -0.40, Wing, "trailing edge");
     trailing(0.76, 0.8, Wing, "tip trailing edge");
     trailing(-0.8, -0.76, Wing, "tip trailing edge");
     // Wing struts from the fuselage's lower sides to the wing halfway out.
@@ -374,11 +425,12 @@ bool WriteAeroplane(const std::filesystem::path& path) {
     // Stabiliser with elevator, fin with rudder.
     FlatPart(m, {{0.28, 0.055, -0.70}, {0.28, 0.055, -0.84}, {-0.28, 0.055, -0.84}, {-0.28, 0.055, -0.70}},
              0.008, Wing, "stabiliser");
-    FlatPart(m, {{0.28, 0.055, -0.84}, {0.28, 0.055, -0.92}, {-0.28, 0.055, -0.92}, {-0.28, 0.055, -0.84}},
-             0.006, Surface, "elevator");
+    ControlSurface(m,
+                   {{-0.28, 0.055, -0.84}, {0.28, 0.055, -0.84}, {0.28, 0.055, -0.92}, {-0.28, 0.055, -0.92}},
+                   kElevatorBehind, 0.006, Surface, "elevator");
     FlatPart(m, {{0, 0.07, -0.70}, {0, 0.27, -0.86}, {0, 0.27, -0.90}, {0, 0.07, -0.90}}, 0.008, Trim, "fin");
-    FlatPart(m, {{0, 0.06, -0.90}, {0, 0.29, -0.90}, {0, 0.27, -0.98}, {0, 0.06, -0.97}}, 0.006, Surface,
-             "rudder");
+    ControlSurface(m, {{0, 0.06, -0.90}, {0, 0.29, -0.90}, {0, 0.27, -0.98}, {0, 0.06, -0.97}}, kRudderTop,
+                   0.006, Surface, "rudder");
     // Tricycle gear: legs from the fuselage to the axles, main wheels of 80 mm, a nose wheel of
     // 64 mm. A wheel's tyre runs from its centre point across its width (signed), so the main
     // wheels' widths point outwards on both sides, and the nose wheel's centre point lies half

@@ -41,6 +41,7 @@ class CMainFrame : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     CEditorApp& app_;
@@ -53,4 +54,5 @@ class CMainFrame : public QMainWindow {
     int storedShowCmd_ = 1;
     bool languageMenuInserted_ = false;
     bool closing_ = false;
+    bool sheetHidden_ = false; // hidden while the frame is minimised
 };

@@ -138,9 +138,8 @@ void CMainFrame::SetLanguage(int index) {
     BuildMenu();
     message_->setText(QString::fromStdString(res.String(IDS_IDLE_MESSAGE)));
     // The title keeps its document (a model file started from the command line has no project path).
-    const QString title = windowTitle();
-    if (!oldTitle.isEmpty() && title.startsWith(oldTitle))
-        setWindowTitle(QString::fromStdString(res.String(IDS_MAIN_TITLE)) + title.mid(oldTitle.size()));
+    if (!oldTitle.isEmpty() && title_.startsWith(oldTitle))
+        SetTitle(QString::fromStdString(res.String(IDS_MAIN_TITLE)) + title_.mid(oldTitle.size()));
     else
         app_.SetTitleFromProject();
     if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
@@ -156,6 +155,11 @@ void CMainFrame::SetLanguage(int index) {
     }
     InsertLanguageMenu();
     current_ = index;
+}
+
+void CMainFrame::SetTitle(const QString& title) {
+    title_ = title;
+    setWindowTitle(title);
 }
 
 void CMainFrame::RestorePlacement() {

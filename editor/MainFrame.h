@@ -32,6 +32,10 @@ class CMainFrame : public QMainWindow {
     void InsertLanguageMenu();
     std::string CurrentLanguageName() const;
 
+    // The title as the program sets it (Qt adds a maximised child's title to what it shows).
+    void SetTitle(const QString& title);
+    const QString& Title() const { return title_; }
+
     void RestorePlacement();
     void SavePlacement();
     // The close logic; false when the user cancelled.
@@ -55,4 +59,5 @@ class CMainFrame : public QMainWindow {
     bool languageMenuInserted_ = false;
     bool closing_ = false;
     bool sheetHidden_ = false; // hidden while the frame is minimised
+    QString title_;
 };

@@ -878,8 +878,9 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
 
 // A model file started in German, its 3D view maximised and the sheet minimised at the view, the main
 // window as wide as the screen: the switch to English and back keeps the windows as they were, the
-// title keeps the file, the sheet stays on the screen; F1 in English opens the English manual. The
-// sheet minimised by the window manager leaves the editor shown.
+// title keeps the file, the sheet stays on the screen; F1 in English opens the English manual. A
+// context menu leaves the 3D view its picture; the sheet minimised by the window manager leaves the
+// editor shown.
 TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEditor) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
     XSetErrorHandler(&IgnoreXErrors);
@@ -902,8 +903,9 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
     Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
     ASSERT_NE(w, 0u) << "no main window titled with the model file";
     const int screenWidth = DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy()));
+    // As wide as the screen, but whole on it (a window reaching past the edge cannot be grabbed).
     desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) + " " +
-             std::to_string(screenWidth) + " 1000");
+             std::to_string(screenWidth - 10) + " 1000");
     State s;
     ASSERT_TRUE(WaitState(state, s, [](const State& st) {
         return st.Int("view3d") == 3 && st.Int("sheetminimised") == 1;
@@ -960,6 +962,47 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
     }
     EXPECT_NEAR(back.top(), open.top(), 2) << "the switch moved the sheet";
     EXPECT_LE(back.right(), screenWidth) << "the sheet reaches past the screen's right edge";
+
+    // A context menu open over the 3D view: beside the menu the view keeps its picture.
+    desk.Xdo("windowactivate --sync " + std::to_string(w));
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") == 0; }));
+    const QImage before = Grab(desk.Dpy(), w);
+    const QRect view = ViewArea(before);
+    ASSERT_GE(view.width(), 300) << "no 3D view found";
+    desk.Click(w, view.bottomRight() - QPoint(30, 30), 3);
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") > 0; }))
+        << "no context menu";
+    // The menu's items (screen coordinates) give the part of the view it covers.
+    QRect menu;
+    auto [first, last] = s.lists.equal_range("menuitem");
+    for (auto it = first; it != last; ++it) {
+        std::istringstream words(it->second);
+        int x, y;
+        words >> x >> y;
+        menu |= QRect(x - 250, y - 20, 500, 40);
+    }
+    menu.translate(-ScreenRect(desk.Dpy(), w).topLeft());
+    auto picture = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = view.top(); y <= view.bottom(); y += 2)
+            for (int x = view.left(); x <= view.right(); x += 2)
+                n += !menu.contains(x, y) && !Grey3D(shot.pixel(x, y));
+        return n;
+    };
+    const int shown = picture(before);
+    ASSERT_GT(shown, 20) << "the menu covers the whole model";
+    QImage during;
+    bool kept = false;
+    for (int attempt = 0; attempt < 10 && !kept; ++attempt) {
+        Sleep(300);
+        during = Grab(desk.Dpy(), w);
+        kept = picture(during) > shown / 2;
+    }
+    SavePicture(during, "toq-journey-menu.png");
+    EXPECT_TRUE(kept) << "the 3D view lost its picture beside the menu: " << picture(during) << " of "
+                      << shown;
+    desk.Xdo("key Escape");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") == 0; }));
 
     // The sheet minimised by the window manager: the editor stays, the sheet docks at the 3D view.
     desk.Xdo("windowminimize " + std::to_string(sheet));

@@ -781,6 +781,10 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
+    // A main window with room for the example's windows.
+    fs::create_directories(tmp.Path() / "home");
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
     Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
                  {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
                   "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
@@ -794,11 +798,13 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     })) << "the calibrated project did not open its three view windows";
     Sleep(1000);
     ASSERT_TRUE(ReadState(state, s));
+    // The example's windows (picture, 3D view, three views) side by side.
+    EXPECT_EQ(Overlaps(s), "") << "the calibrated example opens with windows over each other";
 
     // A new view from the menu (the first view not yet defined), drawn on the bitmap window.
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 700 620");
+    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 1040 430"); // beside the view windows
     // Fotogrammetrie > Ansicht definieren > its first free item.
     desk.Key(w, "alt+f");
     Sleep(400);

@@ -51,10 +51,9 @@ CModData::CModData(QWidget* mainFrame)
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
     resize(320, tabs_->count() > 0 ? 480 : 80);
-    // Beside the main frame's right edge, inside it and on the screen.
+    // Beside the main frame's right edge, moved onto the screen where it would reach past it.
     if (mainFrame)
-        move(OnScreen(QRect(mainFrame->geometry().topRight() + QPoint(-20 - width(), 60), size()), {})
-                 .topLeft());
+        move(OnScreen(QRect(mainFrame->geometry().topRight() + QPoint(-340, 60), size()), {}).topLeft());
     show();
 }
 

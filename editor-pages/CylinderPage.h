@@ -58,6 +58,7 @@ class CModZ : public CModPage, public PageCommandTarget {
     QPushButton *remove, *define;
 
   protected:
+    void StartFresh() override { state_ = {}; }
     void FillList() override;
     void ShowValues(int row) override;
 

@@ -29,7 +29,9 @@ class FocusWatch : public QObject {
         edit->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* edit = static_cast<QLineEdit*>(watched);
+        // A dying edit still sends its focus-out; it is no QLineEdit by then.
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false;
         if (event->type() == QEvent::FocusIn) {
             entry_ = edit->text();
             if (in_) in_();

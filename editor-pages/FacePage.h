@@ -61,6 +61,7 @@ class CModF : public CModPage, public PageCommandTarget {
     QPushButton* define;
 
   protected:
+    void StartFresh() override { state_ = {}; }
     void FillList() override;
     void ShowValues(int row) override;
 

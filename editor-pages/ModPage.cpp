@@ -18,6 +18,7 @@
 #include "editor/ModelSheet.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ProjectGeneration.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Resources.h"
 
@@ -191,6 +192,10 @@ void CModPage::SetProject(EditorProject* project) {
 
 void CModPage::UpdateList(int row) {
     platform::WaitCursor wait;
+    if (ProjectGeneration() != projectGeneration_) {
+        projectGeneration_ = ProjectGeneration();
+        StartFresh();
+    }
     m_bUpdating = true;
     if (list_) list_->setRowCount(0);
     FillList();

@@ -75,6 +75,9 @@ class CModPage : public QWidget, public PageHooks {
     int m_nSelected = -1;
 
   protected:
+    // A project was begun since the page last filled its list: what the page keeps for new elements
+    // of the previous project goes.
+    virtual void StartFresh() {}
     virtual void FillList() = 0;
     virtual void ShowValues(int row) = 0;
     // The user chose a row in the list (or cleared the choice: -1), after ShowValues.
@@ -104,6 +107,7 @@ class CModPage : public QWidget, public PageHooks {
     void RowClicked();
     ModelPage kind_;
     CFListCtrl* list_ = nullptr;
+    int projectGeneration_ = 0;
 };
 
 using ModelPageMaker = std::function<CModPage*()>;

@@ -65,6 +65,7 @@ class CModP : public CModPage, public PageCommandTarget {
     QPushButton *duplicate, *remove, *insert;
 
   protected:
+    void StartFresh() override { state_ = {}; }
     void FillList() override;
     void ShowValues(int row) override;
     void RowChosen(int row) override;

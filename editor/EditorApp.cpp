@@ -349,10 +349,10 @@ bool CEditorApp::OnIdle(long) {
                 wf.angle += 5 * dt;
                 ModelMeshSet& ms = model.meshSet;
                 if (wf.parentSlot >= 0 && wf.slot > 0 && ms.frames[wf.slot] && ms.frames[wf.parentSlot])
-                    ms.frames[wf.slot]
-                        ->SetOrientation(ms.frames[wf.parentSlot],
-                                         platform::rm::Vec3(0, -std::sin(wf.angle), std::cos(wf.angle)),
-                                         platform::rm::Vec3(0, std::cos(wf.angle), std::sin(wf.angle)));
+                    ms.frames[wf.slot]->SetOrientation(
+                        ms.frames[wf.parentSlot],
+                        platform::rm::Vec3(0, -std::sin(wf.angle), std::cos(wf.angle)),
+                        platform::rm::Vec3(0, std::cos(wf.angle), std::sin(wf.angle)));
             }
             if (m_pView3D) m_pView3D->RenderViewport();
             m_dwLastAnimTime = now;
@@ -492,7 +492,7 @@ void CEditorApp::WaitCursor(bool on) {
 }
 
 void CEditorApp::SetMainWindowTitle(const std::string& title) {
-    if (m_pMainWnd) m_pMainWnd->setWindowTitle(QString::fromStdString(title));
+    if (m_pMainWnd) m_pMainWnd->SetTitle(QString::fromStdString(title));
 }
 
 bool CEditorApp::RunSaveAs() {

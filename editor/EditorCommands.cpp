@@ -912,7 +912,14 @@ void BindViewPresets(CEditorApp& app) {
 // ?: help and about.
 void BindHelpCommands(CEditorApp& app) {
     platform::CommandRegistry& c = app.commands;
-    c.On(ID_HELP, [] { platform::OpenDocument(platform::ResolvePath("help.de\\index.htm").string()); });
+    c.On(ID_HELP, [&app] {
+        // One manual beside the German one serves every other language.
+        const bool german = !app.m_pMainWnd || QString::fromStdString(app.m_pMainWnd->CurrentLanguageName())
+                                                       .compare("deutsch", Qt::CaseInsensitive) == 0;
+        const char* page = !german && platform::FileExists("help.de\\english.htm") ? "help.de\\english.htm"
+                                                                                   : "help.de\\index.htm";
+        platform::OpenDocument(platform::ResolvePath(page).string());
+    });
     c.On(ID_APP_ABOUT, [&app] {
         EndDefineModes();
         QMessageBox::about(app.m_pMainWnd.get(),

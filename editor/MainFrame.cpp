@@ -115,29 +115,39 @@ void CMainFrame::SetLanguage(int index) {
     // The pack first: a pack that cannot be read keeps the current language and the project.
     const bool toGerman = Lower(languages_[index]) == "deutsch";
     ResourceRegistry& res = AppResources();
+    const QString oldTitle = QString::fromStdString(res.String(IDS_MAIN_TITLE));
     if (current_ >= 0 && Lower(languages_[current_]) != "deutsch" && toGerman) {
         res.UseBuiltIn();
     } else if (!res.LoadLanguagePack("SPRACHEN.TOQ\\" + languageFiles_[index])) {
         return;
     }
     platform::ApplyQtTranslation(res);
+    // The model goes through "Undo\tmp.mop" and comes back; the windows stay as the user arranged
+    // them (the 3D view maximised, the sheet where it was, minimised or not).
     const bool sheet = app_.m_pModData != nullptr;
+    QRect sheetRect;
+    QMargins sheetBorder;
+    bool sheetMinimised = false;
     if (sheet) {
-        app_.m_pModData->ShowRestored();
+        sheetRect = app_.m_pModData->RestoredGeometry();
+        sheetBorder = app_.m_pModData->FrameMargins();
+        sheetMinimised = app_.m_pModData->IsMinimised();
         app_.WriteProject(kTmpProject);
         app_.ResetModel();
-        if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
-            app_.m_pView3DWindow->SubWindow()->showNormal();
     }
     BuildMenu();
     message_->setText(QString::fromStdString(res.String(IDS_IDLE_MESSAGE)));
-    app_.SetTitleFromProject();
+    // The title keeps its document (a model file started from the command line has no project path).
+    if (!oldTitle.isEmpty() && title_.startsWith(oldTitle))
+        SetTitle(QString::fromStdString(res.String(IDS_MAIN_TITLE)) + title_.mid(oldTitle.size()));
+    else
+        app_.SetTitleFromProject();
     if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
         app_.m_pView3DWindow->SubWindow()->setWindowTitle(QString::fromStdString(res.String(IDS_VIEW3D)));
     if (sheet) {
         app_.DestroyModelSheet();
         app_.CreateModelSheet();
-        app_.m_pModData->ShowRestored();
+        app_.m_pModData->TakePlaceOf(sheetRect, sheetMinimised, sheetBorder);
     }
     if (FileExists(kTmpProject)) {
         app_.ReloadProject(kTmpProject);
@@ -145,6 +155,11 @@ void CMainFrame::SetLanguage(int index) {
     }
     InsertLanguageMenu();
     current_ = index;
+}
+
+void CMainFrame::SetTitle(const QString& title) {
+    title_ = title;
+    setWindowTitle(title);
 }
 
 void CMainFrame::RestorePlacement() {
@@ -192,6 +207,19 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (app_.m_pModData) app_.m_pModData->KeepIconAtView3D();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !app_.m_pModData) return;
+    // The sheet belongs to the frame: it goes with the minimised frame and comes back with it.
+    if (isMinimized()) {
+        sheetHidden_ = app_.m_pModData->isVisible();
+        if (sheetHidden_) app_.m_pModData->hide();
+    } else if (sheetHidden_) {
+        sheetHidden_ = false;
+        app_.m_pModData->show();
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,10 @@ class CMainFrame : public QMainWindow {
     void InsertLanguageMenu();
     std::string CurrentLanguageName() const;
 
+    // The title as the program sets it (Qt adds a maximised child's title to what it shows).
+    void SetTitle(const QString& title);
+    const QString& Title() const { return title_; }
+
     void RestorePlacement();
     void SavePlacement();
     // The close logic; false when the user cancelled.
@@ -41,6 +45,7 @@ class CMainFrame : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     CEditorApp& app_;
@@ -53,4 +58,6 @@ class CMainFrame : public QMainWindow {
     int storedShowCmd_ = 1;
     bool languageMenuInserted_ = false;
     bool closing_ = false;
+    bool sheetHidden_ = false; // hidden while the frame is minimised
+    QString title_;
 };

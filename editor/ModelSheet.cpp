@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +18,10 @@
 #include "editor/View3DWindow.h"
 #include "modeldata/ModelRecord.h"
 #include "platform/ui/Resources.h"
+
+namespace {
+void TransientForGroup(QWidget* w);
+}
 
 std::vector<ModelPageFactory>& ModelPageFactories() {
     static std::vector<ModelPageFactory> factories;
@@ -44,8 +50,10 @@ CModData::CModData(QWidget* mainFrame)
     for (const ModelPageFactory& make : ModelPageFactories())
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
-    if (mainFrame) move(mainFrame->geometry().topRight() + QPoint(-340, 60));
     resize(320, tabs_->count() > 0 ? 480 : 80);
+    // Beside the main frame's right edge, moved onto the screen where it would reach past it.
+    if (mainFrame)
+        move(OnScreen(QRect(mainFrame->geometry().topRight() + QPoint(-340, 60), size()), {}).topLeft());
     show();
 }
 
@@ -100,20 +108,32 @@ void CModData::ShowRestored() {
         summary_->show();
         // Restoring opens the sheet with its top-left corner where the minimised one was, moved back
         // onto the screen where it would reach past an edge (it is docked at the view's right edge).
-        QRect r(geometry().topLeft(), restored_.size());
-        if (const QScreen* s = screen()) {
-            const QRect area = s->availableGeometry(), frame = frameGeometry(), client = geometry();
-            const QMargins border(client.left() - frame.left(), client.top() - frame.top(),
-                                  frame.right() - client.right(), frame.bottom() - client.bottom());
-            const QRect outer = r.marginsAdded(border);
-            const int dx = std::max(area.left() - outer.left(), std::min(0, area.right() - outer.right()));
-            const int dy = std::max(area.top() - outer.top(), std::min(0, area.bottom() - outer.bottom()));
-            r.translate(dx, dy);
-        }
-        setGeometry(r);
+        setGeometry(OnScreen(QRect(geometry().topLeft(), restored_.size()), FrameMargins()));
     }
     if (isHidden()) show();
     raise();
+}
+
+QMargins CModData::FrameMargins() const {
+    const QRect frame = frameGeometry(), client = geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+QRect CModData::OnScreen(QRect r, QMargins border) const {
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry(), outer = r.marginsAdded(border);
+        const int dx = std::max(area.left() - outer.left(), std::min(0, area.right() - outer.right()));
+        const int dy = std::max(area.top() - outer.top(), std::min(0, area.bottom() - outer.bottom()));
+        r.translate(dx, dy);
+    }
+    return r;
+}
+
+void CModData::TakePlaceOf(const QRect& restored, bool minimised, QMargins border) {
+    if (minimised_) ShowRestored();
+    setGeometry(OnScreen(QRect(restored.topLeft(), size()), border));
+    if (minimised) ShowMinimised();
 }
 
 QRect CModData::RestoredGeometry() const {
@@ -129,8 +149,41 @@ void CModData::KeepIconAtView3D() {
     move(topRight.x() - frameGeometry().width(), topRight.y());
 }
 
+void CModData::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the platform window has been shown (and its transient hint written).
+    QTimer::singleShot(0, this, [this] { TransientForGroup(this); });
+}
+
+void CModData::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Iconified by the window manager (its window menu, a task bar): the sheet minimises itself.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            ShowMinimised();
+        });
+}
+
 void CModData::closeEvent(QCloseEvent* event) {
     // Closing the sheet closes the editor, through the frame's close logic.
     event->ignore();
     if (theApp && theApp->m_pMainWnd) theApp->m_pMainWnd->close();
 }
+
+// Last: Xlib's macros (None, Status, Bool) clash with the Qt headers.
+#include <X11/Xlib.h>
+
+namespace {
+// The sheet stays above the editor's windows, but as a transient of the whole program rather than of
+// the main frame: a window manager that iconifies a window together with the window it is transient
+// for would otherwise take the whole editor with the sheet.
+void TransientForGroup(QWidget* w) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display() || !w->isVisible()) return;
+    Display* d = x11->display();
+    XSetTransientForHint(d, static_cast<::Window>(w->winId()), DefaultRootWindow(d));
+    XFlush(d);
+}
+} // namespace

@@ -2,6 +2,7 @@
 // The modeless model-data sheet: a floating tool window beside the main frame holding the model
 // pages. Pages are added by the page areas through AddPage; until they exist the sheet shows a
 // summary of the model.
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
@@ -30,12 +31,20 @@ class CModData : public QWidget {
     QRect RestoredGeometry() const;
     // Keeps the minimised sheet at the 3D view's top-right corner (nothing while it is restored).
     void KeepIconAtView3D();
+    // A new sheet (after a language switch) where the old one was: its restored top-left corner,
+    // minimised when it was, moved onto the screen with the old sheet's frame `border`.
+    void TakePlaceOf(const QRect& restored, bool minimised, QMargins border);
+    QMargins FrameMargins() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void ShowSummary();
+    // The client rectangle `r` moved so that it lies on the screen with its frame `border`.
+    QRect OnScreen(QRect r, QMargins border) const;
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;

@@ -85,6 +85,8 @@ CTextureWnd* OpenTextureWindow(CEditorApp& app) {
         TrackNormalGeometry(sub);
     }
     w->LoadBitmap();
+    // A new window does not cover the others where there is room (a project's stored place wins).
+    if (QMdiSubWindow* sub = w->SubWindow()) sub->move(LeastCoveringPlace(sub, sub->pos()));
     if (w->SubWindow()) w->SubWindow()->setWindowTitle(QString::fromStdString(w->Title()));
     return w;
 }
@@ -203,6 +205,7 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
         const QSize want(v.rect.Width(), v.rect.Height());
         if (want.isValid() && !want.isEmpty() && w->size() != want)
             sub->resize(sub->size() + (want - w->size()));
+        sub->move(LeastCoveringPlace(sub, sub->pos()));
         TrackNormalGeometry(sub);
     }
     return w;

@@ -4,7 +4,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
@@ -102,6 +104,48 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
         sub->showMaximized();
     else
         sub->show();
+}
+
+QPoint LeastCoveringPlace(QMdiSubWindow* sub, QPoint preferred) {
+    QMdiArea* area = sub->mdiArea();
+    if (!area) return preferred;
+    std::vector<QRect> others;
+    for (QMdiSubWindow* other : area->subWindowList())
+        if (other != sub && other->isVisible() && !other->isMinimized() && !other->isMaximized())
+            others.push_back(other->geometry());
+    const QSize size = sub->size();
+    auto covered = [&](QPoint at) {
+        long long a = 0;
+        for (const QRect& o : others) {
+            const QRect both = QRect(at, size) & o;
+            if (!both.isEmpty()) a += static_cast<long long>(both.width()) * both.height();
+        }
+        return a;
+    };
+    auto distance = [&](QPoint at) {
+        const QPoint d = at - preferred;
+        return static_cast<long long>(d.x()) * d.x() + static_cast<long long>(d.y()) * d.y();
+    };
+    QPoint best = preferred;
+    long long bestCover = covered(best), bestDistance = 0;
+    const QSize room = area->viewport()->size();
+    const int maxX = std::max(0, room.width() - size.width()),
+              maxY = std::max(0, room.height() - size.height());
+    constexpr int kStep = 10;
+    for (int y = 0;; y = std::min(y + kStep, maxY)) {
+        for (int x = 0;; x = std::min(x + kStep, maxX)) {
+            const QPoint at(x, y);
+            const long long c = covered(at);
+            if (c < bestCover || (c == bestCover && distance(at) < bestDistance)) {
+                best = at;
+                bestCover = c;
+                bestDistance = distance(at);
+            }
+            if (x == maxX) break;
+        }
+        if (y == maxY) break;
+    }
+    return best;
 }
 
 void CEditorApp::CollectWindows(ProjectWindows& out) {

@@ -17,6 +17,8 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/View3D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/View3DWindow.cpp)
 target_link_libraries(editor PUBLIC Qt6::Widgets)
+# The model-data sheet sets its transient hint itself on X (see ModelSheet.cpp).
+target_link_libraries(editor PRIVATE X11)
 set_target_properties(editor PROPERTIES AUTOMOC ON)
 
 add_executable(toq ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -129,6 +129,9 @@ int InsertColour(EditorProject& app) {
     if (m.colourCount >= MODEL_MAX_COLOURS) return -1;
     ModelEdit edit(app);
     const int c = m.colourCount++;
+    // A free slot holds no material (-1), which the page's range 2..500 does not offer: a new colour
+    // starts with the material of a new model's colours.
+    if (m.colours[c].material < 2.0f || m.colours[c].material > 500.0f) m.colours[c].material = 50.0f;
     edit.Commit(61345);
     return c;
 }

@@ -26,7 +26,7 @@ int CheckedViewColour(const ModelRecord& m, int colour);
 // colour c becomes 1.
 void DeleteColourRenumbered(ModelRecord& m, int c, const ViewColourHooks& views);
 
-// Insert: the next slot as it is (61345); -1 with 256 colours.
+// Insert: the next slot as it is, with material 50 when it has none (61345); -1 with 256 colours.
 int InsertColour(EditorProject& app);
 // Duplicates the selected colours (top down) while fewer than 256 exist (61341); returns the
 // first copy or -1 when nothing was copied.

@@ -10,6 +10,7 @@
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
+#include "modeldata/ProjectGeneration.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
@@ -27,6 +28,8 @@ std::string CannotWrite() {
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
+
+int generation = 0;
 
 bool IsUndoPath(const std::string& path) {
     return StartsWithNoCase(path, "Undo\\");
@@ -76,6 +79,10 @@ std::string EditorProject::GetBitmapPath(const std::string& bitmapName) const {
 
 std::string EditorProject::GetBitmapPath() const {
     return GetBitmapPath(data.bitmapName);
+}
+
+int ProjectGeneration() {
+    return generation;
 }
 
 std::string EditorProject::MainWindowTitle(const std::string& appTitle, const std::string& path) {
@@ -207,6 +214,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
         }
     }
     s.ApplyWindows(data.windows, undoFile);
+    if (!undoFile) ++generation;
     s.UpdateAllPages();
     s.SetProjectLoaded(true);
     ModelReady = 1;
@@ -252,6 +260,7 @@ bool EditorProject::CloseProject() {
     modified = 0;
     data.ViewFlags = 287;
     InitModel(m_);
+    ++generation;
     s.UpdateAllPages();
     s.RefreshModel3D();
     return true;

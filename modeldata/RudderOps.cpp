@@ -5,6 +5,7 @@
 #include "modeldata/ModText.h"
 #include "modeldata/ModelEdit.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
 #include "platform/base/Numbers.h"
 
 namespace {
@@ -109,7 +110,8 @@ void ComputeRudderAxis(ModelRecord& m, int record) {
 std::string HingeText(const ModelRecord& m, int record, bool defining) {
     if (!ValidRecord(record)) return {};
     const ModelRudder& r = m.rudders[record];
-    if (r.hinge1 < 0 || r.hinge1 >= REF_GEAR) return defining ? std::string() : std::string(" undefiniert");
+    if (r.hinge1 < 0 || r.hinge1 >= REF_GEAR)
+        return defining ? std::string() : ModelText(61317, " undefiniert");
     std::string text = platform::FormatC(" .%d", r.hinge1);
     if (r.hinge2 >= 0 && r.hinge2 < REF_GEAR) text += platform::FormatC(" .%d", r.hinge2);
     return text;

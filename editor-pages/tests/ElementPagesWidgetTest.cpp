@@ -126,6 +126,18 @@ TEST_F(ColourPageWidgetTest, EditsOneColourAndDeletesSeveral) {
     EXPECT_EQ(list->Cell(2, 1), "120") << "colour 3 became colour 2";
 }
 
+// A new colour shows a material inside the range the page names (2 .. 500), in its row and its edit.
+TEST_F(ColourPageWidgetTest, ANewColourStartsInsideTheMaterialRange) {
+    Show();
+    page->insert->click();
+    ProcessEvents();
+    ASSERT_EQ(model.colourCount, 6);
+    EXPECT_EQ(model.colours[5].material, 50.0f);
+    EXPECT_EQ(page->List()->Cell(5, 5), " 50");
+    EXPECT_EQ(page->material->text(), "  50");
+    EXPECT_EQ(app_.undo.current, 1);
+}
+
 TEST_F(ColourPageWidgetTest, TheEyedropperRecoloursLiveAndACancelRestores) {
     Show();
     page->screenPixel = [](QPoint) { return Rgb{1, 2, 3}; };

@@ -130,3 +130,24 @@ TEST_F(FacePageTest, DeletingTheLastRowSelectsTheNewLastRow) {
     EXPECT_EQ(page->SelectedRow(ModelPage::Face), 0);
     ExpectUndoRestores(before);
 }
+
+// The colour a new face takes is the project's own: after the previous project's faces were
+// coloured C2, the next project (two colours) gives its first face C1, not a colour it does not have.
+TEST_F(FacePageTest, ANewProjectsFirstFaceTakesAColourOfItsOwn) {
+    page->SelectFace(0);
+    page->colour->setCurrentIndex(2);
+    emit page->colour->activated(2);
+    ASSERT_EQ(model.groups[0].colour, 2);
+    services_.answers = {ModelBox::IDNO}; // do not save the changes
+    ASSERT_TRUE(app_.CloseProject());
+    ASSERT_EQ(model.colourCount, 2);
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, 0.1f * i, 0.05f * (i % 2), 0);
+    page->UpdateList(-1); // as the sheet's UpdateAllPages after the close
+    page->define->click();
+    for (int p : {0, 1, 2})
+        page->AddFacePoint(p);
+    page->define->click();
+    ASSERT_EQ(model.groupCount, 1);
+    EXPECT_EQ(model.groups[0].colour, 1);
+}

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -91,6 +93,15 @@ void WriteState(const std::string& file) {
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
+        // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
+        const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;
+        out << "view3d " << (!view ? 0 : view->isMaximized() ? 3 : view->isMinimized() ? 2 : 1) << "\n";
+        // Every shown child of the main window's MDI area: its frame in the area, its title.
+        if (theApp->m_pMainWnd)
+            for (const QMdiSubWindow* sub : theApp->m_pMainWnd->MdiArea()->subWindowList())
+                if (sub->isVisible() && !sub->isMinimized())
+                    out << "mdichild " << sub->x() << " " << sub->y() << " " << sub->width() << " "
+                        << sub->height() << " " << sub->windowTitle().toStdString() << "\n";
     }
     // Where a user clicks, in screen coordinates: an open menu's items, the sheet's tabs, the
     // colour page's rows and its RGB edit.

@@ -222,7 +222,7 @@ bool ReadState(const fs::path& file, State& s) {
             out.viewWindows.push_back(v);
         } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit" ||
                    key == "rudderrow" || key == "definebutton" || key == "rudder" || key == "screenpoint" ||
-                   key == "functioncombo" || key == "pointfunction") {
+                   key == "functioncombo" || key == "pointfunction" || key == "mdichild") {
             std::string rest;
             std::getline(words, rest);
             out.lists.emplace(key, rest.empty() ? "" : rest.substr(1));
@@ -262,6 +262,40 @@ std::string ColourOf(const State& s, int colour) {
         if (it->second.rfind(std::to_string(colour) + " ", 0) == 0)
             return it->second.substr(it->second.find(' ') + 1);
     return {};
+}
+
+// The frames of the main window's MDI children that overlap, as "title / title" pairs; with `of`
+// only the pairs of the child whose title begins with it.
+std::string Overlaps(const State& s, const std::string& of = {}) {
+    std::vector<std::pair<QRect, std::string>> frames;
+    auto [b, e] = s.lists.equal_range("mdichild");
+    for (auto it = b; it != e; ++it) {
+        std::istringstream words(it->second);
+        int x, y, w, h;
+        words >> x >> y >> w >> h;
+        std::string title;
+        std::getline(words, title);
+        frames.emplace_back(QRect(x, y, w, h), title + " (" + std::to_string(x) + "," + std::to_string(y) +
+                                                   " " + std::to_string(w) + "x" + std::to_string(h) + ")");
+    }
+    std::string out;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        for (std::size_t j = i + 1; j < frames.size(); ++j)
+            if (frames[i].first.intersects(frames[j].first) &&
+                (of.empty() || frames[i].second.rfind(" " + of, 0) == 0 ||
+                 frames[j].second.rfind(" " + of, 0) == 0))
+                out += frames[i].second + " /" + frames[j].second + ";";
+    return out;
+}
+
+// A top-level window's client rectangle on the root window.
+QRect ScreenRect(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return {};
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return QRect(x, y, a.width, a.height);
 }
 
 // What the simulator makes of an exported model file.
@@ -968,6 +1002,10 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
+    // A main window with room for the example's windows.
+    fs::create_directories(tmp.Path() / "home");
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
     Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
                  {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
                   "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
@@ -981,11 +1019,13 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     })) << "the calibrated project did not open its three view windows";
     Sleep(1000);
     ASSERT_TRUE(ReadState(state, s));
+    // The example's windows (picture, 3D view, three views) side by side.
+    EXPECT_EQ(Overlaps(s), "") << "the calibrated example opens with windows over each other";
 
     // A new view from the menu (the first view not yet defined), drawn on the bitmap window.
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 700 620");
+    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 1040 430"); // beside the view windows
     // Fotogrammetrie > Ansicht definieren > its first free item.
     desk.Key(w, "alt+f");
     Sleep(400);
@@ -1021,6 +1061,8 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
         }
     }
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-newview.png");
+    // There is room beside the others: the new view's window covers none of them.
+    EXPECT_EQ(Overlaps(s, "Seitenansicht (2)"), "") << "the new view's window opened over another window";
 
     // A point inserted by a click in the first view window, then moved there with an arrow key:
     // its row on the point page shows where it is after each.
@@ -1060,3 +1102,140 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
 }
 
 } // namespace
+
+// A model file started in German, its 3D view maximised and the sheet minimised at the view, the main
+// window as wide as the screen: the switch to English and back keeps the windows as they were, the
+// title keeps the file, the sheet stays on the screen; F1 in English opens the English manual. A
+// context menu leaves the 3D view its picture; the sheet minimised by the window manager leaves the
+// editor shown.
+TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEditor) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path bin = tmp.Path() / "bin", opened = tmp.Path() / "opened", state = tmp.Path() / "state";
+    fs::create_directories(bin);
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    fs::create_directories(tmp.Path() / "home");
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary) << "[Allgemein]\r\nSprache=deutsch\r\n";
+    const char* path = std::getenv("PATH");
+    Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "HELI\\TRAINER.MOD"},
+                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string(),
+                  "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
+    Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
+    ASSERT_NE(w, 0u) << "no main window titled with the model file";
+    const int screenWidth = DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy()));
+    // As wide as the screen, but whole on it (a window reaching past the edge cannot be grabbed).
+    desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) + " " +
+             std::to_string(screenWidth - 10) + " 1000");
+    State s;
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("view3d") == 3 && st.Int("sheetminimised") == 1;
+    })) << "the model-file start did not maximise the 3D view and minimise the sheet";
+
+    // English from the language menu ("Sprache" just before "?").
+    desk.Key(w, "alt+question Left Down Return");
+    w = desk.WaitWindow("^TALVER model construction - TRAINER.mod");
+    EXPECT_NE(w, 0u) << "the English title lost the model file";
+    if (!w) w = desk.WaitWindow("^TALVER model construction");
+    ASSERT_NE(w, 0u) << "no English main window";
+    Window sheet = desk.WaitWindow("^Model data$");
+    ASSERT_NE(sheet, 0u) << "no English model-data sheet";
+    Sleep(1500);
+    ASSERT_TRUE(ReadState(state, s));
+    EXPECT_EQ(s.Int("view3d"), 3) << "the switch un-maximised the 3D view";
+    EXPECT_EQ(s.Int("sheetminimised"), 1) << "the switch restored the minimised sheet";
+    QRect at = ScreenRect(desk.Dpy(), sheet);
+    EXPECT_GE(at.left(), 0);
+    EXPECT_LE(at.right(), screenWidth) << "the sheet reaches past the screen's right edge";
+    SavePicture(Grab(desk.Dpy(), w), "toq-journey-english.png");
+
+    // F1 in English: the English manual.
+    desk.Key(w, "F1");
+    std::string call;
+    for (int attempt = 0; attempt < 300 && call.empty(); ++attempt) {
+        Sleep(100);
+        std::ifstream in(opened);
+        std::getline(in, call);
+    }
+    EXPECT_NE(call.find("help.de/english.htm"), std::string::npos) << call;
+
+    // The sheet opened (its button), then German again: it stays where it was, whole on the screen.
+    desk.Xdo("windowactivate --sync " + std::to_string(sheet));
+    Sleep(500);
+    at = ScreenRect(desk.Dpy(), sheet);
+    desk.Click(sheet, QPoint(at.width() / 2, at.height() / 2));
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("sheetminimised") == 0; }))
+        << "the click did not open the sheet";
+    Sleep(800);
+    const QRect open = ScreenRect(desk.Dpy(), sheet);
+    desk.Key(w, "alt+question Left Return");
+    sheet = desk.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u) << "no German model-data sheet";
+    Sleep(1500);
+    ASSERT_TRUE(ReadState(state, s));
+    const QRect back = ScreenRect(desk.Dpy(), sheet);
+    EXPECT_EQ(s.Int("sheetminimised"), 0);
+    EXPECT_EQ(s.Int("view3d"), 3) << "the switch back un-maximised the 3D view";
+    // Where it was, unless the German sheet is wider and had to move left to stay on the screen.
+    if (std::abs(back.left() - open.left()) > 2) {
+        EXPECT_GE(back.right() + 10, screenWidth)
+            << "the switch moved the sheet from " << open.left() << " to " << back.left();
+    }
+    EXPECT_NEAR(back.top(), open.top(), 2) << "the switch moved the sheet";
+    EXPECT_LE(back.right(), screenWidth) << "the sheet reaches past the screen's right edge";
+
+    // A context menu open over the 3D view: beside the menu the view keeps its picture.
+    desk.Xdo("windowactivate --sync " + std::to_string(w));
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") == 0; }));
+    const QImage before = Grab(desk.Dpy(), w);
+    const QRect view = ViewArea(before);
+    ASSERT_GE(view.width(), 300) << "no 3D view found";
+    desk.Click(w, view.bottomRight() - QPoint(30, 30), 3);
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") > 0; }))
+        << "no context menu";
+    // The menu's items (screen coordinates) give the part of the view it covers.
+    QRect menu;
+    auto [first, last] = s.lists.equal_range("menuitem");
+    for (auto it = first; it != last; ++it) {
+        std::istringstream words(it->second);
+        int x, y;
+        words >> x >> y;
+        menu |= QRect(x - 250, y - 20, 500, 40);
+    }
+    menu.translate(-ScreenRect(desk.Dpy(), w).topLeft());
+    auto picture = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = view.top(); y <= view.bottom(); y += 2)
+            for (int x = view.left(); x <= view.right(); x += 2)
+                n += !menu.contains(x, y) && !Grey3D(shot.pixel(x, y));
+        return n;
+    };
+    const int shown = picture(before);
+    ASSERT_GT(shown, 20) << "the menu covers the whole model";
+    QImage during;
+    bool kept = false;
+    for (int attempt = 0; attempt < 10 && !kept; ++attempt) {
+        Sleep(300);
+        during = Grab(desk.Dpy(), w);
+        kept = picture(during) > shown / 2;
+    }
+    SavePicture(during, "toq-journey-menu.png");
+    EXPECT_TRUE(kept) << "the 3D view lost its picture beside the menu: " << picture(during) << " of "
+                      << shown;
+    desk.Xdo("key Escape");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") == 0; }));
+
+    // The sheet minimised by the window manager: the editor stays, the sheet docks at the 3D view.
+    desk.Xdo("windowminimize " + std::to_string(sheet));
+    EXPECT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("sheetminimised") == 1; }))
+        << "the sheet is not docked at the 3D view";
+    EXPECT_EQ(desk.WmState(w), 1) << "minimising the sheet iconified the editor";
+    EXPECT_TRUE(desk.Viewable(w));
+    EXPECT_TRUE(desk.Viewable(sheet)) << "the docked sheet is not shown";
+}

@@ -283,6 +283,9 @@ TEST_F(RudderPageTest, RecordsFollowThePointsAndTheCheckTouchesOnlyItsOwnSurface
     EXPECT_EQ(model.points[r0].reference, r1);
     EXPECT_EQ(model.rudders[rows[1]].hinge1, -1);
     EXPECT_EQ(HingeText(model, rows[1], false), " undefiniert");
+    services_.strings[61317] = " undefined"; // English
+    EXPECT_EQ(HingeText(model, rows[1], false), " undefined");
+    services_.strings.clear();
     // The same point twice fails too.
     ASSERT_TRUE(SetHingePoints(app_, rows[1], ".4 .4"));
     EXPECT_FALSE(CheckRudder(model, rows[1]));

@@ -2,6 +2,7 @@
 // Helpers of the model data tests: fresh records, a scratch working folder, recorded messages,
 // and small model builders.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ class RecordingServices : public ModelServices {
     std::vector<int> ids;
     std::vector<std::string> texts;
     std::vector<int> answers;
+    std::string LoadString(int id) override {
+        auto it = strings.find(id);
+        return it == strings.end() ? std::string() : it->second;
+    }
+    // The program's texts by id (a language pack's); none: the German beside the id.
+    std::map<int, std::string> strings;
     int textureLoads = 0;
     bool refuseTextures = false;
     bool RmLoadTexture(const std::string&, bool, std::uint32_t, platform::rm::RmTexture** texture) override {

@@ -142,6 +142,39 @@ void ExpectDistinctMnemonics(const std::vector<platform::MenuItem>& items, const
 } // namespace
 
 // In English every item of a menu is reached by its own letter (Alt+letter opens it, not a choice).
+// The trainers' words agree: the hover status names the controls as its dialog does, and the
+// menu names the torque trainer as its window does.
+TEST(SimulatorLanguagePack, EnglishTrainersUseTheWordsOfTheirDialogs) {
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng", text));
+    platform::LanguagePack pack;
+    std::string error;
+    ASSERT_TRUE(platform::ParseLanguagePack(text, pack, error)) << error;
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string hoverChoices;
+    for (const auto& [control, label] : pack.dialogs[161])
+        if (control >= 1151 && control <= 1158) hoverChoices += lower(label) + "\n";
+    for (int id : {61222, 61223, 61224, 61225}) {
+        std::string word = lower(pack.strings[id]);
+        while (!word.empty() && (word.back() == ' ' || word.back() == ','))
+            word.pop_back();
+        EXPECT_NE(hoverChoices.find(word), std::string::npos)
+            << "the hover status says \"" << word << "\", its dialog does not";
+    }
+    std::string item = pack.menus[128]["32851"];
+    std::erase(item, '&');
+    if (item.size() > 4 && item.compare(item.size() - 4, 4, " ...") == 0) item.resize(item.size() - 4);
+    const std::string caption = pack.dialogs[187][0];
+    EXPECT_EQ(item, caption) << "the menu and the window name the torque trainer differently";
+    const std::string prompt = pack.strings[32851];
+    EXPECT_EQ(prompt.substr(prompt.find('\n') + 1), caption) << "the status-bar prompt's short name";
+    EXPECT_EQ(pack.strings[61327].rfind(caption, 0), 0u) << "the trainer's status";
+}
+
 TEST(SimulatorLanguagePack, EnglishMenusGiveEachItemItsOwnLetter) {
     platform::ResourceRegistry r;
     RegisterSimulatorResources(r);

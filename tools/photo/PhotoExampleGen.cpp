@@ -341,12 +341,15 @@ bool CalibrateViews(CViews& views, ProjectData& d, const Layout& l, const Measur
         views[s].window = &fake[s];
     if (!PlaceIsoLines(views, l, ms.b)) return false;
     views.DeselectIsoItems();
+    // The view windows side by side below the bitmap window, so that none covers another.
+    int x = 5;
     for (int s = 0; s < 3; ++s) {
         views.DeriveOrigin(s);
         views[s].window = nullptr;
         const ViewRect& r = views[s].rect;
-        d.windows.views[s] = {
-            true, {44, 0, 1, 0, 0, 0, 0, r.left + 50, r.top + 50, r.right + 58, r.bottom + 80}, 2 + s};
+        const int w = r.Width() + 8, h = r.Height() + 30; // the frame around the view's picture
+        d.windows.views[s] = {true, {44, 0, 1, 0, 0, 0, 0, x, 560, x + w, 560 + h}, 2 + s};
+        x += w + 5;
     }
     return true;
 }

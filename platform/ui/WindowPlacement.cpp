@@ -1,6 +1,7 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
@@ -62,26 +63,57 @@ void PlaceFrame(QWidget* window, const QRect& rect) {
                    qMax(1, rect.height() - (frame.height() - client.height())));
 }
 
-// A hidden window has no frame yet; once shown, its rectangle is set again with the real frame,
-// or the window would grow by its frame at every start.
+// The frame's extent as it is known now (none before the window manager framed the window).
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// A hidden window has no frame yet, and a window manager frames it only some time after it shows: until
+// then, whenever the frame's extent changes, its rectangle is set again with the real frame, or the
+// window would grow by its frame at every start.
 class PlaceAfterShow : public QObject {
   public:
-    PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), rect_(rect) { window->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            window->removeEventFilter(this);
-            QTimer::singleShot(0, window, [window, rect = rect_] {
-                if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-                    PlaceFrame(window, rect);
-            });
-            deleteLater();
+    PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), window_(window), rect_(rect) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!shown_) {
+                shown_ = true;
+                // A frame that comes later than this is the window manager's business.
+                QTimer::singleShot(10000, this, [this] {
+                    window_->removeEventFilter(this);
+                    deleteLater();
+                });
+            }
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (shown_) QTimer::singleShot(0, this, [this] { Place(); });
+            break;
+        default:
+            break;
         }
         return false;
     }
 
   private:
+    void Place() {
+        if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+            return;
+        const QMargins margins = FrameMargins(window_);
+        if (placed_ && margins == margins_) return; // a move or resize of the user's own
+        placed_ = true;
+        margins_ = margins;
+        PlaceFrame(window_, rect_);
+    }
+    QWidget* window_;
     QRect rect_;
+    QMargins margins_;
+    bool shown_ = false, placed_ = false;
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "platform/ui/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
-#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -70,50 +70,60 @@ QMargins FrameMargins(const QWidget* window) {
             frame.bottom() - client.bottom()};
 }
 
-// A hidden window has no frame yet, and a window manager frames it only some time after it shows: until
-// then, whenever the frame's extent changes, its rectangle is set again with the real frame, or the
-// window would grow by its frame at every start.
+// A hidden window has no frame yet, and a window manager frames it only some time after it shows.
+// Once shown its rectangle is set again; when the frame comes later (the window manager says so with
+// no event of its own), the window is made smaller by it, unless its size was changed meanwhile.
+// Otherwise the window would grow by its frame at every start.
 class PlaceAfterShow : public QObject {
   public:
     PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), window_(window), rect_(rect) {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Show:
-            if (!shown_) {
-                shown_ = true;
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            QTimer::singleShot(0, this, [this] {
+                Place();
                 // A frame that comes later than this is the window manager's business.
+                auto* watch = new QTimer(this);
+                connect(watch, &QTimer::timeout, this, [this] { FrameCame(); });
+                watch->start(50);
                 QTimer::singleShot(10000, this, [this] {
                     window_->removeEventFilter(this);
                     deleteLater();
                 });
-            }
-            [[fallthrough]];
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (shown_) QTimer::singleShot(0, this, [this] { Place(); });
-            break;
-        default:
-            break;
+            });
         }
         return false;
     }
 
   private:
+    static bool Normal(const QWidget* w) {
+        return !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    }
     void Place() {
-        if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-            return;
-        const QMargins margins = FrameMargins(window_);
-        if (placed_ && margins == margins_) return; // a move or resize of the user's own
-        placed_ = true;
-        margins_ = margins;
+        if (!Normal(window_)) return;
+        margins_ = FrameMargins(window_);
         PlaceFrame(window_, rect_);
+        asked_ = ClientSize(margins_);
+    }
+    void FrameCame() {
+        const QMargins margins = FrameMargins(window_);
+        if (margins == margins_ || !Normal(window_)) return;
+        margins_ = margins;
+        if (window_->size() != asked_) return; // resized meanwhile: the new size stands
+        asked_ = ClientSize(margins);
+        window_->resize(asked_);
+    }
+    QSize ClientSize(const QMargins& m) const {
+        return {qMax(1, rect_.width() - m.left() - m.right()),
+                qMax(1, rect_.height() - m.top() - m.bottom())};
     }
     QWidget* window_;
     QRect rect_;
     QMargins margins_;
-    bool shown_ = false, placed_ = false;
+    QSize asked_;
+    bool shown_ = false;
 };
 
 } // namespace

@@ -22,6 +22,9 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 int modelReads = 0;
 QPoint cursorAt;
@@ -67,7 +70,8 @@ void WriteProbes(std::ostream& out) {
         << Simulation.pilotPosition.x << "\ncamz " << Simulation.pilotPosition.z << "\npitch " << angles.y
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\n";
-    // The pilot's start places, the cursor (and how long it has stood still), the channel monitor.
+    // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
+    // writes nothing), the channel monitor.
     const std::uint32_t now = platform::TimeGetTime();
     if (QCursor::pos() != cursorAt) {
         cursorAt = QCursor::pos();
@@ -76,8 +80,8 @@ void WriteProbes(std::ostream& out) {
     out << "helistart " << Switches.HELISTART_PANO << "\nhelistartext " << Switches.HELISTART_PANO_EXT
         << "\nplanestart " << Switches.FLUGZEUGSTART_PANO << "\nplanestartext "
         << Switches.FLUGZEUGSTART_PANO_EXT << "\ncursor " << CursorShown << "\ncursorstill "
-        << (now - cursorMoved) / 500 * 500 << "\nmonitor " << MonitorShown() << "\nmonitoritem "
-        << MenuItem(32773) << "\nscenerymenu " << SceneryMenuItems() << "\n";
+        << std::min<std::uint32_t>(now - cursorMoved, 5000) / 500 * 500 << "\nmonitor " << MonitorShown()
+        << "\nmonitoritem " << MenuItem(32773) << "\nscenerymenu " << SceneryMenuItems() << "\n";
     QWidget* front = QApplication::activeModalWidget();
     const auto* sheet = qobject_cast<platform::PropertySheet*>(front);
     out << "sheetpage " << (sheet ? sheet->ActiveIndex() : -1) << "\n";

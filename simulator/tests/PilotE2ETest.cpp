@@ -1,8 +1,9 @@
 // What a pilot keeps and meets around a flight, through the real program on an X server of the test's
 // own with the fake box: a cancelled training gives back the pilot's own start place, an autostart
-// cancelled in a training brings its dialog back, the channel monitor opens twelve times a run and
-// keeps the cursor while a flight hides it elsewhere, the flight header editor's help, a scenery that
-// failed to load offers no web link, and the main window keeps its place from start to start.
+// cancelled in a training brings its dialog back, the channel monitor and the demo control keep the
+// cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
+// editor's help, a parameter list keeps its lines under a drag, a scenery that failed to load offers no
+// web link, and the main window keeps its place from start to start.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramDriver.h"
 
@@ -216,7 +217,7 @@ TEST_F(Pilot, AnAutostartCancelledInATrainingRunsTheTrainingDialogAgain) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
-TEST_F(Pilot, TheChannelMonitorShowsTheCursorAndOpensTwelveTimesARun) {
+TEST_F(Pilot, TheMonitorAndTheDemoControlKeepTheCursorAndTheMonitorOpensTwelveTimes) {
     WriteIni(std::string(kHeli) + kWorld);
     ASSERT_FALSE(Start().empty()) << Output();
     const std::string view = x_.WaitWindow("^TalverView$", 30s);
@@ -237,6 +238,21 @@ TEST_F(Pilot, TheChannelMonitorShowsTheCursorAndOpensTwelveTimesARun) {
     EXPECT_EQ(1, Now()["running"]);
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
+
+    // The same over the demo control window while the shipped flights play.
+    KeysTo(main_, "alt+r l");
+    const std::string demo = x_.WaitWindow("^Demo$", 60s);
+    ASSERT_FALSE(demo.empty());
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["recorder"] == 3; }));
+    x_.Xdo("mousemove --window " + view + " 5 5");
+    EXPECT_TRUE(WaitValue("cursor", 0, 30s)) << "the playback does not hide the cursor over the picture";
+    x_.Xdo("mousemove --window " + demo + " 5 5");
+    ASSERT_TRUE(WaitValue("cursor", 1, 30s));
+    ASSERT_TRUE(Wait([](State s) { return s["cursorstill"] >= 2000; }, 30s));
+    EXPECT_EQ(1, Now()["cursor"]) << "the cursor went from the demo control";
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 0 && s["recorder"] == 0; }));
+    ASSERT_TRUE(WaitGone("^Demo$"));
 
     // Twelve openings a run; then F8 does nothing and the menu item stays disabled.
     for (int i = 1; i <= 12; ++i) {

@@ -50,6 +50,7 @@ struct FlightListServices {
     std::function<bool(const std::string& modelPath)> modelFound;     // ModelFileFound
     std::function<bool(const std::string& path)> fileExists;          // FileExists (not empty)
     std::function<std::string(int id)> text;                          // string table
+    std::function<void()> helpIndex; // the application's help command, for the header editor's help
 };
 
 // Every listed flight of "DEMO\*.DMO" in the order of the file search; damaged files and unknown

@@ -166,6 +166,10 @@ void ChannelMonitorDialog() {
     gMonitor->show();
 }
 
+CKanalanzeigeDlg* ChannelMonitorWindow() {
+    return gMonitor;
+}
+
 void LoadChannelAssignmentDialog() {
     FlightPause pause;
     if (auto chosen = platform::AppFileDialogs().Run(FncRequest(false))) {

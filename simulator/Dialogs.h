@@ -22,7 +22,7 @@ class FlightPause {
 // Channel assignment dialog 137 (F7; at start-up with 9 or more functions free).
 void ChannelAssignmentDialog(int firstRow);
 void CalibrateNeutralDialog();          // neutral calibration 175/136/135
-void ChannelMonitorDialog();            // channel monitor 134 (F8)
+void ChannelMonitorDialog();            // channel monitor 134 (F8), or the open one to the front
 void LoadChannelAssignmentDialog();     // open a .FNC
 void SaveChannelAssignmentDialog();     // save a .FNC and its .kal
 void SaveModelDialog();                 // save the model's .PAR
@@ -40,6 +40,9 @@ void PlayAllDemos();                    // play every recorded flight
 // The end of a flight for the recorder: a recording is named and saved, a playback goes on with the
 // next flight of its list or ends. Called by the flight's stop.
 void FlightStopped();
+class CKanalanzeigeDlg;
+// The channel monitor while it is open, else null.
+CKanalanzeigeDlg* ChannelMonitorWindow();
 class CDemoDlg;
 // The playback control window while one is open, else null.
 CDemoDlg* DemoControlDialog();

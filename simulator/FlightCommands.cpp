@@ -128,6 +128,9 @@ void ShowFlightsDialog() {
     services.modelFound = [](const std::string& path) { return ModelFileFound(path); };
     services.fileExists = [](const std::string& path) { return FileExistsNonEmpty(path); };
     services.text = [](int id) { return DlgString(id); };
+    services.helpIndex = [] {
+        if (theApp) theApp->Commands().Execute(cmd::HelpIndex);
+    };
     CFluegeAuswahlDlg dlg(Parent(), services, Help);
     if (dlg.exec() != QDialog::Accepted || dlg.playList.empty()) return;
     StartSeries(dlg.playList, false);

@@ -97,7 +97,8 @@ void CFlugSpeichernDlg::accept() {
     QDialog::accept();
 }
 
-CDemoInfoDlg::CDemoInfoDlg(QWidget* parent, std::function<bool(const std::string&)> fileExists)
+CDemoInfoDlg::CDemoInfoDlg(QWidget* parent, std::function<bool(const std::string&)> fileExists,
+                           std::function<void()> help)
     : QDialog(parent), exists_(std::move(fileExists)) {
     setWindowTitle(T(210, 0, "TALVER"));
     description = Edit(1169, kDemoDescriptionChars, 40);
@@ -113,9 +114,8 @@ CDemoInfoDlg::CDemoInfoDlg(QWidget* parent, std::function<bool(const std::string
     form->addRow(T(210, 2004, "Antriebsgeräusch"), sound);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
-    // Its help button reaches the help index.
-    v->addWidget(Buttons(
-        this, 210, [] {}, &ok));
+    // Its help button has no topic of its own: it reaches the application's help index.
+    v->addWidget(Buttons(this, 210, std::move(help), &ok));
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CDemoInfoDlg::UpdateOk);
     timer->start(400);
@@ -261,7 +261,7 @@ void CFluegeAuswahlDlg::EditDemoHeader(bool aeroplane, int index) {
                                      platform::MessageIcon::Stop);
         return;
     }
-    CDemoInfoDlg dlg(this, services_.fileExists);
+    CDemoInfoDlg dlg(this, services_.fileExists, services_.helpIndex);
     dlg.fields = h;
     if (dlg.exec() != QDialog::Accepted) return;
     const HeaderEditResult written = RewriteFlightHeader(it.fileTitle, dlg.fields);

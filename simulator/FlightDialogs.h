@@ -27,7 +27,9 @@ class CFlugSpeichernDlg : public QDialog {
 
 class CDemoInfoDlg : public QDialog {
   public:
-    explicit CDemoInfoDlg(QWidget* parent = nullptr, std::function<bool(const std::string&)> fileExists = {});
+    // `help` runs for the help button: the application's help index.
+    explicit CDemoInfoDlg(QWidget* parent = nullptr, std::function<bool(const std::string&)> fileExists = {},
+                          std::function<void()> help = {});
     // The fields shown and, after OK, edited.
     DemoHeaderFields fields;
     int exec() override;

@@ -16,11 +16,28 @@ CParamEdit::CParamEdit(QWidget* parent) : QPlainTextEdit(parent) {
     option.setAlignment(Qt::AlignRight);
     document()->setDefaultTextOption(option);
     document()->setDocumentMargin(2);
+    // Whatever changed the text (keys, the edit's own context menu, drag and drop, an input method):
+    // a change that adds or removes a line break is undone at once, or the values would move into the
+    // wrong parameters.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (model_.LineCount() > 0 && blockCount() != model_.LineCount()) {
+            if (!updating_) RestoreLines();
+            return;
+        }
+        lines_ = toPlainText();
         if (updating_) return;
         for (int i = 0; i < model_.LineCount() && i < blockCount(); ++i)
             SyncLine(i);
     });
+}
+
+void CParamEdit::RestoreLines() {
+    updating_ = true;
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(lines_);
+    updating_ = false;
+    SelectLine(std::min(current_, blockCount() - 1));
 }
 
 void CParamEdit::Setup(std::span<const int> slotList, std::span<ParamSlot> table) {

@@ -39,7 +39,10 @@ class CParamEdit : public QPlainTextEdit {
     void SyncLine(int line);
     void LineChanged();
     void SetBlockText(int line, const std::string& text);
+    // Back to the last text that had every line.
+    void RestoreLines();
     ParamEditModel model_;
+    QString lines_;
     int current_ = 0;
     bool updating_ = false;
 };

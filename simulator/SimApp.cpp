@@ -31,6 +31,7 @@
 #include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/Dialogs.h"
+#include "simulator/FlightDialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
 #include "simulator/ShellDialogs.h"
@@ -38,6 +39,7 @@
 #include "simulator/SimStrings.h"
 #include "simulator/SimView.h"
 #include "simulator/StartSettings.h"
+#include "simulator/TransmitterDialogs.h"
 #include "transmitter/Funktion.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
@@ -548,6 +550,13 @@ void CSimApp::ShowFlightDataPane() {
         frame_->SetPaneText(0, QString::fromStdString(*text));
 }
 
+namespace {
+// Whether the screen position lies on the window, while it is shown.
+bool OnWindow(const QWidget* window, QPoint pos) {
+    return window && window->isVisible() && window->frameGeometry().contains(pos);
+}
+} // namespace
+
 void CSimApp::UpdateCursor() {
     const QPoint pos = QCursor::pos();
     const std::uint32_t now = platform::TimeGetTime();
@@ -559,7 +568,9 @@ void CSimApp::UpdateCursor() {
             CursorShown = 1;
         }
     }
-    const bool inside = frame_->FreeClientRect().contains(pos);
+    // The demo control and the channel monitor are worked with the mouse during a flight.
+    const bool inside = frame_->FreeClientRect().contains(pos) && !OnWindow(DemoControlDialog(), pos) &&
+                        !OnWindow(ChannelMonitorWindow(), pos);
     if (SimFullScreen || (inside && now - cursorMoveTime_ > 700)) {
         if (CursorShown) {
             QGuiApplication::setOverrideCursor(Qt::BlankCursor);
@@ -629,7 +640,8 @@ void CSimApp::OnSimStart() {
         }
         while (!UsbChannels.transmitterOn) {
             if (RunTransmitterOnDialog(frame_.get()) != platform::IDOK) {
-                if (AutostartEnabled) CheckAutostartTimer();
+                // With autostart a training goes on with its dialog; otherwise the start is given up.
+                if (AutostartEnabled && !ContinueTraining()) CheckAutostartTimer();
                 return;
             }
         }
@@ -668,11 +680,8 @@ void CSimApp::OnSimStop() {
         QGuiApplication::restoreOverrideCursor();
         CursorShown = 1;
     }
-    if (Training.AnyHover()) {
-        OnHoverTraining();
-    } else if (Training.torqueActive) {
-        OnTorqueTraining();
-    } else if (AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
+    // A training goes on with its dialog; otherwise the autostart waits for the transmitter to go off.
+    if (!ContinueTraining() && AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
         if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }

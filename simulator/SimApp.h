@@ -129,6 +129,14 @@ class CSimApp : public QObject {
     void OnAutostart();
     void OnHoverTraining();
     void OnTorqueTraining();
+    // The training dialogs, begun by their commands and again at the end of each training flight.
+    void RunHoverTraining();
+    void RunTorqueTraining();
+    // A cancelled training's still frame and the autostart's wait.
+    void EndTraining();
+    // While a training holds a control: the pilot's start place back and the training's dialog again;
+    // false when no training is active.
+    bool ContinueTraining();
     void OnChannelMonitor();
     void OnWebSite();
     void OnModelLink();
@@ -179,6 +187,9 @@ class CSimApp : public QObject {
     bool fullScreenOwnDevice_ = false;
     int lastContextMenu_ = 0;
     UrlShortcut sceneryLink_; // of the active panorama
+    // The pilot's own start place (kind and parameter) of the trained model type, remembered by the
+    // training commands and given back when the training ends.
+    int rememberedStartKind_ = 0, rememberedStartExt_ = 0;
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

@@ -223,8 +223,9 @@ void CSimApp::UpdateLinkMenus() {
         model->addAction(
             commands_.CreateAction(cmd::ModelLink, QString::fromStdString(CurrentModel->linkName), model));
     }
-    // The panorama's link: a shortcut beside its scenery file.
-    sceneryLink_ = PanoramaMode ? ReadUrlShortcut(Pano) : UrlShortcut{};
+    // The panorama's link: a shortcut beside its scenery file, while the panorama is loaded (one that
+    // failed to load leaves the mode set without a panorama).
+    sceneryLink_ = PanoramaMode && ActivePano ? ReadUrlShortcut(Pano) : UrlShortcut{};
     QMenu* scenery = top[2]->menu();
     if (!scenery) return;
     items = scenery->actions();
@@ -293,8 +294,13 @@ void CSimApp::OnSceneryLink() {
 
 void CSimApp::OnChannelMonitor() {
     if (SimRunning && SimFullScreen) OnSimStop();
+    if (ChannelMonitorWindow()) {
+        ChannelMonitorDialog(); // to the front
+        return;
+    }
     if (MonitorOpenCount >= 24) return;
     ChannelMonitorDialog();
+    MonitorOpenCount += 2;
 }
 
 void CSimApp::OnSimulationSave() {
@@ -403,7 +409,12 @@ static std::vector<StartOption> TrainingStartOptions(bool torque) {
 
 void CSimApp::OnHoverTraining() {
     OnSimStop();
-    const int savedKind = Switches.HELISTART_PANO, savedExt = Switches.HELISTART_PANO_EXT;
+    rememberedStartKind_ = Switches.HELISTART_PANO;
+    rememberedStartExt_ = Switches.HELISTART_PANO_EXT;
+    RunHoverTraining();
+}
+
+void CSimApp::RunHoverTraining() {
     TrainingChoice choice{Schwebeflugtraining, Schwebeflugtraining_Ruecken, Schwebeflugtraining_Start,
                           Schwebeflugtraining_Start_Ext};
     auto apply = [this](const TrainingChoice& c) {
@@ -424,19 +435,19 @@ void CSimApp::OnHoverTraining() {
         return;
     }
     Training.hoverTail = Training.hoverPitch = Training.hoverRoll = Training.hoverCollective = false;
-    Switches.HELISTART_PANO = savedKind;
-    Switches.HELISTART_PANO_EXT = savedExt;
-    frame_->SetPaneText(0, QString::fromStdString(Str(sid::Ready)));
-    DrawStillFrame();
-    if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
-        WaitTransmitterOff(frame_.get());
-        CheckAutostartTimer();
-    }
+    Switches.HELISTART_PANO = rememberedStartKind_;
+    Switches.HELISTART_PANO_EXT = rememberedStartExt_;
+    EndTraining();
 }
 
 void CSimApp::OnTorqueTraining() {
     OnSimStop();
-    const int savedKind = Switches.FLUGZEUGSTART_PANO, savedExt = Switches.FLUGZEUGSTART_PANO_EXT;
+    rememberedStartKind_ = Switches.FLUGZEUGSTART_PANO;
+    rememberedStartExt_ = Switches.FLUGZEUGSTART_PANO_EXT;
+    RunTorqueTraining();
+}
+
+void CSimApp::RunTorqueTraining() {
     TrainingChoice choice{Torquetraining, 0, Torquetraining_Start, Torquetraining_Start_Ext};
     auto apply = [this](const TrainingChoice& c) {
         Training.SetTorquePhase(c.phase);
@@ -454,14 +465,35 @@ void CSimApp::OnTorqueTraining() {
         return;
     }
     Training.torqueActive = Training.torqueAileron = Training.torqueElevator = Training.torqueRudder = false;
-    Switches.FLUGZEUGSTART_PANO = savedKind;
-    Switches.FLUGZEUGSTART_PANO_EXT = savedExt;
+    Switches.FLUGZEUGSTART_PANO = rememberedStartKind_;
+    Switches.FLUGZEUGSTART_PANO_EXT = rememberedStartExt_;
+    EndTraining();
+}
+
+void CSimApp::EndTraining() {
     frame_->SetPaneText(0, QString::fromStdString(Str(sid::Ready)));
     DrawStillFrame();
     if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
         WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
+}
+
+bool CSimApp::ContinueTraining() {
+    // The training's dialog starts from the pilot's own start place, which its cancel keeps.
+    if (Training.AnyHover()) {
+        Switches.HELISTART_PANO = rememberedStartKind_;
+        Switches.HELISTART_PANO_EXT = rememberedStartExt_;
+        RunHoverTraining();
+        return true;
+    }
+    if (Training.torqueActive) {
+        Switches.FLUGZEUGSTART_PANO = rememberedStartKind_;
+        Switches.FLUGZEUGSTART_PANO_EXT = rememberedStartExt_;
+        RunTorqueTraining();
+        return true;
+    }
+    return false;
 }
 
 void CSimApp::OnGraphicsDriver() {

@@ -1,7 +1,8 @@
 #include "platform/ui/WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -62,26 +63,67 @@ void PlaceFrame(QWidget* window, const QRect& rect) {
                    qMax(1, rect.height() - (frame.height() - client.height())));
 }
 
-// A hidden window has no frame yet; once shown, its rectangle is set again with the real frame,
-// or the window would grow by its frame at every start.
+// The frame's extent as it is known now (none before the window manager framed the window).
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// A hidden window has no frame yet, and a window manager frames it only some time after it shows.
+// Once shown its rectangle is set again; when the frame comes later (the window manager says so with
+// no event of its own), the window is made smaller by it, unless its size was changed meanwhile.
+// Otherwise the window would grow by its frame at every start.
 class PlaceAfterShow : public QObject {
   public:
-    PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), rect_(rect) { window->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            window->removeEventFilter(this);
-            QTimer::singleShot(0, window, [window, rect = rect_] {
-                if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-                    PlaceFrame(window, rect);
+    PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), window_(window), rect_(rect) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            QTimer::singleShot(0, this, [this] {
+                Place();
+                // A frame that comes later than this is the window manager's business.
+                auto* watch = new QTimer(this);
+                connect(watch, &QTimer::timeout, this, [this] { FrameCame(); });
+                watch->start(50);
+                QTimer::singleShot(10000, this, [this] {
+                    window_->removeEventFilter(this);
+                    deleteLater();
+                });
             });
-            deleteLater();
         }
         return false;
     }
 
   private:
+    static bool Normal(const QWidget* w) {
+        return !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    }
+    void Place() {
+        if (!Normal(window_)) return;
+        margins_ = FrameMargins(window_);
+        PlaceFrame(window_, rect_);
+        asked_ = ClientSize(margins_);
+    }
+    void FrameCame() {
+        const QMargins margins = FrameMargins(window_);
+        if (margins == margins_ || !Normal(window_)) return;
+        margins_ = margins;
+        if (window_->size() != asked_) return; // resized meanwhile: the new size stands
+        asked_ = ClientSize(margins);
+        window_->resize(asked_);
+    }
+    QSize ClientSize(const QMargins& m) const {
+        return {qMax(1, rect_.width() - m.left() - m.right()),
+                qMax(1, rect_.height() - m.top() - m.bottom())};
+    }
+    QWidget* window_;
     QRect rect_;
+    QMargins margins_;
+    QSize asked_;
+    bool shown_ = false;
 };
 
 } // namespace

@@ -17,21 +17,26 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -81,6 +86,118 @@ TEST(DialogWidgets, ParamEditTypingLeavingAndEnter) {
     EXPECT_EQ(edit.document()->blockCount(), 2);
     EXPECT_TRUE(edit.Commit());
     EXPECT_FLOAT_EQ(t[11].value, std::min(99.0f, t[11].max));
+}
+
+// A parameter list of four lines holding 11, 22, 33 and 44, shown in a dialog.
+struct FourLines {
+    std::vector<ParamSlot> table = std::vector<ParamSlot>(8);
+    QDialog dlg;
+    CParamEdit* edit = nullptr;
+    FourLines() {
+        for (int s = 1; s <= 4; ++s) {
+            table[s].isFloat = 1;
+            table[s].max = 100;
+            table[s].value = table[s].base = 11.0f * s;
+        }
+        edit = new CParamEdit(&dlg);
+        const int slotList[] = {1, 2, 3, 4, 0};
+        edit->Setup(slotList, table);
+        dlg.show();
+        edit->setFocus();
+    }
+    int Position(int line, int column) const {
+        return edit->document()->findBlockByNumber(line).position() + column;
+    }
+    // Selects from the second character of line 1 to the second of line 2, across the break.
+    void SelectAcross() {
+        QTextCursor c(edit->document());
+        c.setPosition(Position(1, 1));
+        c.setPosition(Position(2, 1), QTextCursor::KeepAnchor);
+        edit->setTextCursor(c);
+    }
+    QPoint PointAt(int position) const {
+        QTextCursor c(edit->document());
+        c.setPosition(position);
+        return edit->cursorRect(c).center();
+    }
+    // Right click into the list and the item `name` of its context menu; false when it is missing.
+    bool ContextMenu(const char* name) {
+        const QPoint at = PointAt(edit->textCursor().position());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return false;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == name) item = a;
+        menu->close();
+        if (item && item->isEnabled()) item->trigger();
+        RunEvents();
+        return item != nullptr;
+    }
+    QStringList Lines() const { return edit->toPlainText().split('\n'); }
+};
+
+TEST(DialogWidgets, ParamEditKeepsItsLinesWhateverChangesTheText) {
+    App();
+    struct Case {
+        const char* what;
+        std::function<void(FourLines&)> act;
+        int changedLine; // the line whose text may change, -1 none
+    };
+    const Case cases[] = {
+        {"context menu Delete across a break",
+         [](FourLines& f) {
+             f.SelectAcross();
+             EXPECT_TRUE(f.ContextMenu("edit-delete"));
+         },
+         -1},
+        {"context menu Cut across a break",
+         [](FourLines& f) {
+             f.SelectAcross();
+             EXPECT_TRUE(f.ContextMenu("edit-cut"));
+         },
+         -1},
+        {"paste of text with breaks into a line",
+         [](FourLines& f) {
+             QApplication::clipboard()->setText("5\n6\r\n7");
+             QTextCursor c(f.edit->document());
+             c.setPosition(f.Position(1, 0));
+             f.edit->setTextCursor(c);
+             EXPECT_TRUE(f.ContextMenu("edit-paste"));
+         },
+         1},
+        {"paste of text with breaks over a selection across a break",
+         [](FourLines& f) {
+             QApplication::clipboard()->setText("5\n6");
+             f.SelectAcross();
+             EXPECT_TRUE(f.ContextMenu("edit-paste"));
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FourLines f;
+        const QStringList before = f.Lines();
+        ASSERT_EQ(4, before.size());
+        c.act(f);
+        const QStringList after = f.Lines();
+        EXPECT_EQ(4, after.size()) << after.join('|').toStdString();
+        for (int i = 0; i < 4 && i < after.size(); ++i)
+            if (i != c.changedLine) {
+                EXPECT_EQ(before[i], after[i]) << "line " << i;
+            }
+        // Every line read back as the caret leaves it, then OK: each other slot keeps its value.
+        QTextCursor start(f.edit->document());
+        f.edit->setTextCursor(start);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(f.edit, Qt::Key_Down);
+        f.edit->Commit();
+        for (int s = 1; s <= 4; ++s)
+            if (s - 1 != c.changedLine) {
+                EXPECT_FLOAT_EQ(11.0f * s, f.table[s].value) << "slot " << s;
+            }
+    }
 }
 
 TEST(DialogWidgets, PhysicsSheetOkCommitsCancelDoesNot) {

@@ -3,14 +3,27 @@
 #include "engine/DX.h"
 #include "engine/ModelParams.h"
 #include "flight/Sim.h"
+#include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
 #include "scenery/SceneryValues.h"
+#include "simulator/AppState.h"
+#include "simulator/MainFrame.h"
+#include "simulator/SimApp.h"
+#include "simulator/TransmitterDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 int modelReads = 0;
@@ -34,6 +47,32 @@ void WriteModelBox(std::ostream& out) {
     out << "modelleft " << left << "\nmodeltop " << top << "\nmodelright " << right << "\nmodelbottom "
         << bottom << "\n";
 }
+QPoint cursorAt;
+std::uint32_t cursorMoved = 0;
+
+// Whether the main menu's item `id` is enabled, as its update handler left it when its menu last
+// opened: -1 when there is no such item.
+int MenuItem(int id) {
+    CMainFrame* frame = theApp ? theApp->Frame() : nullptr;
+    if (!frame) return -1;
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>())
+        if (platform::CommandRegistry::CommandId(a) == id) return a->isEnabled() ? 1 : 0;
+    return -1;
+}
+
+// Whether a channel monitor is shown.
+int MonitorShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<CKanalanzeigeDlg*>(w) && w->isVisible()) return 1;
+    return 0;
+}
+
+// The number of items in the main menu's "Szenerie".
+int SceneryMenuItems() {
+    CMainFrame* frame = theApp ? theApp->Frame() : nullptr;
+    const auto top = frame ? frame->menuBar()->actions() : QList<QAction*>();
+    return top.size() > 2 && top[2]->menu() ? static_cast<int>(top[2]->menu()->actions().size()) : -1;
+}
 } // namespace
 
 void InstallProbeHooks() {
@@ -52,6 +91,18 @@ void WriteProbes(std::ostream& out) {
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\n";
     WriteModelBox(out);
+    // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
+    // writes nothing), the channel monitor.
+    const std::uint32_t now = platform::TimeGetTime();
+    if (QCursor::pos() != cursorAt) {
+        cursorAt = QCursor::pos();
+        cursorMoved = now;
+    }
+    out << "helistart " << Switches.HELISTART_PANO << "\nhelistartext " << Switches.HELISTART_PANO_EXT
+        << "\nplanestart " << Switches.FLUGZEUGSTART_PANO << "\nplanestartext "
+        << Switches.FLUGZEUGSTART_PANO_EXT << "\ncursor " << CursorShown << "\ncursorstill "
+        << std::min<std::uint32_t>(now - cursorMoved, 5000) / 500 * 500 << "\nmonitor " << MonitorShown()
+        << "\nmonitoritem " << MenuItem(32773) << "\nscenerymenu " << SceneryMenuItems() << "\n";
     QWidget* front = QApplication::activeModalWidget();
     const auto* sheet = qobject_cast<platform::PropertySheet*>(front);
     out << "sheetpage " << (sheet ? sheet->ActiveIndex() : -1) << "\n";
@@ -62,8 +113,35 @@ void WriteProbes(std::ostream& out) {
             << "index " << (combo ? combo->currentIndex() : -1) << "\ncombo" << id << "enabled "
             << (combo && combo->isEnabled() ? 1 : 0) << "\n";
     }
+    // The first recorded flight of the flight selection's lists, in screen coordinates.
+    QPoint flight(-1, -1);
+    if (front)
+        for (const QTreeWidget* list : front->findChildren<QTreeWidget*>())
+            if (list->topLevelItemCount() > 0 && list->isVisible()) {
+                flight = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(0)).center());
+                break;
+            }
+    out << "flightitemx " << flight.x() << "\nflightitemy " << flight.y() << "\n";
     QWidget* focus = QApplication::focusWidget();
     const auto* edit = qobject_cast<QPlainTextEdit*>(focus);
+    // Where the first lines of the focused list lie on the screen: the start of each, the middle of its
+    // first figure and its end.
+    for (int line = 0; line < 4; ++line) {
+        QPoint start(-1, -1), figure(-1, -1), end(-1, -1);
+        if (edit && line < edit->blockCount()) {
+            const QTextBlock block = edit->document()->findBlockByNumber(line);
+            auto at = [&](int position) {
+                QTextCursor c(edit->document());
+                c.setPosition(position);
+                return edit->viewport()->mapToGlobal(edit->cursorRect(c).center());
+            };
+            start = at(block.position());
+            end = at(block.position() + block.length() - 1);
+            figure = block.length() > 1 ? (start + at(block.position() + 1)) / 2 : start;
+        }
+        out << "edit" << line << "startx " << start.x() << "\nedit" << line << "starty " << start.y()
+            << "\nedit" << line << "figurex " << figure.x() << "\nedit" << line << "endx " << end.x() << "\n";
+    }
     out << "editlines " << (edit ? edit->blockCount() : -1) << "\nfocus "
         << (focus ? focus->objectName().toInt() : -1) << "\n";
 }

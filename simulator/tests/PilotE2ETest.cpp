@@ -1,0 +1,420 @@
+// What a pilot keeps and meets around a flight, through the real program on an X server of the test's
+// own with the fake box: a cancelled training gives back the pilot's own start place, an autostart
+// cancelled in a training brings its dialog back, the channel monitor and the demo control keep the
+// cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
+// editor's help, a parameter list keeps its lines under a drag, a scenery that failed to load offers no
+// web link, and the main window keeps its place from start to start.
+#include "platform/base/tests/TempDir.h"
+#include "simulator/tests/SimProgramDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sim_test;
+
+namespace {
+
+using State = std::map<std::string, double>;
+
+const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+// The aeroplane's throttle (channel 4) closed: it stands on the runway.
+const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
+
+// The helicopter's four functions on channels 1 to 4, the transmitter calibrated.
+const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+// The aeroplane with its four functions on channels 1 to 4.
+const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r\n[Kanalzuordnung]\r\n"
+                           "Funktion_06=0,0\r\nFunktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n"
+                           "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n";
+const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+
+// The value of `key` in the settings text ("" when it is missing).
+std::string IniValue(const std::string& ini, const std::string& key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+class Pilot : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
+        dir_ = tmp_.Path();
+        home_ = dir_ / "home";
+        fs::create_directories(home_);
+        Sticks(true, kCentred);
+    }
+    void TearDown() override {
+        if (pid_ > 0) WaitExitCode(pid_, 0);
+        if (wm_ > 0) WaitExitCode(wm_, 0);
+    }
+    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
+    void WriteIni(const std::string& text) { std::ofstream(home_ / "TALVER.INI", std::ios::binary) << text; }
+    std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
+    State Now() { return ReadState(dir_ / "state"); }
+    std::string Output() { return ReadFile(dir_ / "output.txt"); }
+    // Starts the program and answers what its start asks; the main window. In the shipped panorama the
+    // first start cuts the photo into tiles under a dialog titled like the start's notice, so that is
+    // answered only once the tiles are there.
+    std::string Start(bool panorama = false, const std::vector<std::string>& env = {}) {
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+        if (pid_ <= 0) return {};
+        const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            AnswerStartQuestions(x_, !panorama || ShippedPanoramaTiles(home_) != 0);
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    int Close() {
+        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
+        pid_ = -1;
+        return code;
+    }
+    // Waits for the window `caption` and gives it the focus.
+    std::string Front(const std::string& caption, std::chrono::milliseconds timeout = 30s) {
+        const std::string w = x_.WaitWindow(caption, timeout);
+        if (!w.empty()) {
+            x_.Xdo("windowfocus --sync " + w);
+            std::this_thread::sleep_for(200ms);
+        }
+        return w;
+    }
+    bool WaitGone(const std::string& caption) {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            if (x_.WaitWindow(caption, 0ms).empty()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    template <class Pred> bool Wait(Pred pred, std::chrono::milliseconds timeout = 60s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred(Now())) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    bool WaitValue(const std::string& key, double value, std::chrono::milliseconds timeout = 60s) {
+        return Wait([&](State s) { return s.count(key) && s[key] == value; }, timeout);
+    }
+    // Keys to the window in front, each a moment apart.
+    void Keys(const std::string& keys) {
+        std::istringstream each(keys);
+        for (std::string k; each >> k;) {
+            x_.Xdo("key " + k);
+            std::this_thread::sleep_for(400ms);
+        }
+    }
+    void KeysTo(const std::string& window, const std::string& keys) {
+        x_.Xdo("windowfocus --sync " + window);
+        std::this_thread::sleep_for(200ms);
+        Keys(keys);
+    }
+    // Tab moves the focus until the widget `id` has it; false when it never comes.
+    bool FocusOn(int id) {
+        for (int i = 0; i < 20; ++i) {
+            if (WaitValue("focus", id, 1s)) return true;
+            Keys("Tab");
+        }
+        return false;
+    }
+    // A desktop opener that notes what it is given in opened.txt; the environment that puts it first.
+    std::string FakeOpener() {
+        const fs::path bin = dir_ / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open")
+            << "#!/bin/sh\necho \"$1\" >> \"" << (dir_ / "opened.txt").string() << "\"\nexit 0\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        return "PATH=" + bin.string() + ":/usr/bin:/bin";
+    }
+
+    XServer x_;
+    testing_support::TempDir tmp_;
+    fs::path dir_, home_;
+    pid_t pid_ = -1, wm_ = -1;
+    std::string main_;
+};
+
+TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
+    struct Case {
+        bool panorama, plane;
+    };
+    // The panorama's first start cuts its photo into tiles; the second finds them.
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        const std::string where = std::string(c.panorama ? "panorama" : "3D world") + ", " +
+                                  (c.plane ? "torque trainer" : "hover training");
+        SCOPED_TRACE(where);
+        WriteIni(std::string(c.plane ? kPlane : kHeli) + (c.panorama ? "" : kWorld));
+        Sticks(true, c.plane ? kThrottleClosed : kCentred);
+        ASSERT_FALSE(Start(c.panorama).empty()) << Output();
+        ASSERT_EQ(c.panorama ? 1 : 0, Now()["panorama"]);
+        const std::string kind = c.plane ? "planestart" : "helistart", ext = kind + "ext";
+        const std::string caption = c.plane ? "^Torque-Trainer$" : "^Schwebeflugtraining$";
+        const double kind0 = Now()[kind], ext0 = Now()[ext];
+
+        // The training's start place is another than the pilot's.
+        // "t" marks "Stop" too: the torque trainer is reached by the arrow keys (Stop is disabled).
+        KeysTo(main_, c.plane ? "alt+i Down Down Down Return" : "alt+i w");
+        ASSERT_FALSE(Front(caption).empty());
+        ASSERT_TRUE(FocusOn(c.plane ? 1196 : 1197)) << "the start list cannot be reached";
+        for (int i = 0; i < 3 && Now()[kind] == kind0 && Now()[ext] == ext0; ++i) {
+            Keys("Down");
+            Wait([&](State s) { return s[kind] != kind0 || s[ext] != ext0; }, 10s);
+        }
+        ASSERT_TRUE(Now()[kind] != kind0 || Now()[ext] != ext0) << "no other start place to train at";
+
+        // A training flight, its end brings the dialog back, and the pilot gives up the training.
+        Keys("Return");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        KeysTo(main_, "Escape");
+        ASSERT_FALSE(Front(caption).empty()) << "the training did not go on";
+        Keys("Escape");
+        ASSERT_TRUE(WaitGone(caption));
+        EXPECT_TRUE(Wait([&](State s) { return s[kind] == kind0 && s[ext] == ext0; }, 10s))
+            << "start place " << Now()[kind] << ", " << Now()[ext] << " instead of " << kind0 << ", " << ext0;
+        ASSERT_EQ(0, Close()) << Output();
+        const std::string key = c.plane ? "FLUGZEUGSTART_PANO" : "HELISTART_PANO";
+        EXPECT_EQ(std::to_string(static_cast<int>(kind0)), IniValue(Ini(), key));
+        EXPECT_EQ(std::to_string(static_cast<int>(ext0)), IniValue(Ini(), key + "_EXT"));
+    }
+}
+
+TEST_F(Pilot, AnAutostartCancelledInATrainingRunsTheTrainingDialogAgain) {
+    WriteIni(std::string(kHeli) + kWorld + "[Allgemein]\r\nAutostart=1\r\n");
+    Sticks(false, kCentred);
+    ASSERT_FALSE(Start().empty()) << Output();
+    const double kind0 = Now()["helistart"], ext0 = Now()["helistartext"];
+    KeysTo(main_, "alt+i w");
+    ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
+    Keys("Return"); // "Training beginnen"
+    ASSERT_FALSE(Front("^TALVER$").empty()) << "no request to switch the transmitter on";
+    Keys("Escape");
+    EXPECT_FALSE(Front("^Schwebeflugtraining$").empty()) << "the training dialog did not come again";
+    Keys("Escape");
+    EXPECT_TRUE(WaitGone("^Schwebeflugtraining$"));
+    EXPECT_EQ(0, Now()["running"]);
+    EXPECT_TRUE(Wait([&](State s) { return s["helistart"] == kind0 && s["helistartext"] == ext0; }, 10s));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+TEST_F(Pilot, TheMonitorAndTheDemoControlKeepTheCursorAndTheMonitorOpensTwelveTimes) {
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    const std::string view = x_.WaitWindow("^TalverView$", 30s);
+    ASSERT_FALSE(view.empty());
+
+    // A flight hides the cursor over the picture, but not over the channel monitor in front of it.
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    KeysTo(main_, "F8");
+    const std::string monitor = x_.WaitWindow("^Kanalanzeige$", 30s);
+    ASSERT_FALSE(monitor.empty());
+    x_.Xdo("mousemove --window " + view + " 5 5");
+    EXPECT_TRUE(WaitValue("cursor", 0, 30s)) << "the flight does not hide the cursor over the picture";
+    x_.Xdo("mousemove --window " + monitor + " 10 10");
+    ASSERT_TRUE(WaitValue("cursor", 1, 30s));
+    ASSERT_TRUE(Wait([](State s) { return s["cursorstill"] >= 2000; }, 30s));
+    EXPECT_EQ(1, Now()["cursor"]) << "the cursor went from the channel monitor";
+    EXPECT_EQ(1, Now()["running"]);
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+
+    // The same over the demo control window while the shipped flights play.
+    KeysTo(main_, "alt+r l");
+    const std::string demo = x_.WaitWindow("^Demo$", 60s);
+    ASSERT_FALSE(demo.empty());
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["recorder"] == 3; }));
+    x_.Xdo("mousemove --window " + view + " 5 5");
+    EXPECT_TRUE(WaitValue("cursor", 0, 30s)) << "the playback does not hide the cursor over the picture";
+    x_.Xdo("mousemove --window " + demo + " 5 5");
+    ASSERT_TRUE(WaitValue("cursor", 1, 30s));
+    ASSERT_TRUE(Wait([](State s) { return s["cursorstill"] >= 2000; }, 30s));
+    EXPECT_EQ(1, Now()["cursor"]) << "the cursor went from the demo control";
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 0 && s["recorder"] == 0; }));
+    ASSERT_TRUE(WaitGone("^Demo$"));
+
+    // Twelve openings a run; then F8 does nothing and the menu item stays disabled.
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE("opening " + std::to_string(i));
+        if (Now()["monitor"] != 1) KeysTo(main_, "F8");
+        ASSERT_TRUE(WaitValue("monitor", 1, 30s));
+        const std::string w = x_.WaitWindow("^Kanalanzeige$", 30s);
+        ASSERT_FALSE(w.empty());
+        KeysTo(w, "Escape");
+        ASSERT_TRUE(WaitValue("monitor", 0, 30s));
+    }
+    KeysTo(main_, "F8");
+    // The menu opens after the key was handled: its item is disabled, and no monitor came.
+    KeysTo(main_, "alt+f");
+    EXPECT_TRUE(WaitValue("monitoritem", 0, 30s)) << "the channel monitor's item is enabled";
+    EXPECT_EQ(0, Now()["monitor"]) << "a thirteenth channel monitor opened";
+    Keys("Escape Escape");
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+TEST_F(Pilot, TheFlightHeaderEditorsHelpOpensTheHelpIndex) {
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start(false, {FakeOpener()}).empty()) << Output();
+    KeysTo(main_, "F9");
+    ASSERT_FALSE(Front("^Flüge auswählen$").empty());
+    // Alt and a right double click on the first flight of a list open its header.
+    ASSERT_TRUE(Wait([](State s) { return s["flightitemx"] > 0; }, 30s));
+    const State s = Now();
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(s.at("flightitemx"))) + " " +
+           std::to_string(static_cast<int>(s.at("flightitemy"))));
+    x_.Xdo("keydown alt click --repeat 2 --delay 100 3 keyup alt");
+    ASSERT_FALSE(Front("^TALVER$").empty()) << "the header editor did not open";
+    Keys("alt+h");
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (ReadFile(dir_ / "opened.txt").empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    const std::string opened = ReadFile(dir_ / "opened.txt");
+    EXPECT_NE(std::string::npos, opened.find("deutsch.hlp/index.htm")) << "opened: " << opened;
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^TALVER$"));
+    KeysTo(x_.WaitWindow("^Flüge auswählen$", 10s), "Escape");
+    ASSERT_TRUE(WaitGone("^Flüge auswählen$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+TEST_F(Pilot, AParameterListKeepsItsLinesWhenLinesAreDraggedWithTheMouse) {
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "F6");
+    ASSERT_FALSE(Front("^Simulationsparameter$").empty());
+    ASSERT_TRUE(FocusOn(1121));
+    ASSERT_TRUE(Wait([](State s) { return s["edit3endx"] > 0; }, 10s));
+    State s = Now();
+    const double lines = s["editlines"];
+    ASSERT_GE(lines, 4);
+    auto at = [&](const char* x, const char* y) {
+        return std::to_string(static_cast<int>(s[x])) + " " + std::to_string(static_cast<int>(s[y]));
+    };
+    // The mouse selects from the end of line 1 up to the start of line 0 ...
+    x_.Xdo("mousemove " + at("edit1endx", "edit1starty"));
+    x_.Xdo("mousedown 1");
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("mousemove " + at("edit0startx", "edit0starty"));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("mouseup 1");
+    std::this_thread::sleep_for(500ms);
+    // ... and drags the two lines to the end of line 3.
+    x_.Xdo("mousemove " + at("edit0figurex", "edit0starty"));
+    x_.Xdo("mousedown 1");
+    std::this_thread::sleep_for(200ms);
+    for (int step = 1; step <= 5; ++step) {
+        const int x = static_cast<int>(s["edit0figurex"] + (s["edit3endx"] - s["edit0figurex"]) * step / 5);
+        const int y = static_cast<int>(s["edit0starty"] + (s["edit3starty"] - s["edit0starty"]) * step / 5);
+        x_.Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+        std::this_thread::sleep_for(150ms);
+    }
+    x_.Xdo("mouseup 1");
+    // The drop is undone at once: every line stays where it was.
+    ASSERT_TRUE(Wait([](State n) { return n["edit0startx"] > 0; }, 10s));
+    EXPECT_FALSE(Wait([&](State n) { return n["editlines"] != lines; }, 3s))
+        << "lines " << Now()["editlines"] << " instead of " << lines;
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {
+    // The shipped panorama's description in a folder of its own, without its photo, and a web link
+    // beside it.
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    const fs::path broken = home_ / "UMWELT" / "Wlp" / "Ohne Foto";
+    fs::create_directories(broken);
+    fs::copy_file(home_ / "UMWELT" / "Wlp" / "Modellflugplatz" / "Modellflugplatz.wlp",
+                  broken / "Ohne Foto.wlp");
+    std::ofstream(broken / "Platz im Netz.url", std::ios::binary)
+        << "[InternetShortcut]\r\nURL=https://example.org/platz\r\n";
+    std::ofstream(home_ / "Ohne Foto.SIM", std::ios::binary)
+        << "[Szenerie]\r\nPano=UMWELT\\Wlp\\Ohne Foto\\Ohne Foto.wlp\r\n";
+    const double items = Now()["scenerymenu"];
+
+    KeysTo(main_, "alt+d Return"); // "Simulation öffnen ...", the menu's first item
+    ASSERT_FALSE(Front("^Simulation lesen$").empty());
+    x_.Xdo("type --delay 60 'Ohne Foto.SIM'");
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Simulation lesen$"));
+    // The panorama cannot be read: its message, then the program goes on.
+    const std::string box = Front("^TALVER$", 60s);
+    ASSERT_FALSE(box.empty()) << "no message about the panorama";
+    for (std::string b = box; !b.empty(); b = Front("^TALVER$", 3s))
+        Keys("Return");
+    // A sheet opens once the scenery's build is over.
+    KeysTo(main_, "F6");
+    ASSERT_TRUE(Wait([](State s) { return s["sheetpage"] >= 0; }, 60s));
+    EXPECT_EQ(items, Now()["scenerymenu"]) << "the failed panorama's link is offered";
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
+    // A window manager puts frames around the windows.
+    fs::create_directories(dir_ / "wmhome");
+    wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
+                              {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
+                               "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
+                              (dir_ / "openbox.txt").string());
+    ASSERT_GT(wm_, 0);
+    // The window manager stands once it announces itself on the root window.
+    auto managed = [&] {
+        ::Display* d = XOpenDisplay(x_.Name().c_str());
+        if (!d) return false;
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        bool there = false;
+        for (int i = 0; i < 300 && !there; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                       &format, &n, &after, &data) == Success &&
+                    type != 0;
+            if (data) XFree(data);
+            if (!there) std::this_thread::sleep_for(100ms);
+        }
+        XCloseDisplay(d);
+        return there;
+    };
+    ASSERT_TRUE(managed()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    std::string first;
+    for (int start = 1; start <= 10; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_FALSE(Start().empty()) << Output();
+        ASSERT_EQ(0, Close()) << Output();
+        const std::string placement = IniValue(Ini(), "Hauptfenster");
+        ASSERT_FALSE(placement.empty());
+        if (start == 1)
+            first = placement;
+        else
+            ASSERT_EQ(first, placement);
+    }
+}
+
+} // namespace

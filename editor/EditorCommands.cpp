@@ -609,7 +609,7 @@ std::string FormatText(const std::string& pattern, const std::vector<TextArg>& a
 }
 
 std::string FormatId(int stringId, const std::vector<TextArg>& args) {
-    return FormatText(platform::AppResources().String(stringId), args);
+    return FormatText(platform::AppResources().FormatString(stringId), args);
 }
 
 namespace {

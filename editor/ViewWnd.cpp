@@ -20,6 +20,7 @@
 #include "editor/Scene3D.h"
 #include "editor/ToolTip2.h"
 #include "editor/View3D.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/PointOps.h"
 #include "platform/base/Numbers.h"
 
@@ -869,10 +870,7 @@ void CViewWnd::MouseUp(QPoint) {
     case MODE_MOVE_POINT:
         if (ps.moved) {
             app_.modified = 1;
-            char buf[128];
-            std::snprintf(buf, sizeof buf, ViewText(61442, "Punkt .%d verschieben").c_str(),
-                          views.selectedPoint);
-            app_.undo.PushMerged(buf);
+            app_.undo.PushMerged(FormatModelText(61442, "Punkt .%d verschieben", views.selectedPoint));
         }
         SetViewTitle(Record().name);
         break;
@@ -967,9 +965,7 @@ void CViewWnd::ArrowKey(int dx, int dy, Qt::KeyboardModifiers mods) {
             return;
         MovePointInScene(app_, sel, step, FindMirrorPoint(model, now));
         app_.modified = 1;
-        char buf[128];
-        std::snprintf(buf, sizeof buf, ViewText(61442, "Punkt .%d verschieben").c_str(), sel);
-        app_.undo.PushMerged(buf);
+        app_.undo.PushMerged(FormatModelText(61442, "Punkt .%d verschieben", sel));
         ::RefreshModel3D();
         if (app_.m_pView3D) app_.m_pView3D->RenderScene();
         views.RedrawAll();

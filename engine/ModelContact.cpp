@@ -379,7 +379,7 @@ void MarkSilhouetteSlices(const SimModel& m, const Vector3& direction, const Vec
         int first = 0;
         if (step > 0) {
             const float guess = (from - sliceD[0]) * perStep;
-            first = guess <= 0 ? 0 : (guess >= kSlices ? kSlices : static_cast<int>(guess));
+            first = !(guess > 0) ? 0 : (guess >= kSlices ? kSlices : static_cast<int>(guess)); // NaN too
         }
         while (first > 0 && !(sliceD[first - 1] < from))
             --first;

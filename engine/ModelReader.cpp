@@ -15,9 +15,11 @@
 #include "platform/base/Paths.h"
 #include "platform/image/Image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 using namespace eng;
@@ -87,6 +89,10 @@ class Reader {
     Vector3 Transform(Vector3 v) const;
     bool Ok() const { return !err_; }
     bool End(const char*& c) { return Ok() && !HasMoreOnLine(c); }
+    // Radii, widths and thicknesses as scaled: finite and within the coordinates' range.
+    static bool SizesOk(std::initializer_list<float> sizes) {
+        return std::all_of(sizes.begin(), sizes.end(), ModelCoordinateOk);
+    }
 
     SimModel& m_;
     std::string folder_;
@@ -160,6 +166,7 @@ bool Reader::ReadPoint(const char*& c) {
     p.x = RoundToGrid(v.x, 1000.0f);
     p.y = RoundToGrid(v.y, 1000.0f);
     p.z = RoundToGrid(v.z, 1000.0f);
+    if (!ModelCoordinateOk(p.x) || !ModelCoordinateOk(p.y) || !ModelCoordinateOk(p.z)) return false;
     p.special = sf;
     p.ref = ref;
     if (sf == 96) m_.noseGearRef = ref;
@@ -180,7 +187,8 @@ bool Reader::ReadWheel(const char*& c) {
     if (!End(c)) return false;
     SimGroup* g;
     int hidden;
-    if (!NewGroup(10, g) || !PointIndex(centre, centre) || centre >= m_.pointCount) return false;
+    if (!NewGroup(10, g) || !PointIndex(centre, centre) || centre >= m_.pointCount || !SizesOk({R, W, r}))
+        return false;
     if (!ColourValue(colour, g->colour, hidden, false) || !ColourValue(rimColour, g->rimColour, hidden, false))
         return false;
     if (m_.pointCount + 6 > SIM_MAX_MODEL_P) return false;
@@ -309,7 +317,7 @@ bool Reader::ReadThickFace(const char*& c) {
         if (!PointIndex(ParseInt(c, SEP_A, err_), corners[k])) return false;
     float t = ParseFloat(c, SEP_A, err_) * scale_.y;
     int colour = ParseInt(c, SEP_B, err_);
-    if (!End(c) || !ColourValue(colour, g->colour, g->hidden, true)) return false;
+    if (!End(c) || !ColourValue(colour, g->colour, g->hidden, true) || !SizesOk({t})) return false;
     g->type = kGroupThickFace;
     g->count = n;
     g->thickness = t;
@@ -327,7 +335,7 @@ bool Reader::ReadCylinder(const char*& c) {
     float radius = ParseFloat(c, SEP_A, err_) * scale_.x;
     int colour = ParseInt(c, SEP_A, err_);
     int lid1 = ParseInt(c, SEP_A, err_), lid2 = ParseInt(c, SEP_B, err_);
-    if (!End(c)) return false;
+    if (!End(c) || !SizesOk({radius})) return false;
     SimGroup* g;
     int h;
     if (!NewGroup(0, g) || !PointIndex(a, g->p1) || !PointIndex(b, g->p2)) return false;
@@ -355,7 +363,7 @@ bool Reader::ReadTube(const char*& c) {
     int colour = ParseInt(c, SEP_A, err_);
     int lidA = ParseInt(c, SEP_A, err_), lidB = ParseInt(c, SEP_B, err_);
     int h;
-    if (!End(c) || !ColourValue(colour, g->colour, g->hidden, true)) return false;
+    if (!End(c) || !ColourValue(colour, g->colour, g->hidden, true) || !SizesOk({radius})) return false;
     if (lidA != -1 && !ColourValue(lidA, lidA, h, false)) return false;
     if (lidB != -1 && !ColourValue(lidB, lidB, h, false)) return false;
     g->type = kGroupTube;
@@ -452,6 +460,7 @@ bool Reader::ReadTexture(const char*& c) {
     const char* nameEnd = std::strchr(nameStart, '"');
     if (!nameEnd) return false;
     std::string name(nameStart, nameEnd - nameStart);
+    if (platform::LeavesFolder(name)) return false; // a texture lies beside its model
     const char* comma = std::strchr(nameEnd, ',');
     if (!comma) return false;
     c = comma + 1;
@@ -480,6 +489,9 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
         return false;
     std::string bytes;
     if (!src.ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
+    // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
+    if (!BitmapHolds(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height))
+        return false;
     const int pw = PaddedTextureSize(width), ph = PaddedTextureSize(height);
     std::vector<std::uint8_t> cut;
     if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, pw, ph, cut) == 0)
@@ -507,7 +519,7 @@ bool Reader::ReadRotor(const char*& c, int kind) {
         a1.x = ParseFloat(c, SEP_A, err_), a1.y = ParseFloat(c, SEP_A, err_), a1.z = ParseFloat(c, SEP_A, err_);
         a2.x = ParseFloat(c, SEP_A, err_), a2.y = ParseFloat(c, SEP_A, err_), a2.z = ParseFloat(c, SEP_A, err_);
         int colour = ParseInt(c, SEP_B, err_);
-        if (!Ok()) return false;
+        if (!Ok() || !SizesOk({radius, a1.x, a1.y, a1.z, a2.x, a2.y, a2.z})) return false;
         RotateAboutX(&a1, rotx_);
         RotateAboutX(&a2, rotx_);
         r.axis1 = Normalized(a1);
@@ -627,9 +639,12 @@ bool Reader::ReadWheelTexture(const char*& c) {
 }
 
 bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
-    if (tok == "HELI") m_.modelType = kModelHeli;
-    else if (tok == "FLUGZEUG") m_.modelType = kModelPlane;
-    else if (tok == "TEXMAX") {
+    // A world file stays a world whatever it says: its model-type lines are ignored.
+    if (tok == "HELI") {
+        if (m_.modelType != kModelWorld) m_.modelType = kModelHeli;
+    } else if (tok == "FLUGZEUG") {
+        if (m_.modelType != kModelWorld) m_.modelType = kModelPlane;
+    } else if (tok == "TEXMAX") {
         texMaxU_ = ParseInt(c, SEP_A, err_);
         texMaxV_ = ParseInt(c, SEP_B, err_);
     } else if (tok == "TEXTUR") return ReadTexture(c);

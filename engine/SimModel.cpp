@@ -207,8 +207,9 @@ bool ModelFilePath(std::string& out) {
         path = "FLUGZEUG\\" + p.planeName;
     }
     path += ".MOD";
-    // The path travels as a 256-character text elsewhere (settings, command line of the editor).
-    if (path.size() > kMaxModelPath) {
+    // The path travels as a 256-character text elsewhere (settings, command line of the editor); the
+    // name comes from a parameter file or a demo and stays inside the model folders.
+    if (path.size() > kMaxModelPath || LeavesFolder(path)) {
         out.clear();
         return false;
     }

@@ -166,7 +166,7 @@ DemoError DecodeDemoHeader(std::span<const std::uint8_t> bytes, std::uint64_t fi
     if (!texts || h.recordSize != DEMO_RECORD_SIZE || (h.modelType != 0 && h.modelType != 1))
         return DemoError::Damaged;
     if (!IsSafeRelativePath(h.modelPath) || (!h.sceneryPath.empty() && !IsSafeRelativePath(h.sceneryPath)) ||
-        HasControl(h.soundName) || HasControl(h.description) || HasControl(h.pilot))
+        (!h.soundName.empty() && !IsSafeRelativePath(h.soundName)) || HasControl(h.soundName) || HasControl(h.description) || HasControl(h.pilot))
         return DemoError::Damaged;
     const float values[] = {h.modelSize, h.value1, h.value2, h.value3,  h.value4,
                             h.wGier,     h.wNick,  h.wRoll,  h.wKlappen};

@@ -37,6 +37,8 @@ std::string LocateFileBelow(std::string_view folder, std::string_view fileName) 
 int EngineSounds::Load(int modelType, std::string_view soundName, const SimBody& body) {
     Release();
     if (!device || soundName.empty() || soundName == "lautlos" || soundName.size() > 255) return 0;
+    // The name comes from a parameter file or a demo: it stays inside the sound folders.
+    if (platform::LeavesFolder(soundName)) return 0;
     const std::string folder = modelType == 0 ? "heli" : "flugzeug";
     std::string paths[2];
     const char* suffix[2] = {".wav", "_.wav"};

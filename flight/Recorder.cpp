@@ -1,8 +1,11 @@
 #include "flight/Recorder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/base/Paths.h"
 
@@ -110,6 +113,7 @@ CFlugrecorder::SaveResult CFlugrecorder::Save(std::string_view name, const DemoH
         ok = std::fread(record, 1, DEMO_RECORD_SIZE, temp_) == DEMO_RECORD_SIZE &&
              std::fwrite(record, 1, DEMO_RECORD_SIZE, out) == DEMO_RECORD_SIZE;
     ok = std::fflush(out) == 0 && ok;
+    ok = ::fsync(::fileno(out)) == 0 && ok; // on disk before it replaces an older demo
     ok = std::fclose(out) == 0 && ok;
     if (ok) std::filesystem::rename(part, path, ec);
     if (!ok || ec) {

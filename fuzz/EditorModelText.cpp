@@ -1,4 +1,5 @@
-// The editor's model text reader (the object import) on a file of arbitrary bytes, into an empty model.
+// The editor's model text reader (the object import) on a file of arbitrary bytes, into an empty model,
+// then what the export makes of the model for the simulator (its mesh count).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -6,6 +7,7 @@
 #include "FuzzSupport.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelRecord.h"
+#include "modeldata/SimMeshCount.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::EnterScratchFolder();
@@ -14,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::WriteInput("F.MOD", data, size);
     const int result = ReadModFile(*model, "F.MOD");
     if (result == 0 && (model->pointCount > MAX_MODEL_P || model->groupCount > MAX_MODEL_G)) __builtin_trap();
+    if (result == 0) CountSimMesh(SimMeshInputOfExport(*model));
     return 0;
 }

@@ -37,4 +37,10 @@ inline void WriteInput(const std::filesystem::path& path, const std::uint8_t* da
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// Removes a file a run made (relative to the scratch folder), so the next run starts from the same state.
+inline void RemoveFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
 } // namespace fuzzsupport

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "flight/DemoFile.h"
+#include "installer/InfFile.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
@@ -89,6 +91,12 @@ int main(int argc, char** argv) {
         "RUDER 512,0,1,2\nRAUCH 0,0,-1\n";
     Put("sim_model_text", "embedded.mod", mod);
     Put("editor_model_text", "embedded.mod", mod);
+    // An embedded bitmap of 7 x 5 pixels that claims sides the format allows and the bytes do not hold.
+    const std::string huge = "FLUGZEUG\nTEXDATA " + std::to_string(bmp.size()) + ",16384,16384,0\n" +
+                             std::string(bmp.begin(), bmp.end()) + "\n;\nP 0,0,0,0\nP 1,0,0,0\nP 0,1,0,0\n"
+                             "RGBAM 1,63,0,0,1,0\nF 3,0,1,2,1,-1\n";
+    Put("sim_model_text", "texdata-beyond-its-bytes.mod", huge);
+    Put("editor_model_text", "texdata-beyond-its-bytes.mod", huge);
 
     // That model as a project file.
     auto model = std::make_unique<ModelRecord>();
@@ -123,8 +131,42 @@ int main(int argc, char** argv) {
         Put("fnc", "short.fnc", FncBytes(FunktionTable).substr(0, 47));
     }
 
-    // The tests' small panorama scenery: ground, a table with its rim, a bank, an obstacle, start places.
-    Put("wlp", "test.wlp", WriteWlp(MakeTestWlp()));
+    // The tests' small panorama scenery: ground, a table with its rim, a bank, an obstacle, start places; and
+    // the same with start headings at the ends of int and a photo named outside its folder. The panorama's
+    // load takes them too.
+    {
+        WlpFile wlp = MakeTestWlp();
+        const std::vector<std::uint8_t> plain = WriteWlp(wlp);
+        wlp.starts[0].heading10 = 2147483647;
+        wlp.starts[1].heading10 = -2147483647 - 1;
+        const std::vector<std::uint8_t> headings = WriteWlp(wlp);
+        wlp = MakeTestWlp();
+        wlp.images[0].name = "..\\..\\..\\etc\\hostname";
+        wlp.images[0].record.pathMode = 1;
+        const std::vector<std::uint8_t> outside = WriteWlp(wlp);
+        for (const char* target : {"wlp", "pano_load"}) {
+            Put(target, "test.wlp", plain);
+            Put(target, "start-headings-at-the-ends-of-int.wlp", headings);
+            Put(target, "photo-outside.wlp", outside);
+        }
+    }
+
+    // Demo flights: two records behind a header whose sound name leaves the sound folders, and one whose
+    // model path does; for the player and for the flight list.
+    for (const char* what : {"sound", "model"}) {
+        DemoHeader h;
+        h.description = "%n%s";
+        h.modelPath = what == std::string("model") ? "HELI\\..\\..\\x.MOD" : "HELI\\TRAINER.MOD";
+        h.soundName = what == std::string("sound") ? "..\\..\\..\\etc\\x" : "zweitakt";
+        const auto head = EncodeDemoHeader(h);
+        std::string bytes(head.begin(), head.end());
+        bytes.append(2 * DEMO_RECORD_SIZE, '\0');
+        for (const char* target : {"demo", "flight_list"})
+            Put(target, std::string(what) + "-outside.dmo", bytes);
+    }
+
+    // The INF the installer writes, for the driver installation's check.
+    Put("inf", "talver.inf", InfBytes());
 
     // Settings with each kind of line end.
     Put("ini", "cr.ini", "[Simulation]\rModell=HELI\\TRAINER.MOD\rVSync=1\r");

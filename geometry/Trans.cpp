@@ -346,6 +346,14 @@ float CValueHistory::ValueAgo(float t) const {
     return 0.0f;
 }
 
+bool BitmapHolds(const std::uint8_t* bmp, std::size_t bmpSize, int width, int height) {
+    std::vector<std::uint8_t> header;
+    if (CropBitmap(bmp, bmpSize, 0, 0, 0, 0, header) == 0) return false; // checks the header and the rows
+    const std::int32_t srcW = static_cast<std::int32_t>(platform::LoadU32(bmp + 18));
+    const std::int64_t srcH = static_cast<std::int32_t>(platform::LoadU32(bmp + 22));
+    return width >= 0 && height >= 0 && width <= srcW && height <= (srcH < 0 ? -srcH : srcH);
+}
+
 std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
                        std::vector<std::uint8_t>& out) {
     out.clear();

@@ -111,3 +111,6 @@ class CValueHistory {
 // 8, 15, 16, 24 or 32 bits, a negative or oversized rectangle.
 std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
                        std::vector<std::uint8_t>& out);
+// True when the BMP file image is one CropBitmap takes (every pixel row present) and is at least
+// width x height pixels: sizes read from a file are bounded by the bytes that file holds.
+bool BitmapHolds(const std::uint8_t* bmp, std::size_t bmpSize, int width, int height);

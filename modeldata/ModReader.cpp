@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ class ModReader {
         return true;
     }
     float Float(const char* seps) { return ParseFloat(cur_, seps, err_); }
+    // Radii, widths and thicknesses as scaled: finite and within the coordinates' range.
+    static bool SizesOk(std::initializer_list<float> sizes) {
+        return std::all_of(sizes.begin(), sizes.end(), ModelCoordinateOk);
+    }
     bool EndOk() { return !err_ && !HasMoreOnLine(cur_); }
     // Index checks while reading, and remembered for the check against the final counts.
     bool PointRef(int p) {
@@ -445,6 +450,7 @@ bool ModReader::ReadP() {
     v.z = Float(SEP_A);
     Transform(v);
     RoundVector(&v, 1000.0f);
+    if (err_ || !ModelCoordinateOk(v.x) || !ModelCoordinateOk(v.y) || !ModelCoordinateOk(v.z)) return false;
     ModelPoint& p = NewPoint(v);
     int objectRef = O_ < MODEL_MAX_OBJECTS ? m_.objects[O_].reference : -1;
     if (objectRef >= 0 && objectRef < m_.pointCount && m_.points[objectRef].SpecialFunction != 0) {
@@ -505,7 +511,7 @@ bool ModReader::ReadWheel() {
     Int(SEP_B); // the reference is not used
     int mc, mr;
     if (!EndOk() || centre > P0_ + np_ || !PointRef(centre) || !MapColour(colour, mc, false) ||
-        !MapColour(rimColour, mr, false))
+        !MapColour(rimColour, mr, false) || !SizesOk({radius * scale_.y, rim * scale_.y, width * scale_.x}))
         return false;
     ModelGroup& g = NewGroup(GROUP_WHEEL);
     int at = m_.pool.count;
@@ -535,7 +541,7 @@ bool ModReader::ReadCylinder() {
     bool hidden = colour < 0;
     int mc, m1, m2;
     if (!EndOk() || !PointRef(p1) || !PointRef(p2) || !MapGroupColour(colour, mc) ||
-        !MapColour(lid1, m1, true) || !MapColour(lid2, m2, true))
+        !MapColour(lid1, m1, true) || !MapColour(lid2, m2, true) || !SizesOk({radius * scale_.x}))
         return false;
     ModelGroup& g = NewGroup(GROUP_CYLINDER);
     g.g.c.end1 = p1;
@@ -555,7 +561,8 @@ bool ModReader::ReadTube(int n, PoolRef list) {
     float radius = Float(SEP_A);
     int colour = Int(SEP_A), lidA = Int(SEP_A), lidB = Int(SEP_B);
     int mc, m2, m1;
-    if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) || !MapColour(lidB, m1, true))
+    if (!EndOk() || !MapGroupColour(colour, mc) || !MapColour(lidA, m2, true) || !MapColour(lidB, m1, true) ||
+        !SizesOk({radius * scale_.x}))
         return false;
     ModelGroup& g = NewGroup(GROUP_TUBE);
     g.g.y.points = list;
@@ -575,7 +582,7 @@ bool ModReader::ReadThickFace(int n, PoolRef list) {
     float thickness = Float(SEP_A);
     int colour = Int(SEP_B);
     int mc;
-    if (!EndOk() || !MapGroupColour(colour, mc)) return false;
+    if (!EndOk() || !MapGroupColour(colour, mc) || !SizesOk({thickness * scale_.y})) return false;
     ModelGroup& g = NewGroup(GROUP_THICK_FACE);
     g.g.b.corners = list;
     g.g.b.count = static_cast<std::uint8_t>(n);
@@ -700,7 +707,8 @@ bool ModReader::ReadTexture(bool embedded) {
         std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
         platform::SplitPathParts parts = platform::SplitPath(path_);
         std::string full = parts.drive + parts.dir + name;
-        if (!platform::ReadFileBytes(full, bytes))
+        // A texture lies beside its model: a name that leaves that folder is refused, naming it.
+        if (platform::LeavesFolder(name) || !platform::ReadFileBytes(full, bytes))
             return Fail(61397, FormatModelText(61397,
                                                "Das Objekt kann nicht eingefügt werden, da die angegebene "
                                                "Textur  \r\n%s nicht gefunden werden konnte.",
@@ -728,7 +736,10 @@ bool ModReader::ReadTexture(bool embedded) {
         if (length < 54 || static_cast<std::size_t>(length) > kMaxEmbeddedBytes || width < 1 || height < 1 ||
             width > kMaxEmbeddedSide || height > kMaxEmbeddedSide || !src_->ReadBytes(bytes, length))
             return false;
-        if (!LooksLikeBitmap(bytes)) return false;
+        // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
+        if (!LooksLikeBitmap(bytes) ||
+            !BitmapHolds(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height))
+            return false;
         texelU = NextPow2(width);
         texelV = NextPow2(height);
         std::vector<std::uint8_t> cut;

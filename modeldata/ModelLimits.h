@@ -27,6 +27,13 @@ inline constexpr int MODEL_RUDDERS = 16;
 inline constexpr int MODEL_GEARS = 3;
 inline constexpr int MODEL_MAX_OBJECTS = 200;
 
+// The largest coordinate a point of a model or world may have, in metres: far beyond any flying
+// field, and small enough that the sums and products built on points stay finite.
+inline constexpr float MODEL_MAX_COORDINATE = 1.0e6f;
+inline bool ModelCoordinateOk(float v) { // false for NaN too
+    return v >= -MODEL_MAX_COORDINATE && v <= MODEL_MAX_COORDINATE;
+}
+
 // A simulator point's reference beyond the point indices (the editor's record has its own).
 inline constexpr int SIM_REF_DENTED = 2999;    // a free point a hard impact pushed in (once)
 inline constexpr int SIM_REF_OWN_FRAME = 3000; // a point that carries a frame of its own (a gear leg's pivot)

@@ -77,11 +77,6 @@ std::string CViews::GetViewName(int code) const {
     if (code == 0) return ViewText(61224, "keine");
     if (code < 256) return ViewText(61225, "Objekttextur");
     if (const ViewRecord* v = FindView(code)) return v->name;
-    char buf[128];
-    auto further = [&](int id, const char* german) {
-        std::snprintf(buf, sizeof buf, ViewText(id, german).c_str(), code & 0xFF);
-        return std::string(buf);
-    };
     switch (code) {
     case VIEW_BACK:
         return ViewText(61493, "Rückansicht");
@@ -100,11 +95,11 @@ std::string CViews::GetViewName(int code) const {
     }
     switch (ViewKind(code)) {
     case 0x13:
-        return further(61497, "Front-/Rückansicht (%d)");
+        return FormatModelText(61497, "Front-/Rückansicht (%d)", code & 0xFF);
     case 0x15:
-        return further(61496, "Drauf-/Druntersicht (%d)");
+        return FormatModelText(61496, "Drauf-/Druntersicht (%d)", code & 0xFF);
     case 0x16:
-        return further(61495, "Seitenansicht (%d)");
+        return FormatModelText(61495, "Seitenansicht (%d)", code & 0xFF);
     default:
         return ViewText(61494, "Unbekannte Ansicht");
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/BinaryIO.h"
+#include "platform/base/Paths.h"
 
 using platform::BinaryReader;
 using platform::BinaryWriter;
@@ -83,21 +84,6 @@ void WriteVec(BinaryWriter& w, const Vector3& v) {
     w.F32(v.z);
 }
 
-bool LeavesFolder(const std::string& path) {
-    if (path.empty()) return true;
-    if (path[0] == '\\' || path[0] == '/') return true;
-    if (path.size() >= 2 && path[1] == ':') return true;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find_first_of("\\/", start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 std::string PanoImagePath(const std::string& wlpPath, const PanoImage& image) {
@@ -111,7 +97,7 @@ std::string PanoImagePath(const std::string& wlpPath, const PanoImage& image) {
     } else {
         result = image.name;
     }
-    if (LeavesFolder(result)) return {};
+    if (platform::LeavesFolder(result)) return {};
     return result;
 }
 
@@ -212,6 +198,8 @@ bool ReadStarts(BinaryReader& r, WlpFile& f, std::string* error) {
         StartPosition s;
         s.kind = r.I32();
         s.heading10 = r.I32();
+        // Tens of degrees; the start queries take differences of it.
+        if (s.heading10 < 0 || s.heading10 > 36) return Fail(error, "start heading outside 0..36");
         s.position = ReadVec(r);
         r.Skip(12);
         s.heading = r.F32();

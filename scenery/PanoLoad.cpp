@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 #include "scenery/Pano.h"
 #include "scenery/PanoTexts.h"
@@ -57,6 +58,12 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
         if (!completed) return -1;
         if (progress.result == 2) {
             host.ShowMessage(61336, PanoText(61336));
+            return -1;
+        }
+        if (progress.result == 3) { // the photo is missing or unreadable: named, as a missing tile is
+            const std::string photo = platform::FileExists(names.jpeg) ? names.jpeg : imagePath;
+            const platform::SplitPathParts parts = platform::SplitPath(photo);
+            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(parts.fname + parts.ext) + u")");
             return -1;
         }
     }

@@ -402,14 +402,19 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
             return jpeg ? platform::DecodeJpeg(s, photo) : platform::DecodeBmp(s, photo);
         };
         // The JPEG, when there is one, is decoded in memory; a BMP photo is only read.
+        bool read = false;
         if (Exists(job.names.jpeg)) {
-            decode(job.names.jpeg, true);
+            read = decode(job.names.jpeg, true);
             pr.percent = 6;
         } else if (Exists(job.imagePath)) {
-            decode(job.imagePath, false);
+            read = decode(job.imagePath, false);
         }
         std::string().swap(bytes);
         pr.percent = 10;
+        if (!read) { // missing or no picture at all: not a matter of its size
+            pr.result = 3;
+            return;
+        }
         if (photo.width != 8160 || photo.height != 3060 || !ValidPanoTileCount(job.tiles)) {
             pr.result = 2;
             return;

@@ -12,7 +12,7 @@
 struct PanoSplitProgress {
     std::atomic<int> percent{0};
     std::atomic<int> cancel{0};
-    std::atomic<int> result{0}; // 0 running, 1 finished (also after a cancel), 2 failed
+    std::atomic<int> result{0}; // 0 running, 1 finished (also after a cancel), 2 failed, 3 photo unreadable
     std::atomic<int> started{0};
     std::atomic<int> stepText{0};
     std::atomic<int> tile{0};

@@ -88,7 +88,8 @@ void ApplySkyFile(const std::string& path) {
     std::string content;
     if (ReadFileBytes(path, content)) {
         SkyFile s = ParseSkyFile(content);
-        SkyTexturePath = "UMWELT\\" + s.texture;
+        // The texture lies in the scenery folder; a line that leaves it gives no sky texture.
+        SkyTexturePath = LeavesFolder(s.texture) ? std::string() : "UMWELT\\" + s.texture;
         Renderer.SetAmbientLight(s.ambient[0], s.ambient[1], s.ambient[2]);
         Vector3 S = SunLightVector(s.azimuth, s.elevation);
         Renderer.SetDirectionalLight(S.x, S.y, S.z, s.sun[0], s.sun[1], s.sun[2]);

@@ -52,10 +52,10 @@ std::string FillFormat(std::string format, int channel, float ms) {
 
 std::string CalibrationLine(int channel, float ms, bool& bad) {
     bad = true;
-    if (ms < -100.0f) return FillFormat(DlgString(13), channel, ms);
-    if (ms < 1.25f || ms > 1.85f) return FillFormat(DlgString(15), channel, ms);
+    if (ms < -100.0f) return FillFormat(DlgFormat(13), channel, ms);
+    if (ms < 1.25f || ms > 1.85f) return FillFormat(DlgFormat(15), channel, ms);
     bad = false;
-    return FillFormat(DlgString(16), channel, ms);
+    return FillFormat(DlgFormat(16), channel, ms);
 }
 
 void CalibrateNeutralFlow(CalibrationUi& ui) {

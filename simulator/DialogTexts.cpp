@@ -1,5 +1,6 @@
 #include "simulator/DialogTexts.h"
 
+#include "platform/base/Numbers.h"
 #include "platform/ui/Resources.h"
 
 #include <iterator>
@@ -103,14 +104,22 @@ const Text kStrings[] = {
 
 int kIds[std::size(kStrings)];
 
+const char* German(int id) {
+    for (const Text& t : kStrings)
+        if (t.id == id) return t.german;
+    return "";
+}
+
 } // namespace
 
 std::string DlgString(int id) {
     const auto& r = platform::AppResources();
     if (r.HasString(id)) return r.String(id);
-    for (const Text& t : kStrings)
-        if (t.id == id) return t.german;
-    return {};
+    return German(id);
+}
+
+std::string DlgFormat(int id) {
+    return platform::CheckedFormat(DlgString(id), German(id));
 }
 
 std::map<std::pair<int, int>, std::string>& DialogTextsInUse() {

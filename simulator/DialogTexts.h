@@ -19,6 +19,8 @@ enum : int {
 }
 
 std::string DlgString(int id);
+// The same for a text that is filled in: a pack's text only when it takes the built-in conversions.
+std::string DlgFormat(int id);
 // A dialog's control text (control 0 the caption), else the built-in German one.
 std::string DlgText(int dialogId, int controlId, const char* german);
 // Every dialog text asked for so far with its German text (for the language pack check).

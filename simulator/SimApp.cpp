@@ -344,7 +344,7 @@ void CSimApp::StartIdleLoop() {
 void CSimApp::FitStatusPanes() {
     // The frame rate at its widest ("%2.0f" of a three-digit rate) and the other texts of the pane.
     frame_->FitRatePane(
-        {QStr(10), QString::fromStdString(platform::FormatC(Str(8).c_str(), 888.0)), QStr(61205)});
+        {QStr(10), QString::fromStdString(platform::FormatC(AppResources().FormatString(sid::SimulationFps).c_str(), 888.0)), QStr(61205)});
 }
 
 void CSimApp::InterfaceSearch() {
@@ -498,7 +498,7 @@ bool CSimApp::OnIdle(long) {
         const float r = SimulationStep();
         if (r > 0 && !SimFullScreen) {
             frame_->SetPaneText(
-                1, QString::fromStdString(platform::FormatC(Str(sid::SimulationFps).c_str(), r)));
+                1, QString::fromStdString(platform::FormatC(AppResources().FormatString(sid::SimulationFps).c_str(), r)));
             ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
@@ -546,7 +546,8 @@ void CSimApp::WatchModelFile() {
 void CSimApp::ShowFlightDataPane() {
     if (auto text =
             FlightDataPaneText(RecorderStateNow() == RECORDER_RECORDING, Flugrecorder.byteCount,
-                               Switches.DATENANZEIGE != 0, Simulation.statusLine, Str(sid::RecordingKBytes)))
+                               Switches.DATENANZEIGE != 0, Simulation.statusLine,
+                               AppResources().FormatString(sid::RecordingKBytes)))
         frame_->SetPaneText(0, QString::fromStdString(*text));
 }
 

@@ -258,14 +258,14 @@ void CSimApp::OnStartModelEditor() {
     if (!ModelFilePath(model)) return;
     // The editor beside this program, by its absolute path, with the model path as one argument.
     const QString editor = QCoreApplication::applicationDirPath() + "/toq";
-    StartModelEditor(editor.toStdString(), model, AppMessages(), Str(sid::EditorMissing));
+    StartModelEditor(editor.toStdString(), model, AppMessages(), AppResources().FormatString(sid::EditorMissing));
 }
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
     const std::string lang = shell_.HelpLanguage();
     const std::string page = HelpPagePath(lang, topic);
     if (!platform::OpenDocument(page))
-        AppMessages().Show(platform::FormatC(Str(sid::HomepageError).c_str(), 2));
+        AppMessages().Show(platform::FormatC(AppResources().FormatString(sid::HomepageError).c_str(), 2));
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {
@@ -275,7 +275,7 @@ bool CSimApp::HelpTopicExists(const std::string& topic) const {
 
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
-    OpenWebLink(url, AppMessages(), Str(sid::HomepageError));
+    OpenWebLink(url, AppMessages(), AppResources().FormatString(sid::HomepageError));
 }
 
 // The maker's web site: there is none, so the shipped help's start page stands for it.

@@ -23,7 +23,7 @@ void ReportAlreadyRunning(const std::string& folder) {
     const std::string language = platform::Profile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
     if (!language.empty()) LoadLanguageResources(platform::AppResources(), language);
     const std::string text =
-        platform::FormatC(platform::AppResources().String(sid::AlreadyRunning).c_str(), folder.c_str());
+        platform::FormatC(platform::AppResources().FormatString(sid::AlreadyRunning).c_str(), folder.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "editor/CommandResources.h"
+#include "editor/EditorCommands.h"
 #include "editor/EditorResources.h"
+#include "platform/base/Numbers.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 
@@ -50,4 +55,36 @@ TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
             EXPECT_TRUE(pack.dialogs[dialog].count(control)) << "dialog " << dialog << " control " << control;
     for (int id = platform::ptext::kFirst; id <= platform::ptext::kLast; ++id)
         EXPECT_TRUE(pack.strings.count(id)) << "platform text " << id;
+}
+
+// A pack whose texts put other conversions in the place of the built-in ones ("%s" where a number is
+// passed, a "%n" that writes, more conversions than arguments): the editor fills in the built-in text.
+TEST(EditorLanguagePack, APackTextIsFilledInOnlyWithTheBuiltInConversions) {
+    RegisterEditorResources();
+    platform::ResourceRegistry& resources = platform::AppResources();
+    std::vector<int> ids = BuiltInStringIds();
+    for (int id : CommandStringIds())
+        ids.push_back(id);
+    std::map<int, std::string> formatted;
+    for (int id : ids) {
+        const std::string german = resources.String(id);
+        std::string conversions;
+        if (platform::FormatConversions(german, conversions) && !conversions.empty()) formatted[id] = german;
+    }
+    ASSERT_GT(formatted.size(), 10u);
+    for (const char* hostile : {"%s", "%n", "%d %d %d %d %d %s %s %n", "%f %s"}) {
+        std::string pack = "[Strings]\n";
+        for (const auto& [id, german] : formatted)
+            pack += std::to_string(id) + "=" + hostile + "\n";
+        ASSERT_TRUE(resources.LoadLanguagePackText(pack)) << hostile;
+        for (const auto& [id, german] : formatted) {
+            // The pack's text only where it takes just what the built-in one takes ("%s" for a "%s").
+            std::string want, have;
+            platform::FormatConversions(german, want);
+            const std::string expected = platform::FormatConversions(hostile, have) && have == want ? hostile : german;
+            EXPECT_EQ(resources.FormatString(id), expected) << id << " " << hostile;
+            EXPECT_EQ(FormatId(id, {}), FormatText(expected, {})) << id << " " << hostile;
+        }
+    }
+    resources.UseBuiltIn();
 }

@@ -387,6 +387,11 @@ TEST_F(ModelTest, LoadModelIfChangedReadsOnceAndRetriesAfterFailure) {
     EXPECT_EQ(LoadModelIfChanged(), -1); // a name that makes the path too long is refused
     std::string path;
     EXPECT_FALSE(ModelFilePath(path));
+    // A name from a parameter file or a demo stays inside the model folders.
+    Write("T.MOD", Cube(""));
+    params_.params.planeName = "..\\T";
+    EXPECT_FALSE(ModelFilePath(path));
+    EXPECT_EQ(LoadModelIfChanged(), -1);
     ModelHooks().modelFileTimeRead = nullptr;
 }
 
@@ -854,4 +859,56 @@ TEST_F(ModelTest, MeshCountAgreesWithTheBuild) {
     // The texture coordinates decide: one shared edge, one split one.
     ASSERT_EQ(Read(TexturedPair()), 0);
     EXPECT_EQ(CurrentModel->nxt_vertices_indx, 4 + 2 + 4);
+}
+
+// Files swapped on forums: a number beyond float range, a world that says it is a helicopter, an embedded
+// texture that claims more than its bytes hold, a texture named outside the model's folder.
+TEST_F(ModelTest, HostileFilesAreRefusedAtTheirLine) {
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(EncodeBmp(im, 24, bmp));
+    const std::string four(bmp.begin(), bmp.end());
+    const std::string five = "P 0,0,0,0\nP 1,0,0,0\nP 1,1,0,0\nP 0,1,0,0\n";
+    fs::create_directories("OUTSIDE");
+    ASSERT_TRUE(SaveImageFile("OUTSIDE\\W.BMP", im, ImageFileType::Bmp, 24));
+    ASSERT_TRUE(SaveImageFile("FLUGZEUG\\W.BMP", im, ImageFileType::Bmp, 24));
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"point beyond float range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "P 1e39,0,1,0\nB 4,0,1,2,4,0.1,1\n", 7},
+        {"point beyond the coordinates' range", "FLUGZEUG\n" + five + "P 0,2e6,0,0\n", 6},
+        {"scale that makes a point infinite", "FLUGZEUG\nSCALE 1e30\nP 1e20,0,0,0\n", 3},
+        {"thickness beyond float range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "B 4,0,1,2,3,1e39,1\n", 7},
+        {"cylinder radius beyond range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "L 0,1,3e38,1,-1,-1\n", 7},
+        {"embedded size beyond its bytes",
+         "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4096,4096,0\n" + four + "\n;\n" + Cube(""), 2},
+        {"embedded size within its bytes",
+         "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4,3,0\n" + four + "\n;\n" + Cube(""), 0},
+        {"texture outside the model's folder", Cube("TEXTUR \"..\\OUTSIDE\\W.BMP\",0\n"), 3},
+        {"texture by an absolute path", Cube("TEXTUR \"\\TMP\\W.BMP\",0\n"), 3},
+        {"texture beside the model", Cube("TEXTUR \"W.BMP\",0\n"), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.text), c.result) << c.what;
+    // A contact build on any finite values: no NaN reaches an int.
+    ASSERT_EQ(Read(Cube("")), 0);
+    for (int i = 0; i < CurrentModel->pointCount; ++i) {
+        CurrentModel->points[i].x = (i & 1) ? 3e38f : -3e38f;
+        CurrentModel->points[i].y = (i & 2) ? 3e38f : -1e-30f;
+    }
+    BuildContactData(*CurrentModel);
+}
+
+TEST_F(ModelTest, AWorldFileStaysAWorldWhateverItSays) {
+    WorldModel->modelType = kModelWorld;
+    for (const char* type : {"", "HELI\n", "FLUGZEUG\n"}) {
+        Write("WELT.WLT", std::string(type) + "P 1,0,1,0\nP 0,0,1,0\nP 0,0.5,0,0\nP 1,0,0,0\n"
+                                              "FBODEN 4,0,1,2,3,1,-1,1,2,3,4,5,6,7,8,9,10\n");
+        ASSERT_EQ(ReadModelText(*WorldModel, "WELT.WLT"), 0) << type;
+        EXPECT_EQ(WorldModel->modelType, kModelWorld) << type;
+        EXPECT_EQ(WorldModel->groundFaces.size(), 1u) << type;
+    }
 }

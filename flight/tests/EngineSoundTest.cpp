@@ -131,6 +131,11 @@ TEST(EngineSounds, LoadsAPairPerEngineAndNothingWhenSilentOrMissing) {
     EXPECT_EQ(0, s.Load(0, "lautlos", body));
     EXPECT_FALSE(s.HasEngineSound(0));
     EXPECT_EQ(0, s.Load(0, "elektro", body));
+    // A name from a parameter file or a demo stays inside the sound folders.
+    dir.Write("outside.wav", wav);
+    dir.Write("outside_.wav", wav);
+    EXPECT_EQ(0, s.Load(0, "..\\outside", body));
+    EXPECT_EQ(0, s.Load(0, "../outside", body));
     for (int r = 0; r < 4; ++r)
         body.rotors[r].engine = 1;
     EXPECT_EQ(4, s.Load(1, "viertakt", body));

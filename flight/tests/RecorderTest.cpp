@@ -183,6 +183,11 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
         h.modelPath = platform::Utf16ToUtf8(path);
         return Demo(5, 0.025f, h);
     };
+    auto withSound = [&](const char* name) {
+        DemoHeader h;
+        h.soundName = name;
+        return Demo(5, 0.025f, h);
+    };
     std::string unterminated = good;
     for (int i = 0; i < 40; ++i)
         platform::StoreU16(reinterpret_cast<std::uint8_t*>(unterminated.data()) + 28 + 2 * i, u'x');
@@ -205,6 +210,8 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
         {"model path absolute", withPath(u"\\etc\\x.mod"), DemoError::Damaged},
         {"model path with drive", withPath(u"C:\\x.mod"), DemoError::Damaged},
         {"model path with control", withPath(u"HELI\\A\nB.MOD"), DemoError::Damaged},
+        {"sound name upward", withSound("..\\..\\etc\\passwd"), DemoError::Damaged},
+        {"sound name absolute", withSound("/etc/passwd"), DemoError::Damaged},
     };
     testing_support::TempDir dir;
     for (const Case& c : cases) {

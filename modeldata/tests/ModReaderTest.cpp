@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include "ModelTestSupport.h"
 #include "modeldata/EdgeRounding.h"
@@ -272,6 +273,47 @@ TEST_F(ModReaderTest, TexturFileBesideTheModel) {
     WriteText("sub/refused.mod", "TEXTUR \"skin.bmp\", 0\n");
     EXPECT_EQ(ReadModFile(*m_, "sub\\refused.mod"), 1);
     EXPECT_EQ(services_.ids.back(), 61408);
+}
+
+// Files swapped on forums: numbers beyond float range, an embedded texture whose size its bytes do not
+// hold (it would be written padded to the size given), a texture named outside the model's folder.
+TEST_F(ModReaderTest, HostileFilesAreRefusedAtTheirLine) {
+    const std::string bmp = MakeBmp(4, 4);
+    WriteText("outside/secret.bmp", MakeBmp(4, 4));
+    WriteText("models/skin.bmp", MakeBmp(4, 4));
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"point beyond float range", kTriangle + "P 1e39,0,0, 0\n", 4},
+        {"point beyond the coordinates' range", kTriangle + "P 0,0,-2e6, 0\n", 4},
+        {"scale that makes a point infinite", "SCALE 1e30\nP 1e20,0,0, 0\n", 2},
+        {"thickness beyond float range", kTriangle + "B 3, 0,1,2, 1e39, 2\n", 4},
+        {"wheel radius beyond range", kTriangle + "REIFEN 0, 3e38,0.1,0.1, 2,2, 0,0\n", 4},
+        {"embedded size beyond its bytes", "TEXDATA " + std::to_string(bmp.size()) + ", 4096, 4096, 0\n" + bmp, 1},
+        {"embedded height beyond its bytes", "TEXDATA " + std::to_string(bmp.size()) + ", 4, 5, 0\n" + bmp, 1},
+    };
+    for (const Case& c : cases) {
+        auto fresh = NewModel();
+        m_.swap(fresh);
+        WriteText("models/obj.mod", kColours + c.text);
+        EXPECT_EQ(ReadModFile(*m_, "models\\obj.mod"), c.result + 2) << c.what;
+        EXPECT_EQ(m_->pointCount, 0) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists("TEX/TEX0.BMP")); // nothing unpacked for a refused texture
+
+    // A texture name that leaves the model's folder is refused with the message naming it.
+    for (const char* name : {"..\\outside\\secret.bmp", "\\etc\\hostname", "c:\\x.bmp", "../outside/secret.bmp"}) {
+        WriteText("models/obj.mod", std::string("TEXTUR \"") + name + "\", 0\n");
+        services_.ids.clear();
+        EXPECT_EQ(ReadModFile(*m_, "models\\obj.mod"), 1) << name;
+        ASSERT_FALSE(services_.ids.empty()) << name;
+        EXPECT_EQ(services_.ids.back(), 61397) << name;
+        EXPECT_FALSE(std::filesystem::exists("TEX/TEX0.BMP")) << name;
+    }
+    WriteText("models/obj.mod", "TEXTUR \"skin.bmp\", 0\n");
+    EXPECT_EQ(ReadModFile(*m_, "models\\obj.mod"), 0);
 }
 
 TEST_F(ModReaderTest, LimitsGiveTheirMessages) {

@@ -223,6 +223,19 @@ std::string ToWindowsSeparators(std::string_view path) {
     return out;
 }
 
+bool LeavesFolder(std::string_view path) {
+    if (path.empty() || path[0] == '\\' || path[0] == '/') return true;
+    if (path.size() >= 2 && path[1] == ':') return true;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool FileExists(std::string_view windowsPath) {
     struct stat st;
     return StatPath(ResolvePath(windowsPath), st) && S_ISREG(st.st_mode);

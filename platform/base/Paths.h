@@ -39,6 +39,9 @@ std::string MakePath(const SplitPathParts& parts);
 std::string JoinPath(std::string_view folder, std::string_view name);
 // Forward slashes to backslashes (for paths that came from the file system or a dialog).
 std::string ToWindowsSeparators(std::string_view path);
+// For a path read from a file, which must stay below the folder it is taken from: true when it is
+// empty, absolute (a leading separator or a drive) or holds a ".." component.
+bool LeavesFolder(std::string_view windowsPath);
 
 bool FileExists(std::string_view windowsPath);         // a file (not a folder)
 bool FileExistsNotEmpty(std::string_view windowsPath); // exists and size > 0

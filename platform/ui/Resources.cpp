@@ -1,6 +1,7 @@
 #include "platform/ui/Resources.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/PlatformTexts.h"
 
@@ -243,6 +244,13 @@ std::string ResourceRegistry::String(int id) const {
     if (auto it = pack_.strings.find(id); it != pack_.strings.end()) return it->second;
     if (auto it = strings_.find(id); it != strings_.end()) return it->second;
     return {};
+}
+
+std::string ResourceRegistry::FormatString(int id) const {
+    auto builtIn = strings_.find(id);
+    if (builtIn == strings_.end()) return {}; // nothing to check a pack's text against
+    auto packed = pack_.strings.find(id);
+    return packed == pack_.strings.end() ? builtIn->second : CheckedFormat(packed->second, builtIn->second);
 }
 
 bool ResourceRegistry::HasString(int id) const {

@@ -49,6 +49,9 @@ class ResourceRegistry {
 
     // LoadString: the pack's text, else the built-in one, else "".
     std::string String(int id) const;
+    // A text that is filled in as a printf format: the pack's only when it takes the same conversions
+    // as the built-in text (a pack's "%s" or "%n" must never reach printf), else the built-in one.
+    std::string FormatString(int id) const;
     bool HasString(int id) const;
     // The menu with the pack's texts applied; an unknown id gives an empty menu.
     MenuResource Menu(int id) const;

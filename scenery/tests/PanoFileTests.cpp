@@ -142,6 +142,8 @@ TEST(PanoFile, MalformedContentIsRefused) {
         {"row step 0", [](WlpFile& f) { f.images[0].record.rowStep = 0; }},
         {"field of view 0", [](WlpFile& f) { f.images[0].record.fov = 0; }},
         {"field of view 181", [](WlpFile& f) { f.images[0].record.fov = 181; }},
+        {"start heading beyond a turn", [](WlpFile& f) { f.starts[0].heading10 = 2147483647; }},
+        {"negative start heading", [](WlpFile& f) { f.starts[0].heading10 = -2147483647 - 1; }},
     };
     for (const Case& c : cases) {
         WlpFile f = MakeTestWlp();

@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -219,8 +221,27 @@ TEST(PanoTiles, WorkerRefusesAWrongPhotoAndNeverTouchesTheBmp) {
     dir.Write("W/Feld.bmp", bmp);
     PanoSplitProgress pr2;
     PanoSplitWorker(job, pr2);
-    EXPECT_EQ(pr2.result.load(), 2);
+    EXPECT_EQ(pr2.result.load(), 3); // no picture: it cannot be read
     EXPECT_EQ(dir.Read("W/Feld.bmp"), bmp);
+}
+
+// A scenery whose photo is missing is not a photo of the wrong size: the message says the scenery's
+// data cannot be read and names the photo, as for a missing tile.
+TEST(PanoTiles, AMissingPhotoIsNamed) {
+    testing_support::TempDir dir;
+    struct Host : PanoHost {
+        std::vector<std::pair<int, std::u16string>> shown;
+        void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
+    } host;
+    std::filesystem::create_directories("Umwelt/Wlp/Test");
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Testfeld.bmp";
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    CDXPano p;
+    EXPECT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 4, host), -1);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].first, 61209);
+    EXPECT_EQ(host.shown[0].second, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.bmp)");
 }
 
 TEST(PanoTiles, LoadCutsTheTilesAndRemakesAPartlyWrittenOne) {

@@ -103,6 +103,12 @@ TEST_F(WorldFixture, SkyFileSetsLightsFogAndSunAndAMissingFileKeepsThem) {
     EXPECT_FLOAT_EQ(20, Renderer.fogStart);
     EXPECT_NEAR(-1, SunDirection.x, 1e-5);
     EXPECT_TRUE(SkyTexturePath.empty());
+    // The texture line names a file in the scenery folder; one that leaves it gives no texture.
+    for (const char* line : {"..\\..\\etc\\hostname", "/etc/hostname", "c:\\sky.bmp"}) {
+        Write("UMWELT/test.sky", std::string(line) + "\r\n90, 0\r\n");
+        ApplySkyFile("UMWELT\\test.sky");
+        EXPECT_TRUE(SkyTexturePath.empty()) << line;
+    }
 }
 
 TEST_F(WorldFixture, EveryShippedSkyNamesATextureThatLoads) {

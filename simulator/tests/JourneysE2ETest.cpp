@@ -570,3 +570,60 @@ TEST_F(Journeys, TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles) {
 }
 
 } // namespace
+
+namespace {
+
+// A language pack from a forum whose texts hold other conversions than the built-in ones: "%s" where a
+// number is filled in, a "%n", more conversions than there are numbers.
+const char* const kHostilePack =
+    "[Strings]\n8=%s %s\n61296=%n\n61319=%s\n901=%d %n\n904=%n\n13=%s\n15=%d %d %d %s\n16=%s %s\n"
+    "61333=%s %s %s %s %s %s\n61334=%n %n\n61335=%s\n61338=%s\n61339=%n\n61340=%s %s\n61342=%s\n"
+    "61343=%n\n61344=%d %d %d %d %d\n61355=%n\n61356=%d\n";
+
+} // namespace
+
+TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
+    // The shipped panorama's scenery file in a folder without its photo.
+    fs::create_directories(home_ / "UMWELT" / "Wlp" / "Fehlt");
+    fs::copy_file(fs::path(TALVER_BUILT_DATA) / "UMWELT" / "Wlp" / "Modellflugplatz" / "Modellflugplatz.wlp",
+                  home_ / "UMWELT" / "Wlp" / "Fehlt" / "Fehlt.wlp");
+    fs::create_directories(home_ / "SPRACHEN");
+    std::ofstream(home_ / "SPRACHEN" / "feindlich.lng", std::ios::binary) << kHostilePack;
+    Settings("[Szenerie]\r\nPano=UMWELT\\Wlp\\Fehlt\\Fehlt.wlp\r\n[Allgemein]\r\nSprache=feindlich\r\n");
+    const fs::path texts = dir_ / "texts";
+    const pid_t pid = Start({"TALVER_E2E_TEXTS=" + texts.string()});
+    ASSERT_GT(pid, 0);
+    // Each message the start shows is answered once the probe has written its texts.
+    std::string named;
+    std::string main;
+    const auto end = std::chrono::steady_clock::now() + 240s;
+    while (main.empty() && std::chrono::steady_clock::now() < end) {
+        if (State()["started"] == 1) main = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+        const std::string box = x_.WaitWindow("^TALVER$", 0ms);
+        if (box.empty()) {
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        const auto seen = std::chrono::steady_clock::now() + 20s;
+        std::string shown;
+        while (std::chrono::steady_clock::now() < seen &&
+               (shown = ReadFile(texts)).find("TALVER\t\x01") == std::string::npos)
+            std::this_thread::sleep_for(100ms);
+        // The message box's own lines ("TALVER<TAB>text"), not those of the main window behind it.
+        std::string boxTexts;
+        std::istringstream lines(shown);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("TALVER\t", 0) == 0) boxTexts += line.substr(7) + "\n";
+        if (boxTexts.find("Umweltdaten") != std::string::npos) named = boxTexts;
+        x_.Key(box, "Return");
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_FALSE(main.empty()) << Output();
+    EXPECT_NE(std::string::npos, named.find("Fehler beim Lesen der Umweltdaten !")) << named;
+    EXPECT_NE(std::string::npos, named.find("(Modellflugplatz.bmp)")) << named;
+    EXPECT_EQ(std::string::npos, named.find("Auflösung")) << named;
+    // The frames since have filled in the built-in texts, not the pack's.
+    EXPECT_TRUE(WaitState([](auto s) { return s["started"] == 1; }));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+}

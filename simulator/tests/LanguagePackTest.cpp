@@ -2,6 +2,7 @@
 // dialog texts, and the texts the flight, the transmitter and the scenery keep themselves.
 #include "flight/FlightTexts.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
@@ -94,8 +95,8 @@ TEST(SimulatorLanguagePack, EveryTextIdTheCodeUsesHasItsTexts) {
 
     const program_test::TextIdScan scan = program_test::ScanTextIds(
         TALVER_SOURCE_DIR, {"simulator", "flight", "transmitter", "scenery", "engine", "platform/ui"},
-        {"Str", "QStr", "DlgString", "Show", "String", "FlightTextOf", "FormatFlightText", "LoadText",
-         "PanoText", "ShowText", "ShowMessage", "PlatformText"},
+        {"Str", "QStr", "DlgString", "DlgFormat", "Show", "String", "FormatString", "FlightTextOf",
+         "FormatFlightText", "LoadText", "PanoText", "ShowText", "ShowMessage", "PlatformText"},
         {"Show", "ShowMessage"});
     ASSERT_GT(scan.ids.size(), 50u);
     std::string missing;
@@ -113,6 +114,62 @@ TEST(SimulatorLanguagePack, EveryTextIdTheCodeUsesHasItsTexts) {
         literal += l + "\n";
     EXPECT_EQ(unresolved, "") << "ids the scan cannot name";
     EXPECT_EQ(literal, "") << "messages with a text of their own instead of an id's";
+}
+
+// A pack whose texts put other conversions in the place of the built-in ones: a "%s" where a number is
+// passed, a "%n" that writes, more conversions than arguments. Every text the simulator fills in takes
+// the built-in text then, never the pack's.
+TEST(SimulatorLanguagePack, APackTextIsFilledInOnlyWithTheBuiltInConversions) {
+    platform::ResourceRegistry& resources = platform::AppResources();
+    resources.UseBuiltIn();
+    RegisterSimulatorResources(resources);
+    RegisterDialogStrings(resources);
+    SceneryHost scenery;
+    std::map<int, std::string> formatted; // id -> built-in text with at least one conversion
+    {
+        ScopedFlightStringSource none([](int) { return std::string(); });
+        for (int id = 0; id <= 0xFFFF; ++id) {
+            std::string german = resources.String(id);
+            if (german.empty()) german = FlightTextOf(id);
+            if (german.empty()) german = platform::Utf16ToUtf8(PanoText(id));
+            std::string conversions;
+            if (platform::FormatConversions(german, conversions) && !conversions.empty()) formatted[id] = german;
+        }
+    }
+    ASSERT_TRUE(formatted.count(sid::SimulationFps) && formatted.count(sid::RecordingKBytes) &&
+                formatted.count(13) && formatted.count(FlightText::StatusLine) && formatted.count(61340));
+    for (const char* hostile : {"%s", "%n", "%d %d %d %d %d %s %s %n", "%f %s"}) {
+        std::string pack = "[Strings]\n";
+        for (const auto& [id, german] : formatted)
+            pack += std::to_string(id) + "=" + hostile + "\n";
+        ASSERT_TRUE(resources.LoadLanguagePackText(pack)) << hostile;
+        ScopedFlightStringSource packed([&](int id) { return resources.String(id); });
+        for (const auto& [id, german] : formatted) {
+            // The pack's text only where it takes just what the built-in one takes ("%s" for a "%s").
+            std::string want, have;
+            platform::FormatConversions(german, want);
+            const std::string expected = platform::FormatConversions(hostile, have) && have == want ? hostile : german;
+            if (resources.HasString(id) && !resources.FormatString(id).empty()) {
+                EXPECT_EQ(resources.FormatString(id), expected) << id << " " << hostile;
+            }
+            if (id == 13 || id == 15 || id == 16) {
+                EXPECT_EQ(DlgFormat(id), expected) << id << " " << hostile;
+            }
+            if (id == FlightText::StatusLineRotor || id == FlightText::StatusLine || id == FlightText::RotorData) {
+                EXPECT_EQ(FormatFlightText(id, 1.0, 2.0, 3.0, 4.0, "x"),
+                          platform::FormatC(expected.c_str(), 1.0, 2.0, 3.0, 4.0, "x"))
+                    << id << " " << hostile;
+            }
+        }
+        EXPECT_EQ(PanoText(61340), u"Panorama Kachel %d lesen...") << hostile;
+        // What the frame-rate pane shows from the first frame on.
+        EXPECT_EQ(platform::FormatC(resources.FormatString(sid::SimulationFps).c_str(), 888.0),
+                  platform::FormatC(formatted[sid::SimulationFps].c_str(), 888.0));
+    }
+    // A pack text with the same conversions is used.
+    ASSERT_TRUE(resources.LoadLanguagePackText("[Strings]\n8=%5.1f frames\n"));
+    EXPECT_EQ(resources.FormatString(sid::SimulationFps), "%5.1f frames");
+    resources.UseBuiltIn();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // in $TALVER_E2E_TEXTS, and the command ids a test writes into the file $TALVER_E2E_COMMANDS (one a
 // line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -25,6 +26,7 @@
 #include "editor/PhotoState.h"
 #include "editor/TextureWnd.h"
 #include "editor/ToqMain.h"
+#include "editor/View3DWindow.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
@@ -84,6 +86,11 @@ void WriteState(const std::string& file) {
     }
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        if (theApp->m_pMainWnd) out << "title " << theApp->m_pMainWnd->windowTitle().toStdString() << "\n";
+        out << "mirrormove " << theApp->m_bMirrorMove << "\n";
+        int column = -1, direction = -1;
+        Pages().PointListOrder(column, direction);
+        out << "pointorder " << column << " " << direction << "\n";
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
     }
     // Where a user clicks, in screen coordinates: an open menu's items, the sheet's tabs, the
@@ -119,6 +126,22 @@ void WriteState(const std::string& file) {
         }
         out << "rgbedit";
         centre(colours->rgb, colours->rgb->rect());
+        out << "\n";
+    }
+    // The point list's column headings, where a click sorts by them.
+    if (CModPage* points = ModelPageOf(ModelPage::Point); points && points->isVisible() && points->List()) {
+        QHeaderView* header = points->List()->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            out << "pointheader";
+            centre(header->viewport(),
+                   QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height()));
+            out << " " << c << "\n";
+        }
+    }
+    // The 3D view, where a click places a point being inserted.
+    if (theApp && theApp->m_pView3DWindow && theApp->m_pView3DWindow->isVisible()) {
+        out << "view3d";
+        centre(theApp->m_pView3DWindow, theApp->m_pView3DWindow->rect());
         out << "\n";
     }
     out << "end\n";

@@ -88,6 +88,13 @@ class SheetHooks : public PageHooks {
     void PointsMoved(const std::vector<int>& points) override {
         if (CModPage* p = ModelPageOf(ModelPage::Point)) p->PointsMoved(points);
     }
+    bool PointListOrder(int& column, int& direction) override {
+        CModPage* p = ModelPageOf(ModelPage::Point);
+        return p && p->PointListOrder(column, direction);
+    }
+    void SetPointListOrder(int column, int direction) override {
+        if (CModPage* p = ModelPageOf(ModelPage::Point)) p->SetPointListOrder(column, direction);
+    }
 
   private:
     template <class R> R Ask(ModelPage kind, R (PageHooks::*question)(), R none) {

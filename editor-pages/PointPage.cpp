@@ -249,6 +249,23 @@ void CModP::SortBy(int column) {
     m_nSelected = row;
 }
 
+bool CModP::PointListOrder(int& column, int& direction) {
+    column = sortColumn_;
+    direction = ascending_ ? 1 : 0;
+    return true;
+}
+
+// The order a project stored; values no column has fall back to the list's own order.
+void CModP::SetPointListOrder(int column, int direction) {
+    const bool valid = column >= 0 && column <= 5;
+    sortColumn_ = valid ? column : 0;
+    ascending_ = !valid || direction != 0;
+    SortList();
+    const int row = RowOfElement(shown_);
+    SelectRow(row);
+    m_nSelected = row;
+}
+
 void CModP::ShowValues(int row) {
     ShowPoint(ElementOfRow(row));
 }

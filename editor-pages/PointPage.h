@@ -38,6 +38,8 @@ class CModP : public CModPage, public PageCommandTarget {
     void UpdateRow(int point);
     // Column click: the same column flips the direction.
     void SortBy(int column);
+    bool PointListOrder(int& column, int& direction) override;
+    void SetPointListOrder(int column, int direction) override;
 
     // Buttons and the application's point commands.
     int OnInsertPoint();

@@ -15,3 +15,13 @@ if(TALVER_TESTS AND TARGET toq)
   target_compile_definitions(editor_journey_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>"
                              TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
 endif()
+
+# What the editor does with the user's projects, through the real program (toq_e2e).
+if(TALVER_TESTS AND TARGET toq_e2e)
+  talver_tests(editor_project_program_tests GL
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqProjectProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  add_dependencies(editor_project_program_tests toq_e2e shipped_data)
+  target_compile_definitions(editor_project_program_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()

@@ -27,6 +27,7 @@
 #include "modeldata/ModFile.h"
 #include "modeldata/ObjectOps.h"
 #include "modeldata/ViewRecord.h"
+#include "modeldata/Views.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/FileDialogService.h"
@@ -277,9 +278,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         std::string path = choice.path;
         if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".MOP") == 0)
             path.replace(path.size() - 4, 4, ".mop");
-        projectPath = path;
-        if (OpenProject(path)) AddToRecentFiles(*this, path);
-        SetTitleFromProject();
+        OpenProjectFile(path);
         return true;
     }
     const RecoveryResult rec = RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"));
@@ -296,15 +295,20 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     } else {
         path = AppProfile().GetString("Allgemein", "Projekt", "");
     }
-    if (!path.empty()) {
-        projectPath = path;
-        OpenProject(path);
-    } else {
+    if (path.empty() || !OpenProjectFile(path)) {
         if (m_pModData) m_pModData->ShowRestored();
         if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showNormal();
     }
     SetTitleFromProject();
     return true;
+}
+
+bool CEditorApp::OpenProjectFile(const std::string& path) {
+    const bool opened = OpenChosen(path);
+    // A file read only in part is no project of the editor's: it stays off the list as it stays unsaved.
+    if (opened && !projectPath.empty()) AddToRecentFiles(*this, path);
+    SetTitleFromProject();
+    return opened;
 }
 
 void CEditorApp::SetTitleFromProject() {
@@ -314,8 +318,11 @@ void CEditorApp::SetTitleFromProject() {
 void CEditorApp::ExitInstance() {
     for (int i = 1; i <= 6; ++i) {
         const std::string key = "file" + std::to_string(i);
+        // Keys beyond the list would come back at the next start as entries of their own.
         if (i <= static_cast<int>(recentFiles.size()))
             AppProfile().WriteString("MRU", key, recentFiles[i - 1]);
+        else
+            AppProfile().DeleteKey("MRU", key);
     }
     DestroyModelSheet();
     lock_.reset();
@@ -396,16 +403,6 @@ void CEditorApp::BindCommands() {
             SaveProject(projectPath);
     });
     commands.On(ID_PROJECT_SAVE_AS, [this] { RunSaveAs(); });
-    commands.On(ID_PROJECT_OPEN, [this] {
-        if (SaveModified() == ModelBox::IDCANCEL) return;
-        FileDialogRequest req;
-        req.filter = LoadString(IDS_PROJECT_FILTER);
-        req.defaultExt = "mop";
-        if (auto chosen = AppFileDialogs().Run(req)) {
-            OpenChosen(chosen->path);
-            SetTitleFromProject();
-        }
-    });
     commands.OnRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST,
                      [this](int id) { m_pMainWnd->SetLanguage(id - ID_LANGUAGE_FIRST); });
     commands.OnUpdateRange(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, [this](platform::CommandState& s) {
@@ -498,13 +495,30 @@ void CEditorApp::SetMainWindowTitle(const std::string& title) {
 bool CEditorApp::RunSaveAs() {
     FileDialogRequest req;
     req.save = true;
+    req.title = ViewText(61419, "Konstruktionsprojekt speichern");
     req.filter = LoadString(IDS_PROJECT_FILTER);
     req.defaultExt = "mop";
-    auto chosen = AppFileDialogs().Run(req);
-    if (!chosen) return false;
-    const bool saved = SaveAs(chosen->path);
-    if (saved) SetTitleFromProject();
-    return saved;
+    // The project finds its bitmap beside itself: it is saved in the bitmap's folder only.
+    if (!data.bitmapName.empty()) req.initialFolder = GetDirOfPath(GetBitmapPath());
+    for (;;) {
+        auto chosen = AppFileDialogs().Run(req);
+        if (!chosen) return false;
+        if (!CheckSaveAsFolder(chosen->path)) continue;
+        const bool saved = SaveAs(chosen->path);
+        if (saved) SetTitleFromProject();
+        return saved;
+    }
+}
+
+void CEditorApp::StoreAppSettings(ProjectData& out) {
+    out.mirrorMove = m_bMirrorMove;
+    Pages().PointListOrder(out.sortColumn, out.sortDirection); // without the page they stay
+}
+
+void CEditorApp::ApplyAppSettings(const ProjectData& in) {
+    m_bMirrorMove = in.mirrorMove != 0 ? 1 : 0;
+    Pages().SetPointListOrder(in.sortColumn, in.sortDirection);
+    if (PageCmds().Has(ModelPage::Point)) PageCmds().Run(PageAction::UpdateMirrorMoveCheck);
 }
 
 std::string CEditorApp::LoadString(int id) {

@@ -68,6 +68,9 @@ class CEditorApp : public EditorProject, public ModelServices {
     void InsertLanguageMenu();
     void EndDefineModes();
     void SetTitleFromProject();
+    // The one way a project is opened (start-up, command line, recent files, File menu): the path
+    // becomes the project's only when its file was read; a failed open leaves the previous project.
+    bool OpenProjectFile(const std::string& path);
 
     // ModelServices
     int Message(int id, const std::string& text, unsigned flags) override;
@@ -115,6 +118,10 @@ class CEditorApp : public EditorProject, public ModelServices {
     int colourDepth = 32;
     // Whether the start-up failed before the frame could stay (for the caller's exit code).
     bool startFailed = false;
+
+  protected:
+    void StoreAppSettings(ProjectData& out) override;
+    void ApplyAppSettings(const ProjectData& in) override;
 
   private:
     void BindCommands();

@@ -492,10 +492,7 @@ void OpenRecentFile(CEditorApp& app, int entry) {
     const std::string upper = Upper(path);
     const std::size_t mop = upper.find(".MOP"), mod = upper.find(".MOD");
     if (mop != std::string::npos && mop > 0) {
-        app.projectPath = path;
-        if (app.OpenProject(path)) AddToRecentFiles(app, path);
-        app.SetTitleFromProject();
-        if (!app.projectPath.empty()) app.undo.Reset();
+        app.OpenProjectFile(path);
     } else if (mod != std::string::npos && mod > 0) {
         OpenModelFile(app, path);
         app.modified = 0;
@@ -644,12 +641,11 @@ void BindFileCommands(CEditorApp& app) {
         EndDefineModes();
         if (app.SaveModified() == IDCANCEL) return;
         platform::FileDialogRequest req;
+        req.title = ViewText(61418, "Konstruktionsprojekt öffnen");
         req.filter = app.LoadString(IDS_PROJECT_FILTER);
         req.defaultExt = "mop";
-        if (auto chosen = platform::AppFileDialogs().Run(req)) {
-            if (app.OpenChosen(chosen->path)) AddToRecentFiles(app, chosen->path);
-            app.SetTitleFromProject();
-        }
+        req.initialFolder = ".";
+        if (auto chosen = platform::AppFileDialogs().Run(req)) app.OpenProjectFile(chosen->path);
     });
     c.On(ID_PROJECT_SAVE_AS, [&app] {
         EndDefineModes();

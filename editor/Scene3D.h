@@ -90,6 +90,10 @@ class PageHooks {
     // Points moved without a rebuild (a drag, a nudge, a key or the wheel): the point page rewrites
     // their rows and, with face edges shown, rebuilds once the moves pause.
     virtual void PointsMoved(const std::vector<int>& /*points*/) {}
+    // The point list's order (column, direction 1 ascending), which the project stores; false
+    // without the point page.
+    virtual bool PointListOrder(int& /*column*/, int& /*direction*/) { return false; }
+    virtual void SetPointListOrder(int /*column*/, int /*direction*/) {}
 };
 PageHooks& Pages();
 // The command set's needs of the pages are in editor/PageCommands.h.

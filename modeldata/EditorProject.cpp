@@ -66,7 +66,40 @@ struct EditorProject::Loaded {
     std::unique_ptr<ModelRecord> record = std::make_unique<ModelRecord>();
     ProjectData data;
     std::vector<std::string> tex;
+    ProjectPart missingFrom = ProjectPart::Complete;
 };
+
+namespace {
+
+// What a short project file lacks, from its first missing part on, for the user.
+std::string MissingPartsText(ProjectPart first) {
+    struct Part {
+        ProjectPart part;
+        int id;
+        const char* german;
+    };
+    static const Part parts[] = {
+        {ProjectPart::Rudders, mtext::PartRudders, "Ruder"},
+        {ProjectPart::Rounding, mtext::PartRounding, "Kantenabrundungen, Rauchpunkt, transparente Farbe"},
+        {ProjectPart::RotorsAndGear, mtext::PartRotorsAndGear, "Rotoren, Fahrwerk"},
+        {ProjectPart::Objects, mtext::PartObjects, "Objekte"},
+        {ProjectPart::TextureRecords, mtext::PartTextures, "Objekttexturen"},
+        {ProjectPart::MirrorMove, mtext::PartMirrorMove,
+         "Einstellung \"Spiegelbildliche Punkte automatisch mitverschieben\""},
+        {ProjectPart::ListOrder, mtext::PartListOrder, "Sortierung der Punktliste"},
+    };
+    std::string text;
+    for (const Part& p : parts) {
+        // The texture files are the textures; the pool address is nothing the user knows.
+        const bool gone =
+            p.part >= first || (p.part == ProjectPart::TextureRecords && first <= ProjectPart::TextureFiles);
+        if (!gone) continue;
+        text += "\r\n - " + ModelText(p.id, p.german);
+    }
+    return text;
+}
+
+} // namespace
 
 std::string EditorProject::GetProjectDir() const {
     return Folder(projectPath.empty() ? data.bitmapName : projectPath);
@@ -126,6 +159,7 @@ bool EditorProject::WriteProject(const std::string& path) {
     for (int k = 0; k < m_.textureCount; ++k)
         platform::ReadFileBytes(TexFileName(k), tex[k]);
     std::vector<std::uint8_t> bytes;
+    StoreAppSettings(data);
     m_Views.StoreTo(data);
     std::string held = data.bitmapName;
     data.bitmapName = stored;
@@ -160,9 +194,10 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
     else
         std::memcpy(static_cast<void*>(out.record.get()), &m_, sizeof(ModelRecord));
     out.data = data;
+    StoreAppSettings(out.data); // what a short file lacks stays as it is
     std::string error;
     if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                      *out.record, out.data, out.tex, &error)) {
+                      *out.record, out.data, out.tex, &error, &out.missingFrom)) {
         s.Message(mtext::ProjectUnreadable, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -176,6 +211,14 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
             return false;
         }
     }
+    if (out.missingFrom != ProjectPart::Complete)
+        s.Message(mtext::ProjectIncomplete,
+                  FormatModelText(mtext::ProjectIncomplete,
+                                  "Das Konstruktionsprojekt %s \r\nist unvollständig. Es wurde gelesen, "
+                                  "soweit es reicht; es fehlen:%s\r\n\r\nSpeichern Sie es unter einem "
+                                  "neuen Namen.",
+                                  path.c_str(), MissingPartsText(out.missingFrom).c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
@@ -191,6 +234,8 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     TakeSceneHandles(m_, *loaded.record);
     std::memcpy(static_cast<void*>(&m_), loaded.record.get(), sizeof(ModelRecord));
     data = std::move(loaded.data);
+    readInPart = loaded.missingFrom != ProjectPart::Complete;
+    ApplyAppSettings(data);
     m_Views.LoadFrom(data, nullptr); // checked by the parser
     MirrorBitmapName(m_, data.bitmapName);
     if (m_.textureCount > 0) platform::CreateFolder("TEX");
@@ -474,8 +519,15 @@ bool EditorProject::ExportMod(const std::string& path) {
 
 bool EditorProject::CheckSaveAsFolder(const std::string& chosen) {
     if (data.bitmapName.empty()) return true;
-    std::string bitmapFolder = Folder(GetBitmapPath());
-    if (bitmapFolder.empty() || strcasecmp(bitmapFolder.c_str(), Folder(chosen).c_str()) == 0) return true;
+    const std::string bitmapFolder = Folder(GetBitmapPath());
+    const std::string chosenFolder = Folder(chosen);
+    // The dialog names the folder absolutely, the project may name the bitmap's relatively.
+    std::error_code ec;
+    const bool same =
+        strcasecmp(bitmapFolder.c_str(), chosenFolder.c_str()) == 0 ||
+        std::filesystem::equivalent(platform::ResolvePath(bitmapFolder.empty() ? "." : bitmapFolder),
+                                    platform::ResolvePath(chosenFolder.empty() ? "." : chosenFolder), ec);
+    if (same) return true;
     Services().Message(61420,
                        ModelText(61420, "Das Konstruktionsprojekt muß im gleichen\r\nVerzeichnis wie die "
                                         "Mehrseitenansicht\r\ngespeichert werden."),
@@ -498,12 +550,20 @@ bool EditorProject::SaveAs(const std::string& chosen) {
 
 bool EditorProject::OpenChosen(const std::string& chosen) {
     std::string previous = projectPath;
-    projectPath = chosen;
+    projectPath = chosen; // the bitmap is looked for beside the file
     if (!OpenProject(chosen)) {
         projectPath = previous; // the model was not replaced
         return false;
     }
+    if (readInPart) {
+        // What the short file held is kept, but not as that file: the bitmap keeps its full path,
+        // and a save asks for a name, so the file is never replaced by less.
+        if (!data.bitmapName.empty()) data.bitmapName = GetBitmapPath();
+        MirrorBitmapName(m_, data.bitmapName);
+        projectPath.clear();
+        modified = 1;
+    }
     Services().SetMainWindowTitle(MainWindowTitle(Services().LoadString(IDS_APP_TITLE), projectPath));
-    if (!projectPath.empty()) undo.Reset();
+    undo.Reset();
     return true;
 }

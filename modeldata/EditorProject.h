@@ -52,7 +52,9 @@ class EditorProject {
     // Save As after its dialog: false (message 61420) when the chosen folder is not the bitmap's.
     bool CheckSaveAsFolder(const std::string& chosen);
     bool SaveAs(const std::string& chosen);
-    // Open after its dialog: reads the chosen project and starts its undo history.
+    // Open after its dialog: reads the chosen project and starts its undo history. A file read
+    // only in part is kept as an unsaved new project: its path is not taken, so that no save puts
+    // the smaller model in place of the file.
     bool OpenChosen(const std::string& chosen);
 
     // Model export.
@@ -65,9 +67,16 @@ class EditorProject {
 
     std::string projectPath;
     int modified = 0;
+    bool readInPart = false; // the last read found the file short and took what it holds
     ProjectData data;
     CUndo undo;
     CViews m_Views; // the photogrammetry views; the project stores them in `data`
+
+  protected:
+    // The application's settings the project stores (mirror-move switch, point list order): taken
+    // before a write, given back after a read.
+    virtual void StoreAppSettings(ProjectData& /*out*/) {}
+    virtual void ApplyAppSettings(const ProjectData& /*in*/) {}
 
   private:
     struct Loaded;

@@ -18,5 +18,14 @@ enum : int {
     TextureUnreadable = 62404,
     BitmapPathTooLong = 62405,
     ProjectUnreadable = 62406,
+    // A short project file read as far as it goes, and the names of the parts it lacks.
+    ProjectIncomplete = 62430,
+    PartRudders = 62431,
+    PartRounding = 62432,
+    PartRotorsAndGear = 62433,
+    PartObjects = 62434,
+    PartTextures = 62435,
+    PartMirrorMove = 62436,
+    PartListOrder = 62437,
 };
 }

@@ -1,5 +1,6 @@
 #include "modeldata/ProjectFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "modeldata/ViewRecord.h"
@@ -285,21 +286,29 @@ namespace {
 class ProjectParser {
   public:
     ProjectParser(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
-                  std::vector<std::string>& tex)
-        : r_(bytes), m_(m), d_(d), tex_(tex) {}
+                  std::vector<std::string>& tex, bool readShort)
+        : r_(bytes), m_(m), d_(d), tex_(tex), readShort_(readShort) {}
     bool Run();
     std::string error;
+    ProjectPart missing = ProjectPart::Complete;
 
   private:
     bool Bad(const char* what) {
         if (error.empty()) error = what;
         return false;
     }
+    // A part after the colours that the file does not hold whole: reading stops there.
+    bool Short(ProjectPart part) {
+        if (!readShort_) return Bad("short file");
+        missing = part;
+        return false;
+    }
     bool Count(std::int32_t n, int max, const char* what) {
         return (n >= 0 && n <= max && r_.Ok()) || Bad(what);
     }
     bool Stacking(std::int32_t s) { return s >= -1 && s < WINDOW_ENTRIES; }
-    // The file's sections in order; each false on a bad section (error set).
+    // The file's sections in order; each false on a bad section (error set) or, after the colours,
+    // on one the file does not hold whole (missing set).
     bool ReadWindows();
     bool ReadViews();
     bool ReadCountsAndGroups();
@@ -312,14 +321,19 @@ class ProjectParser {
     bool ReadRotorsAndGears();
     bool ReadObjects();
     bool ReadTextureRecords(std::size_t& texBytes);
+    bool ReadPoolAddress(std::uint32_t& base);
+    bool ReadMirrorMove();
     bool ReadTextureFiles(std::size_t texBytes);
     bool ReadListOrder();
-    bool CheckPool();
+    void ResetFrom(ProjectPart first);
+    bool CheckPool(std::uint32_t base);
+    bool CheckPoolWithoutAddress();
 
     BinaryReader r_;
     ModelRecord& m_;
     ProjectData& d_;
     std::vector<std::string>& tex_;
+    bool readShort_;
     int version_ = 100;
     // Stored pool pointers per group: face corners, tu, tv / tube points / wheel block.
     std::vector<std::uint32_t> pointers_;
@@ -395,9 +409,7 @@ bool ProjectParser::ReadGroup(ModelGroup& g, std::uint32_t* p) {
 }
 
 // Moves the stored pointers to pool indices and checks every block against the pool and the points.
-bool ProjectParser::CheckPool() {
-    const std::uint32_t base = r_.U32();
-    if (!r_.Ok() || base == 0) return Bad("pool address");
+bool ProjectParser::CheckPool(std::uint32_t base) {
     auto relocate = [&](std::uint32_t stored, int length, PoolRef& out) {
         std::int64_t offset = static_cast<std::int64_t>(stored) - base;
         if (offset < 0 || offset % 4 != 0) return false;
@@ -465,11 +477,90 @@ bool ProjectParser::Run() {
     if (r_.Size() < 4) return Bad("empty");
     version_ = r_.I32();
     if (version_ < 100 || version_ > PROJECT_VERSION) return Bad("version");
+    if (!(ReadWindows() && ReadViews() && ReadCountsAndGroups() && ReadPool() && ReadPoints() &&
+          ReadColours()))
+        return false;
     std::size_t textureBytes = 0;
-    return ReadWindows() && ReadViews() && ReadCountsAndGroups() && ReadPool() && ReadPoints() &&
-           ReadColours() && ReadRudders() && ReadRounding() && ReadRotorsAndGears() && ReadObjects() &&
-           ReadTextureRecords(textureBytes) && CheckPool() && ReadTextureFiles(textureBytes) &&
-           ReadListOrder();
+    std::uint32_t base = 0;
+    const bool whole = ReadRudders() && ReadRounding() && ReadRotorsAndGears() && ReadObjects() &&
+                       ReadTextureRecords(textureBytes) && ReadPoolAddress(base) && ReadMirrorMove() &&
+                       ReadTextureFiles(textureBytes) && ReadListOrder();
+    if (!error.empty()) return false;
+    if (whole) return CheckPool(base);
+    ResetFrom(missing);
+    return missing <= ProjectPart::PoolAddress ? CheckPoolWithoutAddress() : CheckPool(base);
+}
+
+// Without the stored address the pointers are tried against the one this program writes, then
+// against the lowest of them (the first block starts the pool).
+bool ProjectParser::CheckPoolWithoutAddress() {
+    const std::vector<ModelGroup> groups(m_.groups, m_.groups + m_.groupCount);
+    if (CheckPool(POOL_BASE_ADDRESS)) return true;
+    std::uint32_t lowest = 0;
+    for (std::uint32_t p : pointers_)
+        if (p != 0 && (lowest == 0 || p < lowest)) lowest = p;
+    if (lowest == 0 || lowest == POOL_BASE_ADDRESS) return false;
+    std::copy(groups.begin(), groups.end(), m_.groups);
+    error.clear();
+    return CheckPool(lowest);
+}
+
+// A part the file does not hold, and every part after it, become what a new model has.
+void ProjectParser::ResetFrom(ProjectPart first) {
+    auto gone = [first](ProjectPart part) { return part >= first; };
+    if (gone(ProjectPart::Rudders))
+        for (ModelRudder& rd : m_.rudders) {
+            rd.defined = 0;
+            rd.hinge1 = rd.hinge2 = rd.trailing = -1;
+            rd.third = rd.normal = rd.hinge = Vector3{0, 0, 0};
+        }
+    if (gone(ProjectPart::Rounding)) {
+        m_.roundingCount = 0;
+        m_.smokePoint = -1;
+        m_.transparentColour = -1;
+    }
+    if (gone(ProjectPart::RotorsAndGear)) {
+        for (ModelRotor& ro : m_.rotors) {
+            ro.centre = ro.type = ro.inUse = 0;
+            ro.radius = ro.sideTilt = ro.camber = ro.radiusAsRead = 0;
+            ro.colour = ro.secondColour = 0;
+            for (Vector3& v : ro.axes)
+                v = Vector3{0, 0, 0};
+            for (Vector3& v : ro.baseAxes)
+                v = Vector3{0, 0, 0};
+        }
+        m_.gearPosition = 0;
+        m_.gearWords[0] = m_.gearWords[1] = 0;
+        m_.retractDuration = 1.0f;
+        for (ModelGear& g : m_.gears) {
+            g.rotX = g.rotY = g.rotZ = g.twist = 0;
+            g.point = GEAR_POINT_NONE;
+            g.retractFunction = -1;
+        }
+        m_.handLaunch = 0;
+    }
+    if (gone(ProjectPart::Objects)) m_.objectCount = 0;
+    if (gone(ProjectPart::TextureFiles)) {
+        // Without their bytes the object textures are gone: the groups keep their colours.
+        m_.textureCount = 0;
+        auto drop = [](std::int32_t& source) {
+            if (source > 0 && !HasMainTexture(source)) source = 0;
+        };
+        for (int i = 0; i < m_.groupCount; ++i) {
+            ModelGroup& g = m_.groups[i];
+            if (g.GroupType == GROUP_FACE) drop(g.g.f.texture);
+            if (g.GroupType == GROUP_THICK_FACE) {
+                drop(g.g.b.frontTexture);
+                drop(g.g.b.backTexture);
+            }
+            if (g.GroupType == GROUP_WHEEL) drop(g.g.w.texture);
+        }
+        tex_.clear();
+    }
+    if (gone(ProjectPart::ListOrder)) {
+        d_.sortColumn = 0;
+        d_.sortDirection = 1;
+    }
 }
 
 bool ProjectParser::ReadWindows() {
@@ -579,6 +670,7 @@ bool ProjectParser::ReadPoints() {
 bool ProjectParser::ReadColours() {
     // Version 100 stores 65 colour records whatever the count.
     const int records = version_ == 100 ? 65 : m_.colourCount;
+    if (r_.Remaining() < static_cast<std::size_t>(records) * 20) return Bad("colours");
     for (int i = 0; i < records; ++i) {
         ModelColour& c = m_.colours[i];
         c.r = r_.U8();
@@ -595,6 +687,7 @@ bool ProjectParser::ReadColours() {
 }
 
 bool ProjectParser::ReadRudders() {
+    if (r_.Remaining() < 16 * 52) return Short(ProjectPart::Rudders);
     for (ModelRudder& rd : m_.rudders) {
         rd.defined = r_.I32();
         rd.hinge1 = r_.I32();
@@ -611,9 +704,10 @@ bool ProjectParser::ReadRudders() {
 
 bool ProjectParser::ReadRounding() {
     const int groups = m_.groupCount;
+    if (r_.Remaining() < 4) return Short(ProjectPart::Rounding);
     std::int32_t pairs = r_.I32();
     if (!Count(pairs, MODEL_MAX_EDGES + 1, "rounding pairs")) return false;
-    if (r_.Remaining() < static_cast<std::size_t>(pairs) * 8) return Bad("rounding pairs");
+    if (r_.Remaining() < static_cast<std::size_t>(pairs) * 8 + 8) return Short(ProjectPart::Rounding);
     m_.roundingCount = pairs;
     for (int i = 0; i < pairs; ++i) {
         m_.rounding[i].first = r_.I32();
@@ -632,6 +726,7 @@ bool ProjectParser::ReadRounding() {
 
 bool ProjectParser::ReadRotorsAndGears() {
     const int points = m_.pointCount;
+    if (r_.Remaining() < 4 + MODEL_ROTORS * 102 + 88 + 4) return Short(ProjectPart::RotorsAndGear);
     if (r_.I32() != MODEL_ROTORS) return Bad("rotor count");
     for (ModelRotor& ro : m_.rotors) {
         ro.centre = r_.I32();
@@ -667,9 +762,10 @@ bool ProjectParser::ReadRotorsAndGears() {
 }
 
 bool ProjectParser::ReadObjects() {
+    if (r_.Remaining() < 4) return Short(ProjectPart::Objects);
     std::int32_t objects = r_.I32();
     if (!Count(objects, MODEL_MAX_OBJECTS, "object count")) return false;
-    if (r_.Remaining() < static_cast<std::size_t>(objects) * 372) return Bad("objects");
+    if (r_.Remaining() < static_cast<std::size_t>(objects) * 372) return Short(ProjectPart::Objects);
     m_.objectCount = objects;
     for (int i = 0; i < objects; ++i) {
         ModelObject& o = m_.objects[i];
@@ -689,8 +785,10 @@ bool ProjectParser::ReadObjects() {
 }
 
 bool ProjectParser::ReadTextureRecords(std::size_t& texBytes) {
+    if (r_.Remaining() < 4) return Short(ProjectPart::TextureRecords);
     std::int32_t textures = r_.I32();
     if (!Count(textures, MODEL_MAX_TEXTURES, "texture count")) return false;
+    if (r_.Remaining() < static_cast<std::size_t>(textures) * 44) return Short(ProjectPart::TextureRecords);
     m_.textureCount = textures;
     for (int i = 0; i < textures; ++i) {
         ModelTexture& t = m_.textures[i];
@@ -713,10 +811,21 @@ bool ProjectParser::ReadTextureRecords(std::size_t& texBytes) {
     return true;
 }
 
+bool ProjectParser::ReadPoolAddress(std::uint32_t& base) {
+    if (r_.Remaining() < 4) return Short(ProjectPart::PoolAddress);
+    base = r_.U32();
+    return base != 0 || Bad("pool address");
+}
+
+bool ProjectParser::ReadMirrorMove() {
+    if (r_.Remaining() < 4) return Short(ProjectPart::MirrorMove);
+    d_.mirrorMove = r_.I32();
+    return true;
+}
+
 bool ProjectParser::ReadTextureFiles(std::size_t texBytes) {
     const int textures = m_.textureCount;
-    d_.mirrorMove = r_.I32();
-    if (!r_.Ok() || texBytes > r_.Remaining()) return Bad("texture files");
+    if (texBytes > r_.Remaining()) return Short(ProjectPart::TextureFiles);
     tex_.assign(textures, std::string());
     for (int i = 0; i < textures; ++i) {
         auto span = r_.Span(static_cast<std::size_t>(m_.textures[i].fileSize));
@@ -727,22 +836,24 @@ bool ProjectParser::ReadTextureFiles(std::size_t texBytes) {
 
 bool ProjectParser::ReadListOrder() {
     if (version_ >= 192) {
+        if (r_.Remaining() < 8) return Short(ProjectPart::ListOrder);
         d_.sortColumn = r_.I32();
         d_.sortDirection = r_.I32();
     } else {
         d_.sortColumn = 0;
         d_.sortDirection = 1;
     }
-    return r_.Ok() || Bad("short file");
+    return true;
 }
 
 } // namespace
 
 bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
-                  std::vector<std::string>& texFiles, std::string* error) {
-    ProjectParser p(bytes, m, d, texFiles);
+                  std::vector<std::string>& texFiles, std::string* error, ProjectPart* missingFrom) {
+    ProjectParser p(bytes, m, d, texFiles, missingFrom != nullptr);
     bool ok = p.Run();
     if (!ok && error) *error = p.error;
+    if (ok && missingFrom) *missingFrom = p.missing;
     return ok;
 }
 

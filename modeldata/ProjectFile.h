@@ -62,11 +62,30 @@ struct ProjectData {
 bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
                       std::vector<std::uint8_t>& out, std::string* error);
 
+// The parts of a project file after the model's points and colours, in file order. A file that
+// ends early within them is read up to the first part that is not whole.
+enum class ProjectPart : int {
+    Rudders,        // control surfaces
+    Rounding,       // edge rounding pairs, smoke point, transparent colour
+    RotorsAndGear,  // rotors, landing gear, hand launch
+    Objects,        // imported objects
+    TextureRecords, // object texture records
+    PoolAddress,    // the base of the stored pool pointers
+    MirrorMove,     // the mirror-move switch
+    TextureFiles,   // the object textures' bytes
+    ListOrder,      // the point list's sort column and direction
+    Complete,       // nothing is missing
+};
+
 // Reads a file image over `m` and `d` (which hold the values the file does not store). Every
 // count, pool block, index, stacking position and texture size is checked; false with `error`
 // on a damaged file, and then `m` and `d` may be half written (parse into copies).
+// With `missingFrom`, a file that ends after the model's colours is read as far as it goes: the
+// first part not whole there and every later one take a new model's values (the mirror-move switch
+// keeps what `d` held), and `*missingFrom` names that first part (Complete when none is missing).
+// Without it a short file is refused.
 bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
-                  std::vector<std::string>& texFiles, std::string* error);
+                  std::vector<std::string>& texFiles, std::string* error, ProjectPart* missingFrom = nullptr);
 
 // FitWindowPlacement: keeps a stored window inside the main frame's client area.
 void FitWindowPlacement(WindowPlacement& placement, int clientWidth, int clientHeight);

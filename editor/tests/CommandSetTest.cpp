@@ -2,7 +2,13 @@
 // state; commands that stay off without their page; the key filter; the edit commands' effects.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "CommandFixture.h"
@@ -376,6 +382,71 @@ TEST_F(CommandSet, RecentFileAsksBeforeReplacingAnUnsavedModel) {
     EXPECT_EQ(model.pointCount, 1);
     EXPECT_EQ(app->modified, 1);
     EXPECT_TRUE(app->projectPath.empty());
+}
+
+// Save As opens in the multi-view bitmap's folder and takes no other: the project finds its bitmap
+// beside itself.
+TEST_F(CommandSet, SaveAsOnlyBesideTheBitmap) {
+    tmp.Write("Bilder/views.bmp", "BM");
+    app->data.bitmapName = "Bilder\\views.bmp";
+    AddPoint(0.1f, 0, 0);
+    dialogs.QueuePath((tmp.Path() / "anderswo.mop").string());
+    dialogs.QueuePath((tmp.Path() / "Bilder" / "p.mop").string());
+    ASSERT_TRUE(Run(ID_PROJECT_SAVE_AS));
+    ASSERT_EQ(dialogs.Calls().size(), 2u) << "no second dialog after the wrong folder";
+    for (const platform::FileDialogRequest& r : dialogs.Calls()) {
+        EXPECT_EQ(r.title, "Konstruktionsprojekt speichern");
+        EXPECT_EQ(r.initialFolder, "Bilder\\");
+    }
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_NE(messages.Calls()[0].text.find("im gleichen"), std::string::npos) << messages.Calls()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "anderswo.mop"));
+    EXPECT_TRUE(std::filesystem::exists(tmp.Path() / "Bilder" / "p.mop"));
+    EXPECT_EQ(app->data.bitmapName, "views.bmp");
+    EXPECT_EQ(app->recentFiles.front(), app->projectPath);
+}
+
+// The export proposes the opened project's name in the simulator's folder of the model's type.
+TEST_F(CommandSet, ExportProposesTheProjectNameInTheModelFolder) {
+    for (int type : {0, 1}) {
+        AddPoint(0.1f, 0, 0);
+        model.modelType = type;
+        const std::string saved = (tmp.Path() / "Projekte" / "Segler.mop").string();
+        std::filesystem::create_directories(tmp.Path() / "Projekte");
+        ASSERT_TRUE(app->SaveAs(saved));
+        ASSERT_TRUE(app->CloseProject());
+        dialogs.QueuePath(saved);
+        ASSERT_TRUE(Run(ID_PROJECT_OPEN));
+        ASSERT_EQ(app->projectPath, saved);
+        dialogs.QueueCancel();
+        ASSERT_TRUE(Run(ID_EXPORT_MOD));
+        const platform::FileDialogRequest& r = dialogs.Calls().back();
+        EXPECT_TRUE(r.save);
+        EXPECT_EQ(r.initialFolder, type == 1 ? "Flugzeug\\" : "Heli\\");
+        EXPECT_EQ(r.fileName, "Segler.mod");
+        // The dialog itself opens there with that name.
+        std::filesystem::create_directories(tmp.Path() / (type == 1 ? "FLUGZEUG" : "HELI"));
+        platform::QtFileDialogService real;
+        platform::SetAppFileDialogs(&real);
+        QString folder, name;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    folder = dialog->directory().absolutePath();
+                    if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) name = edit->text();
+                    dialog->reject();
+                }
+        });
+        poll.start(50);
+        ASSERT_TRUE(Run(ID_EXPORT_MOD));
+        poll.stop();
+        platform::SetAppFileDialogs(&dialogs);
+        EXPECT_EQ(std::filesystem::path(folder.toStdString()),
+                  std::filesystem::weakly_canonical(tmp.Path() / (type == 1 ? "FLUGZEUG" : "HELI")));
+        EXPECT_EQ(name.toStdString(), "Segler.mod");
+        ASSERT_TRUE(app->CloseProject());
+    }
 }
 
 TEST_F(CommandSet, TextureOpensOnlyInsideTheWorkingFolder) {

@@ -4,6 +4,7 @@
 // line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMdiArea>
@@ -92,10 +93,15 @@ void WriteState(const std::string& file) {
     }
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        if (theApp->m_pMainWnd) out << "title " << theApp->m_pMainWnd->windowTitle().toStdString() << "\n";
+        out << "mirrormove " << theApp->m_bMirrorMove << "\n";
+        int column = -1, direction = -1;
+        Pages().PointListOrder(column, direction);
+        out << "pointorder " << column << " " << direction << "\n";
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
         // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
         const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;
-        out << "view3d " << (!view ? 0 : view->isMaximized() ? 3 : view->isMinimized() ? 2 : 1) << "\n";
+        out << "view3dstate " << (!view ? 0 : view->isMaximized() ? 3 : view->isMinimized() ? 2 : 1) << "\n";
         // Every shown child of the main window's MDI area: its frame in the area, its title.
         if (theApp->m_pMainWnd)
             for (const QMdiSubWindow* sub : theApp->m_pMainWnd->MdiArea()->subWindowList())
@@ -175,6 +181,22 @@ void WriteState(const std::string& file) {
             const QPoint at = theApp->m_pView3DWindow->mapToGlobal(QPoint(x, y));
             out << "screenpoint " << i << " " << at.x() << " " << at.y() << "\n";
         }
+    }
+    // The point list's column headings, where a click sorts by them.
+    if (CModPage* points = ModelPageOf(ModelPage::Point); points && points->isVisible() && points->List()) {
+        QHeaderView* header = points->List()->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            out << "pointheader";
+            centre(header->viewport(),
+                   QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height()));
+            out << " " << c << "\n";
+        }
+    }
+    // The 3D view, where a click places a point being inserted.
+    if (theApp && theApp->m_pView3DWindow && theApp->m_pView3DWindow->isVisible()) {
+        out << "view3dcentre";
+        centre(theApp->m_pView3DWindow, theApp->m_pView3DWindow->rect());
+        out << "\n";
     }
     out << "end\n";
     std::ofstream(file + ".tmp") << out.str();

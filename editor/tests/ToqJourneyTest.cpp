@@ -1135,7 +1135,7 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
              std::to_string(screenWidth - 10) + " 1000");
     State s;
     ASSERT_TRUE(WaitState(state, s, [](const State& st) {
-        return st.Int("view3d") == 3 && st.Int("sheetminimised") == 1;
+        return st.Int("view3dstate") == 3 && st.Int("sheetminimised") == 1;
     })) << "the model-file start did not maximise the 3D view and minimise the sheet";
 
     // English from the language menu ("Sprache" just before "?").
@@ -1148,7 +1148,7 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
     ASSERT_NE(sheet, 0u) << "no English model-data sheet";
     Sleep(1500);
     ASSERT_TRUE(ReadState(state, s));
-    EXPECT_EQ(s.Int("view3d"), 3) << "the switch un-maximised the 3D view";
+    EXPECT_EQ(s.Int("view3dstate"), 3) << "the switch un-maximised the 3D view";
     EXPECT_EQ(s.Int("sheetminimised"), 1) << "the switch restored the minimised sheet";
     QRect at = ScreenRect(desk.Dpy(), sheet);
     EXPECT_GE(at.left(), 0);
@@ -1181,7 +1181,7 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
     ASSERT_TRUE(ReadState(state, s));
     const QRect back = ScreenRect(desk.Dpy(), sheet);
     EXPECT_EQ(s.Int("sheetminimised"), 0);
-    EXPECT_EQ(s.Int("view3d"), 3) << "the switch back un-maximised the 3D view";
+    EXPECT_EQ(s.Int("view3dstate"), 3) << "the switch back un-maximised the 3D view";
     // Where it was, unless the German sheet is wider and had to move left to stay on the screen.
     if (std::abs(back.left() - open.left()) > 2) {
         EXPECT_GE(back.right() + 10, screenWidth)

@@ -4,6 +4,7 @@
 #include "ModelTestSupport.h"
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/ViewRecord.h"
 #include "platform/base/BinaryIO.h"
@@ -325,7 +326,8 @@ TEST_F(ProjectFileTest, HostileProjectsAreRefused) {
         std::uint32_t value;
         std::size_t truncate;
     } cases[] = {
-        {"truncated", 0, 0, good.size() - 3},
+        {"cut within the colours", 0, 0,
+         counts + 16 + 5 * 52 + 4 + 4 * good[counts + 16 + 5 * 52] + 5 * 72 + 30},
         {"empty", 0, 0, 2},
         {"future version", 0, 195, 0},
         {"point count beyond the table", counts, 2001, 0},
@@ -356,11 +358,85 @@ TEST_F(ProjectFileTest, HostileProjectsAreRefused) {
     platform::StoreU32(bad.data() + counts + 16 + 5 * 52 + 4, 77);
     WriteBytes("bad.mop", bad);
     EXPECT_FALSE(app.ReadProject("bad.mop"));
-    // Texture bytes beyond the end of the file.
-    bad = good;
-    bad.resize(bad.size() - 8 - 20);
-    WriteBytes("bad.mop", bad);
-    EXPECT_FALSE(app.ReadProject("bad.mop"));
+}
+
+// A file that ends early after the colours is read as far as it goes: the parts it lacks take a
+// new model's values, and the user is told which.
+TEST_F(ProjectFileTest, ShortProjectsAreReadAsFarAsTheyGo) {
+    EditorProject app;
+    Populate(model, app.data);
+    ASSERT_TRUE(app.m_Views.LoadFrom(app.data, nullptr));
+    WriteText("views.bmp", MakeBmp(8, 8));
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4, 1));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2, 2));
+    ASSERT_TRUE(app.WriteProject("good.mop"));
+    const auto good = Bytes("good.mop");
+    const std::size_t tex = ReadText("TEX/TEX0.BMP").size() + ReadText("TEX/TEX1.BMP").size();
+    // From the end: list order 8, texture bytes, mirror move 4, pool address 4, texture records
+    // 4 + 2 x 44, objects 4 + 372, hand launch 4, gear 88, rotors 4 + 4 x 102, rounding 4 + 8 + 8.
+    const std::size_t beforeTexFiles = 8 + tex, beforeRecords = beforeTexFiles + 8 + 92;
+    const std::size_t beforeObjects = beforeRecords + 376, beforeRounding = beforeObjects + 4 + 88 + 412;
+    struct Case {
+        const char* what;
+        std::size_t cut; // bytes missing at the end
+        ProjectPart first;
+    } cases[] = {
+        {"list order", 8, ProjectPart::ListOrder},
+        {"texture bytes", 8 + 10, ProjectPart::TextureFiles},
+        {"mirror move", beforeTexFiles + 2, ProjectPart::MirrorMove},
+        {"pool address", beforeTexFiles + 4 + 1, ProjectPart::PoolAddress},
+        {"texture records", beforeTexFiles + 8 + 50, ProjectPart::TextureRecords},
+        {"objects", beforeRecords + 100, ProjectPart::Objects},
+        {"rudders", beforeRounding + 20 + 10, ProjectPart::Rudders},
+    };
+    auto saved = std::make_unique<ModelRecord>(model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = good;
+        bytes.resize(bytes.size() - c.cut);
+        auto back = NewModel();
+        ProjectData d;
+        std::vector<std::string> texFiles;
+        ProjectPart first = ProjectPart::Complete;
+        std::string error;
+        EXPECT_FALSE(ParseProject(bytes, *back, d, texFiles, &error)) << "refused without a missing part";
+        ASSERT_TRUE(ParseProject(bytes, *back, d, texFiles, &error, &first)) << error;
+        EXPECT_EQ(first, c.first);
+        // The model's elements are all there, their pool blocks found without the stored address too.
+        EXPECT_EQ(back->pointCount, 5);
+        EXPECT_EQ(std::memcmp(back->points, saved->points, sizeof(ModelPoint) * 5), 0);
+        EXPECT_EQ(back->groups[1].g.f.corners.Index(), saved->groups[1].g.f.corners.Index());
+        EXPECT_EQ(d.ViewCode(2), VIEW_FRONT);
+        const bool texturesGone = c.first <= ProjectPart::TextureFiles;
+        EXPECT_EQ(back->textureCount, texturesGone ? 0 : 2);
+        EXPECT_EQ(back->groups[0].g.f.texture, texturesGone ? 0 : 1) << "a face keeps a texture that is gone";
+        EXPECT_EQ(back->objectCount, c.first <= ProjectPart::Objects ? 0 : 1);
+        EXPECT_EQ(back->rotors[0].inUse, c.first <= ProjectPart::RotorsAndGear ? 0 : 1);
+        EXPECT_EQ(back->smokePoint, c.first <= ProjectPart::Rounding ? -1 : 2);
+        EXPECT_EQ(back->rudders[1].defined, c.first <= ProjectPart::Rudders ? 0 : 1);
+        EXPECT_EQ(d.sortColumn, 0);
+        EXPECT_EQ(d.sortDirection, 1);
+    }
+
+    // Opened, the short file's model is the editor's, unnamed and unsaved: the save at close asks
+    // for a name (here cancelled) and never writes the smaller project over the file.
+    auto cut = good;
+    cut.resize(cut.size() - 8 - 10);
+    WriteBytes("proj/short.mop", cut);
+    WriteText("proj/views.bmp", MakeBmp(8, 8));
+    ClearModel(model);
+    EditorProject other;
+    services_.ids.clear();
+    ASSERT_TRUE(other.OpenChosen("proj\\short.mop"));
+    EXPECT_EQ(services_.ids, std::vector<int>{mtext::ProjectIncomplete});
+    EXPECT_NE(services_.texts.back().find("Objekttexturen"), std::string::npos) << services_.texts.back();
+    EXPECT_EQ(other.projectPath, "");
+    EXPECT_EQ(other.modified, 1);
+    EXPECT_EQ(other.data.bitmapName, "proj\\views.bmp"); // still found without the project's folder
+    EXPECT_EQ(other.GetBitmapPath(), "proj\\views.bmp");
+    EXPECT_EQ(model.pointCount, 5);
+    EXPECT_EQ(other.SaveModified(), ModelBox::IDCANCEL);
+    EXPECT_EQ(Bytes("proj/short.mop"), cut);
 }
 
 TEST_F(ProjectFileTest, MissingFileOrBitmapKeepsTheModel) {

@@ -1,0 +1,490 @@
+// toq keeps the user's projects, on an X server of its own: a project it cannot read whole (its bitmap
+// moved away, the file cut short, garbage) opened every way there is (the last project at start, a
+// recovered session, the command line, the recent-file list, the File menu) is never overwritten by
+// the close's save; Save As only beside the multi-view bitmap; the recent-file list across a
+// restart; the mirror-move switch and the point list's order kept by the project and a language
+// switch. toq_e2e is toq with a state file to poll and a file of command ids it runs as menu items.
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace {
+
+using namespace program_test;
+namespace fs = std::filesystem;
+
+const std::string kShare = TALVER_BUILT_DATA;
+const std::string kExample = "Fotogrammetrie/Hubschrauber kalibriert.mop";
+const std::string kMainTitle = "TALVER Modellkonstruktion";
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The state file of toq_e2e: "key value" lines, repeated keys kept in order, the last line "end".
+struct State {
+    std::map<std::string, std::string> values;
+    std::multimap<std::string, std::string> lists;
+    int Int(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? -1 : std::atoi(it->second.c_str());
+    }
+    std::string Text(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? std::string() : it->second;
+    }
+    // The screen position on the first line of `key` whose rest is `what`.
+    bool Find(const std::string& key, const std::string& what, int& x, int& y) const {
+        auto [b, e] = lists.equal_range(key);
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            std::string rest;
+            words >> x >> y;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            if (rest == what) return true;
+        }
+        return false;
+    }
+};
+
+// toq_e2e on an X server of its own, in a working folder prepared by the test.
+class Editor {
+  public:
+    Editor(const fs::path& folder, const std::vector<std::string>& args)
+        : state_(folder / "state"), commands_(folder / "commands"), texts_(folder / "texts") {
+        fs::remove(state_);
+        fs::remove(texts_);
+        std::vector<std::string> argv = {TOQ_E2E_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run_ = std::make_unique<ProgramRun>(
+            folder, argv,
+            std::vector<std::string>{
+                "TALVER_SHARE=" + kShare, "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8",
+                "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state_.string(),
+                "TALVER_E2E_COMMANDS=" + commands_.string(), "TALVER_E2E_TEXTS=" + texts_.string()});
+    }
+    ProgramRun& Run() { return *run_; }
+    const fs::path& Home() const { return run_->Home(); }
+
+    std::string Xdo(const std::string& args) {
+        const std::string command = "DISPLAY=" + run_->DisplayName() + " xdotool " + args + " 2>/dev/null";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string out;
+        if (!pipe) return out;
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), buf.size(), pipe.get()))
+            out += buf.data();
+        return out;
+    }
+    // The first visible window whose name matches the regular expression; 0 when none comes in time.
+    Window WaitWindow(const std::string& pattern, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            const std::string ids = Xdo("search --onlyvisible --name '" + pattern + "'");
+            if (!ids.empty()) return static_cast<Window>(std::stoul(ids.substr(0, ids.find('\n'))));
+            Sleep(200);
+        } while (Clock::now() < end && !run_->WaitEnd(0));
+        return 0;
+    }
+    void Keys(Window w, const std::string& keys) {
+        Xdo("windowfocus --sync " + std::to_string(w));
+        Sleep(200);
+        Xdo("key --delay 80 " + keys);
+    }
+    // Runs a command as its menu item does, once the last one was taken.
+    bool Command(int id) {
+        for (int i = 0; i < 300 && fs::exists(commands_); ++i)
+            Sleep(100);
+        WriteBytes(commands_.string() + ".tmp", std::to_string(id) + "\n");
+        fs::rename(commands_.string() + ".tmp", commands_);
+        for (int i = 0; i < 300 && fs::exists(commands_); ++i)
+            Sleep(100);
+        return !fs::exists(commands_);
+    }
+    bool ReadState(State& s) {
+        std::ifstream in(state_);
+        State out;
+        bool complete = false;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string key, rest;
+            words >> key;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            if (key == "end") complete = true;
+            if (key == "pointheader" || key == "view3dcentre" || key == "tab")
+                out.lists.emplace(key, rest);
+            else
+                out.values[key] = rest;
+        }
+        if (complete) s = out;
+        return complete;
+    }
+    template <class Ok> bool WaitState(State& s, Ok ok, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            if (ReadState(s) && ok(s)) return true;
+            Sleep(100);
+        }
+        return false;
+    }
+    // Waits for the message box (caption "TOQ") that says `phrase` and answers it with `key`.
+    bool Answer(const std::string& phrase, const std::string& key, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end && !run_->WaitEnd(0)) {
+            std::istringstream lines(ReadBytes(texts_));
+            bool shown = false;
+            for (std::string line; std::getline(lines, line) && !shown;)
+                shown = line.rfind("TOQ\t", 0) == 0 && line.find(phrase) != std::string::npos;
+            const std::string box = Xdo("search --onlyvisible --name '^TOQ$'");
+            if (shown && !box.empty()) {
+                Keys(static_cast<Window>(std::stoul(box.substr(0, box.find('\n')))), key);
+                return true;
+            }
+            Sleep(200);
+        }
+        return false;
+    }
+    // Types a path into the file dialog with this caption and confirms it.
+    bool ChooseInDialog(const std::string& caption, const std::string& path) {
+        const Window dialog = WaitWindow("^" + caption + "$");
+        if (!dialog) return false;
+        Sleep(800);
+        Keys(dialog, "ctrl+a");
+        Xdo("type --delay 20 '" + path + "'");
+        Xdo("key Return");
+        return true;
+    }
+    // Closes the main window; a save question is answered with `key`.
+    void Close(Window main, const std::string& key) {
+        RequestClose(run_->Dpy(), main);
+        Answer("Änderungen speichern", key, 30);
+    }
+    // Closes an editor that has nothing to save (any question is answered No) and waits for its end.
+    bool CloseAndEnd(Window main) {
+        RequestClose(run_->Dpy(), main);
+        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i)
+            Answer("", "n", 0.5);
+        return run_->WaitEnd(1);
+    }
+    bool Said(const std::string& phrase) { return ReadBytes(texts_).find(phrase) != std::string::npos; }
+    std::string StateText() { return ReadBytes(state_); }
+
+  private:
+    fs::path state_, commands_, texts_;
+    std::unique_ptr<ProgramRun> run_;
+};
+
+bool ToolsThere() {
+    return std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// ---- a project that cannot be read whole, opened every way ----
+
+enum class Way { LastProject, Recovery, CommandLine, RecentList, FileMenu };
+enum class Damage { MovedBitmap, CutShort, Garbage };
+
+struct OpenCase {
+    Way way;
+    Damage damage;
+};
+
+std::string CaseName(const testing::TestParamInfo<OpenCase>& info) {
+    static const char* ways[] = {"LastProject", "Recovery", "CommandLine", "RecentList", "FileMenu"};
+    static const char* damages[] = {"MovedBitmap", "CutShort", "Garbage"};
+    return std::string(ways[static_cast<int>(info.param.way)]) + damages[static_cast<int>(info.param.damage)];
+}
+
+class ToqDamagedProject : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    const OpenCase c = GetParam();
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    const std::string example = ReadBytes(fs::path(kShare) / kExample);
+    ASSERT_GT(example.size(), 187000u);
+    // The project's bytes: the example without its bitmap beside it, cut before its last item (the
+    // point list's order), or 50 000 bytes of noise.
+    std::string bytes = example;
+    std::string folder = "Projekte";
+    if (c.damage == Damage::CutShort) {
+        bytes.resize(bytes.size() - 8);
+        folder = "Fotogrammetrie"; // beside the bitmap
+    } else if (c.damage == Damage::Garbage) {
+        std::mt19937 rng(7);
+        bytes.assign(50000, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(rng());
+    }
+    const std::string project = folder + "\\Modell.mop";
+    fs::path file = home / folder / "Modell.mop";
+    std::string ini, firstMessage;
+    std::vector<std::string> args;
+    switch (c.way) {
+    case Way::LastProject:
+        ini = "[Allgemein]\r\nProjekt=" + project + "\r\n";
+        WriteBytes(file, bytes);
+        break;
+    case Way::Recovery:
+        // A session that did not end: its last step is restored as a copy beside where it belongs.
+        ini = "[Allgemein]\r\nTexturpfad=" + folder + "\\\r\n";
+        WriteBytes(home / "Undo" / "Undo0.mop", bytes);
+        fs::create_directories(home / folder);
+        file = home / folder / "Wiederhergestellt.mop";
+        firstMessage = "nicht ordnungsgemäß beendet";
+        break;
+    case Way::CommandLine:
+        args.push_back(project);
+        WriteBytes(file, bytes);
+        break;
+    case Way::RecentList:
+        ini = "[MRU]\r\nfile1=" + project + "\r\n";
+        WriteBytes(file, bytes);
+        break;
+    case Way::FileMenu:
+        WriteBytes(file, bytes);
+        break;
+    }
+    if (!ini.empty()) WriteBytes(home / "TOQ.INI", ini);
+
+    Editor ed(tmp.Path(), args);
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    if (!firstMessage.empty()) {
+        ASSERT_TRUE(ed.Answer(firstMessage, "Return")) << "no recovery message";
+    }
+    const std::string said = c.damage == Damage::MovedBitmap ? "kann nicht geöffnet werden"
+                             : c.damage == Damage::CutShort  ? "unvollständig"
+                                                             : "kann nicht gelesen werden";
+    // At start the message comes before the main window has its title.
+    const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
+    if (atStart) {
+        ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
+    }
+    const Window main = ed.WaitWindow("^" + kMainTitle);
+    ASSERT_NE(main, 0u) << "no main window";
+    State s;
+    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+    if (c.way == Way::RecentList) {
+        ASSERT_TRUE(ed.Command(32877));
+    }
+    if (c.way == Way::FileMenu) {
+        ASSERT_TRUE(ed.Command(32787));
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", file.string())) << "no open dialog";
+    }
+    if (!atStart) {
+        ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
+    }
+    ASSERT_TRUE(fs::exists(file));
+    const std::string before = ReadBytes(file);
+
+    // The editor holds no project of that name; a short file gives what it holds, unnamed.
+    const int views = c.damage == Damage::CutShort ? 3 : 0;
+    EXPECT_TRUE(ed.WaitState(s,
+                             [&](const State& st) {
+                                 return st.Text("title") == kMainTitle && st.Int("views") == views &&
+                                        st.Int("editmode") == 0;
+                             }))
+        << "titled \"" << s.Text("title") << "\" with " << s.Int("views") << " views";
+
+    // A point placed by a click in the 3D view.
+    const int points = s.Int("points");
+    ASSERT_TRUE(ed.Command(32816)); // Punkt einfügen
+    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; }));
+    int x = 0, y = 0;
+    ASSERT_TRUE(s.Find("view3dcentre", "", x, y));
+    ed.Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Int("points") == points + 1; }))
+        << "the click placed no point";
+
+    // Yes to the save question asks for a name; cancelled, the editor stays and the file is as it was.
+    ed.Close(main, "j");
+    const Window saveAs = ed.WaitWindow("^Konstruktionsprojekt speichern$", 30);
+    EXPECT_NE(saveAs, 0u) << "the save at close did not ask for a name";
+    if (saveAs) ed.Keys(saveAs, "Escape");
+    Sleep(1000);
+    EXPECT_EQ(ReadBytes(file), before) << "the project file was overwritten";
+    EXPECT_EQ(before, c.damage == Damage::CutShort ? std::string(example, 0, example.size() - 8) : bytes);
+    ed.Close(main, "n");
+    ASSERT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
+// ---- Save As, the recent-file list, the settings a project keeps ----
+
+// Save As opens beside the multi-view bitmap and refuses another folder, so that the copy finds
+// its bitmap when it is opened again.
+TEST(ToqSaveAs, SavesOnlyBesideTheMultiViewBitmap) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    {
+        Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        const Window main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
+        ASSERT_NE(main, 0u) << "the example project did not open";
+        State s;
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+        ASSERT_TRUE(ed.Command(32772)); // Projekt speichern unter
+        ASSERT_TRUE(
+            ed.ChooseInDialog("Konstruktionsprojekt speichern", (ed.Home() / "Anderswo.mop").string()))
+            << "no Save As dialog";
+        ASSERT_TRUE(ed.Answer("im gleichen", "Return")) << "another folder was not refused";
+        // Asked again, in the bitmap's folder: a bare name lands there.
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt speichern", "Kopie.mop")) << "not asked again";
+        EXPECT_TRUE(ed.WaitState(
+            s, [](const State& st) { return st.Text("title") == kMainTitle + " - Kopie.mop"; }, 30))
+            << "titled \"" << s.Text("title") << "\"";
+        EXPECT_FALSE(fs::exists(ed.Home() / "Anderswo.mop"));
+        EXPECT_TRUE(fs::exists(ed.Home() / "Fotogrammetrie" / "Kopie.mop")) << "not saved beside the bitmap";
+        ASSERT_TRUE(ed.CloseAndEnd(main));
+    }
+    Editor again(tmp.Path(), {"Fotogrammetrie\\Kopie.mop"});
+    const Window main = again.WaitWindow("^" + kMainTitle + " - Kopie.mop");
+    ASSERT_NE(main, 0u) << "the copy did not open";
+    State s;
+    EXPECT_TRUE(again.WaitState(s, [](const State& st) { return st.Int("views") == 3; }))
+        << "the copy's views are missing";
+    EXPECT_FALSE(again.Said("kann nicht geöffnet werden")) << "the copy did not find its bitmap";
+    EXPECT_TRUE(again.CloseAndEnd(main));
+}
+
+// Six recent files, one of them deleted: the list shrinks to five and stays five after a restart.
+TEST(ToqRecentFiles, StayWithoutDuplicatesAcrossARestart) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    std::string ini = "[MRU]\r\n";
+    for (char name = 'A'; name <= 'F'; ++name) {
+        WriteBytes(home / "Projekte" / (std::string(1, name) + ".mop"), "x");
+        ini += "file" + std::to_string(name - 'A' + 1) + "=Projekte\\" + name + ".mop\r\n";
+    }
+    WriteBytes(home / "TOQ.INI", ini);
+    fs::remove(home / "Projekte" / "C.mop");
+    const std::string expected =
+        "file1=Projekte\\A.mop|file2=Projekte\\B.mop|file3=Projekte\\D.mop|file4=Projekte\\E.mop|"
+        "file5=Projekte\\F.mop|";
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        Editor ed(tmp.Path(), {});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        const Window main = ed.WaitWindow("^" + kMainTitle);
+        ASSERT_NE(main, 0u);
+        // A look at the File menu, where the list is shown.
+        ed.Keys(main, "alt+d");
+        Sleep(800);
+        ed.Keys(main, "Escape");
+        ASSERT_TRUE(ed.CloseAndEnd(main));
+        std::istringstream lines(ReadBytes(home / "TOQ.INI"));
+        std::string entries;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("file", 0) == 0) entries += line + "|";
+        }
+        EXPECT_EQ(entries, expected);
+    }
+}
+
+// The mirror-move switch and the point list's order: kept through a language switch (which goes
+// through a temporary save), saved with the project and set again by opening it in a new editor.
+TEST(ToqProjectSettings, MirrorMoveAndPointOrderComeBackWithTheProject) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+    const std::vector<std::string> args = {"Fotogrammetrie\\Hubschrauber kalibriert.mop"};
+    int mirror = -1;
+    {
+        Editor ed(tmp.Path(), args);
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        const Window main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
+        ASSERT_NE(main, 0u) << "the example project did not open";
+        const fs::path file = ed.Home() / "Fotogrammetrie" / "Hubschrauber kalibriert.mop";
+        const std::string original = ReadBytes(file);
+        State s;
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+        mirror = 1 - s.Int("mirrormove");
+        ASSERT_TRUE(ed.Command(32840)); // spiegelbildliche Punkte mitverschieben
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Int("mirrormove") == mirror; }));
+        // The point list sorted by x, descending: two clicks on the column's heading.
+        int x = 0, y = 0;
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Find("tab", "Punkt", x, y); }))
+            << "no model-data sheet:\n"
+            << ed.StateText();
+        ed.Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Find("pointheader", "1", x, y); }))
+            << "the point page did not come up";
+        for (const char* order : {"1 1", "1 0"}) {
+            Sleep(800); // two single clicks, not a double click
+            ed.Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Text("pointorder") == order; }))
+                << "the heading's click gave the order " << s.Text("pointorder");
+        }
+        // English and back to German: both stay as set.
+        for (int language : {32896, 32895}) {
+            ASSERT_TRUE(ed.Command(language));
+            const char* tab = language == 32896 ? "Point" : "Punkt";
+            ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Find("tab", tab, x, y); }))
+                << "no language switch to the tab " << tab;
+            EXPECT_EQ(s.Text("pointorder"), "1 0") << "after the switch to the tab " << tab;
+            EXPECT_EQ(s.Int("mirrormove"), mirror) << "after the switch to the tab " << tab;
+        }
+        ASSERT_TRUE(ed.Command(32771)); // Projekt speichern
+        for (int i = 0; i < 300 && ReadBytes(file) == original; ++i)
+            Sleep(100);
+        ASSERT_NE(ReadBytes(file), original) << "nothing was saved";
+        ASSERT_TRUE(ed.CloseAndEnd(main));
+    }
+    Editor again(tmp.Path(), args);
+    ASSERT_NE(again.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop"), 0u);
+    State s;
+    EXPECT_TRUE(again.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+    EXPECT_EQ(s.Int("mirrormove"), mirror) << "the mirror-move switch did not come back";
+    EXPECT_EQ(s.Text("pointorder"), "1 0") << "the point list's order did not come back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayIn, ToqDamagedProject,
+    testing::Values(OpenCase{Way::LastProject, Damage::MovedBitmap},
+                    OpenCase{Way::LastProject, Damage::CutShort}, OpenCase{Way::LastProject, Damage::Garbage},
+                    OpenCase{Way::Recovery, Damage::MovedBitmap}, OpenCase{Way::Recovery, Damage::CutShort},
+                    OpenCase{Way::Recovery, Damage::Garbage}, OpenCase{Way::CommandLine, Damage::MovedBitmap},
+                    OpenCase{Way::CommandLine, Damage::CutShort}, OpenCase{Way::CommandLine, Damage::Garbage},
+                    OpenCase{Way::RecentList, Damage::MovedBitmap},
+                    OpenCase{Way::RecentList, Damage::CutShort}, OpenCase{Way::RecentList, Damage::Garbage},
+                    OpenCase{Way::FileMenu, Damage::MovedBitmap}, OpenCase{Way::FileMenu, Damage::CutShort},
+                    OpenCase{Way::FileMenu, Damage::Garbage}),
+    CaseName);
+
+} // namespace

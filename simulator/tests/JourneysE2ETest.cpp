@@ -181,7 +181,7 @@ class Journeys : public ::testing::Test {
     pid_t Start(const std::vector<std::string>& env = {}) {
         return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
     }
-    std::map<std::string, double> State() { return ReadState(dir_ / "state"); }
+    ProgramState State() { return ReadState(dir_ / "state"); }
     template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 60s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {

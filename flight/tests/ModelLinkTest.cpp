@@ -623,9 +623,9 @@ TEST_F(ShippedModel, AHopWithoutACrashLeavesNoDamage) {
         float collective, seconds, rise; // until `seconds` went by or the model rose by `rise`
     };
     const std::vector<Step> hops[] = {
-        {{-1, 6, 99}},                                 // standing with the rotor turning
-        {{0, 5, 0.43f}},                               // off at once with the collective centred
-        {{-1, 2, 99}, {1, 5, 0.43f}},                  // up 0.43 m at full collective, and stopped
+        {{-1, 6, 99}},                // standing with the rotor turning
+        {{0, 5, 0.43f}},              // off at once with the collective centred
+        {{-1, 2, 99}, {1, 5, 0.43f}}, // up 0.43 m at full collective, and stopped
     };
     for (const float frame : {0.02f, 0.25f})
         for (std::size_t i = 0; i < std::size(hops); ++i) {
@@ -653,7 +653,8 @@ TEST_F(ShippedModel, AHopWithoutACrashLeavesNoDamage) {
             for (const Step& st : hops[i]) {
                 collective = st.collective;
                 const float end = h.sim.fs.simTime + st.seconds;
-                while (h.sim.fs.simTime < end && h.sim.restarts == 0 && h.sim.model.position.y - ground < st.rise)
+                while (h.sim.fs.simTime < end && h.sim.restarts == 0 &&
+                       h.sim.model.position.y - ground < st.rise)
                     h.sim.SimulationStep();
             }
             EXPECT_EQ(0, h.sim.restarts);

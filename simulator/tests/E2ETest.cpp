@@ -153,7 +153,9 @@ TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
     ASSERT_FALSE(main.empty()) << Output();
     EXPECT_EQ(1, State()["interface"]) << "the fake box is found";
     const QImage frame = GrabViewWhen("simulator_first_frame", [](const QImage& f) {
-        return Mean(f, 0, f.height() / 5).Brightness() + Mean(f, f.height() * 4 / 5, f.height()).Brightness() > 60;
+        return Mean(f, 0, f.height() / 5).Brightness() +
+                   Mean(f, f.height() * 4 / 5, f.height()).Brightness() >
+               60;
     });
     ASSERT_FALSE(frame.isNull());
     const Band top = Mean(frame, 0, frame.height() / 5),

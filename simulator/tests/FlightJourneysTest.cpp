@@ -230,8 +230,8 @@ class FlightJourneys : public ::testing::Test {
         EXPECT_TRUE(read) << "the model was not read again";
         if (read)
             std::cout << "[ reload   ] the changed model was read after "
-                      << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                               changed)
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - changed)
                              .count()
                       << " ms\n";
         bool shown = false;

@@ -194,9 +194,9 @@ namespace {
 // `arg` with the calls in it reduced to their names, except QString's conversions and tr, whose
 // arguments stay: the literals left are given as they are.
 std::string UntranslatedPart(const std::string& arg) {
-    static const std::set<std::string> kPlain = {"QString",  "QStringLiteral", "fromUtf8", "fromStdString",
-                                                 "fromLatin1", "fromLocal8Bit", "tr",      "QLatin1String",
-                                                 "string",    "QStringList",    "arg"};
+    static const std::set<std::string> kPlain = {"QString",    "QStringLiteral", "fromUtf8", "fromStdString",
+                                                 "fromLatin1", "fromLocal8Bit",  "tr",       "QLatin1String",
+                                                 "string",     "QStringList",    "arg"};
     std::string out;
     for (std::size_t i = 0; i < arg.size();) {
         if (arg[i] == '"') {
@@ -208,7 +208,8 @@ std::string UntranslatedPart(const std::string& arg) {
             continue;
         }
         const bool wordStart = std::isalpha(static_cast<unsigned char>(arg[i])) || arg[i] == '_';
-        const bool inWord = i > 0 && (std::isalnum(static_cast<unsigned char>(arg[i - 1])) || arg[i - 1] == '_');
+        const bool inWord =
+            i > 0 && (std::isalnum(static_cast<unsigned char>(arg[i - 1])) || arg[i - 1] == '_');
         if (wordStart && !inWord) {
             std::size_t j = i;
             while (j < arg.size() && (std::isalnum(static_cast<unsigned char>(arg[j])) || arg[j] == '_'))
@@ -233,7 +234,8 @@ std::string UntranslatedPart(const std::string& arg) {
 }
 } // namespace
 
-std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot, const std::vector<std::string>& folders) {
+std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot,
+                                            const std::vector<std::string>& folders) {
     const std::regex widget(
         R"(\b(?:QLabel|QPushButton|QGroupBox|QCheckBox|QRadioButton|QToolButton|QAction|QMenu|QTableWidgetItem|QListWidgetItem|QTreeWidgetItem)\s*[({])");
     const std::regex setter(

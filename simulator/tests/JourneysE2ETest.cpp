@@ -457,10 +457,14 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
     const char* titles[] = {"Rundflug bei Windstille", "Schwebeflugübungen", "Vorbildähnliches Fliegen",
                             "Rundflug bei Windstille"};
     for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(titles[k]);
         const std::string shown =
             x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
         ASSERT_FALSE(shown.empty()) << "not played: " << titles[k] << "\n" << Output();
-        EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 3; }, 20s));
+        // Played; fast forward on a loaded machine may have ended the last one before this look, and
+        // the title stays until the next.
+        EXPECT_TRUE(
+            WaitState([&](auto s) { return s["recorder"] == 3 || (k == 3 && s["recorder"] == 0); }, 20s));
         if (k == 0) {
             const std::string demo = x_.WaitWindow("^Demo$", 20s);
             ASSERT_FALSE(demo.empty());

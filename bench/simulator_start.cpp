@@ -37,7 +37,7 @@ class Bench {
         WriteSticks(dir_ / "sticks", true, kCentred);
         return StartSimulator(TALVER_BENCH_HOST, x_, dir_, dir_ / "home", {"LIBGL_ALWAYS_SOFTWARE=1"});
     }
-    std::map<std::string, double> State() const { return ReadState(dir_ / "state"); }
+    sim_test::ProgramState State() const { return ReadState(dir_ / "state"); }
     // Until the program runs and has presented a frame; the first run's calibration and channel
     // dialogs are answered as a user would.
     bool WaitStarted(bool answerDialogs) {

@@ -11,14 +11,20 @@ function(talver_library name)
   endif()
 endfunction()
 
-# talver_tests(<name> [GL] SOURCES ... [LIBS ...])
+# talver_tests(<name> [GL] [COST <seconds>] SOURCES ... [LIBS ...])
 # A GoogleTest program; each test case becomes a CTest test, run in the build folder.
 # GL: the program draws on Mesa's software renderer; leak checking is left off for it.
+# COST: about how long each of its cases runs; `ctest -j` starts the long ones first, so that the short
+# ones fill the cores beside them (a fresh build folder has no timings of its own yet).
 function(talver_tests name)
   if(NOT TALVER_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "COST" "SOURCES;LIBS" ${ARGN})
+  set(_cost)
+  if(ARG_COST)
+    set(_cost COST ${ARG_COST})
+  endif()
   if(ARG_GL AND TALVER_SANITIZE)
     list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/no_leak_check.cpp)
   endif()
@@ -34,7 +40,7 @@ function(talver_tests name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_cost})
 endfunction()
 
 # talver_library_from_parts(<name> [LIBS ...])

@@ -7,7 +7,7 @@ if(TALVER_TESTS AND TARGET toq)
   add_dependencies(toq_e2e shipped_data)
 
   find_package(Qt6 REQUIRED COMPONENTS Gui)
-  talver_tests(editor_journey_tests GL
+  talver_tests(editor_journey_tests GL COST 240
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqJourneyTest.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS engine platform_base Qt6::Gui X11)

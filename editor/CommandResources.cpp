@@ -133,6 +133,8 @@ const std::map<int, const char*>& GermanStrings() {
         // Undo step names the views and the point page record by id.
         {61298, "Punktfunktion ändern"},
         {61309, "Punkt löschen"},
+        {61311, "Punkt duplizieren"},
+        {61312, "Punkt spiegelbildlich duplizieren"},
         {61413, "Neue Ansicht definieren"},
         {61414, "Mehrseitenansicht öffnen"},
         {61424, "Isolinie einfügen"},

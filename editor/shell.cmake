@@ -38,7 +38,7 @@ endif()
 
 if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
-  talver_tests(editor_program_tests GL
+  talver_tests(editor_program_tests GL COST 90
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(editor_program_tests toq shipped_data)

@@ -35,7 +35,7 @@ if(TALVER_TESTS)
   add_executable(talverhidinst_e2e_host tests/E2EHost.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
   target_link_libraries(talverhidinst_e2e_host PRIVATE installer)
   target_include_directories(talverhidinst_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})
-  talver_tests(installer_program_tests
+  talver_tests(installer_program_tests COST 60
     SOURCES tests/ProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp
     LIBS platform_base Qt6::Gui X11)

@@ -27,8 +27,9 @@ talver_tests(simulator_dialog_logic_tests
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp
   LIBS simulator Qt6::Test)
-# The end-to-end test runs the program on llvmpipe under an X server of its own. It runs alone: two
-# programs drawing in software at once starve each other's frames (the other end-to-end tests wait).
+# The end-to-end test runs the program on llvmpipe under an X server of its own. Its two cases are the
+# longest of the suite: they start first, and each holds two of ctest's job slots, as software drawing
+# keeps more than one core busy.
 if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   add_executable(simulator_dialog_e2e_tests
@@ -42,6 +43,6 @@ if(TALVER_TESTS)
   foreach(_case EachOpensFromItsCommandAndCloses EnglishFromTheMenuEverywhereKeptAndSwitchedBack)
     add_test(NAME SimulatorDialogs.${_case} COMMAND simulator_dialog_e2e_tests --gtest_filter=SimulatorDialogs.${_case}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(SimulatorDialogs.${_case} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(SimulatorDialogs.${_case} PROPERTIES COST 600 PROCESSORS 2)
   endforeach()
 endif()

@@ -1,6 +1,6 @@
 # The pilot's journeys through the real program (end to end, under an X server of the test's own).
 if(TALVER_TESTS)
-  talver_tests(simulator_journey_e2e_tests
+  talver_tests(simulator_journey_e2e_tests COST 300
     SOURCES tests/FlightJourneysTest.cpp tests/SimProgramDriver.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)

@@ -24,7 +24,7 @@ if(TALVER_TESTS)
   target_link_libraries(talver_e2e_host PRIVATE simulator)
   target_include_directories(talver_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})
   find_package(Qt6 REQUIRED COMPONENTS Gui)
-  talver_tests(simulator_e2e_tests
+  talver_tests(simulator_e2e_tests COST 240
     SOURCES tests/E2ETest.cpp tests/SimProgramDriver.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS Qt6::Gui X11)
   target_compile_definitions(simulator_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")

@@ -5,7 +5,7 @@ if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui)
   add_executable(talver_screensaver_standin tests/ScreenSaverStandIn.cpp)
   target_link_libraries(talver_screensaver_standin PRIVATE Qt6::Core Qt6::DBus)
-  talver_tests(simulator_journey_tests
+  talver_tests(simulator_journey_tests COST 240
     SOURCES tests/JourneysE2ETest.cpp tests/SimProgramDriver.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS Qt6::Gui X11)
   target_compile_definitions(simulator_journey_tests PRIVATE

@@ -146,4 +146,15 @@ TEST(EditorLanguageCoverage, EveryTextIdTheCodeUsesHasItsTexts) {
         literal += l + "\n";
     EXPECT_EQ(unresolved, "") << "ids the scan cannot name";
     EXPECT_EQ(literal, "") << "messages with a text of their own instead of an id's";
+    std::string widgets;
+    for (const std::string& l :
+         program_test::LiteralWidgetTexts(TALVER_SOURCE_DIR, {"editor", "editor-pages", "modeldata"})) {
+        // The photogrammetry menus' stand-ins, for when their menu resources are missing.
+        if (l.rfind("editor/Photogrammetry.cpp:", 0) == 0 &&
+            (l.find("\"Ansicht definieren\"") != std::string::npos ||
+             l.find("\"Isolinie einf") != std::string::npos))
+            continue;
+        widgets += l + "\n";
+    }
+    EXPECT_EQ(widgets, "") << "texts given to widgets as written, in one language only";
 }

@@ -9,6 +9,8 @@
 #include <QImage>
 
 #include <array>
+#include <cmath>
+#include <iostream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +48,18 @@ bool Differs(QRgb p, QRgb q) {
     return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
 }
 
-// Pixels that differ clearly between two pictures of the same window.
+// Pixels that differ clearly between two pictures of the same window. Pure black is left out: the
+// minimised model-data sheet, never painted without a window manager, shows so where it lies over the
+// window, and it may come or go between two pictures on a loaded machine.
 int ChangedPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += Differs(a.pixel(x, y), b.pixel(x, y));
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += Differs(p, q) && qRgb(0, 0, 0) != (p & 0xFFFFFF) + 0xFF000000u &&
+                 qRgb(0, 0, 0) != (q & 0xFFFFFF) + 0xFF000000u;
+        }
     return n;
 }
 
@@ -107,6 +114,27 @@ QPointF RedCentre(const QImage& image, QPoint near, int radius) {
     return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
 }
 
+// The pixels the half-transparent yellow guide plane tinted: their bounding box and their middle.
+struct Tinted {
+    QRect box;
+    QPointF middle{-1, -1};
+    int count = 0;
+};
+Tinted YellowTint(const QImage& before, const QImage& after) {
+    Tinted t;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+            const QRgb p = before.pixel(x, y), q = after.pixel(x, y);
+            const int tintBefore = (qRed(p) + qGreen(p)) / 2 - qBlue(p), tintAfter = (qRed(q) + qGreen(q)) / 2 - qBlue(q);
+            if (tintAfter - tintBefore < 25) continue;
+            t.box |= QRect(x, y, 1, 1);
+            sx += x, sy += y, ++t.count;
+        }
+    if (t.count) t.middle = QPointF(sx / t.count, sy / t.count);
+    return t;
+}
+
 // The 3D view's width: the longest run of its grey background along a row of the window.
 int BackgroundWidth(const QImage& image) {
     int widest = 0;
@@ -137,6 +165,12 @@ class ToqCommands : public ::testing::Test {
         display_ = run_->DisplayName();
         w_ = run_->WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
         ASSERT_NE(w_, 0u) << "no window titled with the model file";
+        // The minimised model-data sheet, which xdotool's search for visible windows passes over, and
+        // which may come a moment later on a loaded machine: moved too, else it covers part of the
+        // view while the steps below compare pictures.
+        const Window sheet = run_->WaitForWindow("Modelldaten", 60);
+        ASSERT_NE(sheet, 0u) << "no model-data sheet";
+        Xdo(display_, "windowmove " + std::to_string(sheet) + " 700 0");
         const std::string windows = Xdo(display_, "search --onlyvisible --pid " + std::to_string(run_->Pid()));
         for (std::size_t at = 0; at < windows.size();) {
             const std::size_t end = windows.find('\n', at);
@@ -171,18 +205,26 @@ class ToqCommands : public ::testing::Test {
         return {shot, ChangedPixels(from, shot)};
     }
     void Key(const std::string& keys) { ::Key(display_, w_, keys); }
+    // A toggle key and the change it brings: pressed again only when nothing at all changed, as when
+    // a loaded machine lost the key before the window had the focus.
+    std::pair<QImage, int> Toggle(const std::string& key, const QImage& from, int pixels) {
+        std::pair<QImage, int> seen;
+        for (int attempt = 0; attempt < 3 && seen.second == 0; ++attempt) {
+            Key(key);
+            seen = Changes(from, pixels);
+        }
+        return seen;
+    }
 
     // F8 shows the face edges (a model opened from a file starts without them), F7 the point markers;
     // one in the clear is clicked and turns red, the selected point.
     void SelectAPointInTheClear() {
         const QImage start = Settled(Grab(d_, w_));
-        Key("F8");
-        const auto [edges, edgePixels] = Changes(start, 50);
+        const auto [edges, edgePixels] = Toggle("F8", start, 50);
         SavePicture(edges, "toq-edges.png");
         EXPECT_GE(edgePixels, 50) << "F8 showed no face edges";
 
-        Key("F7");
-        const auto [points, pointPixels] = Changes(edges, 50);
+        const auto [points, pointPixels] = Toggle("F7", edges, 50);
         SavePicture(points, "toq-points.png");
         ASSERT_GE(pointPixels, 50) << "F7 showed no point markers";
         marker_ = ClearLighterPatch(edges, points);
@@ -222,10 +264,11 @@ class ToqCommands : public ::testing::Test {
         const auto [moved, movedPixels] = Changes(nudged, 4);
         SavePicture(moved, "toq-moved.png");
         EXPECT_GE(movedPixels, 4) << "the nudged point did not move on screen";
-        // The forty keys may reach a loaded program over seconds: until the marker stands still.
+        // The forty keys may reach a loaded program over many seconds, in bursts: until the marker has
+        // stood still for five.
         QImage after = moved;
         QPointF to = RedCentre(after, marker_, 40);
-        for (int attempt = 0, same = 0; attempt < 160 && same < 8; ++attempt) {
+        for (int attempt = 0, same = 0; attempt < 480 && same < 20; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             after = Grab(d_, w_);
             const QPointF now = RedCentre(after, marker_, 40);
@@ -233,6 +276,7 @@ class ToqCommands : public ::testing::Test {
             to = now;
         }
         moved_ = after;
+        movedTo_ = to;
         ASSERT_GE(to.x(), 0) << "the selected marker is not to be seen after Shift+Y";
         const double expected = 0.040 * BackgroundWidth(after) * 3.35 / (2.0 * 5.0);
         EXPECT_GT(from.y() - to.y(), 0.6 * expected)
@@ -241,12 +285,24 @@ class ToqCommands : public ::testing::Test {
             << "up by " << from.y() - to.y() << " pixels, not about " << expected;
         EXPECT_LT(std::abs(to.x() - from.x()), 0.5 * expected) << "the marker went sideways";
     }
-    // F6: the guide plane stands at the selected point, across the view.
+    // F6: the guide plane stands at the selected point: a yellow square (1.2 model units across, so
+    // about 0.4 of the view's width here) around its marker.
     void ShowTheGuidePlane() {
         Key("F6");
         const auto [plane, planePixels] = Changes(moved_, 5000);
         SavePicture(plane, "toq-guideplane.png");
-        EXPECT_GE(planePixels, 5000) << "F6 showed no guide plane";
+        ASSERT_GE(planePixels, 5000) << "F6 showed no guide plane";
+        const Tinted t = YellowTint(moved_, plane);
+        const double width = BackgroundWidth(moved_);
+        std::cout << "[ plane    ] " << t.count << " yellow pixels, " << t.box.width() << "x" << t.box.height()
+                  << " at " << t.box.x() << "," << t.box.y() << ", middle " << t.middle.x() << ","
+                  << t.middle.y() << "; marker " << movedTo_.x() << "," << movedTo_.y() << "; view " << width
+                  << "\n";
+        ASSERT_GT(t.count, 5000) << "the guide plane is not yellow";
+        EXPECT_TRUE(QRectF(t.box).contains(movedTo_)) << "the plane does not reach the selected point";
+        EXPECT_LT(std::hypot(t.middle.x() - movedTo_.x(), t.middle.y() - movedTo_.y()), 0.05 * width)
+            << "the plane does not stand around the selected point";
+        EXPECT_GT(t.box.width(), 0.2 * width) << "the plane is not the size of a model";
     }
     // Close: the save question is answered No; the program ends normally, its undo steps gone.
     void CloseAnsweringNo() {
@@ -276,6 +332,7 @@ class ToqCommands : public ::testing::Test {
     Window w_ = 0;
     QPoint marker_;
     QImage selected_, moved_;
+    QPointF movedTo_;
 };
 
 TEST_F(ToqCommands, KeysAndAClickRunCommandsOnTheShippedModel) {

@@ -70,12 +70,8 @@ class Desktop {
         pid_ = Spawn(args, all, (folder / "program.log").string());
     }
     ~Desktop() {
-        for (pid_t p : {pid_, wm_})
-            if (p > 0) {
-                ::kill(p, SIGKILL);
-                int status = 0;
-                ::waitpid(p, &status, 0);
-            }
+        if (!ended_) KillGroup(pid_);
+        KillGroup(wm_);
         if (display_) XCloseDisplay(display_);
     }
     bool Started() const { return display_ && pid_ > 0 && wm_ > 0; }
@@ -153,6 +149,15 @@ class Desktop {
             state = reinterpret_cast<long*>(data)[0];
         if (data) XFree(data);
         return state;
+    }
+    // Looks until `done` holds; false after `seconds` (generous: the machine may be loaded).
+    template <class Done> bool WaitFor(Done done, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            if (done()) return true;
+            if (Clock::now() > end) return false;
+            Sleep(100);
+        }
     }
     bool Viewable(Window w) {
         XWindowAttributes a;
@@ -930,22 +935,36 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
     ASSERT_NE(w, 0u) << "no main window titled with the model file";
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u) << "no model-data sheet";
-    Sleep(1500);
+    // The window manager has taken both windows on once each has its state.
+    EXPECT_TRUE(desk.WaitFor([&] { return desk.WmState(w) != 0 && desk.WmState(sheet) != 0; }));
     EXPECT_EQ(desk.WmState(w), 1) << "the start iconified the editor";
 
-    // The builder opens the minimised sheet (activating it, and pressing its button where it has one).
-    desk.Xdo("windowactivate --sync " + std::to_string(sheet));
-    Sleep(800);
-    XWindowAttributes sheetNow;
-    if (XGetWindowAttributes(desk.Dpy(), sheet, &sheetNow) && sheetNow.height < 100)
-        desk.Click(sheet, QPoint(sheetNow.width / 2, sheetNow.height / 2));
-    Sleep(800);
+    // The builder opens the minimised sheet (activating it, and pressing its button where it has one),
+    // again while it stays small: a loaded machine may let an activation or a click go by.
+    XWindowAttributes restored{};
+    const bool sheetOpened = desk.WaitFor(
+        [&] {
+            desk.Xdo("windowactivate --sync " + std::to_string(sheet));
+            XWindowAttributes now;
+            for (int look = 0; look < 10; ++look) {
+                if (XGetWindowAttributes(desk.Dpy(), sheet, &now) && now.height >= 100) return true;
+                Sleep(200);
+            }
+            if (XGetWindowAttributes(desk.Dpy(), sheet, &now) && now.height < 100)
+                desk.Click(sheet, QPoint(now.width / 2, now.height / 2));
+            for (int look = 0; look < 10; ++look) {
+                if (XGetWindowAttributes(desk.Dpy(), sheet, &now) && now.height >= 100) return true;
+                Sleep(200);
+            }
+            return false;
+        },
+        120);
     // The restored sheet opens where it was docked, but whole on the screen.
-    XWindowAttributes restored;
     int sheetX = 0, sheetY = 0;
     Window child;
     ASSERT_TRUE(XGetWindowAttributes(desk.Dpy(), sheet, &restored));
     XTranslateCoordinates(desk.Dpy(), sheet, DefaultRootWindow(desk.Dpy()), 0, 0, &sheetX, &sheetY, &child);
+    EXPECT_TRUE(sheetOpened);
     EXPECT_GT(restored.height, 100) << "the click did not restore the sheet";
     EXPECT_GE(sheetX, 0);
     EXPECT_LE(sheetX + restored.width, DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy())))
@@ -966,7 +985,7 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
     }
     EXPECT_TRUE(stepped) << "the nudges left no undo step";
     desk.Key(w, "ctrl+z");
-    Sleep(2500);
+    Sleep(2500); // what is looked for is that nothing goes: a slow undo only makes the check weaker
     EXPECT_EQ(desk.WmState(w), 1) << "undo iconified the editor";
     EXPECT_TRUE(desk.Viewable(w));
     EXPECT_EQ(desk.WmState(sheet), 1) << "undo iconified the model-data sheet";

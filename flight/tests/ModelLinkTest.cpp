@@ -611,3 +611,59 @@ TEST(GearLegReset, LegsStartStraightAndUnloaded) {
     EXPECT_EQ(-1, h.sim.model.spinList[0]);
     EXPECT_EQ(point.y, h.sim.model.points[5].model.y);
 }
+
+// Short hops of the shipped helicopter, at a fast and at a slow frame rate: a flight without a crash
+// strikes, bends and breaks nothing, so the next start has no damage to read the model again for.
+// (One that tips over on landing strikes its rotor's rim on the ground: that is a crash.)
+TEST_F(ShippedModel, AHopWithoutACrashLeavesNoDamage) {
+    ASSERT_EQ(0, LoadModelIfChanged());
+    ASSERT_EQ(0, ReadModelText(*WorldModel, "UMWELT\\WELT-01.WLT"));
+    struct Step {
+        float collective, seconds, rise; // until `seconds` went by or the model rose by `rise`
+    };
+    const std::vector<Step> hops[] = {
+        {{-1, 6, 99}},                // standing with the rotor turning
+        {{0, 5, 0.43f}},              // off at once with the collective centred
+        {{-1, 2, 99}, {1, 5, 0.43f}}, // up 0.43 m at full collective, and stopped
+    };
+    for (const float frame : {0.02f, 0.25f})
+        for (std::size_t i = 0; i < std::size(hops); ++i) {
+            SCOPED_TRACE("hop " + std::to_string(i) + ", frame " + std::to_string(frame));
+            Harness h(frame);
+            std::vector<GroundFace> faces;
+            WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+            GroundFaceList = faces.data();
+            BodyFromModel(*CurrentModel, h.sim.model);
+            struct Piloted : HarnessEngineServices {
+                using HarnessEngineServices::HarnessEngineServices;
+                void ReadFunctions(FunctionValues& fv) override { base->ReadFunctions(fv); }
+            } services(h);
+            services.sim = &h.sim;
+            h.sim.services = &services;
+            h.sim.useTables = true;
+            float collective = -1;
+            h.services.pilot = [&](FunctionValues& fv) {
+                for (int f = 0; f < 4; ++f)
+                    fv.assigned[f] = true, fv.value[f] = 0;
+                fv.value[3] = collective;
+            };
+            h.Start();
+            const float ground = h.sim.model.position.y;
+            for (const Step& st : hops[i]) {
+                collective = st.collective;
+                const float end = h.sim.fs.simTime + st.seconds;
+                while (h.sim.fs.simTime < end && h.sim.restarts == 0 &&
+                       h.sim.model.position.y - ground < st.rise)
+                    h.sim.SimulationStep();
+            }
+            EXPECT_EQ(0, h.sim.restarts);
+            EXPECT_EQ(0, h.sim.model.rotorBroken);
+            EXPECT_EQ(0, h.sim.model.partBroken);
+            EXPECT_EQ(0, h.sim.model.gearBent);
+            // What a stop leaves for the next start: no mark to read the model again.
+            services.LoadModelIfChanged();
+            for (int f : CurrentModel->reloadFlags)
+                EXPECT_EQ(0, f);
+            GroundFaceList = nullptr;
+        }
+}

@@ -282,6 +282,8 @@ TEST(InstallerLanguage, EnglishPackHasEveryText) {
     }
     EXPECT_TRUE(scan.unresolved.empty()) << scan.unresolved.front();
     EXPECT_TRUE(scan.literalMessages.empty()) << scan.literalMessages.front();
+    EXPECT_EQ(program_test::LiteralWidgetTexts(TALVER_SOURCE_DIR, {"installer"}), std::vector<std::string>{})
+        << "texts given to widgets as written, in one language only";
 }
 
 } // namespace

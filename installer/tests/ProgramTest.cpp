@@ -82,9 +82,10 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
          "XDG_RUNTIME_DIR=" + runtime.string(), "TALVER_HOME=" + (tmp.Path() / "home").string(),
          "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES="});
     ASSERT_GT(pid, 0);
+    ProcessGuard guard{pid};
 
     std::vector<Window> windows;
-    const auto end = Clock::now() + std::chrono::seconds(30);
+    const auto end = Clock::now() + std::chrono::seconds(120);
     int status = 0;
     bool exited = false;
     while (Clock::now() < end && windows.empty()) {
@@ -129,11 +130,7 @@ TEST(InstallerProgram, WithoutTheInterfaceItWaitsAndEndsCleanlyWhenClosed) {
     XSendEvent(d, w, False, NoEventMask, &ev);
     XFlush(d);
 
-    const bool ended = WaitExit(pid, status, 30);
-    if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
+    const bool ended = WaitExit(pid, status, 60);
     XCloseDisplay(d);
     ASSERT_TRUE(ended);
     ASSERT_TRUE(WIFEXITED(status));

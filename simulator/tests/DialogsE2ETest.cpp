@@ -4,6 +4,7 @@
 // from the menu, every dialog and message without a German word, the choice kept for the next start
 // and switched back.
 #include "platform/base/tests/TempDir.h"
+#include "simulator/tests/ProgramState.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,7 @@ namespace fs = std::filesystem;
 using namespace program_test;
 using namespace std::chrono_literals;
 
-std::map<std::string, double> ReadState(const fs::path& file) {
-    std::map<std::string, double> s;
-    std::ifstream in(file);
-    std::string key;
-    double value = 0;
-    while (in >> key >> value)
-        s[key] = value;
-    return s;
-}
+using sim_test::ProgramState;
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -112,14 +105,16 @@ class SimulatorDialogs : public ::testing::Test {
         XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
         return QRect(x, y, a.width, a.height);
     }
-    // A dialog opens centred on the main window, unless the screen's edge holds it back. (Without a
-    // window manager Qt places a dialog up to 40 pixels higher, allowing for a title bar it guesses.)
+    // A dialog opens centred on the main window, unless it is too large to be centred there and stay
+    // on the screen. (Without a window manager Qt places a dialog up to 40 pixels higher, allowing for
+    // a title bar it guesses.) Touching a screen edge exempts nothing: an unplaced dialog lands in a
+    // corner.
     void ExpectCentred(Window dialog, Window main) const {
         const QRect d = ScreenRect(dialog), m = ScreenRect(main);
         const QRect screen(0, 0, DisplayWidth(display_, 0), DisplayHeight(display_, 0));
-        if (d.left() <= screen.left() || d.top() <= screen.top() || d.right() >= screen.right() ||
-            d.bottom() >= screen.bottom())
-            return;
+        QRect centred(QPoint(0, 0), d.size());
+        centred.moveCenter(m.center());
+        if (!screen.contains(centred.adjusted(0, -45, 0, 0))) return;
         EXPECT_LE(std::abs(d.center().x() - m.center().x()), 30)
             << "dialog " << d.x() << "," << d.y() << " " << d.width() << "x" << d.height();
         EXPECT_LE(std::abs(d.center().y() - m.center().y()), 45)
@@ -138,7 +133,7 @@ class SimulatorDialogs : public ::testing::Test {
         if (w && std::getenv("TALVER_TEST_PICTURES"))
             SavePicture(Grab(display_, w), picture + "-" + std::to_string(++pictures_) + ".png");
     }
-    std::map<std::string, double> State() const { return ReadState(tmp_.Path() / "state"); }
+    ProgramState State() const { return sim_test::ReadProgramState(tmp_.Path() / "state"); }
     void Xdo(const std::string& args) const {
         const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " >/dev/null 2>&1";
         if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
@@ -317,28 +312,33 @@ class SimulatorDialogs : public ::testing::Test {
         EXPECT_GT(top, 2.5f);
     }
 
-    // Every flight played: the playback control window comes with it. With the sticks centred the
-    // model climbs as recorded, and at the recording's end it holds its last place under the
-    // control window; closing the window ends the flight. The shipped flights are put aside, so
+    // Every flight played: the playback control window comes with it. With the collective held fully
+    // down, where a live flight stays on the ground, the model climbs as recorded, and at the
+    // recording's end it holds its last place under the control window; closing the window ends the
+    // flight. The shipped flights are put aside, so
     // this flight is the only one (a list of several goes on from each flight's end to the next).
     void PlayTheRecording(Window main, const std::vector<float>& heights, float top) {
         for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
             if (e.path().filename() != "Testflug.dmo") fs::remove(e.path());
+        Sticks(true, {1500, 1500, 1500, 1000});
         Key(main, "alt+r l");
         const Window demo = WaitWindow("Demo");
         ASSERT_NE(demo, 0u) << "no playback control window";
         ExpectLanguage("Demo", Shown::German, demo, "sim-de-demo");
         EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << "the playback did not start";
-        double highest = -1e9, recorder = 3;
+        double highest = -1e9, lowest = 1e9, recorder = 3;
         EXPECT_TRUE(WaitState(
             [&](auto s) {
                 if (s["running"] != 1) return false;
                 if (s["recorder"] != 3) recorder = s["recorder"];
                 highest = std::max(highest, s["height"]);
+                lowest = std::min(lowest, s["height"]);
                 return s["height"] > top - 0.2;
             },
             120s))
             << "the playback did not climb as recorded: up to " << highest << " m of " << top;
+        EXPECT_LT(lowest, heights.front() + 1.0)
+            << "the playback did not climb from where the recording began";
         EXPECT_EQ(recorder, 3) << "not the playback running";
         // Held: two seconds at the last recorded height, still the playback running.
         auto heldSince = Clock::now();
@@ -356,9 +356,28 @@ class SimulatorDialogs : public ::testing::Test {
         Key(demo, "Escape");
         EXPECT_TRUE(WaitGone("Demo"));
         EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; })) << "the playback did not stop";
+        Sticks(true);
     }
 
     // Steps of the English journey: each dialog opened from the English menu and closed again.
+    // Dialogs it does not open, and why:
+    // - the language choice (186): asked only at a start with no language saved and none of the
+    //   user's; the journey switches from the menu. Its texts come from the pack the source scan checks.
+    // - the calibration under way (136) and its result (135): only a never-calibrated transmitter's
+    //   start, or the neutral calibration's OK, shows them; the German journey's flight dialogs
+    //   (FlightJourneys.AFlightGoesOnAfterEveryDialog) confirm the calibration.
+    // - the model parameters of an aeroplane: the helicopter's dialog with the aeroplane's title id;
+    //   the journey flies the helicopter.
+    // - the torque training: the hover training's dialog with another id and phase count.
+    // - the flight's information (210): opened from the flight list's edit command on a flight whose
+    //   header may be edited; the shipped flights' may not.
+    // - the tile cutting (the scenery's "TALVER" progress dialog): only the first start in a panorama
+    //   cuts tiles; Journeys.TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles watches
+    //   it in German.
+    // - the interface search: stands a moment while a start searches; the English start without the
+    //   box checks the interface error that follows it.
+    // - the request to switch the transmitter on (177): a flight started with the transmitter off;
+    //   the journey's transmitter is on.
     void EveryDialogInEnglish(Window main) {
         struct Case {
             const char* keys;    // to the main window

@@ -53,6 +53,8 @@ class Simulator : public ::testing::Test {
         SetSticks(true, kCentred);
     }
     void TearDown() override {
+        for (pid_t pid : running_) // a failed check left it running
+            WaitExitCode(pid, 0);
         if (const char* keep = std::getenv("TALVER_TEST_PICTURES")) {
             std::error_code ec;
             fs::create_directories(keep, ec);
@@ -63,8 +65,12 @@ class Simulator : public ::testing::Test {
         }
     }
     void SetSticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
-    pid_t Start() { return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_); }
-    std::map<std::string, double> State() { return ReadState(dir_ / "state"); }
+    pid_t Start() {
+        const pid_t pid = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
+        if (pid > 0) running_.push_back(pid);
+        return pid;
+    }
+    ProgramState State() { return ReadState(dir_ / "state"); }
     // Answers the start-up questions until the program runs; its main window.
     std::string WaitStarted() {
         const auto end = std::chrono::steady_clock::now() + 180s;
@@ -83,9 +89,24 @@ class Simulator : public ::testing::Test {
         }
         return false;
     }
-    int Close(pid_t pid, const std::string& main) { return CloseByMenu(x_, pid, main, dir_ / "sticks"); }
+    int Close(pid_t pid, const std::string& main) {
+        running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
+        return CloseByMenu(x_, pid, main, dir_ / "sticks");
+    }
     std::string Output() { return ReadFile(dir_ / "output.txt"); }
     std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
+    // The render view's picture once `ready` holds for it (a loaded machine draws its first frames
+    // late), else the last one looked at.
+    template <class Ready> QImage GrabViewWhen(const std::string& name, Ready ready) {
+        QImage frame;
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        do {
+            frame = GrabView(name);
+            if (!frame.isNull() && ready(frame)) break;
+            std::this_thread::sleep_for(250ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return frame;
+    }
     // The render view's picture, kept as `name`.png for a look by eye.
     QImage GrabView(const std::string& name) {
         const std::string view = x_.WaitWindow("^TalverView$", 30s);
@@ -119,6 +140,7 @@ class Simulator : public ::testing::Test {
     XServer x_;
     testing_support::TempDir tmp_;
     fs::path dir_, home_;
+    std::vector<pid_t> running_;
 };
 
 TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
@@ -131,8 +153,11 @@ TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
     std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
     EXPECT_EQ(1, State()["interface"]) << "the fake box is found";
-    std::this_thread::sleep_for(1s);
-    const QImage frame = GrabView("simulator_first_frame");
+    const QImage frame = GrabViewWhen("simulator_first_frame", [](const QImage& f) {
+        return Mean(f, 0, f.height() / 5).Brightness() +
+                   Mean(f, f.height() * 4 / 5, f.height()).Brightness() >
+               60;
+    });
     ASSERT_FALSE(frame.isNull());
     const Band top = Mean(frame, 0, frame.height() / 5),
                bottom = Mean(frame, frame.height() * 4 / 5, frame.height());
@@ -161,10 +186,12 @@ TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
     EXPECT_TRUE(WaitState([](auto s) { return s["maxheight"] > 3.0; }, 90s)) << "the model did not climb";
     x_.Key(main, "Escape");
     EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 0; }));
-    // A model file written anew (as the editor does) is read again once it stands still.
+    // A model file written anew (as the editor does) is read again once it stands still: the reads
+    // are counted, not the watch seeing the file's new time.
     const fs::path model = home_ / "HELI" / "TRAINER.MOD";
+    const double reads = State()["modelreads"];
     fs::last_write_time(model, fs::last_write_time(model) + 5s);
-    EXPECT_TRUE(WaitState([](auto s) { return s["reloads"] >= 1; }));
+    EXPECT_TRUE(WaitState([&](auto s) { return s["modelreads"] > reads; })) << "the model was not read again";
     EXPECT_EQ(0, Close(pid, main)) << Output();
     EXPECT_NE(std::string::npos, Ini().find("Funktion_03=3,0"));
 }
@@ -213,10 +240,10 @@ TEST_F(Simulator, RightClickOpensTheMenuOfWhatLiesUnderThePointer) {
     ASSERT_FALSE(view.empty());
     ASSERT_TRUE(WaitState([](auto s) { return s["viewwidth"] > 0; }));
     const int w = static_cast<int>(State()["viewwidth"]), h = static_cast<int>(State()["viewheight"]);
-    std::this_thread::sleep_for(1s);
-    auto rightClick = [&](int x, int y) {
+    // The menu the click opened, once it is the one expected (a loaded program opens it late).
+    auto rightClick = [&](int x, int y, int expected) {
         x_.Xdo("mousemove --window " + view + " " + std::to_string(x) + " " + std::to_string(y) + " click 3");
-        std::this_thread::sleep_for(700ms);
+        WaitState([&](auto s) { return s["menu"] == expected; }, 15s);
         const int menu = static_cast<int>(State()["menu"]);
         x_.Xdo("key Escape"); // the menu goes
         std::this_thread::sleep_for(300ms);
@@ -225,10 +252,10 @@ TEST_F(Simulator, RightClickOpensTheMenuOfWhatLiesUnderThePointer) {
     // The still picture looks at the helicopter in the middle of the view.
     int menu = 0;
     for (int dx : {0, -4, 4, -8, 8})
-        if ((menu = rightClick(w / 2 + dx, h / 2)) == 171) break;
+        if ((menu = rightClick(w / 2 + dx, h / 2, 171)) == 171) break;
     EXPECT_EQ(171, menu) << "the helicopter's menu";
-    EXPECT_EQ(170, rightClick(w / 2, h / 10)) << "the sky opens the scenery's menu";
-    EXPECT_EQ(170, rightClick(w / 10, h - h / 10)) << "the ground opens the scenery's menu";
+    EXPECT_EQ(170, rightClick(w / 2, h / 10, 170)) << "the sky opens the scenery's menu";
+    EXPECT_EQ(170, rightClick(w / 10, h - h / 10, 170)) << "the ground opens the scenery's menu";
     EXPECT_EQ(0, State()["running"]);
     EXPECT_EQ(0, Close(pid, main)) << Output();
 }
@@ -259,8 +286,9 @@ TEST_F(Simulator, FliesInFullScreenAndComesBackToTheWindow) {
     EXPECT_EQ(0, s["menubar"]);
     EXPECT_EQ(1024, s["renderwidth"]);
     EXPECT_EQ(768, s["renderheight"]);
-    std::this_thread::sleep_for(1s);
-    const QImage frame = GrabView("simulator_full_screen");
+    const QImage frame = GrabViewWhen("simulator_full_screen", [](const QImage& f) {
+        return Mean(f, 0, f.height() / 5).Brightness() > 60;
+    });
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(1024, frame.width());
     EXPECT_GT(Mean(frame, 0, frame.height() / 5).Brightness(), 60.0) << "the full-screen flight is black";
@@ -297,8 +325,10 @@ TEST_F(Simulator, StartsInTheShippedPanorama) {
     std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
     const int tiles = ShippedPanoramaTiles(home_);
-    std::this_thread::sleep_for(1s);
-    const QImage frame = GrabView("simulator_panorama");
+    const QImage frame = GrabViewWhen("simulator_panorama", [](const QImage& f) {
+        const Band b = Mean(f, f.height() * 4 / 5, f.height());
+        return b.g > b.b + 20 && b.g > b.r + 20;
+    });
     ASSERT_FALSE(frame.isNull());
     // The view narrows onto the helicopter standing 5 m in front of the camera: the photo's field
     // around it (and the runway's asphalt beyond it at the top).

@@ -31,7 +31,7 @@ using namespace sim_test;
 
 namespace {
 
-using State = std::map<std::string, double>;
+using State = ProgramState;
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 // The aeroplane's throttle (channel 4) closed, everything else centred: it stands on the runway.
@@ -210,32 +210,45 @@ class FlightJourneys : public ::testing::Test {
         fs::rename(model.string() + ".tmp", model);
         fs::last_write_time(model, before + 5s); // a later second, however fast this runs
     }
-    // The still picture shows the new colour; then ten seconds of idling cost little CPU.
-    void ReloadsAndIdlesQuietly(const std::string& picture) {
-        std::this_thread::sleep_for(2s);
+    // A model changed on disk while the program idles is read again, and the still picture shows
+    // its new colour.
+    void ReloadsTheChangedModel(const std::string& picture) {
         // The camera looks at the model: the middle of the picture holds it (and not the red windsock).
         const auto middle = [](const QImage& i) {
             return i.copy(i.width() / 3, i.height() / 3, i.width() / 3, i.height() / 3);
         };
-        const int red = RedPixels(middle(View(picture + "_before")));
-        // At the grass runway's end, 45 m away, the helicopter is a small shape.
+        // The still picture stands once its red helicopter does (a loaded machine draws late). At the
+        // grass runway's end, 45 m away, the helicopter is a small shape.
+        int red = 0;
+        for (int i = 0; i < 120 && red <= 8; ++i) {
+            std::this_thread::sleep_for(250ms);
+            red = RedPixels(middle(View(picture + "_before")));
+        }
         ASSERT_GT(red, 8) << "the red helicopter is not in the still picture";
         const double reads = Now()["modelreads"];
+        ASSERT_FALSE(std::isnan(reads)) << "the program writes no count of model reads";
         RecolourModel();
         const auto changed = std::chrono::steady_clock::now();
         // The wait is generous for a loaded machine; the time it took is shown (the watch looks
         // every 250 ms and reads a file that has stood still for half a second).
-        EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 30s))
-            << "the model was not read again";
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
-        std::cout << "[ reload   ] the changed model was read after " << took.count() << " ms\n";
+        const bool read = Wait([&](State s) { return s["modelreads"] > reads; }, 60s);
+        EXPECT_TRUE(read) << "the model was not read again";
+        if (read)
+            std::cout << "[ reload   ] the changed model was read after "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - changed)
+                             .count()
+                      << " ms\n";
         bool shown = false;
-        for (int i = 0; i < 20 && !shown; ++i) {
+        for (int i = 0; i < 120 && !shown; ++i) {
             std::this_thread::sleep_for(250ms);
             shown = RedPixels(middle(View(picture + "_after"))) < red / 4;
         }
         EXPECT_TRUE(shown) << "the changed colour did not show (" << red << " red pixels before)";
+    }
+    // The still picture shows the new colour; then ten seconds of idling cost little CPU.
+    void ReloadsAndIdlesQuietly(const std::string& picture) {
+        ASSERT_NO_FATAL_FAILURE(ReloadsTheChangedModel(picture));
         std::this_thread::sleep_for(1s);
         const auto cpu0 = ThreadCpu(pid_);
         std::this_thread::sleep_for(10s);
@@ -446,15 +459,25 @@ TEST_F(FlightJourneys, TheWorldOffersItsStartPlacesWalksAboutAndReloadsItsModel)
     // Simulation > Promenade with 30 degrees a second: the pilot walks around the model.
     KeysTo(main_, "alt+i p Return"); // "p" also marks "Simulationsparameter": first Promenade
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    std::this_thread::sleep_for(500ms);
     const double cx = Now()["camx"], cz = Now()["camz"];
-    std::this_thread::sleep_for(3s);
-    EXPECT_GT(std::hypot(Now()["camx"] - cx, Now()["camz"] - cz), 1.0) << "the camera stood still";
+    EXPECT_TRUE(Wait([&](State s) { return std::hypot(s["camx"] - cx, s["camz"] - cz) > 1.0; }, 60s))
+        << "the camera stood still";
     View("world_promenade");
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
 
     ReloadsAndIdlesQuietly("world_reload");
+    EXPECT_EQ(0, Close()) << Output();
+    pid_ = -1;
+}
+
+TEST_F(FlightJourneys, AModelChangedWhileIdlingBeforeAnyFlightShowsItsNewColour) {
+    // The user's case: start, idle, change the model in the editor; no flight has read it since.
+    WriteIni(std::string(kCalibrated) + "[Szenerie]\r\nPano=\r\n");
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_EQ(0, Now()["flights"]);
+    ReloadsTheChangedModel("idle_reload");
+    EXPECT_EQ(0, Now()["flights"]) << "the reload was seen only after a flight";
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
 }

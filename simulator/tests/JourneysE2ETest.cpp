@@ -181,7 +181,7 @@ class Journeys : public ::testing::Test {
     pid_t Start(const std::vector<std::string>& env = {}) {
         return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
     }
-    std::map<std::string, double> State() { return ReadState(dir_ / "state"); }
+    ProgramState State() { return ReadState(dir_ / "state"); }
     template <class Pred> bool WaitState(Pred pred, std::chrono::milliseconds timeout = 60s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
@@ -457,10 +457,14 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
     const char* titles[] = {"Rundflug bei Windstille", "Schwebeflugübungen", "Vorbildähnliches Fliegen",
                             "Rundflug bei Windstille"};
     for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(titles[k]);
         const std::string shown =
             x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
         ASSERT_FALSE(shown.empty()) << "not played: " << titles[k] << "\n" << Output();
-        EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 3; }, 20s));
+        // Played; fast forward on a loaded machine may have ended the last one before this look, and
+        // the title stays until the next.
+        EXPECT_TRUE(
+            WaitState([&](auto s) { return s["recorder"] == 3 || (k == 3 && s["recorder"] == 0); }, 20s));
         if (k == 0) {
             const std::string demo = x_.WaitWindow("^Demo$", 20s);
             ASSERT_FALSE(demo.empty());

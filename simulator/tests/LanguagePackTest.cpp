@@ -114,6 +114,11 @@ TEST(SimulatorLanguagePack, EveryTextIdTheCodeUsesHasItsTexts) {
         literal += l + "\n";
     EXPECT_EQ(unresolved, "") << "ids the scan cannot name";
     EXPECT_EQ(literal, "") << "messages with a text of their own instead of an id's";
+    std::string widgets;
+    for (const std::string& l : program_test::LiteralWidgetTexts(
+             TALVER_SOURCE_DIR, {"simulator", "flight", "transmitter", "scenery", "engine", "platform/ui"}))
+        widgets += l + "\n";
+    EXPECT_EQ(widgets, "") << "texts given to widgets as written, in one language only";
 }
 
 // A pack whose texts put other conversions in the place of the built-in ones: a "%s" where a number is

@@ -78,14 +78,8 @@ QImage XServer::Grab(const std::string& window) const {
     return image;
 }
 
-std::map<std::string, double> ReadState(const fs::path& file) {
-    std::map<std::string, double> s;
-    std::ifstream in(file);
-    std::string key;
-    double value = 0;
-    while (in >> key >> value)
-        s[key] = value;
-    return s;
+ProgramState ReadState(const fs::path& file) {
+    return ReadProgramState(file);
 }
 
 void WriteSticks(const fs::path& file, bool on, const std::vector<int>& microseconds) {
@@ -175,8 +169,7 @@ int ShippedPanoramaTiles(const fs::path& home) {
 int WaitExitCode(pid_t pid, double seconds) {
     int status = 0;
     if (program_test::WaitExit(pid, status, seconds)) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    program_test::KillGroup(pid);
     return -1;
 }
 

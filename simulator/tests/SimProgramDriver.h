@@ -2,6 +2,8 @@
 // The driving side of the simulator's end-to-end test and benchmark: an X server of their own with
 // xdotool keys and window grabs, the state file the program under test writes, the sticks file of its
 // fake interface box, and the start-up questions a fresh working folder brings.
+#include "simulator/tests/ProgramState.h"
+
 #include <QImage>
 
 #include <chrono>
@@ -39,7 +41,7 @@ class XServer {
 };
 
 // "key value" lines of the state file; empty when it is missing.
-std::map<std::string, double> ReadState(const fs::path& file);
+ProgramState ReadState(const fs::path& file);
 // Replaces the sticks file in one rename, so the box never reads half a line.
 void WriteSticks(const fs::path& file, bool on, const std::vector<int>& microseconds);
 std::string ReadFile(const fs::path& file);

@@ -74,8 +74,10 @@ TEST(WindowPlacement, AppliesToAWindowAndReadsBack) {
     wp.bottom = wp.top + 200;
     ASSERT_TRUE(SetWindowPlacement(&window, wp));
     window.show();
-    ui_test::RunLoop(10);
-    EXPECT_EQ(window.frameGeometry(), QRect(screen.topLeft() + QPoint(30, 40), QSize(300, 200)));
+    const QRect placed(screen.topLeft() + QPoint(30, 40), QSize(300, 200));
+    // The frame settles once the loop has run.
+    ui_test::RunLoopUntil([&] { return window.frameGeometry() == placed; });
+    EXPECT_EQ(window.frameGeometry(), placed);
     WindowPlacement got = GetWindowPlacement(&window);
     EXPECT_EQ(got.ToInts(), wp.ToInts());
 

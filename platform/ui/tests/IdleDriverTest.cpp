@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -14,11 +15,15 @@
 
 using namespace platform;
 using ui_test::RunLoop;
+using ui_test::RunLoopUntil;
 
 TEST(IdleDriver, CountGrowsWhileTrueAndRestartsAfterNewInput) {
     QWidget target;
     std::vector<long> counts;
     bool keyPosted = false, repaintPosted = false;
+    // The loop runs until the last pass (a timer's event would count as new input and start again);
+    // the deadline is for a machine too busy to give the loop its passes.
+    QEventLoop loop;
     IdleDriver idle([&](long count) {
         counts.push_back(count);
         if (count == 5 && !keyPosted) {
@@ -29,14 +34,17 @@ TEST(IdleDriver, CountGrowsWhileTrueAndRestartsAfterNewInput) {
             repaintPosted = true; // painting is no new input
             QCoreApplication::postEvent(&target, new QEvent(QEvent::UpdateRequest));
         }
+        if (count == 12) loop.quit();
         return count < 12;
     });
     idle.Start();
-    RunLoop(60);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    RunLoop(30); // no pass after the last false until something happens
     std::vector<long> want;
     for (long i = 0; i <= 5; ++i) want.push_back(i);
     for (long i = 0; i <= 12; ++i) want.push_back(i);
-    EXPECT_EQ(counts, want); // and no pass after the last false until something happens
+    EXPECT_EQ(counts, want);
 
     idle.Stop();
     counts.clear();
@@ -71,8 +79,7 @@ TEST(IdleDriver, DoesNotRunWhileAModalLoopIsOpen) {
             return true; // keeps asking, like a running simulation
         });
         idle.Start();
-        RunLoop(20);
-        ASSERT_GT(calls, 0) << c.name;
+        ASSERT_TRUE(RunLoopUntil([&] { return calls > 0; })) << c.name;
 
         int callsAtOpen = -1, callsBeforeClose = -1;
         ui_test::WhenModal([&](QWidget* modal) {
@@ -87,8 +94,7 @@ TEST(IdleDriver, DoesNotRunWhileAModalLoopIsOpen) {
         EXPECT_EQ(callsWhileBlocked, 0) << c.name;
 
         const int afterClose = calls;
-        RunLoop(20);
-        EXPECT_GT(calls, afterClose) << c.name << ": idle resumes";
+        EXPECT_TRUE(RunLoopUntil([&] { return calls > afterClose; })) << c.name << ": idle resumes";
     }
 }
 
@@ -103,7 +109,6 @@ TEST(IdleDriver, NeverReentered) {
         return calls < 10;
     });
     idle.Start();
-    RunLoop(100);
-    EXPECT_GE(calls, 5);
+    EXPECT_TRUE(RunLoopUntil([&] { return calls >= 10; }));
     EXPECT_EQ(maxDepth, 1);
 }

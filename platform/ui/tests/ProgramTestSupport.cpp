@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -32,19 +32,37 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     for (std::string& s : envStore)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int out = output.empty() ? -1 : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until the exec. A group of its own, so that a guard ends the
+        // helpers it starts in turn (a bus daemon, a stand-in service) with it; and it ends when the
+        // test does, however the test ends.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(devnull, 0);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
     }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) ::setpgid(pid, pid); // also here: the group stands before either side goes on
     ::close(devnull);
-    return pid;
+    if (out >= 0) ::close(out);
+    return pid > 0 ? pid : -1;
+}
+
+void KillGroup(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
 }
 
 bool WaitExit(pid_t pid, int& status, double seconds) {
@@ -59,9 +77,10 @@ bool WaitExit(pid_t pid, int& status, double seconds) {
 Xvfb::Xvfb(const std::string& screen) {
     int fds[2];
     if (::pipe(fds) != 0) return;
-    // -displayfd: the server picks a free number and writes it once it accepts clients. -noreset: the
+    // -displayfd: the server picks a free number (however many other servers run) and writes it once
+    // it accepts clients; a loaded machine may take a while to start it. -noreset: the
     // server does not reset when its last client goes, when a program started next could not connect.
-    // The pipe's write end is inherited: posix_spawn keeps descriptors without close-on-exec.
+    // The pipe's write end is inherited: Spawn keeps descriptors without close-on-exec.
     pid_ = Spawn(
         {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
          "-noreset"},
@@ -69,7 +88,7 @@ Xvfb::Xvfb(const std::string& screen) {
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + std::chrono::seconds(90);
     while (Clock::now() < end && ::poll(&p, 1, 200) >= 0) {
         char c;
         if (!(p.revents & (POLLIN | POLLHUP))) continue;
@@ -84,10 +103,7 @@ Xvfb::~Xvfb() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int status = 0;
-        if (!WaitExit(pid_, status, 10)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
+        if (!WaitExit(pid_, status, 10)) KillGroup(pid_);
     }
 }
 
@@ -160,10 +176,9 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
 
 ProcessGuard::~ProcessGuard() {
     int status;
-    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
+    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) KillGroup(pid);
+    // What it started may outlive it (a bus daemon after its session's end).
+    if (pid > 0) ::kill(-pid, SIGKILL);
 }
 
 void RequestClose(Display* d, Window w) {
@@ -196,10 +211,7 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder, const std::vector<st
 }
 
 ProgramRun::~ProgramRun() {
-    if (pid_ > 0 && !ended_) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status_, 0);
-    }
+    if (pid_ > 0 && !ended_) KillGroup(pid_);
     if (display_) XCloseDisplay(display_);
 }
 

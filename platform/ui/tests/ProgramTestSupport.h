@@ -20,10 +20,13 @@ using Clock = std::chrono::steady_clock;
 
 // Starts `args` (argv[0] an absolute path) with the environment plus `extraEnv` ("KEY=value" replaces KEY),
 // standard input from /dev/null, standard output and error into `output` when it is given; -1 on failure.
+// The program leads a process group of its own and is killed when the test process ends.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
             const std::string& output = {});
 // Waits for a child; false when it is still running after `seconds`.
 bool WaitExit(pid_t pid, int& status, double seconds);
+// Kills the child `pid` and everything in its process group, and reaps the child.
+void KillGroup(pid_t pid);
 
 // An Xvfb on a display number it chooses itself; stopped with the object.
 class Xvfb {
@@ -52,7 +55,7 @@ void SavePicture(const QImage& picture, const std::string& name);
 // Windows come and go while a test looks: their errors are no reason to end.
 int IgnoreXErrors(Display*, XErrorEvent*);
 
-// Ends the program if a failed check left it running.
+// Ends the program, and what it started, if a failed check left it running.
 struct ProcessGuard {
     pid_t pid;
     ~ProcessGuard();

@@ -35,7 +35,7 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds) {
     SingleInstance second(program);
     EXPECT_FALSE(second.Claim());
     EXPECT_FALSE(second.Listening());
-    for (int i = 0; i < 50 && raised == 0; ++i) ui_test::RunLoop(10);
+    EXPECT_TRUE(ui_test::RunLoopUntil([&] { return raised != 0; }));
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(window.isMinimized());
 

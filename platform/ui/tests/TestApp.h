@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the ui tests: the QApplication (offscreen) lives for the whole run; helpers to spin the
 // event loop the way the program's loop does and a temporary folder.
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -16,6 +17,18 @@ inline void RunLoop(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `done` holds, looking after each pass; false when `timeoutMs` went by
+// first. The deadline is generous: a loaded machine may give the loop few passes.
+inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        RunLoop(5);
+    }
+    return true;
 }
 
 // Runs `action` once the next modal loop (dialog, message box, menu) has started.

@@ -83,6 +83,27 @@ std::vector<Source> ReadSources(const std::string& root, const std::vector<std::
     return sources;
 }
 
+// The text from `start` up to the bracket that closes the one opened just before it (or up to the
+// first comma at its depth when `firstOnly`), string literals passed over.
+std::string Argument(const std::string& s, std::size_t start, bool firstOnly) {
+    int depth = 1;
+    std::size_t i = start;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < s.size() && s[i] != c; ++i)
+                if (s[i] == '\\') ++i;
+        } else if (c == '(' || c == '{' || c == '[') {
+            ++depth;
+        } else if (c == ')' || c == '}' || c == ']') {
+            if (--depth == 0) break;
+        } else if (c == ',' && depth == 1 && firstOnly) {
+            break;
+        }
+    }
+    return s.substr(start, i - start);
+}
+
 int LineOf(const std::string& text, std::size_t at) {
     int line = 1;
     for (std::size_t i = 0; i < at && i < text.size(); ++i)
@@ -118,42 +139,121 @@ TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::str
     std::string alternatives;
     for (const std::string& c : calls)
         alternatives += (alternatives.empty() ? "" : "|") + c;
-    const std::regex call("\\b(" + alternatives + R"x()\s*\(\s*([A-Za-z_][\w:]*|\d{1,5})\s*[,)])x");
+    const std::regex call("\\b(" + alternatives + R"x()\s*\()x");
+    const std::regex token(R"(\s*([A-Za-z_][\w:]*|\d{1,5})\s*)");
+    const std::regex conditional(R"([^?]+\?\s*([A-Za-z_][\w:]*|\d{1,5})\s*:\s*([A-Za-z_][\w:]*|\d{1,5})\s*)");
     std::string messages;
     for (const std::string& c : messageCalls)
         messages += (messages.empty() ? "" : "|") + c;
     const std::regex literal("\\b(" + messages + R"x()\s*\(\s*[^,()"]+,\s*")x");
     for (const Source& s : sources) {
         for (std::sregex_iterator m(s.text.begin(), s.text.end(), call), end; m != end; ++m) {
-            const std::string arg = (*m)[2];
             const std::string where = s.path + ":" + std::to_string(LineOf(s.text, m->position()));
-            if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
-                const int id = std::stoi(arg);
-                if (id > 0) scan.ids.push_back({id, where, (*m)[1]});
-                continue;
+            const std::string function = (*m)[1];
+            auto resolve = [&](const std::string& arg) {
+                if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
+                    const int id = std::stoi(arg);
+                    if (id > 0) scan.ids.push_back({id, where, function});
+                    return;
+                }
+                const std::size_t colons = arg.rfind("::");
+                const std::string name = colons == std::string::npos ? arg : arg.substr(colons + 2);
+                // A plain lower-case name is a variable, not an id the sources name.
+                const bool constant =
+                    colons != std::string::npos || std::isupper(static_cast<unsigned char>(name[0]));
+                if (!constant) return;
+                // "Scope::Name" by its last scope first, then the name alone.
+                auto it = named.end();
+                if (colons != std::string::npos) {
+                    const std::size_t before = colons == 0 ? std::string::npos : arg.rfind("::", colons - 1);
+                    it = named.find(before == std::string::npos ? arg : arg.substr(before + 2));
+                }
+                if (it == named.end() || it->second.size() != 1) it = named.find(name);
+                if (it != named.end() && it->second.size() == 1)
+                    scan.ids.push_back({*it->second.begin(), where, function});
+                else
+                    scan.unresolved.push_back(where + " " + function + "(" + arg + ")");
+            };
+            // The first argument: one id, or one of two by a condition; anything else is computed.
+            const std::string first = Argument(s.text, m->position() + m->length(), true);
+            std::smatch parts;
+            if (std::regex_match(first, parts, token)) {
+                resolve(parts[1]);
+            } else if (std::regex_match(first, parts, conditional)) {
+                resolve(parts[1]);
+                resolve(parts[2]);
             }
-            const std::size_t colons = arg.rfind("::");
-            const std::string name = colons == std::string::npos ? arg : arg.substr(colons + 2);
-            // A plain lower-case name is a variable, not an id the sources name.
-            const bool constant =
-                colons != std::string::npos || std::isupper(static_cast<unsigned char>(name[0]));
-            if (!constant) continue;
-            // "Scope::Name" by its last scope first, then the name alone.
-            auto it = named.end();
-            if (colons != std::string::npos) {
-                const std::size_t before = colons == 0 ? std::string::npos : arg.rfind("::", colons - 1);
-                it = named.find(before == std::string::npos ? arg : arg.substr(before + 2));
-            }
-            if (it == named.end() || it->second.size() != 1) it = named.find(name);
-            if (it != named.end() && it->second.size() == 1)
-                scan.ids.push_back({*it->second.begin(), where, (*m)[1]});
-            else
-                scan.unresolved.push_back(where + " " + (*m)[1].str() + "(" + arg + ")");
         }
         for (std::sregex_iterator m(s.text.begin(), s.text.end(), literal), end; m != end; ++m)
             scan.literalMessages.push_back(s.path + ":" + std::to_string(LineOf(s.text, m->position())));
     }
     return scan;
+}
+
+namespace {
+// `arg` with the calls in it reduced to their names, except QString's conversions and tr, whose
+// arguments stay: the literals left are given as they are.
+std::string UntranslatedPart(const std::string& arg) {
+    static const std::set<std::string> kPlain = {"QString",    "QStringLiteral", "fromUtf8", "fromStdString",
+                                                 "fromLatin1", "fromLocal8Bit",  "tr",       "QLatin1String",
+                                                 "string",     "QStringList",    "arg"};
+    std::string out;
+    for (std::size_t i = 0; i < arg.size();) {
+        if (arg[i] == '"') {
+            std::size_t j = i + 1;
+            for (; j < arg.size() && arg[j] != '"'; ++j)
+                if (arg[j] == '\\') ++j;
+            out += arg.substr(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        const bool wordStart = std::isalpha(static_cast<unsigned char>(arg[i])) || arg[i] == '_';
+        const bool inWord =
+            i > 0 && (std::isalnum(static_cast<unsigned char>(arg[i - 1])) || arg[i - 1] == '_');
+        if (wordStart && !inWord) {
+            std::size_t j = i;
+            while (j < arg.size() && (std::isalnum(static_cast<unsigned char>(arg[j])) || arg[j] == '_'))
+                ++j;
+            std::size_t k = j;
+            while (k < arg.size() && std::isspace(static_cast<unsigned char>(arg[k])))
+                ++k;
+            const std::string name = arg.substr(i, j - i);
+            if (k < arg.size() && arg[k] == '(') {
+                const std::string inner = Argument(arg, k + 1, false);
+                out += name + (kPlain.count(name) ? "(" + UntranslatedPart(inner) + ")" : "()");
+                i = k + 1 + inner.size() + 1;
+                continue;
+            }
+            out += name;
+            i = j;
+            continue;
+        }
+        out += arg[i++];
+    }
+    return out;
+}
+} // namespace
+
+std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot,
+                                            const std::vector<std::string>& folders) {
+    const std::regex widget(
+        R"(\b(?:QLabel|QPushButton|QGroupBox|QCheckBox|QRadioButton|QToolButton|QAction|QMenu|QTableWidgetItem|QListWidgetItem|QTreeWidgetItem)\s*[({])");
+    const std::regex setter(
+        R"((?:\.|->)\s*(?:setText|setWindowTitle|setTitle|setToolTip|setStatusTip|setWhatsThis|setPlaceholderText|setHeaderLabel|setHeaderLabels|setHorizontalHeaderLabels|setVerticalHeaderLabels|setTabText|addTab|insertTab|addItem|addItems|insertItem|setItemText|addAction|addMenu|setLabelText)\s*\()");
+    const std::regex literal(R"x("((?:[^"\\]|\\.)*)")x");
+    const std::regex word(R"([A-Za-z]{2,})");
+    std::vector<std::string> found;
+    for (const Source& s : ReadSources(sourceRoot, folders))
+        for (const std::regex* rx : {&widget, &setter})
+            for (std::sregex_iterator m(s.text.begin(), s.text.end(), *rx), end; m != end; ++m) {
+                const std::string given =
+                    UntranslatedPart(Argument(s.text, m->position() + m->length(), false));
+                for (std::sregex_iterator l(given.begin(), given.end(), literal); l != end; ++l)
+                    if (std::regex_search((*l)[1].first, (*l)[1].second, word))
+                        found.push_back(s.path + ":" + std::to_string(LineOf(s.text, m->position())) + " " +
+                                        (*l)[0].str());
+            }
+    return found;
 }
 
 std::vector<std::string> DuplicateKeys(const std::string& packText) {

@@ -23,9 +23,16 @@ struct TextIdScan {
 };
 
 // Scans the .cpp and .h files under `folders` (relative to `sourceRoot`, test folders left out) for
-// calls `name(<id>, ...)` and `name(<id>)` of each function in `calls`.
+// calls `name(<id>, ...)` and `name(<id>)` of each function in `calls`; a conditional id
+// (`name(c ? <id> : <id>)`) gives both.
 TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::string>& folders,
                        const std::vector<std::string>& calls, const std::vector<std::string>& messageCalls);
+
+// Texts written into the sources and given to a widget as they are: a label's, button's, group box's,
+// check box's, action's or menu's text, a window title, a list's header, a tooltip. "file:line text"
+// for each literal with a word in it; a literal inside a call of a text function (any call but
+// QString's conversions and tr) counts as translated. Test folders are left out.
+std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot, const std::vector<std::string>& folders);
 
 // The keys a language pack gives twice in one section ("[Strings] 61238"): the first one counts, so
 // a second one (often left by a merge) hides a text. Empty when there is none.

@@ -27,7 +27,7 @@ using namespace sim_test;
 
 namespace {
 
-using State = std::map<std::string, double>;
+using State = ProgramState;
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 // The aeroplane's throttle (channel 4) closed: it stands on the runway.
@@ -281,8 +281,8 @@ TEST_F(Pilot, TheFlightHeaderEditorsHelpOpensTheHelpIndex) {
     // Alt and a right double click on the first flight of a list open its header.
     ASSERT_TRUE(Wait([](State s) { return s["flightitemx"] > 0; }, 30s));
     const State s = Now();
-    x_.Xdo("mousemove " + std::to_string(static_cast<int>(s.at("flightitemx"))) + " " +
-           std::to_string(static_cast<int>(s.at("flightitemy"))));
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(s["flightitemx"])) + " " +
+           std::to_string(static_cast<int>(s["flightitemy"])));
     x_.Xdo("keydown alt click --repeat 2 --delay 100 3 keyup alt");
     ASSERT_FALSE(Front("^TALVER$").empty()) << "the header editor did not open";
     Keys("alt+h");

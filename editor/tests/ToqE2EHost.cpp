@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -25,6 +26,8 @@
 #include "editor/PhotoState.h"
 #include "editor/TextureWnd.h"
 #include "editor/ToqMain.h"
+#include "editor/View3D.h"
+#include "editor/View3DWindow.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
@@ -84,6 +87,18 @@ void WriteState(const std::string& file) {
     }
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        // The 3D view's visible window and its scroll bars (screen rectangle, value, page, maximum,
+        // enabled).
+        if (const CView3D* v = theApp->m_pView3D.get())
+            out << "view3d " << v->hLow << " " << v->hHigh << " " << v->vLow << " " << v->vHigh << "\n";
+        if (View3DWindow* w = theApp->m_pView3DWindow; w && w->isVisible())
+            for (const bool vertical : {false, true}) {
+                const QScrollBar* bar = w->ScrollBar(vertical);
+                const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+                out << (vertical ? "vscroll " : "hscroll ") << at.x() << " " << at.y() << " " << bar->width()
+                    << " " << bar->height() << " " << bar->value() << " " << bar->pageStep() << " "
+                    << bar->maximum() << " " << (bar->isEnabled() ? 1 : 0) << "\n";
+            }
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
     }
     // Where a user clicks, in screen coordinates: an open menu's items, the sheet's tabs, the

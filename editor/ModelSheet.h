@@ -36,6 +36,7 @@ class CModData : public QWidget {
 
   private:
     void ShowSummary();
+    void FitToContent();
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;

@@ -3,6 +3,7 @@
 // in $TALVER_E2E_TEXTS, and the command ids a test writes into the file $TALVER_E2E_COMMANDS (one a
 // line; the file is taken away when read) run as a menu item runs them. Everything else is toq.
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -123,6 +124,30 @@ void WriteState(const std::string& file) {
             centre(tabs, tabs->tabRect(t));
             out << " " << tabs->tabText(t).remove('&').toStdString() << "\n";
         }
+    }
+    // The sheet as it shows: its size, whether every tab lies within the tab bar, and the column
+    // headings of the shown page that are cut (narrower than their text or past the table's edge).
+    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised()) {
+        const QTabWidget* tabs = theApp->m_pModData->Tabs();
+        const QTabBar* bar = tabs->tabBar();
+        bool inside = true;
+        for (int t = 0; t < bar->count(); ++t)
+            inside = inside && bar->rect().contains(bar->tabRect(t));
+        int cut = 0;
+        if (const QWidget* page = tabs->currentWidget())
+            for (const QTableWidget* table : page->findChildren<QTableWidget*>()) {
+                if (!table->isVisible()) continue;
+                const QHeaderView* header = table->horizontalHeader();
+                for (int c = 0; c < header->count(); ++c) {
+                    if (header->isSectionHidden(c)) continue;
+                    const QTableWidgetItem* head = table->horizontalHeaderItem(c);
+                    const int text = head ? header->fontMetrics().horizontalAdvance(head->text()) : 0;
+                    cut += header->sectionSize(c) < text + 8 ||
+                           header->sectionViewportPosition(c) + header->sectionSize(c) > header->width() + 1;
+                }
+            }
+        out << "sheet " << theApp->m_pModData->width() << " " << theApp->m_pModData->height() << " "
+            << (inside ? 1 : 0) << " " << cut << " " << tabs->currentIndex() << "\n";
     }
     if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour));
         colours && colours->isVisible()) {

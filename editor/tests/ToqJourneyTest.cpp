@@ -881,6 +881,69 @@ TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
     })) << "the lower arrow moved the view from " << v0[2] << " to " << window(s)[2];
 }
 
+// The model-data sheet shows all nine tabs and every column heading whole, in German and, after
+// the language menu's switch, in English.
+TEST_F(ToqJourney, ModelDataSheetShowsEveryTabAndColumnInBothLanguages) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet());
+    Desktop& desk = *desk_;
+    State& s = s_;
+    struct Sheet {
+        int width = 0, height = 0, inside = 0, cut = -1, page = -1;
+    };
+    auto sheet = [](const State& st) {
+        Sheet out;
+        auto it = st.values.find("sheet");
+        if (it != st.values.end())
+            std::istringstream(it->second) >> out.width >> out.height >> out.inside >> out.cut >> out.page;
+        return out;
+    };
+    auto everyPage = [&](const std::string& language, const std::string& firstTab) {
+        SCOPED_TRACE(language);
+        // The whole sheet on the screen, wherever it would stand beside the main window.
+        const Window placed = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 60);
+        ASSERT_NE(placed, 0u) << "no sheet";
+        desk.Xdo("windowmove --sync " + std::to_string(placed) + " 200 40");
+        Sleep(500);
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            QPoint at;
+            return st.lists.count("tab") == 9 && st.Find("tab", firstTab, at);
+        })) << "the sheet shows " << s.lists.count("tab") << " tabs";
+        std::vector<std::string> names;
+        auto [b, e] = s.lists.equal_range("tab");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int x, y;
+            std::string name;
+            words >> x >> y;
+            std::getline(words, name);
+            names.push_back(name.substr(1));
+        }
+        for (std::size_t t = 0; t < names.size(); ++t) {
+            SCOPED_TRACE(names[t]);
+            QPoint at;
+            ASSERT_TRUE(s.Find("tab", names[t], at));
+            desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+            const bool shown = WaitState(state, s, [&](const State& st) {
+                return sheet(st).page == static_cast<int>(t) && sheet(st).cut == 0 && sheet(st).inside == 1;
+            }, 10);
+            if (!shown) {
+                const Window w = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 1);
+                if (w) SavePicture(Grab(desk.Dpy(), w), "toq-journey-sheet-" + language + ".png");
+            }
+            EXPECT_TRUE(shown) << "page " << sheet(s).page << ": tabs inside " << sheet(s).inside << ", "
+                               << sheet(s).cut << " headings cut, sheet " << sheet(s).width << "x"
+                               << sheet(s).height;
+        }
+        const Window w = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 10);
+        if (w) SavePicture(Grab(desk.Dpy(), w), "toq-journey-sheet-" + language + "-last.png");
+    };
+    everyPage("German", "Farbe");
+    // "Sprache" stands just before "?": "?" opened by its letter, one to the left, the second item.
+    desk.Key(w_, "alt+question Left Down Return");
+    everyPage("English", "Colour");
+}
+
 TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
     XSetErrorHandler(&IgnoreXErrors);

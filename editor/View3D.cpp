@@ -172,7 +172,8 @@ void CView3D::RecreateDevice(int width, int height) {
         width = width_;
         height = height_;
     }
-    if (CreateDeviceAndViewport(width, height) != 0) return;
+    lost_ = CreateDeviceAndViewport(width, height) != 0;
+    if (lost_) return;
     modelSnapshot.pointCount = -1;
     RefreshModel3D();
 }

@@ -188,9 +188,11 @@ void View3DWindow::resizeEvent(QResizeEvent* event) {
     const int bw = vbar_->sizeHint().width(), bh = hbar_->sizeHint().height();
     hbar_->setGeometry(0, height() - bh, std::max(width() - bw, 0), bh);
     vbar_->setGeometry(width() - bw, 0, bw, std::max(height() - bh, 0));
-    if (!view_->HasDevice()) return;
+    // Before start-up made the device there is nothing to size; after a failed re-creation each
+    // resize tries again.
+    if (!view_->HasDevice() && !view_->DeviceLost()) return;
     const int w = std::max(ClientWidth(), 50), h = std::max(ClientHeight(), 50);
-    if (w != view_->ClientWidth() || h != view_->ClientHeight()) {
+    if (!view_->HasDevice() || w != view_->ClientWidth() || h != view_->ClientHeight()) {
         view_->RecreateDevice(w, h);
         view_->RenderScene();
     }

@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "editor/EditorApp.h"
 #include "editor/PageCommands.h"
+#include "editor/View3DWindow.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ViewRecord.h"
@@ -277,4 +282,45 @@ TEST_F(View3DRenderTest, RoundedNeighboursOfTheSelectedFaceAreOutlined) {
     EXPECT_EQ(outlined(), 2 * one) << "the neighbour rounded now is not outlined like the first";
     viewFlags = 0;
     EXPECT_EQ(outlined(), 0) << "outlines without the face edges shown";
+}
+
+// A resize the device cannot take (a back buffer beyond what the graphics can make) leaves the
+// view blank; the next resize makes the device again and the model is drawn.
+TEST_F(View3DRenderTest, AFailedResizeIsMadeGoodByTheNext) {
+    static int argc = 1;
+    static char name[] = "editor_view_gl_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> qt;
+    if (!QApplication::instance()) qt = std::make_unique<QApplication>(argc, argv);
+    viewFlags = 0;
+    const int red = AddColour(255, 0, 0);
+    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
+        d = AddPoint(0, -0.6f, 0.9f);
+    AddFace({a, d, c, b}, red);
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Build();
+    {
+        CEditorApp app;
+        View3DWindow window(view.get(), app);
+        auto resize = [&](int w, int h) {
+            const QSize old = window.size();
+            window.resize(w, h);
+            QResizeEvent event(window.size(), old);
+            QApplication::sendEvent(&window, &event);
+        };
+        resize(60000, 60000);
+        EXPECT_FALSE(view->HasDevice()) << "the graphics made a back buffer of 60000 x 60000";
+        EXPECT_TRUE(view->DeviceLost());
+        view->RenderScene(); // draws nothing, and does not fail
+        resize(360, 280);
+        ASSERT_TRUE(view->HasDevice()) << "the next resize did not make the device again";
+        EXPECT_FALSE(view->DeviceLost());
+        EXPECT_EQ(view->ClientWidth(), window.ClientWidth());
+        EXPECT_EQ(view->ClientHeight(), window.ClientHeight());
+        view->RenderScene();
+        auto onRed = At({0, 0.1f, 0.8f});
+        EXPECT_GT(onRed[0], 100) << "the model was not drawn after the device came back";
+        EXPECT_LT(onRed[1], 40);
+        view->onPicture = nullptr;
+    }
 }

@@ -219,7 +219,7 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     // 12 to 14. graphics, scene, device and viewport
     m_pView3D->CreateScene();
     const int created =
-        m_pView3D->CreateDeviceAndViewport(m_pView3DWindow->ClientWidth(), m_pView3DWindow->ClientHeight());
+        m_pView3D->CreateDeviceAndViewport(m_pView3DWindow->width(), m_pView3DWindow->height());
     if (created == 2) {
         Message(IDS_NO_DRIVER, LoadString(IDS_NO_DRIVER), ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
         return false;

@@ -322,6 +322,10 @@ void CModR::ComputeRudderAxis(ModelRecord& m, int record) {
     ::ComputeRudderAxis(m, record);
 }
 
+void CModR::ResetAnimations(ModelRecord& m) {
+    DeflectControlSurfaces(m, RudderTestValues{}, 1.0f);
+}
+
 void CModR::ApplyRudderTest(ModelRecord& m) {
     DeflectControlSurfaces(m, test_, 1.0f);
 }

@@ -46,6 +46,7 @@ class CModR : public CModPage, public PageCommandTarget {
     void CheckRudder(ModelRecord& m, int record) override;
     void ComputeRudderAxis(ModelRecord& m, int record) override;
     void ApplyRudderTest(ModelRecord& m) override;
+    void ResetAnimations(ModelRecord& m) override;
     // The 3D view's clicks.
     bool Defining() override { return definition_.Active(); }
     void EndDefinition() override { EndAxisDefinition(); }

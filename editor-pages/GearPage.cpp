@@ -248,11 +248,11 @@ void CModG::ShowValues(int row) {
     m_bUpdating = updating;
 }
 
-void CModG::ApplyGearRetraction(ModelRecord& m) {
+void CModG::OrientGearLegs(ModelRecord& m, float position) {
     const ModelMeshSet& ms = m.meshSet;
     for (int s = 0; s < MODEL_GEARS; ++s) {
         Vector3 forward, up;
-        if (!IsGearLegUsed(m, s) || !GearLegOrientation(m, s, m.gearPosition, &forward, &up)) continue;
+        if (!IsGearLegUsed(m, s) || !GearLegOrientation(m, s, position, &forward, &up)) continue;
         const int pivot = m.gears[s].point;
         if (pivot < 0 || pivot >= m.pointCount) continue;
         const int frameSlot = m.points[pivot].frameSlot;

@@ -30,7 +30,9 @@ class CModG : public CModPage {
     void OnSetActive() override;
     void OnKillActive() override;
     // Turns the legs' frames for the model's gear position.
-    void ApplyGearRetraction(ModelRecord& m) override;
+    void ApplyGearRetraction(ModelRecord& m) override { OrientGearLegs(m, m.gearPosition); }
+    // Extended, whatever the model's gear position.
+    void ResetAnimations(ModelRecord& m) override { OrientGearLegs(m, 0.0f); }
     // The retract test: runs to its target on a timer; Finish ends it at once.
     void StartTest();
     void FinishTest();
@@ -48,6 +50,7 @@ class CModG : public CModPage {
     void ShowValues(int row) override;
 
   private:
+    void OrientGearLegs(ModelRecord& m, float position);
     void FillRow(int row);
     void ShowAngles(int slot);
     void Render();

@@ -85,6 +85,10 @@ class SheetHooks : public PageHooks {
     void ApplyRudderTest(ModelRecord& m) override {
         if (CModPage* p = ModelPageOf(ModelPage::Rudder)) p->ApplyRudderTest(m);
     }
+    void ResetAnimations(ModelRecord& m) override {
+        if (CModPage* p = ModelPageOf(ModelPage::Gear)) p->ResetAnimations(m);
+        if (CModPage* p = ModelPageOf(ModelPage::Rudder)) p->ResetAnimations(m);
+    }
     void PointsMoved(const std::vector<int>& points) override {
         if (CModPage* p = ModelPageOf(ModelPage::Point)) p->PointsMoved(points);
     }

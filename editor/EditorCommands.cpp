@@ -379,6 +379,9 @@ std::vector<int> MovePointInScene(CEditorApp& app, int point, const Vector3& del
     if (point < 0 || point >= model.pointCount) return {};
     const ModelPoint& p = model.points[point];
     if (partner == -2) partner = FindMirrorPoint(model, Vector3{p.x, p.y, p.z});
+    // Running previews first go back to rest: the moved frames take their places from there.
+    Pages().ResetAnimations(model);
+    OrientRotorFrames(model);
     const std::vector<int> moved = MovePoint(model, delta, point, partner, app.m_bMirrorMove != 0);
     for (int q : moved) {
         // The scene follows the point itself; the snapshot takes it so no rebuild is due for it.

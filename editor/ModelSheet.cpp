@@ -4,11 +4,16 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,11 +55,41 @@ CModData::CModData(QWidget* mainFrame)
     for (const ModelPageFactory& make : ModelPageFactories())
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
-    resize(320, tabs_->count() > 0 ? 480 : 80);
+    FitToContent();
     // Beside the main frame's right edge, moved onto the screen where it would reach past it.
     if (mainFrame)
         move(OnScreen(QRect(mainFrame->geometry().topRight() + QPoint(-340, 60), size()), {}).topLeft());
     show();
+}
+
+// The sheet takes the size its content needs in the current language: every tab in the bar, no
+// scroll buttons, and each table as wide as its columns with room for its scroll bar.
+void CModData::FitToContent() {
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->tabBar()->setExpanding(false);
+    for (int t = 0; t < tabs_->count(); ++t)
+        for (QTableWidget* table : tabs_->widget(t)->findChildren<QTableWidget*>()) {
+            if (!table->isVisibleTo(tabs_->widget(t))) continue;
+            const QHeaderView* header = table->horizontalHeader();
+            int columns = 0;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c)) {
+                    const QTableWidgetItem* head = table->horizontalHeaderItem(c);
+                    const int heading = head ? header->fontMetrics().horizontalAdvance(head->text()) + 28 : 0;
+                    columns += std::max(header->sectionSize(c), heading);
+                }
+            const int bar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+            table->setMinimumWidth(columns + 2 * table->frameWidth() +
+                                   (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0) +
+                                   bar + 2);
+        }
+    if (tabs_->count() == 0) {
+        resize(320, 80);
+        return;
+    }
+    const QSize need = minimumSizeHint();
+    resize(std::max(320, need.width()), std::max(480, need.height()));
 }
 
 void CModData::AddPage(QWidget* page, const QString& title, std::function<void()> update) {

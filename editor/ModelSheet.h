@@ -45,6 +45,7 @@ class CModData : public QWidget {
     void ShowSummary();
     // The client rectangle `r` moved so that it lies on the screen with its frame `border`.
     QRect OnScreen(QRect r, QMargins border) const;
+    void FitToContent();
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;

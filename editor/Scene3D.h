@@ -87,6 +87,9 @@ class PageHooks {
     virtual void ApplyObjectTransform(ModelRecord& /*m*/, int /*object*/) {}
     virtual void ApplyGearRetraction(ModelRecord& /*m*/) {}
     virtual void ApplyRudderTest(ModelRecord& /*m*/) {}
+    // Before a point moves in the scene: the gear frames extended and the control surfaces at rest,
+    // so that the frames hanging on the point follow it from their built place.
+    virtual void ResetAnimations(ModelRecord& /*m*/) {}
     // Points moved without a rebuild (a drag, a nudge, a key or the wheel): the point page rewrites
     // their rows and, with face edges shown, rebuilds once the moves pause.
     virtual void PointsMoved(const std::vector<int>& /*points*/) {}

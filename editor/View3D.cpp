@@ -6,6 +6,7 @@
 
 #include "editor/PageCommands.h"
 #include "editor/Scene3D.h"
+#include "modeldata/EdgeRounding.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ObjectOps.h"
 #include "modeldata/ViewRecord.h"
@@ -171,7 +172,8 @@ void CView3D::RecreateDevice(int width, int height) {
         width = width_;
         height = height_;
     }
-    if (CreateDeviceAndViewport(width, height) != 0) return;
+    lost_ = CreateDeviceAndViewport(width, height) != 0;
+    if (lost_) return;
     modelSnapshot.pointCount = -1;
     RefreshModel3D();
 }
@@ -369,7 +371,16 @@ void CView3D::BuildOverlays() {
             if (a != b) BuildCylinderBetween(PointPos(model, a), PointPos(model, b), radius, 4, mesh, model);
         }
     };
+    // The twelve edges of a box from its eight corners: two opposite faces and their joins.
+    auto cornerBox = [&](const Vector3 (&box)[8]) {
+        for (int k = 0; k < 4; ++k) {
+            BuildCylinderBetween(box[k], box[(k + 1) % 4], 0.001f, 3, mesh, model);
+            BuildCylinderBetween(box[4 + k], box[4 + (k + 1) % 4], 0.001f, 3, mesh, model);
+            BuildCylinderBetween(box[k], box[4 + k], 0.0015f, 3, mesh, model);
+        }
+    };
     const int row = page == ModelPage::None ? -1 : Pages().SelectedRow(page);
+    int outlinedFrom = -1; // the first group of the rounded neighbours' outlines
     if (page == ModelPage::Face && row >= 0 && row < model.groupCount &&
         IsFaceType(model.groups[row].GroupType)) {
         const ModelGroup& g = model.groups[row];
@@ -379,6 +390,17 @@ void CView3D::BuildOverlays() {
             outline(g, 0.0014f, !Pages().DefiningFace());
         else if (c0 != c1)
             BuildCylinderBetween(PointPos(model, c0), PointPos(model, c1), 0.0014f, 4, mesh, model);
+        // With the face edges shown: the thin faces that share a corner with the selected one and
+        // meet it in a rounded edge, so that an Alt-click shows what it rounded.
+        if ((ViewFlags() & VF_FACE_EDGES) && g.GroupType == GROUP_FACE) {
+            outlinedFrom = mesh->GroupCount();
+            for (int h = 0; h < model.groupCount; ++h) {
+                const ModelGroup& other = model.groups[h];
+                if (h != row && other.GroupType == GROUP_FACE && GroupsShareCorner(model, row, h) &&
+                    GetEdgeRounding(model, row, h) == 1)
+                    outline(other, 0.0012f, true);
+            }
+        }
     } else if (page == ModelPage::Cylinder && row >= 0 && row < model.groupCount) {
         ModelGroup copy = model.groups[row];
         if (copy.GroupType == GROUP_CYLINDER) {
@@ -397,11 +419,7 @@ void CView3D::BuildOverlays() {
         const Vector3 box[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
                                 {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
                                 {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-        for (int k = 0; k < 4; ++k) {
-            BuildCylinderBetween(box[k], box[(k + 1) % 4], 0.001f, 3, mesh, model);
-            BuildCylinderBetween(box[4 + k], box[4 + (k + 1) % 4], 0.001f, 3, mesh, model);
-            BuildCylinderBetween(box[k], box[4 + k], 0.0015f, 3, mesh, model);
-        }
+        cornerBox(box);
     } else if (page == ModelPage::Rotor && row >= 0 && row < MODEL_ROTORS && model.rotors[row].inUse) {
         const ModelRotor& r = model.rotors[row];
         const Vector3 c = PointPos(model, r.centre);
@@ -413,13 +431,31 @@ void CView3D::BuildOverlays() {
                        c.z + (r.axes[0].z * std::sin(a) + r.axes[1].z * std::cos(a)) * r.radius};
         for (int k = 0; k < n; ++k)
             BuildCylinderBetween(ring[k], ring[(k + 1) % n], 0.001f, 3, mesh, model);
+    } else if (page == ModelPage::Object && row >= 0 && row < model.objectCount) {
+        // The object's box in its own axes about its reference point, 1 mm clear of its points.
+        Vector3 lo, hi;
+        const ModelObject& o = model.objects[row];
+        if (ObjectBoundingBox(model, row, lo, hi) && o.reference >= 0 && o.reference < model.pointCount) {
+            const ObjectAxes a = ComputeObjectAxes(model, row);
+            const Vector3 ref = PointPos(model, o.reference);
+            auto at = [&](float x, float y, float z) {
+                return Vector3{ref.x + a.a1.x * x + a.a2.x * y + a.a3.x * z,
+                               ref.y + a.a1.y * x + a.a2.y * y + a.a3.y * z,
+                               ref.z + a.a1.z * x + a.a2.z * y + a.a3.z * z};
+            };
+            const float x0 = lo.x - 0.001f, y0 = lo.y - 0.001f, z0 = lo.z - 0.001f;
+            const float x1 = hi.x + 0.001f, y1 = hi.y + 0.001f, z1 = hi.z + 0.001f;
+            const Vector3 box[8] = {at(x0, y0, z0), at(x1, y0, z0), at(x1, y1, z0), at(x0, y1, z0),
+                                    at(x0, y0, z1), at(x1, y0, z1), at(x1, y1, z1), at(x0, y1, z1)};
+            cornerBox(box);
+        }
     }
     theScene.overlay = false;
     theScene.vertices.resize(mark);
     const Color white = (ViewFlags() & VF_ALT_COLOURS) ? 0xFFCCFF33u : 0xFFFFFFFFu;
     for (int g = 0; g < mesh->GroupCount(); ++g) {
         mesh->SetGroupColor(g, white);
-        mesh->SetGroupTexture(g, overlayTexture_);
+        mesh->SetGroupTexture(g, outlinedFrom >= 0 && g >= outlinedFrom ? outlineTexture_ : overlayTexture_);
     }
     modelFrame_->AddVisual(mesh);
 }

@@ -35,8 +35,11 @@ class CView3D {
     void SetBackground();
     int CreateDeviceAndViewport(int width, int height);
     bool HasDevice() const { return viewport_ != nullptr; }
-    // (-1, -1) keeps the size; rebuilds the model in full.
+    // (-1, -1) keeps the size; rebuilds the model in full. Without a device (its last re-creation
+    // failed) it is made anew.
     void RecreateDevice(int width, int height);
+    // A re-creation failed and left the view without a device; the next resize tries again.
+    bool DeviceLost() const { return lost_; }
 
     // One drawing pass; returns its time in milliseconds.
     double RenderScene();
@@ -121,6 +124,7 @@ class CView3D {
     platform::RefPtr<platform::rm::RmMesh> guidePlane_;
     platform::Image picture_;
     int width_ = 0, height_ = 0;
+    bool lost_ = false;
 };
 
 extern CView3D* theView3D;

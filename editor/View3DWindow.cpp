@@ -1,11 +1,16 @@
 #include "editor/View3DWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include "editor/EditorApp.h"
@@ -62,7 +67,76 @@ View3DWindow::View3DWindow(CView3D* view, CEditorApp& app, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     tip_ = new CToolTip2(this);
     timer_ = startTimer(250);
-    view_->onPicture = [this] { update(); };
+    hbar_ = new QScrollBar(Qt::Horizontal, this);
+    vbar_ = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {hbar_, vbar_}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        const bool vertical = bar == vbar_;
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, vertical](int action) { ScrollAction(vertical, action); });
+    }
+    SyncScrollBars();
+    view_->onPicture = [this] {
+        SyncScrollBars();
+        update();
+    };
+}
+
+int View3DWindow::ClientWidth() const {
+    return std::max(width() - vbar_->sizeHint().width(), 0);
+}
+
+int View3DWindow::ClientHeight() const {
+    return std::max(height() - hbar_->sizeHint().height(), 0);
+}
+
+// The bars show the visible window of the view: page and position in thousandths of the base size
+// over a range of 2000; at the full view they stay, disabled.
+void View3DWindow::SyncScrollBars() {
+    const double scale = view_->baseSize * 1000.0;
+    const int total = static_cast<int>(std::lround(scale));
+    auto sync = [&](QScrollBar* bar, double lo, double hi) {
+        const QSignalBlocker block(bar);
+        const int page = std::clamp(static_cast<int>(std::lround((hi - lo) * scale)), 1, total);
+        bar->setRange(0, total - page);
+        bar->setPageStep(page);
+        bar->setSingleStep(std::max(static_cast<int>(std::lround(0.02 * scale)), 1));
+        bar->setValue(static_cast<int>(std::lround(lo * scale)));
+        bar->setEnabled(page < total);
+    };
+    sync(hbar_, view_->hLow, view_->hHigh);
+    sync(vbar_, view_->vLow, view_->vHigh);
+}
+
+void View3DWindow::ScrollAction(bool vertical, int action) {
+    QScrollBar* bar = vertical ? vbar_ : hbar_;
+    int code = -1;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = 0;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = 1;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = 2;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = 3;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = 5;
+        break;
+    default:
+        break;
+    }
+    if (code >= 0) {
+        view_->Scroll(vertical, code, bar->sliderPosition(), bar->pageStep());
+        view_->RenderScene();
+    }
+    // The view decides where the window went; the bar follows it, not its own step.
+    SyncScrollBars();
+    bar->setSliderPosition(view_->ScrollPosition(vertical));
 }
 
 View3DWindow::~View3DWindow() {
@@ -102,6 +176,7 @@ void View3DWindow::paintEvent(QPaintEvent*) {
     }
     QImage img(pic.bgra.data(), pic.width, pic.height, pic.width * 4, QImage::Format_RGB32);
     painter.drawImage(QPoint(0, 0), img);
+    // Beside the picture, and the corner between the bars, the view's grey.
     if (pic.width < width() || pic.height < height()) {
         painter.fillRect(pic.width, 0, width() - pic.width, height(), QColor(77, 77, 77));
         painter.fillRect(0, pic.height, pic.width, height() - pic.height, QColor(77, 77, 77));
@@ -110,9 +185,14 @@ void View3DWindow::paintEvent(QPaintEvent*) {
 
 void View3DWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!view_->HasDevice()) return;
-    const int w = std::max(width(), 50), h = std::max(height(), 50);
-    if (w != view_->ClientWidth() || h != view_->ClientHeight()) {
+    const int bw = vbar_->sizeHint().width(), bh = hbar_->sizeHint().height();
+    hbar_->setGeometry(0, height() - bh, std::max(width() - bw, 0), bh);
+    vbar_->setGeometry(width() - bw, 0, bw, std::max(height() - bh, 0));
+    // Before start-up made the device there is nothing to size; after a failed re-creation each
+    // resize tries again.
+    if (!view_->HasDevice() && !view_->DeviceLost()) return;
+    const int w = std::max(ClientWidth(), 50), h = std::max(ClientHeight(), 50);
+    if (!view_->HasDevice() || w != view_->ClientWidth() || h != view_->ClientHeight()) {
         view_->RecreateDevice(w, h);
         view_->RenderScene();
     }

@@ -10,6 +10,7 @@ class CEditorApp;
 class CView3D;
 class CToolTip2;
 class QMdiSubWindow;
+class QScrollBar;
 
 // The 3D view's input entry points. The default turns the model with the left button, zooms with
 // the wheel and resets the camera on a double click.
@@ -40,6 +41,11 @@ class View3DWindow : public QWidget {
     // Installs the input handler (null restores the default); the window keeps it.
     void SetInput(std::unique_ptr<View3DInput> input);
     CToolTip2* ToolTip() const { return tip_; }
+    // The two scroll bars over the view's visible window (0 to 2000, the page the visible part).
+    QScrollBar* ScrollBar(bool vertical) const { return vertical ? vbar_ : hbar_; }
+    // The drawing area: the window less its scroll bars.
+    int ClientWidth() const;
+    int ClientHeight() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,11 +63,15 @@ class View3DWindow : public QWidget {
 
   private:
     void WatchTextures();
+    void ScrollAction(bool vertical, int action);
+    void SyncScrollBars();
     CView3D* view_;
     CEditorApp& app_;
     QMdiSubWindow* sub_ = nullptr;
     std::unique_ptr<View3DInput> input_;
     CToolTip2* tip_ = nullptr;
+    QScrollBar* hbar_ = nullptr;
+    QScrollBar* vbar_ = nullptr;
     int timer_ = 0;
     qint64 lastMove_ = 0, lastWheel_ = 0;
     QPoint lastMouse_;

@@ -17,7 +17,9 @@ using namespace ModelBox;
 
 namespace {
 
-// A face's pool blocks in the order the user sees the corners.
+// A face's pool blocks in the order the user sees the corners: the stored order, in which the
+// corners were clicked. The writer puts them into the file from the last to the first, which is
+// the order that makes a face clicked clockwise face the viewer.
 struct FaceBlocks {
     std::vector<int> corners, u, v, backU, backV;
     bool front = false, back = false;
@@ -32,26 +34,23 @@ bool HasBack(const ModelGroup& g) {
     return g.GroupType == GROUP_THICK_FACE && g.g.b.backTexture != 0 && HasFront(g);
 }
 
-std::vector<int> ReadReversed(const ModelRecord& m, int at, int n) {
-    std::vector<int> out(n);
-    for (int k = 0; k < n; ++k)
-        out[k] = m.pool.data[at + n - 1 - k];
-    return out;
+std::vector<int> ReadStored(const ModelRecord& m, int at, int n) {
+    return std::vector<int>(m.pool.data + at, m.pool.data + at + n);
 }
 
 FaceBlocks ReadFace(const ModelRecord& m, const ModelGroup& g) {
     FaceBlocks b;
     const int n = g.g.f.count;
-    b.corners = ReadReversed(m, g.g.f.corners.Index(), n);
+    b.corners = ReadStored(m, g.g.f.corners.Index(), n);
     b.front = HasFront(g);
     b.back = HasBack(g);
     if (b.front) {
-        b.u = ReadReversed(m, g.g.f.tu.Index(), n);
-        b.v = ReadReversed(m, g.g.f.tv.Index(), n);
+        b.u = ReadStored(m, g.g.f.tu.Index(), n);
+        b.v = ReadStored(m, g.g.f.tv.Index(), n);
     }
     if (b.back) {
-        b.backU = ReadReversed(m, g.g.f.tu.Index() + 2 * n, n);
-        b.backV = ReadReversed(m, g.g.f.tu.Index() + 3 * n, n);
+        b.backU = ReadStored(m, g.g.f.tu.Index() + 2 * n, n);
+        b.backV = ReadStored(m, g.g.f.tu.Index() + 3 * n, n);
     }
     return b;
 }
@@ -60,11 +59,9 @@ void Fit(std::vector<int>& values, std::size_t n) {
     values.resize(n, 0);
 }
 
-void PushReversed(ModelRecord& m, const std::vector<int>& values) {
-    const int n = static_cast<int>(values.size());
-    for (int k = 0; k < n; ++k)
-        m.pool.data[m.pool.count + k] = values[n - 1 - k];
-    m.pool.count += n;
+void PushStored(ModelRecord& m, const std::vector<int>& values) {
+    std::copy(values.begin(), values.end(), m.pool.data + m.pool.count);
+    m.pool.count += static_cast<int>(values.size());
 }
 
 // Rewrites the face's blocks at the end of the pool in the layout the flags ask for (the group's
@@ -80,17 +77,17 @@ bool WriteFace(ModelRecord& m, int group, FaceBlocks b) {
     if (old > 0) RemoveGroupFromPool(m, g);
     m.pool.count -= old;
     g.g.f.corners = PoolRef::At(m.pool.count);
-    PushReversed(m, b.corners);
+    PushStored(m, b.corners);
     if (b.front) {
         for (auto* values : {&b.u, &b.v, &b.backU, &b.backV})
             Fit(*values, n);
         g.g.f.tu = PoolRef::At(m.pool.count);
         g.g.f.tv = PoolRef::At(m.pool.count + n);
-        PushReversed(m, b.u);
-        PushReversed(m, b.v);
+        PushStored(m, b.u);
+        PushStored(m, b.v);
         if (b.back) {
-            PushReversed(m, b.backU);
-            PushReversed(m, b.backV);
+            PushStored(m, b.backU);
+            PushStored(m, b.backV);
         }
     } else {
         g.g.f.tu = g.g.f.tv = PoolRef::Null();
@@ -136,7 +133,7 @@ int FaceGroupOfRow(const ModelRecord& m, int row) {
 std::vector<int> FaceCorners(const ModelRecord& m, int group) {
     if (!IsFace(m, group)) return {};
     const ModelGroup& g = m.groups[group];
-    return ReadReversed(m, g.g.f.corners.Index(), g.g.f.count);
+    return ReadStored(m, g.g.f.corners.Index(), g.g.f.count);
 }
 
 std::string FaceCornerText(const ModelRecord& m, int group, int count) {
@@ -392,11 +389,10 @@ bool ShiftCorners(EditorProject& app, int group) {
     if (!IsThinFace(m, group)) return false;
     ModelGroup& g = m.groups[group];
     const int n = g.g.f.count;
-    std::vector<int> corners = ReadReversed(m, g.g.f.corners.Index(), n);
+    std::vector<int> corners = ReadStored(m, g.g.f.corners.Index(), n);
     std::rotate(corners.begin(), corners.begin() + 1, corners.end());
     ModelEdit edit(app);
-    for (int k = 0; k < n; ++k)
-        m.pool.data[g.g.f.corners.Index() + n - 1 - k] = corners[k];
+    std::copy(corners.begin(), corners.end(), m.pool.data + g.g.f.corners.Index());
     edit.CommitMerged(61232);
     return true;
 }

@@ -111,6 +111,32 @@ int FindObjectUsingPart(const ModelRecord& m, int object) {
     return -1;
 }
 
+bool ObjectBoundingBox(const ModelRecord& m, int object, Vector3& lo, Vector3& hi) {
+    lo = {100, 100, 100};
+    hi = {-100, -100, -100};
+    if (!IsValidObject(m, object)) return false;
+    const ModelObject& o = m.objects[object];
+    auto take = [&](float x0, float x1, float y0, float y1, float z0, float z1) {
+        lo = {std::min(lo.x, x0), std::min(lo.y, y0), std::min(lo.z, z0)};
+        hi = {std::max(hi.x, x1), std::max(hi.y, y1), std::max(hi.z, z1)};
+    };
+    for (int p = o.firstPoint; p < o.firstPoint + o.pointCount && p < m.pointCount; ++p) {
+        const ModelPoint& pt = m.points[p];
+        const float x = o.scale.x * pt.localX, y = o.scale.y * pt.localY, z = o.scale.z * pt.localZ;
+        const ModelGroup* wheel = nullptr;
+        for (int i = o.firstGroup; i < o.firstGroup + o.groupCount && i < m.groupCount && !wheel; ++i)
+            if (m.groups[i].GroupType == GROUP_WHEEL && m.pool.data[m.groups[i].g.w.block.Index() + 3] == p)
+                wheel = &m.groups[i];
+        if (wheel) {
+            const float w = wheel->g.w.width, r = wheel->g.w.radius;
+            take(x + std::min(w, 0.0f), x + std::max(w, 0.0f), y - r, y + r, z - r, z + r);
+        } else {
+            take(x, x, y, y, z, z);
+        }
+    }
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+}
+
 bool ApplyObjectTransform(ModelRecord& m, int object) {
     if (!IsValidObject(m, object)) return false;
     const ModelObject& o = m.objects[object];

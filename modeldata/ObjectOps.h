@@ -26,6 +26,9 @@ int FindObjectUsingPart(const ModelRecord& m, int object);
 // scales the sizes of its groups and rotors. Returns true when a group or rotor size changed (the
 // face, cylinder, wheel and rotor lists then need rewriting).
 bool ApplyObjectTransform(ModelRecord& m, int object);
+// The box of the object's points in its own axes (scaled local coordinates; a wheel centre of the
+// object counts with its width and radius). False when the object has no point to box.
+bool ObjectBoundingBox(const ModelRecord& m, int object, Vector3& lo, Vector3& hi);
 // Recomputes a moved point's object-local coordinates; a point outside every object is left alone.
 // False (nothing written) when the object's scaled axes are singular.
 bool UpdateLocalCoords(ModelRecord& m, int point);

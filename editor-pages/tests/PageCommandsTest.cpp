@@ -118,21 +118,23 @@ TEST_F(PageCommandsTest, FaceCommandsReverseShiftAddABackFaceAndDelete) {
     PageCmds().Activate(ModelPage::Face);
     PageCmds().Select(ModelPage::Face, 0);
     const std::string before = ProjectImage();
-    PageCmds().Run(PageAction::ReverseFace);
+    // The fixture's face is 0, 1, 2, 3 in the file: the page shows it as stored, 3, 2, 1, 0.
     EXPECT_EQ(FaceCorners(model, 0), (std::vector<int>{3, 2, 1, 0}));
+    PageCmds().Run(PageAction::ReverseFace);
+    EXPECT_EQ(FaceCorners(model, 0), (std::vector<int>{0, 1, 2, 3}));
     ExpectUndoRestores(before);
 
     faces->UpdateList(-1);
     PageCmds().Select(ModelPage::Face, 0);
     PageCmds().Run(PageAction::ShiftCorners);
-    EXPECT_EQ(FaceCorners(model, 0), (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(FaceCorners(model, 0), (std::vector<int>{2, 1, 0, 3}));
     ExpectUndoRestores(before);
 
     faces->UpdateList(-1);
     PageCmds().Select(ModelPage::Face, 0);
     PageCmds().Run(PageAction::InsertBackFace);
     ASSERT_EQ(model.groupCount, 3);
-    EXPECT_EQ(FaceCorners(model, 2), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(FaceCorners(model, 2), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(faces->SelectedRow(ModelPage::Face), 2) << "the back face is shown";
     ExpectUndoRestores(before);
 

@@ -336,7 +336,8 @@ class PhotoAcceptanceTest : public ::testing::Test {
         page.define->click();
         ASSERT_TRUE(PageCmds().Defining(ModelPage::Face));
         Paint(VIEW_TOP);
-        for (int corner : {p, a, b, p})
+        // Clicked so that the face's front is the side the 3D view below looks at.
+        for (int corner : {p, b, a, p})
             Window(VIEW_TOP).MouseDown(Client(VIEW_TOP, Bitmap(VIEW_TOP, PointPos(model, corner))));
         EXPECT_FALSE(PageCmds().Defining(ModelPage::Face)) << "the first corner again ends the definition";
         ASSERT_EQ(model.groupCount, 1);

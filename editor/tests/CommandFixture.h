@@ -35,12 +35,14 @@ class FakePages : public PageHooks, public PageCommands {
     }
     void AddDefinitionPoint(ModelPage p, int point) override { clicks.push_back({p, point}); }
     int DefinitionFunction() override { return rudderFunction; }
+    void ResetAnimations(ModelRecord&) override { ++animationResets; }
 
     ModelPage page = ModelPage::None;
     std::map<ModelPage, int> rows;
     bool exist = true;
     ModelPage defining = ModelPage::None;
     int rudderFunction = 0;
+    int animationResets = 0;
     std::vector<PageAction> actions;
     std::vector<ModelPage> ended;
     std::vector<std::pair<ModelPage, int>> clicks;

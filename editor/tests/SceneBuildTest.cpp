@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "modeldata/EdgeRounding.h"
 #include "modeldata/ModelQueries.h"
 
 namespace {
@@ -364,4 +365,109 @@ TEST_F(SceneBuildTest, ATextureOnlyABackShowsIsKept) {
     Build();
     EXPECT_EQ(model.textureCount, 2);
     EXPECT_EQ(model.groups[thick].g.b.backTexture, 2);
+}
+
+// Faces of one colour in one batch: corner normals smoothed across a rounded edge (a face's own
+// normal counts twice, the neighbour's once), kept apart across a sharp one; coplanar corners share
+// their vertices; a two-colour face makes a ring of 2n triangles and an inner polygon of its second
+// colour at its ratio.
+TEST_F(SceneBuildTest, FaceNormalsSharedVerticesAndTwoColourRings) {
+    // Two triangles bent 30 degrees about their common edge p1-p2 (along z).
+    const int p0 = AddPoint(0, 1, 0.5f), p1 = AddPoint(0, 0, 0), p2 = AddPoint(0, 0, 1),
+              p3 = AddPoint(0.5f, -0.8660254f, 0.5f);
+    const int a = AddFace({p0, p1, p2}), b = AddFace({p3, p2, p1});
+    // A square of two coplanar triangles in another colour.
+    const int red = AddColour(255, 0, 0);
+    const int q0 = AddPoint(1, 0, 0), q1 = AddPoint(1, 1, 0), q2 = AddPoint(1, 1, 1), q3 = AddPoint(1, 0, 1);
+    AddFace({q0, q1, q2}, red);
+    AddFace({q0, q2, q3}, red);
+    // A square of a third colour with a second colour at half its size.
+    const int blue = AddColour(0, 0, 255), green = AddColour(0, 255, 0);
+    const int r0 = AddPoint(2, 0, 0), r1 = AddPoint(2, 1, 0), r2 = AddPoint(2, 1, 1), r3 = AddPoint(2, 0, 1);
+    const int ring = AddFace({r0, r1, r2, r3}, blue);
+    model.groups[ring].g.f.secondColour = static_cast<std::uint8_t>(green);
+    model.groups[ring].g.f.ratio = 0.5f;
+    ASSERT_EQ(GetEdgeRounding(model, a, b), 1);
+
+    auto group = [](std::size_t info) -> const platform::rm::RmMeshGroup* {
+        if (info >= theScene.groupInfo.size()) return nullptr;
+        return theScene.groupInfo[info].mesh->Group(theScene.groupInfo[info].groupId);
+    };
+    // The model-space normals of a group's vertices at a point (the engine's x negated back).
+    auto normalsAt = [&](const platform::rm::RmMeshGroup& g, int point) {
+        const ModelPoint& p = model.points[point];
+        std::vector<Vector3> out;
+        for (const RmVertex& v : g.vertices)
+            if (std::fabs(-v.position.x - p.x) < 1e-5f && std::fabs(v.position.y - p.y) < 1e-5f &&
+                std::fabs(v.position.z - p.z) < 1e-5f)
+                out.push_back({-v.normal.x, v.normal.y, v.normal.z});
+        return out;
+    };
+    auto unit = [](Vector3 v) {
+        const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return Vector3{v.x / l, v.y / l, v.z / l};
+    };
+    auto holds = [](const std::vector<Vector3>& normals, const Vector3& n) {
+        for (const Vector3& m : normals)
+            if (std::fabs(m.x - n.x) < 1e-4f && std::fabs(m.y - n.y) < 1e-4f && std::fabs(m.z - n.z) < 1e-4f)
+                return true;
+        return false;
+    };
+
+    Build();
+    ASSERT_GE(theScene.groupInfo.size(), 4u);
+    const platform::rm::RmMeshGroup* bent = group(0);
+    ASSERT_NE(bent, nullptr);
+    // The lone corners keep their face's normal; 30 degrees apart.
+    ASSERT_EQ(normalsAt(*bent, p0).size(), 1u);
+    ASSERT_EQ(normalsAt(*bent, p3).size(), 1u);
+    const Vector3 nA = normalsAt(*bent, p0)[0], nB = normalsAt(*bent, p3)[0];
+    EXPECT_NEAR(nA.x * nB.x + nA.y * nB.y + nA.z * nB.z, 0.8660254f, 1e-4f);
+    const Vector3 smoothA = unit({2 * nA.x + nB.x, 2 * nA.y + nB.y, 2 * nA.z + nB.z});
+    const Vector3 smoothB = unit({2 * nB.x + nA.x, 2 * nB.y + nA.y, 2 * nB.z + nA.z});
+    for (int p : {p1, p2}) {
+        const std::vector<Vector3> at = normalsAt(*bent, p);
+        EXPECT_EQ(at.size(), 2u) << "point " << p;
+        EXPECT_TRUE(holds(at, smoothA) && holds(at, smoothB)) << "rounded edge, point " << p;
+    }
+    EXPECT_EQ(bent->vertices.size(), 6u);
+    EXPECT_EQ(bent->triangles.size(), 6u);
+
+    // The square: four vertices for its two triangles, one normal.
+    const platform::rm::RmMeshGroup* square = group(1);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->vertices.size(), 4u);
+    EXPECT_EQ(square->triangles.size(), 6u);
+
+    // The two-colour face: the ring (four outer, four inner vertices, eight triangles) and the
+    // inner square in green, half the size about the middle.
+    const platform::rm::RmMeshGroup* outer = group(2);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->vertices.size(), 8u);
+    EXPECT_EQ(outer->triangles.size(), 24u);
+    const platform::rm::RmMeshGroup* inner = group(3);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->vertices.size(), 4u);
+    EXPECT_EQ(inner->faces.size(), 1u);
+    for (const RmVertex& v : inner->vertices) {
+        EXPECT_NEAR(-v.position.x, 2.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(v.position.y - 0.5f), 0.25f, 1e-5f);
+        EXPECT_NEAR(std::fabs(v.position.z - 0.5f), 0.25f, 1e-5f);
+    }
+    const std::uint32_t greenArgb = 0xFF00FF00u, blueArgb = 0xFF0000FFu;
+    EXPECT_EQ(inner->color & 0xFFFFFFu, greenArgb & 0xFFFFFFu);
+    EXPECT_EQ(outer->color & 0xFFFFFFu, blueArgb & 0xFFFFFFu);
+
+    // The edge judged sharp: each face keeps its own normal at the edge.
+    ASSERT_TRUE(AppendRoundingPair(model, a, b, 15000));
+    SetRoundingState(model, FindRoundingPair(model, a, b), 0);
+    ASSERT_EQ(GetEdgeRounding(model, a, b), 0);
+    modelSnapshot.pointCount = -1;
+    Build();
+    bent = group(0);
+    ASSERT_NE(bent, nullptr);
+    for (int p : {p1, p2}) {
+        const std::vector<Vector3> at = normalsAt(*bent, p);
+        EXPECT_TRUE(holds(at, nA) && holds(at, nB)) << "sharp edge, point " << p;
+    }
 }

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -34,6 +35,7 @@
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
 #include "editor/ToqMain.h"
+#include "editor/View3D.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
@@ -98,6 +100,18 @@ void WriteState(const std::string& file) {
         int column = -1, direction = -1;
         Pages().PointListOrder(column, direction);
         out << "pointorder " << column << " " << direction << "\n";
+        // The 3D view's visible window and its scroll bars (screen rectangle, value, page, maximum,
+        // enabled).
+        if (const CView3D* v = theApp->m_pView3D.get())
+            out << "view3d " << v->hLow << " " << v->hHigh << " " << v->vLow << " " << v->vHigh << "\n";
+        if (View3DWindow* w = theApp->m_pView3DWindow; w && w->isVisible())
+            for (const bool vertical : {false, true}) {
+                const QScrollBar* bar = w->ScrollBar(vertical);
+                const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+                out << (vertical ? "vscroll " : "hscroll ") << at.x() << " " << at.y() << " " << bar->width()
+                    << " " << bar->height() << " " << bar->value() << " " << bar->pageStep() << " "
+                    << bar->maximum() << " " << (bar->isEnabled() ? 1 : 0) << "\n";
+            }
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
         // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
         const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;
@@ -131,6 +145,30 @@ void WriteState(const std::string& file) {
             centre(tabs, tabs->tabRect(t));
             out << " " << tabs->tabText(t).remove('&').toStdString() << "\n";
         }
+    }
+    // The sheet as it shows: its size, whether every tab lies within the tab bar, and the column
+    // headings of the shown page that are cut (narrower than their text or past the table's edge).
+    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised()) {
+        const QTabWidget* tabs = theApp->m_pModData->Tabs();
+        const QTabBar* bar = tabs->tabBar();
+        bool inside = true;
+        for (int t = 0; t < bar->count(); ++t)
+            inside = inside && bar->rect().contains(bar->tabRect(t));
+        int cut = 0;
+        if (const QWidget* page = tabs->currentWidget())
+            for (const QTableWidget* table : page->findChildren<QTableWidget*>()) {
+                if (!table->isVisible()) continue;
+                const QHeaderView* header = table->horizontalHeader();
+                for (int c = 0; c < header->count(); ++c) {
+                    if (header->isSectionHidden(c)) continue;
+                    const QTableWidgetItem* head = table->horizontalHeaderItem(c);
+                    const int text = head ? header->fontMetrics().horizontalAdvance(head->text()) : 0;
+                    cut += header->sectionSize(c) < text + 8 ||
+                           header->sectionViewportPosition(c) + header->sectionSize(c) > header->width() + 1;
+                }
+            }
+        out << "sheet " << theApp->m_pModData->width() << " " << theApp->m_pModData->height() << " "
+            << (inside ? 1 : 0) << " " << cut << " " << tabs->currentIndex() << "\n";
     }
     if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour));
         colours && colours->isVisible()) {

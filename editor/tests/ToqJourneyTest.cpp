@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "engine/DX.h"
+#include "engine/DXMesh.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelParams.h"
 #include "engine/SimModel.h"
@@ -327,6 +328,39 @@ SimCounts ReadWithTheSimulator(const fs::path& file) {
     return out;
 }
 
+// Which side of an exported face the simulator shows: the sum over the triangles its reader and
+// mesh build make of their visible side (-n in model coordinates, n from the corners' order, the
+// engine's x negated back), dotted with `toward`. Positive: visible from `toward`.
+double SimVisibleToward(const fs::path& file, const Vector3& toward) {
+    const auto device = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
+    Renderer.SetDevice(device);
+    device->GetDeviceCaps(&Renderer.caps);
+    DefaultModelParamSource params;
+    params.params = ModelBuildParams{};
+    SetModelParamSource(&params);
+    CreateModelRecords();
+    double sum = 0;
+    if (ReadModelText(*CurrentModel, file.string()) == 0 && CurrentModel->meshes[0])
+        for (int gi = 0; gi < CurrentModel->meshes[0]->GroupCount(); ++gi) {
+            const CDXMeshGroup& g = *CurrentModel->meshes[0]->Group(gi);
+            auto at = [&](unsigned k) {
+                const Vector3 p = g.Position(g.indexData[k]);
+                return Vector3{-p.x, p.y, p.z};
+            };
+            for (unsigned t = 0; t < g.triangleCount; ++t) {
+                const Vector3 a = at(3 * t), b = at(3 * t + 1), c = at(3 * t + 2);
+                const Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - b.x, c.y - b.y, c.z - b.z};
+                const Vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+                sum -= n.x * toward.x + n.y * toward.y + n.z * toward.z;
+            }
+        }
+    DestroyModelRecords();
+    LoadedModelPath.clear();
+    SetModelParamSource(nullptr);
+    Renderer.SetDevice(nullptr);
+    return sum;
+}
+
 bool Grey3D(QRgb p) {
     return std::abs(qRed(p) - 77) <= 2 && std::abs(qGreen(p) - 77) <= 2 && std::abs(qBlue(p) - 77) <= 2;
 }
@@ -597,11 +631,19 @@ class ToqJourney : public ::testing::Test {
         SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
     }
     void ExportAndReadInTheSimulator() {
+        const fs::path exported = desk_->Home() / "HELI" / "JOURNEY.MOD";
+        ASSERT_NO_FATAL_FAILURE(ExportTo(exported));
+        const SimCounts read = ReadWithTheSimulator(exported);
+        EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
+        EXPECT_EQ(read.points, 9);
+        EXPECT_EQ(read.groups, 2);
+    }
+    // Export through the file menu and its dialog.
+    void ExportTo(const fs::path& exported) {
         Desktop& desk = *desk_;
         const Window w = w_;
         State& s = s_;
         QPoint at;
-        // Export through the file menu and its dialog; the simulator's reader loads what was written.
         desk.Key(w, "alt+d");
         const bool menu = WaitState(
             state, s, [&](const State& st) { return st.Find("menuitem", ".MOD Objekt exportieren", at); });
@@ -619,7 +661,6 @@ class ToqJourney : public ::testing::Test {
             dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
         }
         ASSERT_NE(dialog, 0u) << "no export dialog";
-        const fs::path exported = desk.Home() / "HELI" / "JOURNEY.MOD";
         Sleep(800);
         desk.Xdo("windowactivate --sync " + std::to_string(dialog));
         desk.Xdo("key ctrl+a");
@@ -631,11 +672,8 @@ class ToqJourney : public ::testing::Test {
             written = fs::exists(exported) && fs::file_size(exported) > 0;
         }
         ASSERT_TRUE(written) << "the export wrote nothing";
+        // The file is complete once the editor has reloaded its model (the export's last step).
         Sleep(500);
-        const SimCounts read = ReadWithTheSimulator(exported);
-        EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
-        EXPECT_EQ(read.points, 9);
-        EXPECT_EQ(read.groups, 2);
     }
     void DragACornerWithItsEdges() {
         Desktop& desk = *desk_;
@@ -682,6 +720,60 @@ class ToqJourney : public ::testing::Test {
         // The row of the dragged point shows where it went.
         ASSERT_GT(s.rows.size(), 2u);
         EXPECT_EQ(s.rows[2][2], std::to_string(s.points[2][1]));
+    }
+
+    // Brightness at the middle of the four corners (mean grey of a 7 x 7 patch), once the picture
+    // shows what `want` asks for (lit: clearly above the view's grey; dark: the grey itself);
+    // -1 when it never does.
+    double MiddleOnceIt(bool lit, QImage* shot = nullptr) {
+        const QPoint middle = (corners[0] + corners[2]) / 2;
+        desk_->Xdo("mousemove --window " + std::to_string(w_) + " 5 600");
+        double grey = -1;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            Sleep(200);
+            const QImage now = Grab(desk_->Dpy(), w_);
+            double sum = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    sum += qGray(now.pixel(middle + QPoint(dx, dy)));
+            grey = sum / 49;
+            if (shot) *shot = now;
+            if (lit ? grey > 110 : std::abs(grey - 77) < 8) break;
+        }
+        return grey;
+    }
+    // F4, the corners in the given order, Enter: one face more.
+    void DefineFace(const std::vector<int>& order, int groups) {
+        desk_->Key(w_, "F4");
+        ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("groups") >= 1; }));
+        for (int k : order) {
+            desk_->Click(w_, corners[static_cast<std::size_t>(k)]);
+            Sleep(400);
+        }
+        desk_->Key(w_, "Return");
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+            return st.Int("groups") == groups && st.Int("editmode") == 0;
+        })) << "the clicks defined no face";
+    }
+    // Turns the view half round about the selected face (a drag of 126 pixels on empty space).
+    void TurnHalfRound() {
+        const QPoint from = centre + QPoint(-140, 120);
+        desk_->Xdo("mousemove --window " + std::to_string(w_) + " " + std::to_string(from.x()) + " " +
+                   std::to_string(from.y()) + " mousedown 1");
+        Sleep(300);
+        for (int k = 1; k <= 9; ++k) {
+            const QPoint p = from + QPoint(14 * k, 0);
+            desk_->Xdo("mousemove --window " + std::to_string(w_) + " " + std::to_string(p.x()) + " " +
+                       std::to_string(p.y()));
+            Sleep(80);
+        }
+        desk_->Xdo("mouseup 1");
+    }
+    void FrontView() {
+        desk_->Click(w_, centre + QPoint(-140, 120), 3);
+        Sleep(500);
+        desk_->Xdo("key --delay 200 Down Right Down Down Return");
+        Sleep(500);
     }
 
     testing_support::TempDir tmp_;
@@ -910,6 +1002,207 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
                          << s.Int("ruddermode") << ", edit '" << s.values["hinges"] << "'";
     EXPECT_EQ(0, now[3]);
     EXPECT_EQ((std::set<int>{1, 2}), (std::set<int>{now[1], now[2]}));
+}
+
+// A face clicked clockwise on the screen faces the viewer: lit from the front and not drawn from
+// behind; clicked counter-clockwise the other way round; the simulator shows the exported clockwise
+// face from the same side as the editor.
+TEST_F(ToqJourney, FacesClickedClockwiseFaceTheViewer) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet());
+    ASSERT_NO_FATAL_FAILURE(PlaceFourPointsByClicks());
+    State& s = s_;
+    QImage shot;
+
+    ASSERT_NO_FATAL_FAILURE(DefineFace({0, 1, 2, 3}, 1));
+    const double front = MiddleOnceIt(true, &shot);
+    SavePicture(shot, "toq-journey-clockwise-front.png");
+    EXPECT_GT(front, 110) << "the clockwise face is not lit from the front";
+    // The viewer's side in model terms: screen right x screen up, from the clicked points.
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.points.size() == 4; }));
+    const Vector3 right{float(s.points[1][0] - s.points[0][0]), float(s.points[1][1] - s.points[0][1]), 0};
+    const Vector3 up{float(s.points[0][0] - s.points[3][0]), float(s.points[0][1] - s.points[3][1]), 0};
+    const Vector3 viewer{right.y * up.z - right.z * up.y, right.z * up.x - right.x * up.z,
+                         right.x * up.y - right.y * up.x};
+    const fs::path exported = desk_->Home() / "HELI" / "SIDES.MOD";
+    ASSERT_NO_FATAL_FAILURE(ExportTo(exported));
+    EXPECT_GT(SimVisibleToward(exported, viewer), 0) << "the simulator shows the clockwise face from behind";
+    TurnHalfRound();
+    const double behind = MiddleOnceIt(false, &shot);
+    SavePicture(shot, "toq-journey-clockwise-behind.png");
+    EXPECT_LT(std::abs(behind - 77), 8) << "the clockwise face is drawn from behind";
+
+    // Undo the face; the same corners counter-clockwise.
+    FrontView();
+    desk_->Key(w_, "ctrl+z");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("groups") == 0; }));
+    ASSERT_NO_FATAL_FAILURE(DefineFace({0, 3, 2, 1}, 1));
+    const double ccwFront = MiddleOnceIt(false, &shot);
+    SavePicture(shot, "toq-journey-counterclockwise-front.png");
+    EXPECT_LT(std::abs(ccwFront - 77), 8) << "the counter-clockwise face is drawn from the front";
+    TurnHalfRound();
+    const double ccwBehind = MiddleOnceIt(true, &shot);
+    SavePicture(shot, "toq-journey-counterclockwise-behind.png");
+    EXPECT_GT(ccwBehind, 110) << "the counter-clockwise face is not lit from behind";
+}
+
+// The 3D view's scroll bars: zoomed in with the wheel, the bars show the visible part of the view
+// (page and position out of 2000), and their arrows and page areas pan the view.
+TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet());
+    Desktop& desk = *desk_;
+    const Window w = w_;
+    State& s = s_;
+    struct Bar {
+        int x = 0, y = 0, w = 0, h = 0, value = -1, page = 0, max = 0, enabled = 0;
+    };
+    auto bar = [](const State& st, const char* key) {
+        Bar b;
+        auto it = st.values.find(key);
+        if (it != st.values.end())
+            std::istringstream(it->second) >> b.x >> b.y >> b.w >> b.h >> b.value >> b.page >> b.max >> b.enabled;
+        return b;
+    };
+    auto window = [](const State& st) {
+        std::array<double, 4> v{-1, -1, -1, -1};
+        auto it = st.values.find("view3d");
+        if (it != st.values.end()) std::istringstream(it->second) >> v[0] >> v[1] >> v[2] >> v[3];
+        return v;
+    };
+    // Each bar shows its axis of the visible window: position = lower end, page = its width.
+    auto agrees = [&](const State& st) {
+        const auto v = window(st);
+        const Bar h = bar(st, "hscroll"), vb = bar(st, "vscroll");
+        return h.value == std::lround(v[0] * 2000) && h.page == std::lround((v[1] - v[0]) * 2000) &&
+               h.max == 2000 - h.page && vb.value == std::lround(v[2] * 2000) &&
+               vb.page == std::lround((v[3] - v[2]) * 2000) && vb.max == 2000 - vb.page;
+    };
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return bar(st, "hscroll").w > 0; }))
+        << "the 3D view has no scroll bars";
+    EXPECT_EQ(bar(s, "hscroll").enabled, 0) << "the full view can be scrolled";
+    EXPECT_EQ(bar(s, "hscroll").page, 2000);
+
+    // Zoom in: the wheel turned toward the user over the middle of the view.
+    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(centre.x()) + " " +
+             std::to_string(centre.y()));
+    Sleep(200);
+    // Quick turns make large steps; a few bursts until the view shows less than 40 % of the range.
+    bool zoomed = false;
+    for (int burst = 0; burst < 20 && !zoomed; ++burst) {
+        desk.Xdo("click --repeat 5 --delay 20 5");
+        zoomed = WaitState(
+            state, s, [&](const State& st) { return window(st)[1] - window(st)[0] < 0.4 && agrees(st); }, 2);
+    }
+    ASSERT_TRUE(zoomed) << "the zoom left the scroll bars at page " << bar(s, "hscroll").page;
+    // The wheel's last turns have been taken: the window stays the same for a second.
+    for (int still = 0, attempt = 0; still < 5 && attempt < 150; ++attempt) {
+        const auto last = window(s);
+        Sleep(200);
+        ReadState(state, s);
+        still = window(s) == last ? still + 1 : 0;
+    }
+    EXPECT_EQ(bar(s, "hscroll").enabled, 1);
+    EXPECT_EQ(bar(s, "vscroll").enabled, 1);
+    const QImage before = Grab(desk.Dpy(), w);
+    auto v0 = window(s);
+
+    // The horizontal bar's right arrow: the window moves by 0.02 of the range.
+    Bar h = bar(s, "hscroll");
+    desk.Xdo("mousemove " + std::to_string(h.x + h.w - 4) + " " + std::to_string(h.y + h.h / 2) + " click 1");
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        return std::fabs(window(st)[0] - (v0[0] + 0.02)) < 1e-6 && agrees(st);
+    })) << "the right arrow moved the view from " << v0[0] << " to " << window(s)[0];
+    // The picture moved with it.
+    QImage after;
+    bool moved = false;
+    for (int attempt = 0; attempt < 30 && !moved; ++attempt) {
+        Sleep(200);
+        after = Grab(desk.Dpy(), w);
+        moved = after.copy(view) != before.copy(view);
+    }
+    SavePicture(after, "toq-journey-scrolled.png");
+    EXPECT_TRUE(moved) << "the picture stayed where it was";
+
+    // The page area left of the thumb: one page back, no further than the start.
+    v0 = window(s);
+    h = bar(s, "hscroll");
+    desk.Xdo("mousemove " + std::to_string(h.x + 20) + " " + std::to_string(h.y + h.h / 2) + " click 1");
+    const double expected = std::max(v0[0] - h.page / 2000.0, 0.0);
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        return std::fabs(window(st)[0] - expected) < 1e-6 && agrees(st);
+    })) << "the page click left the view at " << window(s)[0] << ", not " << expected;
+
+    // The vertical bar's lower arrow.
+    v0 = window(s);
+    const Bar vb = bar(s, "vscroll");
+    desk.Xdo("mousemove " + std::to_string(vb.x + vb.w / 2) + " " + std::to_string(vb.y + vb.h - 4) + " click 1");
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        return std::fabs(window(st)[2] - (v0[2] + 0.02)) < 1e-6 && agrees(st);
+    })) << "the lower arrow moved the view from " << v0[2] << " to " << window(s)[2];
+}
+
+// The model-data sheet shows all nine tabs and every column heading whole, in German and, after
+// the language menu's switch, in English.
+TEST_F(ToqJourney, ModelDataSheetShowsEveryTabAndColumnInBothLanguages) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet());
+    Desktop& desk = *desk_;
+    State& s = s_;
+    struct Sheet {
+        int width = 0, height = 0, inside = 0, cut = -1, page = -1;
+    };
+    auto sheet = [](const State& st) {
+        Sheet out;
+        auto it = st.values.find("sheet");
+        if (it != st.values.end())
+            std::istringstream(it->second) >> out.width >> out.height >> out.inside >> out.cut >> out.page;
+        return out;
+    };
+    auto everyPage = [&](const std::string& language, const std::string& firstTab) {
+        SCOPED_TRACE(language);
+        // The whole sheet on the screen, wherever it would stand beside the main window.
+        const Window placed = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 60);
+        ASSERT_NE(placed, 0u) << "no sheet";
+        desk.Xdo("windowmove --sync " + std::to_string(placed) + " 200 40");
+        Sleep(500);
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            QPoint at;
+            return st.lists.count("tab") == 9 && st.Find("tab", firstTab, at);
+        })) << "the sheet shows " << s.lists.count("tab") << " tabs";
+        std::vector<std::string> names;
+        auto [b, e] = s.lists.equal_range("tab");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int x, y;
+            std::string name;
+            words >> x >> y;
+            std::getline(words, name);
+            names.push_back(name.substr(1));
+        }
+        for (std::size_t t = 0; t < names.size(); ++t) {
+            SCOPED_TRACE(names[t]);
+            QPoint at;
+            ASSERT_TRUE(s.Find("tab", names[t], at));
+            desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+            const bool shown = WaitState(state, s, [&](const State& st) {
+                return sheet(st).page == static_cast<int>(t) && sheet(st).cut == 0 && sheet(st).inside == 1;
+            }, 10);
+            if (!shown) {
+                const Window w = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 1);
+                if (w) SavePicture(Grab(desk.Dpy(), w), "toq-journey-sheet-" + language + ".png");
+            }
+            EXPECT_TRUE(shown) << "page " << sheet(s).page << ": tabs inside " << sheet(s).inside << ", "
+                               << sheet(s).cut << " headings cut, sheet " << sheet(s).width << "x"
+                               << sheet(s).height;
+        }
+        const Window w = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 10);
+        if (w) SavePicture(Grab(desk.Dpy(), w), "toq-journey-sheet-" + language + "-last.png");
+    };
+    everyPage("German", "Farbe");
+    // "Sprache" stands just before "?": "?" opened by its letter, one to the left, the second item.
+    desk.Key(w_, "alt+question Left Down Return");
+    everyPage("English", "Colour");
 }
 
 TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {

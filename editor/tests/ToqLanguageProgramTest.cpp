@@ -111,16 +111,14 @@ class ToqLanguages : public ::testing::Test {
         ADD_FAILURE() << "no window " << caption << " showing '" << marker << "'; windows: " << shown;
         return list;
     }
-    // The window in one language; its texts uncut, except on the model data sheet, whose tabs and
-    // tables scroll in the narrow tool window.
+    // The window in one language, its texts uncut (on the model data sheet: every tab in its bar
+    // and every column heading in its table).
     void Expect(const std::string& caption, Shown shown, const std::string& marker = {},
                 const std::string& kind = {}) const {
         const WindowTextList list = WaitFor(caption, marker, kind);
         EXPECT_EQ(ForeignTexts(list, caption, shown, {}, kind), "")
             << (shown == Shown::English ? "German" : "English") << " in " << caption;
-        if (caption != "Model data" && caption != "Modelldaten") {
-            EXPECT_EQ(CutTexts(list, caption, kind), "") << "texts cut in " << caption;
-        }
+        EXPECT_EQ(CutTexts(list, caption, kind), "") << "texts cut in " << caption;
     }
     void Keep(ProgramRun& run, const std::string& caption, const std::string& name) {
         if (!std::getenv("TALVER_TEST_PICTURES")) return;

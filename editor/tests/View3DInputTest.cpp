@@ -213,3 +213,38 @@ TEST_F(View3DInputTest, GuidePlaneFollowsIsHeldAndLetsClicksThrough) {
     view->RenderScene();
     EXPECT_EQ(view->GuidePlane(), nullptr);
 }
+
+// A point moved while the rotor preview turns: the rotor frames come back to their axes before the
+// move (the gear and the control surfaces go back to rest through their pages).
+TEST_F(View3DInputTest, APointMoveStopsTheRunningPreviewsFirst) {
+    const int c = AddPoint(0, 0.2f, 0), p = AddPoint(0.1f, 0, 0);
+    ModelRotor& r = model.rotors[0];
+    r.centre = c;
+    r.type = 2;
+    r.radius = r.radiusAsRead = 0.3f;
+    r.inUse = 1;
+    r.testSpeed = 60; // the rotor page's test slider turns it
+    r.axes[0] = {1, 0, 0};
+    r.axes[1] = {0, 1, 0};
+    r.axes[2] = {0, 0, 1};
+    Build();
+    ASSERT_NE(r.frame, nullptr);
+    platform::rm::Vec3 dir, up, restDir, restUp;
+    OrientRotorFrames(model);
+    r.frame->GetOrientation(sceneTarget.rootFrame, restDir, restUp);
+    for (int k = 0; k < 5; ++k)
+        AnimateRotors(model, 0.03f);
+    r.frame->GetOrientation(sceneTarget.rootFrame, dir, up);
+    ASSERT_GT(std::fabs(up.x - restUp.x) + std::fabs(up.y - restUp.y), 0.05f) << "the preview did not turn";
+
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    SetSelectedPoint(p);
+    ASSERT_TRUE(input->Key(*view, Qt::Key_Left, Qt::NoModifier));
+    EXPECT_NEAR(model.points[p].z, 0.001f, 1e-6f);
+    EXPECT_EQ(pages.animationResets, 1);
+    r.frame->GetOrientation(sceneTarget.rootFrame, dir, up);
+    EXPECT_NEAR(up.x, restUp.x, 1e-4f);
+    EXPECT_NEAR(up.y, restUp.y, 1e-4f);
+    EXPECT_NEAR(up.z, restUp.z, 1e-4f);
+    EXPECT_NEAR(dir.z, restDir.z, 1e-4f);
+}

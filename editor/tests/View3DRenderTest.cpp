@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "editor/EditorApp.h"
 #include "editor/PageCommands.h"
+#include "editor/View3DWindow.h"
+#include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ViewRecord.h"
 #include "platform/base/tests/TempDir.h"
@@ -23,6 +29,18 @@ class View3DRenderTest : public SceneFixture {
         const std::uint8_t* p =
             view->Picture().Pixel(static_cast<int>(s.x / s.w), static_cast<int>(s.y / s.w));
         return {p[2], p[1], p[0]};
+    }
+    // The lightest grey within `r` pixels of a model position.
+    int Lightest(const Vector3& modelPos, int r = 2) {
+        platform::D3DXVECTOR4 s = view->Viewport()->Transform(D3D(modelPos));
+        const int x = static_cast<int>(s.x / s.w), y = static_cast<int>(s.y / s.w);
+        int best = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const std::uint8_t* p = view->Picture().Pixel(x + dx, y + dy);
+                best = std::max(best, (p[0] + p[1] + p[2]) / 3);
+            }
+        return best;
     }
     void Keep(const char* name) {
         const char* dir = std::getenv("TALVER_TEST_PICTURES");
@@ -185,4 +203,124 @@ TEST_F(View3DRenderTest, GuidePlaneOverTheSelectedPoint) {
     view->RenderScene(); // the plane lets go of the bitmap before it goes
     bitmap.Reset();
     model.bitmapTexture = nullptr;
+}
+
+// The object selected on its page shows its box in its own axes (scaled, about its reference
+// point, 1 mm clear of its points); without a selected object nothing is drawn there.
+TEST_F(View3DRenderTest, SelectedObjectShowsItsBox) {
+    viewFlags = 0;
+    const int ref = AddPoint(0, 0, 0);
+    const int a = AddPoint(0, 0.05f, 0.05f), b = AddPoint(0, 0.15f, 0.12f);
+    // Local coordinates with a y scale of 2: the points sit at y 0.05 and 0.15.
+    model.points[a].localX = 0;
+    model.points[a].localY = 0.025f;
+    model.points[a].localZ = 0.05f;
+    model.points[b].localX = 0;
+    model.points[b].localY = 0.075f;
+    model.points[b].localZ = 0.12f;
+    ModelObject& o = model.objects[0];
+    o.reference = ref;
+    o.scale = {1, 2, 1};
+    o.rotation = {0, 0, 0};
+    o.firstPoint = a;
+    o.pointCount = 2;
+    o.firstGroup = o.groupCount = 0;
+    model.objectCount = 1;
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    // Zoomed in on the object: 0.4 m across, so that millimetre lines show.
+    view->hLow = view->vLow = 0.4;
+    view->hHigh = view->vHigh = 0.6;
+    view->UpdateCamera();
+    Build();
+    view->RenderScene();
+    const int bare = Lightest({0, 0.151f, 0.085f});
+    pages.page = ModelPage::Object;
+    pages.row = 0;
+    view->RenderScene();
+    Keep("View3D_ObjectBox.png");
+    // The box's edges along y and z, and its middle left empty.
+    EXPECT_NEAR(bare, 77, 12) << "a box without a selected object";
+    EXPECT_GT(Lightest({0, 0.151f, 0.085f}), 150) << "no upper edge";
+    EXPECT_GT(Lightest({0, 0.049f, 0.085f}), 150) << "no lower edge";
+    EXPECT_GT(Lightest({0, 0.1f, 0.121f}), 150) << "no edge beyond the far point";
+    EXPECT_GT(Lightest({0, 0.1f, 0.049f}), 150) << "no edge before the near point";
+    EXPECT_NEAR(Lightest({0, 0.1f, 0.085f}), 77, 12) << "the box is not hollow";
+    EXPECT_NEAR(Lightest({0, 0.17f, 0.085f}), 77, 12) << "the box reaches beyond its points";
+}
+
+// With the face edges shown, the thin faces meeting the selected one in a rounded edge get their
+// outline in the neighbour texture; a sharp neighbour and a face apart get none.
+TEST_F(View3DRenderTest, RoundedNeighboursOfTheSelectedFaceAreOutlined) {
+    viewFlags = VF_FACE_EDGES;
+    const int p0 = AddPoint(0, 0, 0), p1 = AddPoint(0, 0.2f, 0), p2 = AddPoint(0, 0, 0.2f),
+              p3 = AddPoint(0, 0.2f, 0.2f), p4 = AddPoint(0, -0.2f, 0.2f), p5 = AddPoint(0, -0.2f, 0),
+              p6 = AddPoint(0, 0.5f, 0.5f), p7 = AddPoint(0, 0.6f, 0.5f), p8 = AddPoint(0, 0.5f, 0.6f);
+    const int selected = AddFace({p0, p1, p2});
+    AddFace({p1, p3, p2});               // rounded across the shared edge
+    const int sharp = AddFace({p2, p4, p5}); // shares a corner
+    AddFace({p6, p7, p8});               // apart
+    ASSERT_TRUE(AppendRoundingPair(model, selected, sharp, 15000));
+    SetRoundingState(model, FindRoundingPair(model, selected, sharp), 0);
+    ASSERT_EQ(GetEdgeRounding(model, selected, sharp), 0);
+    pages.page = ModelPage::Face;
+    pages.row = selected;
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Build();
+    // Groups of the selection overlay in the neighbour texture (group 0 is the selected face's).
+    auto outlined = [&] {
+        view->RenderScene();
+        const RmMesh* overlay = model.meshSet.viewOverlay;
+        int n = 0;
+        for (int g = 1; overlay && g < overlay->GroupCount(); ++g)
+            n += overlay->GetGroupTexture(g) != overlay->GetGroupTexture(0);
+        return n;
+    };
+    const int one = outlined();
+    Keep("View3D_RoundedNeighbours.png");
+    EXPECT_GT(one, 0) << "the rounded neighbour has no outline";
+    SetRoundingState(model, FindRoundingPair(model, selected, sharp), 1);
+    EXPECT_EQ(outlined(), 2 * one) << "the neighbour rounded now is not outlined like the first";
+    viewFlags = 0;
+    EXPECT_EQ(outlined(), 0) << "outlines without the face edges shown";
+}
+
+// A resize the device cannot take (a back buffer beyond what the graphics can make) leaves the
+// view blank; the next resize makes the device again and the model is drawn.
+TEST_F(View3DRenderTest, AFailedResizeIsMadeGoodByTheNext) {
+    static int argc = 1;
+    static char name[] = "editor_view_gl_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> qt;
+    if (!QApplication::instance()) qt = std::make_unique<QApplication>(argc, argv);
+    viewFlags = 0;
+    const int red = AddColour(255, 0, 0);
+    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
+        d = AddPoint(0, -0.6f, 0.9f);
+    AddFace({a, d, c, b}, red);
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Build();
+    {
+        CEditorApp app;
+        View3DWindow window(view.get(), app);
+        auto resize = [&](int w, int h) {
+            const QSize old = window.size();
+            window.resize(w, h);
+            QResizeEvent event(window.size(), old);
+            QApplication::sendEvent(&window, &event);
+        };
+        resize(60000, 60000);
+        EXPECT_FALSE(view->HasDevice()) << "the graphics made a back buffer of 60000 x 60000";
+        EXPECT_TRUE(view->DeviceLost());
+        view->RenderScene(); // draws nothing, and does not fail
+        resize(360, 280);
+        ASSERT_TRUE(view->HasDevice()) << "the next resize did not make the device again";
+        EXPECT_FALSE(view->DeviceLost());
+        EXPECT_EQ(view->ClientWidth(), window.ClientWidth());
+        EXPECT_EQ(view->ClientHeight(), window.ClientHeight());
+        view->RenderScene();
+        auto onRed = At({0, 0.1f, 0.8f});
+        EXPECT_GT(onRed[0], 100) << "the model was not drawn after the device came back";
+        EXPECT_LT(onRed[1], 40);
+        view->onPicture = nullptr;
+    }
 }

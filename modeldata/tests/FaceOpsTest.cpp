@@ -37,6 +37,9 @@ TEST_F(FaceOpsTest, ClickSequencesDefineFaces) {
     for (int p : {1, 2, 3, 4})
         EXPECT_FALSE(AddFacePoint(app_, def, p));
     EXPECT_EQ(FaceCornerText(model, 0), ".1 .2 .3 .4 ");
+    // The clicks are the stored list itself (the writer puts it into the file last corner first).
+    const int at = model.groups[0].g.f.corners.Index();
+    EXPECT_EQ(std::vector<int>(model.pool.data + at, model.pool.data + at + 4), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(EndNewFace(app_, def));
     EXPECT_EQ(app_.undo.current, 1);
     ExpectUndoRestores(before);
@@ -144,23 +147,25 @@ TEST_F(FaceOpsTest, TexturesReverseBackFacesAndDeletion) {
     const int tu = model.groups[f].g.f.tu.Index();
     for (int k = 0; k < 3; ++k)
         model.pool.data[tu + 2 - k] = 10 + k;
-    ASSERT_TRUE(ReverseOrientation(app_, f));
+    // The page shows the corners in the stored order, the file's reversed: 2, 1, 0.
     EXPECT_EQ(FaceCorners(model, f), (std::vector<int>{2, 1, 0}));
+    ASSERT_TRUE(ReverseOrientation(app_, f));
+    EXPECT_EQ(FaceCorners(model, f), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(model.pool.data[model.groups[f].g.f.tu.Index() + 2], 12);
     bool existed = false;
     int back = InsertBackFace(app_, f, page, &existed);
     ASSERT_EQ(back, 2);
     EXPECT_FALSE(existed);
-    EXPECT_EQ(FaceCorners(model, back), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(FaceCorners(model, back), (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(InsertBackFace(app_, f, page, &existed), back);
     EXPECT_TRUE(existed);
     ASSERT_TRUE(ShiftCorners(app_, back));
-    EXPECT_EQ(FaceCorners(model, back), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(FaceCorners(model, back), (std::vector<int>{1, 0, 2}));
     EXPECT_EQ(FindReverseFace(model, f), back); // still the same ring
     EXPECT_EQ(DeleteFace(app_, back), 1);       // the last row: the new last row
     EXPECT_EQ(DeleteFace(app_, f), 0);
     EXPECT_EQ(FaceGroupOfRow(model, 0), 0);
-    EXPECT_EQ(FaceCorners(model, 0), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(FaceCorners(model, 0), (std::vector<int>{4, 3, 2}));
     (void)other;
     EXPECT_EQ(FaceGroupOfRow(model, -1), -1);
     EXPECT_EQ(FaceRowOfGroup(model, -1), -1);

@@ -902,6 +902,10 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
+    // A main window with room for the example's windows.
+    fs::create_directories(tmp.Path() / "home");
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
     Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
                  {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
                   "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
@@ -915,9 +919,9 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
         << "the calibrated project did not open its three view windows";
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 700 560");
-    Sleep(1000);
-    ASSERT_TRUE(ReadState(state, s));
+    // The sheet above the view windows, which the example lays side by side along the bottom.
+    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 660 30");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return !st.viewWindows.empty(); }));
     std::array<int, 7> front{};
     for (const auto& v : s.viewWindows)
         if (v[0] == 2) front = v;

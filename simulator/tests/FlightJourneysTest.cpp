@@ -3,7 +3,7 @@
 // offer the world's and the panorama's start places and a flight starts where one was chosen; the
 // walk-about view walks; a flight goes on after every dialog that stopped it.
 #include "platform/base/tests/TempDir.h"
-#include "simulator/tests/SimProgramDriver.h"
+#include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ struct DialogCase {
 };
 } // namespace
 
-class FlightJourneys : public ::testing::Test {
+class FlightJourneys : public SimProgramFixture {
   protected:
     void SetUp() override {
         ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
@@ -129,9 +129,6 @@ class FlightJourneys : public ::testing::Test {
         if (pid_ > 0) WaitExitCode(pid_, 0);
     }
     void Sticks(const std::vector<int>& us) { WriteSticks(dir_ / "sticks", true, us); }
-    void WriteIni(const std::string& text) { std::ofstream(home_ / "TALVER.INI", std::ios::binary) << text; }
-    State Now() { return ReadState(dir_ / "state"); }
-    std::string Output() { return ReadFile(dir_ / "output.txt"); }
     // Starts the program and answers what its start asks; the main window. In the shipped panorama
     // the first start cuts the photo into tiles under a dialog titled like the start's notice, so
     // that is answered only once the tiles are there.
@@ -145,48 +142,6 @@ class FlightJourneys : public ::testing::Test {
             std::this_thread::sleep_for(200ms);
         }
         return {};
-    }
-    // Waits for the window `caption` and gives it the focus: a window just mapped may not have it
-    // yet, and keys to a window a modal dialog blocks are lost.
-    std::string Front(const std::string& caption, std::chrono::milliseconds timeout = 30s) {
-        const std::string w = x_.WaitWindow(caption, timeout);
-        if (!w.empty()) {
-            x_.Xdo("windowfocus --sync " + w);
-            std::this_thread::sleep_for(200ms);
-        }
-        return w;
-    }
-    bool WaitGone(const std::string& caption) {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        for (;;) {
-            if (x_.WaitWindow(caption, 0ms).empty()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-    template <class Pred> bool Wait(Pred pred, std::chrono::milliseconds timeout = 60s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred(Now())) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-    bool WaitValue(const std::string& key, double value, std::chrono::milliseconds timeout = 60s) {
-        return Wait([&](State s) { return s.count(key) && s[key] == value; }, timeout);
-    }
-    // Keys to the window in front (each a moment apart).
-    void Keys(const std::string& keys) {
-        std::istringstream each(keys);
-        for (std::string k; each >> k;) {
-            x_.Xdo("key " + k);
-            std::this_thread::sleep_for(400ms);
-        }
-    }
-    void KeysTo(const std::string& window, const std::string& keys) {
-        x_.Xdo("windowfocus --sync " + window);
-        std::this_thread::sleep_for(200ms);
-        Keys(keys);
     }
     void Type(const std::string& text) {
         x_.Xdo("type --delay 60 '" + text + "'");
@@ -306,11 +261,6 @@ class FlightJourneys : public ::testing::Test {
     }
     int Close() { return CloseByMenu(x_, pid_, main_, dir_ / "sticks"); }
 
-    XServer x_;
-    testing_support::TempDir tmp_;
-    fs::path dir_, home_;
-    pid_t pid_ = -1;
-    std::string main_;
 
     // The steps of the journey through every dialog of a running flight.
     // The aeroplane with its four functions on channels 1 to 4; a centre of gravity over the main

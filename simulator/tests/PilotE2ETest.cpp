@@ -5,7 +5,7 @@
 // editor's help, a parameter list keeps its lines under a drag, a scenery that failed to load offers no
 // web link, and the main window keeps its place from start to start.
 #include "platform/base/tests/TempDir.h"
-#include "simulator/tests/SimProgramDriver.h"
+#include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,6 @@ using namespace sim_test;
 
 namespace {
 
-using State = ProgramState;
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 // The aeroplane's throttle (channel 4) closed: it stands on the runway.
@@ -52,7 +51,7 @@ std::string IniValue(const std::string& ini, const std::string& key) {
     return {};
 }
 
-class Pilot : public ::testing::Test {
+class Pilot : public SimProgramFixture {
   protected:
     void SetUp() override {
         ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
@@ -66,10 +65,7 @@ class Pilot : public ::testing::Test {
         if (wm_ > 0) WaitExitCode(wm_, 0);
     }
     void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
-    void WriteIni(const std::string& text) { std::ofstream(home_ / "TALVER.INI", std::ios::binary) << text; }
     std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
-    State Now() { return ReadState(dir_ / "state"); }
-    std::string Output() { return ReadFile(dir_ / "output.txt"); }
     // Starts the program and answers what its start asks; the main window. In the shipped panorama the
     // first start cuts the photo into tiles under a dialog titled like the start's notice, so that is
     // answered only once the tiles are there.
@@ -89,47 +85,6 @@ class Pilot : public ::testing::Test {
         pid_ = -1;
         return code;
     }
-    // Waits for the window `caption` and gives it the focus.
-    std::string Front(const std::string& caption, std::chrono::milliseconds timeout = 30s) {
-        const std::string w = x_.WaitWindow(caption, timeout);
-        if (!w.empty()) {
-            x_.Xdo("windowfocus --sync " + w);
-            std::this_thread::sleep_for(200ms);
-        }
-        return w;
-    }
-    bool WaitGone(const std::string& caption) {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        for (;;) {
-            if (x_.WaitWindow(caption, 0ms).empty()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-    template <class Pred> bool Wait(Pred pred, std::chrono::milliseconds timeout = 60s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred(Now())) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-    bool WaitValue(const std::string& key, double value, std::chrono::milliseconds timeout = 60s) {
-        return Wait([&](State s) { return s.count(key) && s[key] == value; }, timeout);
-    }
-    // Keys to the window in front, each a moment apart.
-    void Keys(const std::string& keys) {
-        std::istringstream each(keys);
-        for (std::string k; each >> k;) {
-            x_.Xdo("key " + k);
-            std::this_thread::sleep_for(400ms);
-        }
-    }
-    void KeysTo(const std::string& window, const std::string& keys) {
-        x_.Xdo("windowfocus --sync " + window);
-        std::this_thread::sleep_for(200ms);
-        Keys(keys);
-    }
     // Tab moves the focus until the widget `id` has it; false when it never comes.
     bool FocusOn(int id) {
         for (int i = 0; i < 20; ++i) {
@@ -148,11 +103,7 @@ class Pilot : public ::testing::Test {
         return "PATH=" + bin.string() + ":/usr/bin:/bin";
     }
 
-    XServer x_;
-    testing_support::TempDir tmp_;
-    fs::path dir_, home_;
-    pid_t pid_ = -1, wm_ = -1;
-    std::string main_;
+    pid_t wm_ = -1;
 };
 
 TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {

@@ -430,6 +430,18 @@ class ToqJourney : public ::testing::Test {
     static bool ToolsThere() {
         return std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") == 0;
     }
+    // The calibrated photogrammetry example in a German editor whose main window has room for the
+    // example's windows side by side.
+    static std::unique_ptr<Desktop> StartTheCalibratedExample(const fs::path& root, const fs::path& state) {
+        fs::create_directories(root / "home");
+        std::ofstream(root / "home" / "TOQ.INI", std::ios::binary)
+            << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
+        return std::make_unique<Desktop>(
+            root, std::vector<std::string>{TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
+            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
+                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
+                                     "TOQ_E2E_STATE=" + state.string()});
+    }
     // An empty model (or the model file given, opened as a user opens it from the command line), its
     // sheet beside the main window so that nothing covers the 3D view.
     void StartBesideTheSheet(const std::string& modelFile = {}) {
@@ -902,13 +914,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
-    // A main window with room for the example's windows.
-    fs::create_directories(tmp.Path() / "home");
-    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
-        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
-    Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
+    const auto started = StartTheCalibratedExample(tmp.Path(), state);
+    Desktop& desk = *started;
     ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
     const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
     ASSERT_NE(w, 0u) << "no main window";
@@ -1318,13 +1325,8 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path state = tmp.Path() / "state";
-    // A main window with room for the example's windows.
-    fs::create_directories(tmp.Path() / "home");
-    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
-        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
-    Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string()});
+    const auto started = StartTheCalibratedExample(tmp.Path(), state);
+    Desktop& desk = *started;
     ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
     const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
     ASSERT_NE(w, 0u) << "no main window";

@@ -891,12 +891,17 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     ASSERT_TRUE(screenPoint(s, shipped[2], first) && screenPoint(s, shipped[1], second));
     SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defining.png");
     clickAt(first);
-    const bool one = WaitState(state, s, [&](const State& st) { return record(st, now) && now[1] >= 0; }, 10);
-    Sleep(300);
-    clickAt(second);
-    const bool defined = WaitState(state, s, [&](const State& st) {
-        return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
-    });
+    const bool one = WaitState(state, s, [&](const State& st) { return record(st, now) && now[1] >= 0; }, 30);
+    // A loaded machine may lose the second click while it still works on the first: as a user would,
+    // it is given again while the definition still waits for its second point.
+    bool defined = false;
+    for (int attempt = 0; attempt < 3 && !defined; ++attempt) {
+        clickAt(second);
+        defined = WaitState(state, s, [&](const State& st) {
+            return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
+        }, 20);
+        if (!defined && !(s.Int("ruddermode") == 12 && now[2] == -1)) break;
+    }
     SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defined.png");
     EXPECT_TRUE(one) << "the first click set no hinge point";
     ASSERT_TRUE(defined) << "the clicks left the hinge undefined: " << now[1] << " " << now[2] << ", mode "

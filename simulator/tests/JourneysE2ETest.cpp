@@ -601,8 +601,9 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
     std::string named;
     std::string main;
     const auto end = std::chrono::steady_clock::now() + 240s;
-    while (main.empty() && std::chrono::steady_clock::now() < end) {
-        if (State()["started"] == 1) main = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+    // The panorama is read after the main window shows, so the loop goes on until its message was seen.
+    while ((main.empty() || named.empty()) && std::chrono::steady_clock::now() < end) {
+        if (main.empty() && State()["started"] == 1) main = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
         const std::string box = x_.WaitWindow("^TALVER$", 0ms);
         if (box.empty()) {
             std::this_thread::sleep_for(100ms);

@@ -895,7 +895,9 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     // A loaded machine may lose the second click while it still works on the first: as a user would,
     // it is given again while the definition still waits for its second point.
     bool defined = false;
+    // The point is looked up again each time: the view may have moved since the first click.
     for (int attempt = 0; attempt < 3 && !defined; ++attempt) {
+        WaitState(state, s, [&](const State& st) { return screenPoint(st, shipped[1], second); }, 5);
         clickAt(second);
         defined = WaitState(state, s, [&](const State& st) {
             return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
@@ -905,7 +907,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defined.png");
     EXPECT_TRUE(one) << "the first click set no hinge point";
     ASSERT_TRUE(defined) << "the clicks left the hinge undefined: " << now[1] << " " << now[2] << ", mode "
-                         << s.Int("ruddermode") << ", edit '" << s.values["hinges"] << "'";
+                         << s.Int("ruddermode") << ", edit '" << s.values["hinges"] << "', clicked at "
+                         << second.x() << "," << second.y();
     EXPECT_EQ(shipped[1], now[1]);
     EXPECT_EQ(shipped[2], now[2]);
     EXPECT_EQ(" ." + std::to_string(shipped[1]) + " ." + std::to_string(shipped[2]), s.values["hinges"]);

@@ -131,6 +131,15 @@ class ToqLanguages : public ::testing::Test {
     int pictures_ = 0;
 };
 
+// A file dialog shows the folder it opens in: a temporary folder's random name ("Ud8zU0") must not
+// read as the German "zu", while the words around a path still count.
+TEST(LanguageCheck, AnAbsolutePathIsNoWordOfEitherLanguage) {
+    EXPECT_TRUE(ForeignWords("/tmp/talver-base-Ud8zU0/home", Shown::English).empty());
+    EXPECT_TRUE(ForeignWords("Look in: /tmp/um3ja/HELI [*.par]", Shown::English).empty());
+    EXPECT_EQ(std::vector<std::string>{"Ordner"}, ForeignWords("Ordner /tmp/zu", Shown::English));
+    EXPECT_EQ(std::vector<std::string>{"zu"}, ForeignWords("model/zu", Shown::English));
+}
+
 TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     auto run = Start();
     ASSERT_TRUE(run->Started());

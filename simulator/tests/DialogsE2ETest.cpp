@@ -143,9 +143,19 @@ class SimulatorDialogs : public ::testing::Test {
         Xdo("windowfocus --sync " + std::to_string(w));
         std::this_thread::sleep_for(200ms);
         std::istringstream each(keys);
-        for (std::string k; each >> k;) {
+        std::string k;
+        each >> k;
+        while (!k.empty()) {
+            std::string next;
+            each >> next;
+            // A menu opened by its Alt key takes the next key only once it shows: a loaded machine
+            // may take longer than the pause.
+            const bool opensMenu = k.rfind("alt+", 0) == 0 && !next.empty();
+            const int popups = opensMenu ? ViewablePopups(display_) : 0;
             Xdo("key " + k);
             std::this_thread::sleep_for(700ms);
+            if (opensMenu) Until([&] { return ViewablePopups(display_) > popups; }, 30s);
+            k = next;
         }
     }
     // The texts of the windows `caption` once one of them shows `marker` (all of them after the timeout).

@@ -71,8 +71,15 @@ std::string Lower(std::string s) {
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> out;
     std::string word;
+    // An absolute path (a file dialog's folder) is the machine's, not a text of either language:
+    // a temporary folder's random name may spell "zu" or "um".
+    bool path = false;
+    char previous = ' ';
     for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (previous == ' ' || previous == '\t' || previous == '\n') path = c == '/';
+        previous = ch;
+        if (path) continue;
         if (c == '&') continue; // a mnemonic inside a word
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80) {
             word += ch;

@@ -152,6 +152,19 @@ Window FindTopmostWindow(Display* d, const std::string& prefix) {
     return FindNamedWindow(d, prefix, true);
 }
 
+int ViewablePopups(Display* d) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    int popups = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect) ++popups;
+    }
+    if (children) XFree(children);
+    return popups;
+}
+
 QImage Grab(Display* d, Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);

@@ -49,6 +49,8 @@ std::string WindowName(Display* d, Window w);
 Window FindWindow(Display* d, const std::string& prefix);
 // The same, the topmost of several (a dialog on show above one that is closing).
 Window FindTopmostWindow(Display* d, const std::string& prefix);
+// How many popups (menus, tooltips: override-redirect top-level windows) are shown.
+int ViewablePopups(Display* d);
 QImage Grab(Display* d, Window w);
 // Keeps a picture for review in $TALVER_TEST_PICTURES (else the current folder) under `name`.
 void SavePicture(const QImage& picture, const std::string& name);

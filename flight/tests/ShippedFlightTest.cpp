@@ -810,7 +810,8 @@ TEST_F(ShippedFlight, TheTorqueTrainerLiftsTheAerobaticModelOnItsPropeller) {
 }
 
 // Every phase of the torque trainer with the aerobatic model: the pilot holds it 3 m above the start
-// with the throttle and works the controls the trainer hands over, for half a minute.
+// with the throttle and works the controls the trainer hands over, for half a minute; without those
+// controls it is lost.
 TEST_F(ShippedFlight, EveryTorqueTrainerPhaseCanBeFlownWithTheAerobaticModel) {
     for (int phase = 0; phase <= 4; ++phase) {
         SCOPED_TRACE(phase);
@@ -830,5 +831,11 @@ TEST_F(ShippedFlight, EveryTorqueTrainerPhaseCanBeFlownWithTheAerobaticModel) {
         EXPECT_LT(high, 3.5f);
         EXPECT_LT(away, 3);
         EXPECT_GT(tilt, 0.9f);
+        // The trainer really lets go: a pilot who leaves the handed-over controls centred loses the
+        // model (it tips over and the training flight ends), except in the first phase.
+        TorqueFlight idle(akroBody_, akro_, phase);
+        idle.free[0] = idle.free[1] = idle.free[2] = false;
+        idle.Run(30);
+        EXPECT_EQ(phase == 0 ? 0 : 1, idle.restarts());
     }
 }

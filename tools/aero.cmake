@@ -1,4 +1,4 @@
-# The engine sounds and the two default models, written by deterministic generators.
+# The engine sounds and the shipped models, written by deterministic generators.
 add_executable(aero_soundgen ${CMAKE_CURRENT_LIST_DIR}/aero/SoundGen.cpp)
 set(_aero_sounds)
 foreach(folder HELI FLUGZEUG)
@@ -15,11 +15,12 @@ add_custom_target(aero_sounds DEPENDS ${_aero_sounds})
 set_property(GLOBAL APPEND PROPERTY TALVER_GENERATED_DATA_TARGETS aero_sounds)
 
 add_executable(aero_modelgen ${CMAKE_CURRENT_LIST_DIR}/aero/ModelGen.cpp)
-set(_aero_models ${TALVER_SHARE_DIR}/HELI/TRAINER.MOD ${TALVER_SHARE_DIR}/FLUGZEUG/TRAINER.MOD)
+set(_aero_models ${TALVER_SHARE_DIR}/HELI/TRAINER.MOD ${TALVER_SHARE_DIR}/FLUGZEUG/TRAINER.MOD
+                 ${TALVER_SHARE_DIR}/FLUGZEUG/AKRO.MOD)
 add_custom_command(OUTPUT ${_aero_models}
   COMMAND aero_modelgen ${TALVER_SHARE_DIR}
   DEPENDS aero_modelgen
-  COMMENT "Generating the default helicopter and aeroplane"
+  COMMENT "Generating the shipped helicopter and aeroplanes"
   VERBATIM)
 add_custom_target(aero_models DEPENDS ${_aero_models})
 set_property(GLOBAL APPEND PROPERTY TALVER_GENERATED_DATA_TARGETS aero_models)

@@ -820,10 +820,10 @@ TEST_F(ModelTest, ACornerNeverTakesATwoColourFacesInnerVertex) {
 
 // The count both programs check the limits with agrees with the build, vertex for vertex.
 TEST_F(ModelTest, MeshCountAgreesWithTheBuild) {
-    for (const char* folder : {"HELI", "FLUGZEUG"}) {
-        fs::path from = fs::path(TALVER_BUILT_DATA) / folder / "TRAINER.MOD";
+    for (const char* file : {"HELI/TRAINER.MOD", "FLUGZEUG/TRAINER.MOD", "FLUGZEUG/AKRO.MOD"}) {
+        fs::path from = fs::path(TALVER_BUILT_DATA) / file;
         ASSERT_TRUE(fs::exists(from)) << from;
-        fs::copy_file(from, dir_ / folder / "TRAINER.MOD", fs::copy_options::overwrite_existing);
+        fs::copy_file(from, dir_ / file, fs::copy_options::overwrite_existing);
     }
     struct Case {
         std::string what, text, path;
@@ -843,6 +843,7 @@ TEST_F(ModelTest, MeshCountAgreesWithTheBuild) {
         {"texture coordinates", TexturedPair(), "FLUGZEUG\\T.MOD"},
         {"shipped helicopter", "", "HELI\\TRAINER.MOD"},
         {"shipped aeroplane", "", "FLUGZEUG\\TRAINER.MOD"},
+        {"shipped aerobatic model", "", "FLUGZEUG\\AKRO.MOD"},
     };
     for (const Case& c : cases) {
         if (c.text.empty())

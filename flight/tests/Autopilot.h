@@ -57,8 +57,9 @@ struct PlaneAutopilot {
     Vector3 start{0, 0, 0}, runway{0, 0, 1}, right{1, 0, 0};
     Vector3 waypoints[4];
     int next = 0;
-    float cruise = 25; // m above the start
-    float speed = 15;  // m/s in the circuit
+    float cruise = 25;           // m above the start
+    float speed = 15;            // m/s in the circuit
+    float approachSpeed = 12.5f; // m/s on the final approach
     float pitchTrim = 0, speedTrim = 0;
     float touchdownDistance = 60; // m along the runway from the start
     bool rolloutOnLine = false;   // after touch-down the rudder also steers back onto the centre line
@@ -141,7 +142,7 @@ struct PlaneAutopilot {
                 0.3f);
             wantPitch = Clip(0.05f * (glide - height) - 0.08f * (s.fs.worldVelocity.y + 1.0f), -0.2f, 0.2f) +
                         pitchTrim;
-            throttle = Clip(0.25f + 0.1f * (12.5f - v), 0, 1);
+            throttle = Clip(0.25f + 0.1f * (approachSpeed - v), 0, 1);
             if (height < 1.2f) phase = Flare;
             break;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -308,6 +309,42 @@ TEST(SimData, ShippedHelicopterWithinLimits) {
     EXPECT_EQ(PhysikParamTable[HelSlot::MASSE].min, q.MASSE);
     EXPECT_EQ(PhysikParamTable[HelSlot::ROTORDREHZAHL].min, q.ROTORDREHZAHL);
     EXPECT_EQ(1001.0f, PhysikParamTable[ParSlot::CG_FW_Y].value);
+}
+
+// Each shipped aeroplane's parameter file stays inside the descriptor's limits (a value outside would
+// reach the model clamped, not as written) and names a model file and an engine sound that are shipped.
+TEST(SimData, ShippedAeroplanesWithinLimits) {
+    struct Case {
+        const char* par;
+        const char* model;
+        const char* sound;
+    } cases[] = {{"FLUGZEUG\\TRAINER.PAR", "TRAINER", "viertakt"}, {"FLUGZEUG\\AKRO.PAR", "AKRO", "elektro"}};
+    ScopedGlobal<ParamSlot[PHYSIK_PARAM_SLOTS]> physik{PhysikParamTable};
+    const std::filesystem::path built = TALVER_BUILT_DATA;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.par);
+        std::error_code ec;
+        const auto old = std::filesystem::current_path(ec);
+        std::filesystem::current_path(TALVER_SHIPPED_DATA, ec);
+        const bool read =
+            LoadDefaultParameters(PhysikParamTable, 1).ok && ReadParFileAt(c.par, PhysikParamTable);
+        std::filesystem::current_path(old, ec);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(c.model, SlotName(PhysikParamTable[FluSlot::MOD_NAME]));
+        EXPECT_EQ(c.sound, SlotName(PhysikParamTable[FluSlot::ACRO_SND_NAME]));
+        EXPECT_TRUE(std::filesystem::exists(built / "FLUGZEUG" / (std::string(c.model) + ".MOD")));
+        for (const char* suffix : {".wav", "_.wav"})
+            EXPECT_TRUE(std::filesystem::exists(built / "FLUGZEUG" / (std::string(c.sound) + suffix)));
+        for (int slot = 1; slot <= FluSlot::LAST; ++slot) {
+            const ParamSlot& s = PhysikParamTable[slot];
+            if (s.isFloat)
+                EXPECT_TRUE(s.value >= s.min && s.value <= s.max)
+                    << PhysikParamKey(1, slot) << " " << s.value;
+            else
+                EXPECT_TRUE(s.intValue >= s.intMin && s.intValue <= s.intMax)
+                    << PhysikParamKey(1, slot) << " " << s.intValue;
+        }
+    }
 }
 
 TEST(SimWind, GustsTurbulenceAndTolerance) {

@@ -114,6 +114,15 @@ class ShippedFlight : public ::testing::Test {
                 0, ReadModelText(*CurrentModel, type == 0 ? "HELI\\TRAINER.MOD" : "FLUGZEUG\\TRAINER.MOD"));
             BodyFromModel(*CurrentModel, type == 0 ? heliBody_ : planeBody_);
         }
+        // The aerobatic model as the model selection loads it: its parameter file over the descriptor.
+        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 1).ok);
+        ASSERT_TRUE(ReadParFileAt("FLUGZEUG\\AKRO.PAR", PhysikParamTable));
+        EXPECT_EQ("AKRO", SlotName(PhysikParamTable[FluSlot::MOD_NAME]));
+        EXPECT_EQ("elektro", SlotName(PhysikParamTable[FluSlot::ACRO_SND_NAME]));
+        ApplyTrials(1);
+        akro_ = FluParams::FromTable(PhysikParamTable);
+        ASSERT_EQ(0, ReadModelText(*CurrentModel, "FLUGZEUG\\AKRO.MOD"));
+        BodyFromModel(*CurrentModel, akroBody_);
         std::copy(std::begin(physik), std::end(physik), PhysikParamTable);
         std::copy(std::begin(simTable), std::end(simTable), SimParamTable);
         DestroyModelRecords();
@@ -127,13 +136,13 @@ class ShippedFlight : public ::testing::Test {
     }
 
     static HelParams heli_;
-    static FluParams plane_;
-    static SimBody heliBody_, planeBody_;
+    static FluParams plane_, akro_;
+    static SimBody heliBody_, planeBody_, akroBody_;
     static int smokeSwitch_;
 };
 HelParams ShippedFlight::heli_;
-FluParams ShippedFlight::plane_;
-SimBody ShippedFlight::heliBody_, ShippedFlight::planeBody_;
+FluParams ShippedFlight::plane_, ShippedFlight::akro_;
+SimBody ShippedFlight::heliBody_, ShippedFlight::planeBody_, ShippedFlight::akroBody_;
 int ShippedFlight::smokeSwitch_ = 0;
 
 // ---- helicopter ----
@@ -542,6 +551,63 @@ int LivePuffs(const SmokeTrail& smoke, bool& visible) {
     return n;
 }
 
+// ---- torque trainer ----
+
+// The shipped aerobatic model in the torque trainer: hanging on its propeller, nose up, over the
+// start place, in the given phase. Its pilot works the throttle to hold `wantHeight` above the start
+// and the controls the trainer leaves free to keep the nose up over the start place and the wings at
+// the heading they started with. Controls: 6 aileron, 7 elevator, 8 rudder, 9 throttle (-1 full).
+struct TorqueFlight : Harness {
+    float wantHeight = 3, iThrottle = 0, wingHeading = 0;
+    float throttle = -2; // a fixed throttle from -1 (full) to +1 (idle); below -1 the pilot holds the height
+    bool free[3] = {};   // the pilot controls aileron, elevator, rudder
+
+    TorqueFlight(const SimBody& body, const FluParams& p, int phase) {
+        sim.model = body;
+        sim.modelType = 1;
+        sim.flu.p = p;
+        sim.startPlaces.assign(1, StartPlace{0, Vector3{0, 0, 0}, 0});
+        sim.sp.T_NEUSTART = 0;
+        Training.SetTorquePhase(phase);
+        free[0] = !Training.torqueAileron;
+        free[1] = !Training.torqueElevator;
+        free[2] = !Training.torqueRudder;
+        services.pilot = [this](FunctionValues& fv) { Fly(fv); };
+        Start();
+        wingHeading = AxisHeading(sim.model.attitude);
+    }
+    float Height() const { return sim.model.position.y - sim.fs.startPosition.y; }
+    float Away() const {
+        const Vector3 d = simv::Sub(sim.model.position, sim.fs.startPosition);
+        return std::hypot(d.x, d.z);
+    }
+    void Fly(FunctionValues& fv) {
+        const Sim& s = sim;
+        const Basis& b = s.model.attitude;
+        const float dt = s.fs.dt;
+        for (int i = 6; i <= 10; ++i) {
+            fv.assigned[i] = true;
+            fv.value[i] = 0;
+        }
+        if (throttle >= -1) {
+            fv.value[9] = throttle;
+        } else {
+            const float e = wantHeight - Height();
+            iThrottle = Clip(iThrottle + 0.3f * e * dt, -0.5f, 0.5f);
+            fv.value[9] = Clip(-(iThrottle + 0.5f * e - 0.4f * s.fs.worldVelocity.y));
+        }
+        // Back over the start: the nose leans toward it along the model's y and x axes.
+        const Vector3 d = simv::Sub(s.fs.startPosition, s.model.position), &v = s.fs.worldVelocity;
+        auto lean = [&](const Vector3& axis) {
+            const Vector3 h = simv::Normalize(Vector3{axis.x, 0, axis.z});
+            return -Clip(0.04f * simv::Dot(d, h) - 0.08f * simv::Dot(v, h), -0.15f, 0.15f);
+        };
+        if (free[1]) fv.value[7] = Clip(3 * (b.axis[1].y - lean(b.axis[1])) - 0.4f * s.fs.pitch.rate);
+        if (free[2]) fv.value[8] = Clip(-3 * (b.axis[0].y - lean(b.axis[0])) - 0.4f * s.fs.yaw.rate);
+        if (free[0]) fv.value[6] = Clip(2 * WrapAngle(wingHeading - AxisHeading(b)) - 0.3f * s.fs.roll.rate);
+    }
+};
+
 } // namespace
 
 // Before the autorotation was made to work, these flights measured a hover at 4.79 degrees and
@@ -654,4 +720,122 @@ TEST_F(ShippedFlight, TheAeroplaneFliesACircuitOnItsOwnGear) {
     EXPECT_LT(simv::Dot(d, ap.runway), 350);
     EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.95f);
     EXPECT_LT(f.sim.fs.bodyVelocity.z, 1.0f);
+}
+
+// The aerobatic model's figures, as the trainer's: it flies slower, rolls faster and climbs steeper.
+// Hands off it wanders, as a model without dihedral and with neutral pitch does: that is printed only.
+TEST_F(ShippedFlight, AerobaticFigures) {
+    const float level = LevelSpeed(akroBody_, akro_), climb = BestClimb(akroBody_, akro_);
+    const float stall = StallSpeed(akroBody_, akro_);
+    const float rollRight = RollRate(akroBody_, akro_, 1), rollLeft = RollRate(akroBody_, akro_, -1);
+    const GlideFigures glide = Glide(akroBody_, akro_);
+    const HandsOffFigures off = HandsOff(akroBody_, akro_);
+    const float gain = GlideEnergyGain(akroBody_, akro_);
+    std::printf("aerobatic: level at mid throttle %.1f m/s, best glide at %.0f m/s, glide ratio at 20 m/s "
+                "%.1f; hands "
+                "off: worst bank %.0f deg, climb %.2f m/s, airspeed %.1f m/s, turned %.0f deg\n",
+                level, glide.speedAtBest, glide.ratioAt20, off.worstBank, off.climb, off.speed, off.turn);
+    ExpectInBands("aerobatic", {
+                                   {"stall speed, wings level at idle (m/s)", stall, 6.5f, 8.5f},
+                                   {"full-aileron roll rate to the right (deg/s)", rollRight, 350, 650},
+                                   {"full-aileron roll rate to the left (deg/s)", rollLeft, 350, 650},
+                                   {"best climb at full throttle, 11 to 17 m/s (m/s)", climb, 5, 1e9f},
+                                   {"best glide ratio, engine off", glide.bestRatio, 5, 1e9f},
+                                   {"unpowered glide: largest energy gain over a second (J)", gain, -1e9f, 0},
+                               });
+}
+
+// The aerobatic model takes off from the runway on its tail-wheel gear, flies the test pilot's circuit
+// and lands back on the runway.
+TEST_F(ShippedFlight, TheAerobaticModelFliesACircuitOnItsOwnGear) {
+    Harness f;
+    f.sim.model = akroBody_;
+    f.sim.modelType = 1;
+    f.sim.flu.p = akro_;
+    f.sim.startPlaces.assign(1, StartPlace{0, Vector3{0, 0, 0}, 0});
+    PlaneAutopilot ap;
+    f.services.pilot = [&](FunctionValues& fv) { ap.Fly(f.sim, fv); };
+    f.Start();
+    ap.Begin(f.sim);
+    // It glides flat and slow: a longer final at a lower speed, and the rudder keeps it on the line.
+    ap.approachSpeed = 10;
+    ap.rolloutOnLine = true;
+    ap.waypoints[2] =
+        simv::Add(ap.start, simv::Add(simv::Scale(-220, ap.runway), simv::Scale(120, ap.right)));
+    ap.waypoints[3] = simv::Add(ap.start, simv::Scale(-330, ap.runway));
+    float airborne = 0;
+    f.Run(150, [&] { airborne += f.sim.fs.contactCode < 0 ? f.sim.fs.dt : 0; });
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_EQ(PlaneAutopilot::Rollout, ap.phase);
+    EXPECT_GT(airborne, 40);
+    const Vector3 d = simv::Sub(f.sim.model.position, ap.start);
+    EXPECT_NEAR(0, simv::Dot(d, ap.right), 15);
+    EXPECT_GT(simv::Dot(d, ap.runway), 0);
+    EXPECT_LT(simv::Dot(d, ap.runway), 350);
+    EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.9f);
+    EXPECT_LT(f.sim.fs.bodyVelocity.z, 1.0f);
+}
+
+// In the torque trainer the aerobatic model hangs on its propeller: with the trainer holding elevator,
+// rudder and aileron, full throttle lifts it straight up, faster than it falls from rest, and low
+// throttle lets it down again.
+TEST_F(ShippedFlight, TheTorqueTrainerLiftsTheAerobaticModelOnItsPropeller) {
+    TorqueFlight f(akroBody_, akro_, 0);
+    EXPECT_TRUE(f.sim.holds->torqueActive);
+    EXPECT_GT(f.sim.model.attitude.axis[2].y, 0.99f) << "the nose points up";
+    f.throttle = -1;
+    float thrustOverWeight = 0, before = 0;
+    f.Run(2, [&] {
+        // Thrust over weight at about 1 m/s climb, from the acceleration (the drag is negligible).
+        const float vy = f.sim.fs.worldVelocity.y;
+        if (thrustOverWeight == 0 && before < 1 && vy >= 1)
+            thrustOverWeight = 1 + (vy - before) / f.sim.fs.dt / 9.81f;
+        before = vy;
+    });
+    const float climbed = f.Height();
+    f.throttle = 0.6f;
+    float top = 0;
+    f.Run(3, [&] { top = std::max(top, f.Height()); });
+    const float sink = f.sim.fs.worldVelocity.y;
+    std::printf(
+        "torque trainer: thrust %.2f x weight, %.1f m up in 2 s at full throttle, %.1f m/s down at low\n",
+        thrustOverWeight, climbed, -sink);
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_GE(thrustOverWeight, 1.5f);
+    EXPECT_GT(climbed, 4) << "full throttle lifts the model";
+    EXPECT_LT(sink, -1) << "low throttle lets it down";
+    EXPECT_LT(f.Height(), top - 2);
+    EXPECT_LT(f.Away(), 0.01f) << "the trainer holds the model over the start";
+    EXPECT_GT(f.sim.model.attitude.axis[2].y, 0.99f);
+}
+
+// Every phase of the torque trainer with the aerobatic model: the pilot holds it 3 m above the start
+// with the throttle and works the controls the trainer hands over, for half a minute; without those
+// controls it is lost.
+TEST_F(ShippedFlight, EveryTorqueTrainerPhaseCanBeFlownWithTheAerobaticModel) {
+    for (int phase = 0; phase <= 4; ++phase) {
+        SCOPED_TRACE(phase);
+        TorqueFlight f(akroBody_, akro_, phase);
+        f.Run(10);
+        float low = 1e9f, high = -1e9f, away = 0, tilt = 1;
+        f.Run(20, [&] {
+            low = std::min(low, f.Height());
+            high = std::max(high, f.Height());
+            away = std::max(away, f.Away());
+            tilt = std::min(tilt, f.sim.model.attitude.axis[2].y);
+        });
+        std::printf("torque trainer phase %d: height %.2f to %.2f m, %.2f m from the start, nose up %.3f\n",
+                    phase, low, high, away, tilt);
+        EXPECT_EQ(0, f.restarts());
+        EXPECT_GT(low, 2.5f);
+        EXPECT_LT(high, 3.5f);
+        EXPECT_LT(away, 3);
+        EXPECT_GT(tilt, 0.9f);
+        // The trainer really lets go: a pilot who leaves the handed-over controls centred loses the
+        // model (it tips over and the training flight ends), except in the first phase.
+        TorqueFlight idle(akroBody_, akro_, phase);
+        idle.free[0] = idle.free[1] = idle.free[2] = false;
+        idle.Run(30);
+        EXPECT_EQ(phase == 0 ? 0 : 1, idle.restarts());
+    }
 }

@@ -98,7 +98,7 @@ TEST_F(SimReadsExportTest, EveryKindOfElementReadsBack) {
 
 // The shipped models taken into the editor count, once exported, as the simulator builds them.
 TEST_F(SimReadsExportTest, ShippedModelsCountAsTheSimulatorBuildsThem) {
-    for (const char* file : {"HELI/TRAINER.MOD", "FLUGZEUG/TRAINER.MOD"}) {
+    for (const char* file : {"HELI/TRAINER.MOD", "FLUGZEUG/TRAINER.MOD", "FLUGZEUG/AKRO.MOD"}) {
         ClearModel(model);
         ASSERT_EQ(ReadModFile(model, (std::filesystem::path(TALVER_BUILT_DATA) / file).string()), 0) << file;
         ASSERT_GT(model.groupCount, 100) << file;

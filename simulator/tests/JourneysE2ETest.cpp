@@ -447,16 +447,17 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
     std::vector<fs::path> demos;
     for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
         if (e.path().extension() == ".DMO") demos.push_back(e.path());
-    ASSERT_EQ(3u, demos.size());
+    ASSERT_EQ(4u, demos.size());
 
     // Flugrecorder > Alle Flüge vorführen; the control window winds fast forward.
     x_.Key(main, "alt+r");
     std::this_thread::sleep_for(600ms);
     x_.Xdo("key l");
     // In the order of the file search, each with its title (the shipped flights' localised names).
-    const char* titles[] = {"Rundflug bei Windstille", "Schwebeflugübungen", "Vorbildähnliches Fliegen",
-                            "Rundflug bei Windstille"};
-    for (int k = 0; k < 4; ++k) {
+    const char* titles[] = {"Kunstflugtraining", "Rundflug bei Windstille", "Schwebeflugübungen",
+                            "Vorbildähnliches Fliegen", "Kunstflugtraining"};
+    const int last = 4;
+    for (int k = 0; k <= last; ++k) {
         SCOPED_TRACE(titles[k]);
         const std::string shown =
             x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
@@ -464,7 +465,7 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
         // Played; fast forward on a loaded machine may have ended the last one before this look, and
         // the title stays until the next.
         EXPECT_TRUE(
-            WaitState([&](auto s) { return s["recorder"] == 3 || (k == 3 && s["recorder"] == 0); }, 20s));
+            WaitState([&](auto s) { return s["recorder"] == 3 || (k == last && s["recorder"] == 0); }, 20s));
         if (k == 0) {
             const std::string demo = x_.WaitWindow("^Demo$", 20s);
             ASSERT_FALSE(demo.empty());
@@ -472,7 +473,7 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
         }
         // The loop came round to the first again; now no flight finds its model any more: the loop
         // ends after this one, and the flown model's title returns.
-        if (k == 3)
+        if (k == last)
             for (const fs::path& d : demos)
                 WithoutModel(d);
     }

@@ -1,7 +1,8 @@
-// Writes the two default models as model text files: "HELI/TRAINER.MOD" (a 600-class helicopter
-// on skids) and "FLUGZEUG/TRAINER.MOD" (a 1.6 m high-wing trainer on a tricycle gear). Bodies are
-// lofted from cross-sections and closed at both ends; every face is written with its corners in the
-// order the format wants (seen from outside), found from a point inside the solid it belongs to.
+// Writes the shipped models as model text files: "HELI/TRAINER.MOD" (a 600-class helicopter on
+// skids), "FLUGZEUG/TRAINER.MOD" (a 1.6 m high-wing trainer on a tricycle gear) and
+// "FLUGZEUG/AKRO.MOD" (a 1.3 m aerobatic model on a tail-wheel gear). Bodies are lofted from
+// cross-sections and closed at both ends; every face is written with its corners in the order the
+// format wants (seen from outside), found from a point inside the solid it belongs to.
 // Shapes are given in metres and written in the format's units (the model size: rotor diameter or
 // span). Deterministic: the same files on every run.
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -176,10 +178,14 @@ void Loft(ModelText& m, const std::vector<Station>& st, int n, int capColour, Co
 struct Section {
     double x, y, zLe, chord, thickness;
 };
-void Airfoil(ModelText& m, const std::vector<Section>& sec, int colour, const char* what) {
+// `symmetric`: the same curve above and below the chord (an aerobatic profile), else a cambered one.
+void Airfoil(ModelText& m, const std::vector<Section>& sec, int colour, const char* what,
+             bool symmetric = false) {
     // Fractions of the chord and of the thickness on the upper (+) and lower (-) side.
     const double cf[6] = {0.0, 0.25, 0.7, 1.0, 0.7, 0.25};
-    const double tf[6] = {0.0, 0.62, 0.38, 0.0, -0.25, -0.38};
+    const double cambered[6] = {0.0, 0.62, 0.38, 0.0, -0.25, -0.38};
+    const double even[6] = {0.0, 0.5, 0.32, 0.0, -0.32, -0.5};
+    const double* tf = symmetric ? even : cambered;
     std::vector<std::vector<int>> rings;
     for (const Section& s : sec) {
         std::vector<int> ring;
@@ -471,6 +477,122 @@ bool WriteAeroplane(const std::filesystem::path& path) {
     return m.Write(path);
 }
 
+// The aerobatic model, in metres with the centre of gravity at the origin (28 % of the mean chord,
+// FLUGZEUG\AKRO.PAR); the file unit is the span of 1.3 m. A mid wing of symmetric profile with
+// ailerons over nearly the whole span, a large tail with elevator and rudder of half its chord, a
+// tail-wheel gear and a 14 inch propeller on an electric motor.
+bool WriteAerobatic(const std::filesystem::path& path) {
+    ModelText m(1.3, {0, 0, 0});
+    m.Line("; Akro: a 1.3 m aerobatic model for 3D flying with an electric motor, drawn to the proportions");
+    m.Line("; of common kits of that class. Written by the model generator; units are the span.");
+    m.Line("FLUGZEUG");
+    m.Line("MAXCOLOR 63");
+    enum { Body = 2, Trim, Glass, Dark, Metal, Prop, Tyre, Surface };
+    m.Colour(Body, 62, 50, 6, 1, 30);
+    m.Colour(Trim, 46, 4, 4, 1, 30);
+    m.Colour(Glass, 8, 14, 26, 1, 60);
+    m.Colour(Dark, 10, 10, 12, 1, 10);
+    m.Colour(Metal, 46, 46, 50, 1, 40);
+    m.Colour(Prop, 16, 16, 16, 1, 20);
+    m.Colour(Tyre, 6, 6, 6, 1, 5);
+    m.Colour(Surface, 6, 10, 44, 1, 30);
+
+    // A slim fuselage from the cowling to the tail, deepest at the wing (slab sides for knife-edge
+    // flight); a red band along each side.
+    const std::vector<Station> body = {{0.33, 0.0, 0.046, 0.046, 2.2},   {0.26, 0.0, 0.052, 0.06, 2.5},
+                                       {0.14, 0.005, 0.052, 0.085, 3.0}, {0.0, 0.005, 0.05, 0.09, 3.2},
+                                       {-0.2, 0.01, 0.042, 0.075, 3.0},  {-0.45, 0.02, 0.03, 0.05, 2.8},
+                                       {-0.7, 0.03, 0.018, 0.03, 2.5},   {-0.86, 0.035, 0.008, 0.014, 2.2}};
+    const int n = 12;
+    Loft(
+        m, body, n, Trim,
+        [&](int r, int k) {
+            if (r == 0) return Trim; // the cowling
+            if (k == 3 || k == n - 4) return Trim;
+            return Body;
+        },
+        "fuselage");
+    // A bubble canopy on the fuselage's back over the wing.
+    Loft(
+        m,
+        {{0.17, 0.075, 0.006, 0.006, 2.0},
+         {0.11, 0.09, 0.03, 0.03, 2.0},
+         {0.0, 0.1, 0.034, 0.036, 2.0},
+         {-0.1, 0.08, 0.02, 0.018, 2.0},
+         {-0.15, 0.07, 0.006, 0.006, 2.0}},
+        8, Glass, [](int, int) { return Glass; }, "canopy");
+    Loft(
+        m,
+        {{0.395, 0.0, 0.005, 0.005, 2.0}, {0.375, 0.0, 0.026, 0.026, 2.0}, {0.335, 0.0, 0.034, 0.034, 2.0}},
+        8, Metal, [](int, int) { return Metal; }, "spinner");
+    // The wing: no dihedral, tapering from 0.34 to 0.24 m chord about a straight hinge line at 72 %
+    // of the chord, so the leading edge sweeps back (6.3 degrees, PFEILUNG) and the trailing edge
+    // forward; the root's leading edge lies 0.115 m ahead of the centre of gravity (SCHWERP_X).
+    const double half = 0.65, hinge = 0.72, hingeZ = 0.115 - hinge * 0.34;
+    auto chordAt = [&](double x) { return 0.34 - (0.34 - 0.24) * std::fabs(x) / half; };
+    auto leAt = [&](double x) { return hingeZ + hinge * chordAt(x); };
+    std::vector<Section> wing;
+    for (double x : {-half, -0.32, 0.0, 0.32, half})
+        wing.push_back({x, 0.0, leAt(x), hinge * chordAt(x), 0.12 * chordAt(x)});
+    Airfoil(m, wing, Body, "wing", true);
+    auto at = [&](double x, double f) { return V3{x, 0.0, leAt(x) - f * chordAt(x)}; };
+    // Ailerons from 10 to 97 % of the half span (QUER_I, QUER_A of AKRO.PAR); +x is the left wing.
+    ControlSurface(m, {at(0.065, hinge), at(0.63, hinge), at(0.63, 1.0), at(0.065, 1.0)}, kAileronLeft, 0.009,
+                   Surface, "left aileron");
+    ControlSurface(m, {at(-0.63, hinge), at(-0.065, hinge), at(-0.065, 1.0), at(-0.63, 1.0)}, kAileronRight,
+                   0.009, Surface, "right aileron");
+    for (auto [x0, x1, what] :
+         {std::tuple{-0.065, 0.0, "trailing edge"}, std::tuple{0.0, 0.065, "trailing edge"},
+          std::tuple{0.63, half, "tip trailing edge"}, std::tuple{-half, -0.63, "tip trailing edge"}})
+        FlatPart(m, {at(x0, hinge), at(x1, hinge), at(x1, 1.0), at(x0, 1.0)}, 0.009, Body, what);
+    // Stabiliser with an elevator of half its chord, fin with a rudder of more than half.
+    const double ty = 0.03;
+    FlatPart(m,
+             {{0.26, ty, -0.69}, {0.26, ty, -0.75}, {-0.26, ty, -0.75}, {-0.26, ty, -0.69}, {0, ty, -0.62}},
+             0.008, Body, "stabiliser");
+    ControlSurface(m, {{-0.27, ty, -0.75}, {0.27, ty, -0.75}, {0.27, ty, -0.84}, {-0.27, ty, -0.84}},
+                   kElevatorBehind, 0.006, Surface, "elevator");
+    FlatPart(m, {{0, 0.06, -0.6}, {0, 0.25, -0.74}, {0, 0.25, -0.79}, {0, 0.045, -0.79}}, 0.008, Trim, "fin");
+    ControlSurface(m, {{0, 0.04, -0.79}, {0, 0.27, -0.79}, {0, 0.25, -0.9}, {0, 0.04, -0.89}}, kRudderTop,
+                   0.006, Surface, "rudder");
+    // Tail-wheel gear: main legs from the fuselage's belly to the axles of 70 mm wheels ahead of the
+    // centre of gravity, a 40 mm tail wheel under the rudder. The tail wheel's centre point lies
+    // half a width to the right so that its tyre sits on the middle plane, and its leg ends above
+    // the axle, as the trainer's nose wheel (the editor's rules for wheels on the middle plane).
+    const double tailWidth = 0.01;
+    const int tailTop = m.Point({0, 0.012, -0.78}, "tail leg top");
+    const int tailLegEnd = m.Point({0, -0.02, -0.83}, "tail leg end");
+    const int tailAxle = m.Point({-0.5 * tailWidth, -0.045, -0.83}, "tail wheel", 96, tailTop);
+    m.Rod(tailTop, tailLegEnd, 0.003, Metal);
+    int mainAxle[2], mainTop[2];
+    for (int i = 0; i < 2; ++i) {
+        const double side = i == 0 ? 1 : -1;
+        mainTop[i] = m.Point({0.03 * side, -0.08, 0.1}, "main leg top");
+        mainAxle[i] = m.Point({0.16 * side, -0.2, 0.13}, "main wheel", 32, mainTop[i]);
+        m.Rod(mainTop[i], mainAxle[i], 0.005, Metal);
+    }
+    auto wheel = [&](int axle, double radius, double width, double rim, int special, int leg) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "REIFEN %d,%.4f,%.4f,%.4f,%d,%d,%d,%d", axle, radius / m.Unit(),
+                      width / m.Unit(), rim / m.Unit(), Tyre, Metal, special, leg);
+        m.Raw(buf);
+    };
+    wheel(tailAxle, 0.02, tailWidth, 0.01, 96, tailTop);
+    wheel(mainAxle[0], 0.035, 0.022, 0.02, 32, mainTop[0]);
+    wheel(mainAxle[1], 0.035, -0.022, 0.02, 32, mainTop[1]);
+    // The propeller: a 14 inch two-blade propeller turning about the body's z axis.
+    const int prop = m.Point({0, 0, 0.36}, "propeller");
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "ROTOR %d,%.4f,1,0,0,0,1,0,%d", prop, 0.178 / m.Unit(), Prop);
+    m.Raw(buf);
+    // A smoke outlet under the cowling, for a pilot who fits a smoke system (AKRO.PAR has none).
+    V3 ex = m.File({0, -0.05, 0.25});
+    std::snprintf(buf, sizeof buf, "RAUCH %.4f,%.4f,%.4f", ex.y, ex.z, ex.x);
+    m.Raw(buf);
+    std::fprintf(stderr, "aerobatic model: %d faces\n", m.Faces());
+    return m.Write(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -483,7 +605,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root / "HELI", ec);
     std::filesystem::create_directories(root / "FLUGZEUG", ec);
     if (!WriteHelicopter(root / "HELI" / "TRAINER.MOD") ||
-        !WriteAeroplane(root / "FLUGZEUG" / "TRAINER.MOD")) {
+        !WriteAeroplane(root / "FLUGZEUG" / "TRAINER.MOD") ||
+        !WriteAerobatic(root / "FLUGZEUG" / "AKRO.MOD")) {
         std::fprintf(stderr, "aero_modelgen: cannot write the models\n");
         return 1;
     }

@@ -7,6 +7,7 @@
 // The models and their parameters are whatever is shipped, so each flight is checked: it must end on the
 // ground, upright and standing, without a crash. A flight that fails is flown again more gently; when no
 // try lands the generator fails, and with it the build. Deterministic: a fixed frame time, a fixed seed.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -83,13 +84,15 @@ struct Try {
 // model, the recorder on, the world's start place.
 class Flight {
   public:
-    Flight(int modelType, const std::vector<StartPlace>& starts, int startKind) {
+    // `par`: the model's own parameter file over the default one (it names the model), or null.
+    Flight(int modelType, const std::vector<StartPlace>& starts, int startKind, const char* par) {
         sim.services = &services;
         sim.useTables = true;
         sim.recorder = &recorder;
         sim.startPlaces = starts;
         PhysikParamTable[0].info.modelType = modelType;
         if (!LoadDefaultParameters(PhysikParamTable, modelType).ok) return;
+        if (par && !ReadParFileAt(par, PhysikParamTable)) return;
         // Calm air, no thermals, no failures: demonstrations of flying, not of weather.
         for (int slot :
              {SimSlot::V_WIND, SimSlot::V_WIND_TOL, SimSlot::WINDRICHTG_TOL, SimSlot::WINDRICHTUNG,
@@ -228,9 +231,145 @@ bool FlyAeroplane(Flight& f, const Try& t) {
            simv::Dot(d, ap.runway) < 90;
 }
 
+// The aerobatic model: take-off from the runway, and on the leg back past the field a loop, an axial
+// roll and a pull to the vertical, where it hangs on its propeller; then it pushes out and lands as
+// the circuit does. Controls: 6 aileron (+ rolls right), 7 elevator (+ nose up), 8 rudder, 9 throttle
+// (-1 full, +1 idle).
+bool FlyAerobatics(Flight& f, const Try& t) {
+    PlaneAutopilot ap;
+    ap.speed = 11 * t.speedScale; // slow, for tight turns: the figures are flown close to the pilot
+    ap.cruise = 30;
+    ap.approachSpeed = 10;
+    enum Figure { Waiting, Loop, Settle, Roll, Pause, PullUp, Hang, PushOut, Done } figure = Waiting;
+    float figureStart = 0, rolled = 0, wingHeading = 0, hangHeight = 0, iThrottle = 0;
+    bool inverted = false;
+    auto clip = [](float v, float lo = -1, float hi = 1) { return std::max(lo, std::min(hi, v)); };
+    f.services.pilot = [&](FunctionValues& fv) {
+        ap.Fly(f.sim, fv);
+        const Sim& s = f.sim;
+        const Basis& b = s.model.attitude;
+        const float pitch = std::asin(clip(b.axis[2].y)), bank = std::asin(clip(b.axis[0].y));
+        const float now = s.fs.simTime, height = s.model.position.y - ap.start.y;
+        const float along = simv::Dot(simv::Sub(s.model.position, ap.start), ap.runway);
+        auto next = [&](Figure to) {
+            figure = to;
+            figureStart = now;
+        };
+        // Wings level while upright; only the roll damped otherwise.
+        const float levelWings = b.axis[1].y > 0.5f ? 2.5f * (0 - bank) : 0.0f;
+        switch (figure) {
+        case Waiting:
+            // On the leg back past the field, level at the circuit's height.
+            if (ap.phase == PlaneAutopilot::Circuit && ap.next == 2 && along < 60 && std::fabs(bank) < 0.1f &&
+                height > ap.cruise - 3)
+                next(Loop);
+            return;
+        case Loop:
+            inverted = inverted || b.axis[1].y < -0.5f;
+            fv.value[9] = -1;
+            fv.value[7] = 0.35f;
+            fv.value[6] = clip(levelWings + 0.25f * s.fs.roll.rate);
+            fv.value[8] = 0;
+            if (inverted && b.axis[1].y > 0.8f && std::fabs(pitch) < 0.2f) next(Settle);
+            return;
+        case Settle:
+            if (now - figureStart > 3) {
+                rolled = 0;
+                next(Roll);
+            }
+            return;
+        case Roll:
+            rolled += s.fs.roll.rate * s.fs.dt;
+            fv.value[6] = 1;
+            fv.value[7] = 0.05f;
+            fv.value[8] = 0;
+            if (std::fabs(rolled) > 6.0f) next(Pause);
+            return;
+        case Pause:
+            if (now - figureStart > 3) next(PullUp);
+            return;
+        case PullUp:
+            fv.value[9] = -1;
+            fv.value[7] = 0.8f;
+            fv.value[6] = clip(levelWings + 0.25f * s.fs.roll.rate);
+            fv.value[8] = 0;
+            if (b.axis[2].y > 0.9f) {
+                wingHeading = AxisHeading(b);
+                hangHeight = height + 3;
+                iThrottle = 0;
+                next(Hang);
+            }
+            return;
+        case Hang: {
+            // The throttle holds a height, elevator and rudder the nose straight up, the ailerons
+            // the wings against the propeller's torque.
+            const float dt = s.fs.dt, e = hangHeight - height;
+            iThrottle = clip(iThrottle + 0.3f * e * dt, -0.5f, 0.5f);
+            fv.value[9] = clip(-(iThrottle + 0.5f * e - 0.4f * s.fs.worldVelocity.y));
+            const Vector3& v = s.fs.worldVelocity;
+            auto lean = [&](const Vector3& axis) {
+                const Vector3 h = simv::Normalize(Vector3{axis.x, 0, axis.z});
+                return clip(0.08f * simv::Dot(v, h), -0.15f, 0.15f);
+            };
+            fv.value[7] = clip(3 * (b.axis[1].y - lean(b.axis[1])) - 0.4f * s.fs.pitch.rate);
+            fv.value[8] = clip(-3 * (b.axis[0].y - lean(b.axis[0])) - 0.4f * s.fs.yaw.rate);
+            float eh = wingHeading - AxisHeading(b);
+            while (eh > 3.14159265f)
+                eh -= 6.2831853f;
+            while (eh < -3.14159265f)
+                eh += 6.2831853f;
+            fv.value[6] = clip(2 * eh - 0.3f * s.fs.roll.rate);
+            if (now - figureStart > 6) next(PushOut);
+            return;
+        }
+        case PushOut:
+            fv.value[9] = -1;
+            fv.value[7] = clip(3 * (0 - pitch) - 0.4f * s.fs.pitch.rate);
+            fv.value[6] = clip(levelWings + 0.25f * s.fs.roll.rate);
+            fv.value[8] = 0;
+            if (std::fabs(pitch) < 0.15f && b.axis[1].y > 0.9f) next(Done);
+            return;
+        case Done:
+            return;
+        }
+    };
+    f.Start();
+    ap.Begin(f.sim);
+    auto at = [&](float along, float side) {
+        return simv::Add(ap.start, simv::Add(simv::Scale(along, ap.runway), simv::Scale(side, ap.right)));
+    };
+    // A narrow circuit, its leg back 50 m beside the runway, and the long final of the trainer's circuit.
+    ap.touchdownDistance = -110;
+    ap.rolloutOnLine = true;
+    ap.waypoints[0] = at(100, 0);
+    ap.waypoints[1] = at(160, 50);
+    ap.waypoints[2] = at(-200, 60);
+    ap.waypoints[3] = at(-330, 0);
+    if (!f.recorder.StartRecording()) return false;
+    int lastFigure = -1;
+    if (!f.Run(300, [&] {
+            if (figure != lastFigure) {
+                lastFigure = figure;
+                f.Report(("figure " + std::to_string(figure)).c_str());
+            }
+            return ap.phase == PlaneAutopilot::Rollout && f.Speed() < 1.0f;
+        }))
+        return false;
+    const Vector3 d = simv::Sub(f.sim.model.position, ap.start);
+    f.Report("ended");
+    std::fprintf(stderr,
+                 "demogen:   phase %d, figure %d, %.1f m along the runway, %.1f m beside it, %.1f m from the "
+                 "pilot\n",
+                 ap.phase, figure, simv::Dot(d, ap.runway), simv::Dot(d, ap.right), f.sim.fs.pilotDistance);
+    return figure == Done && ap.phase == PlaneAutopilot::Rollout && f.OnTheGround() && f.Upright() &&
+           f.Speed() < 1.0f && std::fabs(simv::Dot(d, ap.right)) < 20 && simv::Dot(d, ap.runway) > -150 &&
+           simv::Dot(d, ap.runway) < 90;
+}
+
 struct DemoFlight {
     const char* name; // file title and description (the shipped titles' names)
     int modelType;
+    const char* par; // the model's parameter file, null for the default model of the type
     int startKind;
     std::function<bool(Flight&, const Try&)> fly;
 };
@@ -287,18 +426,21 @@ int main(int argc, char** argv) {
                                       {{-30, 8, -15}, 3.0f, 1, true}, {{0, 6, -10}, 3.0f, 1, true},
                                       {{0, 3, 0}, 1.5f, 3, true}};
     const DemoFlight flights[] = {
-        {"Schwebefluguebungen", 0, 5,
+        {"Schwebefluguebungen", 0, nullptr, 5,
          [&](Flight& f, const Try& t) { return FlyHelicopter(f, hoverExercises, t); }},
-        {"Vorbildaehnliches Fliegen", 0, 5,
+        {"Vorbildaehnliches Fliegen", 0, nullptr, 5,
          [&](Flight& f, const Try& t) { return FlyHelicopter(f, circuit, t); }},
-        {"Rundflug bei Windstille", 1, 0, [](Flight& f, const Try& t) { return FlyAeroplane(f, t); }},
+        {"Rundflug bei Windstille", 1, nullptr, 0,
+         [](Flight& f, const Try& t) { return FlyAeroplane(f, t); }},
+        {"Kunstflugtraining", 1, "FLUGZEUG\\AKRO.PAR", 0,
+         [](Flight& f, const Try& t) { return FlyAerobatics(f, t); }},
     };
     const Try tries[] = {{1.0f, 0.3f}, {0.7f, 0.2f}, {1.2f, 0.3f}, {0.5f, 0.15f}};
     for (const DemoFlight& demo : flights) {
         if (result != 0) break;
         bool landed = false;
         for (const Try& t : tries) {
-            Flight f(demo.modelType, starts, demo.startKind);
+            Flight f(demo.modelType, starts, demo.startKind, demo.par);
             if (!f.ok) break;
             landed = demo.fly(f, t);
             if (!landed || !f.recorder.FinishRecording()) {

@@ -30,12 +30,15 @@ constexpr D3DCOLOR kBackground = 0xFFFF00FF; // no model colour is pure magenta
 
 struct Shipped {
     const char* path;
+    const char* name; // of the pictures
     int type;
     float size, cgY;
 };
 // The model sizes and the helicopter's rotor height above its centre of gravity of the shipped
 // parameter files.
-const Shipped kModels[] = {{"HELI\\TRAINER.MOD", 0, 1.35f, 0.25f}, {"FLUGZEUG\\TRAINER.MOD", 1, 1.6f, 0}};
+const Shipped kModels[] = {{"HELI\\TRAINER.MOD", "helicopter", 0, 1.35f, 0.25f},
+                           {"FLUGZEUG\\TRAINER.MOD", "aeroplane", 1, 1.6f, 0},
+                           {"FLUGZEUG\\AKRO.MOD", "aerobatic", 1, 1.3f, 0}};
 
 class ShippedModelsDraw : public ::testing::Test {
   protected:
@@ -192,7 +195,7 @@ TEST_F(ShippedModelsDraw, EveryFaceIsWoundAsTheFormatSaysSeenFromSixSides) {
                     covered += Covered(all, i);
                     differ += Differ(all, culled, i);
                 }
-                const std::string stem = std::string(s.type ? "aeroplane_" : "helicopter_") + names[d];
+                const std::string stem = std::string(s.name) + "_" + names[d];
                 if (pass == 1) Keep(culled, stem + ".png");
                 if (pass == 0) {
                     std::vector<std::uint8_t> diff = all;
@@ -207,6 +210,6 @@ TEST_F(ShippedModelsDraw, EveryFaceIsWoundAsTheFormatSaysSeenFromSixSides) {
         }
         // A three-quarter view from the front left and above, for the reviewer's eye.
         const float eye[3] = {-1.6f * radius, 1.1f * radius, 2.0f * radius}, up[3] = {0, 1, 0};
-        Keep(Draw(eye, target, up, true), std::string(s.type ? "aeroplane" : "helicopter") + "_view.png");
+        Keep(Draw(eye, target, up, true), std::string(s.name) + "_view.png");
     }
 }

@@ -18,7 +18,7 @@ int RotorsInUse(const ModelRecord& m) {
 } // namespace
 
 TEST_F(ShippedModelMirror, CompletingAShippedModelAddsNothing) {
-    for (const char* file : {"HELI/TRAINER.MOD", "FLUGZEUG/TRAINER.MOD"}) {
+    for (const char* file : {"HELI/TRAINER.MOD", "FLUGZEUG/TRAINER.MOD", "FLUGZEUG/AKRO.MOD"}) {
         ClearModel(model);
         ASSERT_EQ(ReadModFile(model, (std::filesystem::path(TALVER_BUILT_DATA) / file).string()), 0) << file;
         const int points = model.pointCount, groups = model.groupCount, rotors = RotorsInUse(model);

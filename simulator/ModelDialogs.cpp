@@ -196,6 +196,7 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
     setWindowTitle(T(154, 0, "Modellauswahl"));
     auto* v = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
+    QTreeWidget* focused = nullptr; // the tree holding the current file
     auto tree = [&](int id, int labelId, const char* label, const char* folder,
                     std::vector<std::string>& files, std::string& chosen) {
         auto* t = new QTreeWidget;
@@ -216,7 +217,7 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
             t->setCurrentItem(FindFile(root, static_cast<int>(i)));
             programmatic_ = false;
             chosen = parameterfile;
-            t->setFocus();
+            focused = t;
             break;
         }
         return t;
@@ -226,6 +227,8 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
     v->addLayout(row);
     v->addWidget(Buttons(
         this, 154, [help] { help("ixmodausw"); }, &ok));
+    // Only once the tree is in the dialog: the focus of a widget without a window is lost.
+    if (focused) focused->setFocus();
     connect(heli, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) { Selected(false, i); });
     connect(plane, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) { Selected(true, i); });
     for (QTreeWidget* t : {heli, plane})

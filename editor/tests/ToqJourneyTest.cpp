@@ -871,6 +871,23 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
         gap = apart(s, middle);
     }
     ASSERT_GE(gap, 40) << "the wheel did not zoom in to the aileron";
+    // On a loaded machine notches sent before the last one was drawn may zoom past the aileron, its
+    // hinge points off the screen: the wheel takes it back until both show.
+    const int screenWidth = DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy()));
+    const int screenHeight = DisplayHeight(desk.Dpy(), DefaultScreen(desk.Dpy()));
+    auto bothShown = [&](const State& st) {
+        QPoint h1, h2;
+        auto shown = [&](QPoint p) {
+            return p.x() >= 0 && p.y() >= 0 && p.x() < screenWidth && p.y() < screenHeight;
+        };
+        return screenPoint(st, shipped[1], h1) && screenPoint(st, shipped[2], h2) && shown(h1) && shown(h2);
+    };
+    for (int notch = 0; notch < 20 && !bothShown(s); ++notch) {
+        desk.Xdo("mousemove " + std::to_string(middle.x()) + " " + std::to_string(middle.y()) + " click 4");
+        const double before = apart(s, middle);
+        WaitState(state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 30);
+    }
+    ASSERT_TRUE(bothShown(s)) << "the hinge points are off the screen";
     QPoint at;
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
     clickAt(at);

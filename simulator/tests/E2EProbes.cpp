@@ -2,7 +2,9 @@
 
 #include "engine/DX.h"
 #include "engine/ModelParams.h"
+#include "flight/ParamTable.h"
 #include "flight/Sim.h"
+#include "transmitter/Funktion.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
 #include "scenery/SceneryValues.h"
@@ -89,7 +91,9 @@ void WriteProbes(std::ostream& out) {
     out << "modelx " << Simulation.model.position.x << "\nmodelz " << Simulation.model.position.z << "\ncamx "
         << Simulation.pilotPosition.x << "\ncamz " << Simulation.pilotPosition.z << "\npitch " << angles.y
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
-        << Panoaufloesung << "\npanorama " << PanoramaMode << "\n";
+        << Panoaufloesung << "\npanorama " << PanoramaMode << "\nthrottle " << GetFunctionValue(9)
+        << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nthrustratio "
+        << PhysikParamTable[62].value << "\n"; // the aeroplane's SCHUB_MASSE
     WriteModelBox(out);
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.

@@ -34,8 +34,9 @@ namespace {
 using State = ProgramState;
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-// The aeroplane's throttle (channel 4) closed, everything else centred: it stands on the runway.
-const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
+// The aeroplane's throttle (channel 4, 2 ms: idle) closed, everything else centred: it stands on
+// the runway.
+const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500};
 
 // CPU seconds each thread of the process has used: the scheduler's exact count where the kernel keeps
 // it (the tick-sampled figures of /proc/<pid>/stat overcharge a thread that wakes often on a busy

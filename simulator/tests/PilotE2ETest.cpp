@@ -29,8 +29,8 @@ namespace {
 
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-// The aeroplane's throttle (channel 4) closed: it stands on the runway.
-const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
+// The aeroplane's throttle (channel 4, 2 ms: idle) closed: it stands on the runway.
+const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500};
 
 // The helicopter's four functions on channels 1 to 4, the transmitter calibrated.
 const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
@@ -148,6 +148,43 @@ TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
         EXPECT_EQ(std::to_string(static_cast<int>(kind0)), IniValue(Ini(), key));
         EXPECT_EQ(std::to_string(static_cast<int>(ext0)), IniValue(Ini(), key + "_EXT"));
     }
+}
+
+// The shipped aerobatic model, chosen in the model selection, in the torque trainer: it hangs on its
+// propeller, so full throttle lifts it from its place and idle lets it down again.
+TEST_F(Pilot, TheTorqueTrainerLiftsTheAerobaticModelOnItsPropeller) {
+    const std::vector<int> full = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500}, &idle = kThrottleClosed;
+    WriteIni(std::string(kPlane) + kWorld);
+    Sticks(true, idle);
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_LT(Now()["thrustratio"], 1) << "the trainer cannot hang on its propeller";
+    // The aeroplanes' list holds the aerobatic model just above the trainer chosen now.
+    KeysTo(main_, "F2");
+    ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
+    Keys("Up Return");
+    ASSERT_TRUE(WaitGone("^Modellauswahl"));
+    ASSERT_TRUE(Wait([](State s) { return s["thrustratio"] >= 1.5; }, 30s))
+        << "the model selection did not give the aerobatic model: static thrust " << Now()["thrustratio"]
+        << " x weight";
+
+    // The training starts with the throttle open: at idle the model would sink onto its tail.
+    KeysTo(main_, "alt+i Down Down Down Return");
+    ASSERT_FALSE(Front("^Torque-Trainer$").empty());
+    Sticks(true, full);
+    Keys("Return"); // "Training beginnen"
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    const double start = Now()["height"];
+    double top = start;
+    EXPECT_TRUE(Wait([&](State s) { return (top = s["height"]) > start + 4; }, 120s))
+        << "full throttle did not lift the model: " << start << " m to " << top << " m, throttle "
+        << Now()["throttle"] << ", motor " << Now()["engine"];
+    Sticks(true, idle);
+    EXPECT_TRUE(Wait([&](State s) { return s["height"] < top - 2; }, 120s))
+        << "idle did not let the model down from " << top << " m";
+    KeysTo(main_, "Escape");
+    if (!Front("^Torque-Trainer$").empty()) Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Torque-Trainer$"));
+    EXPECT_EQ(0, Close()) << Output();
 }
 
 TEST_F(Pilot, AnAutostartCancelledInATrainingRunsTheTrainingDialogAgain) {

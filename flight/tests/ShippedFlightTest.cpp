@@ -697,18 +697,21 @@ TEST_F(ShippedFlight, BothModelsSmokeWithTheShippedSettings) {
     EXPECT_TRUE(visible) << "aeroplane";
 }
 
-// The shipped aeroplane on its own gear (the nose wheel steering with the rudder) takes off, flies
-// the test pilot's circuit and lands back on the runway.
-TEST_F(ShippedFlight, TheAeroplaneFliesACircuitOnItsOwnGear) {
+namespace {
+// A model on its own gear takes off, flies the test pilot's circuit (tuned by `tune`) and lands back
+// on the runway, its wings within `upright` of level.
+void ExpectCircuitOnOwnGear(const SimBody& body, const FluParams& p, float upright,
+                            const std::function<void(PlaneAutopilot&)>& tune = {}) {
     Harness f;
-    f.sim.model = planeBody_;
+    f.sim.model = body;
     f.sim.modelType = 1;
-    f.sim.flu.p = plane_;
+    f.sim.flu.p = p;
     f.sim.startPlaces.assign(1, StartPlace{0, Vector3{0, 0, 0}, 0});
     PlaneAutopilot ap;
     f.services.pilot = [&](FunctionValues& fv) { ap.Fly(f.sim, fv); };
     f.Start();
     ap.Begin(f.sim);
+    if (tune) tune(ap);
     float airborne = 0;
     f.Run(150, [&] { airborne += f.sim.fs.contactCode < 0 ? f.sim.fs.dt : 0; });
     EXPECT_EQ(0, f.restarts());
@@ -718,8 +721,15 @@ TEST_F(ShippedFlight, TheAeroplaneFliesACircuitOnItsOwnGear) {
     EXPECT_NEAR(0, simv::Dot(d, ap.right), 15);
     EXPECT_GT(simv::Dot(d, ap.runway), 0);
     EXPECT_LT(simv::Dot(d, ap.runway), 350);
-    EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.95f);
+    EXPECT_GT(f.sim.model.attitude.axis[1].y, upright);
     EXPECT_LT(f.sim.fs.bodyVelocity.z, 1.0f);
+}
+} // namespace
+
+// The shipped aeroplane on its own gear (the nose wheel steering with the rudder) takes off, flies
+// the test pilot's circuit and lands back on the runway.
+TEST_F(ShippedFlight, TheAeroplaneFliesACircuitOnItsOwnGear) {
+    ExpectCircuitOnOwnGear(planeBody_, plane_, 0.95f);
 }
 
 // The aerobatic model's figures, as the trainer's: it flies slower, rolls faster and climbs steeper.
@@ -748,32 +758,14 @@ TEST_F(ShippedFlight, AerobaticFigures) {
 // The aerobatic model takes off from the runway on its tail-wheel gear, flies the test pilot's circuit
 // and lands back on the runway.
 TEST_F(ShippedFlight, TheAerobaticModelFliesACircuitOnItsOwnGear) {
-    Harness f;
-    f.sim.model = akroBody_;
-    f.sim.modelType = 1;
-    f.sim.flu.p = akro_;
-    f.sim.startPlaces.assign(1, StartPlace{0, Vector3{0, 0, 0}, 0});
-    PlaneAutopilot ap;
-    f.services.pilot = [&](FunctionValues& fv) { ap.Fly(f.sim, fv); };
-    f.Start();
-    ap.Begin(f.sim);
     // It glides flat and slow: a longer final at a lower speed, and the rudder keeps it on the line.
-    ap.approachSpeed = 10;
-    ap.rolloutOnLine = true;
-    ap.waypoints[2] =
-        simv::Add(ap.start, simv::Add(simv::Scale(-220, ap.runway), simv::Scale(120, ap.right)));
-    ap.waypoints[3] = simv::Add(ap.start, simv::Scale(-330, ap.runway));
-    float airborne = 0;
-    f.Run(150, [&] { airborne += f.sim.fs.contactCode < 0 ? f.sim.fs.dt : 0; });
-    EXPECT_EQ(0, f.restarts());
-    EXPECT_EQ(PlaneAutopilot::Rollout, ap.phase);
-    EXPECT_GT(airborne, 40);
-    const Vector3 d = simv::Sub(f.sim.model.position, ap.start);
-    EXPECT_NEAR(0, simv::Dot(d, ap.right), 15);
-    EXPECT_GT(simv::Dot(d, ap.runway), 0);
-    EXPECT_LT(simv::Dot(d, ap.runway), 350);
-    EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.9f);
-    EXPECT_LT(f.sim.fs.bodyVelocity.z, 1.0f);
+    ExpectCircuitOnOwnGear(akroBody_, akro_, 0.9f, [](PlaneAutopilot& ap) {
+        ap.approachSpeed = 10;
+        ap.rolloutOnLine = true;
+        ap.waypoints[2] =
+            simv::Add(ap.start, simv::Add(simv::Scale(-220, ap.runway), simv::Scale(120, ap.right)));
+        ap.waypoints[3] = simv::Add(ap.start, simv::Scale(-330, ap.runway));
+    });
 }
 
 // In the torque trainer the aerobatic model hangs on its propeller: with the trainer holding elevator,

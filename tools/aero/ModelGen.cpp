@@ -101,6 +101,26 @@ class ModelText {
         ++faceCount_;
     }
     void Raw(const std::string& s) { tail_ << s << "\n"; }
+    // A tyre on the wheel point `axle`, its width signed (along x), hanging from the gear point `leg`.
+    void Wheel(int axle, double radius, double width, double rim, int tyre, int hub, int special, int leg) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "REIFEN %d,%.4f,%.4f,%.4f,%d,%d,%d,%d", axle, radius / unit_, width / unit_,
+                      rim / unit_, tyre, hub, special, leg);
+        Raw(buf);
+    }
+    // A two-blade propeller on `point` turning about the body's z axis.
+    void Propeller(int point, double radius, int colour) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "ROTOR %d,%.4f,1,0,0,0,1,0,%d", point, radius / unit_, colour);
+        Raw(buf);
+    }
+    // The smoke outlet (the file's order is y, z, x).
+    void Smoke(V3 at) {
+        const V3 f = File(at);
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "RAUCH %.4f,%.4f,%.4f", f.y, f.z, f.x);
+        Raw(buf);
+    }
     V3 File(V3 p) const { return (1.0 / unit_) * (p - origin_); }
     // A position as the readers hold it: in file units on the 1/1000 grid.
     V3 Grid(V3 p) const {
@@ -347,10 +367,7 @@ bool WriteHelicopter(const std::filesystem::path& path) {
     m.Raw("HAUPTROTOR " + std::to_string(hub) + "," + std::to_string(Blade) + "," + std::to_string(Dark));
     m.Raw("HECKROTOR " + std::to_string(tailHub) + "," + std::to_string(Blade) + "," + std::to_string(Dark));
     // The exhaust under the pod's rear, on the right (file order y, z, x).
-    V3 ex = m.File({-0.06, -0.35, -0.05});
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "RAUCH %.4f,%.4f,%.4f", ex.y, ex.z, ex.x);
-    m.Raw(buf);
+    m.Smoke({-0.06, -0.35, -0.05});
     std::fprintf(stderr, "helicopter: %d faces\n", m.Faces());
     return m.Write(path);
 }
@@ -457,22 +474,14 @@ bool WriteAeroplane(const std::filesystem::path& path) {
         m.Rod(mainTop[i], mainAxle[i], 0.005, Metal);
     }
     auto wheel = [&](int axle, double radius, double width, double rim, int special, int leg) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "REIFEN %d,%.4f,%.4f,%.4f,%d,%d,%d,%d", axle, radius / m.Unit(),
-                      width / m.Unit(), rim / m.Unit(), Tyre, Metal, special, leg);
-        m.Raw(buf);
+        m.Wheel(axle, radius, width, rim, Tyre, Metal, special, leg);
     };
     wheel(noseAxle, 0.032, noseWidth, 0.018, 96, noseTop);
     wheel(mainAxle[0], 0.04, 0.025, 0.022, 32, mainTop[0]);
     wheel(mainAxle[1], 0.04, -0.025, 0.022, 32, mainTop[1]);
     // The propeller: an 11 inch two-blade propeller turning about the body's z axis.
-    const int prop = m.Point({0, 0, 0.625}, "propeller");
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "ROTOR %d,%.4f,1,0,0,0,1,0,%d", prop, 0.14 / m.Unit(), Prop);
-    m.Raw(buf);
-    V3 ex = m.File({-0.05, -0.07, 0.40});
-    std::snprintf(buf, sizeof buf, "RAUCH %.4f,%.4f,%.4f", ex.y, ex.z, ex.x);
-    m.Raw(buf);
+    m.Propeller(m.Point({0, 0, 0.625}, "propeller"), 0.14, Prop);
+    m.Smoke({-0.05, -0.07, 0.40});
     std::fprintf(stderr, "aeroplane: %d faces\n", m.Faces());
     return m.Write(path);
 }
@@ -572,23 +581,15 @@ bool WriteAerobatic(const std::filesystem::path& path) {
         m.Rod(mainTop[i], mainAxle[i], 0.005, Metal);
     }
     auto wheel = [&](int axle, double radius, double width, double rim, int special, int leg) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "REIFEN %d,%.4f,%.4f,%.4f,%d,%d,%d,%d", axle, radius / m.Unit(),
-                      width / m.Unit(), rim / m.Unit(), Tyre, Metal, special, leg);
-        m.Raw(buf);
+        m.Wheel(axle, radius, width, rim, Tyre, Metal, special, leg);
     };
     wheel(tailAxle, 0.02, tailWidth, 0.01, 96, tailTop);
     wheel(mainAxle[0], 0.035, 0.022, 0.02, 32, mainTop[0]);
     wheel(mainAxle[1], 0.035, -0.022, 0.02, 32, mainTop[1]);
     // The propeller: a 14 inch two-blade propeller turning about the body's z axis.
-    const int prop = m.Point({0, 0, 0.36}, "propeller");
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "ROTOR %d,%.4f,1,0,0,0,1,0,%d", prop, 0.178 / m.Unit(), Prop);
-    m.Raw(buf);
+    m.Propeller(m.Point({0, 0, 0.36}, "propeller"), 0.178, Prop);
     // A smoke outlet under the cowling, for a pilot who fits a smoke system (AKRO.PAR has none).
-    V3 ex = m.File({0, -0.05, 0.25});
-    std::snprintf(buf, sizeof buf, "RAUCH %.4f,%.4f,%.4f", ex.y, ex.z, ex.x);
-    m.Raw(buf);
+    m.Smoke({0, -0.05, 0.25});
     std::fprintf(stderr, "aerobatic model: %d faces\n", m.Faces());
     return m.Write(path);
 }

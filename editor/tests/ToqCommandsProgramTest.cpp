@@ -195,7 +195,8 @@ class ToqCommands : public ::testing::Test {
     std::pair<QImage, int> Changes(const QImage& from, int pixels) {
         QImage shot;
         int changed = 0;
-        for (int attempt = 0; attempt < 120 && changed < pixels; ++attempt) {
+        // A minute: a key pressed again too early on a starved machine undoes the first one.
+        for (int attempt = 0; attempt < 240 && changed < pixels; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             shot = Grab(d_, w_);
             changed = ChangedPixels(from, shot);

@@ -219,8 +219,9 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     }
     // 12 to 14. graphics, scene, device and viewport
     m_pView3D->CreateScene();
-    const int created =
-        m_pView3D->CreateDeviceAndViewport(m_pView3DWindow->width(), m_pView3DWindow->height());
+    // The drawing area within the scroll bars, as a resize makes it later.
+    const int created = m_pView3D->CreateDeviceAndViewport(std::max(m_pView3DWindow->ClientWidth(), 50),
+                                                           std::max(m_pView3DWindow->ClientHeight(), 50));
     if (created == 2) {
         Message(IDS_NO_DRIVER, LoadString(IDS_NO_DRIVER), ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
         return false;

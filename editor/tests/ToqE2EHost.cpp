@@ -112,6 +112,12 @@ void WriteState(const std::string& file) {
                     << " " << bar->height() << " " << bar->value() << " " << bar->pageStep() << " "
                     << bar->maximum() << " " << (bar->isEnabled() ? 1 : 0) << "\n";
             }
+        // The picture the device draws and the drawing area it should fill.
+        if (View3DWindow* w = theApp->m_pView3DWindow; w && w->isVisible() && theApp->m_pView3D &&
+                                                       !theApp->m_pView3D->Picture().Empty())
+            out << "view3dpicture " << theApp->m_pView3D->Picture().width << " "
+                << theApp->m_pView3D->Picture().height << " " << w->ClientWidth() << " " << w->ClientHeight()
+                << "\n";
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
         // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
         const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;

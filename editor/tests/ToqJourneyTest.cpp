@@ -463,6 +463,13 @@ class ToqJourney : public ::testing::Test {
         ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
             return modelFile.empty() ? st.Int("points") == 0 : st.Int("points") > 0;
         }));
+        // From the start, before any resize, the 3D view draws exactly its area within the scroll bars.
+        EXPECT_TRUE(WaitState(state, s, [](const State& st) {
+            int pw = 0, ph = 0, cw = -1, ch = -1;
+            auto it = st.values.find("view3dpicture");
+            if (it != st.values.end()) std::istringstream(it->second) >> pw >> ph >> cw >> ch;
+            return pw == cw && ph == ch;
+        })) << "the 3D view's picture (" << s.values["view3dpicture"] << ") is not its area within the bars";
         // The sheet beside the main window, so that nothing covers the 3D view.
         const Window sheet = desk.WaitWindow("^Modelldaten$");
         ASSERT_NE(sheet, 0u);

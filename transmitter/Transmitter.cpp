@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -288,7 +289,10 @@ bool FindUsbInterface(bool startReader) {
 
 bool CheckInterfaceSilence() {
     if (InterfaceType.load() != INTERFACE_USB || InterfacePort.load() == 0) return false;
-    const std::uint32_t silent = platform::TimeGetTime() - UsbChannels.lastReportMs.load();
+    // The report's time first: the reader may stamp a report after the clock was read, and an
+    // unsigned difference would then take that fresh report for 49 days of silence.
+    const std::uint32_t last = UsbChannels.lastReportMs.load();
+    const auto silent = static_cast<std::int32_t>(platform::TimeGetTime() - last);
     if (silent <= 5000) return false;
     InterfacePort = 0;
     InterfaceType = 0;

@@ -290,15 +290,22 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
             x_.Xdo("key KP_Subtract");
             std::this_thread::sleep_for(300ms);
         }
-        std::this_thread::sleep_for(1s);
-        return GrabView(name);
+        // The still picture once the keys have been taken: two looks in a row alike.
+        QImage last = GrabView(name);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(500ms);
+            QImage now = GrabView(name);
+            if (!now.isNull() && Changed(last, now) == 0) return now;
+            last = now;
+        }
+        return last;
     };
     x_.Xdo("windowfocus --sync " + view);
     const QImage none = widened("circuits_0");
     std::vector<int> changed;
     for (int k = 1; k <= 4; ++k) {
         x_.Key(view, "space");
-        std::this_thread::sleep_for(1s);
         changed.push_back(Changed(none, widened("circuits_" + std::to_string(k))));
     }
     EXPECT_GT(*std::max_element(changed.begin(), changed.begin() + 3), 300) << "no circuit ribbon appeared";
@@ -307,21 +314,42 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
     // Before the flight: silence.
     auto [q0, q1] = Listen(wave, 1.0, w.rate);
     EXPECT_LT(Rms(Samples(wave, w, q0, q1)), 1e-4);
+    // The rotor's speed once it has settled: the same within 1 % over a second of the program's own
+    // time (a starved program's flight runs slower than the clock).
+    auto settledRotor = [&] {
+        double last = -1;
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(1s);
+            const double now = State()["helirotor"];
+            if (now > 1 && std::fabs(now - last) < 0.01 * now) return now;
+            last = now;
+        }
+        return -1.0;
+    };
+    auto flight = [&] {
+        ProgramState st = State();
+        return "running " + std::to_string(st["running"]) + ", interface " + std::to_string(st["interface"]) +
+               ", engine " + std::to_string(st["heliengine"]) +
+               ", rotor " + std::to_string(st["helirotor"]) + " rad/s, throttle " + std::to_string(st["throttle"]);
+    };
     x_.Key(main, "F4");
     ASSERT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << Output();
-    std::this_thread::sleep_for(5s);
+    const double idle = settledRotor();
+    ASSERT_GT(idle, 0) << "the idling rotor did not settle: " << flight();
     auto [a0, a1] = Listen(wave, 2.0, w.rate);
     const std::vector<float> low = Samples(wave, w, a0, a1);
     // Throttle up: the engine runs faster and sounds higher.
     WriteSticks(dir_ / "sticks", true, {1500, 1500, 1500, 1000, 1000, 1500, 1500, 1500});
-    std::this_thread::sleep_for(6s);
+    ASSERT_TRUE(WaitState([&](auto s) { return s["helirotor"] > idle * 1.1; })) << flight() << "\n" << Output();
+    ASSERT_GT(settledRotor(), idle * 1.1) << "the rotor did not settle at full throttle: " << flight();
     auto [b0, b1] = Listen(wave, 2.0, w.rate);
     const std::vector<float> high = Samples(wave, w, b0, b1);
     EXPECT_GT(Rms(low), 1e-3) << "the idling engine is silent";
-    EXPECT_GT(Rms(high), 1e-3) << "the engine at full throttle is silent";
+    EXPECT_GT(Rms(high), 1e-3) << "the engine at full throttle is silent: " << flight();
     const double fLow = MainFrequency(low, w.rate), fHigh = MainFrequency(high, w.rate);
     EXPECT_GT(fHigh, fLow * 1.1) << "the pitch does not rise with the throttle: " << fLow << " Hz, then "
-                                 << fHigh;
+                                 << fHigh << "; " << flight();
     EXPECT_NE(std::string::npos, ReadFile(bus).find("inhibit 41 TALVER")) << ReadFile(bus);
 
     // The stop: silence, and the screen saver is free again.

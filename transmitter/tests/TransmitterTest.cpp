@@ -215,6 +215,17 @@ TEST_F(UsbBox, SilenceOfMoreThanFiveSecondsLosesTheBox) {
     EXPECT_EQ(InterfaceError, 1);
 }
 
+// The reader thread stamps a report between the main loop's look at the clock and its look at the
+// stamp: that report is news, not silence.
+TEST_F(UsbBox, AReportStampedAfterTheClockWasReadIsNoSilence) {
+    hid.devices = {{"box", USB_VENDOR_ID, USB_PRODUCT_ID}};
+    ASSERT_TRUE(FindUsbInterface());
+    UsbChannels.lastReportMs = platform::TimeGetTime() + 1;
+    EXPECT_FALSE(CheckInterfaceSilence());
+    EXPECT_EQ(InterfacePort, 1);
+    EXPECT_EQ(InterfaceError, 0);
+}
+
 TEST_F(UsbBox, ChannelValuesNeedCalibrationAndTheTransmitter) {
     InterfaceType = INTERFACE_USB;
     InterfacePort = 1;

@@ -223,7 +223,8 @@ class ToqCommands : public ::testing::Test {
         const QImage start = Settled(Grab(d_, w_));
         const auto [edges, edgePixels] = Toggle("F8", start, 50);
         SavePicture(edges, "toq-edges.png");
-        EXPECT_GE(edgePixels, 50) << "F8 showed no face edges";
+        EXPECT_GE(edgePixels, 50) << "F8 showed no face edges; the keys went to "
+                                  << Xdo(display_, "getwindowfocus getwindowname");
 
         const auto [points, pointPixels] = Toggle("F7", edges, 50);
         SavePicture(points, "toq-points.png");

@@ -629,6 +629,16 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
     // Each message the start shows is answered once the probe has written its texts.
     std::string named;
     std::string main;
+    // A message box's own lines ("TALVER<TAB>text", after its class line), not the main window's.
+    auto readBox = [&] {
+        const std::string shown = ReadFile(texts);
+        std::string box;
+        if (shown.find("TALVER\t\x01") == std::string::npos) return box;
+        std::istringstream lines(shown);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("TALVER\t", 0) == 0) box += line.substr(7) + "\n";
+        return box;
+    };
     const auto end = std::chrono::steady_clock::now() + 240s;
     // The panorama is read after the main window shows, so the loop goes on until its message was seen.
     while ((main.empty() || named.empty()) && std::chrono::steady_clock::now() < end) {
@@ -639,18 +649,19 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
             continue;
         }
         const auto seen = std::chrono::steady_clock::now() + 20s;
-        std::string shown;
-        while (std::chrono::steady_clock::now() < seen &&
-               (shown = ReadFile(texts)).find("TALVER\t\x01") == std::string::npos)
-            std::this_thread::sleep_for(100ms);
-        // The message box's own lines ("TALVER<TAB>text"), not those of the main window behind it.
         std::string boxTexts;
-        std::istringstream lines(shown);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("TALVER\t", 0) == 0) boxTexts += line.substr(7) + "\n";
+        while (std::chrono::steady_clock::now() < seen && (boxTexts = readBox()).empty())
+            std::this_thread::sleep_for(100ms);
         if (boxTexts.find("Umweltdaten") != std::string::npos) named = boxTexts;
         x_.Key(box, "Return");
-        std::this_thread::sleep_for(300ms);
+        // The next box is read only once this one has gone and the probe has written since: a starved
+        // probe would otherwise still show this box's lines for the next, and the next would be
+        // answered unread.
+        const auto gone = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < gone && x_.WaitWindow("^TALVER$", 0ms) == box)
+            std::this_thread::sleep_for(100ms);
+        while (std::chrono::steady_clock::now() < gone && readBox() == boxTexts)
+            std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(main.empty()) << Output();
     EXPECT_NE(std::string::npos, named.find("Fehler beim Lesen der Umweltdaten !")) << named;

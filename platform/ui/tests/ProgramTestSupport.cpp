@@ -80,10 +80,12 @@ Xvfb::Xvfb(const std::string& screen) {
     // -displayfd: the server picks a free number (however many other servers run) and writes it once
     // it accepts clients; a loaded machine may take a while to start it. -noreset: the
     // server does not reset when its last client goes, when a program started next could not connect.
-    // The pipe's write end is inherited: Spawn keeps descriptors without close-on-exec.
+    // The pipe's write end is inherited: Spawn keeps descriptors without close-on-exec. -ardelay: a
+    // starved xdotool that sends a key's release late must not make the server repeat the key (a
+    // toggle pressed twice shows nothing).
     pid_ = Spawn(
         {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-         "-noreset"},
+         "-noreset", "-ardelay", "60000"},
         {});
     ::close(fds[1]);
     std::string number;

@@ -158,10 +158,31 @@ void ImportModCommand(CEditorApp& app) {
     app.modified = 0;
 }
 
+bool ChooseModelTypeForExport(CEditorApp& app) {
+    const int current = model.modelType == 1 ? 1 : 0;
+    int type = -1;
+    if (ExportModelTypeQuestion()) {
+        type = ExportModelTypeQuestion()(current);
+    } else {
+        CSelectModelType dlg(app.m_pMainWnd.get());
+        dlg.Preselect(current);
+        if (dlg.exec() == QDialog::Accepted) type = dlg.m_nType;
+    }
+    if (type != 0 && type != 1) return false;
+    if (type != model.modelType) {
+        model.modelType = type;
+        app.modified = 1;
+    }
+    return true;
+}
+
 void ExportModCommand(CEditorApp& app) {
     EndDefineModes();
     if (!app.CheckModelForExport()) return;
     if (!app.ConfirmUnusedForExport()) return;
+    // Without a multi-view bitmap nothing has asked for the model's type; the export folder and the
+    // file's HELI/FLUGZEUG line follow it, so a model built from scratch is asked here.
+    if (app.data.bitmapName.empty() && !ChooseModelTypeForExport(app)) return;
     platform::FileDialogRequest req;
     req.save = true;
     req.title = ViewText(61464, "Objekt bzw. Modelldarstellung speichern");
@@ -195,6 +216,11 @@ void BindPageCommand(CEditorApp& app, int id, PageAction action, std::function<b
 }
 
 } // namespace
+
+std::function<int(int)>& ExportModelTypeQuestion() {
+    static std::function<int(int)> question;
+    return question;
+}
 
 // ---- selection ----
 

@@ -649,16 +649,21 @@ class ToqJourney : public ::testing::Test {
         EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
         SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
     }
+    // A model built without a photo is exported as the aeroplane the builder says it is.
     void ExportAndReadInTheSimulator() {
-        const fs::path exported = desk_->Home() / "HELI" / "JOURNEY.MOD";
-        ASSERT_NO_FATAL_FAILURE(ExportTo(exported));
+        const fs::path exported = desk_->Home() / "FLUGZEUG" / "JOURNEY.MOD";
+        ASSERT_NO_FATAL_FAILURE(ExportTo(exported, true));
         const SimCounts read = ReadWithTheSimulator(exported);
         EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
         EXPECT_EQ(read.points, 9);
         EXPECT_EQ(read.groups, 2);
+        std::ifstream in(exported, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\nFLUGZEUG"), std::string::npos) << "not exported as an aeroplane";
+        EXPECT_EQ(text.find("\nHELI"), std::string::npos) << "exported as a helicopter";
     }
-    // Export through the file menu and its dialog.
-    void ExportTo(const fs::path& exported) {
+    // Export through the file menu and its dialog; a model without a photo is asked its type first.
+    void ExportTo(const fs::path& exported, bool aeroplane = false) {
         Desktop& desk = *desk_;
         const Window w = w_;
         State& s = s_;
@@ -671,15 +676,26 @@ class ToqJourney : public ::testing::Test {
         desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
         // The export asks first whether to go on with the unused point and colour: yes.
         Window dialog = 0;
+        bool typeAsked = false;
         for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
             const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
             if (!box.empty()) {
                 desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
                 desk.Xdo("key Return");
             }
+            const std::string type = desk.Xdo("search --onlyvisible --name '^Festlegung des Modelltyps$'");
+            if (!type.empty()) {
+                typeAsked = true;
+                desk.Xdo("windowactivate --sync " + type.substr(0, type.find('\n')));
+                Sleep(300);
+                if (aeroplane) desk.Xdo("key Down");
+                desk.Xdo("key Return");
+                Sleep(300);
+            }
             dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
         }
         ASSERT_NE(dialog, 0u) << "no export dialog";
+        EXPECT_TRUE(typeAsked) << "the model's type was never asked";
         Sleep(800);
         desk.Xdo("windowactivate --sync " + std::to_string(dialog));
         desk.Xdo("key ctrl+a");

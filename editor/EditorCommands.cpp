@@ -24,6 +24,7 @@
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/FaceOps.h"
 #include "modeldata/MirrorTools.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ObjectOps.h"
 #include "modeldata/PointOps.h"
@@ -943,7 +944,17 @@ void BindHelpCommands(CEditorApp& app) {
                                                        .compare("deutsch", Qt::CaseInsensitive) == 0;
         const char* page = !german && platform::FileExists("help.de\\english.htm") ? "help.de\\english.htm"
                                                                                    : "help.de\\index.htm";
-        platform::OpenDocument(platform::ResolvePath(page).string());
+        const std::filesystem::path file = platform::ResolvePath(page);
+        if (platform::OpenDocument(file.string())) return;
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(file, ec);
+        const std::string where = ec ? file.string() : full.lexically_normal().string();
+        app.Message(mtext::HelpNotOpened,
+                    FormatModelText(mtext::HelpNotOpened,
+                                    "Es wurde kein Programm gefunden, das die Anleitung öffnet.\r\nSie "
+                                    "können sie selbst in einem Web-Browser öffnen:\r\n%s",
+                                    where.c_str()),
+                    ModelBox::MB_ICONINFORMATION);
     });
     c.On(ID_APP_ABOUT, [&app] {
         EndDefineModes();

@@ -486,6 +486,27 @@ TEST_F(CommandSet, ExportAsksTheTypeOfAModelWithoutAPhoto) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
+// F1 with no program to open the manual says where the manual lies.
+TEST_F(CommandSet, HelpWithoutABrowserSaysWhereTheManualIs) {
+    tmp.Write("help.de/index.htm", "<html></html>");
+    std::vector<std::string> launched;
+    platform::SetLauncherForTests([&](const std::string& exe, const std::vector<std::string>& args) {
+        launched.push_back(exe + " " + (args.empty() ? std::string() : args.back()));
+        return false;
+    });
+    ASSERT_TRUE(Run(ID_HELP));
+    platform::SetLauncherForTests({});
+    ASSERT_EQ(launched.size(), 1u);
+    ASSERT_EQ(messages.Calls().size(), 1u) << "the failure was not told";
+    const std::string want = std::filesystem::weakly_canonical(tmp.Path() / "help.de" / "index.htm").string();
+    EXPECT_NE(messages.Calls()[0].text.find(want), std::string::npos) << messages.Calls()[0].text;
+    // With a program to open it nothing is said.
+    platform::SetLauncherForTests([](const std::string&, const std::vector<std::string>&) { return true; });
+    ASSERT_TRUE(Run(ID_HELP));
+    platform::SetLauncherForTests({});
+    EXPECT_EQ(messages.Calls().size(), 1u);
+}
+
 TEST_F(CommandSet, TextureOpensOnlyInsideTheWorkingFolder) {
     std::vector<std::string> launched;
     platform::SetLauncherForTests([&](const std::string& exe, const std::vector<std::string>& args) {

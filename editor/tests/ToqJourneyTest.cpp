@@ -1199,6 +1199,14 @@ TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
     EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
         return std::fabs(window(st)[2] - (v0[2] + 0.02)) < 1e-6 && agrees(st);
     })) << "the lower arrow moved the view from " << v0[2] << " to " << window(s)[2];
+
+    // A double click on empty space brings back the whole view, its bars disabled again.
+    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(view.left() + 12) + " " +
+             std::to_string(view.top() + 12) + " click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        const auto v = window(st);
+        return v[0] == 0 && v[1] == 1 && v[2] == 0 && v[3] == 1 && agrees(st) && bar(st, "hscroll").enabled == 0;
+    })) << "the double click left the view at " << window(s)[0] << " to " << window(s)[1];
 }
 
 // The model-data sheet shows all nine tabs and every column heading whole, in German and, after
@@ -1388,10 +1396,10 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     // The example's windows (picture, 3D view, three views) side by side.
     EXPECT_EQ(Overlaps(s), "") << "the calibrated example opens with windows over each other";
 
-    // A new view from the menu (the first view not yet defined), drawn on the bitmap window.
+    // A new view from the menu (the first view not yet defined), drawn on the bitmap window; the
+    // model-data sheet stays where it opened.
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 1040 430"); // beside the view windows
     // Fotogrammetrie > Ansicht definieren > its first free item.
     desk.Key(w, "alt+f");
     Sleep(400);
@@ -1427,8 +1435,20 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
         }
     }
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-newview.png");
-    // There is room beside the others: the new view's window covers none of them.
+    // There is room beside the others: the new view's window covers none of them and does not
+    // open under the sheet.
     EXPECT_EQ(Overlaps(s, "Seitenansicht (2)"), "") << "the new view's window opened over another window";
+    QRect sheetFrame;
+    if (s.values.count("sheetframe")) {
+        int x = 0, y = 0, fw = 0, fh = 0;
+        std::istringstream(s.values["sheetframe"]) >> x >> y >> fw >> fh;
+        sheetFrame = QRect(x, y, fw, fh);
+    }
+    ASSERT_FALSE(sheetFrame.isEmpty()) << "the sheet does not show";
+    for (const auto& v : s.viewWindows)
+        if (v[0] == 3)
+            EXPECT_FALSE(QRect(v[1], v[2], v[3], v[4]).intersects(sheetFrame))
+                << "the new view's window opened under the model-data sheet";
 
     // A point inserted by a click in the first view window, then moved there with an arrow key:
     // its row on the point page shows where it is after each.
@@ -1465,6 +1485,15 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     ASSERT_TRUE(ReadState(state, s));
     EXPECT_TRUE(rowMatches(s)) << "the point row keeps " << (s.rows.empty() ? "" : s.rows[0][1]) << " for x "
                                << s.points[0][0];
+
+    // In a smaller main window the view windows run past its bottom: the area scrolls to them.
+    desk.Xdo("windowsize --sync " + std::to_string(w) + " 900 560");
+    int area = 0, shown = 0, scroll = 0;
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        area = shown = scroll = 0;
+        if (st.values.count("mdiarea")) std::istringstream(st.values.at("mdiarea")) >> area >> shown >> scroll;
+        return area > 0 && area < 560 && shown == 1 && scroll > 0;
+    })) << "windows below the " << area << " pixels of the area cannot be scrolled to";
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/FaceOps.h"
 #include "modeldata/MirrorTools.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ObjectOps.h"
 #include "modeldata/PointOps.h"
@@ -158,10 +159,31 @@ void ImportModCommand(CEditorApp& app) {
     app.modified = 0;
 }
 
+bool ChooseModelTypeForExport(CEditorApp& app) {
+    const int current = model.modelType == 1 ? 1 : 0;
+    int type = -1;
+    if (ExportModelTypeQuestion()) {
+        type = ExportModelTypeQuestion()(current);
+    } else {
+        CSelectModelType dlg(app.m_pMainWnd.get());
+        dlg.Preselect(current);
+        if (dlg.exec() == QDialog::Accepted) type = dlg.m_nType;
+    }
+    if (type != 0 && type != 1) return false;
+    if (type != model.modelType) {
+        model.modelType = type;
+        app.modified = 1;
+    }
+    return true;
+}
+
 void ExportModCommand(CEditorApp& app) {
     EndDefineModes();
     if (!app.CheckModelForExport()) return;
     if (!app.ConfirmUnusedForExport()) return;
+    // Without a multi-view bitmap nothing has asked for the model's type; the export folder and the
+    // file's HELI/FLUGZEUG line follow it, so a model built from scratch is asked here.
+    if (app.data.bitmapName.empty() && !ChooseModelTypeForExport(app)) return;
     platform::FileDialogRequest req;
     req.save = true;
     req.title = ViewText(61464, "Objekt bzw. Modelldarstellung speichern");
@@ -195,6 +217,11 @@ void BindPageCommand(CEditorApp& app, int id, PageAction action, std::function<b
 }
 
 } // namespace
+
+std::function<int(int)>& ExportModelTypeQuestion() {
+    static std::function<int(int)> question;
+    return question;
+}
 
 // ---- selection ----
 
@@ -917,7 +944,17 @@ void BindHelpCommands(CEditorApp& app) {
                                                        .compare("deutsch", Qt::CaseInsensitive) == 0;
         const char* page = !german && platform::FileExists("help.de\\english.htm") ? "help.de\\english.htm"
                                                                                    : "help.de\\index.htm";
-        platform::OpenDocument(platform::ResolvePath(page).string());
+        const std::filesystem::path file = platform::ResolvePath(page);
+        if (platform::OpenDocument(file.string())) return;
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(file, ec);
+        const std::string where = ec ? file.string() : full.lexically_normal().string();
+        app.Message(mtext::HelpNotOpened,
+                    FormatModelText(mtext::HelpNotOpened,
+                                    "Es wurde kein Programm gefunden, das die Anleitung öffnet.\r\nSie "
+                                    "können sie selbst in einem Web-Browser öffnen:\r\n%s",
+                                    where.c_str()),
+                    ModelBox::MB_ICONINFORMATION);
     });
     c.On(ID_APP_ABOUT, [&app] {
         EndDefineModes();

@@ -3,6 +3,7 @@
 // theApp->commands with its enabling and caption, and the edit commands with logic of their own
 // (delete by selection, nudges, new origin, edge rounding, recent files, help, texture editing).
 // The functions below the binding are the commands' logic, callable and testable on their own.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ void HookRecentFileMenu(CEditorApp& app, QMenuBar* bar);
 int SelectedPoint();
 void SetSelectedPoint(int point);
 bool PointIsSelected(); // 0 <= selected point < point count
+
+// The export's question for the type of a model without a multi-view bitmap: given the current
+// type, the chosen one (0 helicopter, 1 aeroplane) or -1 when the user backs out. Empty: dialog 138.
+std::function<int(int)>& ExportModelTypeQuestion();
 
 // Ends the click definitions the pages still run (face, control-surface axis, cylinder).
 void EndDefineModes();

@@ -126,10 +126,11 @@ Vector3 GetFaceNormalModel(const ModelRecord& m, const ModelGroup& g) {
     return Unit(n);
 }
 
+// A face is seen and lit from its -n side (as the simulator draws it and as a thick face's front
+// lies), so its drawn normal is -n, in retained-mode axes (x negated).
 Vector3 GetFaceNormalD3D(const ModelRecord& m, const ModelGroup& g) {
-    Vector3 n = GetFaceNormalModel(m, g);
-    n.x = -n.x;
-    return n;
+    const Vector3 n = GetFaceNormalModel(m, g);
+    return {n.x, -n.y, -n.z};
 }
 
 void BuildCylinderSide(const Vector3& p1, const Vector3& p2, const Vector3& a, const Vector3& a1,

@@ -37,6 +37,9 @@ std::string Lower(std::string s) {
 CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
     setCentralWidget(mdi_);
     mdi_->setBackground(QBrush(QColor(128, 128, 128)));
+    // As the Windows MDI client: windows beyond the area's edges can be scrolled to.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     message_ = new QLabel(QString::fromStdString(AppResources().String(IDS_IDLE_MESSAGE)), this);
     // No key-state indicators: X gives no reliable Caps/Num/Scroll Lock state to every client.
     statusBar()->addWidget(message_, 1);

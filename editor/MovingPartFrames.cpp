@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/Scene3D.h"
+#include "modeldata/RudderOps.h"
 
 using namespace platform::rm;
 
@@ -83,19 +84,10 @@ void BuildMovingPartFrames(ModelRecord& m, float factor) {
                 if (rd.trailing < 0 || !ValidPoint(m, rd.hinge1) || !ValidPoint(m, rd.hinge2) ||
                     !ValidPoint(m, rd.trailing) || m.points[rd.hinge1].SpecialFunction != sf)
                     continue;
-                Pages().ComputeRudderAxis(m, k);
-                // The hinge axis and the surface's normal orient the frame.
-                Vector3 h1 = PointPos(m, rd.hinge1), h2 = PointPos(m, rd.hinge2),
-                        t = PointPos(m, rd.trailing);
-                Vector3 axis, toTrail, n;
-                UnitDirection(&axis, &h1, &h2);
-                VecSub(&toTrail, &t, &h2);
-                VecCross(&n, &axis, &toTrail);
-                VecNormalize(&n, &n);
-                rd.hinge = axis;
-                rd.normal = n;
-                VecCross(&rd.third, &axis, &n);
-                frame->SetOrientation(sceneTarget.rootFrame, D3D(axis), D3D(n));
+                // The same hinge frame the test deflection and the simulator turn from: hinge axis
+                // from hinge point 1 to 2, the normal from it and the trailing edge.
+                ::ComputeRudderAxis(m, k);
+                frame->SetOrientation(sceneTarget.rootFrame, D3D(rd.hinge), D3D(rd.normal));
                 break;
             }
         } else {

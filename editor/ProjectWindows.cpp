@@ -113,6 +113,12 @@ QPoint LeastCoveringPlace(QMdiSubWindow* sub, QPoint preferred) {
     for (QMdiSubWindow* other : area->subWindowList())
         if (other != sub && other->isVisible() && !other->isMinimized() && !other->isMaximized())
             others.push_back(other->geometry());
+    // The model-data sheet floats over the area: a window opened under it is hidden too.
+    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised()) {
+        const QWidget* sheet = theApp->m_pModData.get();
+        const QRect frame = sheet->frameGeometry();
+        others.emplace_back(area->viewport()->mapFromGlobal(frame.topLeft()), frame.size());
+    }
     const QSize size = sub->size();
     auto covered = [&](QPoint at) {
         long long a = 0;

@@ -199,6 +199,11 @@ CSelectModelType::CSelectModelType(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
+void CSelectModelType::Preselect(int type) {
+    (type == 0 ? heli_ : plane_)->setChecked(true);
+    (type == 0 ? heli_ : plane_)->setFocus();
+}
+
 void CSelectModelType::accept() {
     m_nType = heli_->isChecked() ? 0 : plane_->isChecked() ? 1 : -1;
     QDialog::accept();

@@ -62,6 +62,7 @@ class CSelectModelType : public QDialog {
   public:
     explicit CSelectModelType(QWidget* parent = nullptr);
     int m_nType = -1;
+    void Preselect(int type); // checks the radio button of the type
     void accept() override;
 
   private:

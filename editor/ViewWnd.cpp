@@ -541,6 +541,7 @@ void CViewWnd::DragUnderWay(QPoint p, Qt::KeyboardModifiers mods) {
         break;
     }
     case MODE_MOVE_ORIGIN: {
+        if (p != QPoint(ps.pressX, ps.pressY)) ps.moved = true;
         inside(static_cast<int>(port.zoom * 10 + 0.5), inX, inY);
         if (!Calibrated()) {
             if (inX) v.cal.originX = f.x;
@@ -883,6 +884,8 @@ void CViewWnd::MouseUp(QPoint) {
         app_.undo.PushId(61503);
         break;
     case MODE_MOVE_ORIGIN: {
+        // A click that only brings the window forward moves nothing and records nothing.
+        if (!ps.moved) break;
         if (Calibrated()) {
             auto grid = [](float v) { return static_cast<float>(std::floor(v * 1000.0 + 0.5) / 1000.0); };
             const Vector3 at = ps.axesPos;

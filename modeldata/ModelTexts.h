@@ -27,5 +27,6 @@ enum : int {
     PartTextures = 62435,
     PartMirrorMove = 62436,
     PartListOrder = 62437,
+    HelpNotOpened = 62450, // no program opened the manual: where it lies
 };
 }

@@ -39,9 +39,11 @@ void CommandFixture::SetUp() {
     SetPageCommands(&pages);
     SetViewsHooks(&views);
     app->undo.Reset();
+    ExportModelTypeQuestion() = [](int current) { return current; }; // the type as it stands
 }
 
 void CommandFixture::TearDown() {
+    ExportModelTypeQuestion() = nullptr;
     SetPageHooks(nullptr);
     SetPageCommands(nullptr);
     SetViewsHooks(nullptr);

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "CommandFixture.h"
@@ -447,6 +449,62 @@ TEST_F(CommandSet, ExportProposesTheProjectNameInTheModelFolder) {
         EXPECT_EQ(name.toStdString(), "Segler.mod");
         ASSERT_TRUE(app->CloseProject());
     }
+}
+
+// A model without a multi-view bitmap has never been asked its type: the export asks, and the
+// folder it proposes and the type it writes follow the answer; backing out exports nothing.
+TEST_F(CommandSet, ExportAsksTheTypeOfAModelWithoutAPhoto) {
+    AddFace({AddPoint(0.1f, 0, 0), AddPoint(0.1f, 0.1f, 0), AddPoint(0.1f, 0.1f, 0.1f)});
+    ASSERT_TRUE(app->data.bitmapName.empty());
+    ASSERT_EQ(model.modelType, 0);
+    std::vector<int> asked;
+    ExportModelTypeQuestion() = [&](int current) {
+        asked.push_back(current);
+        return asked.size() == 1 ? -1 : 1;
+    };
+    const std::size_t before = dialogs.Calls().size();
+    ASSERT_TRUE(Run(ID_EXPORT_MOD));
+    EXPECT_EQ(dialogs.Calls().size(), before) << "backing out of the question still opened the file dialog";
+    EXPECT_EQ(model.modelType, 0);
+    const std::filesystem::path file = tmp.Path() / "FLUGZEUG" / "FLIEGER.MOD";
+    std::filesystem::create_directories(file.parent_path());
+    dialogs.QueuePath(file.string());
+    ASSERT_TRUE(Run(ID_EXPORT_MOD));
+    ASSERT_EQ(asked, (std::vector<int>{0, 0}));
+    ASSERT_GT(dialogs.Calls().size(), before);
+    EXPECT_EQ(dialogs.Calls().back().initialFolder, "Flugzeug\\");
+    EXPECT_EQ(model.modelType, 1);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(std::filesystem::exists(file)) << "nothing exported";
+    EXPECT_NE(text.find("\nFLUGZEUG"), std::string::npos) << "not exported as an aeroplane";
+    EXPECT_EQ(text.find("\nHELI"), std::string::npos) << "exported as a helicopter";
+    // With a photo the type was asked when it opened: no question.
+    app->data.bitmapName = "views.bmp";
+    dialogs.QueueCancel();
+    ASSERT_TRUE(Run(ID_EXPORT_MOD));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+// F1 with no program to open the manual says where the manual lies.
+TEST_F(CommandSet, HelpWithoutABrowserSaysWhereTheManualIs) {
+    tmp.Write("help.de/index.htm", "<html></html>");
+    std::vector<std::string> launched;
+    platform::SetLauncherForTests([&](const std::string& exe, const std::vector<std::string>& args) {
+        launched.push_back(exe + " " + (args.empty() ? std::string() : args.back()));
+        return false;
+    });
+    ASSERT_TRUE(Run(ID_HELP));
+    platform::SetLauncherForTests({});
+    ASSERT_EQ(launched.size(), 1u);
+    ASSERT_EQ(messages.Calls().size(), 1u) << "the failure was not told";
+    const std::string want = std::filesystem::weakly_canonical(tmp.Path() / "help.de" / "index.htm").string();
+    EXPECT_NE(messages.Calls()[0].text.find(want), std::string::npos) << messages.Calls()[0].text;
+    // With a program to open it nothing is said.
+    platform::SetLauncherForTests([](const std::string&, const std::vector<std::string>&) { return true; });
+    ASSERT_TRUE(Run(ID_HELP));
+    platform::SetLauncherForTests({});
+    EXPECT_EQ(messages.Calls().size(), 1u);
 }
 
 TEST_F(CommandSet, TextureOpensOnlyInsideTheWorkingFolder) {

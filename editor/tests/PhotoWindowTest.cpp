@@ -668,4 +668,39 @@ TEST(PhotoWindowTest, ShippedExampleShowsTheHelicopterInEveryView) {
     }
 }
 
+// A click on an axis line (to bring the window forward) does not move the origin and leaves no
+// undo step behind.
+TEST(PhotoWindowTest, AClickOnTheAxesOnlyFocuses) {
+    for (bool withPoint : {true, false}) {
+        SCOPED_TRACE(withPoint);
+        Editor e;
+        e.Calibrated();
+        model.pointCount = withPoint ? 1 : 0;
+        model.points[0] = {};
+        model.points[0].x = 0.1f;
+        model.points[0].z = 0.2f;
+        model.points[0].pickIndex = 0;
+        e.app->undo.Reset();
+        e.app->undo.PushId(61413);
+        e.app->modified = 0;
+        for (int s = 0; s < 3; ++s)
+            e.Render(s);
+        CViewWnd& top = *e.windows[0];
+        const double originX = e.app->m_Views[0].cal.originX, originY = e.app->m_Views[0].cal.originY;
+        const std::string undo = e.app->undo.UndoMenuText();
+        const QPoint at(150, 100); // on the X axis, away from its tip
+        top.MouseMove(at, Qt::NoModifier);
+        ASSERT_EQ(e.app->EditMode, MODE_MOVE_ORIGIN);
+        top.MouseDown(at);
+        top.MouseUp(at);
+        EXPECT_EQ(e.app->EditMode, MODE_NONE);
+        EXPECT_EQ(e.app->undo.UndoMenuText(), undo);
+        EXPECT_EQ(e.app->modified, 0);
+        EXPECT_DOUBLE_EQ(e.app->m_Views[0].cal.originX, originX);
+        EXPECT_DOUBLE_EQ(e.app->m_Views[0].cal.originY, originY);
+        EXPECT_FLOAT_EQ(model.points[0].x, 0.1f);
+        EXPECT_FLOAT_EQ(model.points[0].z, 0.2f);
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModelQueries.h"
+#include "modeldata/RudderOps.h"
 
 namespace {
 
@@ -469,5 +470,81 @@ TEST_F(SceneBuildTest, FaceNormalsSharedVerticesAndTwoColourRings) {
     for (int p : {p1, p2}) {
         const std::vector<Vector3> at = normalsAt(*bent, p);
         EXPECT_TRUE(holds(at, nA) && holds(at, nB)) << "sharp edge, point " << p;
+    }
+}
+
+namespace {
+
+platform::rm::Vec3 CrossRm(const platform::rm::Vec3& a, const platform::rm::Vec3& b) {
+    return platform::rm::Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+float DotRm(const platform::rm::Vec3& a, const platform::rm::Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+} // namespace
+
+// The surfaces' test at the slider's right end ("rechts", "gezogen", "+30°") moves each trailing
+// edge the way the simulator moves it for the same stick: rudders and V-tails to the right, the
+// elevators up (the model climbs), the left aileron down and the right one up (it rolls right),
+// the flaps down.
+TEST_F(SceneBuildTest, ControlSurfaceTestMovesTrailingEdgesAsTheSimulatorDoes) {
+    struct Case {
+        int kind;
+        float h1[3], h2[3], te[3]; // model axes: +x left, +y up, +z forward
+        int axis;                  // 0 x, 1 y
+        float sign;                // of the trailing edge's move along that axis
+    } cases[] = {
+        {1, {0, 0.1f, -0.5f}, {0, 0.3f, -0.5f}, {0, 0.2f, -0.6f}, 0, -1},
+        {2, {0, 0.1f, -0.5f}, {0, 0.3f, -0.5f}, {0, 0.2f, -0.6f}, 0, -1},
+        {3, {0.1f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.3f, 0, -0.6f}, 1, 1},
+        {4, {-0.1f, 0, -0.5f}, {-0.5f, 0, -0.5f}, {-0.3f, 0, -0.6f}, 1, 1},
+        {3, {0.1f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.3f, 0, 0.4f}, 1, -1}, // canard ahead of the origin
+        {5, {0.6f, 0, -0.1f}, {1.0f, 0, -0.1f}, {0.8f, 0, -0.2f}, 1, -1},
+        {6, {-0.6f, 0, -0.1f}, {-1.0f, 0, -0.1f}, {-0.8f, 0, -0.2f}, 1, 1},
+        {7, {0.1f, 0, -0.1f}, {0.5f, 0, -0.1f}, {0.3f, 0, -0.2f}, 1, -1},
+        {8, {-0.1f, 0, -0.1f}, {-0.5f, 0, -0.1f}, {-0.3f, 0, -0.2f}, 1, -1},
+        {9, {0.05f, 0.05f, -0.5f}, {0.3f, 0.3f, -0.5f}, {0.2f, 0.2f, -0.6f}, 0, -1},
+        {10, {-0.05f, 0.05f, -0.5f}, {-0.3f, 0.3f, -0.5f}, {-0.2f, 0.2f, -0.6f}, 0, -1},
+        {11, {0.6f, 0, -0.1f}, {1.0f, 0, -0.1f}, {0.8f, 0, -0.2f}, 1, -1},
+        {12, {-0.6f, 0, -0.1f}, {-1.0f, 0, -0.1f}, {-0.8f, 0, -0.2f}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetModel();
+        const int a = AddPoint(c.h1[0], c.h1[1], c.h1[2]), b = AddPoint(c.h2[0], c.h2[1], c.h2[2]),
+                  t = AddPoint(c.te[0], c.te[1], c.te[2]);
+        AddFace({a, b, t});
+        for (int p : {a, b, t})
+            model.points[p].SpecialFunction = c.kind << 8;
+        ModelRudder& r = model.rudders[c.kind - 1];
+        r.hinge1 = a;
+        r.hinge2 = b;
+        r.trailing = t;
+        ASSERT_TRUE(CheckRudder(model, c.kind - 1));
+        Build();
+        const int slot = model.points[r.hinge1].frameSlot;
+        ASSERT_GT(slot, 0);
+        platform::rm::RmFrame* frame = model.meshSet.frames[slot];
+        ASSERT_NE(frame, nullptr);
+        platform::rm::Vec3 dir0, up0, dir1, up1;
+        frame->GetOrientation(sceneTarget.rootFrame, dir0, up0);
+        // The slider's right end, as the control-surface page turns the surface.
+        RudderTestValues v;
+        SetRudderTestValue(v, c.kind, 100);
+        float angle = 0;
+        ASSERT_TRUE(RudderDeflection(model, c.kind - 1, v.yaw, v.pitch, v.roll, v.flap, 1.0f, &angle));
+        Vector3 direction, up;
+        RudderFrameOrientation(model, c.kind - 1, angle, &direction, &up);
+        frame->SetOrientation(sceneTarget.rootFrame, D3D(direction), D3D(up));
+        frame->GetOrientation(sceneTarget.rootFrame, dir1, up1);
+        // The trailing edge relative to hinge point 1, carried from the neutral frame to the turned one.
+        const ModelPoint &h = model.points[r.hinge1], &e = model.points[r.trailing];
+        const platform::rm::Vec3 p(-(e.x - h.x), e.y - h.y, e.z - h.z);
+        const platform::rm::Vec3 side0 = CrossRm(up0, dir0), side1 = CrossRm(up1, dir1);
+        const float u = DotRm(p, dir0), w = DotRm(p, up0), s = DotRm(p, side0);
+        const platform::rm::Vec3 q = dir1 * u + up1 * w + side1 * s;
+        const float move[2] = {-(q.x - p.x), q.y - p.y};
+        EXPECT_GT(move[c.axis] * c.sign, 0.02f) << "moved " << move[0] << ", " << move[1];
     }
 }

@@ -118,10 +118,24 @@ void WriteState(const std::string& file) {
             out << "view3dpicture " << theApp->m_pView3D->Picture().width << " "
                 << theApp->m_pView3D->Picture().height << " " << w->ClientWidth() << " " << w->ClientHeight()
                 << "\n";
+        // The sheet's frame in main-window coordinates, while it shows.
+        if (theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised() &&
+            theApp->m_pMainWnd) {
+            const QRect f = theApp->m_pModData->frameGeometry();
+            const QPoint at = f.topLeft() - theApp->m_pMainWnd->mapToGlobal(QPoint(0, 0));
+            out << "sheetframe " << at.x() << " " << at.y() << " " << f.width() << " " << f.height() << "\n";
+        }
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
         // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
         const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;
         out << "view3dstate " << (!view ? 0 : view->isMaximized() ? 3 : view->isMinimized() ? 2 : 1) << "\n";
+        // The MDI area's height and whether its vertical scroll bar shows (and how far it scrolls).
+        if (theApp->m_pMainWnd) {
+            const QMdiArea* area = theApp->m_pMainWnd->MdiArea();
+            const QScrollBar* bar = area->verticalScrollBar();
+            out << "mdiarea " << area->viewport()->height() << " " << (bar->isVisible() ? 1 : 0) << " "
+                << bar->maximum() << "\n";
+        }
         // Every shown child of the main window's MDI area: its frame in the area, its title.
         if (theApp->m_pMainWnd)
             for (const QMdiSubWindow* sub : theApp->m_pMainWnd->MdiArea()->subWindowList())

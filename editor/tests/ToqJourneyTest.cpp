@@ -649,16 +649,21 @@ class ToqJourney : public ::testing::Test {
         EXPECT_EQ(s.rows[8][2], std::to_string(s.points[8][1]));
         SavePicture(Grab(desk.Dpy(), w), "toq-journey-insert.png");
     }
+    // A model built without a photo is exported as the aeroplane the builder says it is.
     void ExportAndReadInTheSimulator() {
-        const fs::path exported = desk_->Home() / "HELI" / "JOURNEY.MOD";
-        ASSERT_NO_FATAL_FAILURE(ExportTo(exported));
+        const fs::path exported = desk_->Home() / "FLUGZEUG" / "JOURNEY.MOD";
+        ASSERT_NO_FATAL_FAILURE(ExportTo(exported, true));
         const SimCounts read = ReadWithTheSimulator(exported);
         EXPECT_EQ(read.result, 0) << "the simulator's reader refused the export";
         EXPECT_EQ(read.points, 9);
         EXPECT_EQ(read.groups, 2);
+        std::ifstream in(exported, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\nFLUGZEUG"), std::string::npos) << "not exported as an aeroplane";
+        EXPECT_EQ(text.find("\nHELI"), std::string::npos) << "exported as a helicopter";
     }
-    // Export through the file menu and its dialog.
-    void ExportTo(const fs::path& exported) {
+    // Export through the file menu and its dialog; a model without a photo is asked its type first.
+    void ExportTo(const fs::path& exported, bool aeroplane = false) {
         Desktop& desk = *desk_;
         const Window w = w_;
         State& s = s_;
@@ -671,15 +676,26 @@ class ToqJourney : public ::testing::Test {
         desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
         // The export asks first whether to go on with the unused point and colour: yes.
         Window dialog = 0;
+        bool typeAsked = false;
         for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
             const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
             if (!box.empty()) {
                 desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
                 desk.Xdo("key Return");
             }
+            const std::string type = desk.Xdo("search --onlyvisible --name '^Festlegung des Modelltyps$'");
+            if (!type.empty()) {
+                typeAsked = true;
+                desk.Xdo("windowactivate --sync " + type.substr(0, type.find('\n')));
+                Sleep(300);
+                if (aeroplane) desk.Xdo("key Down");
+                desk.Xdo("key Return");
+                Sleep(300);
+            }
             dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
         }
         ASSERT_NE(dialog, 0u) << "no export dialog";
+        EXPECT_TRUE(typeAsked) << "the model's type was never asked";
         Sleep(800);
         desk.Xdo("windowactivate --sync " + std::to_string(dialog));
         desk.Xdo("key ctrl+a");
@@ -1183,6 +1199,14 @@ TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
     EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
         return std::fabs(window(st)[2] - (v0[2] + 0.02)) < 1e-6 && agrees(st);
     })) << "the lower arrow moved the view from " << v0[2] << " to " << window(s)[2];
+
+    // A double click on empty space brings back the whole view, its bars disabled again.
+    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(view.left() + 12) + " " +
+             std::to_string(view.top() + 12) + " click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        const auto v = window(st);
+        return v[0] == 0 && v[1] == 1 && v[2] == 0 && v[3] == 1 && agrees(st) && bar(st, "hscroll").enabled == 0;
+    })) << "the double click left the view at " << window(s)[0] << " to " << window(s)[1];
 }
 
 // The model-data sheet shows all nine tabs and every column heading whole, in German and, after
@@ -1372,10 +1396,10 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     // The example's windows (picture, 3D view, three views) side by side.
     EXPECT_EQ(Overlaps(s), "") << "the calibrated example opens with windows over each other";
 
-    // A new view from the menu (the first view not yet defined), drawn on the bitmap window.
+    // A new view from the menu (the first view not yet defined), drawn on the bitmap window; the
+    // model-data sheet stays where it opened.
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u);
-    desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 1040 430"); // beside the view windows
     // Fotogrammetrie > Ansicht definieren > its first free item.
     desk.Key(w, "alt+f");
     Sleep(400);
@@ -1411,8 +1435,20 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
         }
     }
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-newview.png");
-    // There is room beside the others: the new view's window covers none of them.
+    // There is room beside the others: the new view's window covers none of them and does not
+    // open under the sheet.
     EXPECT_EQ(Overlaps(s, "Seitenansicht (2)"), "") << "the new view's window opened over another window";
+    QRect sheetFrame;
+    if (s.values.count("sheetframe")) {
+        int x = 0, y = 0, fw = 0, fh = 0;
+        std::istringstream(s.values["sheetframe"]) >> x >> y >> fw >> fh;
+        sheetFrame = QRect(x, y, fw, fh);
+    }
+    ASSERT_FALSE(sheetFrame.isEmpty()) << "the sheet does not show";
+    for (const auto& v : s.viewWindows)
+        if (v[0] == 3)
+            EXPECT_FALSE(QRect(v[1], v[2], v[3], v[4]).intersects(sheetFrame))
+                << "the new view's window opened under the model-data sheet";
 
     // A point inserted by a click in the first view window, then moved there with an arrow key:
     // its row on the point page shows where it is after each.
@@ -1449,6 +1485,15 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     ASSERT_TRUE(ReadState(state, s));
     EXPECT_TRUE(rowMatches(s)) << "the point row keeps " << (s.rows.empty() ? "" : s.rows[0][1]) << " for x "
                                << s.points[0][0];
+
+    // In a smaller main window the view windows run past its bottom: the area scrolls to them.
+    desk.Xdo("windowsize --sync " + std::to_string(w) + " 900 560");
+    int area = 0, shown = 0, scroll = 0;
+    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
+        area = shown = scroll = 0;
+        if (st.values.count("mdiarea")) std::istringstream(st.values.at("mdiarea")) >> area >> shown >> scroll;
+        return area > 0 && area < 560 && shown == 1 && scroll > 0;
+    })) << "windows below the " << area << " pixels of the area cannot be scrolled to";
 }
 
 } // namespace

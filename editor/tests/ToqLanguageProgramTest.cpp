@@ -197,6 +197,11 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
             Keep(*run, "TOQ$", "export-check");
             Keys(*run, FindLast(*run, "TOQ$"), "Return");
         }
+        if (HasWindow(list, "Model type")) { // the type of a model without a photo: as it stands
+            Expect("Model type", Shown::English, "Aeroplane");
+            Keep(*run, "Model type", "export-type");
+            Keys(*run, FindLast(*run, "Model type"), "Return");
+        }
         std::this_thread::sleep_for(300ms);
     }
     Expect("Save object or model", Shown::English, "File name");

@@ -324,3 +324,22 @@ TEST_F(View3DRenderTest, AFailedResizeIsMadeGoodByTheNext) {
         view->onPicture = nullptr;
     }
 }
+
+// The view's sun (directional 0.6 over ambient 0.55) lights a face turned towards it nearly to its
+// full colour; a face turned away from it keeps the ambient share.
+TEST_F(View3DRenderTest, TheSunLightsFacesTurnedTowardsIt) {
+    viewFlags = 0;
+    const int red = AddColour(220, 30, 30);
+    // Facing the camera (model x = 0 plane): the sun comes from the camera's side, above and left.
+    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
+        d = AddPoint(0, -0.6f, 0.9f);
+    AddFace({a, d, c, b}, red);
+    view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Build();
+    view->RenderScene();
+    Keep("View3D_Sunlit.png");
+    const auto lit = At({0, -0.2f, 0.5f});
+    // 0.55 + 0.6 x cos(angle to the sun) of 220: about 219; without the sun 121.
+    EXPECT_GT(lit[0], 190) << "red " << lit[0] << ": the sun does not reach the face";
+    EXPECT_LT(lit[1], 45);
+}

@@ -1,11 +1,13 @@
 #include "editor/MainFrame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <cstdio>
@@ -169,13 +171,14 @@ void CMainFrame::RestorePlacement() {
     const std::string value = AppProfile().GetString("Allgemein", "Hauptfenster", "dummy");
     storedShowCmd_ = platform::WindowPlacement::Normal;
     if (value == "dummy") return;
-    std::int32_t v[11] = {0};
-    const int n = std::sscanf(value.c_str(), platform::WindowPlacement::kTextFormat, &v[0], &v[1], &v[2],
-                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
-    if (n < 11) return;
-    auto wp = platform::WindowPlacement::FromInts(v);
+    const auto read = platform::PlacementFromText(value);
+    if (!read) return;
+    // Bounded by the screen as the simulator bounds its own: a stored 99999 x 99999 would put the
+    // title and the menus off the screen, and be written back so.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    auto wp = platform::BoundedToScreen(*read, area.width(), area.height());
     if (!wp) return;
-    if (wp->showCmd == platform::WindowPlacement::Minimized) wp->showCmd = platform::WindowPlacement::Normal;
     storedShowCmd_ = wp->showCmd;
     platform::WindowPlacement hidden = *wp;
     hidden.showCmd = platform::WindowPlacement::Hide;

@@ -282,6 +282,15 @@ inline float SlotNumber(const ParamSlot& s) {
     return s.isFloat ? s.value : static_cast<float>(s.intValue);
 }
 
+// The number of a slot as the flight and the 3D world use it: a float slot within its descriptor
+// limits (when the descriptor gave any), an integer slot as it stands.
+inline float LimitedSlotNumber(const ParamSlot& s) {
+    if (!s.isFloat) return static_cast<float>(s.intValue);
+    if (!(s.min < s.max)) return s.value;
+    if (!(s.value >= s.min)) return s.min; // NaN too
+    return s.value > s.max ? s.max : s.value;
+}
+
 // Name slots, converted to and from UTF-8.
 std::string SlotName(const ParamSlot& slot);
 void SetSlotName(ParamSlot& slot, std::string_view utf8);

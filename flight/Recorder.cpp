@@ -1,8 +1,10 @@
 #include "flight/Recorder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include <unistd.h>
@@ -138,9 +140,18 @@ bool CFlugrecorder::ReadRing(long first, int slot, int count, int& read) {
     if (!demo_ || first < 0 || count <= 0) return count <= 0;
     if (!Seek(demo_, header.headerSize + first * DEMO_RECORD_SIZE)) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * DEMO_RECORD_SIZE);
-    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), demo_) / DEMO_RECORD_SIZE;
-    for (std::size_t i = 0; i < got; ++i)
-        ring[slot + i] = LoadDemoRecord(bytes.data() + i * DEMO_RECORD_SIZE);
+    const std::size_t available = std::fread(bytes.data(), 1, bytes.size(), demo_) / DEMO_RECORD_SIZE;
+    // Record times are finite and never fall: the demo ends before the first that breaks this (a NaN
+    // time is never passed by the clock, and playback would stand at it for good).
+    float previous = slot > 0 ? ring[slot - 1].v[DemoField::TIME] : -std::numeric_limits<float>::infinity();
+    std::size_t got = 0;
+    for (; got < available; ++got) {
+        const DemoRecord r = LoadDemoRecord(bytes.data() + got * DEMO_RECORD_SIZE);
+        const float t = r.v[DemoField::TIME];
+        if (!std::isfinite(t) || t < previous) break;
+        ring[slot + got] = r;
+        previous = t;
+    }
     read = static_cast<int>(got);
     return true;
 }

@@ -41,13 +41,7 @@ void SimParams::Sanitize() {
 }
 
 void SimParams::ReadTable(std::span<const ParamSlot> t) {
-    auto f = [&](int slot) {
-        const ParamSlot& s = t[slot];
-        if (!s.isFloat) return static_cast<float>(s.intValue);
-        float v = s.value;
-        if (s.min < s.max) v = ClampF(v, s.min, s.max);
-        return v;
-    };
+    auto f = [&](int slot) { return LimitedSlotNumber(t[slot]); };
 #define SLOT(name) name = f(SimSlot::name)
     SLOT(STARTHOEHE);
     SLOT(V_START);

@@ -72,13 +72,14 @@ void AddRects(GroupData& g, const std::vector<Rect>& rects, float y, float uv) {
 
 WorldParams WorldParamsFromTable() {
     WorldParams p;
-    p.grassHeight = SlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
-    p.vegetation = SlotNumber(SimParamTable[SimSlot::VEGETATIONSDICHTE]);
-    p.hills = SlotNumber(SimParamTable[SimSlot::GELAENDEERHEBUNGEN]);
-    p.terrain1 = SlotNumber(SimParamTable[SimSlot::GELAENDEPARAMETER1]);
-    p.terrain2 = SlotNumber(SimParamTable[SimSlot::GELAENDEPARAMETER2]);
-    p.windSpeed = SlotNumber(SimParamTable[SimSlot::V_WIND]);
-    p.windDirection = SlotNumber(SimParamTable[SimSlot::WINDRICHTUNG]);
+    // Within the limits the flight uses too: a file's GRASHOEHE=1000 builds no wall of grass.
+    p.grassHeight = LimitedSlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
+    p.vegetation = LimitedSlotNumber(SimParamTable[SimSlot::VEGETATIONSDICHTE]);
+    p.hills = LimitedSlotNumber(SimParamTable[SimSlot::GELAENDEERHEBUNGEN]);
+    p.terrain1 = LimitedSlotNumber(SimParamTable[SimSlot::GELAENDEPARAMETER1]);
+    p.terrain2 = LimitedSlotNumber(SimParamTable[SimSlot::GELAENDEPARAMETER2]);
+    p.windSpeed = LimitedSlotNumber(SimParamTable[SimSlot::V_WIND]);
+    p.windDirection = LimitedSlotNumber(SimParamTable[SimSlot::WINDRICHTUNG]);
     return p;
 }
 
@@ -151,7 +152,7 @@ void BuildSkyMesh() {
     }
 
     // Raster plane (and sides), only with a raster bitmap that loads.
-    if (Rastertyp != kNoRaster) {
+    if (Rastertyp != kNoRaster && !LeavesFolder(Rastertyp)) {
         const float W = static_cast<float>(Rasterweite);
         LoadColourKeyTexture("UMWELT\\RASTER\\" + Rastertyp + ".BMP", &w.worldTextures[kRaster], 0, 0, 0, 0);
         if (w.worldTextures[kRaster]) {
@@ -539,7 +540,7 @@ void BuildObstaclesAndWindsock(const WorldParams& p) {
 // A sky the settings name that is not there gives the default sky, not a world without light.
 std::string SkyFilePath(const std::string& sky) {
     const std::string path = "UMWELT\\" + sky + ".sky";
-    return FileExistsNotEmpty(path) ? path : std::string("UMWELT\\sonnig.sky");
+    return !LeavesFolder(sky) && FileExistsNotEmpty(path) ? path : std::string("UMWELT\\sonnig.sky");
 }
 
 void BuildWorld3D() {

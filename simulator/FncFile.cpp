@@ -21,9 +21,9 @@ bool ParseFncBytes(std::string_view bytes, FncRecord out[FUNKTION_COUNT]) {
     for (int f = 0; f < FUNKTION_COUNT; ++f) {
         const auto channel = static_cast<std::uint8_t>(bytes[4 * f + 2]);
         const auto reverse = static_cast<std::uint8_t>(bytes[4 * f + 3]);
-        // The reverse byte is taken as it stands (non-zero reverses); a channel must be one.
+        // Any non-zero reverse byte reverses; a channel must be one.
         if (channel > 7 && channel != NO_CHANNEL) return false;
-        read[f] = FncRecord{channel, reverse};
+        read[f] = FncRecord{channel, static_cast<std::uint8_t>(reverse != 0 ? 1 : 0)};
     }
     for (int f = 0; f < FUNKTION_COUNT; ++f)
         out[f] = read[f];

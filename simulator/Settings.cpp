@@ -45,6 +45,25 @@ bool ValidPanoResolution(int v) {
     return v == 0 || v == 2 || v == 3 || v == 4 || v == 8;
 }
 
+// An integer setting within [lo, hi]; anything else (a file from elsewhere, edited by hand) counts as
+// absent and gives `absent`.
+int Bounded(const platform::Profile& p, const char* section, const char* key, int absent, int lo, int hi) {
+    const int v = p.GetInt(section, key, absent);
+    return v >= lo && v <= hi ? v : absent;
+}
+int Flag(const platform::Profile& p, const char* section, const char* key, int absent) {
+    return Bounded(p, section, key, absent, 0, 1);
+}
+// A start kind of the panorama lists: the positions 0 to 11 a scenery names, 100 the runway into the wind.
+int StartKind(const platform::Profile& p, const char* section, const char* key, int absent) {
+    const int v = p.GetInt(section, key, absent);
+    return (v >= 0 && v <= 11) || v == 100 ? v : absent;
+}
+// A start heading in tens of degrees, as a scenery's start positions hold it.
+int StartHeading(const platform::Profile& p, const char* section, const char* key, int absent) {
+    return Bounded(p, section, key, absent, 0, 36);
+}
+
 } // namespace
 
 bool ParseParamHeader(const std::string& text, int out[5]) {
@@ -117,36 +136,41 @@ void LoadSettings(const platform::Profile& profile, bool soundAvailable) {
     const char* a = "Allgemein";
     std::string par = profile.GetString(a, "Parameterfile", DEFAULT_HELI_PAR);
     Parameterfile = Cut(par, kParameterfileChars);
-    Geaendert = profile.GetInt(a, "Geaendert", 0);
-    Schwebeflugtraining = profile.GetInt(a, "Schwebeflugtraining", 0);
-    Schwebeflugtraining_Ruecken = profile.GetInt(a, "Schwebeflugtraining_Ruecken", 0);
-    Schwebeflugtraining_Start = profile.GetInt(a, "Schwebeflugtraining_Start", 8);
-    Schwebeflugtraining_Start_Ext = profile.GetInt(a, "Schwebeflugtraining_Start_Ext", 0);
-    Torquetraining = profile.GetInt(a, "Torquetraining", 0);
-    Torquetraining_Start = profile.GetInt(a, "Torquetraining_Start", 8);
-    Torquetraining_Start_Ext = profile.GetInt(a, "Torquetraining_Start_Ext", 0);
-    SimFullScreen = profile.GetInt(a, "Vollbild", 0);
-    VSync = profile.GetInt(a, "VSync", 1);
+    Geaendert = Flag(profile, a, "Geaendert", 0);
+    // The trainings' phases as their dialogs list them (8 hover phases, 5 torque phases).
+    Schwebeflugtraining = Bounded(profile, a, "Schwebeflugtraining", 0, 0, 7);
+    Schwebeflugtraining_Ruecken = Flag(profile, a, "Schwebeflugtraining_Ruecken", 0);
+    Schwebeflugtraining_Start = StartKind(profile, a, "Schwebeflugtraining_Start", 8);
+    Schwebeflugtraining_Start_Ext = StartHeading(profile, a, "Schwebeflugtraining_Start_Ext", 0);
+    Torquetraining = Bounded(profile, a, "Torquetraining", 0, 0, 4);
+    Torquetraining_Start = StartKind(profile, a, "Torquetraining_Start", 8);
+    Torquetraining_Start_Ext = StartHeading(profile, a, "Torquetraining_Start_Ext", 0);
+    SimFullScreen = Flag(profile, a, "Vollbild", 0);
+    VSync = Flag(profile, a, "VSync", 1);
     // A mode index beyond any device's list counts as absent; the device's own count is checked
     // where the mode is used.
     int mode = profile.GetInt(a, "Bildmodus", -1);
     if (mode >= -1 && mode < 150) FullScreenModeIndex = mode;
-    InterfaceType = profile.GetInt(a, "Extern", 0);
+    InterfaceType = Bounded(profile, a, "Extern", 0, 0, 2);
+    // An I/O port address: 16 bits.
     unsigned port = 0;
-    if (platform::ScanC(profile.GetString(a, "IO-Adr", "0").c_str(), "%X", &port) == 1)
+    if (platform::ScanC(profile.GetString(a, "IO-Adr", "0").c_str(), "%X", &port) == 1 && port <= 0xFFFF)
         InterfacePort = static_cast<int>(port);
-    AutostartEnabled = profile.GetInt(a, "Autostart", 0);
+    AutostartEnabled = Flag(profile, a, "Autostart", 0);
 
     const char* s = "Szenerie";
+    // File titles under UMWELT\ and UMWELT\RASTER\: one that leaves the working folder counts as absent.
     Himmel = Cut(profile.GetString(s, "Himmel", "sonnig"), kHimmelChars);
-    Platzrundenanzeige = profile.GetInt(s, "Platzrundenanzeige", 0);
-    Bodentexturen = profile.GetInt(s, "Bodentexturen", 1);
-    Windsack = profile.GetInt(s, "Windsack", 1);
-    Wolkenbild = profile.GetInt(s, "Wolkenbild", 1);
-    Dunst = profile.GetInt(s, "Dunst", 1);
+    if (platform::LeavesFolder(Himmel)) Himmel = "sonnig";
+    Platzrundenanzeige = Bounded(profile, s, "Platzrundenanzeige", 0, 0, 3); // two circuit bits
+    Bodentexturen = Flag(profile, s, "Bodentexturen", 1);
+    Windsack = Flag(profile, s, "Windsack", 1);
+    Wolkenbild = Flag(profile, s, "Wolkenbild", 1);
+    Dunst = Flag(profile, s, "Dunst", 1);
     Rastertyp = Cut(profile.GetString(s, "Rastertyp", kNoRaster), kRastertypChars);
-    Seitenraster = profile.GetInt(s, "Seitenraster", 0);
-    Rasterweite = profile.GetInt(s, "Rasterweite", 30);
+    if (platform::LeavesFolder(Rastertyp)) Rastertyp = kNoRaster;
+    Seitenraster = Flag(profile, s, "Seitenraster", 0);
+    Rasterweite = Bounded(profile, s, "Rasterweite", 30, 10, 100); // the scenery dialog's slider
     Pano = Cut(profile.GetString(s, "Pano", kDefaultPano), kPanoChars);
     PanoramaMode = Pano.empty() ? 0 : 1;
     int res = profile.GetInt(s, "Panoaufloesung", 0);
@@ -164,22 +188,25 @@ void LoadKalibrierung(const platform::Profile& profile) {
         int flags = KanalKalibrierung.flags[c];
         platform::ScanC(text.c_str(), "%f,%f,%d", &centre, &range, &flags);
         // A range divides every channel value: a channel whose numbers cannot serve stays as it was.
-        if (!std::isfinite(centre) || !ChannelRangeUsable(range) || (flags & 0xFF) > 7) continue;
+        if (!ChannelCalibrationUsable(centre, range) || flags < 0 || flags > 7) continue;
         KanalKalibrierung.centre[c] = centre;
         KanalKalibrierung.range[c] = range;
-        KanalKalibrierung.flags[c] = static_cast<std::uint8_t>(flags & 0xFF);
+        KanalKalibrierung.flags[c] = static_cast<std::uint8_t>(flags);
     }
-    KalibriertFlag = profile.GetInt("Kalibrierung", "Kalibriert", 0);
+    KalibriertFlag = Flag(profile, "Kalibrierung", "Kalibriert", 0);
     for (int f = 0; f < FUNKTION_COUNT; ++f) {
         std::string text =
             profile.GetString("Kanalzuordnung", platform::FormatC("Funktion_%02d", f), kAbsent);
         if (text == kAbsent) continue;
         int channel = FunktionTable[f].channel, reverse = FunktionTable[f].reverse;
         platform::ScanC(text.c_str(), "%d,%d", &channel, &reverse);
-        const int ch = channel & 0xFF, rev = reverse & 0xFF;
-        if ((ch > 7 && ch != NO_CHANNEL) || rev > 1) continue;
-        FunktionTable[f].channel = static_cast<std::uint8_t>(ch);
-        FunktionTable[f].reverse = static_cast<std::uint8_t>(rev);
+        // A channel 0 to 7, or none (written as the signed byte -1); a reverse flag 0 or 1. Anything else,
+        // 263 as much as 8, counts as absent.
+        if (channel == -1) channel = NO_CHANNEL;
+        if ((channel < 0 || channel > 7) && channel != NO_CHANNEL) continue;
+        if (reverse != 0 && reverse != 1) continue;
+        FunktionTable[f].channel = static_cast<std::uint8_t>(channel);
+        FunktionTable[f].reverse = static_cast<std::uint8_t>(reverse);
     }
 }
 
@@ -240,8 +267,10 @@ void LoadParameterSections(const platform::Profile& profile, bool soundAvailable
         if (!key) continue;
         ParamSlot& s = SimParamTable[slot];
         if (slot == SimSlot::THERM_SICHTBAR || slot == SimSlot::SIM_SMOKE) {
-            int v = profile.GetInt(sp, key, kAbsentInt);
-            if (v != kAbsentInt) s.intValue = v;
+            // Both are switches of the simulation dialog: within the descriptor's limits, else 0 or 1.
+            const int v = profile.GetInt(sp, key, kAbsentInt);
+            const int lo = s.intMin < s.intMax ? s.intMin : 0, hi = s.intMin < s.intMax ? s.intMax : 1;
+            if (v >= lo && v <= hi) s.intValue = v;
         } else {
             std::string text = profile.GetString(sp, key, kAbsent);
             float v = 0;
@@ -249,16 +278,17 @@ void LoadParameterSections(const platform::Profile& profile, bool soundAvailable
                 s.value = v;
         }
     }
-    Switches.SIM_SOUND = soundAvailable ? profile.GetInt(sp, "SIM_SOUND", 1) : 0;
-    Switches.DATENANZEIGE = profile.GetInt(sp, "DATENANZEIGE", 0);
-    Switches.KOLLISIONSERKENNUNG = profile.GetInt(sp, "KOLLISIONSERKENNUNG", 1);
-    Switches.HINTERHERFLUG = profile.GetInt(sp, "HINTERHERFLUG", 0);
+    Switches.SIM_SOUND = soundAvailable ? Flag(profile, sp, "SIM_SOUND", 1) : 0;
+    Switches.DATENANZEIGE = Flag(profile, sp, "DATENANZEIGE", 0);
+    Switches.KOLLISIONSERKENNUNG = Flag(profile, sp, "KOLLISIONSERKENNUNG", 1);
+    Switches.HINTERHERFLUG = Flag(profile, sp, "HINTERHERFLUG", 0);
+    // The 3D world's start ids are only compared with the world's own.
     Switches.HELISTART = profile.GetInt(sp, "HELISTART", 0);
     Switches.FLUGZEUGSTART = profile.GetInt(sp, "FLUGZEUGSTART", 1);
-    Switches.HELISTART_PANO = profile.GetInt(sp, "HELISTART_PANO", 3);
-    Switches.FLUGZEUGSTART_PANO = profile.GetInt(sp, "FLUGZEUGSTART_PANO", 100);
-    Switches.HELISTART_PANO_EXT = profile.GetInt(sp, "HELISTART_PANO_EXT", 27);
-    Switches.FLUGZEUGSTART_PANO_EXT = profile.GetInt(sp, "FLUGZEUGSTART_PANO_EXT", 27);
+    Switches.HELISTART_PANO = StartKind(profile, sp, "HELISTART_PANO", 3);
+    Switches.FLUGZEUGSTART_PANO = StartKind(profile, sp, "FLUGZEUGSTART_PANO", 100);
+    Switches.HELISTART_PANO_EXT = StartHeading(profile, sp, "HELISTART_PANO_EXT", 27);
+    Switches.FLUGZEUGSTART_PANO_EXT = StartHeading(profile, sp, "FLUGZEUGSTART_PANO_EXT", 27);
 
     const char* pp = "Physikparameter";
     std::string infoText = profile.GetString(pp, "INFO", "0,10,11,66,76");
@@ -323,17 +353,8 @@ platform::WindowPlacement LoadWindowPlacement(const platform::Profile& profile, 
     if (text != kAbsent &&
         platform::ScanC(text.c_str(), platform::WindowPlacement::kTextFormat, &v[0], &v[1], &v[2], &v[3],
                         &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]) == 11) {
-        if (auto read = platform::WindowPlacement::FromInts(v)) {
-            platform::WindowPlacement q = *read;
-            if (q.showCmd == platform::WindowPlacement::Minimized)
-                q.showCmd = platform::WindowPlacement::Normal;
-            q.left = std::max(q.left, 0);
-            q.top = std::max(q.top, 0);
-            q.right = std::min(q.right, screenWidth);
-            q.bottom = std::min(q.bottom, screenHeight);
-            // Inverted, empty, or beyond the screen's right or bottom edge: nothing a user could reach.
-            if (q.right > q.left && q.bottom > q.top) p = q;
-        }
+        if (auto read = platform::WindowPlacement::FromInts(v))
+            if (auto bounded = platform::BoundedToScreen(*read, screenWidth, screenHeight)) p = *bounded;
     }
     p.right = std::min(p.right, screenWidth);
     p.bottom = std::min(p.bottom, screenHeight);

@@ -1,7 +1,8 @@
 #pragma once
 // The settings file TALVER.INI (or a .SIM copy of it): every value is written by SaveSettings in one
-// fixed order and read by LoadSettings. Values used as indices or counts are checked when read; an
-// invalid one counts as absent and leaves the program's value as it was.
+// fixed order and read by LoadSettings. Every value is checked when read against the range its use can
+// take (as the dialog that edits it allows); one outside counts as absent and takes the default, or,
+// where a key has no default, leaves the program's value as it was.
 #include "platform/base/Profile.h"
 #include "platform/ui/WindowPlacement.h"
 

@@ -28,7 +28,14 @@ constexpr std::size_t KAL_USB_SIZE = 96;
 } // namespace
 
 bool ChannelRangeUsable(float range) {
-    return std::isfinite(range) && range != 0.0f;
+    // The USB box reads 988 to 2011 µs, the port interfaces up to 16-bit counts; a full stick travel of
+    // less than 10 units is noise.
+    const float r = std::fabs(range);
+    return r >= 10.0f && r <= 100000.0f;
+}
+
+bool ChannelCalibrationUsable(float centre, float range) {
+    return ChannelRangeUsable(range) && std::fabs(centre) <= 100000.0f;
 }
 
 void SetDefaultCalibration() {
@@ -46,7 +53,7 @@ bool SampleChannelCentre(int channel, float& mean, float& spread) {
     if (channel < 0 || channel > 7) return false;
     KalibData& k = KanalKalibrierung;
     bool ok = false;
-    if (ChannelRangeUsable(k.range[channel]) && std::isfinite(k.centre[channel])) {
+    if (ChannelCalibrationUsable(k.centre[channel], k.range[channel])) {
         double sum = 0.0;
         float lo = 10.0f, hi = -10.0f;
         for (int round = 1; round <= 300 && InterfaceError == 0; ++round) {
@@ -184,6 +191,13 @@ bool ReadKalFile(std::string_view windowsPath) {
         }
     }
     if (!r.Ok()) return false;
+    // A channel whose numbers no transmitter gives keeps its calibration.
+    for (int c = 0; c < 8; ++c)
+        if (!ChannelCalibrationUsable(k.centre[c], k.range[c]) || k.flags[c] > 7) {
+            k.centre[c] = KanalKalibrierung.centre[c];
+            k.range[c] = KanalKalibrierung.range[c];
+            k.flags[c] = KanalKalibrierung.flags[c];
+        }
     KanalKalibrierung = k;
     KalibriertFlag = 1;
     return true;

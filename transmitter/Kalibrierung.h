@@ -21,8 +21,11 @@ extern int KalibriertFlag;
 constexpr float USB_DEFAULT_CENTRE = 1500.0f, USB_DEFAULT_RANGE = 440.0f;
 constexpr float PORT_DEFAULT_CENTRE = 6384.0f, PORT_DEFAULT_RANGE = 1890.0f;
 
-// A range that is 0 or not finite means the channel cannot be read (no division by it).
+// A range a real transmitter can give (raw units for a full deflection, either sign): anything else,
+// 0, a tiny or a huge number, means the channel cannot be read.
 bool ChannelRangeUsable(float range);
+// The range as above and a finite centre within the interfaces' raw readings.
+bool ChannelCalibrationUsable(float centre, float range);
 
 void SetDefaultCalibration();
 bool SampleChannelCentre(int channel, float& mean, float& spread);

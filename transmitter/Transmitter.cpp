@@ -545,9 +545,11 @@ float GetChannelValue(int channel) {
     const int type = InterfaceType;
     if (type == INTERFACE_USB) {
         if (!(k.flags[channel] & KAL_CALIBRATED) || !UsbChannels.transmitterOn.load() ||
-            !ChannelRangeUsable(k.range[channel]) || !std::isfinite(k.centre[channel]))
+            !ChannelCalibrationUsable(k.centre[channel], k.range[channel]))
             return 0.0f;
-        return (static_cast<float>(UsbChannels.raw[channel].load()) - k.centre[channel]) / k.range[channel];
+        // Clamped as the port interfaces' values are: a stick never reads beyond 1.8 deflections.
+        return std::clamp((static_cast<float>(UsbChannels.raw[channel].load()) - k.centre[channel]) / k.range[channel],
+                          -1.8f, 1.8f);
     }
     if (!IsPortInterface()) return 0.0f;
 
@@ -555,7 +557,7 @@ float GetChannelValue(int channel) {
     if (now - portReadTime > 0.056) {
         for (int c = 0; c < 6; ++c) {
             if (!PortInterfacesAvailable() || InterfacePort <= 1 || !(k.flags[c] & KAL_CALIBRATED) ||
-                !ChannelRangeUsable(k.range[c]) || !std::isfinite(k.centre[c])) {
+                !ChannelCalibrationUsable(k.centre[c], k.range[c])) {
                 portCache[c] = 0.0f;
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,6 +61,39 @@ TEST(ToqProgram, OpensAModelFileShowsItAndClosesCleanly) {
     EXPECT_NE(text.find("Sprache="), std::string::npos) << text;
     // A normal end leaves no undo files (they would mean a crash at the next start).
     EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
+}
+
+// A TOQ.INI from elsewhere with a main window far larger than the screen: the window opens within the
+// screen (1024 x 768), its title and menus reachable, and that is what the editor writes back.
+TEST(ToqProgram, AStoredMainWindowLargerThanTheScreenOpensWithinIt) {
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    std::filesystem::create_directories(tmp.Path() / "home");
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, -1,-1, -1,-1, 0,0,99999,99999\r\n";
+    ProgramRun run(tmp.Path(), {TOQ_EXE},
+                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
+                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
+    ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
+    Display* d = run.Dpy();
+    const Window w = run.WaitForWindow("TALVER Modellkonstruktion", 60);
+    ASSERT_NE(w, 0u) << "no main window";
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+    EXPECT_LE(a.width, 1024);
+    EXPECT_LE(a.height, 768);
+    RequestClose(d, w);
+    ASSERT_TRUE(run.WaitEnd(60));
+    std::ifstream ini(run.Home() / "TOQ.INI", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(ini)), {});
+    int v[11] = {};
+    const std::size_t at = text.find("Hauptfenster=");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(11, std::sscanf(text.c_str() + at, "Hauptfenster=%d,%d,%d, %d,%d, %d,%d, %d,%d,%d,%d", &v[0], &v[1],
+                              &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]))
+        << text;
+    EXPECT_LE(v[9], 1024) << text;
+    EXPECT_LE(v[10], 768) << text;
 }
 
 } // namespace

@@ -227,6 +227,56 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
     }
 }
 
+// A record time that is not finite, or falls behind the one before, ends the demo there: the clock
+// never passes a NaN, so "Alle Flüge vorführen" would stand at it for good.
+TEST(Recorder, ADemoEndsBeforeATimeThatIsNotFiniteOrFalls) {
+    testing_support::TempDir dir;
+    auto withTime = [](int n, int at, float t) {
+        std::string s = Demo(n);
+        std::uint8_t* r = reinterpret_cast<std::uint8_t*>(s.data()) + DEMO_HEADER_SIZE + at * DEMO_RECORD_SIZE;
+        DemoRecord rec = LoadDemoRecord(r);
+        rec.v[0] = t;
+        StoreDemoRecord(rec, r);
+        return s;
+    };
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int lastGood; // the record the demo ends at
+    } cases[] = {
+        {"NaN in the first ring", withTime(1000, 100, nan), 99},
+        {"NaN in a later ring", withTime(1000, 700, nan), 699},
+        {"infinity", withTime(1000, 450, INFINITY), 449},
+        {"falling back", withTime(1000, 300, 0.5f), 299},
+        {"NaN in the last record", withTime(1000, 999, nan), 998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("DEMO/CUT.DMO", c.bytes);
+        CFlugrecorder rec;
+        ASSERT_EQ(DemoError::None, rec.OpenPlayback("demo\\cut.dmo"));
+        float clock = rec.firstTime;
+        CFlugrecorder::PlayResult result = CFlugrecorder::PlayResult::Playing;
+        for (int step = 0; step < 100000 && result != CFlugrecorder::PlayResult::EndOfDemo; ++step) {
+            clock += 0.02f;
+            result = rec.Play(clock, false);
+            ASSERT_TRUE(std::isfinite(rec.playback.v[1])) << clock;
+        }
+        ASSERT_EQ(CFlugrecorder::PlayResult::EndOfDemo, result);
+        EXPECT_NEAR(c.lastGood * 0.025f, clock, 0.05f);
+        // With the window the clock is held at the last good record.
+        clock = 1e6f;
+        EXPECT_EQ(CFlugrecorder::PlayResult::Paused, rec.Play(clock, true));
+        EXPECT_NEAR(c.lastGood * 0.025f, clock, 1e-3f);
+    }
+    // Without two good records at the start there is nothing to play.
+    dir.Write("DEMO/CUT.DMO", withTime(10, 0, nan));
+    CFlugrecorder rec;
+    EXPECT_EQ(DemoError::Damaged, rec.OpenPlayback("demo\\cut.dmo"));
+    EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+}
+
 TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {
     testing_support::TempDir dir;
     CFlugrecorder rec;

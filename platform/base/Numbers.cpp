@@ -1,5 +1,6 @@
 #include "platform/base/Numbers.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -79,33 +80,65 @@ int AtoiC(const char* text) {
     return static_cast<int>(v);
 }
 
-bool FormatConversions(const std::string& f, std::string& out) {
-    out.clear();
+namespace {
+
+// A width or precision read from a format; anything beyond the cap counts as the cap plus one.
+constexpr int kFieldCap = 1000000;
+
+int ReadField(const std::string& f, std::size_t& i) {
+    int v = 0;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
+        v = std::min(v * 10 + (f[i] - '0'), kFieldCap + 1);
+        ++i;
+    }
+    return v;
+}
+
+// The conversion letters of `f` and, per conversion, its width and precision (0 when not given).
+bool ParseFormat(const std::string& f, std::string& letters, std::vector<int>* fields) {
+    letters.clear();
+    if (fields) fields->clear();
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '%') continue;
         if (++i >= f.size()) return false;
         if (f[i] == '%') continue;
         while (i < f.size() && std::string_view("-+ #0").find(f[i]) != std::string_view::npos)
             ++i;
-        while (i < f.size() && f[i] >= '0' && f[i] <= '9')
-            ++i;
+        const int width = ReadField(f, i);
+        int precision = 0;
         if (i < f.size() && f[i] == '.') {
             ++i;
-            while (i < f.size() && f[i] >= '0' && f[i] <= '9')
-                ++i;
+            precision = ReadField(f, i);
         }
         if (i >= f.size() || std::string_view("diuxXcsfFeEgG").find(f[i]) == std::string_view::npos)
             return false;
-        out += f[i];
+        letters += f[i];
+        if (fields) {
+            fields->push_back(width);
+            fields->push_back(precision);
+        }
     }
     return true;
 }
 
+// How far a translated field may exceed the built-in one's: room for a longer word in a column,
+// not for a field that makes every formatting allocate megabytes.
+constexpr int kFieldAllowance = 64;
+
+} // namespace
+
+bool FormatConversions(const std::string& f, std::string& out) {
+    return ParseFormat(f, out, nullptr);
+}
+
 const std::string& CheckedFormat(const std::string& translated, const std::string& builtIn) {
     std::string want, have;
-    if (translated.empty() || !FormatConversions(builtIn, want) || !FormatConversions(translated, have) ||
-        want != have)
+    std::vector<int> builtInFields, fields;
+    if (translated.empty() || !ParseFormat(builtIn, want, &builtInFields) ||
+        !ParseFormat(translated, have, &fields) || want != have)
         return builtIn;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] > std::max(builtInFields[i], 0) + kFieldAllowance) return builtIn;
     return translated;
 }
 

@@ -19,7 +19,8 @@ int AtoiC(const char* text);
 // text from a language pack must not hold: '*', "%n", length modifiers, an unknown conversion or
 // a '%' at the end. A translated format is used only when its letters equal the built-in one's.
 bool FormatConversions(const std::string& format, std::string& letters);
-// `translated` when it takes the same arguments as `builtIn`, else `builtIn`.
+// `translated` when it takes the same arguments as `builtIn` and none of its widths or precisions
+// exceeds the built-in one's by more than a few dozen characters, else `builtIn`.
 const std::string& CheckedFormat(const std::string& translated, const std::string& builtIn);
 
 // Every program calls this right after creating its QApplication (which sets the locale from

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "platform/base/Numbers.h"
+
 namespace platform {
 
 std::array<std::int32_t, 11> WindowPlacement::ToInts() const {
@@ -18,6 +20,26 @@ std::array<std::int32_t, 11> WindowPlacement::ToInts() const {
 std::optional<WindowPlacement> WindowPlacement::FromInts(std::span<const std::int32_t> v) {
     if (v.size() != 11 || v[0] != kLength) return std::nullopt;
     return WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
+}
+
+std::optional<WindowPlacement> PlacementFromText(const std::string& text) {
+    std::int32_t v[11] = {};
+    if (ScanC(text.c_str(), WindowPlacement::kTextFormat, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+              &v[8], &v[9], &v[10]) != 11)
+        return std::nullopt;
+    return WindowPlacement::FromInts(v);
+}
+
+std::optional<WindowPlacement> BoundedToScreen(const WindowPlacement& placement, int screenWidth,
+                                               int screenHeight) {
+    WindowPlacement q = placement;
+    if (q.showCmd == WindowPlacement::Minimized) q.showCmd = WindowPlacement::Normal;
+    q.left = std::max(q.left, 0);
+    q.top = std::max(q.top, 0);
+    q.right = std::min(q.right, screenWidth);
+    q.bottom = std::min(q.bottom, screenHeight);
+    if (q.right > q.left && q.bottom > q.top) return q;
+    return std::nullopt;
 }
 
 namespace {

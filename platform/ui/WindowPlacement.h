@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 class QWidget;
 
@@ -29,6 +30,14 @@ struct WindowPlacement {
     // nullopt unless there are eleven values and the length is 44.
     static std::optional<WindowPlacement> FromInts(std::span<const std::int32_t> values);
 };
+
+// "Hauptfenster" as the settings files hold it (kTextFormat); nullopt unless FromInts takes it.
+std::optional<WindowPlacement> PlacementFromText(const std::string& text);
+// A stored placement as both programs take it for a screen of the given size: a minimised one
+// restores as normal, a negative left or top becomes 0, right and bottom stay within the screen.
+// nullopt when no rectangle is left (inverted, empty, or beyond the screen's right or bottom edge).
+std::optional<WindowPlacement> BoundedToScreen(const WindowPlacement& placement, int screenWidth,
+                                               int screenHeight);
 
 WindowPlacement GetWindowPlacement(const QWidget* window);
 // Sets the normal rectangle and the state; the window shows so when it is shown (showCmd 0 hides it).

@@ -111,6 +111,34 @@ TEST_F(WorldFixture, SkyFileSetsLightsFogAndSunAndAMissingFileKeepsThem) {
     }
 }
 
+// The settings name the sky and give the world's parameters; what a file from elsewhere holds is held to
+// what the scenery dialog could have chosen.
+TEST_F(WorldFixture, SettingsReachTheWorldWithinTheirLimits) {
+    ASSERT_TRUE(ReadSimParaIni().ok);
+    struct Case {
+        int slot;
+        float value, expected;
+        float WorldParams::*field;
+    } cases[] = {
+        {SimSlot::GRASHOEHE, 1000, 10, &WorldParams::grassHeight},
+        {SimSlot::GRASHOEHE, -1e30f, -10, &WorldParams::grassHeight},
+        {SimSlot::VEGETATIONSDICHTE, 1e9f, 100, &WorldParams::vegetation},
+        {SimSlot::GELAENDEERHEBUNGEN, -5, 0, &WorldParams::hills},
+        {SimSlot::GELAENDEPARAMETER1, 101, 100, &WorldParams::terrain1},
+        {SimSlot::GELAENDEPARAMETER2, 40, 40, &WorldParams::terrain2},
+    };
+    for (const Case& c : cases) {
+        const float before = SimParamTable[c.slot].value;
+        SimParamTable[c.slot].value = c.value;
+        EXPECT_FLOAT_EQ(c.expected, WorldParamsFromTable().*c.field) << c.slot << " " << c.value;
+        SimParamTable[c.slot].value = before;
+    }
+    // A sky outside the scenery folder is not read, even where such a file exists.
+    Write("outside.sky", "t.bmp\r\n90, 0\r\n");
+    EXPECT_EQ("UMWELT\\sonnig.sky", SkyFilePath("..\\outside"));
+    EXPECT_EQ("UMWELT\\wolkig.sky", SkyFilePath("wolkig"));
+}
+
 TEST_F(WorldFixture, EveryShippedSkyNamesATextureThatLoads) {
     for (const char* sky :
          {"sonnig", "nebel", "regnerisch", "wolkig", "sonnenuntergang", "schwach bewoelkt"}) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -149,7 +150,12 @@ TEST_F(DemoSeriesTest, UnknownOrDamagedFlightsEndTheSeriesWithAMessage) {
     dir.Write("DEMO/Unknown.dmo", unknown);
     dir.Write("DEMO/Short.dmo", Flight("HELI\\Alpha.MOD").substr(0, 100));
     dir.Write("DEMO/Escape.dmo", Flight("..\\..\\etc\\Alpha.MOD"));
-    for (const char* f : {"DEMO\\Unknown.dmo", "DEMO\\Short.dmo", "DEMO\\Escape.dmo"}) {
+    // A first record time the clock can never pass: nothing to play.
+    std::string timeless = Flight("HELI\\Alpha.MOD");
+    const float nan = std::nanf("");
+    std::memcpy(&timeless[DEMO_HEADER_SIZE], &nan, sizeof nan);
+    dir.Write("DEMO/Timeless.dmo", timeless);
+    for (const char* f : {"DEMO\\Unknown.dmo", "DEMO\\Short.dmo", "DEMO\\Escape.dmo", "DEMO\\Timeless.dmo"}) {
         messages.Clear();
         host.ended = 0;
         BeginDemoSeries({f, "DEMO\\First.DMO"}, false);

@@ -101,10 +101,10 @@ TEST_F(Fnc, HostileFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(FunktionTable[11].channel, NO_CHANNEL);
     }
     EXPECT_EQ(ReadFncFile("missing.FNC"), FncResult::CannotOpen);
-    // A reverse byte is taken as it stands: non-zero reverses.
+    // Any non-zero reverse byte reverses; it is kept as the 1 the settings file takes back.
     dir.Write("rev.FNC", reverse2);
     EXPECT_EQ(ReadFncFile("rev.FNC"), FncResult::Ok);
-    EXPECT_EQ(FunktionTable[5].reverse, 2);
+    EXPECT_EQ(FunktionTable[5].reverse, 1);
     // A longer file: the twelve records count, the rest is not looked at.
     dir.Write("long.FNC", good + "trailing");
     EXPECT_EQ(ReadFncFile("long.FNC"), FncResult::Ok);

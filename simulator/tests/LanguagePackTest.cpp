@@ -174,6 +174,20 @@ TEST(SimulatorLanguagePack, APackTextIsFilledInOnlyWithTheBuiltInConversions) {
     // A pack text with the same conversions is used.
     ASSERT_TRUE(resources.LoadLanguagePackText("[Strings]\n8=%5.1f frames\n"));
     EXPECT_EQ(resources.FormatString(sid::SimulationFps), "%5.1f frames");
+    // A field far wider or more precise than the built-in one's would make every formatting allocate
+    // that much: the built-in text stands, as for a wrong conversion. A little wider is the pack's.
+    const std::string fps = formatted[sid::SimulationFps];
+    for (const auto& [text, used] : std::initializer_list<std::pair<const char*, bool>>{
+             {"Simulation %2000000000.1f fps", false},
+             {"Simulation %10000000.1f fps", false},
+             {"Simulation %5.99999999999999999999f fps", false},
+             {"Simulation %99999999999999999999999.1f fps", false},
+             {"Simulation %-70.1f fps", false},
+             {"Simulation %60.1f fps", true},
+             {"Simulation %12.3f fps", true}}) {
+        ASSERT_TRUE(resources.LoadLanguagePackText(std::string("[Strings]\n8=") + text + "\n"));
+        EXPECT_EQ(resources.FormatString(sid::SimulationFps), used ? text : fps) << text;
+    }
     resources.UseBuiltIn();
 }
 

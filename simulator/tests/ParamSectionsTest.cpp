@@ -273,6 +273,12 @@ float BaseOf(int slot) {
 int IntOf(int slot) {
     return slot * 2 + 1;
 }
+// The two integer simulation slots are switches: each the opposite of its default.
+int SwitchOf(int slot) {
+    return slot == SimSlot::THERM_SICHTBAR ? 1 : 0;
+}
+// The ten switches kept with the simulation parameters, each a value its use can take and none its default.
+constexpr int kSwitchValues[10] = {1, 1, 0, 1, 44, 45, 2, 9, 36, 9};
 
 TEST_F(ParamSections, EveryKeyOfBothModelTypesIsWrittenInItsPlaceAndReadBack) {
     // The numbers of the file never depend on the locale (where a German one is installed).
@@ -301,7 +307,7 @@ TEST_F(ParamSections, EveryKeyOfBothModelTypesIsWrittenInItsPlaceAndReadBack) {
             if (s.isFloat)
                 s.value = FloatOf(k.slot);
             else
-                s.intValue = IntOf(k.slot);
+                s.intValue = SwitchOf(k.slot);
         }
         Switches = SimSwitches{};
         int* switches[] = {&Switches.SIM_SOUND,           &Switches.DATENANZEIGE,
@@ -310,7 +316,7 @@ TEST_F(ParamSections, EveryKeyOfBothModelTypesIsWrittenInItsPlaceAndReadBack) {
                            &Switches.HELISTART_PANO,      &Switches.FLUGZEUGSTART_PANO,
                            &Switches.HELISTART_PANO_EXT,  &Switches.FLUGZEUGSTART_PANO_EXT};
         for (int i = 0; i < 10; ++i)
-            *switches[i] = i == 0 ? 1 : 40 + i;
+            *switches[i] = kSwitchValues[i];
         std::filesystem::remove(dir_.Path() / "TALVER.INI");
         ASSERT_TRUE(SaveParameterSections(profile_));
 
@@ -326,7 +332,7 @@ TEST_F(ParamSections, EveryKeyOfBothModelTypesIsWrittenInItsPlaceAndReadBack) {
         const std::string text = Read();
         EXPECT_NE(text.find("\r\nMASSE=11.250000,11.500000\r\n"), std::string::npos);
         EXPECT_NE(text.find("\r\nSTARTHOEHE=1.250000\r\n"), std::string::npos);
-        EXPECT_NE(text.find("\r\nSIM_SMOKE=51\r\n"), std::string::npos);
+        EXPECT_NE(text.find("\r\nSIM_SMOKE=0\r\n"), std::string::npos);
         EXPECT_NE(text.find(type == 0 ? "\r\nINFO=0,10,11,66,76\r\n" : "\r\nINFO=1,"), std::string::npos);
 
         ReadSimParaIni();
@@ -350,10 +356,10 @@ TEST_F(ParamSections, EveryKeyOfBothModelTypesIsWrittenInItsPlaceAndReadBack) {
             if (s.isFloat)
                 EXPECT_FLOAT_EQ(s.value, FloatOf(k.slot)) << k.key;
             else
-                EXPECT_EQ(s.intValue, IntOf(k.slot)) << k.key;
+                EXPECT_EQ(s.intValue, SwitchOf(k.slot)) << k.key;
         }
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(*switches[i], i == 0 ? 1 : 40 + i) << kSwitchKeys[i];
+            EXPECT_EQ(*switches[i], kSwitchValues[i]) << kSwitchKeys[i];
     }
 }
 
@@ -379,6 +385,7 @@ TEST_F(ParamSections, AnAeroplaneSavedOverAHelicopterLeavesTheHelicoptersOwnKeys
 TEST_F(ParamSections, AbsentMarkersAndPartialValuesKeepWhatTheProgramHolds) {
     const float wind = SimParamTable[SimSlot::V_WIND].value, start = SimParamTable[SimSlot::STARTHOEHE].value;
     const int therm = SimParamTable[SimSlot::THERM_SICHTBAR].intValue;
+    const int smoke = SimParamTable[SimSlot::SIM_SMOKE].intValue;
     const float rollDefault = PhysikParamTable[HelSlot::J_ROLL].value,
                 massBase = PhysikParamTable[HelSlot::MASSE].base;
     const int gyroDefault = PhysikParamTable[HelSlot::KREISELTYP].intValue;
@@ -390,7 +397,7 @@ TEST_F(ParamSections, AbsentMarkersAndPartialValuesKeepWhatTheProgramHolds) {
     EXPECT_FLOAT_EQ(SimParamTable[SimSlot::V_WIND].value, wind);
     EXPECT_FLOAT_EQ(SimParamTable[SimSlot::STARTHOEHE].value, start);
     EXPECT_EQ(SimParamTable[SimSlot::THERM_SICHTBAR].intValue, therm);
-    EXPECT_EQ(SimParamTable[SimSlot::SIM_SMOKE].intValue, 2);
+    EXPECT_EQ(SimParamTable[SimSlot::SIM_SMOKE].intValue, smoke) << "a switch of 2 is none";
     EXPECT_FLOAT_EQ(PhysikParamTable[HelSlot::MASSE].value, 3.5f);
     EXPECT_FLOAT_EQ(PhysikParamTable[HelSlot::MASSE].base, massBase) << "one number sets the value only";
     EXPECT_FLOAT_EQ(PhysikParamTable[HelSlot::J_ROLL].value, rollDefault);

@@ -182,6 +182,100 @@ TEST_F(SettingsFile, AbsentAndInvalidValuesKeepTheProgramsValues) {
     EXPECT_EQ(5, PhysikParamTable[103].intValue) << "VERSION absent";
 }
 
+// Each value read as it stands did harm somewhere (a heading difference that overflows, a raster of
+// a thousand repetitions, a switch that reads as on for 7): outside the range its use can take it
+// counts as absent and takes the default.
+TEST_F(SettingsFile, ValuesOutsideTheirRangeTakeTheDefault) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        int (*read)();
+        int expected;
+    } cases[] = {
+        {"Simulationsparameter", "HELISTART_PANO_EXT", "-2147483648", [] { return Switches.HELISTART_PANO_EXT; }, 27},
+        {"Simulationsparameter", "FLUGZEUGSTART_PANO_EXT", "37", [] { return Switches.FLUGZEUGSTART_PANO_EXT; }, 27},
+        {"Simulationsparameter", "HELISTART_PANO", "2147483647", [] { return Switches.HELISTART_PANO; }, 3},
+        {"Simulationsparameter", "FLUGZEUGSTART_PANO", "-1", [] { return Switches.FLUGZEUGSTART_PANO; }, 100},
+        {"Simulationsparameter", "KOLLISIONSERKENNUNG", "7", [] { return Switches.KOLLISIONSERKENNUNG; }, 1},
+        {"Simulationsparameter", "HINTERHERFLUG", "-1", [] { return Switches.HINTERHERFLUG; }, 0},
+        {"Simulationsparameter", "SIM_SMOKE", "2", [] { return SimParamTable[SimSlot::SIM_SMOKE].intValue; }, 1},
+        {"Allgemein", "Schwebeflugtraining", "8", [] { return Schwebeflugtraining; }, 0},
+        {"Allgemein", "Torquetraining", "5", [] { return Torquetraining; }, 0},
+        {"Allgemein", "Schwebeflugtraining_Start", "12", [] { return Schwebeflugtraining_Start; }, 8},
+        {"Allgemein", "Torquetraining_Start_Ext", "-2147483648", [] { return Torquetraining_Start_Ext; }, 0},
+        {"Allgemein", "Extern", "3", [] { return InterfaceType.load(); }, 0},
+        {"Allgemein", "IO-Adr", "FFFFFFFF", [] { return InterfacePort.load(); }, 0},
+        {"Allgemein", "VSync", "2", [] { return VSync; }, 1},
+        {"Szenerie", "Rasterweite", "1000", [] { return Rasterweite; }, 30},
+        {"Szenerie", "Rasterweite", "9", [] { return Rasterweite; }, 30},
+        {"Szenerie", "Platzrundenanzeige", "4", [] { return Platzrundenanzeige; }, 0},
+        {"Szenerie", "Seitenraster", "-1", [] { return Seitenraster; }, 0},
+        {"Kalibrierung", "Kalibriert", "2", [] { return KalibriertFlag; }, 0},
+    };
+    for (const Case& c : cases) {
+        ResetAppState();
+        ResetSceneryValues();
+        ReadSimParaIni();
+        InterfaceType = 0;
+        InterfacePort = 0;
+        Write(std::string("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\n");
+        LoadSettings(profile_, true);
+        EXPECT_EQ(c.expected, c.read()) << c.key << "=" << c.value;
+    }
+    // The edges of the ranges are values.
+    Write("[Simulationsparameter]\r\nHELISTART_PANO_EXT=36\r\nFLUGZEUGSTART_PANO_EXT=0\r\n"
+          "[Szenerie]\r\nRasterweite=100\r\nPlatzrundenanzeige=3\r\n[Allgemein]\r\nIO-Adr=FFFF\r\n");
+    LoadSettings(profile_, true);
+    EXPECT_EQ(36, Switches.HELISTART_PANO_EXT);
+    EXPECT_EQ(0, Switches.FLUGZEUGSTART_PANO_EXT);
+    EXPECT_EQ(100, Rasterweite);
+    EXPECT_EQ(3, Platzrundenanzeige);
+    EXPECT_EQ(0xFFFF, InterfacePort);
+    // Sky and raster are file titles in the scenery folder: none outside the working folder is read.
+    for (const char* outside : {"..\\..\\..\\etc\\passwd", "\\tmp\\x", "C:\\x", "/tmp/x", "RASTER\\..\\..\\x"}) {
+        Write(std::string("[Szenerie]\r\nHimmel=") + outside + "\r\nRastertyp=" + outside + "\r\n");
+        LoadSettings(profile_, true);
+        EXPECT_EQ("sonnig", Himmel) << outside;
+        EXPECT_EQ(kNoRaster, Rastertyp) << outside;
+    }
+}
+
+// Channel numbers are not cut to a byte before the check (263 is no channel 7, 257 no reverse), and a
+// calibration range no transmitter gives (1e-30 turns a 100 µs stick move into 1e32) is refused.
+TEST_F(SettingsFile, ChannelsAndCalibrationsOnlyAsATransmitterHasThem) {
+    for (int f = 0; f < 8; ++f)
+        FunktionTable[f].channel = static_cast<std::uint8_t>(f), FunktionTable[f].reverse = 0;
+    for (int c = 0; c < 5; ++c)
+        KanalKalibrierung.centre[c] = 1500, KanalKalibrierung.range[c] = 440, KanalKalibrierung.flags[c] = 1;
+    Write("[Kanalzuordnung]\r\n"
+          "Funktion_00=263,0\r\n"
+          "Funktion_01=3,257\r\n"
+          "Funktion_02=-1,0\r\n" // no channel, as the save writes it
+          "Funktion_03=-2,0\r\n"
+          "Funktion_04=6,-1\r\n"
+          "Funktion_05=7,1\r\n"
+          "[Kalibrierung]\r\n"
+          "Kanal_0=1500.000000,0.000000000000000000000000000001,1\r\n"
+          "Kanal_1=1500.000000,1e30,1\r\n"
+          "Kanal_2=1e30,440.000000,1\r\n"
+          "Kanal_3=1500.000000,440.000000,257\r\n"
+          "Kanal_4=1490.000000,-420.000000,5\r\n");
+    LoadSettings(profile_, true);
+    const int channels[] = {0, 1, NO_CHANNEL, 3, 4, 7}, reverses[] = {0, 0, 0, 0, 0, 1};
+    for (int f = 0; f < 6; ++f) {
+        EXPECT_EQ(channels[f], FunktionTable[f].channel) << "Funktion_0" << f;
+        EXPECT_EQ(reverses[f], FunktionTable[f].reverse) << "Funktion_0" << f;
+    }
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(1500, KanalKalibrierung.centre[c]) << "Kanal_" << c;
+        EXPECT_FLOAT_EQ(440, KanalKalibrierung.range[c]) << "Kanal_" << c;
+        EXPECT_EQ(1, KanalKalibrierung.flags[c]) << "Kanal_" << c;
+    }
+    EXPECT_FLOAT_EQ(-420, KanalKalibrierung.range[4]);
+    EXPECT_EQ(5, KanalKalibrierung.flags[4]);
+}
+
 TEST(ParamHeader, OnlyHeadersWithinTheTable) {
     int h[5] = {};
     EXPECT_TRUE(ParseParamHeader("0,10,11,66,76", h));

@@ -119,6 +119,26 @@ TEST_F(Calibration, BackupAndRestore) {
     EXPECT_EQ(KanalKalibrierung.flags[3], 1);
 }
 
+// A range no transmitter gives (1e-30 turns a 100 µs stick move into 1e32, and the flight into NaN) leaves
+// the channel unread; every value the USB box gives is clamped as the port interfaces' values are.
+TEST_F(Calibration, ChannelValuesStayWithinWhatASticksTravelGives) {
+    struct Case {
+        float centre, range;
+        int raw;
+        float expected;
+    } cases[] = {
+        {1500, 440, 1940, 1.0f},   {1500, 440, 5000, 1.8f},  {1500, 440, -5000, -1.8f},
+        {1500, -440, 1940, -1.0f}, {1500, 1e-30f, 1600, 0},  {1500, 9.9f, 1600, 0},
+        {1500, 1e30f, 1600, 0},    {1e30f, 440, 1600, 0},    {1500, 200000, 1600, 0},
+    };
+    for (const Case& c : cases) {
+        KanalKalibrierung.centre[2] = c.centre;
+        KanalKalibrierung.range[2] = c.range;
+        UsbChannels.raw[2] = c.raw;
+        EXPECT_FLOAT_EQ(c.expected, GetChannelValue(2)) << c.centre << " " << c.range << " " << c.raw;
+    }
+}
+
 TEST_F(Calibration, KalFileRoundTripsBothSizesAndRefusesShortFiles) {
     testing_support::TempDir dir;
     for (int c = 0; c < 8; ++c) {
@@ -161,6 +181,29 @@ TEST_F(Calibration, KalFileRoundTripsBothSizesAndRefusesShortFiles) {
     EXPECT_EQ(KanalKalibrierung.centre[6], 1500.0f);
     EXPECT_EQ(KanalKalibrierung.range[7], 440.0f);
     EXPECT_EQ(KanalKalibrierung.flags[7], 1);
+
+    // A channel whose numbers no transmitter gives keeps its calibration; the others are read.
+    {
+        std::string odd = bytes;
+        auto put = [&](std::size_t at, float v) { platform::StoreF32(reinterpret_cast<std::uint8_t*>(odd.data() + at), v); };
+        put(48 + 4 * 1, 1e-30f); // range of channel 1
+        put(0 + 4 * 3, 1e30f);   // centre of channel 3
+        odd[72 + 4] = 9;         // flags of channel 4
+        put(86 + 4, 0.0f);       // range of channel 7
+        for (int c = 0; c < 8; ++c) {
+            KanalKalibrierung.centre[c] = 1500.0f;
+            KanalKalibrierung.range[c] = 440.0f;
+            KanalKalibrierung.flags[c] = 1;
+        }
+        dir.Write("odd.kal", odd);
+        ASSERT_TRUE(ReadKalFile("odd.kal"));
+        for (int c = 0; c < 8; ++c) {
+            const bool kept = c == 1 || c == 3 || c == 4 || c == 7;
+            EXPECT_EQ(KanalKalibrierung.centre[c], kept ? 1500.0f : usb.centre[c]) << c;
+            EXPECT_EQ(KanalKalibrierung.range[c], kept ? 440.0f : usb.range[c]) << c;
+            EXPECT_EQ(KanalKalibrierung.flags[c], kept ? 1 : usb.flags[c]) << c;
+        }
+    }
 
     // Short or missing: refused, nothing changed.
     dir.Write("short.kal", bytes.substr(0, 77));

@@ -423,7 +423,7 @@ TEST_F(PortTest, ChannelReadingScalingCacheAndClamp) {
 
     SetDefaultCalibration();
     KanalKalibrierung.centre[1] = 0.0f;
-    KanalKalibrierung.range[1] = 1.0f;
+    KanalKalibrierung.range[1] = 100.0f;
     box.reading[1] = 5000;
     ResetPortChannelCache();
     EXPECT_FLOAT_EQ(GetChannelValue(1), 1.8f); // clamped

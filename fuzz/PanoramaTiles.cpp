@@ -56,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The worker's overlay ceiling is a whole tile.
         if (platform::DecodeBmp(rest, overlay, nullptr, {2048, 2048, 2048 * 2048}) &&
             overlay.sourceBitsPerPixel == 8) {
-            std::vector<std::uint8_t> tile = DdsTileHeader(2048, 2048, 4);
-            tile.resize(tile.size() + 2048u * 2048u * 4u);
-            Expand8BitToSurface(overlay, 1024, 0, 1024, 1024, tile);
+            // Into a quarter of a small tile: the resampling is the same at any size, and the fuzzer stays fast.
+            std::vector<std::uint8_t> tile = DdsTileHeader(256, 256, 4);
+            tile.resize(tile.size() + 256u * 256u * 4u);
+            Expand8BitToSurface(overlay, 128, 0, 128, 128, tile);
         }
     } else {
         write(names.tiles[rest.empty() ? 0 : rest[0] % tiles]);

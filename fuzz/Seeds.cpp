@@ -219,10 +219,11 @@ int main(int argc, char** argv) {
     Put("ini", "lf.ini", "; comment\n[Simulation]\nModell = \"x\"\n[Other]\nk=v\n");
 
     // Images that claim far more pixels than their use takes: a 1-bit PNG of 16384 x 16384 (32 KB, a gigabyte
-    // decoded) and a JPEG of 263 KB whose header says 16384 x 16384; and a panorama photo of its exact size.
+    // decoded) and a JPEG of 263 KB whose header says 16384 x 16384; and the panorama's files.
     {
         const std::vector<std::uint8_t> onebit = OneBitPng(16384, 16384);
         Put("image_use", "png-1bit-16384.png", onebit);
+        Put("png", "1bit-16384.png", onebit);
         for (int bits : {8, 32})
             if (out.clear(), platform::EncodeBmp(bits == 8 ? indexed : translucent, bits, out))
                 Put("image_use", std::to_string(bits) + ".bmp", out);
@@ -237,15 +238,15 @@ int main(int argc, char** argv) {
                 }
             claims.resize(263 * 1024, 0);
             Put("image_use", "jpeg-claims-16384.jpg", claims);
+            Put("jpeg", "claims-16384.jpg", claims);
             Put("pano_tiles", "photo-jpeg-claims-16384", Prefixed(0x02, claims));
         }
+        // The header of a whole photo, its pixels cut off. (A whole photo takes seconds a run: the tests
+        // split one.)
         platform::Image photo;
-        photo.width = 8160, photo.height = 3060;
-        photo.bgra.assign(static_cast<std::size_t>(photo.width) * photo.height * 4, 120);
-        if (out.clear(), platform::EncodeJpeg(photo, 20, out)) Put("pano_tiles", "photo-8160x3060-jpeg", Prefixed(0x02, out));
+        photo.width = 8160, photo.height = 1;
+        photo.bgra.assign(static_cast<std::size_t>(photo.width) * 4, 120);
         std::vector<std::uint8_t> bmpHeader;
-        photo.width = 8160, photo.height = 1; // the header of a whole photo, its pixels cut off
-        photo.bgra.resize(static_cast<std::size_t>(photo.width) * 4);
         if (platform::EncodeBmp(photo, 24, bmpHeader)) {
             bmpHeader[22] = 3060 & 0xFF, bmpHeader[23] = 3060 >> 8;
             Put("pano_tiles", "photo-bmp-cut", Prefixed(0x07, bmpHeader));

@@ -443,6 +443,10 @@ bool CEditorApp::RmLoadTexture(const std::string& path, bool transparent, std::u
     return SceneRmLoadTexture(path, transparent, keyColour, texture);
 }
 
+bool CEditorApp::RmLoadPhotoTexture(const std::string& path, platform::rm::RmTexture** texture) {
+    return SceneRmLoadTexture(path, false, 0, texture, platform::kPhotoLimit);
+}
+
 void CEditorApp::ReleaseAxes() {
     if (m_pView3D) m_pView3D->ReleaseAxes();
 }

@@ -626,9 +626,9 @@ void SceneRmDeleteChildFrame(RmFrame*, RmFrame* child) {
 }
 
 bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
-                        RmTexture** texture) {
+                        RmTexture** texture, const platform::ImageLimit& limit) {
     *texture = nullptr;
-    RmTexture* t = LoadTexture(path);
+    RmTexture* t = LoadTexture(path, nullptr, limit);
     if (!t) return false;
     t->SetDecalTransparency(transparent);
     t->SetDecalTransparentColor(keyColour);

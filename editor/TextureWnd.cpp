@@ -74,7 +74,7 @@ std::string CTextureWnd::Title() const {
 bool CTextureWnd::Load(std::string* error) {
     const std::string path = app_.GetBitmapPath();
     platform::Image image;
-    if (!platform::LoadImageFile(path, image, error) || image.Empty()) return false;
+    if (!platform::LoadImageFile(path, image, error, platform::kPhotoLimit) || image.Empty()) return false;
     QImage picture(image.width, image.height, QImage::Format_ARGB32);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(picture.scanLine(y), image.Pixel(0, y), static_cast<std::size_t>(image.width) * 4);
@@ -85,7 +85,7 @@ bool CTextureWnd::Load(std::string* error) {
     model.bitmapHeight = image.height;
     std::snprintf(model.bitmapName, sizeof model.bitmapName, "%s", path.substr(0, 255).c_str());
     platform::rm::RmTexture* texture = nullptr;
-    if (!path.empty() && app_.View3DExists() && app_.RmLoadTexture(path, false, 0, &texture)) {
+    if (!path.empty() && app_.View3DExists() && app_.RmLoadPhotoTexture(path, &texture)) {
         if (model.bitmapTexture) app_.RmRelease(model.bitmapTexture);
         model.bitmapTexture = texture;
         const std::size_t cut = path.find_last_of("\\/");

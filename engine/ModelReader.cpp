@@ -447,7 +447,8 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
 // Decodes, keys and creates the texture of slot `t` from a whole BMP (or other image) file in memory.
 bool LoadTextureBytes(const std::uint8_t* data, std::size_t size, SimTexture& t) {
     platform::Image image;
-    if (!platform::DecodeImage(std::span<const std::uint8_t>(data, size), image)) return false;
+    if (!platform::DecodeImage(std::span<const std::uint8_t>(data, size), image, nullptr, platform::kTextureLimit))
+        return false;
     if (t.transparent) ApplyModelColourKey(image, t.keyR, t.keyG, t.keyB);
     t.texture = CreateTextureFromImage(image, 0);
     return true;
@@ -485,7 +486,7 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     t = SimTexture{};
     if (!ReadKeyColour(c, t)) return false;
     if (length <= 0 || static_cast<std::size_t>(length) > src.Remaining() || width <= 0 || height <= 0 ||
-        width > platform::kMaxImageDimension || height > platform::kMaxImageDimension)
+        width > platform::kTextureLimit.width || height > platform::kTextureLimit.height)
         return false;
     std::string bytes;
     if (!src.ReadBytes(bytes, static_cast<std::size_t>(length))) return false;

@@ -402,7 +402,8 @@ void CreateRotorDiscTextures(SimModel& m) {
         std::string name = DiscFileName(job.number);
         if (!FileExists(name)) continue;
         Image image;
-        if (!LoadImageFile(name, image)) continue;
+        // The discs are rendered at 256 x 256; a cache file far larger is not one of ours.
+        if (!LoadImageFile(name, image, nullptr, ImageLimit{1024, 1024, 1024 * 1024})) continue;
         GfxTextureRef tex = CreateTextureFromImage(image, 0);
         (job.inner ? job.rotor->innerTexture : job.rotor->outerTexture) = tex;
         SetDiscTexture(job.rotor->meshC, job.inner ? job.rotor->innerGroupFirst : 0, tex);

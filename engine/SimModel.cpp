@@ -277,7 +277,7 @@ GfxTextureRef CreateTextureFromImage(const Image& image, int mipLevels) {
 void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels) {
     *texture = nullptr;
     Image image;
-    if (!LoadImageFile(path, image)) return;
+    if (!LoadImageFile(path, image, nullptr, kTextureLimit)) return;
     ApplyModelColourKey(image, r, g, b);
     *texture = CreateTextureFromImage(image, mipLevels);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "flight/DemoFile.h"
 #include "installer/InfFile.h"
 #include "modeldata/ModFile.h"
@@ -46,6 +48,50 @@ platform::Image Picture(bool alpha) {
                                            static_cast<std::uint8_t>(alpha ? 60 + 30 * y : 255)});
         }
     return im;
+}
+
+// The bytes with a first byte in front (the panorama tiles' target reads its role from it).
+std::vector<std::uint8_t> Prefixed(std::uint8_t first, const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> out{first};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+// `n` bytes of v, least significant first.
+std::string Le(std::uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+
+// A black 1-bit greyscale PNG: an eighth of a byte a pixel stored, and deflate packs its rows to almost nothing.
+std::vector<std::uint8_t> OneBitPng(std::uint32_t w, std::uint32_t h) {
+    auto chunk = [](std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body) {
+        for (int i = 3; i >= 0; --i)
+            out.push_back(static_cast<std::uint8_t>(body.size() >> (8 * i)));
+        const std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+        for (int i = 3; i >= 0; --i)
+            out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    };
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    for (std::uint32_t v : {w, h})
+        for (int i = 3; i >= 0; --i)
+            ihdr.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});
+    chunk(out, "IHDR", ihdr);
+    const std::vector<std::uint8_t> raw(static_cast<std::size_t>(h) * (1 + (w + 7) / 8), 0);
+    uLongf packed = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> idat(packed);
+    if (compress2(idat.data(), &packed, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
+    idat.resize(packed);
+    chunk(out, "IDAT", idat);
+    chunk(out, "IEND", {});
+    return out;
 }
 
 } // namespace
@@ -171,6 +217,61 @@ int main(int argc, char** argv) {
     // Settings with each kind of line end.
     Put("ini", "cr.ini", "[Simulation]\rModell=HELI\\TRAINER.MOD\rVSync=1\r");
     Put("ini", "lf.ini", "; comment\n[Simulation]\nModell = \"x\"\n[Other]\nk=v\n");
+
+    // Images that claim far more pixels than their use takes: a 1-bit PNG of 16384 x 16384 (32 KB, a gigabyte
+    // decoded) and a JPEG of 263 KB whose header says 16384 x 16384; and the panorama's files.
+    {
+        const std::vector<std::uint8_t> onebit = OneBitPng(16384, 16384);
+        Put("image_use", "png-1bit-16384.png", onebit);
+        Put("png", "1bit-16384.png", onebit);
+        for (int bits : {8, 32})
+            if (out.clear(), platform::EncodeBmp(bits == 8 ? indexed : translucent, bits, out))
+                Put("image_use", std::to_string(bits) + ".bmp", out);
+        if (out.clear(), platform::EncodePng(translucent, out)) Put("image_use", "rgba.png", out);
+        if (out.clear(), platform::EncodeDds(translucent, 32, out)) Put("image_use", "32.dds", out);
+        std::vector<std::uint8_t> claims;
+        if (platform::EncodeJpeg(opaque, 90, claims)) {
+            for (std::size_t i = 2; i + 9 < claims.size(); ++i)
+                if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
+                    claims[i + 5] = claims[i + 7] = 0x40, claims[i + 6] = claims[i + 8] = 0;
+                    break;
+                }
+            claims.resize(263 * 1024, 0);
+            Put("image_use", "jpeg-claims-16384.jpg", claims);
+            Put("jpeg", "claims-16384.jpg", claims);
+            Put("pano_tiles", "photo-jpeg-claims-16384", Prefixed(0x02, claims));
+        }
+        // The header of a whole photo, its pixels cut off. (A whole photo takes seconds a run: the tests
+        // split one.)
+        platform::Image photo;
+        photo.width = 8160, photo.height = 1;
+        photo.bgra.assign(static_cast<std::size_t>(photo.width) * 4, 120);
+        std::vector<std::uint8_t> bmpHeader;
+        if (platform::EncodeBmp(photo, 24, bmpHeader)) {
+            bmpHeader[22] = 3060 & 0xFF, bmpHeader[23] = 3060 >> 8;
+            Put("pano_tiles", "photo-bmp-cut", Prefixed(0x07, bmpHeader));
+        }
+        platform::Image overlay = indexed;
+        if (out.clear(), platform::EncodeBmp(overlay, 8, out)) Put("pano_tiles", "overlay-8bit", Prefixed(0x1A, out));
+        if (out.clear(), platform::EncodeDds(opaque, 24, out)) Put("pano_tiles", "tile-wrong-size", Prefixed(0x0F, out));
+    }
+
+    // The project seed for the editor's whole load too.
+    {
+        std::error_code ec;
+        fs::create_directories(root / "project_load", ec);
+        fs::copy_file(root / "project" / "model.mop", root / "project_load" / "model.mop", ec);
+    }
+
+    // Engine sounds: 8-bit mono at 1 Hz and 16-bit mono at the highest rate taken.
+    for (std::uint32_t rate : {1u, 192000u}) {
+        const std::uint16_t bits = rate == 1 ? 8 : 16;
+        std::string wav = "RIFF" + Le(36 + 64, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(rate, 4) +
+                          Le(rate * bits / 8, 4) + Le(bits / 8, 2) + Le(bits, 2) + "data" + Le(64, 4);
+        for (int i = 0; i < 64; ++i)
+            wav.push_back(static_cast<char>(i * 37));
+        Put("sound_buffer", "mono" + std::to_string(bits) + "-" + std::to_string(rate) + ".wav", wav);
+    }
 
     fs::current_path(root);
     fs::remove_all(scratch);

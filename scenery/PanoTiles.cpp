@@ -16,6 +16,11 @@
 
 namespace {
 
+// A panorama photo is exactly 8160 x 3060 and an overlay at most a tile's 2048 x 2048: nothing larger is
+// decoded (a small file can claim a gigabyte of pixels).
+constexpr platform::ImageLimit kPanoramaPhotoLimit{8160, 3060, 8160LL * 3060};
+constexpr platform::ImageLimit kOverlayLimit{2048, 2048, 2048LL * 2048};
+
 float Kernel(float x) {
     if (x < 1) return 1.2f * x * x * x - 2.2f * x * x + 1;
     if (x <= 2) return -0.8f * x * x * x + 4 * x * x - 6.4f * x + 3.2f;
@@ -81,7 +86,7 @@ platform::Image ReadOverlay(const std::string& path) {
     std::string bytes;
     if (!Exists(path) || !platform::ReadFileBytes(path, bytes)) return {};
     std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (!platform::DecodeBmp(span, im) || im.sourceBitsPerPixel != 8 || im.indices.empty()) return {};
+    if (!platform::DecodeBmp(span, im, nullptr, kOverlayLimit) || im.sourceBitsPerPixel != 8 || im.indices.empty()) return {};
     return im;
 }
 
@@ -220,7 +225,8 @@ int LoadTileImages(const PanoTileNames& names, int tiles, std::vector<platform::
         std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         platform::Image& im = images[i];
         const int side = TileLayoutFor(tiles, i).texture;
-        ok[i] = platform::DecodeDds(span, im) && im.width == side && im.height == side;
+        ok[i] = platform::DecodeDds(span, im, nullptr, {side, side, static_cast<long long>(side) * side}) &&
+                im.width == side && im.height == side;
     };
     std::vector<std::thread> pool;
     for (int i = 1; i < tiles; ++i) {
@@ -399,7 +405,8 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
             if (!platform::ReadFileBytes(path, bytes)) return false;
             std::span<const std::uint8_t> s(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                             bytes.size());
-            return jpeg ? platform::DecodeJpeg(s, photo) : platform::DecodeBmp(s, photo);
+            return jpeg ? platform::DecodeJpeg(s, photo, nullptr, kPanoramaPhotoLimit)
+                        : platform::DecodeBmp(s, photo, nullptr, kPanoramaPhotoLimit);
         };
         // The JPEG, when there is one, is decoded in memory; a BMP photo is only read.
         bool read = false;
@@ -411,7 +418,7 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
         }
         std::string().swap(bytes);
         pr.percent = 10;
-        if (!read) { // missing or no picture at all: not a matter of its size
+        if (!read) { // missing, no picture at all or larger than a panorama photo
             pr.result = 3;
             return;
         }

@@ -55,8 +55,10 @@ void OrientedQuad(GroupData& g, int a, int b, int c, int d, const Vector3& towar
 GfxTextureRef LoadPlainTexture(const std::string& path) {
     Device* dev = Renderer.Device();
     if (!dev) return nullptr;
+    Image image;
+    if (!LoadImageFile(path, image, nullptr, kTextureLimit)) return nullptr;
     GfxTextureRef t;
-    if (FAILED(D3DXCreateTextureFromFileW(dev, path, t.Put()))) return nullptr;
+    if (FAILED(CreateTextureFromImage(dev, image, 0, 0, D3DPOOL_MANAGED, t.Put()))) return nullptr;
     return t;
 }
 

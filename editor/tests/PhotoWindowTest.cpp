@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "editor/EditorApp.h"
@@ -40,6 +41,22 @@ void WriteBmp(const std::string& name, int w, int h) {
     img.height = h;
     img.bgra.assign(static_cast<std::size_t>(w) * h * 4, 255);
     ASSERT_TRUE(platform::SaveImageFile(name, img, platform::ImageFileType::Bmp, 24));
+}
+
+// A 1-bit BMP of w x h black pixels: an eighth of a byte a pixel on disk, four bytes decoded.
+void WriteOneBitBmp(const std::string& path, int w, int h) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(w) + 31) / 32 * 4, offset = 14 + 40 + 8;
+    std::vector<std::uint8_t> b(offset, 0);
+    auto put = [&b](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, offset + stride * h, 4), put(10, offset, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4);
+    put(26, 1, 2), put(28, 1, 2), put(46, 2, 4), put(58, 0xFFFFFF, 4);
+    b.resize(b.size() + static_cast<std::size_t>(stride) * h, 0);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                 static_cast<std::streamsize>(b.size()));
 }
 
 // An editor without main frame: the windows stand alone.
@@ -610,6 +627,21 @@ TEST(PhotoWindowTest, UnreadableBitmapIsNotOpened) {
     EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, bad));
     EXPECT_EQ(e.app->data.bitmapName, good);
     EXPECT_EQ(Photo().bitmap.width(), 300);
+}
+
+// A bitmap with more pixels than a photo has (16384 x 4096, 67 million) is refused from its header with
+// the reason, instead of taking a gigabyte in pixels, picture and texture copies.
+TEST(PhotoWindowTest, BitmapLargerThanAPhotoIsNotOpened) {
+    Editor e;
+    const std::string huge = (e.tmp.Path() / "huge.bmp").string();
+    WriteOneBitBmp(huge, 16384, 4096);
+    EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, huge));
+    EXPECT_EQ(Photo().textureWnd, nullptr);
+    EXPECT_EQ(e.app->data.bitmapName, "");
+    ASSERT_FALSE(e.messages.Calls().empty());
+    EXPECT_NE(e.messages.Calls().back().text.find("16384x4096 exceeds the largest accepted here"),
+              std::string::npos)
+        << e.messages.Calls().back().text;
 }
 
 } // namespace

@@ -21,11 +21,29 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A 1-bit BMP of w x h black pixels: an eighth of a byte a pixel on disk, four bytes decoded.
+void WriteOneBitBmp(const std::string& path, int w, int h) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(w) + 31) / 32 * 4, offset = 14 + 40 + 8;
+    std::vector<std::uint8_t> b(offset, 0);
+    auto put = [&b](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, offset + stride * h, 4), put(10, offset, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4);
+    put(26, 1, 2), put(28, 1, 2), put(46, 2, 4), put(58, 0xFFFFFF, 4);
+    b.resize(b.size() + static_cast<std::size_t>(stride) * h, 0);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                 static_cast<std::streamsize>(b.size()));
+}
 
 // A fresh working folder with a null device and both model records.
 class ModelTest : public ::testing::Test {
@@ -349,6 +367,18 @@ TEST_F(ModelTest, ColourKeyOnlySearchesARealPalette) {
     EXPECT_EQ(px[3], 0);   // keyed
     EXPECT_EQ(px[7], 255); // near colour kept
     tex->UnlockRect(0);
+}
+
+// A texture file is bounded by what a model texture can be: a 2 MB 1-bit bitmap of 4097 x 4097 would
+// be 67 MB of pixels and a mip chain; one of 4096 x 16 is taken.
+TEST_F(ModelTest, TextureOverTheModelTextureCeilingIsNotLoaded) {
+    for (auto [w, h, loads] : {std::tuple{4097, 4097, false}, {16, 4097, false}, {4096, 16, true}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        WriteOneBitBmp("TEX.BMP", w, h);
+        GfxTextureRef tex;
+        LoadColourKeyTexture("TEX.BMP", &tex, 255, 0, 255, 1);
+        EXPECT_EQ(tex != nullptr, loads);
+    }
 }
 
 TEST_F(ModelTest, DdsResourceTexture) {

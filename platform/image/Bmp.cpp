@@ -94,15 +94,13 @@ bool ReadBmpHeaders(const std::uint8_t* p, std::size_t n, BmpLayout& l, std::str
 }
 
 // Plane count, size, compression and depth this reader takes.
-bool CheckBmpFormat(BmpLayout& l, std::string* error) {
+bool CheckBmpFormat(BmpLayout& l, std::string* error, const ImageLimit& limit) {
     if (l.planes != 1) return Fail(error, "BMP plane count " + std::to_string(l.planes) + " is not 1");
     if (l.width <= 0 || l.height == 0)
         return Fail(error, "BMP size " + SizeText(l.width, l.height) + " is invalid");
     l.topDown = l.height < 0;
     l.rows = l.topDown ? -l.height : l.height;
-    if (l.width > kMaxImageDimension || l.rows > kMaxImageDimension)
-        return Fail(error, "BMP size " + SizeText(l.width, l.rows) + " exceeds the largest accepted (" +
-                               std::to_string(kMaxImageDimension) + ")");
+    if (std::string why = OverLimit(l.width, l.rows, limit); !why.empty()) return Fail(error, "BMP size " + why);
 
     if (l.compression == kBiRle8 || l.compression == kBiRle4)
         return Fail(error, "RLE-compressed BMP files are not supported");
@@ -250,11 +248,11 @@ void DecodeMaskedPixels(const std::uint8_t* p, const BmpLayout& l, Image& img) {
             img.bgra[i] = 255;
 }
 
-bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
+bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error, const ImageLimit& limit) {
     const std::uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
     BmpLayout l;
-    if (!ReadBmpHeaders(p, n, l, error) || !CheckBmpFormat(l, error) || !ReadColourMasks(p, n, l, error) ||
+    if (!ReadBmpHeaders(p, n, l, error) || !CheckBmpFormat(l, error, limit) || !ReadColourMasks(p, n, l, error) ||
         !LocatePaletteAndPixels(n, l, error))
         return false;
     const int w = static_cast<int>(l.width);
@@ -271,10 +269,10 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
 
 } // namespace
 
-bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};
     Image img;
-    if (!DecodeBmpInto(bytes, img, error)) return false;
+    if (!DecodeBmpInto(bytes, img, error, limit)) return false;
     out = std::move(img);
     return true;
 }

@@ -25,7 +25,7 @@ std::size_t PitchFor(int width, int bitsPerPixel) {
     return (static_cast<std::size_t>(width) * (bitsPerPixel / 8) + 3) & ~std::size_t{3};
 }
 
-bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error) {
+bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error, const ImageLimit& limit) {
     const std::uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
     if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ')
@@ -53,6 +53,7 @@ bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
         height > static_cast<std::uint32_t>(kMaxImageDimension))
         return Fail(error, "DDS size " + SizeText(width, height) + " is outside 1.." +
                                std::to_string(kMaxImageDimension));
+    if (std::string why = OverLimit(width, height, limit); !why.empty()) return Fail(error, "DDS size " + why);
 
     const bool rgbMasks = rMask == 0xFF0000 && gMask == 0xFF00 && bMask == 0xFF;
     const bool opaque = (bitCount == 24 || bitCount == 32) && pfFlags == kPfRgb && rgbMasks && aMask == 0;
@@ -89,10 +90,10 @@ bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
 
 } // namespace
 
-bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};
     Image img;
-    if (!DecodeDdsInto(bytes, img, error)) return false;
+    if (!DecodeDdsInto(bytes, img, error, limit)) return false;
     out = std::move(img);
     return true;
 }

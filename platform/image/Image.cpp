@@ -17,16 +17,16 @@ ImageFileType DetectImageType(std::span<const std::uint8_t> bytes) {
     return ImageFileType::Unknown;
 }
 
-bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* error, const ImageLimit& limit) {
     switch (DetectImageType(bytes)) {
     case ImageFileType::Bmp:
-        return DecodeBmp(bytes, out, error);
+        return DecodeBmp(bytes, out, error, limit);
     case ImageFileType::Jpeg:
-        return DecodeJpeg(bytes, out, error);
+        return DecodeJpeg(bytes, out, error, limit);
     case ImageFileType::Png:
-        return DecodePng(bytes, out, error);
+        return DecodePng(bytes, out, error, limit);
     case ImageFileType::Dds:
-        return DecodeDds(bytes, out, error);
+        return DecodeDds(bytes, out, error, limit);
     case ImageFileType::Unknown:
         break;
     }

@@ -34,16 +34,37 @@ struct Image {
 // Largest width or height accepted from a file (a hostile header must not allocate gigabytes).
 constexpr int kMaxImageDimension = 16384;
 
-ImageFileType DetectImageType(std::span<const std::uint8_t> bytes);
-// Decodes any supported type, detected by content. On failure `error` says why and `out` is empty.
-bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
-// Reads a file by its Windows path (ResolvePath) and decodes it.
-bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error = nullptr);
+// The largest image a use takes. The decoders check it against the file's header before they allocate a
+// pixel: their own limit is 1 GB of pixels, and a small valid file (a 1-bit PNG, a JPEG whose data runs
+// short) can claim that much. Values beyond kMaxImageDimension count as kMaxImageDimension.
+struct ImageLimit {
+    int width = kMaxImageDimension;
+    int height = kMaxImageDimension;
+    long long pixels = static_cast<long long>(kMaxImageDimension) * kMaxImageDimension;
+};
+// Model, object, sky and ground textures: 4096 x 4096 (64 MB of pixels) is generous for any of them.
+constexpr ImageLimit kTextureLimit{4096, 4096, 4096LL * 4096};
+// A photo (the editor's multi-view bitmap): any side a camera or a row of plan views gives, but no more
+// pixels than a large camera photo (48 million, 192 MB of pixels).
+constexpr ImageLimit kPhotoLimit{kMaxImageDimension, kMaxImageDimension, 48'000'000};
 
-bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
-bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
-bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr);
+ImageFileType DetectImageType(std::span<const std::uint8_t> bytes);
+// Decodes any supported type, detected by content. On failure `error` says why and `out` is empty. An image
+// larger than `limit` is refused from its header, before its pixels are allocated.
+bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
+                 const ImageLimit& limit = {});
+// Reads a file by its Windows path (ResolvePath) and decodes it.
+bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error = nullptr,
+                   const ImageLimit& limit = {});
+
+bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
+               const ImageLimit& limit = {});
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
+                const ImageLimit& limit = {});
+bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
+               const ImageLimit& limit = {});
+bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
+               const ImageLimit& limit = {});
 
 // BMP writing: 8 bits uses `palette`/`indices` of the image (at most 256 entries), 24 and 32 the pixels;
 // 32 bits keeps alpha in the fourth byte when the image has alpha, else leaves it zero. Bottom-up rows.

@@ -19,13 +19,13 @@ std::string Quoted(std::string_view path) {
 
 } // namespace
 
-bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error) {
+bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};
     std::string bytes;
     if (!ReadFileBytes(windowsPath, bytes))
         return imagecodec::Fail(error, Quoted(windowsPath).insert(0, "cannot read "));
     std::string why;
-    if (!DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out, &why))
+    if (!DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out, &why, limit))
         return imagecodec::Fail(error, Quoted(windowsPath).append(": ").append(why));
     return true;
 }

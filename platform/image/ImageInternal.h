@@ -1,7 +1,9 @@
 #pragma once
 // Byte helpers and checks shared by the image codecs (not part of the public interface). Little-endian
 // fields are read with platform/base's LoadU16/LoadU32.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,28 @@ inline bool CheckImageForWriting(const Image& image, std::string* error) {
 
 inline std::string SizeText(long long w, long long h) {
     return std::to_string(w) + "x" + std::to_string(h);
+}
+
+// Empty when a w x h image fits `limit` (and the decoders' own limit), else why not, e.g.
+// "2048x2048 exceeds the largest accepted here (1024x1024)".
+inline std::string OverLimit(long long w, long long h, const ImageLimit& limit) {
+    const long long maxW = std::min<long long>(limit.width, kMaxImageDimension),
+                    maxH = std::min<long long>(limit.height, kMaxImageDimension);
+    if (w > maxW || h > maxH)
+        return SizeText(w, h) + " exceeds the largest accepted here (" + SizeText(maxW, maxH) + ")";
+    if (w * h > limit.pixels)
+        return SizeText(w, h) + " exceeds the largest accepted here (" + std::to_string(limit.pixels) +
+               " pixels)";
+    return {};
+}
+
+// The same into a fixed buffer, for the codecs' C frames, which may be left by a jump: true when over.
+inline bool OverLimit(long long w, long long h, const ImageLimit& limit, const char* what, char* message,
+                      std::size_t size) {
+    const std::string why = OverLimit(w, h, limit);
+    if (why.empty()) return false;
+    std::snprintf(message, size, "%s%s", what, why.c_str());
+    return true;
 }
 
 } // namespace platform::imagecodec

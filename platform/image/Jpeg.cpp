@@ -64,7 +64,7 @@ void InitErrors(JpegErrorState* state) {
 // Reads the header, checks the size, sizes the image; the caller allocates the pixels between the two steps
 // so an allocation failure never unwinds through the codec.
 bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const std::uint8_t* data,
-                    std::size_t size, Image* img) {
+                    std::size_t size, const ImageLimit* limit, Image* img) {
     cinfo->err = &state->mgr;
     if (setjmp(state->jump)) return false;
     jpeg_create_decompress(cinfo);
@@ -76,9 +76,10 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const 
                       SizeText(w, h).c_str(), kMaxImageDimension);
         return false;
     }
+    if (OverLimit(w, h, *limit, "JPEG size ", state->message, sizeof state->message)) return false;
     // Huffman coding takes at least one bit per 8 x 8 block and component, so no file holds more than
     // 512 pixels per byte; refuse a declared size the data cannot hold before allocating its pixels.
-    if (w * h / 1024 > static_cast<long long>(size)) {
+    if (w * h / 512 > static_cast<long long>(size)) {
         std::snprintf(state->message, sizeof state->message,
                       "JPEG size %s is too large for a file of %zu bytes (damaged)", SizeText(w, h).c_str(),
                       size);
@@ -189,7 +190,7 @@ bool WriteJpeg(jpeg_compress_struct* cinfo, JpegErrorState* state, JpegSink* sin
 
 } // namespace
 
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};
     if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
         return Fail(error, "not a JPEG file");
@@ -197,7 +198,7 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* er
     JpegErrorState state;
     InitErrors(&state);
     Image img;
-    bool ok = ReadJpegHeader(&cinfo, &state, bytes.data(), bytes.size(), &img);
+    bool ok = ReadJpegHeader(&cinfo, &state, bytes.data(), bytes.size(), &limit, &img);
     if (ok) {
         try {
             img.bgra.resize(static_cast<std::size_t>(img.width) * img.height * 4);

@@ -23,6 +23,7 @@ struct PngContext {
     std::size_t pos = 0;
     std::vector<std::uint8_t>* out = nullptr;
     std::vector<png_bytep> rows;
+    const ImageLimit* limit = nullptr; // reading only
     char message[200] = {};
 };
 
@@ -67,6 +68,8 @@ bool ReadPngHeader(png_structp png, png_infop info, PngContext* ctx, Image* img)
     img->width = static_cast<int>(w);
     img->height = static_cast<int>(h);
     img->sourceBitsPerPixel = depth * png_get_channels(png, info);
+    // A 1-bit image expands 32 times: its size, not its stored bits, says what decoding costs.
+    if (OverLimit(w, h, *ctx->limit, "size ", ctx->message, sizeof ctx->message)) png_longjmp(png, 1);
     // Deflate packs at most about 1032:1, so a file far shorter than that bound is cut off; refuse it
     // before allocating pixels for a size it cannot hold.
     const std::uint64_t rawBytes = (static_cast<std::uint64_t>(w) * img->sourceBitsPerPixel + 7) / 8 * h;
@@ -123,12 +126,13 @@ bool WritePng(png_structp png, png_infop info, PngContext* ctx, const Image* ima
 
 } // namespace
 
-bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return Fail(error, "not a PNG file");
     PngContext ctx;
     ctx.data = bytes.data();
     ctx.size = bytes.size();
+    ctx.limit = &limit;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {

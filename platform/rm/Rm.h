@@ -315,6 +315,7 @@ class RmViewport : public RmObject {
 };
 
 // A texture from an image file (Windows path); null with `error` set when it cannot be read.
-RmTexture* LoadTexture(const std::string& windowsPath, std::string* error = nullptr);
+RmTexture* LoadTexture(const std::string& windowsPath, std::string* error = nullptr,
+                       const ImageLimit& limit = kTextureLimit);
 
 } // namespace platform::rm

@@ -445,9 +445,9 @@ void RmFrame::LookAt(const RmFrame* target, const RmFrame* reference) {
     SetOrientation(nullptr, d, u);
 }
 
-RmTexture* LoadTexture(const std::string& windowsPath, std::string* error) {
+RmTexture* LoadTexture(const std::string& windowsPath, std::string* error, const ImageLimit& limit) {
     Image image;
-    if (!LoadImageFile(windowsPath, image, error)) return nullptr;
+    if (!LoadImageFile(windowsPath, image, error, limit)) return nullptr;
     return new RmTexture(std::move(image));
 }
 

@@ -860,3 +860,50 @@ TEST(Hostile, DamagedFilesNeverCrash) {
             }
         }
 }
+
+// What an image is for bounds it: each format is refused from its header when a side or the pixel count
+// is over the use's ceiling, and decodes at the ceiling itself.
+TEST(Hostile, EachUseRefusesAnImageOverItsCeiling) {
+    const ImageLimit limit{64, 48, 64 * 40};
+    struct Case {
+        int w, h;
+        bool fits;
+    } sizes[] = {{64, 40, true}, {60, 40, true}, {65, 40, false}, {64, 49, false}, {56, 48, false}};
+    for (ImageFileType type : {ImageFileType::Bmp, ImageFileType::Png, ImageFileType::Jpeg, ImageFileType::Dds}) {
+        for (const Case& c : sizes) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + ": " + std::to_string(c.w) + "x" +
+                         std::to_string(c.h));
+            const Bytes file = Encode(MakeImage(c.w, c.h, [](int x, int y) { return 0xFF000000u | (x * 3 + y); },
+                                                false),
+                                      type);
+            Image out;
+            std::string error;
+            EXPECT_EQ(DecodeImage(file, out, &error, limit), c.fits) << error;
+            if (c.fits) continue;
+            EXPECT_TRUE(out.Empty() && out.bgra.empty());
+            EXPECT_NE(error.find("exceeds the largest accepted here"), std::string::npos) << error;
+        }
+    }
+    // A 1-bit PNG stores a bit a pixel: a few kilobytes may claim 16384 x 16384, a gigabyte decoded.
+    std::vector<Bytes> rows(16384, Bytes(16384 / 8, 0));
+    const Bytes onebit = WritePngRaw(16384, 16384, PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, rows);
+    ASSERT_LT(onebit.size(), 100'000u);
+    for (const ImageLimit& use : {kTextureLimit, kPhotoLimit}) {
+        Image out;
+        std::string error;
+        EXPECT_FALSE(DecodeImage(onebit, out, &error, use));
+        EXPECT_NE(error.find("16384x16384 exceeds the largest accepted here"), std::string::npos) << error;
+    }
+}
+
+// Huffman data holds at most 512 pixels a byte: a JPEG claiming 16384 x 16384 in 263 KB is cut off and is
+// refused from its header, not after a gigabyte of pixels has been allocated.
+TEST(Hostile, JpegClaimingMorePixelsThanItsDataCanHoldIsRefusedFromItsHeader) {
+    const Image img = MakeImage(16, 16, [](int x, int y) { return 0xFF000000u | (x * 16 + y); }, false);
+    Bytes file = JpegWithSofSize(Encode(img, ImageFileType::Jpeg), 16384);
+    file.resize(263 * 1024, 0);
+    Image out;
+    std::string error;
+    EXPECT_FALSE(DecodeImage(file, out, &error));
+    EXPECT_NE(error.find("too large for a file of"), std::string::npos) << error;
+}

@@ -1446,9 +1446,10 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     }
     ASSERT_FALSE(sheetFrame.isEmpty()) << "the sheet does not show";
     for (const auto& v : s.viewWindows)
-        if (v[0] == 3)
+        if (v[0] == 3) {
             EXPECT_FALSE(QRect(v[1], v[2], v[3], v[4]).intersects(sheetFrame))
                 << "the new view's window opened under the model-data sheet";
+        }
 
     // A point inserted by a click in the first view window, then moved there with an arrow key:
     // its row on the point page shows where it is after each.

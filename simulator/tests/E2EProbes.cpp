@@ -4,7 +4,6 @@
 #include "engine/ModelParams.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
-#include "transmitter/Funktion.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
 #include "scenery/SceneryValues.h"
@@ -12,6 +11,7 @@
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
 #include "simulator/TransmitterDialogs.h"
+#include "transmitter/Funktion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,10 +93,11 @@ void WriteProbes(std::ostream& out) {
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\nthrottle " << GetFunctionValue(9)
         << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nhelirotor "
-        << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning << "\nthrustratio "
-        << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
+        << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning
+        << "\nthrustratio " << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
         << "\nrestarts " << Simulation.restarts << "\ncamy " << Simulation.sp.KAMERAHOEHE << "\ncircuits "
-        << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0) : -1)
+        << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0)
+                       : -1)
         << "\n";
     WriteModelBox(out);
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program

@@ -2,8 +2,10 @@
 // own with the fake box: a cancelled training gives back the pilot's own start place, an autostart
 // cancelled in a training brings its dialog back, the channel monitor and the demo control keep the
 // cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
-// editor's help, a parameter list keeps its lines under a drag, a scenery that failed to load offers no
-// web link, and the main window keeps its place from start to start.
+// editor's help, a parameter list keeps its lines under a drag and its menu edits the line clicked, a
+// scenery that failed to load offers no web link, the main window keeps its place from start to start,
+// the view's keys work in a flight, an unreadable world ends the program, and every way out of a training
+// gives back the pilot's start place.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -28,7 +30,6 @@ using namespace std::chrono_literals;
 using namespace sim_test;
 
 namespace {
-
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 // The aeroplane's throttle (channel 4, 2 ms: idle) closed: it stands on the runway.
@@ -425,9 +426,9 @@ TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
         const char* key;
         std::vector<const char*> probes; // one of them changes
     };
-    const Case cases[] = {{"F4", {"restarts"}},      {"Delete", {"restarts"}},    {"Up", {"camx", "camz"}},
-                          {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}},  {"Right", {"camx", "camz"}},
-                          {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},         {"Next", {"camy"}},
+    const Case cases[] = {{"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
+                          {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
+                          {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
                           {"space", {"circuits"}},    {"Escape", {"running"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -455,15 +456,17 @@ TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
     for (const auto& e : fs::recursive_directory_iterator(shipped)) {
         const fs::path to = share / fs::relative(e.path(), shipped);
         std::string name = e.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
         if (e.is_directory())
             fs::create_directories(to);
         else if (name != "welt-01.wlt")
             fs::create_symlink(e.path(), to);
     }
     WriteIni(std::string(kHeli) + kWorld);
-    pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_,
-                          {"TALVER_SHARE=" + share.string(), "TALVER_E2E_TEXTS=" + (dir_ / "texts").string()});
+    pid_ =
+        StartSimulator(TALVER_E2E_HOST, x_, dir_, home_,
+                       {"TALVER_SHARE=" + share.string(), "TALVER_E2E_TEXTS=" + (dir_ / "texts").string()});
     ASSERT_GT(pid_, 0);
     bool told = false;
     int code = -1, status = 0;
@@ -473,7 +476,8 @@ TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
             code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
             break;
         }
-        told = told || ReadFile(dir_ / "texts").find("Fehler beim Lesen der Umweltdaten") != std::string::npos;
+        told =
+            told || ReadFile(dir_ / "texts").find("Fehler beim Lesen der Umweltdaten") != std::string::npos;
         AnswerStartQuestions(x_, true);
     }
     EXPECT_TRUE(told) << "no message about the world file";
@@ -487,8 +491,9 @@ TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
 // training flight. The settings file keeps the pilot's place.
 TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
     // Roll on no channel: the hover training's first phase leaves it to the pilot.
-    const char* const noRoll = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=255,0\r\n"
-                               "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+    const char* const noRoll =
+        "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=255,0\r\n"
+        "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
     enum Way { TransmitterRequestCancelled, ControlCheckCancelled, ProgramClosed };
     for (const Way way : {TransmitterRequestCancelled, ControlCheckCancelled, ProgramClosed}) {
         SCOPED_TRACE(way == TransmitterRequestCancelled ? "transmitter request cancelled"
@@ -506,7 +511,8 @@ TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
             Keys("Down");
             Wait([&](State s) { return s["helistart"] != kind0 || s["helistartext"] != ext0; }, 10s);
         }
-        ASSERT_TRUE(Now()["helistart"] != kind0 || Now()["helistartext"] != ext0) << "no other place to train at";
+        ASSERT_TRUE(Now()["helistart"] != kind0 || Now()["helistartext"] != ext0)
+            << "no other place to train at";
         Keys("Return"); // "Training beginnen"
         auto placeBack = [&] {
             return Wait([&](State s) { return s["helistart"] == kind0 && s["helistartext"] == ext0; }, 10s);
@@ -526,7 +532,8 @@ TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
             ASSERT_TRUE(WaitValue("running", 1)) << Output();
             KeysTo(main_, "Escape");
             ASSERT_TRUE(WaitValue("running", 0));
-            EXPECT_TRUE(x_.WaitWindow("^Schwebeflugtraining$", 3s).empty()) << "the flight was a training flight";
+            EXPECT_TRUE(x_.WaitWindow("^Schwebeflugtraining$", 3s).empty())
+                << "the flight was a training flight";
             if (!x_.WaitWindow("^Schwebeflugtraining$", 0s).empty()) Keys("Escape");
         }
         ASSERT_EQ(0, Close()) << Output();
@@ -546,10 +553,12 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
     const int listed[] = {1, 2, 13, 11, 12, 17, 21, 24, 31};
     KeysTo(main_, "F6");
     ASSERT_FALSE(Front("^Simulationsparameter$").empty());
-    ASSERT_TRUE(Wait([](State s) { return s["sheetpage"] == 2 && s["listlines"] == 9 && s["list8y"] > 0; }, 30s));
+    ASSERT_TRUE(
+        Wait([](State s) { return s["sheetpage"] == 2 && s["listlines"] == 9 && s["list8y"] > 0; }, 30s));
     const State before = Now();
     auto clamp = [&](int slot, double v) {
-        return std::min(std::max(v, before["simmin" + std::to_string(slot)]), before["simmax" + std::to_string(slot)]);
+        return std::min(std::max(v, before["simmin" + std::to_string(slot)]),
+                        before["simmax" + std::to_string(slot)]);
     };
     auto was = [&](int slot) { return before["sim" + std::to_string(slot)]; };
     auto at = [&](int line) {
@@ -563,7 +572,8 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
         std::this_thread::sleep_for(500ms);
     };
     auto menu = [&](const std::string& item) {
-        ASSERT_TRUE(Wait([&](State s) { return s["menu" + item + "x"] > 0; }, 10s)) << "no " << item << " item";
+        ASSERT_TRUE(Wait([&](State s) { return s["menu" + item + "x"] > 0; }, 10s))
+            << "no " << item << " item";
         const State s = Now();
         x_.Xdo("mousemove " + std::to_string(static_cast<int>(s["menu" + item + "x"])) + " " +
                std::to_string(static_cast<int>(s["menu" + item + "y"])));
@@ -610,7 +620,8 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
             EXPECT_NEAR(expected[slot], after["sim" + std::to_string(slot)], 1e-4) << "slot " << slot;
         }
     // The drop landed in the promenade's line: its value grew by the dropped figures.
-    EXPECT_GT(after["sim21"], std::min(was(21), before["simmax21"] - 1e-3)) << "nothing landed in the promenade";
+    EXPECT_GT(after["sim21"], std::min(was(21), before["simmax21"] - 1e-3))
+        << "nothing landed in the promenade";
     EXPECT_EQ(0, Close()) << Output();
 }
 

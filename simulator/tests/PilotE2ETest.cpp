@@ -543,8 +543,9 @@ TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
 }
 
 // A parameter list under a window manager: the list the sheet opens with takes the keys at once, its
-// context menu cuts and pastes in the line clicked, and a value dragged onto another line is copied
-// there, its own line kept. Every parameter of the page is checked after OK.
+// context menu cuts and pastes in the line clicked (a right click alone chooses the line too), and a
+// value dragged onto another line is copied there, its own line kept. Every parameter of the page is checked
+// after OK.
 TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
     ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
     WriteIni(std::string(kHeli) + kWorld);
@@ -555,7 +556,17 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
     ASSERT_FALSE(Front("^Simulationsparameter$").empty());
     ASSERT_TRUE(
         Wait([](State s) { return s["sheetpage"] == 2 && s["listlines"] == 9 && s["list8y"] > 0; }, 30s));
-    const State before = Now();
+    EXPECT_TRUE(WaitValue("focus", 1121, 30s)) << "the list that shows a selection does not have the keys";
+    // The window manager may still be placing the sheet: its lines must stand still before a click.
+    State before = Now();
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(500ms);
+        const State now = Now();
+        const bool still = now["list0x"] == before["list0x"] && now["list0y"] == before["list0y"] &&
+                           now["list8y"] == before["list8y"];
+        before = now;
+        if (still) break;
+    }
     auto clamp = [&](int slot, double v) {
         return std::min(std::max(v, before["simmin" + std::to_string(slot)]),
                         before["simmax" + std::to_string(slot)]);
@@ -605,6 +616,9 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
     }
     x_.Xdo("mouseup 1");
     std::this_thread::sleep_for(500ms);
+    // A right click alone on the tail rotor's failure line (4): the paste goes there.
+    click(4, 3);
+    menu("paste");
     Keys("Return");
     ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
 
@@ -614,6 +628,7 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
     expected[1] = clamp(1, typed);
     expected[24] = before["simmin24"];
     expected[31] = clamp(31, was(24));
+    expected[12] = clamp(12, was(24));
     const State after = Now();
     for (int slot : listed)
         if (slot != 21) {

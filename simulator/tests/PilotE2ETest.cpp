@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -629,6 +630,13 @@ TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
     expected[24] = before["simmin24"];
     expected[31] = clamp(31, was(24));
     expected[12] = clamp(12, was(24));
+    // The values are committed once the sheet's command goes on: the state file may show them a moment later.
+    auto committed = [&](State n) {
+        for (int slot : listed)
+            if (slot != 21 && std::abs(expected[slot] - n["sim" + std::to_string(slot)]) > 1e-4) return false;
+        return true;
+    };
+    Wait(committed, 10s);
     const State after = Now();
     for (int slot : listed)
         if (slot != 21) {

@@ -102,7 +102,8 @@ void InitWorld(platform::Device* device) {
         SceneryRebuild = 1;
         r = BuildScenery();
     }
-    // The model selection until a model loads; a cancelled selection leaves the world without a model.
+    // The model selection until a model loads: the program's host always goes on, so its selection
+    // comes back after a cancel; only a host that answers false leaves the world without a model.
     while (r == kSceneryModelMissing) {
         if (!host->OnModelSelect()) break;
         r = BuildScenery();

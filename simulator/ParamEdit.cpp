@@ -1,6 +1,8 @@
 #include "simulator/ParamEdit.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -22,6 +24,11 @@ CParamEdit::CParamEdit(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (model_.LineCount() > 0 && blockCount() != model_.LineCount()) {
             if (!updating_) RestoreLines();
+            return;
+        }
+        // A value dragged out of the list is copied, never taken from its line.
+        if (dragging_ && !dropping_ && !updating_) {
+            RestoreLines();
             return;
         }
         lines_ = toPlainText();
@@ -171,9 +178,11 @@ void CParamEdit::mouseReleaseEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseReleaseEvent(event);
 }
 
+// The list's own context menu takes the focus for a moment and gives it back before its command runs:
+// that is no focus change, or the command would edit line 0 instead of the line clicked.
 void CParamEdit::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
-    if (event->reason() != Qt::MouseFocusReason) {
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason) {
         SelectLine(0);
         current_ = 0;
     }
@@ -181,12 +190,42 @@ void CParamEdit::focusInEvent(QFocusEvent* event) {
 
 void CParamEdit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason) return;
     if (current_ < model_.LineCount()) {
         SyncLine(current_);
         model_.LeaveLine(current_);
         SetBlockText(current_, model_.LineText(current_));
         emit lineLeft(current_);
     }
+}
+
+void CParamEdit::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu works on the line clicked: a click outside the selection makes that line current.
+    if (event->reason() == QContextMenuEvent::Mouse && model_.LineCount() > 0) {
+        const QTextCursor at = cursorForPosition(event->pos());
+        const QTextCursor c = textCursor();
+        if (!c.hasSelection() || at.position() < c.selectionStart() || at.position() > c.selectionEnd()) {
+            setTextCursor(at);
+            LineChanged();
+        }
+    }
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
+void CParamEdit::mouseMoveEvent(QMouseEvent* event) {
+    // A drag starts and ends in here.
+    dragging_ = true;
+    QPlainTextEdit::mouseMoveEvent(event);
+    dragging_ = false;
+}
+
+void CParamEdit::dropEvent(QDropEvent* event) {
+    // Dropped text lands in one line only; a value dragged within the list is copied.
+    if (event->source() == this || event->source() == viewport()) event->setDropAction(Qt::CopyAction);
+    dropping_ = true;
+    QPlainTextEdit::dropEvent(event);
+    dropping_ = false;
+    LineChanged();
 }
 
 bool CParamEdit::canInsertFromMimeData(const QMimeData* source) const {

@@ -32,6 +32,9 @@ class CParamEdit : public QPlainTextEdit {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
@@ -45,4 +48,5 @@ class CParamEdit : public QPlainTextEdit {
     QString lines_;
     int current_ = 0;
     bool updating_ = false;
+    bool dragging_ = false, dropping_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 ParamPanel::ParamPanel(int dialogId, std::vector<ParamLineDef> lines, std::span<ParamSlot> table,
@@ -76,6 +77,10 @@ void ParamPage::OnInitDialog() {
 void ParamPage::OnSetActive() {
     if (services_.writeRegister && !registerKey_.empty())
         services_.writeRegister(registerKey_, registerValue_);
+    // The list shows its first line selected: it takes the keys, unless the pilot is going through the
+    // tabs with them.
+    QWidget* focus = window() ? window()->focusWidget() : nullptr;
+    if (panel_ && !qobject_cast<QTabBar*>(focus)) panel_->Edit()->setFocus(Qt::TabFocusReason);
 }
 
 namespace {

@@ -112,7 +112,8 @@ class ShellSceneryHost : public SceneryHost {
     void EndProgram(int code) override {
         app_.SaveAllSettings();
         app_.exitCode = code;
-        QApplication::exit(code);
+        app_.endRequested = true;
+        QApplication::exit(code); // does nothing before the event loop runs: the start-up looks at the flag
     }
 
   private:
@@ -178,10 +179,11 @@ bool CSimApp::InitInstance() {
         return false;
     }
     ConnectFlightAndWorld();
+    if (endRequested) return false;
     DrawFirstFrame();
     ConnectTransmitter();
     StartIdleLoop();
-    return true;
+    return !endRequested;
 }
 
 void CSimApp::RegisterResources() {
@@ -609,7 +611,7 @@ bool CSimApp::ControlChecks() {
             ChannelAssignmentDialog(first);
             continue;
         }
-        Training.Clear();
+        GiveUpTraining();
         ResetSimulation();
         SimulationStep();
         return false;
@@ -627,7 +629,7 @@ void CSimApp::OnSimStart() {
     const D3DDeviceEntry* flightDevice = SimFullScreen ? choice_.SelectedDevice() : choice_.ActiveDevice();
     if (flightDevice && flightDevice->deviceType != platform::D3DDEVTYPE_HAL &&
         AppMessages().Show(sid::NoHardwareDriverStart, MessageButtons::YesNo) != platform::IDYES) {
-        Training.Clear();
+        GiveUpTraining();
         if (AutostartEnabled && InterfaceType == INTERFACE_USB) {
             WaitTransmitterOff(frame_.get());
             CheckAutostartTimer();
@@ -641,8 +643,13 @@ void CSimApp::OnSimStart() {
         }
         while (!UsbChannels.transmitterOn) {
             if (RunTransmitterOnDialog(frame_.get()) != platform::IDOK) {
-                // With autostart a training goes on with its dialog; otherwise the start is given up.
-                if (AutostartEnabled && !ContinueTraining()) CheckAutostartTimer();
+                // With autostart a training goes on with its dialog; otherwise the start is given up,
+                // and with it the training.
+                if (!AutostartEnabled) {
+                    if (GiveUpTraining()) EndTraining();
+                } else if (!ContinueTraining()) {
+                    CheckAutostartTimer();
+                }
                 return;
             }
         }
@@ -681,8 +688,10 @@ void CSimApp::OnSimStop() {
         QGuiApplication::restoreOverrideCursor();
         CursorShown = 1;
     }
-    // A training goes on with its dialog; otherwise the autostart waits for the transmitter to go off.
-    if (!ContinueTraining() && AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
+    // A training goes on with its dialog (not while the program closes); otherwise the autostart waits
+    // for the transmitter to go off.
+    const bool training = !closing_ && ContinueTraining();
+    if (!training && AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
         if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }
@@ -724,11 +733,9 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
     if (!ours) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
+    // A key whose command is disabled goes on to the view: F4 starts a flight, and restarts a running one.
     for (const platform::Accelerator& a : accelerators_)
-        if (a.key == pressed) {
-            commands_.Execute(a.id); // a disabled command does nothing
-            return true;
-        }
+        if (a.key == pressed && commands_.Execute(a.id)) return true;
     // The render view is a window of its own: the menu bar's Alt+letter keys don't reach the frame.
     if (watched == frame_->View() && key->modifiers() == Qt::AltModifier && !key->text().isEmpty()) {
         const QChar letter = key->text().at(0).toLower();
@@ -771,10 +778,10 @@ bool CSimApp::SaveAllSettings() {
 // --- close -------------------------------------------------------------------------------------------
 
 bool CSimApp::OnClose() {
-    if (SimRunning) {
-        if (SimFullScreen) return false;
-        OnSimStop();
-    }
+    if (SimRunning && SimFullScreen) return false;
+    closing_ = true;
+    OnSimStop();
+    GiveUpTraining(); // the settings keep the pilot's start place
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         WaitTransmitterOff(frame_.get());
     StopUsbReader();

@@ -79,6 +79,8 @@ class CSimApp : public QObject {
     platform::Profile& Profile() { return profile_; }
     bool SoundAvailable() const { return soundDevice_ != nullptr; }
     int exitCode = 0;
+    // Set when the program was told to end; before the event loop runs, the start-up stops on it.
+    bool endRequested = false;
     int resumeFlag = 0;
     long long modelFileTime = 0;
 
@@ -137,6 +139,8 @@ class CSimApp : public QObject {
     // While a training holds a control: the pilot's start place back and the training's dialog again;
     // false when no training is active.
     bool ContinueTraining();
+    // Clears the training holds and gives the pilot's start place back; false when no training ran.
+    bool GiveUpTraining();
     void OnChannelMonitor();
     void OnWebSite();
     void OnModelLink();
@@ -190,6 +194,7 @@ class CSimApp : public QObject {
     // The pilot's own start place (kind and parameter) of the trained model type, remembered by the
     // training commands and given back when the training ends.
     int rememberedStartKind_ = 0, rememberedStartExt_ = 0;
+    bool closing_ = false; // the program is closing: a stopped flight continues no training
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

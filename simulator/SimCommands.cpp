@@ -496,6 +496,19 @@ bool CSimApp::ContinueTraining() {
     return false;
 }
 
+bool CSimApp::GiveUpTraining() {
+    const bool hover = Training.AnyHover(), torque = Training.torqueActive;
+    if (hover) {
+        Switches.HELISTART_PANO = rememberedStartKind_;
+        Switches.HELISTART_PANO_EXT = rememberedStartExt_;
+    } else if (torque) {
+        Switches.FLUGZEUGSTART_PANO = rememberedStartKind_;
+        Switches.FLUGZEUGSTART_PANO_EXT = rememberedStartExt_;
+    }
+    Training.Clear();
+    return hover || torque;
+}
+
 void CSimApp::OnGraphicsDriver() {
     StopAndRemember();
     const D3DAdapterEntry* adapter = choice_.SelectedAdapter();

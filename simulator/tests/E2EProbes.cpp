@@ -4,7 +4,6 @@
 #include "engine/ModelParams.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
-#include "transmitter/Funktion.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
 #include "scenery/SceneryValues.h"
@@ -12,6 +11,7 @@
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
 #include "simulator/TransmitterDialogs.h"
+#include "transmitter/Funktion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,8 +93,12 @@ void WriteProbes(std::ostream& out) {
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\nthrottle " << GetFunctionValue(9)
         << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nhelirotor "
-        << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning << "\nthrustratio "
-        << PhysikParamTable[62].value << "\n"; // the aeroplane's SCHUB_MASSE
+        << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning
+        << "\nthrustratio " << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
+        << "\nrestarts " << Simulation.restarts << "\ncamy " << Simulation.sp.KAMERAHOEHE << "\ncircuits "
+        << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0)
+                       : -1)
+        << "\n";
     WriteModelBox(out);
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.
@@ -149,4 +153,33 @@ void WriteProbes(std::ostream& out) {
     }
     out << "editlines " << (edit ? edit->blockCount() : -1) << "\nfocus "
         << (focus ? focus->objectName().toInt() : -1) << "\n";
+    // Every line of the parameter list shown in front, focused or not: the middle of its first figure
+    // on the screen; and the simulation parameters with their limits.
+    const QPlainTextEdit* list = nullptr;
+    if (front)
+        for (const QPlainTextEdit* e : front->findChildren<QPlainTextEdit*>("1121"))
+            if (e->isVisible()) list = e;
+    for (int line = 0; list && line < list->blockCount(); ++line) {
+        const QTextBlock block = list->document()->findBlockByNumber(line);
+        QTextCursor c(list->document());
+        c.setPosition(block.position());
+        const QRect first = list->cursorRect(c);
+        c.setPosition(block.position() + std::min(block.length() - 1, 1));
+        const QPoint at = list->viewport()->mapToGlobal((first.center() + list->cursorRect(c).center()) / 2);
+        out << "list" << line << "x " << at.x() << "\nlist" << line << "y " << at.y() << "\n";
+    }
+    out << "listlines " << (list ? list->blockCount() : -1) << "\n";
+    for (int slot = 1; slot < SIM_PARAM_SLOTS; ++slot)
+        out << "sim" << slot << " " << SimParamTable[slot].value << "\nsimmin" << slot << " "
+            << SimParamTable[slot].min << "\nsimmax" << slot << " " << SimParamTable[slot].max << "\n";
+    // The items of an open context menu, by their names.
+    QPoint cut(-1, -1), paste(-1, -1);
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* a : menu->actions()) {
+            const QPoint at = menu->mapToGlobal(menu->actionGeometry(a).center());
+            if (a->objectName() == "edit-cut" && a->isEnabled()) cut = at;
+            if (a->objectName() == "edit-paste" && a->isEnabled()) paste = at;
+        }
+    out << "menucutx " << cut.x() << "\nmenucuty " << cut.y() << "\nmenupastex " << paste.x()
+        << "\nmenupastey " << paste.y() << "\n";
 }

@@ -2,14 +2,19 @@
 // own with the fake box: a cancelled training gives back the pilot's own start place, an autostart
 // cancelled in a training brings its dialog back, the channel monitor and the demo control keep the
 // cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
-// editor's help, a parameter list keeps its lines under a drag, a scenery that failed to load offers no
-// web link, and the main window keeps its place from start to start.
+// editor's help, a parameter list keeps its lines under a drag and its menu edits the line clicked, a
+// scenery that failed to load offers no web link, the main window keeps its place from start to start,
+// the view's keys work in a flight, an unreadable world ends the program, and every way out of a training
+// gives back the pilot's start place.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,7 +31,6 @@ using namespace std::chrono_literals;
 using namespace sim_test;
 
 namespace {
-
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 // The aeroplane's throttle (channel 4, 2 ms: idle) closed: it stands on the runway.
@@ -101,6 +105,34 @@ class Pilot : public SimProgramFixture {
             << "#!/bin/sh\necho \"$1\" >> \"" << (dir_ / "opened.txt").string() << "\"\nexit 0\n";
         fs::permissions(bin / "xdg-open", fs::perms::owner_all);
         return "PATH=" + bin.string() + ":/usr/bin:/bin";
+    }
+
+    // A window manager (openbox) on the test's X server; false when it does not announce itself.
+    bool StartWindowManager() {
+        fs::create_directories(dir_ / "wmhome");
+        wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
+                                  {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
+                                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
+                                  (dir_ / "openbox.txt").string());
+        if (wm_ <= 0) return false;
+        // It stands once it announces itself on the root window.
+        ::Display* d = XOpenDisplay(x_.Name().c_str());
+        if (!d) return false;
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        bool there = false;
+        for (int i = 0; i < 300 && !there; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                       &format, &n, &after, &data) == Success &&
+                    type != 0;
+            if (data) XFree(data);
+            if (!there) std::this_thread::sleep_for(100ms);
+        }
+        XCloseDisplay(d);
+        return there;
     }
 
     pid_t wm_ = -1;
@@ -362,34 +394,7 @@ TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {
 }
 
 TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
-    // A window manager puts frames around the windows.
-    fs::create_directories(dir_ / "wmhome");
-    wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
-                              {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
-                               "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
-                              (dir_ / "openbox.txt").string());
-    ASSERT_GT(wm_, 0);
-    // The window manager stands once it announces itself on the root window.
-    auto managed = [&] {
-        ::Display* d = XOpenDisplay(x_.Name().c_str());
-        if (!d) return false;
-        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        bool there = false;
-        for (int i = 0; i < 300 && !there; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                                       &format, &n, &after, &data) == Success &&
-                    type != 0;
-            if (data) XFree(data);
-            if (!there) std::this_thread::sleep_for(100ms);
-        }
-        XCloseDisplay(d);
-        return there;
-    };
-    ASSERT_TRUE(managed()) << "openbox did not start";
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
     WriteIni(std::string(kHeli) + kWorld);
     std::string first;
     for (int start = 1; start <= 10; ++start) {
@@ -403,6 +408,244 @@ TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
         else
             ASSERT_EQ(first, placement);
     }
+}
+
+// Each simulation key of the view during a flight: F4 and Delete restart it, the arrows and Home move
+// the pilot, Page Up and Page Down his eye, Space the circuit displays, Escape ends the flight. F4 is
+// also the start's key, which a running flight has disabled: the key still reaches the view.
+TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
+    // The helicopter on its skids with the collective down: nothing but the keys restarts it.
+    WriteIni(std::string(kHeli) + kWorld);
+    Sticks(true, {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500});
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The keys go to the picture, a window of its own.
+    const std::string view = x_.WaitWindow("^TalverView$", 30s);
+    ASSERT_FALSE(view.empty());
+    KeysTo(view, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    struct Case {
+        const char* key;
+        std::vector<const char*> probes; // one of them changes
+    };
+    const Case cases[] = {{"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
+                          {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
+                          {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
+                          {"space", {"circuits"}},    {"Escape", {"running"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const State before = Now();
+        KeysTo(view, c.key);
+        EXPECT_TRUE(Wait(
+            [&](State s) {
+                for (const char* p : c.probes)
+                    if (s[p] != before[p]) return true;
+                return false;
+            },
+            30s))
+            << "the key did nothing";
+        if (std::string(c.key) != "Escape") {
+            EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+        }
+    }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// A world file that cannot be read: its message, then the program ends with code 1 before it runs.
+TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
+    // The shipped tree without the world file, so the fresh working folder gets none.
+    const fs::path shipped = TALVER_BUILT_DATA, share = dir_ / "share";
+    for (const auto& e : fs::recursive_directory_iterator(shipped)) {
+        const fs::path to = share / fs::relative(e.path(), shipped);
+        std::string name = e.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        if (e.is_directory())
+            fs::create_directories(to);
+        else if (name != "welt-01.wlt")
+            fs::create_symlink(e.path(), to);
+    }
+    WriteIni(std::string(kHeli) + kWorld);
+    pid_ =
+        StartSimulator(TALVER_E2E_HOST, x_, dir_, home_,
+                       {"TALVER_SHARE=" + share.string(), "TALVER_E2E_TEXTS=" + (dir_ / "texts").string()});
+    ASSERT_GT(pid_, 0);
+    bool told = false;
+    int code = -1, status = 0;
+    const auto end = std::chrono::steady_clock::now() + 180s;
+    while (std::chrono::steady_clock::now() < end && Now()["started"] != 1) {
+        if (program_test::WaitExit(pid_, status, 0.2)) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            break;
+        }
+        told =
+            told || ReadFile(dir_ / "texts").find("Fehler beim Lesen der Umweltdaten") != std::string::npos;
+        AnswerStartQuestions(x_, true);
+    }
+    EXPECT_TRUE(told) << "no message about the world file";
+    EXPECT_EQ(1, code) << "the program went on without its world: " << Output();
+    if (code >= 0) pid_ = -1;
+    EXPECT_FALSE(IniValue(Ini(), "Hauptfenster").empty()) << "the settings were not saved";
+}
+
+// Every way out of a training other than its own Cancel gives back the pilot's start place and ends
+// the training: a transmitter request cancelled, the control check cancelled, the program closed in a
+// training flight. The settings file keeps the pilot's place.
+TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
+    // Roll on no channel: the hover training's first phase leaves it to the pilot.
+    const char* const noRoll =
+        "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=255,0\r\n"
+        "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+    enum Way { TransmitterRequestCancelled, ControlCheckCancelled, ProgramClosed };
+    for (const Way way : {TransmitterRequestCancelled, ControlCheckCancelled, ProgramClosed}) {
+        SCOPED_TRACE(way == TransmitterRequestCancelled ? "transmitter request cancelled"
+                     : way == ControlCheckCancelled     ? "control check cancelled"
+                                                        : "program closed");
+        WriteIni(std::string(way == ControlCheckCancelled ? noRoll : kHeli) + kWorld +
+                 "[Allgemein]\r\nAutostart=0\r\nSchwebeflugtraining=0\r\n");
+        Sticks(way != TransmitterRequestCancelled, kCentred);
+        ASSERT_FALSE(Start().empty()) << Output();
+        const double kind0 = Now()["helistart"], ext0 = Now()["helistartext"];
+        KeysTo(main_, "alt+i w");
+        ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
+        ASSERT_TRUE(FocusOn(1197)) << "the start list cannot be reached";
+        for (int i = 0; i < 3 && Now()["helistart"] == kind0 && Now()["helistartext"] == ext0; ++i) {
+            Keys("Down");
+            Wait([&](State s) { return s["helistart"] != kind0 || s["helistartext"] != ext0; }, 10s);
+        }
+        ASSERT_TRUE(Now()["helistart"] != kind0 || Now()["helistartext"] != ext0)
+            << "no other place to train at";
+        Keys("Return"); // "Training beginnen"
+        auto placeBack = [&] {
+            return Wait([&](State s) { return s["helistart"] == kind0 && s["helistartext"] == ext0; }, 10s);
+        };
+        if (way == ProgramClosed) {
+            ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        } else {
+            ASSERT_FALSE(Front("^TALVER$").empty()) << "no question before the flight";
+            Keys("Escape");
+            ASSERT_TRUE(WaitGone("^TALVER$"));
+            EXPECT_TRUE(placeBack()) << "start place " << Now()["helistart"] << ", " << Now()["helistartext"];
+        }
+        if (way == TransmitterRequestCancelled) {
+            // A plain flight afterwards is no training flight: its end brings no training dialog.
+            Sticks(true, kCentred);
+            KeysTo(main_, "F4");
+            ASSERT_TRUE(WaitValue("running", 1)) << Output();
+            KeysTo(main_, "Escape");
+            ASSERT_TRUE(WaitValue("running", 0));
+            EXPECT_TRUE(x_.WaitWindow("^Schwebeflugtraining$", 3s).empty())
+                << "the flight was a training flight";
+            if (!x_.WaitWindow("^Schwebeflugtraining$", 0s).empty()) Keys("Escape");
+        }
+        ASSERT_EQ(0, Close()) << Output();
+        EXPECT_EQ(std::to_string(static_cast<int>(kind0)), IniValue(Ini(), "HELISTART_PANO"));
+        EXPECT_EQ(std::to_string(static_cast<int>(ext0)), IniValue(Ini(), "HELISTART_PANO_EXT"));
+    }
+}
+
+// A parameter list under a window manager: the list the sheet opens with takes the keys at once, its
+// context menu cuts and pastes in the line clicked (a right click alone chooses the line too), and a
+// value dragged onto another line is copied there, its own line kept. Every parameter of the page is checked
+// after OK.
+TEST_F(Pilot, AParameterListsMenuAndDragChangeOnlyTheLineTheyLandIn) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The sheet opens on "Sonstige", the lines of these slots.
+    const int listed[] = {1, 2, 13, 11, 12, 17, 21, 24, 31};
+    KeysTo(main_, "F6");
+    ASSERT_FALSE(Front("^Simulationsparameter$").empty());
+    ASSERT_TRUE(
+        Wait([](State s) { return s["sheetpage"] == 2 && s["listlines"] == 9 && s["list8y"] > 0; }, 30s));
+    EXPECT_TRUE(WaitValue("focus", 1121, 30s)) << "the list that shows a selection does not have the keys";
+    // The window manager may still be placing the sheet: its lines must stand still before a click.
+    State before = Now();
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(500ms);
+        const State now = Now();
+        const bool still = now["list0x"] == before["list0x"] && now["list0y"] == before["list0y"] &&
+                           now["list8y"] == before["list8y"];
+        before = now;
+        if (still) break;
+    }
+    auto clamp = [&](int slot, double v) {
+        return std::min(std::max(v, before["simmin" + std::to_string(slot)]),
+                        before["simmax" + std::to_string(slot)]);
+    };
+    auto was = [&](int slot) { return before["sim" + std::to_string(slot)]; };
+    auto at = [&](int line) {
+        return std::to_string(static_cast<int>(before["list" + std::to_string(line) + "x"])) + " " +
+               std::to_string(static_cast<int>(before["list" + std::to_string(line) + "y"]));
+    };
+    auto click = [&](int line, int button) {
+        x_.Xdo("mousemove " + at(line));
+        std::this_thread::sleep_for(200ms);
+        x_.Xdo("click " + std::to_string(button));
+        std::this_thread::sleep_for(500ms);
+    };
+    auto menu = [&](const std::string& item) {
+        ASSERT_TRUE(Wait([&](State s) { return s["menu" + item + "x"] > 0; }, 10s))
+            << "no " << item << " item";
+        const State s = Now();
+        x_.Xdo("mousemove " + std::to_string(static_cast<int>(s["menu" + item + "x"])) + " " +
+               std::to_string(static_cast<int>(s["menu" + item + "y"])));
+        std::this_thread::sleep_for(200ms);
+        x_.Xdo("click 1");
+        ASSERT_TRUE(Wait([&](State n) { return n["menu" + item + "x"] < 0; }, 10s));
+    };
+
+    // A digit typed at once replaces the selected first line.
+    const int typed = was(1) == 2 ? 3 : 2;
+    Keys(std::to_string(typed));
+    // Cut on the waiting time (line 7), paste on the frame-rate limit (line 8).
+    click(7, 1);
+    click(7, 3);
+    menu("cut");
+    click(8, 1);
+    click(8, 3);
+    menu("paste");
+    // The back-light's value (line 5) dragged onto the promenade's line (6).
+    click(5, 1);
+    x_.Xdo("mousemove " + at(5));
+    x_.Xdo("mousedown 1");
+    std::this_thread::sleep_for(200ms);
+    const double x5 = before["list5x"], y5 = before["list5y"], x6 = before["list6x"], y6 = before["list6y"];
+    for (int step = 1; step <= 5; ++step) {
+        x_.Xdo("mousemove " + std::to_string(static_cast<int>(x5 + (x6 - x5) * step / 5)) + " " +
+               std::to_string(static_cast<int>(y5 + (y6 - y5) * step / 5)));
+        std::this_thread::sleep_for(150ms);
+    }
+    x_.Xdo("mouseup 1");
+    std::this_thread::sleep_for(500ms);
+    // A right click alone on the tail rotor's failure line (4): the paste goes there.
+    click(4, 3);
+    menu("paste");
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
+
+    std::map<int, double> expected;
+    for (int slot : listed)
+        expected[slot] = was(slot);
+    expected[1] = clamp(1, typed);
+    expected[24] = before["simmin24"];
+    expected[31] = clamp(31, was(24));
+    expected[12] = clamp(12, was(24));
+    // The values are committed once the sheet's command goes on: the state file may show them a moment later.
+    auto committed = [&](State n) {
+        for (int slot : listed)
+            if (slot != 21 && std::abs(expected[slot] - n["sim" + std::to_string(slot)]) > 1e-4) return false;
+        return true;
+    };
+    Wait(committed, 10s);
+    const State after = Now();
+    for (int slot : listed)
+        if (slot != 21) {
+            EXPECT_NEAR(expected[slot], after["sim" + std::to_string(slot)], 1e-4) << "slot " << slot;
+        }
+    // The drop landed in the promenade's line: its value grew by the dropped figures.
+    EXPECT_GT(after["sim21"], std::min(was(21), before["simmax21"] - 1e-3))
+        << "nothing landed in the promenade";
+    EXPECT_EQ(0, Close()) << Output();
 }
 
 } // namespace

@@ -398,6 +398,7 @@ void CEditorApp::BindCommands() {
         CloseProject();
     });
     commands.On(ID_PROJECT_SAVE, [this] {
+        EndDefineModes();
         if (projectPath.empty())
             RunSaveAs();
         else

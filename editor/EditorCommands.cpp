@@ -123,8 +123,10 @@ ViewCodeByName ViewNames() {
     };
 }
 
-// Model-file mode: a one-point model into which the file is imported as an object.
-void OpenModelFile(CEditorApp& app, const std::string& path) {
+// A one-point model into which the file is imported as an object. Opened as a model (a recent
+// ".mod"), the points, axes and guide plane go off and nothing counts as changed; imported from the
+// menu, the view stays as the user set it and the import is unsaved work like any other.
+void OpenModelFile(CEditorApp& app, const std::string& path, bool asModel) {
     ModelPoint& p = model.points[0];
     std::memset(static_cast<void*>(&p), 0, sizeof p);
     p.reference = REF_NONE;
@@ -132,18 +134,23 @@ void OpenModelFile(CEditorApp& app, const std::string& path) {
     model.pointCount = 1;
     SetSelectedPoint(0);
     app.m_bPointSelected = 1;
-    app.ViewFlags() = 0;
+    const int viewFlags = app.ViewFlags();
+    const int modified = app.modified;
+    if (asModel) app.ViewFlags() = 0;
     const ImportResult r = ImportObject(app, path, 0);
     if (r.addToRecent) AddToRecentFiles(app, path);
     if (!r.ok || model.objectCount == 0) {
         model.pointCount = 0;
         SetSelectedPoint(-1);
         app.m_bPointSelected = 0;
+        app.ViewFlags() = viewFlags;
+        app.modified = modified;
         app.UpdateAllPages();
     } else {
         app.UpdateAllPages();
         PageCmds().Activate(ModelPage::Object);
     }
+    if (asModel) app.modified = 0;
     app.RefreshModel3D();
     Render(app);
 }
@@ -155,8 +162,7 @@ void ImportModCommand(CEditorApp& app) {
     req.defaultExt = "mod";
     auto chosen = platform::AppFileDialogs().Run(req);
     if (!chosen) return;
-    OpenModelFile(app, chosen->path);
-    app.modified = 0;
+    OpenModelFile(app, chosen->path, false);
 }
 
 bool ChooseModelTypeForExport(CEditorApp& app) {
@@ -524,8 +530,7 @@ void OpenRecentFile(CEditorApp& app, int entry) {
     if (mop != std::string::npos && mop > 0) {
         app.OpenProjectFile(path);
     } else if (mod != std::string::npos && mod > 0) {
-        OpenModelFile(app, path);
-        app.modified = 0;
+        OpenModelFile(app, path, true);
     }
 }
 
@@ -939,11 +944,8 @@ void BindViewPresets(CEditorApp& app) {
 void BindHelpCommands(CEditorApp& app) {
     platform::CommandRegistry& c = app.commands;
     c.On(ID_HELP, [&app] {
-        // One manual beside the German one serves every other language.
-        const bool german = !app.m_pMainWnd || QString::fromStdString(app.m_pMainWnd->CurrentLanguageName())
-                                                       .compare("deutsch", Qt::CaseInsensitive) == 0;
-        const char* page = !german && platform::FileExists("help.de\\english.htm") ? "help.de\\english.htm"
-                                                                                   : "help.de\\index.htm";
+        // One page in both languages, whatever the current one.
+        const char* page = "help.de\\index.htm";
         const std::filesystem::path file = platform::ResolvePath(page);
         if (platform::OpenDocument(file.string())) return;
         std::error_code ec;

@@ -13,7 +13,7 @@ namespace {
 
 std::map<int, const char*>& GermanStrings() {
     static std::map<int, const char*> strings = {
-        {IDS_APP_TITLE, "TOQ"},
+        {IDS_APP_TITLE, "TALVER Modellkonstruktion"},
         {IDS_MAIN_TITLE, "TALVER Modellkonstruktion"},
         {IDS_IDLE_MESSAGE, "Bereit"},
         {IDS_COLOUR_DEPTH,

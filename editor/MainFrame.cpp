@@ -20,6 +20,7 @@
 #include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
+#include "platform/ui/MessageService.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowPlacement.h"
@@ -117,19 +118,29 @@ void CMainFrame::InsertLanguageMenu() {
 
 void CMainFrame::SetLanguage(int index) {
     if (index == current_ || index < 0 || index >= static_cast<int>(languages_.size())) return;
-    // The pack first: a pack that cannot be read keeps the current language and the project.
+    // A click definition in progress is finished first: the copy must not hold a half-made face.
+    app_.EndDefineModes();
+    // The model goes through "Undo\tmp.mop" and comes back. The copy comes first: when it cannot be
+    // written (its message says why) the language stays and so does the model.
+    const bool sheet = app_.m_pModData != nullptr;
+    if (sheet) {
+        CreateFolder("Undo");
+        if (!app_.WriteProject(kTmpProject)) return;
+    }
+    // Then the pack: a pack that cannot be read keeps the current language and the project.
     const bool toGerman = Lower(languages_[index]) == "deutsch";
     ResourceRegistry& res = AppResources();
     const QString oldTitle = QString::fromStdString(res.String(IDS_MAIN_TITLE));
     if (current_ >= 0 && Lower(languages_[current_]) != "deutsch" && toGerman) {
         res.UseBuiltIn();
     } else if (!res.LoadLanguagePack("SPRACHEN.TOQ\\" + languageFiles_[index])) {
+        if (sheet) DeleteFileAt(kTmpProject);
         return;
     }
     platform::ApplyQtTranslation(res);
-    // The model goes through "Undo\tmp.mop" and comes back; the windows stay as the user arranged
-    // them (the 3D view maximised, the sheet where it was, minimised or not).
-    const bool sheet = app_.m_pModData != nullptr;
+    AppMessages().SetTitle(res.String(IDS_APP_TITLE));
+    // The windows stay as the user arranged them (the 3D view maximised, the sheet where it was,
+    // minimised or not).
     QRect sheetRect;
     QMargins sheetBorder;
     bool sheetMinimised = false;
@@ -137,7 +148,6 @@ void CMainFrame::SetLanguage(int index) {
         sheetRect = app_.m_pModData->RestoredGeometry();
         sheetBorder = app_.m_pModData->FrameMargins();
         sheetMinimised = app_.m_pModData->IsMinimised();
-        app_.WriteProject(kTmpProject);
         app_.ResetModel();
     }
     BuildMenu();
@@ -197,6 +207,7 @@ bool CMainFrame::CloseFrame() {
     SavePlacement();
     AppProfile().WriteString("Allgemein", "Projekt", app_.projectPath);
     AppProfile().WriteString("Allgemein", "Sprache", CurrentLanguageName());
+    app_.EndDefineModes(); // the save below must not write a half-made face
     if (app_.SaveModified() == ModelBox::IDCANCEL) return false;
     app_.ResetModel();
     DeleteUndoFiles();

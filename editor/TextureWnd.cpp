@@ -38,12 +38,25 @@ void RescaleViewRects(CViews& views, int oldW, int oldH, int newW, int newH) {
 }
 
 bool BitmapFileWatch::Changed(std::int64_t known, std::int64_t now, std::uint32_t ms) {
-    if (known == 0 || now == known || now != seen_) {
+    if (known != known_) { // another file loaded, or the same one again
+        known_ = known;
+        gone_ = false;
+    }
+    if (now == 0) {
+        // Missing, as while an image editor writes a new file in its place: nothing to read yet,
+        // but whatever comes back is a new picture.
+        gone_ = gone_ || known != 0;
+        seen_ = 0;
+        return false;
+    }
+    if ((now == known && !gone_) || now != seen_) {
         seen_ = now;
         seenAt_ = ms;
         return false;
     }
-    return ms - seenAt_ >= 500;
+    if (ms - seenAt_ < 500) return false;
+    gone_ = false;
+    return true;
 }
 
 CTextureWnd::CTextureWnd(CEditorApp& app, QWidget* parent) : QWidget(parent), app_(app) {

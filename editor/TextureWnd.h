@@ -34,6 +34,8 @@ class BitmapFileWatch {
   private:
     std::int64_t seen_ = 0;
     std::uint32_t seenAt_ = 0;
+    std::int64_t known_ = 0;
+    bool gone_ = false; // the file was missing since `known_` was loaded
 };
 
 class CTextureWnd : public QWidget {

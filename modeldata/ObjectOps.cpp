@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <vector>
@@ -243,15 +244,31 @@ void ShiftGroupRanges(ModelRecord& m, int group) {
 }
 
 std::string ObjectNameOfPath(const std::string& path) {
-    std::string lower = path;
+    // Every way in comes here with the path as it was given: native from a file dialog or the
+    // command line, Windows-style from the recent-file list. A file in the working folder is named
+    // relative to it, as the object page names it.
+    namespace fs = std::filesystem;
+    std::string name = platform::ToWindowsSeparators(path);
+    const fs::path native(path);
+    if (native.is_absolute()) {
+        std::error_code ec;
+        const fs::path here = fs::weakly_canonical(fs::current_path(ec), ec);
+        const fs::path rel = fs::weakly_canonical(native, ec).lexically_relative(here);
+        if (!ec && !rel.empty() && *rel.begin() != "..")
+            name = ".\\" + platform::ToWindowsSeparators(rel.generic_string());
+    }
+    std::string lower = "\\" + name; // "Objekte\a.mod" is below the folder too
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string key = "\\objekte\\";
-    std::string name = path;
     auto at = lower.find(key);
-    if (at != std::string::npos) name = path.substr(at + key.size());
-    const std::size_t room = sizeof(ModelObject::fileName) - 1;
-    if (name.size() > room) name.resize(room);
+    if (at != std::string::npos) name = name.substr(at + key.size() - 1);
+    std::size_t room = sizeof(ModelObject::fileName) - 1;
+    if (name.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
+            --room; // never half a character
+        name.resize(room);
+    }
     return name;
 }
 

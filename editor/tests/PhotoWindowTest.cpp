@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "editor/EditorApp.h"
 #include "editor/EditorResources.h"
@@ -287,6 +288,47 @@ TEST(PhotoWindowTest, BitmapWatchWaitsForAStableTime) {
     EXPECT_FALSE(watch.Changed(100, 106, 1400)); // still being written
     EXPECT_FALSE(watch.Changed(100, 106, 1800));
     EXPECT_TRUE(watch.Changed(100, 106, 1900));
+}
+
+// An image editor that saves by writing a new file leaves the bitmap missing for a moment: the
+// watch waits for it instead of reloading nothing, and reloads whatever comes back.
+TEST(PhotoWindowTest, BitmapWatchReloadsAFileThatCameBack) {
+    struct Tick {
+        std::int64_t known, now;
+        std::uint32_t ms;
+        bool reload;
+    };
+    const std::vector<std::vector<Tick>> series = {
+        // Gone for a second, back with the same time stamp (seconds only).
+        {{100, 100, 0, false}, {100, 0, 500, false}, {100, 0, 1000, false}, {100, 0, 1500, false},
+         {100, 100, 2000, false}, {100, 100, 2500, true}, {100, 100, 3000, false}},
+        // Back with a new time.
+        {{100, 0, 0, false}, {100, 0, 600, false}, {100, 107, 1200, false}, {100, 107, 1700, true}},
+        // Missing when it was last loaded, there again later.
+        {{0, 0, 0, false}, {0, 0, 600, false}, {0, 200, 1200, false}, {0, 200, 1700, true}},
+    };
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        BitmapFileWatch watch;
+        for (const Tick& t : series[i])
+            EXPECT_EQ(watch.Changed(t.known, t.now, t.ms), t.reload) << "series " << i << " at " << t.ms;
+    }
+}
+
+TEST(PhotoWindowTest, BitmapSavedAsANewFileIsReloaded) {
+    Editor e;
+    WriteBmp("views.bmp", 700, 400);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "views.bmp").string()));
+    CTextureWnd& w = *Photo().textureWnd;
+    const std::size_t said = e.messages.Calls().size();
+    std::filesystem::remove(e.tmp.Path() / "views.bmp");
+    for (std::uint32_t ms = 1000; ms <= 3000; ms += 500)
+        w.CheckFile(ms);
+    EXPECT_EQ(e.messages.Calls().size(), said) << "a missing file was reloaded";
+    WriteBmp("views.bmp", 1050, 200);
+    for (std::uint32_t ms = 3500; ms <= 5000; ms += 500)
+        w.CheckFile(ms);
+    EXPECT_EQ(Photo().bitmap.width(), 1050) << "the new file was not reloaded";
+    EXPECT_EQ(e.messages.Calls().size(), said);
 }
 
 // A point placed from two views: the top view gives x and z, the side view y; then moved and

@@ -9,12 +9,12 @@
 #include <QImage>
 
 #include <array>
-#include <cmath>
-#include <iostream>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -126,7 +126,8 @@ Tinted YellowTint(const QImage& before, const QImage& after) {
     for (int y = 0; y < std::min(before.height(), after.height()); ++y)
         for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
             const QRgb p = before.pixel(x, y), q = after.pixel(x, y);
-            const int tintBefore = (qRed(p) + qGreen(p)) / 2 - qBlue(p), tintAfter = (qRed(q) + qGreen(q)) / 2 - qBlue(q);
+            const int tintBefore = (qRed(p) + qGreen(p)) / 2 - qBlue(p),
+                      tintAfter = (qRed(q) + qGreen(q)) / 2 - qBlue(q);
             if (tintAfter - tintBefore < 25) continue;
             t.box |= QRect(x, y, 1, 1);
             sx += x, sy += y, ++t.count;
@@ -150,12 +151,14 @@ int BackgroundWidth(const QImage& image) {
 class ToqCommands : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
         XSetErrorHandler(&IgnoreXErrors);
         run_ = std::make_unique<ProgramRun>(
             tmp_.Path(), std::vector<std::string>{TOQ_EXE, "HELI\\TRAINER.MOD"},
-            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                                     "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
+            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
+                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8",
+                                     "LC_ALL=de_DE.UTF-8"});
     }
     // Waits for the main window and moves the other windows off the 3D view: without a window manager
     // the minimised model-data sheet stays over it.
@@ -171,7 +174,8 @@ class ToqCommands : public ::testing::Test {
         const Window sheet = run_->WaitForWindow("Modelldaten", 60);
         ASSERT_NE(sheet, 0u) << "no model-data sheet";
         Xdo(display_, "windowmove " + std::to_string(sheet) + " 700 0");
-        const std::string windows = Xdo(display_, "search --onlyvisible --pid " + std::to_string(run_->Pid()));
+        const std::string windows =
+            Xdo(display_, "search --onlyvisible --pid " + std::to_string(run_->Pid()));
         for (std::size_t at = 0; at < windows.size();) {
             const std::size_t end = windows.find('\n', at);
             const std::string id = windows.substr(at, end - at);
@@ -253,7 +257,8 @@ class ToqCommands : public ::testing::Test {
             stepped = std::filesystem::exists(run_->Home() / "Undo" / "Undo1.mop");
         }
         EXPECT_TRUE(stepped) << "the nudges left no undo step";
-        EXPECT_FALSE(std::filesystem::exists(run_->Home() / "Undo" / "Undo2.mop")) << "the nudges were not merged";
+        EXPECT_FALSE(std::filesystem::exists(run_->Home() / "Undo" / "Undo2.mop"))
+            << "the nudges were not merged";
     }
     // Shift+Y forty times moves it 40 mm up: the red marker follows on screen by what 40 mm measure
     // there. The default view shows 2 m across its width 3.35 m from the camera, which stands 5 m
@@ -296,10 +301,10 @@ class ToqCommands : public ::testing::Test {
         ASSERT_GE(planePixels, 5000) << "F6 showed no guide plane";
         const Tinted t = YellowTint(moved_, plane);
         const double width = BackgroundWidth(moved_);
-        std::cout << "[ plane    ] " << t.count << " yellow pixels, " << t.box.width() << "x" << t.box.height()
-                  << " at " << t.box.x() << "," << t.box.y() << ", middle " << t.middle.x() << ","
-                  << t.middle.y() << "; marker " << movedTo_.x() << "," << movedTo_.y() << "; view " << width
-                  << "\n";
+        std::cout << "[ plane    ] " << t.count << " yellow pixels, " << t.box.width() << "x"
+                  << t.box.height() << " at " << t.box.x() << "," << t.box.y() << ", middle " << t.middle.x()
+                  << "," << t.middle.y() << "; marker " << movedTo_.x() << "," << movedTo_.y() << "; view "
+                  << width << "\n";
         ASSERT_GT(t.count, 5000) << "the guide plane is not yellow";
         EXPECT_TRUE(QRectF(t.box).contains(movedTo_)) << "the plane does not reach the selected point";
         EXPECT_LT(std::hypot(t.middle.x() - movedTo_.x(), t.middle.y() - movedTo_.y()), 0.05 * width)
@@ -312,7 +317,8 @@ class ToqCommands : public ::testing::Test {
         bool ended = false;
         for (int attempt = 0; attempt < 120 && !ended; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            const std::string box = Xdo(display_, "search --onlyvisible --name '^TOQ$'");
+            const std::string box =
+                NewestWindow(Xdo(display_, "search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
             if (!box.empty()) {
                 Xdo(display_, "windowfocus --sync " + box.substr(0, box.find('\n')));
                 Xdo(display_, "key n");

@@ -6,10 +6,10 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,10 +33,10 @@
 #include "editor/ModelSheet.h"
 #include "editor/PhotoState.h"
 #include "editor/TextureWnd.h"
-#include "editor/View3DCommandInput.h"
-#include "editor/View3DWindow.h"
 #include "editor/ToqMain.h"
 #include "editor/View3D.h"
+#include "editor/View3DCommandInput.h"
+#include "editor/View3DWindow.h"
 #include "editor/ViewWnd.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
@@ -95,6 +96,12 @@ void WriteState(const std::string& file) {
     }
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        out << "viewflags " << theApp->data.ViewFlags << "\nobjects " << model.objectCount << "\n";
+        if (model.objectCount > 0)
+            out << "objectname "
+                << std::string(model.objects[0].fileName,
+                               strnlen(model.objects[0].fileName, sizeof model.objects[0].fileName))
+                << "\n";
         if (theApp->m_pMainWnd) out << "title " << theApp->m_pMainWnd->windowTitle().toStdString() << "\n";
         out << "mirrormove " << theApp->m_bMirrorMove << "\n";
         int column = -1, direction = -1;
@@ -113,8 +120,8 @@ void WriteState(const std::string& file) {
                     << bar->maximum() << " " << (bar->isEnabled() ? 1 : 0) << "\n";
             }
         // The picture the device draws and the drawing area it should fill.
-        if (View3DWindow* w = theApp->m_pView3DWindow; w && w->isVisible() && theApp->m_pView3D &&
-                                                       !theApp->m_pView3D->Picture().Empty())
+        if (View3DWindow* w = theApp->m_pView3DWindow;
+            w && w->isVisible() && theApp->m_pView3D && !theApp->m_pView3D->Picture().Empty())
             out << "view3dpicture " << theApp->m_pView3D->Picture().width << " "
                 << theApp->m_pView3D->Picture().height << " " << w->ClientWidth() << " " << w->ClientHeight()
                 << "\n";
@@ -168,7 +175,8 @@ void WriteState(const std::string& file) {
     }
     // The sheet as it shows: its size, whether every tab lies within the tab bar, and the column
     // headings of the shown page that are cut (narrower than their text or past the table's edge).
-    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised()) {
+    if (theApp && theApp->m_pModData && theApp->m_pModData->isVisible() &&
+        !theApp->m_pModData->IsMinimised()) {
         const QTabWidget* tabs = theApp->m_pModData->Tabs();
         const QTabBar* bar = tabs->tabBar();
         bool inside = true;
@@ -211,7 +219,8 @@ void WriteState(const std::string& file) {
                 << rd.defined << " "
                 << (rd.trailing < model.pointCount ? model.points[rd.trailing].SpecialFunction : 0) << "\n";
     }
-    if (auto* rudders = dynamic_cast<CModR*>(ModelPageOf(ModelPage::Rudder)); rudders && rudders->isVisible()) {
+    if (auto* rudders = dynamic_cast<CModR*>(ModelPageOf(ModelPage::Rudder));
+        rudders && rudders->isVisible()) {
         QTableWidget* list = rudders->List();
         for (int r = 0; r < list->rowCount(); ++r) {
             out << "rudderrow";

@@ -350,7 +350,8 @@ double SimVisibleToward(const fs::path& file, const Vector3& toward) {
             for (unsigned t = 0; t < g.triangleCount; ++t) {
                 const Vector3 a = at(3 * t), b = at(3 * t + 1), c = at(3 * t + 2);
                 const Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - b.x, c.y - b.y, c.z - b.z};
-                const Vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+                const Vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                                e1.x * e2.y - e1.y * e2.x};
                 sum -= n.x * toward.x + n.y * toward.y + n.z * toward.z;
             }
         }
@@ -464,12 +465,15 @@ class ToqJourney : public ::testing::Test {
             return modelFile.empty() ? st.Int("points") == 0 : st.Int("points") > 0;
         }));
         // From the start, before any resize, the 3D view draws exactly its area within the scroll bars.
-        EXPECT_TRUE(WaitState(state, s, [](const State& st) {
-            int pw = 0, ph = 0, cw = -1, ch = -1;
-            auto it = st.values.find("view3dpicture");
-            if (it != st.values.end()) std::istringstream(it->second) >> pw >> ph >> cw >> ch;
-            return pw == cw && ph == ch;
-        })) << "the 3D view's picture (" << s.values["view3dpicture"] << ") is not its area within the bars";
+        EXPECT_TRUE(WaitState(state, s,
+                              [](const State& st) {
+                                  int pw = 0, ph = 0, cw = -1, ch = -1;
+                                  auto it = st.values.find("view3dpicture");
+                                  if (it != st.values.end())
+                                      std::istringstream(it->second) >> pw >> ph >> cw >> ch;
+                                  return pw == cw && ph == ch;
+                              }))
+            << "the 3D view's picture (" << s.values["view3dpicture"] << ") is not its area within the bars";
         // The sheet beside the main window, so that nothing covers the 3D view.
         const Window sheet = desk.WaitWindow("^Modelldaten$");
         ASSERT_NE(sheet, 0u);
@@ -678,7 +682,8 @@ class ToqJourney : public ::testing::Test {
         Window dialog = 0;
         bool typeAsked = false;
         for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
-            const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+            const std::string box =
+                NewestWindow(desk.Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
             if (!box.empty()) {
                 desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
                 desk.Xdo("key Return");
@@ -878,7 +883,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     // trailing-edge point.
     auto apart = [&](const State& st, QPoint& middle) {
         QPoint h1, h2, t;
-        if (!screenPoint(st, shipped[1], h1) || !screenPoint(st, shipped[2], h2) || !screenPoint(st, shipped[3], t))
+        if (!screenPoint(st, shipped[1], h1) || !screenPoint(st, shipped[2], h2) ||
+            !screenPoint(st, shipped[3], t))
             return -1.0;
         middle = (h1 + h2) / 2;
         const QPoint d = h2 - t;
@@ -890,7 +896,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     for (int notch = 0; notch < 80 && gap < 40; ++notch) {
         desk.Xdo("mousemove " + std::to_string(middle.x()) + " " + std::to_string(middle.y()) + " click 5");
         const double before = gap;
-        WaitState(state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 5);
+        WaitState(
+            state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 5);
         gap = apart(s, middle);
     }
     ASSERT_GE(gap, 40) << "the wheel did not zoom in to the aileron";
@@ -908,14 +915,16 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     for (int notch = 0; notch < 20 && !bothShown(s); ++notch) {
         desk.Xdo("mousemove " + std::to_string(middle.x()) + " " + std::to_string(middle.y()) + " click 4");
         const double before = apart(s, middle);
-        WaitState(state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 30);
+        WaitState(
+            state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 30);
     }
     ASSERT_TRUE(bothShown(s)) << "the hinge points are off the screen";
     QPoint at;
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
     clickAt(at);
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("rudderrow", "Querruder rechts", at); }))
-        << "the control-surface page shows no right aileron";
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.Find("rudderrow", "Querruder rechts", at);
+    })) << "the control-surface page shows no right aileron";
     clickAt(at);
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
         return st.Find("definebutton", "", at) && at.x() > 0 && st.values.count("hinges") &&
@@ -931,17 +940,19 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     ASSERT_TRUE(screenPoint(s, shipped[2], first) && screenPoint(s, shipped[1], second));
     SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defining.png");
     clickAt(first);
-    const bool one = WaitState(state, s, [&](const State& st) { return record(st, now) && now[1] >= 0; }, 30);
+    const bool one = WaitState(
+        state, s, [&](const State& st) { return record(st, now) && now[1] >= 0; }, 30);
     // A loaded machine may lose the second click while it still works on the first: as a user would,
     // it is given again while the definition still waits for its second point.
     bool defined = false;
     // The point is looked up again each time: the view may have moved since the first click.
     for (int attempt = 0; attempt < 3 && !defined; ++attempt) {
-        WaitState(state, s, [&](const State& st) { return screenPoint(st, shipped[1], second); }, 5);
+        WaitState(
+            state, s, [&](const State& st) { return screenPoint(st, shipped[1], second); }, 5);
         clickAt(second);
-        defined = WaitState(state, s, [&](const State& st) {
-            return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
-        }, 20);
+        defined = WaitState(
+            state, s,
+            [&](const State& st) { return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0; }, 20);
         if (!defined && !(s.Int("ruddermode") == 12 && now[2] == -1)) break;
     }
     SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defined.png");
@@ -985,7 +996,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
     desk.Click(w, QPoint(front[1] + front[3] / 2, front[2] - 10));
     Sleep(500);
     const QPoint middle(front[1] + front[3] / 2, front[2] + front[4] / 2);
-    const std::vector<QPoint> spots = {middle + QPoint(10, 30), middle + QPoint(-40, 0), middle + QPoint(40, 0)};
+    const std::vector<QPoint> spots = {middle + QPoint(10, 30), middle + QPoint(-40, 0),
+                                       middle + QPoint(40, 0)};
     auto clickAt = [&](QPoint at) {
         desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
     };
@@ -1021,16 +1033,17 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
                 keys += "Down ";
             return keys + "Return";
         }());
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-            return function(st, static_cast<int>(i)) == aileronRight;
-        })) << "point " << i << " did not get the aileron's function: " << function(s, static_cast<int>(i));
+        ASSERT_TRUE(WaitState(
+            state, s, [&](const State& st) { return function(st, static_cast<int>(i)) == aileronRight; }))
+            << "point " << i << " did not get the aileron's function: " << function(s, static_cast<int>(i));
     }
     // The control-surface page: the right aileron's row, the define button, two clicks.
     QPoint at;
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
     clickAt(at);
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("rudderrow", "Querruder rechts", at); }))
-        << "the control-surface page shows no right aileron";
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+        return st.Find("rudderrow", "Querruder rechts", at);
+    })) << "the control-surface page shows no right aileron";
     clickAt(at);
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("definebutton", "1", at); }));
     clickAt(at);
@@ -1120,7 +1133,8 @@ TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
         Bar b;
         auto it = st.values.find(key);
         if (it != st.values.end())
-            std::istringstream(it->second) >> b.x >> b.y >> b.w >> b.h >> b.value >> b.page >> b.max >> b.enabled;
+            std::istringstream(it->second) >> b.x >> b.y >> b.w >> b.h >> b.value >> b.page >> b.max >>
+                b.enabled;
         return b;
     };
     auto window = [](const State& st) {
@@ -1169,9 +1183,10 @@ TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
     // The horizontal bar's right arrow: the window moves by 0.02 of the range.
     Bar h = bar(s, "hscroll");
     desk.Xdo("mousemove " + std::to_string(h.x + h.w - 4) + " " + std::to_string(h.y + h.h / 2) + " click 1");
-    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
-        return std::fabs(window(st)[0] - (v0[0] + 0.02)) < 1e-6 && agrees(st);
-    })) << "the right arrow moved the view from " << v0[0] << " to " << window(s)[0];
+    EXPECT_TRUE(WaitState(
+        state, s,
+        [&](const State& st) { return std::fabs(window(st)[0] - (v0[0] + 0.02)) < 1e-6 && agrees(st); }))
+        << "the right arrow moved the view from " << v0[0] << " to " << window(s)[0];
     // The picture moved with it.
     QImage after;
     bool moved = false;
@@ -1188,9 +1203,9 @@ TEST_F(ToqJourney, ZoomedInViewPansWithItsScrollBars) {
     h = bar(s, "hscroll");
     desk.Xdo("mousemove " + std::to_string(h.x + 20) + " " + std::to_string(h.y + h.h / 2) + " click 1");
     const double expected = std::max(v0[0] - h.page / 2000.0, 0.0);
-    EXPECT_TRUE(WaitState(state, s, [&](const State& st) {
-        return std::fabs(window(st)[0] - expected) < 1e-6 && agrees(st);
-    })) << "the page click left the view at " << window(s)[0] << ", not " << expected;
+    EXPECT_TRUE(WaitState(
+        state, s, [&](const State& st) { return std::fabs(window(st)[0] - expected) < 1e-6 && agrees(st); }))
+        << "the page click left the view at " << window(s)[0] << ", not " << expected;
 
     // The vertical bar's lower arrow.
     v0 = window(s);
@@ -1233,10 +1248,12 @@ TEST_F(ToqJourney, ModelDataSheetShowsEveryTabAndColumnInBothLanguages) {
         ASSERT_NE(placed, 0u) << "no sheet";
         desk.Xdo("windowmove --sync " + std::to_string(placed) + " 200 40");
         Sleep(500);
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-            QPoint at;
-            return st.lists.count("tab") == 9 && st.Find("tab", firstTab, at);
-        })) << "the sheet shows " << s.lists.count("tab") << " tabs";
+        ASSERT_TRUE(WaitState(state, s,
+                              [&](const State& st) {
+                                  QPoint at;
+                                  return st.lists.count("tab") == 9 && st.Find("tab", firstTab, at);
+                              }))
+            << "the sheet shows " << s.lists.count("tab") << " tabs";
         std::vector<std::string> names;
         auto [b, e] = s.lists.equal_range("tab");
         for (auto it = b; it != e; ++it) {
@@ -1252,9 +1269,13 @@ TEST_F(ToqJourney, ModelDataSheetShowsEveryTabAndColumnInBothLanguages) {
             QPoint at;
             ASSERT_TRUE(s.Find("tab", names[t], at));
             desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-            const bool shown = WaitState(state, s, [&](const State& st) {
-                return sheet(st).page == static_cast<int>(t) && sheet(st).cut == 0 && sheet(st).inside == 1;
-            }, 10);
+            const bool shown = WaitState(
+                state, s,
+                [&](const State& st) {
+                    return sheet(st).page == static_cast<int>(t) && sheet(st).cut == 0 &&
+                           sheet(st).inside == 1;
+                },
+                10);
             if (!shown) {
                 const Window w = desk.WaitWindow(language == "English" ? "^Model data$" : "^Modelldaten$", 1);
                 if (w) SavePicture(Grab(desk.Dpy(), w), "toq-journey-sheet-" + language + ".png");
@@ -1367,7 +1388,8 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
     RequestClose(desk.Dpy(), w);
     for (int attempt = 0; attempt < 60 && !desk.Ended(); ++attempt) {
         Sleep(500);
-        const std::string box = desk.Xdo("search --onlyvisible --name '^TOQ$'");
+        const std::string box =
+            NewestWindow(desk.Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
         if (!box.empty()) desk.Key(static_cast<Window>(std::stoul(box.substr(0, box.find('\n')))), "n");
     }
     ASSERT_TRUE(desk.WaitEnd(30));
@@ -1551,7 +1573,7 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
     EXPECT_LE(at.right(), screenWidth) << "the sheet reaches past the screen's right edge";
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-english.png");
 
-    // F1 in English: the English manual.
+    // F1 in English: the one manual, which an English reader can read.
     desk.Key(w, "F1");
     std::string call;
     for (int attempt = 0; attempt < 300 && call.empty(); ++attempt) {
@@ -1559,7 +1581,11 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
         std::ifstream in(opened);
         std::getline(in, call);
     }
-    EXPECT_NE(call.find("help.de/english.htm"), std::string::npos) << call;
+    ASSERT_NE(call.find("help.de/index.htm"), std::string::npos) << call;
+    std::ifstream manual(call, std::ios::binary);
+    const std::string manualText((std::istreambuf_iterator<char>(manual)), {});
+    EXPECT_NE(manualText.find("The windows"), std::string::npos) << "no English in " << call;
+    EXPECT_NE(manualText.find("Die Fenster"), std::string::npos) << "no German in " << call;
 
     // The sheet opened (its button), then German again: it stays where it was, whole on the screen.
     desk.Xdo("windowactivate --sync " + std::to_string(sheet));

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 
 // The kinds of window: the main frame and a message box.
 const std::string kMain = "CMainFrame", kBox = "QMessageBox";
+// Message boxes carry the application's title.
+const std::string kBoxTitle = "TALVER model construction$";
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -167,19 +169,19 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     // The commands' dialogs and messages, each answered as a user would.
     struct Case {
         int command;
-        const char* caption; // of the window it opens
+        std::string caption; // of the window it opens
         const char* marker;  // a text that shows it is there
         const char* answer;
     } cases[] = {
-        {32869, "TOQ$", "ended successfully", "Return"}, // optimisation result
-        {32864, "TOQ$", "colour", "Return"},             // unused colours
+        {32869, kBoxTitle, "ended successfully", "Return"}, // optimisation result
+        {32864, kBoxTitle, "colour", "Return"},             // unused colours
         {32837, "Wing dihedral", "", "Escape"},
         {57664, "About TOQ", "", "Return"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         Command(c.command);
-        const std::string kind = std::string(c.caption) == "TOQ$" ? kBox : "";
+        const std::string kind = c.caption == kBoxTitle ? kBox : "";
         Expect(c.caption, Shown::English, c.marker, kind);
         Keep(*run, c.caption, std::to_string(c.command));
         // The message boxes share the main window's caption: the last one listed is on top.
@@ -192,10 +194,10 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     const auto end = Clock::now() + 30s;
     while (Clock::now() < end && !HasWindow(list, "Save object or model")) {
         list = ReadWindowTexts(texts_.string());
-        if (HasWindow(list, "TOQ$", kBox)) { // a check's question: in English, and go on
-            EXPECT_EQ(ForeignTexts(list, "TOQ$", Shown::English, {}, kBox), "");
-            Keep(*run, "TOQ$", "export-check");
-            Keys(*run, FindLast(*run, "TOQ$"), "Return");
+        if (HasWindow(list, kBoxTitle, kBox)) { // a check's question: in English, and go on
+            EXPECT_EQ(ForeignTexts(list, kBoxTitle, Shown::English, {}, kBox), "");
+            Keep(*run, kBoxTitle, "export-check");
+            Keys(*run, FindLast(*run, kBoxTitle), "Return");
         }
         if (HasWindow(list, "Model type")) { // the type of a model without a photo: as it stands
             Expect("Model type", Shown::English, "Aeroplane");
@@ -211,9 +213,9 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     // Closing the changed project asks, in English: No. On the empty model that follows, an object's
     // import and the multi-view drawing ask for their files.
     Command(32789);
-    Expect("TOQ$", Shown::English, "save the changes", kBox);
-    Keep(*run, "TOQ$", "save-question");
-    Keys(*run, FindLast(*run, "TOQ$"), "alt+n");
+    Expect(kBoxTitle, Shown::English, "save the changes", kBox);
+    Keep(*run, kBoxTitle, "save-question");
+    Keys(*run, FindLast(*run, kBoxTitle), "alt+n");
     for (const auto& [command, caption] :
          {std::pair<int, std::string>{32861, "Open$"}, {32774, "Open multi-view drawing"}}) {
         SCOPED_TRACE(command);

@@ -3,7 +3,9 @@
 // recovered session, the command line, the recent-file list, the File menu) is never overwritten by
 // the close's save; Save As only beside the multi-view bitmap; the recent-file list across a
 // restart; the mirror-move switch and the point list's order kept by the project and a language
-// switch. toq_e2e is toq with a state file to poll and a file of command ids it runs as menu items.
+// switch; the model kept when a language switch cannot write its copy, an import left unsaved, a
+// save in the middle of a face definition. toq_e2e is toq with a state file to poll and a file of command ids
+// it runs as menu items.
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -157,17 +159,23 @@ class Editor {
         }
         return false;
     }
-    // Waits for the message box (caption "TOQ") that says `phrase` and answers it with `key`.
+    // Waits for the message box (captioned with the application's title, as is the main window
+    // without a project) that says `phrase` and answers it with `key`.
     bool Answer(const std::string& phrase, const std::string& key, double seconds = 60) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const std::string caption = kMainTitle + "\t";
         while (Clock::now() < end && !run_->WaitEnd(0)) {
             std::istringstream lines(ReadBytes(texts_));
-            bool shown = false;
-            for (std::string line; std::getline(lines, line) && !shown;)
-                shown = line.rfind("TOQ\t", 0) == 0 && line.find(phrase) != std::string::npos;
-            const std::string box = Xdo("search --onlyvisible --name '^TOQ$'");
-            if (shown && !box.empty()) {
-                Keys(static_cast<Window>(std::stoul(box.substr(0, box.find('\n')))), key);
+            bool box = false, shown = false;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind(caption, 0) != 0) continue;
+                box = box || line == caption + "\x01QMessageBox";
+                shown = shown || line.find(phrase, caption.size()) != std::string::npos;
+            }
+            const std::string newest =
+                NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            if (box && shown && !newest.empty()) {
+                Keys(static_cast<Window>(std::stoul(newest)), key);
                 return true;
             }
             Sleep(200);
@@ -472,6 +480,160 @@ TEST(ToqProjectSettings, MirrorMoveAndPointOrderComeBackWithTheProject) {
     EXPECT_TRUE(again.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
     EXPECT_EQ(s.Int("mirrormove"), mirror) << "the mirror-move switch did not come back";
     EXPECT_EQ(s.Text("pointorder"), "1 0") << "the point list's order did not come back";
+}
+
+// ---- the model kept through every failure ----
+
+// The example project (three views, no points) from the command line, with `points` placed by
+// clicks in the 3D view.
+bool StartWithPoints(Editor& ed, Window& main, int points) {
+    main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
+    if (!main) return false;
+    State s;
+    if (!ed.WaitState(s, [](const State& st) { return st.Int("views") == 3 && st.Int("points") == 0; }))
+        return false;
+    for (int n = 1; n <= points; ++n) {
+        if (!ed.Command(32816)) return false; // Punkt einfügen
+        if (!ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; })) return false;
+        int x = 0, y = 0;
+        if (!s.Find("view3dcentre", "", x, y)) return false;
+        // Each beside the last, so that the click does not take the point already there.
+        ed.Xdo("mousemove " + std::to_string(x + 30 * (n - 1)) + " " + std::to_string(y + 20 * (n - 1)) +
+               " click 1");
+        if (!ed.WaitState(s, [&](const State& st) { return st.Int("points") == n; })) return false;
+    }
+    return true;
+}
+
+// The language switch takes the model through a copy in "Undo\tmp.mop": when the copy cannot be
+// written, the editor says so and keeps the model and its language.
+TEST(ToqKeepsTheModel, LanguageSwitchWhoseCopyCannotBeWritten) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    Window main = 0;
+    ASSERT_TRUE(StartWithPoints(ed, main, 2)) << ed.StateText();
+    fs::create_directories(ed.Home() / "Undo" / "tmp.mop"); // a folder where the copy belongs
+    ASSERT_TRUE(ed.Command(32896));                         // English
+    EXPECT_TRUE(ed.Answer("", "Return")) << "the failed copy was not reported";
+    State s;
+    EXPECT_TRUE(
+        ed.WaitState(s, [](const State& st) { return st.Int("points") == 2 && st.Int("views") == 3; }))
+        << "the model went: " << s.Int("points") << " points, " << s.Int("views") << " views";
+    Sleep(1000); // the switch must not go on later
+    ASSERT_TRUE(ed.ReadState(s));
+    EXPECT_EQ(s.Int("points"), 2);
+    EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
+    EXPECT_EQ(s.Int("modified"), 1);
+    ed.Close(main, "n");
+    EXPECT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
+}
+
+// A model file comes in by the menu (into a project with bitmap and views), from the command line
+// and from the recent-file list, each with its native path: the object is named as the object
+// page names it, and the menu's import is unsaved work that the close asks about.
+enum class ModelWay { Menu, CommandLine, RecentList };
+
+class ToqModelFile : public ::testing::TestWithParam<ModelWay> {};
+
+TEST_P(ToqModelFile, IsNamedBelowTheObjectFolder) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    const ModelWay way = GetParam();
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    const fs::path wing = home / "Objekte" / "wing.mod";
+    WriteBytes(wing, "RGBAM 2, 63, 0, 0, 1, 50\nRGBAM 3, 0, 63, 0, 1, 50\n"
+                     "P 0,0,0, 0\nP 0.1,0,0, 0\nP 0,0.1,0, 0\nP 0,0,0.1, 0\n"
+                     "F 3, 0,1,2, 2,-1\nF 3, 0,2,3, 3,-1\nE 0,1, 1\n");
+    std::vector<std::string> args;
+    if (way == ModelWay::Menu) args.push_back("Fotogrammetrie\\Hubschrauber kalibriert.mop");
+    if (way == ModelWay::CommandLine) args.push_back(wing.string());
+    if (way == ModelWay::RecentList) WriteBytes(home / "TOQ.INI", "[MRU]\r\nfile1=" + wing.string() + "\r\n");
+    Editor ed(tmp.Path(), args);
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    const Window main = ed.WaitWindow("^" + kMainTitle);
+    ASSERT_NE(main, 0u) << "no main window";
+    State s;
+    int viewFlags = -1;
+    if (way == ModelWay::Menu) {
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+        viewFlags = s.Int("viewflags");
+        ASSERT_EQ(s.Int("modified"), 0);
+        ASSERT_TRUE(ed.Command(32861)); // .MOD Objekt importieren
+        ASSERT_TRUE(ed.ChooseInDialog("Öffnen", wing.string())) << "no open dialog";
+    }
+    if (way == ModelWay::RecentList) {
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+        ASSERT_TRUE(ed.Command(32877));
+    }
+    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("objects") == 1; }))
+        << "the model file was not imported:\n"
+        << ed.StateText();
+    EXPECT_EQ(s.Text("objectname"), "wing.mod");
+    if (way == ModelWay::Menu) {
+        EXPECT_EQ(s.Int("viewflags"), viewFlags) << "the import changed the view";
+        EXPECT_EQ(s.Int("views"), 3);
+        EXPECT_EQ(s.Int("modified"), 1);
+        RequestClose(ed.Run().Dpy(), main);
+        EXPECT_TRUE(ed.Answer("Änderungen speichern", "Escape", 30)) << "the close did not ask to save";
+        Sleep(1000);
+        EXPECT_FALSE(ed.Run().WaitEnd(0)) << "the editor ended with the import unsaved";
+    }
+    EXPECT_TRUE(ed.CloseAndEnd(main));
+}
+
+std::string ModelWayName(const testing::TestParamInfo<ModelWay>& info) {
+    static const char* names[] = {"Menu", "CommandLine", "RecentList"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayIn, ToqModelFile,
+                         testing::Values(ModelWay::Menu, ModelWay::CommandLine, ModelWay::RecentList),
+                         ModelWayName);
+
+// Save and the language switch (which writes a copy) finish a face being defined by clicks, so
+// that no half-made face is written; closing the project titles the window with the program's name.
+TEST(ToqKeepsTheModel, SaveAndSwitchEndAFaceDefinitionAndCloseKeepsTheTitle) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    Window main = 0;
+    ASSERT_TRUE(StartWithPoints(ed, main, 3)) << ed.StateText();
+    const fs::path file = ed.Home() / "Fotogrammetrie" / "Hubschrauber kalibriert.mop";
+    const std::string original = ReadBytes(file);
+    State s;
+    for (int command : {32771, 32896}) { // Projekt speichern, English
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(ed.Command(32824)); // Neue Fläche rechtsdrehend definieren
+        // The face being defined is a group of the model until the definition ends.
+        ASSERT_TRUE(ed.WaitState(
+            s, [](const State& st) { return st.Int("groups") == 1; }, 30))
+            << "no face definition:\n"
+            << ed.StateText();
+        ASSERT_TRUE(ed.Command(command));
+        EXPECT_TRUE(ed.WaitState(
+            s, [](const State& st) { return st.Int("groups") == 0; }, 30))
+            << "the face without corners is still being defined";
+        EXPECT_EQ(s.Int("points"), 3);
+    }
+    EXPECT_NE(ReadBytes(file), original) << "nothing was saved";
+    // German again, then the project closed: the title is the program's name.
+    ASSERT_TRUE(ed.Command(32895));
+    int x = 0, y = 0;
+    ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Find("tab", "Punkt", x, y); }));
+    ASSERT_TRUE(ed.Command(32789)); // Projekt schließen
+    ed.Answer("Änderungen speichern", "n", 10);
+    EXPECT_TRUE(ed.WaitState(
+        s, [](const State& st) { return st.Int("points") == 0; }, 30));
+    EXPECT_EQ(s.Text("title"), kMainTitle);
+    EXPECT_TRUE(ed.CloseAndEnd(main));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -133,6 +133,32 @@ TEST_F(ObjectOpsTest, NamesAreBoundedAndTakenAfterTheObjectFolder) {
     EXPECT_EQ(ObjectNameOfPath("D:\\other\\a.mod"), "D:\\other\\a.mod");
     const std::string longPath(600, 'x');
     EXPECT_EQ(ObjectNameOfPath(longPath).size(), sizeof(ModelObject::fileName) - 1);
+    // A cut never leaves half a character behind.
+    std::string umlauts;
+    while (umlauts.size() < 600)
+        umlauts += "\xc3\xa4";
+    EXPECT_EQ(ObjectNameOfPath(umlauts).size() % 2, 0u);
+}
+
+// The paths as the file dialog and the command line give them: native, absolute or relative.
+TEST_F(ObjectOpsTest, NativePathsAreNamedLikeTheObjectPageNamesThem) {
+    namespace fs = std::filesystem;
+    const fs::path here = fs::weakly_canonical(fs::current_path());
+    const struct {
+        std::string path, name;
+    } cases[] = {
+        {(here / "Objekte" / "wing.mod").string(), "wing.mod"},
+        {(here / "objekte" / "sub" / "a.mod").string(), "sub\\a.mod"},
+        {"Objekte/tail.mod", "tail.mod"},
+        {".\\Objekte\\tail.mod", "tail.mod"},
+        {(here / "HELI" / "TRAINER.MOD").string(), ".\\HELI\\TRAINER.MOD"},
+        {"HELI\\TRAINER.MOD", "HELI\\TRAINER.MOD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ObjectNameOfPath(c.path), c.name) << c.path;
+    const std::string outside = (here.root_path() / "nowhere-else" / "a.mod").string();
+    if (!here.has_relative_path()) GTEST_SKIP() << "run from the root folder";
+    EXPECT_EQ(ObjectNameOfPath(outside), "\\nowhere-else\\a.mod");
 }
 
 } // namespace

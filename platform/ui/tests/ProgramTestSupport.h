@@ -16,6 +16,25 @@
 
 namespace program_test {
 
+// Of the window ids xdotool listed (one a line), the newest, as text; empty when none. A message box
+// carries the application's title, as does a main window that holds no document: the box is the later.
+inline std::string NewestWindow(const std::string& ids) {
+    std::string newest;
+    unsigned long best = 0;
+    std::size_t at = 0;
+    while (at < ids.size()) {
+        std::size_t end = ids.find('\n', at);
+        if (end == std::string::npos) end = ids.size();
+        const std::string id = ids.substr(at, end - at);
+        if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos && std::stoul(id) > best) {
+            best = std::stoul(id);
+            newest = id;
+        }
+        at = end + 1;
+    }
+    return newest;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Starts `args` (argv[0] an absolute path) with the environment plus `extraEnv` ("KEY=value" replaces KEY),

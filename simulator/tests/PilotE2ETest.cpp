@@ -327,6 +327,76 @@ TEST_F(Pilot, AParameterListKeepsItsLinesWhenLinesAreDraggedWithTheMouse) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
+// The helicopter tipped over until its rotor strikes the ground, the flight stopped while it lies
+// there (the restart after a crash waits 15 s): the next flight starts with its engine running.
+TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
+    WriteIni(std::string(kHeli) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=15\r\n");
+    ASSERT_FALSE(Start().empty()) << Output();
+    auto flight = [&] {
+        State s = Now();
+        return "engine " + std::to_string(s["engine"]) + ", rotor " + std::to_string(s["helirotor"]) +
+               " rad/s, height " + std::to_string(s["height"]) + ", time " + std::to_string(s["simtime"]);
+    };
+    // Full collective and full roll.
+    Sticks(true, {1500, 1500, 2000, 2000, 1500, 1500, 1500, 1500});
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["engine"] == 0; }, 120s)) << "no rotor strike: " << flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    Sticks(true, kCentred);
+    const double flights = Now()["flights"];
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(Wait([&](State s) { return s["running"] == 1 && s["flights"] > flights; })) << Output();
+    // Two seconds into the new flight: a struck rotor would have run down in less than one.
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2; }, 120s)) << flight();
+    const State s = Now();
+    EXPECT_EQ(1, s["engine"]) << flight();
+    EXPECT_GT(s["helirotor"], 10) << flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// A damaged model chosen in the model selection: its message, the model's parameters, the message
+// again and the selection; cancelling that brings back the model that flew before.
+TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) {
+    WriteIni(std::string(kPlane) + kWorld);
+    Sticks(true, kThrottleClosed);
+    ASSERT_FALSE(Start().empty()) << Output();
+    const double thrust = Now()["thrustratio"];
+    ASSERT_LT(thrust, 1) << "not the trainer";
+    // The aerobatic model, just above the trainer in the list, with a colour number out of range.
+    const fs::path model = home_ / "FLUGZEUG" / "AKRO.MOD";
+    std::string text = ReadFile(model);
+    const std::size_t eol = text.find('\n');
+    ASSERT_NE(eol, std::string::npos);
+    text.insert(eol + 1, "RGBAM 999,1,1,1,1,0\n");
+    std::ofstream(model, std::ios::binary) << text;
+
+    KeysTo(main_, "F2");
+    ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
+    Keys("Up Return");
+    ASSERT_FALSE(Front("^TALVER$", 60s).empty()) << "the damaged model was not reported";
+    Keys("Return");
+    ASSERT_FALSE(Front("^Modellparameter Flugzeug$", 60s).empty());
+    Keys("Escape");
+    ASSERT_FALSE(Front("^TALVER$", 60s).empty());
+    Keys("Return");
+    ASSERT_FALSE(Front("^Modellauswahl", 60s).empty()) << "the selection was not offered again";
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Modellauswahl"));
+    EXPECT_TRUE(Wait([&](State s) { return s["thrustratio"] == thrust; }, 60s))
+        << "the trainer did not come back: static thrust " << Now()["thrustratio"] << " x weight";
+    EXPECT_TRUE(x_.WaitWindow("^TALVER$", 0ms).empty()) << "the damaged model is reported again";
+    // The trainer flies.
+    KeysTo(main_, "F4");
+    EXPECT_TRUE(WaitValue("running", 1)) << Output();
+    KeysTo(main_, "Escape");
+    EXPECT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
 TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {
     // The shipped panorama's description in a folder of its own, without its photo, and a web link
     // beside it.

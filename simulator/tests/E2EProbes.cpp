@@ -94,8 +94,7 @@ void WriteProbes(std::ostream& out) {
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\nthrottle " << GetFunctionValue(9)
         << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nhelirotor "
         << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning << "\nthrustratio "
-        << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
-        << "\nsimtime " << Simulation.fs.simTime << "\n";
+        << PhysikParamTable[62].value << "\n"; // the aeroplane's SCHUB_MASSE
     WriteModelBox(out);
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.

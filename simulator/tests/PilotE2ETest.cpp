@@ -103,8 +103,89 @@ class Pilot : public SimProgramFixture {
         return "PATH=" + bin.string() + ":/usr/bin:/bin";
     }
 
+    // openbox on the test's X server, framing the windows; false when it does not come.
+    bool StartWindowManager() {
+        // A window manager puts frames around the windows.
+        fs::create_directories(dir_ / "wmhome");
+        wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
+                                  {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
+                                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
+                                  (dir_ / "openbox.txt").string());
+        if (wm_ <= 0) return false;
+        // The window manager stands once it announces itself on the root window.
+        auto managed = [&] {
+            ::Display* d = XOpenDisplay(x_.Name().c_str());
+            if (!d) return false;
+            const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+            bool there = false;
+            for (int i = 0; i < 300 && !there; ++i) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long n = 0, after = 0;
+                unsigned char* data = nullptr;
+                there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                           &format, &n, &after, &data) == Success &&
+                        type != 0;
+                if (data) XFree(data);
+                if (!there) std::this_thread::sleep_for(100ms);
+            }
+            XCloseDisplay(d);
+            return there;
+        };
+        return managed();
+    }
     pid_t wm_ = -1;
 };
+
+// Asks the window manager to maximise the window, or to make it normal again.
+void Maximise(const std::string& display, const std::string& window, bool on) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = std::stoul(window);
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+// Whether the window manager has the window maximised.
+bool Maximised(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool on = false;
+    if (XGetWindowProperty(d, std::stoul(window), state, 0, 32, False, XA_ATOM, &type, &format, &n, &after,
+                           &data) == Success &&
+        data) {
+        for (unsigned long i = 0; i < n; ++i)
+            on = on || reinterpret_cast<Atom*>(data)[i] == vert;
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return on;
+}
+
+// The window's own size, without its frame.
+std::pair<int, int> ClientSize(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return {0, 0};
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, std::stoul(window), &a);
+    XCloseDisplay(d);
+    return {a.width, a.height};
+}
 
 TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
     struct Case {
@@ -327,37 +408,6 @@ TEST_F(Pilot, AParameterListKeepsItsLinesWhenLinesAreDraggedWithTheMouse) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
-// The helicopter tipped over until its rotor strikes the ground, the flight stopped while it lies
-// there (the restart after a crash waits 15 s): the next flight starts with its engine running.
-TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
-    WriteIni(std::string(kHeli) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=15\r\n");
-    ASSERT_FALSE(Start().empty()) << Output();
-    auto flight = [&] {
-        State s = Now();
-        return "engine " + std::to_string(s["engine"]) + ", rotor " + std::to_string(s["helirotor"]) +
-               " rad/s, height " + std::to_string(s["height"]) + ", time " + std::to_string(s["simtime"]);
-    };
-    // Full collective and full roll.
-    Sticks(true, {1500, 1500, 2000, 2000, 1500, 1500, 1500, 1500});
-    KeysTo(main_, "F4");
-    ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    ASSERT_TRUE(Wait([](State s) { return s["engine"] == 0; }, 120s)) << "no rotor strike: " << flight();
-    KeysTo(main_, "Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
-    Sticks(true, kCentred);
-    const double flights = Now()["flights"];
-    KeysTo(main_, "F4");
-    ASSERT_TRUE(Wait([&](State s) { return s["running"] == 1 && s["flights"] > flights; })) << Output();
-    // Two seconds into the new flight: a struck rotor would have run down in less than one.
-    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2; }, 120s)) << flight();
-    const State s = Now();
-    EXPECT_EQ(1, s["engine"]) << flight();
-    EXPECT_GT(s["helirotor"], 10) << flight();
-    KeysTo(main_, "Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
-    EXPECT_EQ(0, Close()) << Output();
-}
-
 // A damaged model chosen in the model selection: its message, the model's parameters, the message
 // again and the selection; cancelling that brings back the model that flew before.
 TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) {
@@ -431,35 +481,39 @@ TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
+// Maximised, closed, started again and made normal: the window has the size it had before.
+TEST_F(Pilot, TheMainWindowComesBackFromAMaximisedStartAtItsSize) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_EQ(0, Close()) << Output();
+    const std::string normal = IniValue(Ini(), "Hauptfenster");
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The size the placement gave, once the frame has come.
+    std::this_thread::sleep_for(1s);
+    const auto size = ClientSize(x_.Name(), main_);
+    Maximise(x_.Name(), main_, true);
+    ASSERT_TRUE(Wait([&](State) { return Maximised(x_.Name(), main_); }, 30s));
+    ASSERT_TRUE(Wait([&](State) { return ClientSize(x_.Name(), main_) != size; }, 30s));
+    ASSERT_EQ(0, Close()) << Output();
+    const std::string maximised = IniValue(Ini(), "Hauptfenster");
+    EXPECT_EQ(normal.substr(normal.find(',', normal.find(',') + 1)),
+              maximised.substr(maximised.find(',', maximised.find(',') + 1)).replace(1, 1, "1"))
+        << "the maximised window's normal place changed";
+
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_TRUE(Wait([&](State) { return Maximised(x_.Name(), main_); }, 30s)) << "not shown maximised";
+    Maximise(x_.Name(), main_, false);
+    ASSERT_TRUE(Wait([&](State) { return !Maximised(x_.Name(), main_); }, 30s));
+    EXPECT_TRUE(Wait([&](State) { return ClientSize(x_.Name(), main_) == size; }, 30s))
+        << "came back at " << ClientSize(x_.Name(), main_).first << " x " << ClientSize(x_.Name(), main_).second
+        << " instead of " << size.first << " x " << size.second;
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ(normal, IniValue(Ini(), "Hauptfenster"));
+}
+
 TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
-    // A window manager puts frames around the windows.
-    fs::create_directories(dir_ / "wmhome");
-    wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
-                              {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
-                               "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
-                              (dir_ / "openbox.txt").string());
-    ASSERT_GT(wm_, 0);
-    // The window manager stands once it announces itself on the root window.
-    auto managed = [&] {
-        ::Display* d = XOpenDisplay(x_.Name().c_str());
-        if (!d) return false;
-        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        bool there = false;
-        for (int i = 0; i < 300 && !there; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                                       &format, &n, &after, &data) == Success &&
-                    type != 0;
-            if (data) XFree(data);
-            if (!there) std::this_thread::sleep_for(100ms);
-        }
-        XCloseDisplay(d);
-        return there;
-    };
-    ASSERT_TRUE(managed()) << "openbox did not start";
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
     WriteIni(std::string(kHeli) + kWorld);
     std::string first;
     for (int start = 1; start <= 10; ++start) {

@@ -413,7 +413,8 @@ TEST_F(Pilot, AParameterListKeepsItsLinesWhenLinesAreDraggedWithTheMouse) {
 TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) {
     WriteIni(std::string(kPlane) + kWorld);
     Sticks(true, kThrottleClosed);
-    ASSERT_FALSE(Start().empty()) << Output();
+    const fs::path texts = dir_ / "texts";
+    ASSERT_FALSE(Start(false, {"TALVER_E2E_TEXTS=" + texts.string()}).empty()) << Output();
     const double thrust = Now()["thrustratio"];
     ASSERT_LT(thrust, 1) << "not the trainer";
     // The aerobatic model, just above the trainer in the list, with a colour number out of range.
@@ -428,6 +429,11 @@ TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) 
     ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
     Keys("Up Return");
     ASSERT_FALSE(Front("^TALVER$", 60s).empty()) << "the damaged model was not reported";
+    // The message names the file and the line the reading stopped at.
+    EXPECT_TRUE(Wait([&](State) { return ReadFile(texts).find("(Datei FLUGZEUG\\AKRO.MOD, Zeile 2)") !=
+                                         std::string::npos; },
+                     20s))
+        << ReadFile(texts);
     Keys("Return");
     ASSERT_FALSE(Front("^Modellparameter Flugzeug$", 60s).empty());
     Keys("Escape");

@@ -419,11 +419,16 @@ Vector3 Sim::PlaceAtStart() {
         pos = Add(pos, Scale(fs.originHeight, startNormal_)), pos.y += sp.STARTHOEHE;
     else
         pos.y += sp.STARTHOEHE + fs.originHeight;
-    if (holds->AnyHover()) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
+    // A panorama's pilot stands at its camera place, not at the world's: a training there keeps the
+    // place's heading in the air, hanging on the propeller or thrown, and takes none on the ground.
+    const bool placeHeading = sp.STARTHOEHE > 0.0001f || holds->torqueActive || model.handLaunch;
+    const float panoramaHeading = placeHeading ? heading : -180;
+    if (holds->AnyHover())
+        heading = ActivePanoramaGround ? panoramaHeading : TrainingHeading(pos, sp.Schwebeflugtraining_Start);
     if (holds->torqueActive) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
         pos.y += 1.5f * ModelSize();
-        heading = TrainingHeading(pos, sp.Torquetraining_Start);
+        heading = ActivePanoramaGround ? panoramaHeading : TrainingHeading(pos, sp.Torquetraining_Start);
         PlaceModelOnGround(model, heading, 0);
         Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
         model.attitude.axis[2] = oldY;

@@ -61,9 +61,12 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
             return -1;
         }
         if (progress.result == 3) { // the photo is missing or unreadable: named, as a missing tile is
-            const std::string photo = platform::FileExists(names.jpeg) ? names.jpeg : imagePath;
-            const platform::SplitPathParts parts = platform::SplitPath(photo);
-            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(parts.fname + parts.ext) + u")");
+            // A bitmap photo that is there but unreadable is named itself; otherwise the JPEG the pilot
+            // has to supply, in the case the scenery gives its name.
+            const platform::SplitPathParts parts = platform::SplitPath(imagePath);
+            const bool bitmap = !platform::FileExists(names.jpeg) && platform::FileExists(imagePath);
+            const std::string photo = parts.fname + (bitmap ? parts.ext : std::string(".jpg"));
+            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(photo) + u")");
             return -1;
         }
     }

@@ -446,8 +446,15 @@ float CDXPano::ClipBehindObstacle(const Vector3& t, Vector3& d) {
 
 std::u16string StartPositionName(int kind, int heading10) {
     if (kind == 100) return PanoText(61341);
-    // Kinds 8 to 11 are the views of the trainings; the ids above them hold other texts.
-    if (kind < 0 || kind > 11) return {};
+    // Kinds 8 to 11 are the views of the trainings; the ids above them hold other texts. Other kinds
+    // of a third-party panorama are named by their number, so they can be told apart and chosen.
+    if (kind < 0 || kind > 11) {
+        std::u16string f = PanoText(61214);
+        const std::string number = std::to_string(kind);
+        if (auto at = f.find(u"%d"); at != std::u16string::npos)
+            f.replace(at, 2, std::u16string(number.begin(), number.end()));
+        return f;
+    }
     std::u16string f = PanoText(61342 + kind);
     if (kind > 2) return f;
     char num[16];

@@ -20,6 +20,8 @@ std::u16string BuiltInPanoText(int id) {
         return u"Panorama Kachel %d schreiben...";
     case 61340:
         return u"Panorama Kachel %d lesen...";
+    case 61214:
+        return u"Startposition %d";
     case 61341:
         return u"Piste mit Gegenwind";
     case 61342:

@@ -39,6 +39,8 @@ std::u16string SceneryHost::LoadText(int id) {
         return u"Fehler beim Lesen der Modelldarstellung !";
     case 61209:
         return u"Fehler beim Lesen der Umweltdaten !";
+    case 61213:
+        return u"Datei %s, Zeile %d";
     case 61300:
         return u"Das Modell %s ist nicht vorhanden.";
     default:
@@ -153,16 +155,20 @@ int BuildScenery() {
     const int r = LoadModelIfChanged();
     if (r != 0) {
         if (CurrentModel) CurrentModel->pointCount = 0;
+        std::string path;
+        ModelFilePath(path);
+        std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
         if (r < 0) {
-            std::string path;
-            ModelFilePath(path);
-            std::transform(path.begin(), path.end(), path.begin(),
-                           [](unsigned char c) { return std::toupper(c); });
             std::u16string text = host->LoadText(61300);
             if (auto at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, Utf16(path));
             ShowText(61300, text, SceneryHost::Icon::None);
         } else {
-            ShowText(61208, host->LoadText(61208), SceneryHost::Icon::Error);
+            // The reader gives the line it stopped at: the pilot can find what is damaged.
+            std::u16string where = host->LoadText(61213);
+            if (auto at = where.find(u"%s"); at != std::u16string::npos) where.replace(at, 2, Utf16(path));
+            if (auto at = where.find(u"%d"); at != std::u16string::npos)
+                where.replace(at, 2, Utf16(std::to_string(r)));
+            ShowText(61208, host->LoadText(61208) + u"\r\n(" + where + u")", SceneryHost::Icon::Error);
         }
         host->UpdateSceneryLinkMenu();
         return kSceneryModelMissing;

@@ -33,6 +33,8 @@
 #include <QDialog>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <cctype>
 #include <cmath>
 
@@ -197,12 +199,27 @@ void SaveModelDialog() {
     pause.Resume();
 }
 
-void ModelSelectDialog() {
+namespace {
+// The last model that loaded, to go back to when a chosen one does not load and the pilot gives up.
+struct LoadedModel {
+    std::string parameterFile;
+    std::vector<ParamSlot> table;
+    int changed = 0;
+};
+std::optional<LoadedModel> lastLoaded;
+} // namespace
+
+bool ModelSelectDialog() {
     FlightPause pause;
     // Cancel to the question ends the command; the flight stays stopped.
-    if (Geaendert && !ChangedModelMayGo(AppMessages(), DlgString(23), SaveModel)) return;
+    if (Geaendert && !ChangedModelMayGo(AppMessages(), DlgString(23), SaveModel)) return false;
+    // A selection opened again while a chosen model fails to load keeps the model before it.
+    if (CurrentModel && CurrentModel->pointCount > 0)
+        lastLoaded = LoadedModel{Parameterfile, {std::begin(PhysikParamTable), std::end(PhysikParamTable)},
+                                 Geaendert};
     CModellauswahlDlg dlg(Parameterfile, Help, Parent());
-    if (dlg.exec() == QDialog::Accepted) {
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (accepted) {
         if (!dlg.m_strHeliFile.empty()) {
             ReadParameterIni("HELI\\HELI.INI", PhysikParamTable);
             Parameterfile = dlg.m_strHeliFile;
@@ -213,7 +230,15 @@ void ModelSelectDialog() {
         }
         if (ReadParFileAt(Parameterfile, PhysikParamTable)) Geaendert = 0;
         theApp->UpdateTitle();
-        const int r = theApp->LoadSceneryRetry();
+        int r = theApp->LoadSceneryRetry();
+        if (r == kSceneryModelMissing && lastLoaded && CurrentModel && CurrentModel->pointCount <= 0) {
+            // Given up on the chosen model: the one that flew before comes back.
+            Parameterfile = lastLoaded->parameterFile;
+            std::copy(lastLoaded->table.begin(), lastLoaded->table.end(), std::begin(PhysikParamTable));
+            Geaendert = lastLoaded->changed;
+            theApp->UpdateTitle();
+            r = theApp->BuildScenery();
+        }
         if (r != 0) {
             pause.Cancel();
         } else {
@@ -227,6 +252,7 @@ void ModelSelectDialog() {
         theApp->DrawStillFrame();
     }
     pause.Resume();
+    return accepted;
 }
 
 void ModelParametersDialog() {

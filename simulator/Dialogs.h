@@ -26,7 +26,7 @@ void ChannelMonitorDialog();            // channel monitor 134 (F8), or the open
 void LoadChannelAssignmentDialog();     // open a .FNC
 void SaveChannelAssignmentDialog();     // save a .FNC and its .kal
 void SaveModelDialog();                 // save the model's .PAR
-void ModelSelectDialog();               // model selection 154 (F2)
+bool ModelSelectDialog();               // model selection 154 (F2); false when cancelled
 void ModelParametersDialog();           // model parameters 152/153 (F5)
 void PhysicsParametersDialog(int page); // physics parameter sheet (F11)
 void SimParametersDialog(int page);     // simulation parameter sheet (F6)

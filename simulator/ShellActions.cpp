@@ -39,6 +39,15 @@ bool OpenWebLink(const std::string& url, platform::MessageService& messages, con
     return true;
 }
 
+bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat) {
+    if (platform::OpenDocument(page)) return true;
+    // The pilot learns which page it was and where it lies, to open it some other way.
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(page), ec);
+    messages.Show(platform::FormatC(errorFormat.c_str(), 2) + "\r\n" + (ec ? page : where.string()));
+    return false;
+}
+
 bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
                     platform::MessageService& messages) {
     if (platform::CopyFileKeepTime(settingsFile, target, false)) return true;

@@ -205,7 +205,8 @@ std::string CStringPairList::FirstOf(const std::string& text) const {
 }
 
 bool ModelFileWatch::Changed(long long loaded, long long now, std::uint32_t ms) {
-    if (loaded == 0 || now == loaded) {
+    // A missing file has the time 0: one that comes back differs from it and is read again.
+    if (now == loaded) {
         seen_ = now;
         seenAt_ = ms;
         return false;

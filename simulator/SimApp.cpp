@@ -105,10 +105,7 @@ class ShellSceneryHost : public SceneryHost {
         ModelParametersDialog();
         return true;
     }
-    bool OnModelSelect() override {
-        ModelSelectDialog();
-        return true;
-    }
+    bool OnModelSelect() override { return ModelSelectDialog(); }
     void EndProgram(int code) override {
         app_.SaveAllSettings();
         app_.exitCode = code;
@@ -654,7 +651,8 @@ void CSimApp::OnSimStart() {
             }
         }
     }
-    LoadModelIfChanged();
+    // Every flight starts with an undamaged model, as the restart after a crash gives.
+    services_.LoadModelIfChanged();
     PrepareHelModel();
     LoadEngineSounds();
     frame_->SetPaneText(1, QStr(sid::SimulationRunning));

@@ -263,9 +263,7 @@ void CSimApp::OnStartModelEditor() {
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
     const std::string lang = shell_.HelpLanguage();
-    const std::string page = HelpPagePath(lang, topic);
-    if (!platform::OpenDocument(page))
-        AppMessages().Show(platform::FormatC(AppResources().FormatString(sid::HomepageError).c_str(), 2));
+    OpenHelpPage(HelpPagePath(lang, topic), AppMessages(), AppResources().FormatString(sid::HomepageError));
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {

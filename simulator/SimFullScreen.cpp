@@ -70,8 +70,7 @@ bool CSimApp::EnterFullScreen() {
         return false;
     }
     choice_.presentParams = pp;
-    device_->Clear(0, nullptr, platform::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    device_->Present(nullptr, nullptr, nullptr, nullptr);
+    Renderer.ClearAndPresent(0xFF000000);
     Renderer.RestoreDeviceObjects();
     if (PanoramaMode && HasStencil(oldDepth) != HasStencil(pp.AutoDepthStencilFormat)) {
         SceneryRebuild = 1;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -301,7 +302,13 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
     int functionWidth = 0, channelWidth = 0, height = 0;
     for (int r = 0; r < FUNKTION_COUNT; ++r) {
         height = std::max(height, functionButtons_[r]->sizeHint().height());
-        functionWidth = std::max(functionWidth, functionButtons_[r]->sizeHint().width());
+        // The chosen function is set bold (below) and its frame drawn: its whole text still fits.
+        QFont boldFont = functionButtons_[r]->font();
+        boldFont.setBold(true);
+        const QString text = functionButtons_[r]->text();
+        const int bolder = QFontMetrics(boldFont).horizontalAdvance(text) -
+                           functionButtons_[r]->fontMetrics().horizontalAdvance(text);
+        functionWidth = std::max(functionWidth, functionButtons_[r]->sizeHint().width() + std::max(0, bolder) + 2);
         for (int c = 0; c < 8; ++c)
             channelWidth = std::max(channelWidth, channelButtons_[r][c]->sizeHint().width());
         channelWidth = std::max(channelWidth, reverseButtons_[r]->sizeHint().width());

@@ -23,6 +23,7 @@ class FakePanorama : public PanoramaGround {
   public:
     Vector3 place{0, 0, 5}, normal{0, 1, 0}, camera{0, 1.7f, 0};
     float viewLimit = 100; // degrees down from the zenith: 10 degrees below the horizon
+    float heading = 0;     // of the start place, the flight's convention
     void UpdateGroundRoughness(const Vector3&) override {}
     void GroundBelow(const Vector3&, const Basis&, float, float& height, float& nearest, float& worstExcess,
                      float octantThreshold[8]) override {
@@ -47,7 +48,7 @@ class FakePanorama : public PanoramaGround {
     Vector3 CameraPlace() const override { return camera; }
     float ViewLimit() const override { return viewLimit; }
     bool StartPlace(int, float, Vector3& position, Vector3& n, float& heading) override {
-        position = place, n = normal, heading = 0;
+        position = place, n = normal, heading = this->heading;
         return true;
     }
 };
@@ -206,6 +207,55 @@ TEST(PanoramaStart, ModelStandsOnASlopedPlace) {
         }
         EXPECT_EQ(4, skids);
         EXPECT_NEAR(Dot(Sub(m.position, pano.place), normal), -m.lowestY, 0.005f);
+    }
+}
+
+// A training's start in a panorama faces by the place, not by the 3D world's pilot place, which the
+// pilot cannot see there: two world pilot places give the same attitude; in the air and hanging on the
+// propeller the place's heading, on the ground no particular one.
+TEST(PanoramaStart, TrainingHeadingIgnoresTheWorldsPilotPlace) {
+    struct Case {
+        const char* what;
+        bool torque;
+        float height;
+        float heading; // expected, degrees
+    } cases[] = {
+        {"hover training in the air", false, 2, 40},
+        {"hover training on the ground", false, 0, -180},
+        {"torque training", true, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePanorama pano;
+        pano.heading = 40;
+        PanoramaShown shown(&pano);
+        Basis attitude[2];
+        for (int k = 0; k < 2; ++k) {
+            Harness h;
+            h.sim.sp.KAMERA_X = k == 0 ? 0 : 60;
+            h.sim.sp.KAMERA_Z = k == 0 ? -10 : 45;
+            h.sim.sp.STARTHOEHE = c.height;
+            h.sim.sp.Schwebeflugtraining_Start = 9;
+            h.sim.sp.Torquetraining_Start = 9;
+            if (c.torque)
+                Training.torqueActive = true;
+            else
+                Training.hoverTail = true;
+            h.Start();
+            attitude[k] = h.sim.model.attitude;
+            // The same model placed by hand with the expected heading.
+            SimBody placed = h.sim.model;
+            PlaceModelOnGround(placed, c.heading, 0);
+            const Vector3 up = c.torque ? Scale(-1, placed.attitude.axis[2]) : placed.attitude.axis[2];
+            const Vector3 nose = c.torque ? h.sim.model.attitude.axis[1] : h.sim.model.attitude.axis[2];
+            // Compared level: a ground start may pitch the nose.
+            const float a = std::atan2(nose.z, nose.x), b = std::atan2(up.z, up.x);
+            EXPECT_NEAR(0, std::remainder(a - b, 2 * 3.14159265f), 1e-3f) << "world pilot place " << k;
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(attitude[0].axis[a].x, attitude[1].axis[a].x, 1e-5f);
+            EXPECT_NEAR(attitude[0].axis[a].z, attitude[1].axis[a].z, 1e-5f);
+        }
     }
 }
 

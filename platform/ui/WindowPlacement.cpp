@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -47,6 +48,22 @@ QPoint WorkspaceOrigin() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->availableGeometry().topLeft() : QPoint();
 }
+// A maximised window's frame is not the one it has when normal (a window manager drops the borders):
+// the normal frame's extent is kept on the window whenever it is seen, and until then the rectangle the
+// window was placed at stands for its normal frame.
+constexpr const char* kNormalMargins = "talverNormalFrameMargins";
+constexpr const char* kPlacedFrame = "talverPlacedFrame";
+
+void KeepNormalMargins(QWidget* window, const QMargins& m) {
+    if (m.isNull()) return; // not framed (yet)
+    window->setProperty(kNormalMargins, QVariantList{m.left(), m.top(), m.right(), m.bottom()});
+}
+
+std::optional<QMargins> NormalMargins(const QWidget* window) {
+    const QVariantList m = window->property(kNormalMargins).toList();
+    if (m.size() != 4) return std::nullopt;
+    return QMargins(m[0].toInt(), m[1].toInt(), m[2].toInt(), m[3].toInt());
+}
 } // namespace
 
 WindowPlacement GetWindowPlacement(const QWidget* window) {
@@ -61,12 +78,23 @@ WindowPlacement GetWindowPlacement(const QWidget* window) {
     // The frame's extent now, added to the normal client rectangle.
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
-    const int l = client.left() - frame.left(), t = client.top() - frame.top();
-    const int r = frame.right() - client.right(), b = frame.bottom() - client.bottom();
-    const QRect normal = (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-                             ? window->normalGeometry()
-                             : client;
+    int l = client.left() - frame.left(), t = client.top() - frame.top();
+    int r = frame.right() - client.right(), b = frame.bottom() - client.bottom();
+    const bool notNormal = state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    const QRect normal = notNormal ? window->normalGeometry() : client;
     const QPoint origin = WorkspaceOrigin();
+    if (notNormal) {
+        if (const auto m = NormalMargins(window)) {
+            l = m->left(), t = m->top(), r = m->right(), b = m->bottom();
+        } else if (const QRect placed = window->property(kPlacedFrame).toRect(); placed.isValid()) {
+            // Never normal since it was placed: its rectangle stays as it was given.
+            wp.left = placed.left() - origin.x();
+            wp.top = placed.top() - origin.y();
+            wp.right = placed.left() + placed.width() - origin.x();
+            wp.bottom = placed.top() + placed.height() - origin.y();
+            return wp;
+        }
+    }
     wp.left = normal.left() - l - origin.x();
     wp.top = normal.top() - t - origin.y();
     wp.right = normal.left() + normal.width() + r - origin.x();
@@ -104,17 +132,11 @@ class PlaceAfterShow : public QObject {
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Show && !shown_) {
             shown_ = true;
-            QTimer::singleShot(0, this, [this] {
-                Place();
-                // A frame that comes later than this is the window manager's business.
-                auto* watch = new QTimer(this);
-                connect(watch, &QTimer::timeout, this, [this] { FrameCame(); });
-                watch->start(50);
-                QTimer::singleShot(10000, this, [this] {
-                    window_->removeEventFilter(this);
-                    deleteLater();
-                });
-            });
+            // Shown maximised: the rectangle is the normal frame's, set when the window first is normal.
+            if (Normal(window_))
+                QTimer::singleShot(0, this, [this] { PlaceAndWatch(); });
+        } else if (event->type() == QEvent::WindowStateChange && shown_ && !placed_ && Normal(window_)) {
+            QTimer::singleShot(0, this, [this] { PlaceAndWatch(); });
         }
         return false;
     }
@@ -123,9 +145,24 @@ class PlaceAfterShow : public QObject {
     static bool Normal(const QWidget* w) {
         return !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     }
+    void PlaceAndWatch() {
+        if (placed_ || !Normal(window_)) return;
+        placed_ = true;
+        window_->setProperty(kPlacedFrame, QVariant()); // normal now: its own geometry counts
+        Place();
+        // A frame that comes later than this is the window manager's business.
+        auto* watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [this] { FrameCame(); });
+        watch->start(50);
+        QTimer::singleShot(10000, this, [this] {
+            window_->removeEventFilter(this);
+            deleteLater();
+        });
+    }
     void Place() {
         if (!Normal(window_)) return;
         margins_ = FrameMargins(window_);
+        KeepNormalMargins(window_, margins_);
         PlaceFrame(window_, rect_);
         asked_ = ClientSize(margins_);
     }
@@ -133,9 +170,12 @@ class PlaceAfterShow : public QObject {
         const QMargins margins = FrameMargins(window_);
         if (margins == margins_ || !Normal(window_)) return;
         margins_ = margins;
+        KeepNormalMargins(window_, margins_);
         if (window_->size() != asked_) return; // resized meanwhile: the new size stands
         asked_ = ClientSize(margins);
         window_->resize(asked_);
+        // The frame stood where the margins known before put it: back to its place.
+        window_->move(rect_.topLeft());
     }
     QSize ClientSize(const QMargins& m) const {
         return {qMax(1, rect_.width() - m.left() - m.right()),
@@ -145,7 +185,7 @@ class PlaceAfterShow : public QObject {
     QRect rect_;
     QMargins margins_;
     QSize asked_;
-    bool shown_ = false;
+    bool shown_ = false, placed_ = false;
 };
 
 } // namespace
@@ -171,6 +211,7 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& wp) {
     window->setWindowState(state);
     PlaceFrame(window, rect);
     if (!window->isVisible()) {
+        window->setProperty(kPlacedFrame, rect);
         // The class has no meta-object of its own, so findChildren would match every child.
         for (QObject* child : window->children())
             if (auto* old = dynamic_cast<PlaceAfterShow*>(child)) delete old;

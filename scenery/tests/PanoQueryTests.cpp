@@ -221,8 +221,10 @@ TEST(PanoStart, Names) {
     EXPECT_EQ(StartPositionName(8, 0), u"Ansicht von hinten");
     EXPECT_EQ(StartPositionName(9, 3), u"Ansicht von vorn");
     EXPECT_EQ(StartPositionName(11, 0), u"Ansicht von rechts");
-    EXPECT_EQ(StartPositionName(12, 0), u"");
-    EXPECT_EQ(StartPositionName(-1, 0), u"");
+    // Kinds the program has no text for: named by their number, each its own.
+    EXPECT_EQ(StartPositionName(12, 0), u"Startposition 12");
+    EXPECT_EQ(StartPositionName(40, 5), u"Startposition 40");
+    EXPECT_EQ(StartPositionName(-1, 0), u"Startposition -1");
     CDXPano p;
     MakePano(p);
     EXPECT_EQ(p.GetStartPositionName(3), u"Asphaltpiste 27");
@@ -235,6 +237,16 @@ TEST(PanoStart, Names) {
     EXPECT_EQ(h, 27);
     p.FindStartPositionByName(u"Betonpiste 01", k, h);
     EXPECT_EQ(k, 100);
+
+    // A third-party panorama's place of kind 12 can be chosen by its name.
+    WlpFile f = MakeTestWlp();
+    f.starts[2].kind = 12;
+    CDXPano q;
+    MakePano(q, f);
+    EXPECT_EQ(q.GetStartPositionName(2), u"Startposition 12");
+    q.FindStartPositionByName(q.GetStartPositionName(2), k, h);
+    EXPECT_EQ(k, 12);
+    EXPECT_EQ(q.StartPositionFor(k, h, 0), 2);
 }
 
 TEST(PanoPixel, DirectionToPixelTable) {

@@ -241,7 +241,8 @@ TEST(PanoTiles, AMissingPhotoIsNamed) {
     EXPECT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 4, host), -1);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].first, 61209);
-    EXPECT_EQ(host.shown[0].second, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.bmp)");
+    // The photo the pilot has to supply, not the name the scenery file keeps for it.
+    EXPECT_EQ(host.shown[0].second, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.jpg)");
 }
 
 TEST(PanoTiles, LoadCutsTheTilesAndRemakesAPartlyWrittenOne) {

@@ -463,6 +463,22 @@ TEST_F(WorldFixture, AMissingModelOffersTheDialogsAndACancelLeaves) {
     EXPECT_GT(CurrentModel->pointCount, 0);
 }
 
+// A damaged model names its file and the line the reading stopped at, so the pilot can find it.
+TEST_F(WorldFixture, ADamagedModelNamesItsFileAndLine) {
+    std::ifstream in("HELI/TRAINER.MOD", std::ios::binary);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    std::ofstream("HELI/Kaputt.MOD", std::ios::binary)
+        << first << "\nRGBAM 999,1,1,1,1,0\n" << std::string(std::istreambuf_iterator<char>(in), {});
+    params_.params.heliName = "Kaputt";
+    host_.acceptSelect = false;
+    InitWorld(device_);
+    ASSERT_FALSE(host_.messages.empty());
+    EXPECT_EQ(61208, host_.messages.front());
+    EXPECT_EQ(u"Fehler beim Lesen der Modelldarstellung !\r\n(Datei HELI\\KAPUTT.MOD, Zeile 2)", host_.lastText);
+    EXPECT_EQ(0, CurrentModel->pointCount);
+}
+
 TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {
     std::filesystem::remove("UMWELT/WELT-01.WLT");
     InitWorld(device_);

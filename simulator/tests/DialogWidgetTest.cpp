@@ -21,12 +21,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
@@ -424,6 +426,32 @@ TEST(DialogWidgets, ChannelAssignmentOkWritesCancelNot) {
         EXPECT_EQ(FunktionTable[FN_NICK].reverse, ok ? 1 : 0);
     }
     InterfaceType = 0;
+}
+
+// The chosen function is set bold: each function's whole text fits in its button when chosen.
+TEST(DialogWidgets, ChannelAssignmentFunctionTextsFitWhenChosen) {
+    App();
+    InitFunktionTable();
+    for (int type : {0, 1}) {
+        CKanalzuordnungDlg dlg(nullptr, -1, type, {}, {});
+        dlg.show();
+        for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+            if (!b->isCheckable() || b->text().size() < 3) continue; // the channel buttons: digits
+            b->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(b->isChecked()) << b->text().toStdString();
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.state |= QStyle::State_On;
+            opt.text = b->text();
+            const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+            QFont bold = b->font();
+            bold.setBold(true);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(b->text()), contents.width())
+                << b->text().toStdString() << " is cut";
+        }
+        dlg.hide();
+    }
 }
 
 TEST(DialogWidgets, CalibrationResultButtons) {

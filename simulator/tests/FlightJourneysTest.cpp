@@ -433,6 +433,29 @@ TEST_F(FlightJourneys, AModelChangedWhileIdlingBeforeAnyFlightShowsItsNewColour)
     pid_ = -1;
 }
 
+TEST_F(FlightJourneys, AModelFileThatGoesMissingAndComesBackIsReadAgain) {
+    WriteIni(std::string(kCalibrated) + "[Szenerie]\r\nPano=\r\n");
+    ASSERT_FALSE(Start().empty()) << Output();
+    const fs::path model = home_ / "HELI" / "TRAINER.MOD", away = dir_ / "TRAINER.MOD";
+    ASSERT_TRUE(fs::exists(model));
+    const auto time = fs::last_write_time(model);
+    fs::rename(model, away);
+    // The watch says the model is gone.
+    const std::string box = Front("^TALVER$", 60s);
+    ASSERT_FALSE(box.empty()) << "the missing model was not reported";
+    KeysTo(box, "Return");
+    ASSERT_TRUE(WaitGone("^TALVER$"));
+    const double reads = Now()["modelreads"];
+    ASSERT_FALSE(std::isnan(reads));
+    // Back, as an editor's export writes it: a later time.
+    fs::rename(away, model);
+    fs::last_write_time(model, time + 5s);
+    EXPECT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 60s)) << "the model was not read again";
+    EXPECT_TRUE(x_.WaitWindow("^TALVER$", 0ms).empty()) << "still reported missing";
+    EXPECT_EQ(0, Close()) << Output();
+    pid_ = -1;
+}
+
 TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
     // The aeroplane, throttle closed: it stands on the runway through all the dialogs.
     ASSERT_NO_FATAL_FAILURE(PrepareAeroplane());

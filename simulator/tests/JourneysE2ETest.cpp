@@ -665,7 +665,8 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
     }
     ASSERT_FALSE(main.empty()) << Output();
     EXPECT_NE(std::string::npos, named.find("Fehler beim Lesen der Umweltdaten !")) << named;
-    EXPECT_NE(std::string::npos, named.find("(Modellflugplatz.bmp)")) << named;
+    // The photo the pilot has to supply, not the name the scenery file keeps for it.
+    EXPECT_NE(std::string::npos, named.find("(Modellflugplatz.jpg)")) << named;
     EXPECT_EQ(std::string::npos, named.find("Auflösung")) << named;
     // The frames since have filled in the built-in texts, not the pack's.
     EXPECT_TRUE(WaitState([](auto s) { return s["started"] == 1; }));

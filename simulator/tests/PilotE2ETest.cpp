@@ -138,6 +138,56 @@ class Pilot : public SimProgramFixture {
     pid_t wm_ = -1;
 };
 
+// Asks the window manager to maximise the window, or to make it normal again.
+void Maximise(const std::string& display, const std::string& window, bool on) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = std::stoul(window);
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+}
+
+// Whether the window manager has the window maximised.
+bool Maximised(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool on = false;
+    if (XGetWindowProperty(d, std::stoul(window), state, 0, 32, False, XA_ATOM, &type, &format, &n, &after,
+                           &data) == Success &&
+        data) {
+        for (unsigned long i = 0; i < n; ++i)
+            on = on || reinterpret_cast<Atom*>(data)[i] == vert;
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return on;
+}
+
+// The window's own size, without its frame.
+std::pair<int, int> ClientSize(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return {0, 0};
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, std::stoul(window), &a);
+    XCloseDisplay(d);
+    return {a.width, a.height};
+}
+
 TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
     struct Case {
         bool panorama, plane;
@@ -359,6 +409,51 @@ TEST_F(Pilot, AParameterListKeepsItsLinesWhenLinesAreDraggedWithTheMouse) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
+// A damaged model chosen in the model selection: its message, the model's parameters, the message
+// again and the selection; cancelling that brings back the model that flew before.
+TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) {
+    WriteIni(std::string(kPlane) + kWorld);
+    Sticks(true, kThrottleClosed);
+    const fs::path texts = dir_ / "texts";
+    ASSERT_FALSE(Start(false, {"TALVER_E2E_TEXTS=" + texts.string()}).empty()) << Output();
+    const double thrust = Now()["thrustratio"];
+    ASSERT_LT(thrust, 1) << "not the trainer";
+    // The aerobatic model, just above the trainer in the list, with a colour number out of range.
+    const fs::path model = home_ / "FLUGZEUG" / "AKRO.MOD";
+    std::string text = ReadFile(model);
+    const std::size_t eol = text.find('\n');
+    ASSERT_NE(eol, std::string::npos);
+    text.insert(eol + 1, "RGBAM 999,1,1,1,1,0\n");
+    std::ofstream(model, std::ios::binary) << text;
+
+    KeysTo(main_, "F2");
+    ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
+    Keys("Up Return");
+    ASSERT_FALSE(Front("^TALVER$", 60s).empty()) << "the damaged model was not reported";
+    // The message names the file and the line the reading stopped at.
+    EXPECT_TRUE(Wait([&](State) { return ReadFile(texts).find("(Datei FLUGZEUG\\AKRO.MOD, Zeile 2)") !=
+                                         std::string::npos; },
+                     20s))
+        << ReadFile(texts);
+    Keys("Return");
+    ASSERT_FALSE(Front("^Modellparameter Flugzeug$", 60s).empty());
+    Keys("Escape");
+    ASSERT_FALSE(Front("^TALVER$", 60s).empty());
+    Keys("Return");
+    ASSERT_FALSE(Front("^Modellauswahl", 60s).empty()) << "the selection was not offered again";
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Modellauswahl"));
+    EXPECT_TRUE(Wait([&](State s) { return s["thrustratio"] == thrust; }, 60s))
+        << "the trainer did not come back: static thrust " << Now()["thrustratio"] << " x weight";
+    EXPECT_TRUE(x_.WaitWindow("^TALVER$", 0ms).empty()) << "the damaged model is reported again";
+    // The trainer flies.
+    KeysTo(main_, "F4");
+    EXPECT_TRUE(WaitValue("running", 1)) << Output();
+    KeysTo(main_, "Escape");
+    EXPECT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
 TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {
     // The shipped panorama's description in a folder of its own, without its photo, and a web link
     // beside it.
@@ -391,6 +486,37 @@ TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {
     Keys("Escape");
     ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
     EXPECT_EQ(0, Close()) << Output();
+}
+
+// Maximised, closed, started again and made normal: the window has the size it had before.
+TEST_F(Pilot, TheMainWindowComesBackFromAMaximisedStartAtItsSize) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_EQ(0, Close()) << Output();
+    const std::string normal = IniValue(Ini(), "Hauptfenster");
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The size the placement gave, once the frame has come.
+    std::this_thread::sleep_for(1s);
+    const auto size = ClientSize(x_.Name(), main_);
+    Maximise(x_.Name(), main_, true);
+    ASSERT_TRUE(Wait([&](State) { return Maximised(x_.Name(), main_); }, 30s));
+    ASSERT_TRUE(Wait([&](State) { return ClientSize(x_.Name(), main_) != size; }, 30s));
+    ASSERT_EQ(0, Close()) << Output();
+    const std::string maximised = IniValue(Ini(), "Hauptfenster");
+    EXPECT_EQ(normal.substr(normal.find(',', normal.find(',') + 1)),
+              maximised.substr(maximised.find(',', maximised.find(',') + 1)).replace(1, 1, "1"))
+        << "the maximised window's normal place changed";
+
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_TRUE(Wait([&](State) { return Maximised(x_.Name(), main_); }, 30s)) << "not shown maximised";
+    Maximise(x_.Name(), main_, false);
+    ASSERT_TRUE(Wait([&](State) { return !Maximised(x_.Name(), main_); }, 30s));
+    EXPECT_TRUE(Wait([&](State) { return ClientSize(x_.Name(), main_) == size; }, 30s))
+        << "came back at " << ClientSize(x_.Name(), main_).first << " x " << ClientSize(x_.Name(), main_).second
+        << " instead of " << size.first << " x " << size.second;
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ(normal, IniValue(Ini(), "Hauptfenster"));
 }
 
 TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {

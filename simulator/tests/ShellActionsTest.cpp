@@ -142,6 +142,29 @@ TEST(WebLink, OnlyWebAndMailAddressesAreHandedToTheDesktop) {
     EXPECT_EQ("Fehler 2 beim Aufruf der Homepage.", messages.Calls()[0].text);
 }
 
+// A help page the desktop cannot open, or that is not there: the message says which page, and where.
+TEST(HelpPage, AFailureNamesThePageAndWhereItLies) {
+    testing_support::TempDir dir;
+    Write(dir.Path() / "deutsch.hlp" / "index.htm", "<html></html>");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir.Path());
+    for (const char* page : {"deutsch.hlp\\index.htm", "deutsch.hlp\\fehlt.htm"}) {
+        LaunchRecorder launches;
+        launches.succeed = false;
+        platform::ScriptedMessageService messages;
+        EXPECT_FALSE(OpenHelpPage(page, messages, "Fehler %d beim Aufruf der Homepage.")) << page;
+        ASSERT_EQ(1u, messages.Calls().size()) << page;
+        std::string name = page;
+        name.replace(name.find('\\'), 1, "/");
+        EXPECT_EQ("Fehler 2 beim Aufruf der Homepage.\r\n" + (dir.Path() / name).string(), messages.Calls()[0].text);
+    }
+    LaunchRecorder launches;
+    platform::ScriptedMessageService messages;
+    EXPECT_TRUE(OpenHelpPage("deutsch.hlp\\index.htm", messages, "Fehler %d beim Aufruf der Homepage."));
+    EXPECT_TRUE(messages.Calls().empty());
+    fs::current_path(old);
+}
+
 TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing) {
     testing_support::TempDir tmp;
     const std::string settings = "[Allgemein]\r\nVersion=4017\r\nSprache=english\r\n";

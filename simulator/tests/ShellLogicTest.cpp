@@ -120,7 +120,19 @@ TEST(ModelFileWatch, ReadsAgainOnlyAfterHalfASecondOfStillness) {
     EXPECT_FALSE(w.Changed(100, 106, 1900));
     EXPECT_TRUE(w.Changed(100, 106, 1950));
     EXPECT_FALSE(w.Changed(106, 106, 2000)) << "read";
-    EXPECT_FALSE(w.Changed(0, 107, 5000)) << "nothing loaded yet";
+    EXPECT_FALSE(w.Changed(0, 0, 5000)) << "missing, and missing before";
+}
+
+// A flown model's file that went missing (its time 0 once the failed read noted it) and comes back is
+// read again, after the same half second of stillness.
+TEST(ModelFileWatch, AFileThatComesBackIsReadAgain) {
+    ModelFileWatch w;
+    EXPECT_FALSE(w.Changed(100, 100, 0));
+    EXPECT_FALSE(w.Changed(100, 0, 1000)) << "gone";
+    EXPECT_TRUE(w.Changed(100, 0, 1600)) << "gone for half a second: the read reports it";
+    EXPECT_FALSE(w.Changed(0, 0, 2000)) << "still gone: not reported again";
+    EXPECT_FALSE(w.Changed(0, 110, 3000)) << "back, maybe still being written";
+    EXPECT_TRUE(w.Changed(0, 110, 3600)) << "back and still";
 }
 
 } // namespace

@@ -6,12 +6,7 @@ function(simulator_program_tests name source)
   if(NOT TALVER_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "COST" "" ${ARGN})
-  set(_cost)
-  if(ARG_COST)
-    set(_cost COST ${ARG_COST})
-  endif()
-  talver_tests(${name} ${_cost}
+  talver_tests(${name} ${ARGN}
     SOURCES ${source} tests/SimProgramDriver.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)

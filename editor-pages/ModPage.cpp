@@ -335,10 +335,6 @@ void CModPage::BindElementSpin(platform::UpDownControl* spin, std::function<bool
             });
 }
 
-int CModPage::Message(int stringId, unsigned flags) {
-    return Services().Message(stringId, platform::AppResources().String(stringId), flags);
-}
-
 QString CModPage::Text(int stringId) {
     return QString::fromStdString(platform::AppResources().String(stringId));
 }

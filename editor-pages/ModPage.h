@@ -100,8 +100,6 @@ class CModPage : public QWidget, public PageHooks {
     // merged undo step and tells whether it did; `shown(element)` then shows the new values.
     void BindElementSpin(platform::UpDownControl* spin, std::function<bool(int, int)> step,
                          std::function<void(int)> shown);
-    // A message of the string table through the editor's message service.
-    static int Message(int stringId, unsigned flags = 0);
 
   private:
     void RowClicked();

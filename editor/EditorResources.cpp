@@ -74,10 +74,6 @@ bool AddBuiltInDialogTexts(int dialogId, std::initializer_list<std::pair<int, co
     return true;
 }
 
-const std::map<int, std::map<int, std::string>>& BuiltInDialogTexts() {
-    return GermanDialogs();
-}
-
 std::string BuiltInString(int id) {
     auto it = GermanStrings().find(id);
     return it == GermanStrings().end() ? std::string() : std::string(it->second);

@@ -17,5 +17,3 @@ std::vector<int> BuiltInStringIds();
 // knows them, so that a language pack translates their messages too.
 bool AddBuiltInStrings(std::initializer_list<std::pair<int, const char*>> strings);
 bool AddBuiltInDialogTexts(int dialogId, std::initializer_list<std::pair<int, const char*>> texts);
-// Every built-in dialog text: dialog id -> control id -> German text.
-const std::map<int, std::map<int, std::string>>& BuiltInDialogTexts();

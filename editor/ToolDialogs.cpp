@@ -92,14 +92,6 @@ void COptimizing::Poll() {
     bar_->setValue(p);
 }
 
-QString COptimizing::ProgressText() const {
-    return text_->text();
-}
-
-int COptimizing::ProgressValue() const {
-    return bar_->value();
-}
-
 void COptimizing::timerEvent(QTimerEvent* event) {
     if (event->timerId() == timer_) Poll();
 }

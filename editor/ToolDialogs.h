@@ -28,8 +28,6 @@ class COptimizing : public QDialog {
     // `percent` and `done` are polled on the timer.
     COptimizing(std::function<int()> percent, std::function<bool()> done, QWidget* parent = nullptr);
     void Poll();
-    QString ProgressText() const;
-    int ProgressValue() const;
 
   protected:
     void timerEvent(QTimerEvent* event) override;

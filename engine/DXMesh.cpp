@@ -358,17 +358,9 @@ void CDXMesh::SetGroupVertices(int group, unsigned start, unsigned count, const 
     GROUP_OR_RETURN(group);
     g->SetVertices(start, count, data);
 }
-void CDXMesh::SetGroupPositions(int group, unsigned start, unsigned count, const void* data) {
-    GROUP_OR_RETURN(group);
-    g->SetPositions(start, count, data);
-}
 void CDXMesh::SetGroupColor(int group, float r, float gg, float b, float a) {
     GROUP_OR_RETURN(group);
     g->SetColor(r, gg, b, a);
-}
-void CDXMesh::SetGroupColorValue(int group, D3DCOLOR c) {
-    GROUP_OR_RETURN(group);
-    g->SetColorValue(c);
 }
 void CDXMesh::SetGroupShininess(int group, float power) {
     GROUP_OR_RETURN(group);

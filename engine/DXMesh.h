@@ -83,9 +83,7 @@ class CDXMesh {
     bool AddGroup(unsigned vertexCount, int faceCount, int cornersPerFace, const int* faceData, int faceDataLength,
                   int* outIndex, const std::uint8_t* triangleFlags);
     void SetGroupVertices(int group, unsigned start, unsigned count, const void* data);
-    void SetGroupPositions(int group, unsigned start, unsigned count, const void* data);
     void SetGroupColor(int group, float r, float g, float b, float a);
-    void SetGroupColorValue(int group, platform::D3DCOLOR colour);
     void SetGroupShininess(int group, float power);
     void SetGroupTexture(int group, platform::Texture* texture, int anisotropy);
     void SetGroupWrap(int group, int wrap);

@@ -285,9 +285,6 @@ void ComputePointRadii(SimModel& m) {
     }
     m.contactRadius = 1.1f * std::sqrt(largest);
 }
-void ComputePointRadii() {
-    if (CurrentModel) ComputePointRadii(*CurrentModel);
-}
 
 void AddEdgeCandidate(int a, int b, EdgeCandidates& c) {
     if (a > b) std::swap(a, b);
@@ -604,9 +601,6 @@ void BuildContactData(SimModel& m) {
     MergeAndSqueezeEdges(m);
     AnchorEdgesToWheels(m);
     for (int e = 0; e < m.contactEdgeCount; ++e) FinishContactEdge(m, e);
-}
-void BuildContactData() {
-    if (CurrentModel) BuildContactData(*CurrentModel);
 }
 
 bool HitsFixedObstacle(const SimModel& m, const SimModel& world, const Vector3& modelPosition, float size) {

@@ -13,10 +13,8 @@ struct EdgeCandidates {
 // Returns false when the moving parts need more frame slots than the record holds.
 bool ApplyCentreOfGravity(SimModel& model, float size);
 void ComputePointRadii(SimModel& model);
-void ComputePointRadii(); // on CurrentModel
 void UpdatePointRadius(SimModel& model, int point);
 void BuildContactData(SimModel& model);
-void BuildContactData(); // on CurrentModel
 void AddEdgeCandidate(int a, int b, EdgeCandidates& candidates);
 void SelectSilhouetteEdges(const SimModel& model, const Vector3& direction, const Vector3& axis,
                            EdgeCandidates& candidates);

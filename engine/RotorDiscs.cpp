@@ -131,12 +131,6 @@ void InitRotorDiscs(SimModel& m, float r0, float r1) {
     }
 }
 
-void ResetRotorAxes(SimRotor& r) {
-    r.axis1 = {r.savedAxes[0], r.savedAxes[1], r.savedAxes[2]};
-    r.axis2 = {r.savedAxes[3], r.savedAxes[4], r.savedAxes[5]};
-    r.axis3 = {r.savedAxes[6], r.savedAxes[7], r.savedAxes[8]};
-}
-
 bool BuildRotorVisuals(SimModel& m, int slot) {
     SimRotor& ro = m.rotors[slot];
     const bool heli = m.modelType == kModelHeli;

@@ -18,5 +18,4 @@ GfxTextureRef RenderRotorDiscTexture(float eyeSide, float nearZ, float farZ, flo
                                      CDXMesh* d, platform::Surface* target, int number);
 void UpdateRotorVisibility(SimModel& model, float unused, float dt);
 void UpdateRotorDiscs(SimModel& model, float unused, float dt);
-void ResetRotorAxes(SimRotor& rotor);
 void DeleteRotorDiscFiles();

@@ -6,9 +6,6 @@
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Rand.h"
 
-float Square(float x) {
-    return x * x;
-}
 float SignedSquare(float x) {
     return x > 0 ? x * x : -(x * x);
 }
@@ -74,9 +71,6 @@ float InterpolateTable(const float* table, float x) {
     return p[2 * n - 1];
 }
 
-void VecSet(Vector3* out, float x, float y, float z) {
-    *out = {x, y, z};
-}
 void VecAdd(Vector3* out, const Vector3* a, const Vector3* b) {
     *out = {a->x + b->x, a->y + b->y, a->z + b->z};
 }

@@ -32,7 +32,6 @@ struct RotationZX {
 };
 
 // Scalars
-float Square(float x);
 float SignedSquare(float x);
 float SignedSqrt(float x);
 float SignedPow(float x, float e);
@@ -46,7 +45,6 @@ float LinearMap(float a, float b, float c, float d, float x);
 float InterpolateTable(const float* table, float x);
 
 // Vectors
-void VecSet(Vector3* out, float x, float y, float z);
 void VecAdd(Vector3* out, const Vector3* a, const Vector3* b);
 void VecSub(Vector3* out, const Vector3* a, const Vector3* b);
 void VecScale(Vector3* out, float s, const Vector3* v);

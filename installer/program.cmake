@@ -38,6 +38,7 @@ if(TALVER_TESTS)
   talver_tests(installer_program_tests COST 60
     SOURCES tests/ProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(installer_program_tests talverhidinst talverhidinst_e2e_host shipped_data)
   target_compile_definitions(installer_program_tests PRIVATE

@@ -38,13 +38,6 @@ int RowOf(const ModelRecord& m, int group, bool (*kind)(int)) {
     return row;
 }
 
-int GroupOf(const ModelRecord& m, int row, bool (*kind)(int)) {
-    if (row < 0) return -1;
-    for (int i = 0; i < m.groupCount; ++i)
-        if (kind(m.groups[i].GroupType) && row-- == 0) return i;
-    return -1;
-}
-
 bool WheelKind(int t) {
     return t == GROUP_WHEEL;
 }
@@ -81,10 +74,6 @@ void StoreWheel(ModelRecord& m, int group, float WheelData::*field, float WheelD
 
 int WheelRowOfGroup(const ModelRecord& m, int group) {
     return IsWheel(m, group) ? RowOf(m, group, WheelKind) : -1;
-}
-
-int WheelGroupOfRow(const ModelRecord& m, int row) {
-    return GroupOf(m, row, WheelKind);
 }
 
 int WheelCentreOf(const ModelRecord& m, int group) {
@@ -280,10 +269,6 @@ bool SetWheelTexture(EditorProject& app, int group, int source, const ViewByCode
 
 int CylinderRowOfGroup(const ModelRecord& m, int group) {
     return IsCylinder(m, group) ? RowOf(m, group, IsCylinderKind) : -1;
-}
-
-int CylinderGroupOfRow(const ModelRecord& m, int row) {
-    return GroupOf(m, row, IsCylinderKind);
 }
 
 bool CanAddCylinder(const ModelRecord& m) {

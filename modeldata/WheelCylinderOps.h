@@ -15,7 +15,6 @@ struct ViewByCode {
 };
 
 int WheelRowOfGroup(const ModelRecord& m, int group);
-int WheelGroupOfRow(const ModelRecord& m, int row);
 int WheelCentreOf(const ModelRecord& m, int group);
 // Whether a wheel can be inserted: a selected point, room for a group and for its 10 pool entries.
 bool CanInsertWheel(const ModelRecord& m, int selectedPoint);
@@ -49,7 +48,6 @@ struct CylinderDefinition {
     bool Active() const { return group >= 0; }
 };
 int CylinderRowOfGroup(const ModelRecord& m, int group);
-int CylinderGroupOfRow(const ModelRecord& m, int row);
 // Whether a cylinder can be defined: two points, room for a group and a pool fill of at most 19989.
 bool CanAddCylinder(const ModelRecord& m);
 // (radius - 0.0005) × 600 + 3, truncated, at most 10.

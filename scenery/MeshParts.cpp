@@ -35,13 +35,6 @@ int GroupData::Commit(CDXMesh* mesh) const {
     return index;
 }
 
-int GroupData::Triangles() const {
-    int n = 0;
-    for (std::size_t i = 0; i < faces.size(); i += faces[i] + 1)
-        n += faces[i] - 2;
-    return n;
-}
-
 namespace {
 // The grid of every rectangle edge, with a flag per cell: inside a hole.
 struct CellGrid {

@@ -22,7 +22,6 @@ struct GroupData {
     void Face(std::span<const int> corners);
     // The group in `mesh` (vertices uploaded); its index, or -1 when the mesh refused it.
     int Commit(CDXMesh* mesh) const;
-    int Triangles() const;
 };
 
 // x0 <= x1, z0 <= z1 (engine axes).

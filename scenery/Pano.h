@@ -168,9 +168,6 @@ class CDXPano : public PanoramaPass {
     std::u16string GetStartPositionName(int index) const;
     void FindStartPositionByName(const std::u16string& name, int& kind, int& heading10) const;
 
-    // Photo pixel of a direction in engine axes (x negated) from the camera.
-    void DirectionToPixel(const Vector3& d, float& column, float& row) const;
-
     // Drawing (engine axes). The dome and occluder pieces are built by the load; the device objects by
     // CreateDeviceObjects, released by the destructor.
     PanoDome dome;

@@ -550,7 +550,3 @@ void PanoDirectionToPixel(const Vector3& d, float headingOffset, float fov, floa
     column = a * 0.15915494f * 8160;
     row = (kPanoPi / 2 - e) * 3060 / (fov * 0.01745329f);
 }
-
-void CDXPano::DirectionToPixel(const Vector3& d, float& column, float& row) const {
-    PanoDirectionToPixel(d, record.headingOffset, record.fov, column, row);
-}

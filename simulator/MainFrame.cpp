@@ -47,10 +47,6 @@ void CMainFrame::FitRatePane(const QStringList& texts) {
     panes_[1]->setFixedWidth(width);
 }
 
-QString CMainFrame::PaneText(int pane) const {
-    return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString();
-}
-
 QRect CMainFrame::FreeClientRect() const {
     QRect r = rect();
     r.setBottom(r.bottom() - statusBar()->height());

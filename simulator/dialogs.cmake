@@ -34,11 +34,13 @@ if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   add_executable(simulator_dialog_e2e_tests
     tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp)
+    ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp
+    ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp)
   target_link_libraries(simulator_dialog_e2e_tests PRIVATE platform_base Qt6::Gui X11 GTest::gtest GTest::gtest_main)
   target_include_directories(simulator_dialog_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(simulator_dialog_e2e_tests PRIVATE
-    TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver" TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+    TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver" TALVER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
   add_dependencies(simulator_dialog_e2e_tests talver_e2e_host shipped_data)
   foreach(_case EachOpensFromItsCommandAndCloses EnglishFromTheMenuEverywhereKeptAndSwitchedBack)
     add_test(NAME SimulatorDialogs.${_case} COMMAND simulator_dialog_e2e_tests --gtest_filter=SimulatorDialogs.${_case}

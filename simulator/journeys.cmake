@@ -1,19 +1,20 @@
 # The pilot's journeys through the real program (end to end, under an X server of the test's own).
-if(TALVER_TESTS)
-  talver_tests(simulator_journey_e2e_tests COST 300
-    SOURCES tests/FlightJourneysTest.cpp tests/SimProgramDriver.cpp
+
+# simulator_program_tests(<name> <source> [COST <seconds>]): a test program that drives the test build
+# of the simulator through the program driver.
+function(simulator_program_tests name source)
+  if(NOT TALVER_TESTS)
+    return()
+  endif()
+  talver_tests(${name} ${ARGN}
+    SOURCES ${source} tests/SimProgramDriver.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
-  target_compile_definitions(simulator_journey_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
-  add_dependencies(simulator_journey_e2e_tests talver_e2e_host shipped_data)
-endif()
+  target_compile_definitions(${name} PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+  add_dependencies(${name} talver_e2e_host shipped_data)
+endfunction()
+
+simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp COST 300)
 # What a pilot keeps and meets around a flight: trainings, the channel monitor, the header editor's
 # help, a failed panorama's link, the main window's place (with openbox on the test's X server).
-if(TALVER_TESTS)
-  talver_tests(simulator_pilot_e2e_tests
-    SOURCES tests/PilotE2ETest.cpp tests/SimProgramDriver.cpp
-            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
-    LIBS platform_base Qt6::Gui X11)
-  target_compile_definitions(simulator_pilot_e2e_tests PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
-  add_dependencies(simulator_pilot_e2e_tests talver_e2e_host shipped_data)
-endif()
+simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)

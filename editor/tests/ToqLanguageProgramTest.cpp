@@ -37,6 +37,14 @@ std::string ReadText(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// The editor's texts in German that its English pack does not give as well.
+const std::set<std::string>& GermanTexts() {
+    static const std::set<std::string> texts =
+        GermanOnlyTexts(TALVER_SOURCE_DIR, {"editor", "editor-pages", "modeldata", "platform/ui"},
+                        std::string(TALVER_BUILT_DATA) + "/SPRACHEN.TOQ/english.lng");
+    return texts;
+}
+
 class ToqLanguages : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -118,7 +126,9 @@ class ToqLanguages : public ::testing::Test {
     void Expect(const std::string& caption, Shown shown, const std::string& marker = {},
                 const std::string& kind = {}) const {
         const WindowTextList list = WaitFor(caption, marker, kind);
-        EXPECT_EQ(ForeignTexts(list, caption, shown, {}, kind), "")
+        EXPECT_EQ(shown == Shown::English ? NotEnglishTexts(list, caption, GermanTexts(), kind)
+                                          : ForeignTexts(list, caption, shown, {}, kind),
+                  "")
             << (shown == Shown::English ? "German" : "English") << " in " << caption;
         EXPECT_EQ(CutTexts(list, caption, kind), "") << "texts cut in " << caption;
     }
@@ -195,7 +205,7 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
     while (Clock::now() < end && !HasWindow(list, "Save object or model")) {
         list = ReadWindowTexts(texts_.string());
         if (HasWindow(list, kBoxTitle, kBox)) { // a check's question: in English, and go on
-            EXPECT_EQ(ForeignTexts(list, kBoxTitle, Shown::English, {}, kBox), "");
+            EXPECT_EQ(NotEnglishTexts(list, kBoxTitle, GermanTexts(), kBox), "");
             Keep(*run, kBoxTitle, "export-check");
             Keys(*run, FindLast(*run, kBoxTitle), "Return");
         }

@@ -115,10 +115,7 @@ TEST(PilotView, FieldOfViewByDistance) {
 // and the horizon in the picture, and a model 150 m away is still a shape, not a dot.
 TEST(PilotView, ShippedCameraValuesShowTheModelAndTheHorizon) {
     Harness h;
-    std::vector<ParamSlot> shipped(SIM_PARAM_SLOTS);
-    ASSERT_TRUE(ReadParameterIni(std::string(TALVER_SHIPPED_DATA) + "/SIMPARA.INI", shipped).ok);
-    h.sim.sp.ReadTable(shipped);
-    h.Start();
+    ASSERT_TRUE(StartOnShippedParameters(h));
     const ShippedModelSizes sizes = ReadShippedModelSizes();
     ASSERT_GT(sizes.rotor, 0);
     ASSERT_GT(sizes.span, 0);
@@ -133,13 +130,7 @@ TEST(PilotView, ShippedCameraValuesShowTheModelAndTheHorizon) {
         char comma;
         in >> kind >> comma >> x >> comma >> y >> comma >> z;
         ++places;
-        for (float size : {sizes.rotor, sizes.span}) {
-            const ViewFigures v = PictureOf(h.sim, eye, V(-x, y + 0.3f, z), size, 1024, 768);
-            SCOPED_TRACE(line + ": model " + std::to_string(size) + " m, " + v.Describe());
-            EXPECT_LT(v.modelWidth, 1.0 / 3) << "the model fills the picture";
-            EXPECT_GT(v.horizonFromTop, 0.08) << "no sky above the horizon";
-            EXPECT_LT(v.horizonFromTop, 0.6) << "the horizon in the lower half";
-        }
+        ExpectModelAndHorizonInView(h.sim, eye, V(-x, y + 0.3f, z), sizes, line);
     }
     EXPECT_GE(places, 6);
     for (float size : {sizes.span}) {

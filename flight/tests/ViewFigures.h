@@ -1,9 +1,12 @@
 #pragma once
 // What the pilot's picture shows of a model: the camera of the flight (its field of view by distance)
 // looking from the eye at the model, in a view of the given size (the field of view is the wider side's).
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "flight/Sim.h"
 #include "flight/tests/Harness.h"
@@ -55,4 +58,27 @@ inline ShippedModelSizes ReadShippedModelSizes() {
     if (LoadShippedHelicopter(h)) s.rotor = h.ROTORDURCHMESSER;
     if (LoadShippedAeroplane(f)) s.span = f.SPANNWEITE;
     return s;
+}
+
+// Starts the flight on the shipped parameter file's values; false when the file cannot be read.
+inline bool StartOnShippedParameters(Harness& h) {
+    std::vector<ParamSlot> shipped(SIM_PARAM_SLOTS);
+    if (!ReadParameterIni(std::string(TALVER_SHIPPED_DATA) + "/SIMPARA.INI", shipped).ok) return false;
+    h.sim.sp.ReadTable(shipped);
+    h.Start();
+    return true;
+}
+
+// Each shipped model at `model`, seen from `eye` in a 1024 x 768 picture, shows with room around it and
+// the horizon in the picture. `place` names the start place in the failures.
+inline void ExpectModelAndHorizonInView(const Sim& sim, const Vector3& eye, const Vector3& model,
+                                        const ShippedModelSizes& sizes, const std::string& place,
+                                        double viewLimitDeg = 0) {
+    for (float size : {sizes.rotor, sizes.span}) {
+        const ViewFigures v = PictureOf(sim, eye, model, size, 1024, 768, viewLimitDeg);
+        SCOPED_TRACE(place + ": model " + std::to_string(size) + " m, " + v.Describe());
+        EXPECT_LT(v.modelWidth, 1.0 / 3) << "the model fills the picture";
+        EXPECT_GT(v.horizonFromTop, 0.08) << "no sky above the horizon";
+        EXPECT_LT(v.horizonFromTop, 0.6) << "the horizon in the lower half";
+    }
 }

@@ -155,6 +155,10 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
         {"de", "deutsch", "en_GB.UTF-8", Shown::German, "TALVER RC Interface Treiberinstallation",
          "installieren Sie die udev-Regel von Hand"},
     };
+    // The installer's texts in German that its English pack does not give as well.
+    const std::set<std::string> german = GermanOnlyTexts(TALVER_SOURCE_DIR, {"installer", "platform/ui"},
+                                                         std::string(TALVER_BUILT_DATA) + "/SPRACHEN.HID/english.lng");
+    ASSERT_FALSE(german.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir tmp;
@@ -180,7 +184,9 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
                 for (const std::string& t : TextsOf(list, c.caption))
                     all += t + "\n";
                 if (all.find(marker) != std::string::npos) {
-                    EXPECT_EQ(ForeignTexts(list, c.caption, c.shown), "");
+                    EXPECT_EQ(c.shown == Shown::English ? NotEnglishTexts(list, c.caption, german)
+                                                        : ForeignTexts(list, c.caption, c.shown),
+                              "");
                     EXPECT_EQ(CutTexts(list, c.caption), "") << "texts cut";
                     break;
                 }

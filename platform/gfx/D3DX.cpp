@@ -19,11 +19,6 @@ D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& o) const {
     return r;
 }
 
-D3DXMATRIX& D3DXMATRIX::operator*=(const D3DXMATRIX& o) {
-    D3DXMatrixMultiply(this, this, &o);
-    return *this;
-}
-
 bool D3DXMATRIX::operator==(const D3DXMATRIX& o) const {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -48,14 +43,6 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXM
         for (int j = 0; j < 4; ++j)
             r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
                         a->m[i][3] * b->m[3][j];
-    *out = r;
-    return out;
-}
-
-D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m) {
-    D3DXMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = m->m[j][i];
     *out = r;
     return out;
 }
@@ -102,11 +89,6 @@ double Adjugate(const D3DXMATRIX& a, double adj[4][4]) {
     return m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
 }
 } // namespace
-
-float D3DXMatrixDeterminant(const D3DXMATRIX* m) {
-    double adj[4][4];
-    return static_cast<float>(Adjugate(*m, adj));
-}
 
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m) {
     double adj[4][4];

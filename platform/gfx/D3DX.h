@@ -30,7 +30,6 @@ struct D3DXMATRIX : D3DMATRIX {
     float& operator()(int row, int col) { return m[row][col]; }
     float operator()(int row, int col) const { return m[row][col]; }
     D3DXMATRIX operator*(const D3DXMATRIX& o) const;
-    D3DXMATRIX& operator*=(const D3DXMATRIX& o);
     bool operator==(const D3DXMATRIX& o) const;
 };
 
@@ -38,10 +37,8 @@ D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out);
 bool D3DXMatrixIsIdentity(const D3DXMATRIX* m);
 // out = m1 * m2 (m1 applied first); out may alias either input.
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* m1, const D3DXMATRIX* m2);
-D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m);
 // Null (out untouched) when m is singular; the determinant goes to *determinant when given.
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m);
-float D3DXMatrixDeterminant(const D3DXMATRIX* m);
 D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z);
 D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz);
 D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle);

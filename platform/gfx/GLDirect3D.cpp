@@ -190,6 +190,4 @@ Direct3D* CreateGLDirect3D(std::string* error) {
     return d3d;
 }
 
-Direct3D* Direct3DCreate8(UINT) { return CreateGLDirect3D(nullptr); }
-
 } // namespace platform

@@ -16,9 +16,6 @@ Direct3D* CreateGLDirect3D(std::string* error = nullptr);
 // least have the OpenGL surface type.
 void PrepareGLWindow(QWindow* window, bool vsync);
 
-// Direct3DCreate8 stand-in: CreateGLDirect3D without the message.
-Direct3D* Direct3DCreate8(UINT sdkVersion);
-
 } // namespace platform
 
 namespace platform {

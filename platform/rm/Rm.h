@@ -151,8 +151,6 @@ class RmMesh : public RmVisual {
     const RmMeshGroup* Group(int group) const;
     // Brings the groups' bounding boxes up to date (after vertex changes).
     void UpdateBoxes();
-    // Bounding box over all groups (false for an empty mesh).
-    bool GetBox(Vec3& min, Vec3& max) const;
 
   private:
     RmMeshGroup* G(int group);

@@ -159,23 +159,6 @@ void RmMesh::Scale(float sx, float sy, float sz) {
     }
 }
 
-bool RmMesh::GetBox(Vec3& mn, Vec3& mx) const {
-    bool any = false;
-    for (const RmMeshGroup& g : groups_) {
-        for (const RmVertex& v : g.vertices) {
-            if (!any) {
-                mn = mx = v.position;
-                any = true;
-            }
-            mn = Vec3(std::min(mn.x, v.position.x), std::min(mn.y, v.position.y),
-                      std::min(mn.z, v.position.z));
-            mx = Vec3(std::max(mx.x, v.position.x), std::max(mx.y, v.position.y),
-                      std::max(mx.z, v.position.z));
-        }
-    }
-    return any;
-}
-
 // ---- mesh builder ----
 
 unsigned RmMeshBuilder::AddVertex(const Vec3& v) {

@@ -121,9 +121,9 @@ QMargins FrameMargins(const QWidget* window) {
 }
 
 // A hidden window has no frame yet, and a window manager frames it only some time after it shows.
-// Once shown its rectangle is set again; when the frame comes later (the window manager says so with
-// no event of its own), the window is made smaller by it, unless its size was changed meanwhile.
-// Otherwise the window would grow by its frame at every start.
+// Once shown its rectangle is set again; when the frame comes later (the window manager moves or
+// resizes the window as it puts the frame around it), the window is made smaller by it, unless its
+// size was changed meanwhile. Otherwise the window would grow by its frame at every start.
 class PlaceAfterShow : public QObject {
   public:
     PlaceAfterShow(QWidget* window, QRect rect) : QObject(window), window_(window), rect_(rect) {
@@ -137,6 +137,8 @@ class PlaceAfterShow : public QObject {
                 QTimer::singleShot(0, this, [this] { PlaceAndWatch(); });
         } else if (event->type() == QEvent::WindowStateChange && shown_ && !placed_ && Normal(window_)) {
             QTimer::singleShot(0, this, [this] { PlaceAndWatch(); });
+        } else if (watching_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            WatchFrame();
         }
         return false;
     }
@@ -150,10 +152,8 @@ class PlaceAfterShow : public QObject {
         placed_ = true;
         window_->setProperty(kPlacedFrame, QVariant()); // normal now: its own geometry counts
         Place();
+        watching_ = true;
         // A frame that comes later than this is the window manager's business.
-        auto* watch = new QTimer(this);
-        connect(watch, &QTimer::timeout, this, [this] { FrameCame(); });
-        watch->start(50);
         QTimer::singleShot(10000, this, [this] {
             window_->removeEventFilter(this);
             deleteLater();
@@ -165,6 +165,15 @@ class PlaceAfterShow : public QObject {
         KeepNormalMargins(window_, margins_);
         PlaceFrame(window_, rect_);
         asked_ = ClientSize(margins_);
+    }
+    // The frame's extent is looked at once the event that brought it has been handled.
+    void WatchFrame() {
+        if (queued_) return;
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            queued_ = false;
+            FrameCame();
+        });
     }
     void FrameCame() {
         const QMargins margins = FrameMargins(window_);
@@ -185,7 +194,7 @@ class PlaceAfterShow : public QObject {
     QRect rect_;
     QMargins margins_;
     QSize asked_;
-    bool shown_ = false, placed_ = false;
+    bool shown_ = false, placed_ = false, watching_ = false, queued_ = false;
 };
 
 } // namespace

@@ -383,22 +383,12 @@ TEST(PanoFlight, ShippedCameraValuesShowTheModelAndTheHorizon) {
         ShippedPanorama pano(site);
         ASSERT_TRUE(pano.ok);
         Harness h;
-        std::vector<ParamSlot> shipped(SIM_PARAM_SLOTS);
-        ASSERT_TRUE(ReadParameterIni(std::string(TALVER_SHIPPED_DATA) + "/SIMPARA.INI", shipped).ok);
-        h.sim.sp.ReadTable(shipped);
-        h.Start();
+        ASSERT_TRUE(StartOnShippedParameters(h));
         const ShippedModelSizes sizes = ReadShippedModelSizes();
         const Vector3 eye = ActivePanoramaGround->CameraPlace();
         ASSERT_FALSE(ActivePano->file.starts.empty());
         for (const StartPosition& s : ActivePano->file.starts)
-            for (float size : {sizes.rotor, sizes.span}) {
-                const Vector3 model = Add(s.position, Vector3{0, 0.3f, 0});
-                const ViewFigures v = PictureOf(h.sim, eye, model, size, 1024, 768, ActivePano->record.fov);
-                SCOPED_TRACE(testing::Message()
-                             << "start kind " << s.kind << ", model " << size << " m, " << v.Describe());
-                EXPECT_LT(v.modelWidth, 1.0 / 3) << "the model fills the picture";
-                EXPECT_GT(v.horizonFromTop, 0.08) << "no sky above the horizon";
-                EXPECT_LT(v.horizonFromTop, 0.6) << "the horizon in the lower half";
-            }
+            ExpectModelAndHorizonInView(h.sim, eye, Add(s.position, Vector3{0, 0.3f, 0}), sizes,
+                                        "start kind " + std::to_string(s.kind), ActivePano->record.fov);
     }
 }

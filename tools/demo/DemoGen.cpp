@@ -8,6 +8,7 @@
 // ground, upright and standing, without a crash. A flight that fails is flown again more gently; when no
 // try lands the generator fails, and with it the build. Deterministic: a fixed frame time, a fixed seed.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -203,23 +204,27 @@ bool FlyHelicopter(Flight& f, const std::vector<Leg>& path, const Try& t) {
     return f.OnTheGround() && f.Upright() && f.Speed() < 0.2f && std::hypot(off.x, off.z) < 3;
 }
 
+// Starts the flight and the recording with the circuit's four waypoints, each metres along the runway
+// and beside it from the start. The model has no brakes and rolls out some 150 m: it touches down on
+// the field short of the runway and rolls out onto it, clear of the trees that stand from 135 m around
+// the pilot on.
+bool StartCircuit(Flight& f, PlaneAutopilot& ap, const std::array<std::array<float, 2>, 4>& waypoints) {
+    f.Start();
+    ap.Begin(f.sim);
+    for (std::size_t i = 0; i < waypoints.size(); ++i)
+        ap.waypoints[i] = simv::Add(ap.start, simv::Add(simv::Scale(waypoints[i][0], ap.runway),
+                                                        simv::Scale(waypoints[i][1], ap.right)));
+    ap.touchdownDistance = -110;
+    ap.rolloutOnLine = true;
+    return f.recorder.StartRecording();
+}
+
 // Take-off from the runway, a circuit, the landing back on the runway.
 bool FlyAeroplane(Flight& f, const Try& t) {
     PlaneAutopilot ap;
     ap.speed *= t.speedScale;
     f.services.pilot = [&](FunctionValues& fv) { ap.Fly(f.sim, fv); };
-    f.Start();
-    ap.Begin(f.sim);
-    // The model has no brakes and rolls out some 150 m: it touches down on the field short of the
-    // runway and rolls out onto it, clear of the trees that stand from 135 m around the pilot on.
-    auto at = [&](float along, float side) {
-        return simv::Add(ap.start, simv::Add(simv::Scale(along, ap.runway), simv::Scale(side, ap.right)));
-    };
-    ap.touchdownDistance = -110;
-    ap.rolloutOnLine = true;
-    ap.waypoints[2] = at(-220, 120);
-    ap.waypoints[3] = at(-330, 0);
-    if (!f.recorder.StartRecording()) return false;
+    if (!StartCircuit(f, ap, {{{200, 0}, {250, 120}, {-220, 120}, {-330, 0}}})) return false;
     if (!f.Run(300, [&] { return ap.phase == PlaneAutopilot::Rollout && f.Speed() < 1.0f; })) return false;
     const Vector3 d = simv::Sub(f.sim.model.position, ap.start);
     f.Report("ended");
@@ -333,19 +338,8 @@ bool FlyAerobatics(Flight& f, const Try& t) {
             return;
         }
     };
-    f.Start();
-    ap.Begin(f.sim);
-    auto at = [&](float along, float side) {
-        return simv::Add(ap.start, simv::Add(simv::Scale(along, ap.runway), simv::Scale(side, ap.right)));
-    };
     // A narrow circuit, its leg back 50 m beside the runway, and the long final of the trainer's circuit.
-    ap.touchdownDistance = -110;
-    ap.rolloutOnLine = true;
-    ap.waypoints[0] = at(100, 0);
-    ap.waypoints[1] = at(160, 50);
-    ap.waypoints[2] = at(-200, 60);
-    ap.waypoints[3] = at(-330, 0);
-    if (!f.recorder.StartRecording()) return false;
+    if (!StartCircuit(f, ap, {{{100, 0}, {160, 50}, {-200, 60}, {-330, 0}}})) return false;
     int lastFigure = -1;
     if (!f.Run(300, [&] {
             if (figure != lastFigure) {

@@ -1,6 +1,9 @@
 #include "platform/ui/tests/LanguageCheck.h"
 
+#include "platform/ui/tests/TextIdScan.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -164,6 +167,85 @@ std::string ForeignTexts(const WindowTextList& all, const std::string& captionPr
         report += "]\n";
     }
     return report;
+}
+
+namespace {
+// A text as it reads: without a mnemonic's mark, the space around it and a closing colon.
+std::string Plain(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+        else if (text[i] != '&') out += text[i];
+    }
+    const char* space = " \t\r\n";
+    const std::size_t first = out.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    out = out.substr(first, out.find_last_not_of(space) + 1 - first);
+    if (out.size() > 1 && out.back() == ':') out.pop_back();
+    return out;
+}
+bool HasWord(const std::string& text) {
+    int letters = 0;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        letters = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 ? letters + 1 : 0;
+        if (letters >= 2) return true;
+    }
+    return false;
+}
+} // namespace
+
+std::set<std::string> GermanOnlyTexts(const std::set<std::string>& literals, const std::string& englishPack) {
+    std::ifstream in(englishPack, std::ios::binary);
+    if (!in) return {};
+    std::set<std::string> english;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == '[' || eq == std::string::npos) continue;
+        std::string text;
+        for (std::size_t i = eq + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                const char e = line[++i];
+                text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+            } else if (line[i] != '\r') {
+                text += line[i];
+            }
+        }
+        english.insert(Plain(text));
+    }
+    // The language menu lists the packs by their file names, in every language.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(englishPack).parent_path(), ec))
+        if (entry.path().extension() == ".lng") english.insert(entry.path().stem().string());
+    std::set<std::string> german;
+    for (const std::string& literal : literals) {
+        const std::string plain = Plain(literal);
+        if (HasWord(plain) && !english.count(plain)) german.insert(plain);
+    }
+    return german;
+}
+
+std::set<std::string> GermanOnlyTexts(const std::string& sourceRoot, const std::vector<std::string>& folders,
+                                      const std::string& englishPack) {
+    return GermanOnlyTexts(SourceLiterals(sourceRoot, folders), englishPack);
+}
+
+std::string GermanTextsShown(const WindowTextList& all, const std::string& captionPrefix,
+                             const std::set<std::string>& german, const std::string& kind) {
+    std::string report;
+    for (const WindowText& t : all) {
+        if (!Matches(t, captionPrefix, kind)) continue;
+        std::string text = t.text.empty() ? t.caption : t.text;
+        if (!text.empty() && text[0] == '\x02') text.erase(0, 1);
+        if (german.count(Plain(text))) report += t.caption + ": " + text + "\n";
+    }
+    return report;
+}
+
+std::string NotEnglishTexts(const WindowTextList& all, const std::string& captionPrefix,
+                            const std::set<std::string>& german, const std::string& kind) {
+    return ForeignTexts(all, captionPrefix, Shown::English, {}, kind) +
+           GermanTextsShown(all, captionPrefix, german, kind);
 }
 
 std::string CutTexts(const WindowTextList& all, const std::string& captionPrefix, const std::string& kind) {

@@ -239,7 +239,7 @@ std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot,
     const std::regex widget(
         R"(\b(?:QLabel|QPushButton|QGroupBox|QCheckBox|QRadioButton|QToolButton|QAction|QMenu|QTableWidgetItem|QListWidgetItem|QTreeWidgetItem)\s*[({])");
     const std::regex setter(
-        R"((?:\.|->)\s*(?:setText|setWindowTitle|setTitle|setToolTip|setStatusTip|setWhatsThis|setPlaceholderText|setHeaderLabel|setHeaderLabels|setHorizontalHeaderLabels|setVerticalHeaderLabels|setTabText|addTab|insertTab|addItem|addItems|insertItem|setItemText|addAction|addMenu|setLabelText)\s*\()");
+        R"((?:\.|->)\s*(?:setText|setWindowTitle|setTitle|setToolTip|setStatusTip|setWhatsThis|setPlaceholderText|setHeaderLabel|setHeaderLabels|setHorizontalHeaderLabels|setVerticalHeaderLabels|setTabText|addTab|insertTab|addItem|addItems|insertItem|setItemText|addAction|addMenu|setLabelText|addRow|insertRow|addButton|setButtonText|setInformativeText|setDetailedText|setPrefix|setSuffix|setSpecialValueText)\s*\()");
     const std::regex literal(R"x("((?:[^"\\]|\\.)*)")x");
     const std::regex word(R"([A-Za-z]{2,})");
     std::vector<std::string> found;
@@ -254,6 +254,43 @@ std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot,
                                         (*l)[0].str());
             }
     return found;
+}
+
+std::set<std::string> SourceLiterals(const std::string& sourceRoot, const std::vector<std::string>& folders) {
+    std::set<std::string> literals;
+    for (const Source& s : ReadSources(sourceRoot, folders)) {
+        const std::string& t = s.text;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '\'') { // a character literal, which may be '"'
+                for (++i; i < t.size() && t[i] != '\''; ++i)
+                    if (t[i] == '\\') ++i;
+                continue;
+            }
+            if (t[i] != '"') continue;
+            // A raw string literal is taken as it stands up to its closing delimiter.
+            if (i > 0 && t[i - 1] == 'R') {
+                const std::size_t open = t.find('(', i);
+                if (open == std::string::npos) break;
+                const std::string close = ")" + t.substr(i + 1, open - i - 1) + "\"";
+                const std::size_t end = t.find(close, open);
+                if (end == std::string::npos) break;
+                literals.insert(t.substr(open + 1, end - open - 1));
+                i = end + close.size() - 1;
+                continue;
+            }
+            std::string text;
+            for (++i; i < t.size() && t[i] != '"'; ++i) {
+                if (t[i] != '\\' || i + 1 >= t.size()) {
+                    text += t[i];
+                    continue;
+                }
+                const char e = t[++i];
+                text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+            }
+            literals.insert(text);
+        }
+    }
+    return literals;
 }
 
 std::vector<std::string> DuplicateKeys(const std::string& packText) {

@@ -3,6 +3,7 @@
 // the text functions (a number, or a named constant defined in the scanned sources) must have an
 // entry in each language pack, and no message may be shown from a text written into the call.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,14 @@ TextIdScan ScanTextIds(const std::string& sourceRoot, const std::vector<std::str
                        const std::vector<std::string>& calls, const std::vector<std::string>& messageCalls);
 
 // Texts written into the sources and given to a widget as they are: a label's, button's, group box's,
-// check box's, action's or menu's text, a window title, a list's header, a tooltip. "file:line text"
+// check box's, action's or menu's text, a form row's label, a window title, a list's header, a tooltip. "file:line text"
 // for each literal with a word in it; a literal inside a call of a text function (any call but
 // QString's conversions and tr) counts as translated. Test folders are left out.
 std::vector<std::string> LiteralWidgetTexts(const std::string& sourceRoot, const std::vector<std::string>& folders);
+
+// Every string literal of the .cpp and .h files under `folders` (test folders left out), its escapes
+// resolved: the texts a program has written into its code, its built-in German texts among them.
+std::set<std::string> SourceLiterals(const std::string& sourceRoot, const std::vector<std::string>& folders);
 
 // The keys a language pack gives twice in one section ("[Strings] 61238"): the first one counts, so
 // a second one (often left by a merge) hides a text. Empty when there is none.

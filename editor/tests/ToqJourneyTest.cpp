@@ -682,10 +682,12 @@ class ToqJourney : public ::testing::Test {
         Window dialog = 0;
         bool typeAsked = false;
         for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
+            // A box shares the caption of a main window without a project: the main window itself is
+            // no box, and a Return sent to it would answer the type question unseen.
             const std::string box =
                 NewestWindow(desk.Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
-            if (!box.empty()) {
-                desk.Xdo("windowactivate --sync " + box.substr(0, box.find('\n')));
+            if (!box.empty() && std::stoul(box) != w) {
+                desk.Xdo("windowactivate --sync " + box);
                 desk.Xdo("key Return");
             }
             const std::string type = desk.Xdo("search --onlyvisible --name '^Festlegung des Modelltyps$'");

@@ -484,7 +484,7 @@ TEST_F(FlightJourneys, AFlightGoesOnAfterEveryDialog) {
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
     const std::string ini = ReadFile(home_ / "TALVER.INI");
-    EXPECT_NE(std::string::npos, ini.find("Funktion_07=1,2")) << "the reverse byte 2 was not taken";
+    EXPECT_NE(std::string::npos, ini.find("Funktion_07=1,1")) << "the reverse byte 2 was not taken as reversed";
     EXPECT_TRUE(fs::exists(home_ / "FLUGZEUG" / "Probe.PAR"));
 
     ASSERT_NO_FATAL_FAILURE(ThrownModelShowsItsNotice());

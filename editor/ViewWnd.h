@@ -90,7 +90,6 @@ class CViewWnd : public QWidget, public ViewWindow {
 
   private:
     CViews& Views() const;
-    void Fit();
     void SelectPoint(int point);
     bool StartMarkDrag(QPoint p);
     // A click while a page defines a face, cylinder or control-surface axis: a point hit goes to

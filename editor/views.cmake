@@ -5,10 +5,13 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProjectWindows.h
   ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewWndDrawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewWndInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditModes.h
   ${CMAKE_CURRENT_LIST_DIR}/PhotoState.h
   ${CMAKE_CURRENT_LIST_DIR}/TextureWnd.h
-  ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.h)
+  ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.h
+  ${CMAKE_CURRENT_LIST_DIR}/ViewWndShared.h)
 talver_tests(editor_photo_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoWindowTest.cpp
   LIBS editor platform_image)

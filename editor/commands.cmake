@@ -3,7 +3,9 @@
 target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandResources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolDialogs.cpp

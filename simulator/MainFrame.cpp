@@ -33,6 +33,10 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
     panes_[pane]->setText(text);
 }
 
+QString CMainFrame::PaneText(int pane) const {
+    return pane >= 0 && pane <= 1 ? panes_[pane]->text() : QString();
+}
+
 void CMainFrame::RepaintPanes() {
     if (!statusBar()->isVisible()) return;
     panes_[0]->repaint();

@@ -15,6 +15,7 @@ class CMainFrame : public QMainWindow {
     QWidget* ViewContainer() const { return container_; }
     // Pane 0 stretches (messages), pane 1 is 160 pixels wide (run state, frame rate).
     void SetPaneText(int pane, const QString& text);
+    QString PaneText(int pane) const;
     // Widens the frame-rate pane (160 pixels at least) so the longest of `texts` fits.
     void FitRatePane(const QStringList& texts);
     // Draws the panes now (for texts set while the program is busy and no events run).

@@ -195,8 +195,16 @@ void CSimApp::InsertLanguageMenu() {
 void CSimApp::SetLanguage(int index) {
     if (index == shell_.CurrentLanguage || index < 0 || index >= shell_.LanguageCount) return;
     const std::string name = shell_.LanguageNames[static_cast<std::size_t>(index)];
+    // The status texts that stand until something else is shown are given again in the new language.
+    constexpr int kStandingTexts[] = {sid::Ready, sid::SimulationStopped, sid::SimulationRunning};
+    int standing[2] = {0, 0};
+    for (int pane = 0; pane < 2 && frame_; ++pane)
+        for (int id : kStandingTexts)
+            if (frame_->PaneText(pane) == QString::fromStdString(Str(id))) standing[pane] = id;
     // A pack that cannot be read keeps the language in force.
     if (!LoadLanguageResources(AppResources(), name)) return;
+    for (int pane = 0; pane < 2 && frame_; ++pane)
+        if (standing[pane]) frame_->SetPaneText(pane, QString::fromStdString(Str(standing[pane])));
     platform::ApplyQtTranslation(AppResources());
     RebuildMenus();
     BuildDisplayModeMenu();

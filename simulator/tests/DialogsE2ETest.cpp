@@ -52,10 +52,6 @@ const std::set<std::string>& GermanTexts() {
         // The shipped model's name and the list's entry for the built-in models are names, not texts.
         german.erase("TRAINER");
         german.erase("(TALVER)");
-        // The status bar keeps the texts it was given before the language was switched: a fault of
-        // its own, left for its fix.
-        german.erase("Bereit.");
-        german.erase("Simulation angehalten.");
         return german;
     }();
     return texts;

@@ -153,6 +153,10 @@ class PlaceAfterShow : public QObject {
         window_->setProperty(kPlacedFrame, QVariant()); // normal now: its own geometry counts
         Place();
         watching_ = true;
+        // A frame whose extent changes without moving or resizing the window (one taken off a maximised
+        // window) sends no event here: a few looks over the first seconds catch it.
+        for (int ms : {50, 200, 600, 1500, 4000, 9000})
+            QTimer::singleShot(ms, this, [this] { FrameCame(); });
         // A frame that comes later than this is the window manager's business.
         QTimer::singleShot(10000, this, [this] {
             window_->removeEventFilter(this);

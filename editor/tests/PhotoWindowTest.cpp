@@ -425,20 +425,25 @@ TEST(PhotoWindowTest, HoverTipOverAPoint) {
     EXPECT_EQ(e.windows[1]->Tip().Text(), ".0 = (50, 0, 100)\nviews.bmp (x= 110, y= 300)");
 }
 
+// The calibrated views with one point (or none) and a fresh undo history.
+void CalibratedWithAPoint(Editor& e, bool withPoint) {
+    e.Calibrated();
+    model.pointCount = withPoint ? 1 : 0;
+    model.points[0] = {};
+    model.points[0].x = 0.1f;
+    model.points[0].z = 0.2f;
+    model.points[0].pickIndex = 0;
+    e.app->undo.Reset();
+    e.app->undo.PushId(61413);
+}
+
 // Dragging the origin of a calibrated view moves the 3D axes and every view draws its axes from
 // them; the release moves the model there. Without points only the view's own origin moves.
 TEST(PhotoWindowTest, OriginDrag) {
     for (bool withPoint : {true, false}) {
         SCOPED_TRACE(withPoint);
         Editor e;
-        e.Calibrated();
-        model.pointCount = withPoint ? 1 : 0;
-        model.points[0] = {};
-        model.points[0].x = 0.1f;
-        model.points[0].z = 0.2f;
-        model.points[0].pickIndex = 0;
-        e.app->undo.Reset();
-        e.app->undo.PushId(61413);
+        CalibratedWithAPoint(e, withPoint);
         for (int s = 0; s < 3; ++s)
             e.Render(s);
         CViewWnd& top = *e.windows[0];
@@ -735,14 +740,7 @@ TEST(PhotoWindowTest, AClickOnTheAxesOnlyFocuses) {
     for (bool withPoint : {true, false}) {
         SCOPED_TRACE(withPoint);
         Editor e;
-        e.Calibrated();
-        model.pointCount = withPoint ? 1 : 0;
-        model.points[0] = {};
-        model.points[0].x = 0.1f;
-        model.points[0].z = 0.2f;
-        model.points[0].pickIndex = 0;
-        e.app->undo.Reset();
-        e.app->undo.PushId(61413);
+        CalibratedWithAPoint(e, withPoint);
         e.app->modified = 0;
         for (int s = 0; s < 3; ++s)
             e.Render(s);

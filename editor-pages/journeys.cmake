@@ -9,6 +9,7 @@ if(TALVER_TESTS AND TARGET toq)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   talver_tests(editor_journey_tests GL COST 240
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqJourneyTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS engine platform_base Qt6::Gui X11)
   add_dependencies(editor_journey_tests toq toq_e2e shipped_data)
@@ -20,6 +21,7 @@ endif()
 if(TALVER_TESTS AND TARGET toq_e2e)
   talver_tests(editor_project_program_tests GL
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqProjectProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(editor_project_program_tests toq_e2e shipped_data)

@@ -18,7 +18,8 @@ talver_tests(editor_command_tests
 
 if(TALVER_TESTS)
   talver_tests(editor_commands_program_tests GL COST 120
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqCommandsProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqCommandsProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(editor_commands_program_tests toq shipped_data)
   target_compile_definitions(editor_commands_program_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>")

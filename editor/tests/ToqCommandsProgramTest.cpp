@@ -21,22 +21,12 @@
 #include <thread>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
+#include "editor/tests/ToqProgramStart.h"
 
 namespace {
 
 using namespace program_test;
-
-std::string Xdo(const std::string& display, const std::string& args) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    if (!pipe) return out;
-    std::array<char, 256> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
-}
+using namespace toq_test;
 
 void Key(const std::string& display, Window w, const std::string& keys) {
     Xdo(display, "windowfocus --sync " + std::to_string(w));
@@ -151,14 +141,8 @@ int BackgroundWidth(const QImage& image) {
 class ToqCommands : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
-        XSetErrorHandler(&IgnoreXErrors);
-        run_ = std::make_unique<ProgramRun>(
-            tmp_.Path(), std::vector<std::string>{TOQ_EXE, "HELI\\TRAINER.MOD"},
-            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
-                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8",
-                                     "LC_ALL=de_DE.UTF-8"});
+        if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+        run_ = StartToq(tmp_.Path(), TOQ_EXE, {"HELI\\TRAINER.MOD"});
     }
     // Waits for the main window and moves the other windows off the 3D view: without a window manager
     // the minimised model-data sheet stays over it.

@@ -33,146 +33,17 @@
 #include <vector>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
+#include "editor/tests/ToqProgramStart.h"
 
 namespace {
 
 using namespace program_test;
+using namespace toq_test;
 namespace fs = std::filesystem;
 
 void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-// An Xvfb with openbox on it and one program, started as a user starts it.
-class Desktop {
-  public:
-    Desktop(const fs::path& folder, const std::vector<std::string>& args, const std::vector<std::string>& env)
-        : home_(folder / "home") {
-        if (xvfb_.Display().empty()) return;
-        display_ = XOpenDisplay(xvfb_.Display().c_str());
-        if (!display_) return;
-        const fs::path runtime = folder / "runtime";
-        fs::create_directories(home_);
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        wm_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
-                    {"DISPLAY=" + xvfb_.Display(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                     "HOME=" + (folder / "wmhome").string()},
-                    (folder / "openbox.log").string());
-        // The window manager stands once it announces itself on the root window.
-        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 100 && !HasProperty(DefaultRootWindow(display_), check); ++i)
-            Sleep(100);
-        std::vector<std::string> all = {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb",
-                                        "TALVER_HOME=" + home_.string(),
-                                        "XDG_RUNTIME_DIR=" + runtime.string(), "LIBGL_ALWAYS_SOFTWARE=1"};
-        all.insert(all.end(), env.begin(), env.end());
-        pid_ = Spawn(args, all, (folder / "program.log").string());
-    }
-    ~Desktop() {
-        if (!ended_) KillGroup(pid_);
-        KillGroup(wm_);
-        if (display_) XCloseDisplay(display_);
-    }
-    bool Started() const { return display_ && pid_ > 0 && wm_ > 0; }
-    Display* Dpy() const { return display_; }
-    const fs::path& Home() const { return home_; }
-    bool HasProperty(Window w, Atom a) {
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        const bool has = XGetWindowProperty(display_, w, a, 0, 1, False, AnyPropertyType, &type, &format, &n,
-                                            &after, &data) == Success &&
-                         type != 0;
-        if (data) XFree(data);
-        return has;
-    }
-    std::string Xdo(const std::string& args) {
-        const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " 2>/dev/null";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        std::string out;
-        if (!pipe) return out;
-        std::array<char, 256> buf{};
-        while (std::fgets(buf.data(), buf.size(), pipe.get()))
-            out += buf.data();
-        return out;
-    }
-    // The first client window whose name matches the regular expression; 0 when none comes in time.
-    Window WaitWindow(const std::string& pattern, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-            const std::string ids = Xdo("search --onlyvisible --name '" + pattern + "'");
-            if (!ids.empty()) return static_cast<Window>(std::stoul(ids.substr(0, ids.find('\n'))));
-            if (Ended()) return 0;
-            Sleep(200);
-        }
-        return 0;
-    }
-    bool Ended() {
-        if (ended_) return true;
-        if (::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-        return ended_;
-    }
-    bool WaitEnd(double seconds) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end)
-            if (Ended())
-                return true;
-            else
-                Sleep(100);
-        return false;
-    }
-    int ExitStatus() const { return status_; }
-    void Key(Window w, const std::string& keys) {
-        Xdo("windowactivate --sync " + std::to_string(w));
-        Sleep(150);
-        Xdo("key --delay 60 " + keys);
-    }
-    void Click(Window w, QPoint at, int button = 1) {
-        Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(at.x()) + " " +
-            std::to_string(at.y()));
-        Sleep(120);
-        Xdo("click " + std::to_string(button));
-    }
-    // ICCCM window state: 1 normal, 3 iconic, 0 withdrawn or unknown.
-    long WmState(Window w) {
-        const Atom wmState = XInternAtom(display_, "WM_STATE", False);
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        long state = 0;
-        if (XGetWindowProperty(display_, w, wmState, 0, 2, False, wmState, &type, &format, &n, &after,
-                               &data) == Success &&
-            data && n >= 1)
-            state = reinterpret_cast<long*>(data)[0];
-        if (data) XFree(data);
-        return state;
-    }
-    // Looks until `done` holds; false after `seconds` (generous: the machine may be loaded).
-    template <class Done> bool WaitFor(Done done, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            if (done()) return true;
-            if (Clock::now() > end) return false;
-            Sleep(100);
-        }
-    }
-    bool Viewable(Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
-    }
-
-  private:
-    Xvfb xvfb_{"1280x1024x24"};
-    Display* display_ = nullptr;
-    fs::path home_;
-    pid_t pid_ = -1, wm_ = -1;
-    bool ended_ = false;
-    int status_ = 0;
-};
 
 // The state file of toq_e2e: "key values..." lines, the last one "end".
 struct State {
@@ -428,38 +299,55 @@ std::string MissingMarkers(Desktop& desk, Window w, const std::vector<QPoint>& a
 // The editor on a desktop of its own (Xvfb with openbox), and what the steps of a journey share.
 class ToqJourney : public ::testing::Test {
   protected:
-    static bool ToolsThere() {
-        return std::system("command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1") == 0;
+    static bool ToolsThere() { return toq_test::ToolsThere(true); }
+    // `args` (the program first) on a desktop of its own in the test's folder, with the editor's
+    // environment and `more`; the main window is the first whose title matches `title`.
+    void Start(const std::vector<std::string>& args, const std::vector<std::string>& more,
+               const std::string& title = "^TALVER Modellkonstruktion",
+               const char* noWindow = "no main window") {
+        desk_ = std::make_unique<Desktop>(tmp_.Path(), args, ToqEnvironment(more));
+        ASSERT_TRUE(desk_->Started()) << "Xvfb, openbox or the program did not start";
+        w_ = desk_->WaitWindow(title);
+        ASSERT_NE(w_, 0u) << noWindow;
     }
     // The calibrated photogrammetry example in a German editor whose main window has room for the
     // example's windows side by side.
-    static std::unique_ptr<Desktop> StartTheCalibratedExample(const fs::path& root, const fs::path& state) {
-        fs::create_directories(root / "home");
-        std::ofstream(root / "home" / "TOQ.INI", std::ios::binary)
+    void StartTheCalibratedExample() {
+        fs::create_directories(tmp_.Path() / "home");
+        std::ofstream(tmp_.Path() / "home" / "TOQ.INI", std::ios::binary)
             << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
-        return std::make_unique<Desktop>(
-            root, std::vector<std::string>{TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
-            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
-                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
-                                     "TOQ_E2E_STATE=" + state.string()});
+        ASSERT_NO_FATAL_FAILURE(Start({TOQ_E2E_EXE, "Fotogrammetrie\\Hubschrauber kalibriert.mop"},
+                                      {"TOQ_E2E_STATE=" + state.string()}));
+    }
+    // The shipped helicopter opened from the command line by `program` (toq or toq_e2e), with a
+    // stand-in for the desktop's opener that records in `opened` what it is asked to open.
+    void StartTheHelicopterWithAnOpener(const std::string& program) {
+        std::vector<std::string> more;
+        if (program == TOQ_E2E_EXE) more.push_back("TOQ_E2E_STATE=" + state.string());
+        more.push_back(OpenerStandIn(tmp_.Path(), opened));
+        ASSERT_NO_FATAL_FAILURE(Start({program, "HELI\\TRAINER.MOD"}, more,
+                                      "^TALVER Modellkonstruktion - TRAINER.mod",
+                                      "no main window titled with the model file"));
+    }
+    // The first thing the opener's stand-in was asked to open; empty when it was asked nothing in
+    // `looks` tenths of a second.
+    std::string FirstOpened(int looks) {
+        std::string call;
+        for (int attempt = 0; attempt < looks && call.empty(); ++attempt) {
+            Sleep(100);
+            std::ifstream in(opened);
+            std::getline(in, call);
+        }
+        return call;
     }
     // An empty model (or the model file given, opened as a user opens it from the command line), its
     // sheet beside the main window so that nothing covers the 3D view.
     void StartBesideTheSheet(const std::string& modelFile = {}) {
-        XSetErrorHandler(&IgnoreXErrors);
-        state = tmp_.Path() / "state";
         std::vector<std::string> args{TOQ_E2E_EXE};
         if (!modelFile.empty()) args.push_back(modelFile);
-        desk_ = std::make_unique<Desktop>(
-            tmp_.Path(), args,
-            std::vector<std::string>{"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
-                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
-                                     "TOQ_E2E_STATE=" + state.string()});
+        ASSERT_NO_FATAL_FAILURE(Start(args, {"TOQ_E2E_STATE=" + state.string()}));
         Desktop& desk = *desk_;
-        ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
-        w_ = desk.WaitWindow("^TALVER Modellkonstruktion");
         const Window w = w_;
-        ASSERT_NE(w, 0u) << "no main window";
         State& s = s_;
         ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
             return modelFile.empty() ? st.Int("points") == 0 : st.Int("points") > 0;
@@ -819,7 +707,7 @@ class ToqJourney : public ::testing::Test {
     }
 
     testing_support::TempDir tmp_;
-    fs::path state;
+    const fs::path state = tmp_.Path() / "state", opened = tmp_.Path() / "opened";
     std::unique_ptr<Desktop> desk_;
     Window w_ = 0;
     State s_;
@@ -972,14 +860,9 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
 // button is pressed and two of them are clicked in the view window.
 TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
-    testing_support::TempDir tmp;
-    const fs::path state = tmp.Path() / "state";
-    const auto started = StartTheCalibratedExample(tmp.Path(), state);
-    Desktop& desk = *started;
-    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
-    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
-    ASSERT_NE(w, 0u) << "no main window";
+    ASSERT_NO_FATAL_FAILURE(StartTheCalibratedExample());
+    Desktop& desk = *desk_;
+    const Window w = w_;
     desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) +
              " 1250 1000");
     State s;
@@ -1297,25 +1180,9 @@ TEST_F(ToqJourney, ModelDataSheetShowsEveryTabAndColumnInBothLanguages) {
 
 TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersTheFile) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
-    testing_support::TempDir tmp;
-    // A stand-in for the desktop's opener records what it is asked to open.
-    const fs::path bin = tmp.Path() / "bin";
-    fs::create_directories(bin);
-    const fs::path opened = tmp.Path() / "opened";
-    {
-        std::ofstream opener(bin / "xdg-open");
-        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
-    }
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    Desktop desk(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8",
-                  "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
-    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
-    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
-    ASSERT_NE(w, 0u) << "no main window titled with the model file";
+    ASSERT_NO_FATAL_FAILURE(StartTheHelicopterWithAnOpener(TOQ_EXE));
+    Desktop& desk = *desk_;
+    const Window w = w_;
     const Window sheet = desk.WaitWindow("^Modelldaten$");
     ASSERT_NE(sheet, 0u) << "no model-data sheet";
     // The window manager has taken both windows on once each has its state.
@@ -1377,12 +1244,7 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
 
     // F1: the shipped help's start page goes to the desktop's opener.
     desk.Key(w, "F1");
-    std::string call;
-    for (int attempt = 0; attempt < 600 && call.empty(); ++attempt) {
-        Sleep(100);
-        std::ifstream in(opened);
-        std::getline(in, call);
-    }
+    const std::string call = FirstOpened(600);
     EXPECT_NE(call.find("help.de/index.htm"), std::string::npos) << call;
     EXPECT_TRUE(fs::is_regular_file(call)) << call;
 
@@ -1402,14 +1264,9 @@ TEST_F(ToqJourney, ModelFileStartKeepsWindowsThroughUndoOpensHelpAndRemembersThe
 
 TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
-    testing_support::TempDir tmp;
-    const fs::path state = tmp.Path() / "state";
-    const auto started = StartTheCalibratedExample(tmp.Path(), state);
-    Desktop& desk = *started;
-    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
-    const Window w = desk.WaitWindow("^TALVER Modellkonstruktion");
-    ASSERT_NE(w, 0u) << "no main window";
+    ASSERT_NO_FATAL_FAILURE(StartTheCalibratedExample());
+    Desktop& desk = *desk_;
+    const Window w = w_;
     desk.Xdo("windowsize --sync " + std::to_string(w) + " 1250 1000");
     State s;
     ASSERT_TRUE(WaitState(state, s, [](const State& st) {
@@ -1530,25 +1387,11 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
 // editor shown.
 TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEditor) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
-    testing_support::TempDir tmp;
-    const fs::path bin = tmp.Path() / "bin", opened = tmp.Path() / "opened", state = tmp.Path() / "state";
-    fs::create_directories(bin);
-    {
-        std::ofstream opener(bin / "xdg-open");
-        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
-    }
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    fs::create_directories(tmp.Path() / "home");
-    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary) << "[Allgemein]\r\nSprache=deutsch\r\n";
-    const char* path = std::getenv("PATH");
-    Desktop desk(tmp.Path(), {TOQ_E2E_EXE, "HELI\\TRAINER.MOD"},
-                 {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                  "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state.string(),
-                  "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
-    ASSERT_TRUE(desk.Started()) << "Xvfb, openbox or the program did not start";
-    Window w = desk.WaitWindow("^TALVER Modellkonstruktion - TRAINER.mod");
-    ASSERT_NE(w, 0u) << "no main window titled with the model file";
+    fs::create_directories(tmp_.Path() / "home");
+    std::ofstream(tmp_.Path() / "home" / "TOQ.INI", std::ios::binary) << "[Allgemein]\r\nSprache=deutsch\r\n";
+    ASSERT_NO_FATAL_FAILURE(StartTheHelicopterWithAnOpener(TOQ_E2E_EXE));
+    Desktop& desk = *desk_;
+    Window w = w_;
     const int screenWidth = DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy()));
     // As wide as the screen, but whole on it (a window reaching past the edge cannot be grabbed).
     desk.Xdo("windowmove --sync " + std::to_string(w) + " 0 0 windowsize --sync " + std::to_string(w) + " " +
@@ -1577,12 +1420,7 @@ TEST_F(ToqJourney, LanguageSwitchKeepsTheWindowsAndMinimisingTheSheetKeepsTheEdi
 
     // F1 in English: the one manual, which an English reader can read.
     desk.Key(w, "F1");
-    std::string call;
-    for (int attempt = 0; attempt < 300 && call.empty(); ++attempt) {
-        Sleep(100);
-        std::ifstream in(opened);
-        std::getline(in, call);
-    }
+    const std::string call = FirstOpened(300);
     ASSERT_NE(call.find("help.de/index.htm"), std::string::npos) << call;
     std::ifstream manual(call, std::ios::binary);
     const std::string manualText((std::istreambuf_iterator<char>(manual)), {});

@@ -26,11 +26,12 @@
 #include <vector>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
+#include "editor/tests/ToqProgramStart.h"
 
 namespace {
 
 using namespace program_test;
+using namespace toq_test;
 namespace fs = std::filesystem;
 
 const std::string kShare = TALVER_BUILT_DATA;
@@ -85,37 +86,17 @@ class Editor {
         : state_(folder / "state"), commands_(folder / "commands"), texts_(folder / "texts") {
         fs::remove(state_);
         fs::remove(texts_);
-        std::vector<std::string> argv = {TOQ_E2E_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        run_ = std::make_unique<ProgramRun>(
-            folder, argv,
-            std::vector<std::string>{
-                "TALVER_SHARE=" + kShare, "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8",
-                "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state_.string(),
-                "TALVER_E2E_COMMANDS=" + commands_.string(), "TALVER_E2E_TEXTS=" + texts_.string()});
+        run_ = StartToq(folder, TOQ_E2E_EXE, args,
+                        {"TOQ_E2E_STATE=" + state_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
+                         "TALVER_E2E_TEXTS=" + texts_.string()});
     }
     ProgramRun& Run() { return *run_; }
     const fs::path& Home() const { return run_->Home(); }
 
-    std::string Xdo(const std::string& args) {
-        const std::string command = "DISPLAY=" + run_->DisplayName() + " xdotool " + args + " 2>/dev/null";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        std::string out;
-        if (!pipe) return out;
-        std::array<char, 256> buf{};
-        while (std::fgets(buf.data(), buf.size(), pipe.get()))
-            out += buf.data();
-        return out;
-    }
+    std::string Xdo(const std::string& args) { return toq_test::Xdo(run_->DisplayName(), args); }
     // The first visible window whose name matches the regular expression; 0 when none comes in time.
     Window WaitWindow(const std::string& pattern, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            const std::string ids = Xdo("search --onlyvisible --name '" + pattern + "'");
-            if (!ids.empty()) return static_cast<Window>(std::stoul(ids.substr(0, ids.find('\n'))));
-            Sleep(200);
-        } while (Clock::now() < end && !run_->WaitEnd(0));
-        return 0;
+        return WaitVisibleWindow(run_->DisplayName(), pattern, seconds, [this] { return run_->WaitEnd(0); });
     }
     void Keys(Window w, const std::string& keys) {
         Xdo("windowfocus --sync " + std::to_string(w));
@@ -212,10 +193,6 @@ class Editor {
     std::unique_ptr<ProgramRun> run_;
 };
 
-bool ToolsThere() {
-    return std::system("command -v xdotool >/dev/null 2>&1") == 0;
-}
-
 // ---- a project that cannot be read whole, opened every way ----
 
 enum class Way { LastProject, Recovery, CommandLine, RecentList, FileMenu };
@@ -236,7 +213,6 @@ class ToqDamagedProject : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     const OpenCase c = GetParam();
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
@@ -354,7 +330,6 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
 // its bitmap when it is opened again.
 TEST(ToqSaveAs, SavesOnlyBesideTheMultiViewBitmap) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     {
         Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
@@ -390,7 +365,6 @@ TEST(ToqSaveAs, SavesOnlyBesideTheMultiViewBitmap) {
 // Six recent files, one of them deleted: the list shrinks to five and stays five after a restart.
 TEST(ToqRecentFiles, StayWithoutDuplicatesAcrossARestart) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
     std::string ini = "[MRU]\r\n";
@@ -428,7 +402,6 @@ TEST(ToqRecentFiles, StayWithoutDuplicatesAcrossARestart) {
 // through a temporary save), saved with the project and set again by opening it in a new editor.
 TEST(ToqProjectSettings, MirrorMoveAndPointOrderComeBackWithTheProject) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
     const std::vector<std::string> args = {"Fotogrammetrie\\Hubschrauber kalibriert.mop"};
@@ -509,7 +482,6 @@ bool StartWithPoints(Editor& ed, Window& main, int points) {
 // written, the editor says so and keeps the model and its language.
 TEST(ToqKeepsTheModel, LanguageSwitchWhoseCopyCannotBeWritten) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
     Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
@@ -541,7 +513,6 @@ class ToqModelFile : public ::testing::TestWithParam<ModelWay> {};
 
 TEST_P(ToqModelFile, IsNamedBelowTheObjectFolder) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     const ModelWay way = GetParam();
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
@@ -599,7 +570,6 @@ INSTANTIATE_TEST_SUITE_P(EveryWayIn, ToqModelFile,
 // that no half-made face is written; closing the project titles the window with the program's name.
 TEST(ToqKeepsTheModel, SaveAndSwitchEndAFaceDefinitionAndCloseKeepsTheTitle) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
     Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});

@@ -478,16 +478,28 @@ bool StartWithPoints(Editor& ed, Window& main, int points) {
     return true;
 }
 
+// A German editor on the example project with points placed by clicks, in a folder of its own:
+// where the tests of a kept model start.
+struct GermanExample {
+    void Start(int points) {
+        WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+        ed = std::make_unique<Editor>(
+            tmp.Path(), std::vector<std::string>{"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+        ASSERT_TRUE(ed->Run().Started()) << "Xvfb or the program did not start";
+        ASSERT_TRUE(StartWithPoints(*ed, main, points)) << ed->StateText();
+    }
+    testing_support::TempDir tmp;
+    std::unique_ptr<Editor> ed;
+    Window main = 0;
+};
+
 // The language switch takes the model through a copy in "Undo\tmp.mop": when the copy cannot be
 // written, the editor says so and keeps the model and its language.
 TEST(ToqKeepsTheModel, LanguageSwitchWhoseCopyCannotBeWritten) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    testing_support::TempDir tmp;
-    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
-    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
-    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
-    Window main = 0;
-    ASSERT_TRUE(StartWithPoints(ed, main, 2)) << ed.StateText();
+    GermanExample example;
+    ASSERT_NO_FATAL_FAILURE(example.Start(2));
+    Editor& ed = *example.ed;
     fs::create_directories(ed.Home() / "Undo" / "tmp.mop"); // a folder where the copy belongs
     ASSERT_TRUE(ed.Command(32896));                         // English
     EXPECT_TRUE(ed.Answer("", "Return")) << "the failed copy was not reported";
@@ -500,7 +512,7 @@ TEST(ToqKeepsTheModel, LanguageSwitchWhoseCopyCannotBeWritten) {
     EXPECT_EQ(s.Int("points"), 2);
     EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
     EXPECT_EQ(s.Int("modified"), 1);
-    ed.Close(main, "n");
+    ed.Close(example.main, "n");
     EXPECT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
 }
 
@@ -570,12 +582,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWayIn, ToqModelFile,
 // that no half-made face is written; closing the project titles the window with the program's name.
 TEST(ToqKeepsTheModel, SaveAndSwitchEndAFaceDefinitionAndCloseKeepsTheTitle) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    testing_support::TempDir tmp;
-    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
-    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
-    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
-    Window main = 0;
-    ASSERT_TRUE(StartWithPoints(ed, main, 3)) << ed.StateText();
+    GermanExample example;
+    ASSERT_NO_FATAL_FAILURE(example.Start(3));
+    Editor& ed = *example.ed;
     const fs::path file = ed.Home() / "Fotogrammetrie" / "Hubschrauber kalibriert.mop";
     const std::string original = ReadBytes(file);
     State s;
@@ -603,7 +612,7 @@ TEST(ToqKeepsTheModel, SaveAndSwitchEndAFaceDefinitionAndCloseKeepsTheTitle) {
     EXPECT_TRUE(ed.WaitState(
         s, [](const State& st) { return st.Int("points") == 0; }, 30));
     EXPECT_EQ(s.Text("title"), kMainTitle);
-    EXPECT_TRUE(ed.CloseAndEnd(main));
+    EXPECT_TRUE(ed.CloseAndEnd(example.main));
 }
 
 INSTANTIATE_TEST_SUITE_P(

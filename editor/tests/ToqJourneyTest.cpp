@@ -133,6 +133,21 @@ template <class Ok> bool WaitState(const fs::path& file, State& s, Ok ok, double
     return false;
 }
 
+// The record of the control surface `code` as the state shows it: record, hinge 1, hinge 2,
+// trailing edge, defined.
+bool RudderRecord(const State& st, int code, std::array<int, 5>& out) {
+    auto [b, e] = st.lists.equal_range("rudder");
+    for (auto it = b; it != e; ++it) {
+        std::istringstream words(it->second);
+        int read = 0;
+        for (int& v : out)
+            words >> v;
+        words >> read;
+        if (read == code) return true;
+    }
+    return false;
+}
+
 std::string ColourOf(const State& s, int colour) {
     auto [b, e] = s.lists.equal_range("colour");
     for (auto it = b; it != e; ++it)
@@ -339,6 +354,25 @@ class ToqJourney : public ::testing::Test {
             std::getline(in, call);
         }
         return call;
+    }
+    // The control-surface page and on it the right aileron's row, chosen by clicks.
+    void ChooseTheRightAileron(State& s) {
+        QPoint at;
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
+        desk_->ClickScreen(at);
+        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+            return st.Find("rudderrow", "Querruder rechts", at);
+        })) << "the control-surface page shows no right aileron";
+        desk_->ClickScreen(at);
+    }
+    // The front view's window (slot 2) of those the state shows, brought to the top by a click on its
+    // title bar.
+    void FrontViewWindowOnTop(const State& s, std::array<int, 7>& front) {
+        for (const auto& v : s.viewWindows)
+            if (v[0] == 2) front = v;
+        ASSERT_GT(front[3], 100) << "no front view window";
+        desk_->Click(w_, QPoint(front[1] + front[3] / 2, front[2] - 10));
+        Sleep(500);
     }
     // An empty model (or the model file given, opened as a user opens it from the command line), its
     // sheet beside the main window so that nothing covers the 3D view.
@@ -737,18 +771,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     Desktop& desk = *desk_;
     State& s = s_;
     const int aileronRight = 1536;
-    // The surface's record as the state shows it: record, hinge 1, hinge 2, trailing edge, defined.
     auto record = [&](const State& st, std::array<int, 5>& out) {
-        auto [b, e] = st.lists.equal_range("rudder");
-        for (auto it = b; it != e; ++it) {
-            std::istringstream words(it->second);
-            int code = 0;
-            for (int& v : out)
-                words >> v;
-            words >> code;
-            if (code == aileronRight) return true;
-        }
-        return false;
+        return RudderRecord(st, aileronRight, out);
     };
     auto screenPoint = [&](const State& st, int point, QPoint& at) {
         auto [b, e] = st.lists.equal_range("screenpoint");
@@ -762,9 +786,6 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
             }
         }
         return false;
-    };
-    auto clickAt = [&](QPoint at) {
-        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
     };
     std::array<int, 5> shipped{};
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return record(st, shipped); }));
@@ -809,18 +830,13 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
             state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 30);
     }
     ASSERT_TRUE(bothShown(s)) << "the hinge points are off the screen";
+    ASSERT_NO_FATAL_FAILURE(ChooseTheRightAileron(s));
     QPoint at;
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
-    clickAt(at);
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-        return st.Find("rudderrow", "Querruder rechts", at);
-    })) << "the control-surface page shows no right aileron";
-    clickAt(at);
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
         return st.Find("definebutton", "", at) && at.x() > 0 && st.values.count("hinges") &&
                st.values.at("hinges").find(".") != std::string::npos;
     })) << "the row's hinge is not shown";
-    clickAt(at);
+    desk.ClickScreen(at);
     std::array<int, 5> now{};
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
         return st.Int("ruddermode") == 12 && record(st, now) && now[1] == -1 && now[2] == -1;
@@ -829,7 +845,7 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     QPoint first, second;
     ASSERT_TRUE(screenPoint(s, shipped[2], first) && screenPoint(s, shipped[1], second));
     SavePicture(Grab(desk.Dpy(), w_), "toq-journey-hinge-defining.png");
-    clickAt(first);
+    desk.ClickScreen(first);
     const bool one = WaitState(
         state, s, [&](const State& st) { return record(st, now) && now[1] >= 0; }, 30);
     // A loaded machine may lose the second click while it still works on the first: as a user would,
@@ -839,7 +855,7 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     for (int attempt = 0; attempt < 3 && !defined; ++attempt) {
         WaitState(
             state, s, [&](const State& st) { return screenPoint(st, shipped[1], second); }, 5);
-        clickAt(second);
+        desk.ClickScreen(second);
         defined = WaitState(
             state, s,
             [&](const State& st) { return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0; }, 20);
@@ -873,19 +889,12 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
     // The sheet above the view windows, which the example lays side by side along the bottom.
     desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 660 30");
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return !st.viewWindows.empty(); }));
+    // The front view on top; three points placed in it.
     std::array<int, 7> front{};
-    for (const auto& v : s.viewWindows)
-        if (v[0] == 2) front = v;
-    ASSERT_GT(front[3], 100) << "no front view window";
-    // The front view on top (a click on its title bar); three points placed in it.
-    desk.Click(w, QPoint(front[1] + front[3] / 2, front[2] - 10));
-    Sleep(500);
+    ASSERT_NO_FATAL_FAILURE(FrontViewWindowOnTop(s, front));
     const QPoint middle(front[1] + front[3] / 2, front[2] + front[4] / 2);
     const std::vector<QPoint> spots = {middle + QPoint(10, 30), middle + QPoint(-40, 0),
                                        middle + QPoint(40, 0)};
-    auto clickAt = [&](QPoint at) {
-        desk.Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-    };
     const int aileronRight = 1536, item = 10; // its entry in the point page's function list
     auto function = [](const State& st, int point) {
         auto [b, e] = st.lists.equal_range("pointfunction");
@@ -907,10 +916,10 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
         // Its function chosen from the point page's list.
         QPoint combo, tab;
         ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Punkt", tab); }));
-        clickAt(tab);
+        desk.ClickScreen(tab);
         ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("functioncombo", "", combo); }))
             << "the point page is not shown";
-        clickAt(combo);
+        desk.ClickScreen(combo);
         Sleep(600);
         desk.Xdo("key --delay 60 " + [&] {
             std::string keys;
@@ -923,36 +932,19 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
             << "point " << i << " did not get the aileron's function: " << function(s, static_cast<int>(i));
     }
     // The control-surface page: the right aileron's row, the define button, two clicks.
+    ASSERT_NO_FATAL_FAILURE(ChooseTheRightAileron(s));
     QPoint at;
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
-    clickAt(at);
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-        return st.Find("rudderrow", "Querruder rechts", at);
-    })) << "the control-surface page shows no right aileron";
-    clickAt(at);
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("definebutton", "1", at); }));
-    clickAt(at);
+    desk.ClickScreen(at);
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("ruddermode") == 12; }))
         << "the define button started no definition";
     // The trailing edge is the first point (all three lie at z = 0); the hinge is the other two.
     desk.Click(w, spots[1]);
     Sleep(500);
     desk.Click(w, spots[2]);
-    auto record = [&](const State& st, std::array<int, 5>& out) {
-        auto [b, e] = st.lists.equal_range("rudder");
-        for (auto it = b; it != e; ++it) {
-            std::istringstream words(it->second);
-            int code = 0;
-            for (int& v : out)
-                words >> v;
-            words >> code;
-            if (code == aileronRight) return true;
-        }
-        return false;
-    };
     std::array<int, 5> now{};
     const bool defined = WaitState(state, s, [&](const State& st) {
-        return record(st, now) && now[4] == 1 && st.Int("ruddermode") == 0;
+        return RudderRecord(st, aileronRight, now) && now[4] == 1 && st.Int("ruddermode") == 0;
     });
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-hinge-view.png");
     ASSERT_TRUE(defined) << "the clicks left the hinge undefined: " << now[1] << " " << now[2] << ", mode "
@@ -1334,13 +1326,8 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
 
     // A point inserted by a click in the first view window, then moved there with an arrow key:
     // its row on the point page shows where it is after each.
-    // The front view (slot 2), brought to the top by a click on its title bar.
     std::array<int, 7> front{};
-    for (const auto& v : s.viewWindows)
-        if (v[0] == 2) front = v;
-    ASSERT_GT(front[3], 100) << "no front view window";
-    desk.Click(w, QPoint(front[1] + front[3] / 2, front[2] - 10));
-    Sleep(500);
+    ASSERT_NO_FATAL_FAILURE(FrontViewWindowOnTop(s, front));
     const QPoint inView(front[1] + front[3] / 2 + 20, front[2] + front[4] / 2);
     desk.Key(w, "F2");
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));

@@ -195,22 +195,37 @@ struct SimCounts {
     int result = -100, points = 0, groups = 0;
 };
 
+// The simulator's model records on a null device, as its reader wants them, while this stands.
+class SimulatorModel {
+  public:
+    SimulatorModel()
+        : device_(platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240))) {
+        Renderer.SetDevice(device_);
+        device_->GetDeviceCaps(&Renderer.caps);
+        params_.params = ModelBuildParams{};
+        SetModelParamSource(&params_);
+        CreateModelRecords();
+    }
+    ~SimulatorModel() {
+        DestroyModelRecords();
+        LoadedModelPath.clear();
+        SetModelParamSource(nullptr);
+        Renderer.SetDevice(nullptr);
+    }
+    SimulatorModel(const SimulatorModel&) = delete;
+    SimulatorModel& operator=(const SimulatorModel&) = delete;
+
+  private:
+    platform::RefPtr<platform::DeviceBase> device_;
+    DefaultModelParamSource params_;
+};
+
 SimCounts ReadWithTheSimulator(const fs::path& file) {
     SimCounts out;
-    const auto device = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
-    Renderer.SetDevice(device);
-    device->GetDeviceCaps(&Renderer.caps);
-    DefaultModelParamSource params;
-    params.params = ModelBuildParams{};
-    SetModelParamSource(&params);
-    CreateModelRecords();
+    const SimulatorModel model;
     out.result = ReadModelText(*CurrentModel, file.string());
     out.points = CurrentModel->pointCount;
     out.groups = CurrentModel->groupCount;
-    DestroyModelRecords();
-    LoadedModelPath.clear();
-    SetModelParamSource(nullptr);
-    Renderer.SetDevice(nullptr);
     return out;
 }
 
@@ -218,13 +233,7 @@ SimCounts ReadWithTheSimulator(const fs::path& file) {
 // mesh build make of their visible side (-n in model coordinates, n from the corners' order, the
 // engine's x negated back), dotted with `toward`. Positive: visible from `toward`.
 double SimVisibleToward(const fs::path& file, const Vector3& toward) {
-    const auto device = platform::RefPtr<platform::DeviceBase>::Adopt(platform::CreateNullDevice(320, 240));
-    Renderer.SetDevice(device);
-    device->GetDeviceCaps(&Renderer.caps);
-    DefaultModelParamSource params;
-    params.params = ModelBuildParams{};
-    SetModelParamSource(&params);
-    CreateModelRecords();
+    const SimulatorModel model;
     double sum = 0;
     if (ReadModelText(*CurrentModel, file.string()) == 0 && CurrentModel->meshes[0])
         for (int gi = 0; gi < CurrentModel->meshes[0]->GroupCount(); ++gi) {
@@ -241,10 +250,6 @@ double SimVisibleToward(const fs::path& file, const Vector3& toward) {
                 sum -= n.x * toward.x + n.y * toward.y + n.z * toward.z;
             }
         }
-    DestroyModelRecords();
-    LoadedModelPath.clear();
-    SetModelParamSource(nullptr);
-    Renderer.SetDevice(nullptr);
     return sum;
 }
 

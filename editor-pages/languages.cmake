@@ -3,6 +3,7 @@ if(TALVER_TESTS AND TARGET toq_e2e)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   talver_tests(editor_language_program_tests GL COST 180
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqLanguageProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp

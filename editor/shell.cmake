@@ -39,7 +39,8 @@ endif()
 if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   talver_tests(editor_program_tests GL COST 90
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqProgramTest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ToqProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(editor_program_tests toq shipped_data)
   target_compile_definitions(editor_program_tests PRIVATE TOQ_EXE="$<TARGET_FILE:toq>")

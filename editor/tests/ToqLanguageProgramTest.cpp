@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +18,12 @@
 #include "platform/ui/tests/LanguageCheck.h"
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
+#include "editor/tests/ToqProgramStart.h"
 
 namespace {
 
 using namespace program_test;
+using namespace toq_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -48,52 +48,28 @@ const std::set<std::string>& GermanTexts() {
 class ToqLanguages : public ::testing::Test {
   protected:
     void SetUp() override {
-        XSetErrorHandler(&IgnoreXErrors);
         fs::create_directories(tmp_.Path() / "home");
         std::ofstream(tmp_.Path() / "home" / "TOQ.INI", std::ios::binary)
             << "[Allgemein]\r\nSprache=deutsch\r\n";
     }
     std::unique_ptr<ProgramRun> Start() {
         fs::remove(texts_);
-        return std::make_unique<ProgramRun>(
-            tmp_.Path(), std::vector<std::string>{TOQ_E2E_HOST, "HELI\\TRAINER.MOD"},
-            std::vector<std::string>{
-                "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "TALVER_E2E_TEXTS=" + texts_.string(),
-                "TALVER_E2E_COMMANDS=" + commands_.string(), "ASAN_OPTIONS=detect_leaks=0",
-                // The settings' language, not the user's, decides.
-                "LANG=en_GB.UTF-8", "LC_ALL=", "LC_MESSAGES="});
+        return StartToq(tmp_.Path(), TOQ_E2E_HOST, {"HELI\\TRAINER.MOD"},
+                        {"TALVER_E2E_TEXTS=" + texts_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
+                         // The settings' language, not the user's, decides.
+                         "LANG=en_GB.UTF-8", "LC_ALL=", "LC_MESSAGES="});
     }
     // Keys to `w` (focused first), or with `w` 0 to the window that has the focus (a modal one).
     void Keys(ProgramRun& run, Window w, const std::string& keys) const {
         if (w) {
-            const std::string command = "DISPLAY=" + run.DisplayName() + " xdotool windowfocus --sync " +
-                                        std::to_string(w) + " >/dev/null 2>&1";
-            if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
+            Xdo(run.DisplayName(), "windowfocus --sync " + std::to_string(w));
             std::this_thread::sleep_for(200ms);
         }
         std::istringstream each(keys);
         for (std::string k; each >> k;) {
-            const std::string key = "DISPLAY=" + run.DisplayName() + " xdotool key " + k + " >/dev/null 2>&1";
-            if (FILE* p = ::popen(key.c_str(), "r")) ::pclose(p);
+            Xdo(run.DisplayName(), "key " + k);
             std::this_thread::sleep_for(500ms);
         }
-    }
-    // The last listed (the topmost) viewable window with the caption; 0 when none.
-    Window FindLast(ProgramRun& run, const std::string& caption) const {
-        const bool exact = !caption.empty() && caption.back() == '$';
-        const std::string name = exact ? caption.substr(0, caption.size() - 1) : caption;
-        Window root, parent, *children = nullptr, found = 0;
-        unsigned n = 0;
-        if (!XQueryTree(run.Dpy(), DefaultRootWindow(run.Dpy()), &root, &parent, &children, &n)) return 0;
-        for (unsigned i = 0; i < n; ++i) {
-            XWindowAttributes a;
-            const std::string w = WindowName(run.Dpy(), children[i]);
-            if (XGetWindowAttributes(run.Dpy(), children[i], &a) && a.map_state == IsViewable &&
-                (exact ? w == name : w.rfind(name, 0) == 0))
-                found = children[i];
-        }
-        if (children) XFree(children);
-        return found;
     }
     // Written aside and renamed: the program's poll must never find the file empty and take it away.
     void Command(int id) const {
@@ -134,7 +110,7 @@ class ToqLanguages : public ::testing::Test {
     }
     void Keep(ProgramRun& run, const std::string& caption, const std::string& name) {
         if (!std::getenv("TALVER_TEST_PICTURES")) return;
-        if (Window w = FindLast(run, caption))
+        if (Window w = FindTopmostWindow(run.Dpy(), caption))
             SavePicture(Grab(run.Dpy(), w), "toq-" + std::to_string(++pictures_) + "-" + name + ".png");
     }
 
@@ -195,7 +171,7 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
         Expect(c.caption, Shown::English, c.marker, kind);
         Keep(*run, c.caption, std::to_string(c.command));
         // The message boxes share the main window's caption: the last one listed is on top.
-        Keys(*run, FindLast(*run, c.caption), c.answer);
+        Keys(*run, FindTopmostWindow(run->Dpy(), c.caption), c.answer);
         std::this_thread::sleep_for(500ms);
     }
     // The export's checks and file dialog.
@@ -207,32 +183,32 @@ TEST_F(ToqLanguages, EnglishFromTheMenuEverywhereKeptAndSwitchedBack) {
         if (HasWindow(list, kBoxTitle, kBox)) { // a check's question: in English, and go on
             EXPECT_EQ(NotEnglishTexts(list, kBoxTitle, GermanTexts(), kBox), "");
             Keep(*run, kBoxTitle, "export-check");
-            Keys(*run, FindLast(*run, kBoxTitle), "Return");
+            Keys(*run, FindTopmostWindow(run->Dpy(), kBoxTitle), "Return");
         }
         if (HasWindow(list, "Model type")) { // the type of a model without a photo: as it stands
             Expect("Model type", Shown::English, "Aeroplane");
             Keep(*run, "Model type", "export-type");
-            Keys(*run, FindLast(*run, "Model type"), "Return");
+            Keys(*run, FindTopmostWindow(run->Dpy(), "Model type"), "Return");
         }
         std::this_thread::sleep_for(300ms);
     }
     Expect("Save object or model", Shown::English, "File name");
     Keep(*run, "Save object or model", "export");
-    Keys(*run, FindLast(*run, "Save object or model"), "Escape");
+    Keys(*run, FindTopmostWindow(run->Dpy(), "Save object or model"), "Escape");
 
     // Closing the changed project asks, in English: No. On the empty model that follows, an object's
     // import and the multi-view drawing ask for their files.
     Command(32789);
     Expect(kBoxTitle, Shown::English, "save the changes", kBox);
     Keep(*run, kBoxTitle, "save-question");
-    Keys(*run, FindLast(*run, kBoxTitle), "alt+n");
+    Keys(*run, FindTopmostWindow(run->Dpy(), kBoxTitle), "alt+n");
     for (const auto& [command, caption] :
          {std::pair<int, std::string>{32861, "Open$"}, {32774, "Open multi-view drawing"}}) {
         SCOPED_TRACE(command);
         Command(command);
         Expect(caption, Shown::English, "File name");
         Keep(*run, caption, std::to_string(command));
-        Keys(*run, FindLast(*run, caption), "Escape");
+        Keys(*run, FindTopmostWindow(run->Dpy(), caption), "Escape");
         std::this_thread::sleep_for(500ms);
     }
     RequestClose(run->Dpy(), main);

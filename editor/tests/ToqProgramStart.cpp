@@ -1,5 +1,6 @@
 #include "editor/tests/ToqProgramStart.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,15 @@ Window WaitVisibleWindow(const std::string& display, const std::string& pattern,
 std::vector<std::string> ToqEnvironment(const std::vector<std::string>& more) {
     std::vector<std::string> env = {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
                                     "ASAN_OPTIONS=detect_leaks=0", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"};
-    env.insert(env.end(), more.begin(), more.end());
+    for (const std::string& entry : more) {
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        const auto same =
+            std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+        if (same != env.end())
+            *same = entry;
+        else
+            env.push_back(entry);
+    }
     return env;
 }
 

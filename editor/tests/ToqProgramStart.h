@@ -29,7 +29,7 @@ Window WaitVisibleWindow(const std::string& display, const std::string& pattern,
                          const std::function<bool()>& ended);
 
 // The environment toq is started with: the built data, German, no leak check at its end; then
-// `more` ("KEY=value").
+// `more` ("KEY=value"), whose keys replace those above (the first of two equal keys would win).
 std::vector<std::string> ToqEnvironment(const std::vector<std::string>& more = {});
 
 // `program` (toq or toq_e2e) with `args`, started as a user starts it on an Xvfb of its own, in the

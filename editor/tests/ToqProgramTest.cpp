@@ -15,22 +15,20 @@
 #include <thread>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
+#include "editor/tests/ToqProgramStart.h"
 
 namespace {
 
 using namespace program_test;
+using namespace toq_test;
 
 TEST(ToqProgram, OpensAModelFileShowsItAndClosesCleanly) {
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
-    ProgramRun run(tmp.Path(), {TOQ_EXE, "HELI\\TRAINER.MOD"},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
-    ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
-    Display* d = run.Dpy();
-    const Window w = run.WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
-    ASSERT_FALSE(run.Ended()) << "ended before showing its window, status " << run.ExitStatus();
+    const auto run = StartToq(tmp.Path(), TOQ_EXE, {"HELI\\TRAINER.MOD"});
+    ASSERT_TRUE(run->Started()) << "Xvfb or the program did not start";
+    Display* d = run->Dpy();
+    const Window w = run->WaitForWindow("TALVER Modellkonstruktion - TRAINER.mod", 60);
+    ASSERT_FALSE(run->Ended()) << "ended before showing its window, status " << run->ExitStatus();
     ASSERT_NE(w, 0u) << "no window titled with the model file";
 
     // Let it draw, then look for the red fuselage on the 3D view's grey.
@@ -49,42 +47,39 @@ TEST(ToqProgram, OpensAModelFileShowsItAndClosesCleanly) {
     SavePicture(shot, "toq-trainer.png");
     EXPECT_GT(red, 200) << "the helicopter is not drawn";
     // While it runs, the opened model is the first undo step on disk.
-    EXPECT_TRUE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
+    EXPECT_TRUE(std::filesystem::exists(run->Home() / "Undo" / "Undo0.mop"));
 
     RequestClose(d, w);
-    ASSERT_TRUE(run.WaitEnd(60));
-    ASSERT_TRUE(WIFEXITED(run.ExitStatus()));
-    EXPECT_EQ(WEXITSTATUS(run.ExitStatus()), 0);
-    std::ifstream ini(run.Home() / "TOQ.INI", std::ios::binary);
+    ASSERT_TRUE(run->WaitEnd(60));
+    ASSERT_TRUE(WIFEXITED(run->ExitStatus()));
+    EXPECT_EQ(WEXITSTATUS(run->ExitStatus()), 0);
+    std::ifstream ini(run->Home() / "TOQ.INI", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(ini)), {});
     EXPECT_NE(text.find("Hauptfenster="), std::string::npos) << text;
     EXPECT_NE(text.find("Sprache="), std::string::npos) << text;
     // A normal end leaves no undo files (they would mean a crash at the next start).
-    EXPECT_FALSE(std::filesystem::exists(run.Home() / "Undo" / "Undo0.mop"));
+    EXPECT_FALSE(std::filesystem::exists(run->Home() / "Undo" / "Undo0.mop"));
 }
 
 // A TOQ.INI from elsewhere with a main window far larger than the screen: the window opens within the
 // screen (1024 x 768), its title and menus reachable, and that is what the editor writes back.
 TEST(ToqProgram, AStoredMainWindowLargerThanTheScreenOpensWithinIt) {
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     std::filesystem::create_directories(tmp.Path() / "home");
     std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
         << "[Allgemein]\r\nHauptfenster=44,0,1, -1,-1, -1,-1, 0,0,99999,99999\r\n";
-    ProgramRun run(tmp.Path(), {TOQ_EXE},
-                   {"TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                    "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
-    ASSERT_TRUE(run.Started()) << "Xvfb or the program did not start";
-    Display* d = run.Dpy();
-    const Window w = run.WaitForWindow("TALVER Modellkonstruktion", 60);
+    const auto run = StartToq(tmp.Path(), TOQ_EXE, {});
+    ASSERT_TRUE(run->Started()) << "Xvfb or the program did not start";
+    Display* d = run->Dpy();
+    const Window w = run->WaitForWindow("TALVER Modellkonstruktion", 60);
     ASSERT_NE(w, 0u) << "no main window";
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
     EXPECT_LE(a.width, 1024);
     EXPECT_LE(a.height, 768);
     RequestClose(d, w);
-    ASSERT_TRUE(run.WaitEnd(60));
-    std::ifstream ini(run.Home() / "TOQ.INI", std::ios::binary);
+    ASSERT_TRUE(run->WaitEnd(60));
+    std::ifstream ini(run->Home() / "TOQ.INI", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(ini)), {});
     int v[11] = {};
     const std::size_t at = text.find("Hauptfenster=");

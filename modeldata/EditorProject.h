@@ -50,7 +50,7 @@ class EditorProject {
     // as soon as it is written: the model is changed only once it is known to come back whole.
     struct Loaded;
     std::shared_ptr<Loaded> ReadBack(const std::string& path); // null (and said why) when unreadable
-    void Reload(Loaded& loaded, bool undoFile); // as ReloadProject, from what ReadBack read
+    void Reload(Loaded& loaded, bool undoFile);                // as ReloadProject, from what ReadBack read
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;
     std::string GetBitmapPath(const std::string& bitmapName) const;

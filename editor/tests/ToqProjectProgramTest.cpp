@@ -649,7 +649,6 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{Way::FileMenu, Damage::Garbage}),
     CaseName);
 
-
 // ---- a temporary copy that would not come back ----
 
 // The language switch and the export take the model through a copy in "Undo\tmp.mop" and read it
@@ -691,9 +690,12 @@ TEST_P(ToqUnreadableCopy, KeepsTheModel) {
     EXPECT_TRUE(ed.Answer("kann nicht geöffnet werden", "Return")) << "the moved bitmap was not reported";
     while (ed.Answer("", "Return", 5)) {
     }
-    EXPECT_TRUE(ed.WaitState(s, [&](const State& st) {
-        return st.Int("points") == 2 && st.Int("colours") == colours && st.Int("views") == 3;
-    })) << "the model changed:\n"
+    EXPECT_TRUE(ed.WaitState(s,
+                             [&](const State& st) {
+                                 return st.Int("points") == 2 && st.Int("colours") == colours &&
+                                        st.Int("views") == 3;
+                             }))
+        << "the model changed:\n"
         << ed.StateText();
     Sleep(1000); // nothing comes later
     ASSERT_TRUE(ed.ReadState(s));
@@ -712,7 +714,6 @@ std::string CopyWayName(const testing::TestParamInfo<CopyWay>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCopy, ToqUnreadableCopy,
-                         testing::Values(CopyWay::LanguageSwitch, CopyWay::Export),
-                         CopyWayName);
+                         testing::Values(CopyWay::LanguageSwitch, CopyWay::Export), CopyWayName);
 
 } // namespace

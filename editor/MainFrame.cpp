@@ -120,12 +120,19 @@ void CMainFrame::SetLanguage(int index) {
     if (index == current_ || index < 0 || index >= static_cast<int>(languages_.size())) return;
     // A click definition in progress is finished first: the copy must not hold a half-made face.
     app_.EndDefineModes();
-    // The model goes through "Undo\tmp.mop" and comes back. The copy comes first: when it cannot be
-    // written (its message says why) the language stays and so does the model.
+    // The model goes through "Undo\tmp.mop" and comes back. The copy comes first, and is read back
+    // at once: when it cannot be written or read (its message says why) the language stays and so
+    // does the model. What comes back is what was read now, whatever happens to the file meanwhile.
     const bool sheet = app_.m_pModData != nullptr;
+    std::shared_ptr<EditorProject::Loaded> copy;
     if (sheet) {
         CreateFolder("Undo");
         if (!app_.WriteProject(kTmpProject)) return;
+        copy = app_.ReadBack(kTmpProject);
+        if (!copy) {
+            DeleteFileAt(kTmpProject);
+            return;
+        }
     }
     // Then the pack: a pack that cannot be read keeps the current language and the project.
     const bool toGerman = Lower(languages_[index]) == "deutsch";
@@ -164,8 +171,8 @@ void CMainFrame::SetLanguage(int index) {
         app_.CreateModelSheet();
         app_.m_pModData->TakePlaceOf(sheetRect, sheetMinimised, sheetBorder);
     }
-    if (FileExists(kTmpProject)) {
-        app_.ReloadProject(kTmpProject);
+    if (copy) {
+        app_.Reload(*copy, true);
         DeleteFileAt(kTmpProject);
     }
     InsertLanguageMenu();

@@ -166,6 +166,7 @@ QRect CModData::OnScreen(QRect r, QMargins border) const {
 }
 
 void CModData::TakePlaceOf(const QRect& restored, bool minimised, QMargins border) {
+    takenBorder_ = border;
     if (minimised_) ShowRestored();
     setGeometry(OnScreen(QRect(restored.topLeft(), size()), border));
     if (minimised) ShowMinimised();
@@ -180,8 +181,16 @@ void CModData::KeepIconAtView3D() {
     QWidget* view = theApp->m_pView3DWindow;
     if (!view->isVisible()) return;
     const QPoint topRight = view->mapToGlobal(QPoint(view->width(), 0));
-    // move() places the frame: its right edge goes to the client area's right edge.
-    move(topRight.x() - frameGeometry().width(), topRight.y());
+    // The frame's top right at the view's client corner. The client is placed, not the frame: a
+    // window just shown has no frame yet, and Qt would then put the client where the frame belongs,
+    // over the view's title bar and its buttons.
+    const QMargins b = Border();
+    setGeometry(QRect(QPoint(topRight.x() - b.right() - width(), topRight.y() + b.top()), size()));
+}
+
+QMargins CModData::Border() const {
+    const QMargins known = FrameMargins();
+    return known.isNull() ? takenBorder_ : known;
 }
 
 void CModData::showEvent(QShowEvent* event) {

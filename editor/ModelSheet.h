@@ -45,12 +45,16 @@ class CModData : public QWidget {
     void ShowSummary();
     // The client rectangle `r` moved so that it lies on the screen with its frame `border`.
     QRect OnScreen(QRect r, QMargins border) const;
+    // The frame's extent: as the window manager drew it, or until it has, the one the sheet this
+    // one took the place of had.
+    QMargins Border() const;
     void FitToContent();
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;
     bool minimised_ = false;
     QRect restored_;
+    QMargins takenBorder_;
     std::vector<std::function<void()>> updates_;
 };
 

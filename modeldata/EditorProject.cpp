@@ -332,13 +332,25 @@ void EditorProject::ResetModel(bool keepViewWindows) {
 }
 
 bool EditorProject::ReloadProject(const std::string& path) {
+    const std::shared_ptr<Loaded> loaded = ReadBack(path);
+    if (!loaded) return false; // the model stays as it is
+    Reload(*loaded, IsUndoPath(path));
+    return true;
+}
+
+std::shared_ptr<EditorProject::Loaded> EditorProject::ReadBack(const std::string& path) {
     ModelServices& s = Services();
     s.WaitCursor(true);
-    Loaded loaded;
-    if (!Load(path, true, loaded)) {
-        s.WaitCursor(false);
-        return false; // the model stays as it is
-    }
+    auto loaded = std::make_shared<Loaded>();
+    const bool ok = Load(path, true, *loaded);
+    s.WaitCursor(false);
+    if (!ok) return nullptr;
+    return loaded;
+}
+
+void EditorProject::Reload(Loaded& loaded, bool undoFile) {
+    ModelServices& s = Services();
+    s.WaitCursor(true);
     PageSelections selections;
     s.GetPageSelections(selections);
     const int viewFlags = data.ViewFlags;
@@ -346,7 +358,7 @@ bool EditorProject::ReloadProject(const std::string& path) {
     const float gearPosition = m_.gearPosition;
     s.LockWindowUpdates(true);
     ResetModel(true);
-    Apply(loaded, IsUndoPath(path));
+    Apply(loaded, undoFile);
     s.RestorePageSelections(selections);
     s.LockWindowUpdates(false);
     data.ViewFlags = viewFlags;
@@ -354,7 +366,6 @@ bool EditorProject::ReloadProject(const std::string& path) {
     m_.gearPosition = gearPosition;
     s.RefreshModel3D();
     s.WaitCursor(false);
-    return true;
 }
 
 bool EditorProject::CheckModelForExport() {
@@ -478,6 +489,11 @@ bool EditorProject::ExportMod(const std::string& path) {
     const std::string tmp = "Undo\\tmp.mop";
     platform::CreateFolder("Undo");
     if (!WriteProject(tmp)) return false; // without the restore point nothing may be cleaned up
+    const std::shared_ptr<Loaded> restore = ReadBack(tmp); // nor with one that would not come back
+    if (!restore) {
+        platform::DeleteFileAt(tmp);
+        return false;
+    }
     s.WaitCursor(true);
     if (m_.colourCount > 1 && !ModelIsColourUsed(m_, 1)) ModelDeleteColour(m_, 1);
     if (m_.colourCount > 0 && !ModelIsColourUsed(m_, 0)) ModelDeleteColour(m_, 0);
@@ -512,7 +528,8 @@ bool EditorProject::ExportMod(const std::string& path) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         ok = false;
     }
-    if (ReloadProject(tmp)) platform::DeleteFileAt(tmp); // else the restore point stays for recovery
+    Reload(*restore, true);
+    platform::DeleteFileAt(tmp);
     s.WaitCursor(false);
     return ok;
 }

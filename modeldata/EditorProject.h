@@ -2,6 +2,7 @@
 // The model side of the editor's application object: the project path and modified flag, the
 // stored application data, the undo manager, and the project and export operations over the
 // global model record. The editor's application class holds one and provides ModelServices.
+#include <memory>
 #include <string>
 
 #include "modeldata/ModelRecord.h"
@@ -45,6 +46,11 @@ class EditorProject {
     // `keepViewWindows`: an undo step's reload hands the views to the same windows.
     void ResetModel(bool keepViewWindows = false);
     bool ReloadProject(const std::string& path); // in place, keeping selections, view flags and basis
+    // A project read and checked but not yet taken into the model. A temporary copy is read back
+    // as soon as it is written: the model is changed only once it is known to come back whole.
+    struct Loaded;
+    std::shared_ptr<Loaded> ReadBack(const std::string& path); // null (and said why) when unreadable
+    void Reload(Loaded& loaded, bool undoFile);                // as ReloadProject, from what ReadBack read
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;
     std::string GetBitmapPath(const std::string& bitmapName) const;
@@ -79,7 +85,6 @@ class EditorProject {
     virtual void ApplyAppSettings(const ProjectData& /*in*/) {}
 
   private:
-    struct Loaded;
     bool Load(const std::string& path, bool fromReset, Loaded& out);
     void Apply(Loaded& loaded, bool undoFile);
     std::string StoredBitmapName(std::string* error) const;

@@ -264,6 +264,14 @@ void WriteState(const std::string& file) {
         out << "view3dcentre";
         centre(theApp->m_pView3DWindow, theApp->m_pView3DWindow->rect());
         out << "\n";
+        // Its title bar with the window's buttons, on the screen, while it has one of its own.
+        const QMdiSubWindow* sub = theApp->m_pView3DWindow->SubWindow();
+        if (sub && sub->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {
+            const QPoint frame = sub->mapToGlobal(QPoint(0, 0));
+            const int client = theApp->m_pView3DWindow->mapToGlobal(QPoint(0, 0)).y();
+            out << "view3dtitle " << frame.x() << " " << frame.y() << " " << sub->width() << " "
+                << client - frame.y() << "\n";
+        }
     }
     out << "end\n";
     std::ofstream(file + ".tmp") << out.str();

@@ -628,4 +628,71 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{Way::FileMenu, Damage::Garbage}),
     CaseName);
 
+// ---- a temporary copy that would not come back ----
+
+// The language switch and the export take the model through a copy in "Undo\tmp.mop" and read it
+// back. With the multi-view bitmap moved away since the project was opened, the reader refuses that
+// copy: the editor says why before it changes anything, and the model stays whole (not emptied, nor
+// left with the export's clean-up), in its language.
+enum class CopyWay { LanguageSwitch, Export };
+
+class ToqUnreadableCopy : public ::testing::TestWithParam<CopyWay> {};
+
+TEST_P(ToqUnreadableCopy, KeepsTheModel) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    const CopyWay way = GetParam();
+    testing_support::TempDir tmp;
+    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    Window main = 0;
+    ASSERT_TRUE(StartWithPoints(ed, main, 2)) << ed.StateText();
+    State s;
+    ASSERT_TRUE(ed.ReadState(s));
+    const int colours = s.Int("colours");
+    ASSERT_GT(colours, 0);
+    fs::rename(ed.Home() / "Fotogrammetrie" / "Hubschrauber.bmp", ed.Home() / "Fotogrammetrie" / "weg.bmp");
+
+    const fs::path exported = ed.Home() / "HELI" / "Kopie.mod";
+    switch (way) {
+    case CopyWay::LanguageSwitch:
+        ASSERT_TRUE(ed.Command(32896)); // English
+        break;
+    case CopyWay::Export:
+        ASSERT_TRUE(ed.Command(32848)); // .MOD Objekt exportieren
+        ASSERT_TRUE(ed.Answer("überflüssige", "j")) << "no question about the unused points";
+        ASSERT_TRUE(ed.ChooseInDialog("Objekt bzw. Modelldarstellung speichern", exported.string()))
+            << "no export dialog";
+        break;
+    }
+    EXPECT_TRUE(ed.Answer("kann nicht geöffnet werden", "Return")) << "the moved bitmap was not reported";
+    while (ed.Answer("", "Return", 5)) {
+    }
+    EXPECT_TRUE(ed.WaitState(s,
+                             [&](const State& st) {
+                                 return st.Int("points") == 2 && st.Int("colours") == colours &&
+                                        st.Int("views") == 3;
+                             }))
+        << "the model changed:\n"
+        << ed.StateText();
+    Sleep(1000); // nothing comes later
+    ASSERT_TRUE(ed.ReadState(s));
+    EXPECT_EQ(s.Int("points"), 2);
+    EXPECT_EQ(s.Int("colours"), colours);
+    EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
+    EXPECT_FALSE(fs::exists(exported)) << "exported without a way back to the model";
+    EXPECT_FALSE(fs::exists(ed.Home() / "Undo" / "tmp.mop")) << "the copy was left behind";
+    ed.Close(main, "n");
+    EXPECT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
+}
+
+std::string CopyWayName(const testing::TestParamInfo<CopyWay>& info) {
+    static const char* names[] = {"LanguageSwitch", "Export"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCopy, ToqUnreadableCopy,
+                         testing::Values(CopyWay::LanguageSwitch, CopyWay::Export), CopyWayName);
+
 } // namespace

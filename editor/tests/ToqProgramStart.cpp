@@ -72,6 +72,16 @@ std::unique_ptr<ProgramRun> StartToq(const fs::path& folder, const std::string& 
     return std::make_unique<ProgramRun>(folder, argv, ToqEnvironment(more));
 }
 
+bool RunCommand(const fs::path& commands, int id) {
+    for (int i = 0; i < 300 && fs::exists(commands); ++i)
+        Sleep(100);
+    std::ofstream(commands.string() + ".tmp", std::ios::binary) << id << "\n";
+    fs::rename(commands.string() + ".tmp", commands);
+    for (int i = 0; i < 300 && fs::exists(commands); ++i)
+        Sleep(100);
+    return !fs::exists(commands);
+}
+
 std::string OpenerStandIn(const fs::path& folder, const fs::path& opened) {
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
@@ -183,6 +193,27 @@ long Desktop::WmState(Window w) {
 bool Desktop::Viewable(Window w) {
     XWindowAttributes a;
     return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+}
+
+QRect Desktop::Frame(Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a)) return {};
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    QRect frame;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32 && n == 4) {
+        const long* e = reinterpret_cast<long*>(data);
+        frame = QRect(x - int(e[0]), y - int(e[2]), a.width + int(e[0] + e[1]), a.height + int(e[2] + e[3]));
+    }
+    if (data) XFree(data);
+    return frame;
 }
 
 } // namespace toq_test

@@ -2,6 +2,7 @@
 // What the editor's program tests share to start toq as a user does, on an X server of their own
 // (with openbox where window states matter), and to find and drive its windows with xdotool.
 #include <QPoint>
+#include <QRect>
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +40,10 @@ std::unique_ptr<program_test::ProgramRun> StartToq(const std::filesystem::path& 
                                                    const std::string& program,
                                                    const std::vector<std::string>& args,
                                                    const std::vector<std::string>& more = {});
+
+// Runs command `id` as its menu item does, through toq_e2e's command file `commands`, once the last
+// one was taken; false when the program takes none.
+bool RunCommand(const std::filesystem::path& commands, int id);
 
 // A stand-in for the desktop's opener in `folder`/bin that records what it is asked to open in
 // `opened`, one a line; returns the "PATH=..." entry that puts it first.
@@ -81,6 +86,8 @@ class Desktop {
         }
     }
     bool Viewable(Window w);
+    // A top-level window on the screen with the frame openbox drew round it; empty while unframed.
+    QRect Frame(Window w);
 
   private:
     program_test::Xvfb xvfb_{"1280x1024x24"};

@@ -104,15 +104,7 @@ class Editor {
         Xdo("key --delay 80 " + keys);
     }
     // Runs a command as its menu item does, once the last one was taken.
-    bool Command(int id) {
-        for (int i = 0; i < 300 && fs::exists(commands_); ++i)
-            Sleep(100);
-        WriteBytes(commands_.string() + ".tmp", std::to_string(id) + "\n");
-        fs::rename(commands_.string() + ".tmp", commands_);
-        for (int i = 0; i < 300 && fs::exists(commands_); ++i)
-            Sleep(100);
-        return !fs::exists(commands_);
-    }
+    bool Command(int id) { return RunCommand(commands_, id); }
     bool ReadState(State& s) {
         std::ifstream in(state_);
         State out;

@@ -8,21 +8,17 @@
 
 #include <QRect>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
+#include "editor/tests/ToqProgramStart.h"
 
 namespace {
 
@@ -33,72 +29,15 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// toq_e2e on an Xvfb with openbox, in the working folder `folder`/home.
-class FramedEditor {
+// toq_e2e framed by openbox, with its state file and its command file.
+class FramedEditor : public toq_test::Desktop {
   public:
-    FramedEditor(const fs::path& folder, const std::vector<std::string>& args)
-        : state_(folder / "state"), commands_(folder / "commands") {
-        if (xvfb_.Display().empty() || !(display_ = XOpenDisplay(xvfb_.Display().c_str()))) return;
-        const fs::path home = folder / "home", runtime = folder / "runtime";
-        fs::create_directories(home);
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        wm_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
-                    {"DISPLAY=" + xvfb_.Display(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                     "HOME=" + (folder / "wmhome").string()},
-                    (folder / "openbox.log").string());
-        // The window manager stands once it announces itself on the root window.
-        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 300 && !Property(DefaultRootWindow(display_), check).size(); ++i)
-            Sleep(100);
-        std::vector<std::string> argv = {TOQ_E2E_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = Spawn(argv,
-                     {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home.string(),
-                      "XDG_RUNTIME_DIR=" + runtime.string(), "LIBGL_ALWAYS_SOFTWARE=1",
-                      "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA), "ASAN_OPTIONS=detect_leaks=0",
-                      "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "TOQ_E2E_STATE=" + state_.string(),
-                      "TALVER_E2E_COMMANDS=" + commands_.string()},
-                     (folder / "program.log").string());
-    }
-    ~FramedEditor() {
-        if (pid_ > 0) KillGroup(pid_);
-        if (wm_ > 0) KillGroup(wm_);
-        if (display_) XCloseDisplay(display_);
-    }
-    bool Started() const { return display_ && wm_ > 0 && pid_ > 0; }
-    Display* Dpy() const { return display_; }
-
-    std::string Xdo(const std::string& args) {
-        const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " 2>/dev/null";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        std::string out;
-        std::array<char, 256> buf{};
-        while (pipe && std::fgets(buf.data(), buf.size(), pipe.get()))
-            out += buf.data();
-        return out;
-    }
-    // The first visible window whose name matches the regular expression (openbox's frames hold the
-    // program's windows, so they are no children of the root); 0 when none comes in time.
-    Window WaitWindow(const std::string& pattern, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            const std::string ids = Xdo("search --onlyvisible --name '" + pattern + "'");
-            if (!ids.empty()) return static_cast<Window>(std::stoul(ids.substr(0, ids.find('\n'))));
-            Sleep(200);
-        } while (Clock::now() < end);
-        return 0;
-    }
-    // Runs a command as its menu item does, once the last one was taken.
-    bool Command(int id) {
-        for (int i = 0; i < 300 && fs::exists(commands_); ++i)
-            Sleep(100);
-        std::ofstream(commands_.string() + ".tmp") << id << "\n";
-        fs::rename(commands_.string() + ".tmp", commands_);
-        for (int i = 0; i < 300 && fs::exists(commands_); ++i)
-            Sleep(100);
-        return !fs::exists(commands_);
-    }
+    FramedEditor(const fs::path& folder, const std::string& project)
+        : Desktop(folder, {TOQ_E2E_EXE, project},
+                  toq_test::ToqEnvironment({"TOQ_E2E_STATE=" + (folder / "state").string(),
+                                            "TALVER_E2E_COMMANDS=" + (folder / "commands").string()})),
+          state_(folder / "state"), commands_(folder / "commands") {}
+    bool Command(int id) { return toq_test::RunCommand(commands_, id); }
     // The state file's "key rest" lines, once it is complete (its last line "end").
     bool ReadState(std::map<std::string, std::string>& out) {
         std::ifstream in(state_);
@@ -113,36 +52,9 @@ class FramedEditor {
         }
         return false;
     }
-    // A top-level window's frame on the screen: its client rectangle and the frame openbox drew.
-    QRect Frame(Window w) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(display_, w, &a)) return {};
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-        const std::vector<long> e = Property(w, XInternAtom(display_, "_NET_FRAME_EXTENTS", False));
-        if (e.size() != 4) return {};
-        return QRect(x - int(e[0]), y - int(e[2]), a.width + int(e[0] + e[1]), a.height + int(e[2] + e[3]));
-    }
 
   private:
-    std::vector<long> Property(Window w, Atom a) {
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char* data = nullptr;
-        std::vector<long> out;
-        if (XGetWindowProperty(display_, w, a, 0, 16, False, AnyPropertyType, &type, &format, &n, &after,
-                               &data) == Success &&
-            data && format == 32)
-            out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
-        if (data) XFree(data);
-        return out;
-    }
-    Xvfb xvfb_{"1280x1024x24"};
-    Display* display_ = nullptr;
     fs::path state_, commands_;
-    pid_t wm_ = -1, pid_ = -1;
 };
 
 QRect RectOf(const std::string& text) {
@@ -160,13 +72,11 @@ std::string Show(const QRect& r) {
 // The minimised sheet docks at the 3D view's top-right corner, below its title bar. The sheet of the
 // other language, made new by the switch before the window manager has framed it, docks there too.
 TEST(ToqMinimisedSheet, StaysBelowThe3DViewsTitleBarThroughLanguageSwitches) {
-    if (std::system("command -v xdotool >/dev/null 2>&1 && test -x /usr/bin/openbox") != 0)
-        GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
+    if (!toq_test::ToolsThere(true)) GTEST_SKIP() << "xdotool or openbox is not installed";
     testing_support::TempDir tmp;
     fs::create_directories(tmp.Path() / "home");
     std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary) << "[Allgemein]\r\nSprache=deutsch\r\n";
-    FramedEditor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    FramedEditor ed(tmp.Path(), "Fotogrammetrie\\Hubschrauber kalibriert.mop");
     ASSERT_TRUE(ed.Started()) << "Xvfb, openbox or the program did not start";
     const Window main = ed.WaitWindow("^TALVER Modellkonstruktion - Hubschrauber kalibriert.mop");
     ASSERT_NE(main, 0u) << "the example project did not open";

@@ -168,6 +168,16 @@ class ToqCommands : public ::testing::Test {
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
+    // The window once its 3D view has drawn its grey background: mapped, it shows black for seconds on a
+    // loaded machine, and black is what the comparisons leave out, so a picture taken then shows no change.
+    QImage Drawn() {
+        QImage shot = Grab(d_, w_);
+        for (int attempt = 0; attempt < 480 && BackgroundWidth(shot) < shot.width() / 2; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            shot = Grab(d_, w_);
+        }
+        return shot;
+    }
     // The picture once it stands still for a second: a loaded machine draws late and in steps.
     QImage Settled(const QImage& from) {
         QImage last = from;
@@ -208,7 +218,8 @@ class ToqCommands : public ::testing::Test {
     // F8 shows the face edges (a model opened from a file starts without them), F7 the point markers;
     // one in the clear is clicked and turns red, the selected point.
     void SelectAPointInTheClear() {
-        const QImage start = Settled(Grab(d_, w_));
+        const QImage start = Settled(Drawn());
+        ASSERT_GE(BackgroundWidth(start), start.width() / 2) << "the 3D view was never drawn";
         const auto [edges, edgePixels] = Toggle("F8", start, 50);
         SavePicture(edges, "toq-edges.png");
         EXPECT_GE(edgePixels, 50) << "F8 showed no face edges; the keys went to "

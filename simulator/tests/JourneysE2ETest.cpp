@@ -629,11 +629,13 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
     // Each message the start shows is answered once the probe has written its texts.
     std::string named;
     std::string main;
-    // A message box's own lines ("TALVER<TAB>text", after its class line), not the main window's.
+    // A message box's own lines ("TALVER<TAB>text", after its class line), not the main window's, nor
+    // those of the tile-cutting dialog: titled alike, it goes by itself and takes no Return, and a Return
+    // meant for it lands in the box that follows it, which is then answered unread.
     auto readBox = [&] {
         const std::string shown = ReadFile(texts);
         std::string box;
-        if (shown.find("TALVER\t\x01") == std::string::npos) return box;
+        if (shown.find("TALVER\t\x01QMessageBox\n") == std::string::npos) return box;
         std::istringstream lines(shown);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("TALVER\t", 0) == 0) box += line.substr(7) + "\n";
@@ -643,15 +645,13 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
     // The panorama is read after the main window shows, so the loop goes on until its message was seen.
     while ((main.empty() || named.empty()) && std::chrono::steady_clock::now() < end) {
         if (main.empty() && State()["started"] == 1) main = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-        const std::string box = x_.WaitWindow("^TALVER$", 0ms);
+        // The window is looked up once the probe shows a message box: then it is that box.
+        const std::string boxTexts = readBox();
+        const std::string box = boxTexts.empty() ? std::string() : x_.WaitWindow("^TALVER$", 20s);
         if (box.empty()) {
             std::this_thread::sleep_for(100ms);
             continue;
         }
-        const auto seen = std::chrono::steady_clock::now() + 20s;
-        std::string boxTexts;
-        while (std::chrono::steady_clock::now() < seen && (boxTexts = readBox()).empty())
-            std::this_thread::sleep_for(100ms);
         if (boxTexts.find("Umweltdaten") != std::string::npos) named = boxTexts;
         x_.Key(box, "Return");
         // The next box is read only once this one has gone and the probe has written since: a starved

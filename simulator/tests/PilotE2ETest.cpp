@@ -4,8 +4,8 @@
 // cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
 // editor's help, a parameter list keeps its lines under a drag and its menu edits the line clicked, a
 // scenery that failed to load offers no web link, the main window keeps its place from start to start,
-// the view's keys work in a flight, an unreadable world ends the program, and every way out of a training
-// gives back the pilot's start place.
+// the view's keys work in a flight, a new flight after a crash starts with a working rotor, an unreadable
+// world ends the program, and every way out of a training gives back the pilot's start place.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -573,6 +573,43 @@ TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
             EXPECT_EQ(1, Now()["running"]) << "the flight ended";
         }
     }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The helicopter rolled over on its skids until its rotor strikes the ground, the flight stopped while
+// it lies there (before the restart after a crash): the next flight starts with its rotor whole and
+// running, not with a rotor that runs down at once.
+TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
+    WriteIni(std::string(kHeli) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=15\r\n");
+    ASSERT_FALSE(Start().empty()) << Output();
+    auto flight = [&] {
+        State s = Now();
+        return "engine " + std::to_string(s["engine"]) + ", rotor " + std::to_string(s["helirotor"]) +
+               " rad/s, height " + std::to_string(s["height"]) + ", time " + std::to_string(s["simtime"]) +
+               ", restarts " + std::to_string(s["restarts"]);
+    };
+    // Full roll on the ground.
+    Sticks(true, {1500, 1500, 2000, 1500, 1500, 1500, 1500, 1500});
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["engine"] == 0 && s["helirotor"] < 1; }, 120s))
+        << "no rotor strike: " << flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    Sticks(true, kCentred);
+    const State stopped = Now();
+    ASSERT_LT(stopped["helirotor"], 1) << "stopped only after the restart that follows a crash";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(Wait([&](State s) { return s["running"] == 1 && s["flights"] > stopped["flights"]; }))
+        << Output();
+    // Two seconds into the new flight, before any restart: a struck rotor runs down in less than one.
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2; }, 120s)) << flight();
+    const State s = Now();
+    EXPECT_EQ(stopped["restarts"], s["restarts"]) << flight();
+    EXPECT_EQ(1, s["heliengine"]) << flight();
+    EXPECT_GT(s["helirotor"], 10) << flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
     EXPECT_EQ(0, Close()) << Output();
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -186,6 +187,19 @@ std::pair<int, int> ClientSize(const std::string& display, const std::string& wi
     XGetWindowAttributes(d, std::stoul(window), &a);
     XCloseDisplay(d);
     return {a.width, a.height};
+}
+
+// The window's rectangle on the screen, without its frame: x, y, width, height.
+std::array<int, 4> ScreenRect(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return {};
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(d, std::stoul(window), &a))
+        XTranslateCoordinates(d, std::stoul(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XCloseDisplay(d);
+    return {x, y, a.width, a.height};
 }
 
 TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
@@ -610,6 +624,47 @@ TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
     EXPECT_GT(s["helirotor"], 10) << flight();
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// Under a window manager the channel assignment opens centred over the main window: where the first
+// start puts that, and away from the screen's middle. Only the screen's edge may hold it back.
+TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "main window moved" : "main window where the first start puts it");
+        if (moved) {
+            x_.Xdo("windowsize --sync " + main_ + " 500 400");
+            x_.Xdo("windowmove --sync " + main_ + " 300 200");
+            ASSERT_TRUE(Wait([&](State) { return ScreenRect(x_.Name(), main_)[2] == 500; }, 30s));
+        }
+        KeysTo(main_, "F7");
+        const std::string dialog = Front("^Kanalzuordnung einstellen$");
+        ASSERT_FALSE(dialog.empty()) << "the channel assignment did not open";
+        const auto m = ScreenRect(x_.Name(), main_);
+        auto placed = [&] {
+            const auto d = ScreenRect(x_.Name(), dialog);
+            return std::to_string(d[0]) + "," + std::to_string(d[1]) + " " + std::to_string(d[2]) + "x" +
+                   std::to_string(d[3]) + " over the main window at " + std::to_string(m[0]) + "," +
+                   std::to_string(m[1]) + " " + std::to_string(m[2]) + "x" + std::to_string(m[3]);
+        };
+        // Centred, across and up and down; a dialog that would reach above the screen stands below its
+        // top with room for the title bar. The window manager may move it a moment after it maps.
+        EXPECT_TRUE(Wait(
+            [&](State) {
+                const auto d = ScreenRect(x_.Name(), dialog);
+                const int top = m[1] + m[3] / 2 - d[3] / 2;
+                const bool across = std::abs((d[0] + d[2] / 2) - (m[0] + m[2] / 2)) <= 4;
+                const bool down = top < 30 ? d[1] >= 0 && d[1] <= 30 : std::abs(d[1] - top) <= 4;
+                return across && down;
+            },
+            10s))
+            << placed();
+        Keys("Escape");
+        ASSERT_TRUE(WaitGone("^Kanalzuordnung einstellen$"));
+    }
     EXPECT_EQ(0, Close()) << Output();
 }
 

@@ -4,7 +4,8 @@
 // cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
 // editor's help, a parameter list keeps its lines under a drag and its menu edits the line clicked, a
 // scenery that failed to load offers no web link, the main window keeps its place from start to start,
-// the view's keys work in a flight, a new flight after a crash starts with a working rotor, an unreadable
+// the view's keys work in a flight wherever in the main window the focus is, a new flight after a crash
+// starts with a working rotor, the channel assignment opens centred over the main window, an unreadable
 // world ends the program, and every way out of a training gives back the pilot's start place.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
@@ -552,40 +553,53 @@ TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
 
 // Each simulation key of the view during a flight: F4 and Delete restart it, the arrows and Home move
 // the pilot, Page Up and Page Down his eye, Space the circuit displays, Escape ends the flight. F4 is
-// also the start's key, which a running flight has disabled: the key still reaches the view.
+// also the start's key, which a running flight has disabled: the key still reaches the view. The keys
+// work with the focus on the picture and on the main window around it.
 TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
     // The helicopter on its skids with the collective down: nothing but the keys restarts it.
     WriteIni(std::string(kHeli) + kWorld);
     Sticks(true, {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500});
     ASSERT_FALSE(Start().empty()) << Output();
-    // The keys go to the picture, a window of its own.
+    // The keys go to the picture, a window of its own; and to the main window around it, once a click on
+    // the status bar has taken the focus off the picture.
     const std::string view = x_.WaitWindow("^TalverView$", 30s);
     ASSERT_FALSE(view.empty());
-    KeysTo(view, "F4");
-    ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    struct Case {
-        const char* key;
-        std::vector<const char*> probes; // one of them changes
-    };
-    const Case cases[] = {{"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
-                          {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
-                          {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
-                          {"space", {"circuits"}},    {"Escape", {"running"}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        const State before = Now();
-        KeysTo(view, c.key);
-        EXPECT_TRUE(Wait(
-            [&](State s) {
-                for (const char* p : c.probes)
-                    if (s[p] != before[p]) return true;
-                return false;
-            },
-            30s))
-            << "the key did nothing";
-        if (std::string(c.key) != "Escape") {
-            EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+    for (const bool onPicture : {true, false}) {
+        SCOPED_TRACE(onPicture ? "focus on the picture" : "focus on the main window");
+        const std::string target = onPicture ? view : main_;
+        KeysTo(target, "F4");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        if (!onPicture) {
+            const auto m = ScreenRect(x_.Name(), main_);
+            x_.Xdo("mousemove --sync " + std::to_string(m[0] + 40) + " " + std::to_string(m[1] + m[3] - 6) +
+                   " click 1");
         }
+        struct Case {
+            const char* key;
+            std::vector<const char*> probes; // one of them changes
+        };
+        const Case cases[] = {
+            {"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
+            {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
+            {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
+            {"space", {"circuits"}},    {"Escape", {"running"}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            const State before = Now();
+            KeysTo(target, c.key);
+            EXPECT_TRUE(Wait(
+                [&](State s) {
+                    for (const char* p : c.probes)
+                        if (s[p] != before[p]) return true;
+                    return false;
+                },
+                30s))
+                << "the key did nothing";
+            if (std::string(c.key) != "Escape") {
+                EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+            }
+        }
+        ASSERT_TRUE(WaitValue("running", 0));
     }
     EXPECT_EQ(0, Close()) << Output();
 }

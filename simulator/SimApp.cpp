@@ -748,6 +748,19 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
+    // The picture takes the frame's keys, as if it had the focus: a click on the status bar or a menu
+    // that closed leaves the focus on the frame. The menu bar keeps its own while it has the focus.
+    if (watched != frame_->View() &&
+        !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == frame_->menuBar() || frame_->menuBar()->isAncestorOf(focus))) return false;
+        const bool keypad = key->modifiers() & Qt::KeypadModifier;
+        const int virtualKey = VirtualKeyOf(key->key(), keypad);
+        const bool plus = key->key() == Qt::Key_Plus, minus = key->key() == Qt::Key_Minus;
+        if (virtualKey == 0 && !plus && !minus) return false;
+        ViewKeyDown(virtualKey, plus, minus);
+        return true;
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/WindowPlacement.h"
 #include "simulator/DialogTexts.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
@@ -234,6 +235,13 @@ const RowIds kRows[FUNKTION_COUNT] = {
     {1106, {1107, 1110, 1111, 1112, 1113, 1114, 1147, 1148}, 1115, "Fahrwerk"},
 };
 
+// The width of `text` in the button's font made bold.
+int BoldWidth(const QWidget* button, const char* text) {
+    QFont bold = button->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(text));
+}
+
 } // namespace
 
 CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelType,
@@ -272,7 +280,7 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
                 b->setObjectName(QString::number(ids.channels[c]));
                 b->setCheckable(true);
                 b->setAutoDefault(false);
-                b->setMinimumWidth(b->fontMetrics().horizontalAdvance("88") + 12);
+                b->setMinimumWidth(BoldWidth(b, "88") + 14);
                 b->setEnabled(usb || c < 6);
                 connect(b, &QPushButton::clicked, this, [this, r, c] {
                     state_.ClickChannel(r, c);
@@ -284,7 +292,7 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
             auto* rev = new QPushButton;
             rev->setObjectName(QString::number(ids.reverse));
             rev->setAutoDefault(false);
-            rev->setMinimumWidth(rev->fontMetrics().horizontalAdvance("+") + 16);
+            rev->setMinimumWidth(BoldWidth(rev, "+-") + 14);
             connect(rev, &QPushButton::clicked, this, [this, r] {
                 state_.ClickReverse(r);
                 ShowChannels(r);
@@ -309,9 +317,11 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
         const int bolder = QFontMetrics(boldFont).horizontalAdvance(text) -
                            functionButtons_[r]->fontMetrics().horizontalAdvance(text);
         functionWidth = std::max(functionWidth, functionButtons_[r]->sizeHint().width() + std::max(0, bolder) + 2);
+        // A channel button holds a digit (a reverse mark "+" or "-"): as narrow as that, chosen and bold,
+        // not as wide as the style's text buttons, so that the dialog fits over the main window.
         for (int c = 0; c < 8; ++c)
-            channelWidth = std::max(channelWidth, channelButtons_[r][c]->sizeHint().width());
-        channelWidth = std::max(channelWidth, reverseButtons_[r]->sizeHint().width());
+            channelWidth = std::max(channelWidth, channelButtons_[r][c]->minimumWidth());
+        channelWidth = std::max(channelWidth, reverseButtons_[r]->minimumWidth());
     }
     for (int r = 0; r < FUNKTION_COUNT; ++r) {
         functionButtons_[r]->setFixedSize(functionWidth, height);
@@ -350,6 +360,9 @@ CKanalzuordnungDlg::CKanalzuordnungDlg(QWidget* parent, int startRow, int modelT
 int CKanalzuordnungDlg::exec() {
     if (InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn && !(waitOn_ && waitOn_()))
         return Rejected;
+    // Centred over the main window: Qt's own placement, made before a window manager frames the
+    // dialog, misses by the frame's title bar.
+    if (!isVisible()) platform::CentreOverOwner(this, parentWidget());
     functionButtons_[state_.Row()]->setFocus();
     timer_ = startTimer(100);
     const int r = QDialog::exec();

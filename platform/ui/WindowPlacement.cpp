@@ -241,4 +241,25 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& wp) {
     return true;
 }
 
+void CentreOverOwner(QWidget* window, const QWidget* owner) {
+    if (!window) return;
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    const QWidget* over = owner ? owner->window() : nullptr;
+    if (over && (!over->isVisible() || over->isMinimized())) over = nullptr;
+    const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QRect r(QPoint(), window->size());
+    r.moveCenter(over ? over->geometry().center() : area.center());
+    if (area.isValid()) {
+        // The window's frame is not known before it shows: the owner's stands for it.
+        const QMargins m = over ? FrameMargins(over) : QMargins();
+        const QRect inside = area.marginsRemoved(m);
+        if (r.right() > inside.right()) r.moveRight(inside.right());
+        if (r.bottom() > inside.bottom()) r.moveBottom(inside.bottom());
+        if (r.left() < inside.left()) r.moveLeft(inside.left());
+        if (r.top() < inside.top()) r.moveTop(inside.top()); // the title bar stays reachable
+    }
+    window->setGeometry(r);
+}
+
 } // namespace platform

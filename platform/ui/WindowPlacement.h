@@ -45,4 +45,8 @@ WindowPlacement GetWindowPlacement(const QWidget* window);
 // the primary screen.
 bool SetWindowPlacement(QWidget* window, const WindowPlacement& placement);
 
+// Places a window not shown yet (a dialog) centred over the window of `owner`, or over the primary
+// screen without one, moved only as far as it takes to stay on that screen with a frame like the owner's.
+void CentreOverOwner(QWidget* window, const QWidget* owner);
+
 } // namespace platform

@@ -4,14 +4,16 @@
 // cursor while a flight hides it elsewhere, the monitor opens twelve times a run, the flight header
 // editor's help, a parameter list keeps its lines under a drag and its menu edits the line clicked, a
 // scenery that failed to load offers no web link, the main window keeps its place from start to start,
-// the view's keys work in a flight, an unreadable world ends the program, and every way out of a training
-// gives back the pilot's start place.
+// the view's keys work in a flight wherever in the main window the focus is, a new flight after a crash
+// starts with a working rotor, the channel assignment opens centred over the main window, an unreadable
+// world ends the program, and every way out of a training gives back the pilot's start place.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -186,6 +188,19 @@ std::pair<int, int> ClientSize(const std::string& display, const std::string& wi
     XGetWindowAttributes(d, std::stoul(window), &a);
     XCloseDisplay(d);
     return {a.width, a.height};
+}
+
+// The window's rectangle on the screen, without its frame: x, y, width, height.
+std::array<int, 4> ScreenRect(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return {};
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(d, std::stoul(window), &a))
+        XTranslateCoordinates(d, std::stoul(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XCloseDisplay(d);
+    return {x, y, a.width, a.height};
 }
 
 TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
@@ -538,40 +553,131 @@ TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
 
 // Each simulation key of the view during a flight: F4 and Delete restart it, the arrows and Home move
 // the pilot, Page Up and Page Down his eye, Space the circuit displays, Escape ends the flight. F4 is
-// also the start's key, which a running flight has disabled: the key still reaches the view.
+// also the start's key, which a running flight has disabled: the key still reaches the view. The keys
+// work with the focus on the picture and on the main window around it.
 TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
     // The helicopter on its skids with the collective down: nothing but the keys restarts it.
     WriteIni(std::string(kHeli) + kWorld);
     Sticks(true, {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500});
     ASSERT_FALSE(Start().empty()) << Output();
-    // The keys go to the picture, a window of its own.
+    // The keys go to the picture, a window of its own; and to the main window around it, once a click on
+    // the status bar has taken the focus off the picture.
     const std::string view = x_.WaitWindow("^TalverView$", 30s);
     ASSERT_FALSE(view.empty());
-    KeysTo(view, "F4");
-    ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    struct Case {
-        const char* key;
-        std::vector<const char*> probes; // one of them changes
-    };
-    const Case cases[] = {{"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
-                          {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
-                          {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
-                          {"space", {"circuits"}},    {"Escape", {"running"}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        const State before = Now();
-        KeysTo(view, c.key);
-        EXPECT_TRUE(Wait(
-            [&](State s) {
-                for (const char* p : c.probes)
-                    if (s[p] != before[p]) return true;
-                return false;
-            },
-            30s))
-            << "the key did nothing";
-        if (std::string(c.key) != "Escape") {
-            EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+    for (const bool onPicture : {true, false}) {
+        SCOPED_TRACE(onPicture ? "focus on the picture" : "focus on the main window");
+        const std::string target = onPicture ? view : main_;
+        KeysTo(target, "F4");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        if (!onPicture) {
+            const auto m = ScreenRect(x_.Name(), main_);
+            x_.Xdo("mousemove --sync " + std::to_string(m[0] + 40) + " " + std::to_string(m[1] + m[3] - 6) +
+                   " click 1");
         }
+        struct Case {
+            const char* key;
+            std::vector<const char*> probes; // one of them changes
+        };
+        const Case cases[] = {
+            {"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
+            {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
+            {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
+            {"space", {"circuits"}},    {"Escape", {"running"}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            const State before = Now();
+            KeysTo(target, c.key);
+            EXPECT_TRUE(Wait(
+                [&](State s) {
+                    for (const char* p : c.probes)
+                        if (s[p] != before[p]) return true;
+                    return false;
+                },
+                30s))
+                << "the key did nothing";
+            if (std::string(c.key) != "Escape") {
+                EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+            }
+        }
+        ASSERT_TRUE(WaitValue("running", 0));
+    }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The helicopter rolled over on its skids until its rotor strikes the ground, the flight stopped while
+// it lies there (before the restart after a crash): the next flight starts with its rotor whole and
+// running, not with a rotor that runs down at once.
+TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
+    WriteIni(std::string(kHeli) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=15\r\n");
+    ASSERT_FALSE(Start().empty()) << Output();
+    auto flight = [&] {
+        State s = Now();
+        return "engine " + std::to_string(s["engine"]) + ", rotor " + std::to_string(s["helirotor"]) +
+               " rad/s, height " + std::to_string(s["height"]) + ", time " + std::to_string(s["simtime"]) +
+               ", restarts " + std::to_string(s["restarts"]);
+    };
+    // Full roll on the ground.
+    Sticks(true, {1500, 1500, 2000, 1500, 1500, 1500, 1500, 1500});
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["engine"] == 0 && s["helirotor"] < 1; }, 120s))
+        << "no rotor strike: " << flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    Sticks(true, kCentred);
+    const State stopped = Now();
+    ASSERT_LT(stopped["helirotor"], 1) << "stopped only after the restart that follows a crash";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(Wait([&](State s) { return s["running"] == 1 && s["flights"] > stopped["flights"]; }))
+        << Output();
+    // Two seconds into the new flight, before any restart: a struck rotor runs down in less than one.
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2; }, 120s)) << flight();
+    const State s = Now();
+    EXPECT_EQ(stopped["restarts"], s["restarts"]) << flight();
+    EXPECT_EQ(1, s["heliengine"]) << flight();
+    EXPECT_GT(s["helirotor"], 10) << flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// Under a window manager the channel assignment opens centred over the main window: where the first
+// start puts that, and away from the screen's middle. Only the screen's edge may hold it back.
+TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "main window moved" : "main window where the first start puts it");
+        if (moved) {
+            x_.Xdo("windowsize --sync " + main_ + " 500 400");
+            x_.Xdo("windowmove --sync " + main_ + " 300 200");
+            ASSERT_TRUE(Wait([&](State) { return ScreenRect(x_.Name(), main_)[2] == 500; }, 30s));
+        }
+        KeysTo(main_, "F7");
+        const std::string dialog = Front("^Kanalzuordnung einstellen$");
+        ASSERT_FALSE(dialog.empty()) << "the channel assignment did not open";
+        const auto m = ScreenRect(x_.Name(), main_);
+        auto placed = [&] {
+            const auto d = ScreenRect(x_.Name(), dialog);
+            return std::to_string(d[0]) + "," + std::to_string(d[1]) + " " + std::to_string(d[2]) + "x" +
+                   std::to_string(d[3]) + " over the main window at " + std::to_string(m[0]) + "," +
+                   std::to_string(m[1]) + " " + std::to_string(m[2]) + "x" + std::to_string(m[3]);
+        };
+        // Centred, across and up and down; a dialog that would reach above the screen stands below its
+        // top with room for the title bar. The window manager may move it a moment after it maps.
+        EXPECT_TRUE(Wait(
+            [&](State) {
+                const auto d = ScreenRect(x_.Name(), dialog);
+                const int top = m[1] + m[3] / 2 - d[3] / 2;
+                const bool across = std::abs((d[0] + d[2] / 2) - (m[0] + m[2] / 2)) <= 4;
+                const bool down = top < 30 ? d[1] >= 0 && d[1] <= 30 : std::abs(d[1] - top) <= 4;
+                return across && down;
+            },
+            10s))
+            << placed();
+        Keys("Escape");
+        ASSERT_TRUE(WaitGone("^Kanalzuordnung einstellen$"));
     }
     EXPECT_EQ(0, Close()) << Output();
 }

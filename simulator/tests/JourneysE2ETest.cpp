@@ -270,6 +270,7 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
         {"DISPLAY=" + x_.Name(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
          "TALVER_SHARE=" TALVER_BUILT_DATA, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
          "TALVER_E2E_STICKS=" + (dir_ / "sticks").string(), "TALVER_E2E_STATE=" + (dir_ / "state").string(),
+         "TALVER_E2E_TEXTS=" + (dir_ / "texts").string(),
          // A German user, as StartSimulator's: the start speaks German.
          "LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0", env[0]},
         (dir_ / "output.txt").string());

@@ -45,7 +45,7 @@ class Bench {
         while (std::chrono::steady_clock::now() < end) {
             auto s = State();
             if (s["started"] == 1 && s["first"] > 0) return true;
-            if (answerDialogs) AnswerStartQuestions(x_, false);
+            if (answerDialogs) AnswerStartQuestions(x_, {}, false);
             std::this_thread::sleep_for(10ms);
         }
         return false;

@@ -76,7 +76,7 @@ class Simulator : public ::testing::Test {
         const auto end = std::chrono::steady_clock::now() + 180s;
         while (std::chrono::steady_clock::now() < end) {
             if (State()["started"] == 1) return x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, true);
+            AnswerStartQuestions(x_, dir_ / "texts", true);
             std::this_thread::sleep_for(100ms);
         }
         return {};
@@ -131,7 +131,7 @@ class Simulator : public ::testing::Test {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (ShippedPanoramaTiles(home_) != 0) return true;
-            AnswerStartQuestions(x_, false);
+            AnswerStartQuestions(x_, dir_ / "texts", false);
             std::this_thread::sleep_for(200ms);
         }
         return false;

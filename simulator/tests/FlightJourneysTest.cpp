@@ -139,7 +139,7 @@ class FlightJourneys : public SimProgramFixture {
         const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
         while (std::chrono::steady_clock::now() < end) {
             if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, !panorama || ShippedPanoramaTiles(home_) != 0);
+            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
             std::this_thread::sleep_for(200ms);
         }
         return {};

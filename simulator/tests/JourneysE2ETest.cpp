@@ -194,7 +194,7 @@ class Journeys : public ::testing::Test {
         const auto end = std::chrono::steady_clock::now() + 240s;
         while (std::chrono::steady_clock::now() < end) {
             if (State()["started"] == 1) return x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, true);
+            AnswerStartQuestions(x_, dir_ / "texts", true);
             std::this_thread::sleep_for(100ms);
         }
         return {};
@@ -270,6 +270,7 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
         {"DISPLAY=" + x_.Name(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
          "TALVER_SHARE=" TALVER_BUILT_DATA, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
          "TALVER_E2E_STICKS=" + (dir_ / "sticks").string(), "TALVER_E2E_STATE=" + (dir_ / "state").string(),
+         "TALVER_E2E_TEXTS=" + (dir_ / "texts").string(),
          // A German user, as StartSimulator's: the start speaks German.
          "LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0", env[0]},
         (dir_ / "output.txt").string());
@@ -539,7 +540,7 @@ TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
         const auto end = std::chrono::steady_clock::now() + 240s;
         while (std::chrono::steady_clock::now() < end) {
             if (ReadState(d / "state")["started"] == 1) return true;
-            AnswerStartQuestions(x, true);
+            AnswerStartQuestions(x, d / "texts", true);
             std::this_thread::sleep_for(200ms);
         }
         return false;
@@ -592,7 +593,7 @@ TEST_F(Journeys, TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles) {
     };
     const auto end = std::chrono::steady_clock::now() + 300s;
     while (tiles() < 2 && std::chrono::steady_clock::now() < end) {
-        AnswerStartQuestions(x_, false);
+        AnswerStartQuestions(x_, dir_ / "texts", false);
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_EQ(2, tiles()) << Output();

@@ -81,7 +81,7 @@ class Pilot : public SimProgramFixture {
         const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
         while (std::chrono::steady_clock::now() < end) {
             if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, !panorama || ShippedPanoramaTiles(home_) != 0);
+            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
             std::this_thread::sleep_for(200ms);
         }
         return {};
@@ -697,9 +697,7 @@ TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
             fs::create_symlink(e.path(), to);
     }
     WriteIni(std::string(kHeli) + kWorld);
-    pid_ =
-        StartSimulator(TALVER_E2E_HOST, x_, dir_, home_,
-                       {"TALVER_SHARE=" + share.string(), "TALVER_E2E_TEXTS=" + (dir_ / "texts").string()});
+    pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, {"TALVER_SHARE=" + share.string()});
     ASSERT_GT(pid_, 0);
     bool told = false;
     int code = -1, status = 0;
@@ -709,9 +707,10 @@ TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
             code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
             break;
         }
-        told =
-            told || ReadFile(dir_ / "texts").find("Fehler beim Lesen der Umweltdaten") != std::string::npos;
-        AnswerStartQuestions(x_, true);
+        // The message is answered only once the probe has shown it, with what it said.
+        told = told ||
+               AnswerStartQuestions(x_, dir_ / "texts", true).find("Fehler beim Lesen der Umweltdaten") !=
+                   std::string::npos;
     }
     EXPECT_TRUE(told) << "no message about the world file";
     EXPECT_EQ(1, code) << "the program went on without its world: " << Output();

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -118,12 +120,14 @@ pid_t StartSimulator(const std::string& program, const XServer& x, const fs::pat
                      const std::vector<std::string>& extraEnv) {
     std::error_code ec;
     fs::remove(dir / "state", ec);
+    fs::remove(dir / "texts", ec);
     fs::create_directories(dir / "run", ec);
     fs::permissions(dir / "run", fs::perms::owner_all, ec);
     std::vector<std::string> env = {
         "DISPLAY=" + x.Name(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home.string(),
         "TALVER_SHARE=" TALVER_BUILT_DATA, "XDG_RUNTIME_DIR=" + (dir / "run").string(),
         "TALVER_E2E_STICKS=" + (dir / "sticks").string(), "TALVER_E2E_STATE=" + (dir / "state").string(),
+        "TALVER_E2E_TEXTS=" + (dir / "texts").string(),
         // A German user: without a "Sprache" setting the start speaks German.
         "LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0"};
     for (const std::string& x : extraEnv) { // an extra entry replaces the default of its key
@@ -136,17 +140,101 @@ pid_t StartSimulator(const std::string& program, const XServer& x, const fs::pat
     return program_test::Spawn({program}, env, (dir / "output.txt").string());
 }
 
-void AnswerStartQuestions(const XServer& x, bool notice) {
-    if (notice) {
-        const std::string box = x.WaitWindow("^TALVER$", 0ms);
-        if (!box.empty()) x.Key(box, "Return");
+namespace {
+
+// The windows the program's text probe last wrote: caption, class and texts, in its order.
+struct ShownWindow {
+    std::string caption, kind, texts;
+};
+
+std::vector<ShownWindow> ShownWindows(const fs::path& texts) {
+    std::vector<ShownWindow> shown;
+    std::istringstream lines(ReadFile(texts));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string caption = line.substr(0, tab), text = line.substr(tab + 1);
+        if (!text.empty() && text[0] == '\x01')
+            shown.push_back({caption, text.substr(1), {}});
+        else if (!shown.empty() && shown.back().caption == caption)
+            shown.back().texts += text + "\n";
     }
-    std::string box = x.WaitWindow("^Nullstellung kalibrieren$", 0ms);
-    if (!box.empty()) x.Key(box, "Return");
+    return shown;
+}
+
+std::vector<std::string> VisibleWindows(const XServer& x, const std::string& nameRegex) {
+    std::istringstream ids(x.Xdo("search --onlyvisible --name '" + nameRegex + "'"));
+    std::vector<std::string> out;
+    for (std::string id; ids >> id;)
+        out.push_back(id);
+    return out;
+}
+
+// When the probe's file was last written; the oldest time there is when it is missing.
+fs::file_time_type WrittenAt(const fs::path& file) {
+    std::error_code ec;
+    const auto at = fs::last_write_time(file, ec);
+    return ec ? fs::file_time_type::min() : at;
+}
+
+// Per probe file, when the window answered last was seen gone: a file written before then may still
+// show it, and another window of its caption would be taken for it.
+std::map<std::string, fs::file_time_type>& AnsweredGone() {
+    static std::map<std::string, fs::file_time_type> gone;
+    return gone;
+}
+
+// Presses `key` in the one window the probe shows as `caption` when `wanted` accepts what it shows;
+// the window's texts, "" when nothing was answered. The window is looked up only after the probe showed
+// it, and only when it is the one window of that caption: a self-closing window titled alike (the tile
+// cutting, the calibration's progress) would pass the key on to whatever comes after it, unread.
+std::string AnswerShown(const XServer& x, const fs::path& texts, const std::string& caption,
+                        const std::function<bool(const ShownWindow&)>& wanted, const std::string& key) {
+    const auto last = AnsweredGone().find(texts.string());
+    if (last != AnsweredGone().end() && WrittenAt(texts) <= last->second) return {};
+    const std::vector<ShownWindow> shown = ShownWindows(texts);
+    const ShownWindow* match = nullptr;
+    int alike = 0;
+    for (const ShownWindow& w : shown)
+        if (w.caption == caption) {
+            ++alike;
+            match = &w;
+        }
+    if (alike != 1 || !wanted(*match)) return {};
+    const std::vector<std::string> ids = VisibleWindows(x, "^" + caption + "$");
+    if (ids.size() != 1) return {};
+    const std::string answered = match->texts.empty() ? "\n" : match->texts;
+    x.Key(ids.front(), key);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end && VisibleWindows(x, "^" + caption + "$") == ids)
+        std::this_thread::sleep_for(50ms);
+    AnsweredGone()[texts.string()] = fs::file_time_type::clock::now();
+    return answered;
+}
+
+} // namespace
+
+std::string AnswerStartQuestions(const XServer& x, const fs::path& texts, bool notice) {
+    std::string message;
+    if (notice && !texts.empty())
+        message = AnswerShown(
+            x, texts, "TALVER", [](const ShownWindow& w) { return w.kind == "QMessageBox"; }, "Return");
+    // The question before the calibration, not its progress, which bears the same caption. A program
+    // without the probe has it answered by its caption alone.
+    if (texts.empty()) {
+        const std::string box = x.WaitWindow("^Nullstellung kalibrieren$", 0ms);
+        if (!box.empty()) x.Key(box, "Return");
+    } else {
+        AnswerShown(
+            x, texts, "Nullstellung kalibrieren",
+            [](const ShownWindow& w) { return w.texts.find("Mittelstellung") != std::string::npos; },
+            "Return");
+    }
     for (const char* title : {"^Ergebnis der Kalibrierung$", "^Kanalzuordnung einstellen$"}) {
-        box = x.WaitWindow(title, 0ms);
+        const std::string box = x.WaitWindow(title, 0ms);
         if (!box.empty()) x.Key(box, "Escape");
     }
+    return message;
 }
 
 int ShippedPanoramaTiles(const fs::path& home) {

@@ -50,12 +50,16 @@ std::string ReadFile(const fs::path& file);
 bool MarkAssignedAndCalibrated(const fs::path& ini);
 
 // Starts `program` on the display with the working folder `home`, the fake box's sticks file and the
-// state file; output to `output`. `extraEnv` adds or replaces "KEY=value" entries.
+// state file; the texts of its windows go to `dir`/texts, its output to `dir`/output.txt. `extraEnv`
+// adds or replaces "KEY=value" entries.
 pid_t StartSimulator(const std::string& program, const XServer& x, const fs::path& dir, const fs::path& home,
                      const std::vector<std::string>& extraEnv = {});
-// Answers once what a start may ask: the software renderer's notice (when `notice`), the first
-// calibration, its result and the channel assignment that follow a never calibrated transmitter.
-void AnswerStartQuestions(const XServer& x, bool notice);
+// Answers once what a start may ask, each window only once the program's text probe (`texts`, as
+// StartSimulator sets it) has shown it: a message box titled "TALVER" such as the software renderer's
+// notice (when `notice`), the first calibration, its result and the channel assignment that follow a
+// never calibrated transmitter. The texts of the message box it answered ("" when none). Without
+// `texts` (a program without the probe) only the calibration's windows are answered, by their captions.
+std::string AnswerStartQuestions(const XServer& x, const fs::path& texts, bool notice);
 // "Datei > Beenden" by its keys (with the transmitter switched off first); the exit status, -1 when
 // the program does not end (then it is killed).
 int CloseByMenu(const XServer& x, pid_t pid, const std::string& mainWindow, const fs::path& sticks);

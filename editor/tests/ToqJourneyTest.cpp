@@ -613,18 +613,30 @@ class ToqJourney : public ::testing::Test {
             // no box, and a Return sent to it would answer the type question unseen.
             const std::string box =
                 NewestWindow(desk.Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
+            // Each answered window is gone before the next look: a Return sent to a box that is
+            // still closing would land in the window after it, the type question among them.
+            const auto answered = [&](const std::string& id) {
+                EXPECT_TRUE(desk.WaitFor([&] { return !desk.Viewable(std::stoul(id)); }))
+                    << "window " << id << " stayed after its answer";
+            };
             if (!box.empty() && std::stoul(box) != w) {
                 desk.Xdo("windowactivate --sync " + box);
-                desk.Xdo("key Return");
+                if (desk.Xdo("getactivewindow").rfind(box + "\n", 0) == 0) {
+                    desk.Xdo("key Return");
+                    answered(box);
+                }
             }
-            const std::string type = desk.Xdo("search --onlyvisible --name '^Festlegung des Modelltyps$'");
+            const std::string type =
+                NewestWindow(desk.Xdo("search --onlyvisible --name '^Festlegung des Modelltyps$'"));
             if (!type.empty()) {
                 typeAsked = true;
-                desk.Xdo("windowactivate --sync " + type.substr(0, type.find('\n')));
+                desk.Xdo("windowactivate --sync " + type);
                 Sleep(300);
-                if (aeroplane) desk.Xdo("key Down");
-                desk.Xdo("key Return");
-                Sleep(300);
+                if (desk.Xdo("getactivewindow").rfind(type + "\n", 0) == 0) {
+                    if (aeroplane) desk.Xdo("key Down");
+                    desk.Xdo("key Return");
+                    answered(type);
+                }
             }
             dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
         }

@@ -9,6 +9,7 @@ if(TALVER_TESTS AND TARGET toq)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   talver_tests(editor_journey_tests GL COST 240
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqJourneyTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqJourneyWindowsTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS engine platform_base Qt6::Gui X11)

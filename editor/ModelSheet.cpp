@@ -26,7 +26,8 @@
 
 namespace {
 void TransientForGroup(QWidget* w);
-}
+bool WindowManagerFrame(const QWidget* w, QMargins& out);
+} // namespace
 
 std::vector<ModelPageFactory>& ModelPageFactories() {
     static std::vector<ModelPageFactory> factories;
@@ -80,9 +81,9 @@ void CModData::FitToContent() {
                     columns += std::max(header->sectionSize(c), heading);
                 }
             const int bar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
-            table->setMinimumWidth(columns + 2 * table->frameWidth() +
-                                   (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0) +
-                                   bar + 2);
+            table->setMinimumWidth(
+                columns + 2 * table->frameWidth() +
+                (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0) + bar + 2);
         }
     if (tabs_->count() == 0) {
         resize(320, 80);
@@ -150,6 +151,9 @@ void CModData::ShowRestored() {
 }
 
 QMargins CModData::FrameMargins() const {
+    // The window manager's own word first: Qt may keep the margins it found before the frame came.
+    QMargins drawn;
+    if (WindowManagerFrame(this, drawn)) return drawn;
     const QRect frame = frameGeometry(), client = geometry();
     return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                     frame.bottom() - client.bottom());
@@ -217,6 +221,7 @@ void CModData::closeEvent(QCloseEvent* event) {
 }
 
 // Last: Xlib's macros (None, Status, Bool) clash with the Qt headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -229,5 +234,26 @@ void TransientForGroup(QWidget* w) {
     Display* d = x11->display();
     XSetTransientForHint(d, static_cast<::Window>(w->winId()), DefaultRootWindow(d));
     XFlush(d);
+}
+
+// The frame's extents as the window manager published them; false before it has framed `w`.
+bool WindowManagerFrame(const QWidget* w, QMargins& out) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display() || !w->isVisible() || !w->testAttribute(Qt::WA_WState_Created)) return false;
+    Display* d = x11->display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read =
+        XGetWindowProperty(d, static_cast<::Window>(w->winId()), XInternAtom(d, "_NET_FRAME_EXTENTS", False),
+                           0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4;
+    if (read) {
+        const long* e = reinterpret_cast<const long*>(data); // left, right, top, bottom
+        out = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+    }
+    if (data) XFree(data);
+    return read;
 }
 } // namespace

@@ -666,16 +666,7 @@ class ToqJourney : public ::testing::Test {
         Sleep(1500);
         const int before = s.points.size() > 2 ? static_cast<int>(s.points[2][1]) : 0;
         const QPoint grab = corners[2], drop = corners[2] + QPoint(0, 60);
-        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(grab.x()) + " " +
-                 std::to_string(grab.y()) + " mousedown 1");
-        Sleep(600); // a drag moves the point only after 250 ms
-        for (int k = 1; k <= 6; ++k) {
-            const QPoint p = grab + (drop - grab) * k / 6;
-            desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
-                     std::to_string(p.y()));
-            Sleep(80);
-        }
-        desk.Xdo("mouseup 1");
+        desk.Drag(w, grab, drop, 6, 80, 600); // a drag moves the point only after 250 ms
         ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
             return st.points.size() > 2 && st.points[2][1] < before - 50;
         })) << "the drag moved no point";
@@ -740,16 +731,7 @@ class ToqJourney : public ::testing::Test {
     // Turns the view half round about the selected face (a drag of 126 pixels on empty space).
     void TurnHalfRound() {
         const QPoint from = centre + QPoint(-140, 120);
-        desk_->Xdo("mousemove --window " + std::to_string(w_) + " " + std::to_string(from.x()) + " " +
-                   std::to_string(from.y()) + " mousedown 1");
-        Sleep(300);
-        for (int k = 1; k <= 9; ++k) {
-            const QPoint p = from + QPoint(14 * k, 0);
-            desk_->Xdo("mousemove --window " + std::to_string(w_) + " " + std::to_string(p.x()) + " " +
-                       std::to_string(p.y()));
-            Sleep(80);
-        }
-        desk_->Xdo("mouseup 1");
+        desk_->Drag(w_, from, from + QPoint(126, 0), 9, 80, 300);
     }
     void FrontView() {
         desk_->Click(w_, centre + QPoint(-140, 120), 3);

@@ -298,15 +298,7 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
     ASSERT_GT(tw, 100);
     // The empty lower left part of the example's bitmap.
     const QPoint from(tx + 50, ty + 220), to(tx + 210, ty + 340);
-    desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(from.x()) + " " +
-             std::to_string(from.y()) + " mousedown 1");
-    for (int k = 1; k <= 8; ++k) {
-        const QPoint p = from + (to - from) * k / 8;
-        desk.Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
-                 std::to_string(p.y()));
-        Sleep(60);
-    }
-    desk.Xdo("mouseup 1");
+    desk.Drag(w, from, to, 8, 60);
     ASSERT_TRUE(WaitState(state, s, [](const State& st) {
         return st.Int("views") == 4 && st.viewWindows.size() == 4;
     })) << "no view window for the new view";

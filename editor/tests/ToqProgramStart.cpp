@@ -171,6 +171,20 @@ void Desktop::Click(Window w, QPoint at, int button) {
     Xdo("click " + std::to_string(button));
 }
 
+void Desktop::Drag(Window w, QPoint from, QPoint to, int steps, int stepMs, int holdMs) {
+    const auto moveTo = [&](QPoint p) {
+        return "mousemove --window " + std::to_string(w) + " " + std::to_string(p.x()) + " " +
+               std::to_string(p.y());
+    };
+    Xdo(moveTo(from) + " mousedown 1");
+    if (holdMs > 0) Sleep(holdMs);
+    for (int k = 1; k <= steps; ++k) {
+        Xdo(moveTo(from + (to - from) * k / steps));
+        Sleep(stepMs);
+    }
+    Xdo("mouseup 1");
+}
+
 void Desktop::ClickScreen(QPoint at) {
     Xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
 }

@@ -72,6 +72,9 @@ class Desktop {
     int ExitStatus() const { return status_; }
     void Key(Window w, const std::string& keys);
     void Click(Window w, QPoint at, int button = 1);
+    // A drag with the left button from `from` to `to` in `w`, in `steps` moves `stepMs` apart, after
+    // holding the button `holdMs` where it went down.
+    void Drag(Window w, QPoint from, QPoint to, int steps, int stepMs, int holdMs = 0);
     // A click at `at` on the screen, whatever window is there.
     void ClickScreen(QPoint at);
     // ICCCM window state: 1 normal, 3 iconic, 0 withdrawn or unknown.

@@ -42,6 +42,12 @@ class View3DRenderTest : public SceneFixture {
             }
         return best;
     }
+    // A square facing the camera (model x = 0 plane), corners clockwise as seen, in `colour`.
+    void AddSquareFacingTheCamera(int colour) {
+        const int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
+                  d = AddPoint(0, -0.6f, 0.9f);
+        AddFace({a, d, c, b}, colour);
+    }
     void Keep(const char* name) {
         const char* dir = std::getenv("TALVER_TEST_PICTURES");
         const std::string path = std::string(dir && *dir ? dir : ".") + "/" + name;
@@ -55,10 +61,7 @@ TEST_F(View3DRenderTest, FaceTranslucentDiscAndColourKeyedTexture) {
     viewFlags = 0;
     const int red = AddColour(255, 0, 0);
     const int glass = AddColour(0, 0, 255, 0.5f);
-    // A red square facing the camera (model x = 0 plane), corners clockwise as seen.
-    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
-        d = AddPoint(0, -0.6f, 0.9f);
-    AddFace({a, d, c, b}, red);
+    AddSquareFacingTheCamera(red);
     // A translucent twelve-cornered disc nearer the camera, half over the square.
     std::vector<int> ring;
     for (int k = 0; k < 12; ++k) {
@@ -294,9 +297,7 @@ TEST_F(View3DRenderTest, AFailedResizeIsMadeGoodByTheNext) {
     if (!QApplication::instance()) qt = std::make_unique<QApplication>(argc, argv);
     viewFlags = 0;
     const int red = AddColour(255, 0, 0);
-    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
-        d = AddPoint(0, -0.6f, 0.9f);
-    AddFace({a, d, c, b}, red);
+    AddSquareFacingTheCamera(red);
     view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
     Build();
     {
@@ -330,10 +331,8 @@ TEST_F(View3DRenderTest, AFailedResizeIsMadeGoodByTheNext) {
 TEST_F(View3DRenderTest, TheSunLightsFacesTurnedTowardsIt) {
     viewFlags = 0;
     const int red = AddColour(220, 30, 30);
-    // Facing the camera (model x = 0 plane): the sun comes from the camera's side, above and left.
-    int a = AddPoint(0, -0.6f, 0.1f), b = AddPoint(0, 0.2f, 0.1f), c = AddPoint(0, 0.2f, 0.9f),
-        d = AddPoint(0, -0.6f, 0.9f);
-    AddFace({a, d, c, b}, red);
+    // The sun comes from the camera's side, above and left.
+    AddSquareFacingTheCamera(red);
     view->SetViewBasis({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
     Build();
     view->RenderScene();

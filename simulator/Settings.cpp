@@ -54,10 +54,11 @@ int Bounded(const platform::Profile& p, const char* section, const char* key, in
 int Flag(const platform::Profile& p, const char* section, const char* key, int absent) {
     return Bounded(p, section, key, absent, 0, 1);
 }
-// A start kind of the panorama lists: the positions 0 to 11 a scenery names, 100 the runway into the wind.
+// A start kind of the panorama lists: any kind a scenery's start record carries (a 32-bit number; the
+// lists name one without a name of its own by its number), or 100, the runway into the wind. A kind the
+// scenery in use lacks is looked up as the start search does it, so every value is safe to keep.
 int StartKind(const platform::Profile& p, const char* section, const char* key, int absent) {
-    const int v = p.GetInt(section, key, absent);
-    return (v >= 0 && v <= 11) || v == 100 ? v : absent;
+    return p.GetInt(section, key, absent);
 }
 // A start heading in tens of degrees, as a scenery's start positions hold it.
 int StartHeading(const platform::Profile& p, const char* section, const char* key, int absent) {

@@ -195,14 +195,11 @@ TEST_F(SettingsFile, ValuesOutsideTheirRangeTakeTheDefault) {
     } cases[] = {
         {"Simulationsparameter", "HELISTART_PANO_EXT", "-2147483648", [] { return Switches.HELISTART_PANO_EXT; }, 27},
         {"Simulationsparameter", "FLUGZEUGSTART_PANO_EXT", "37", [] { return Switches.FLUGZEUGSTART_PANO_EXT; }, 27},
-        {"Simulationsparameter", "HELISTART_PANO", "2147483647", [] { return Switches.HELISTART_PANO; }, 3},
-        {"Simulationsparameter", "FLUGZEUGSTART_PANO", "-1", [] { return Switches.FLUGZEUGSTART_PANO; }, 100},
         {"Simulationsparameter", "KOLLISIONSERKENNUNG", "7", [] { return Switches.KOLLISIONSERKENNUNG; }, 1},
         {"Simulationsparameter", "HINTERHERFLUG", "-1", [] { return Switches.HINTERHERFLUG; }, 0},
         {"Simulationsparameter", "SIM_SMOKE", "2", [] { return SimParamTable[SimSlot::SIM_SMOKE].intValue; }, 1},
         {"Allgemein", "Schwebeflugtraining", "8", [] { return Schwebeflugtraining; }, 0},
         {"Allgemein", "Torquetraining", "5", [] { return Torquetraining; }, 0},
-        {"Allgemein", "Schwebeflugtraining_Start", "12", [] { return Schwebeflugtraining_Start; }, 8},
         {"Allgemein", "Torquetraining_Start_Ext", "-2147483648", [] { return Torquetraining_Start_Ext; }, 0},
         {"Allgemein", "Extern", "3", [] { return InterfaceType.load(); }, 0},
         {"Allgemein", "IO-Adr", "FFFFFFFF", [] { return InterfacePort.load(); }, 0},
@@ -239,6 +236,29 @@ TEST_F(SettingsFile, ValuesOutsideTheirRangeTakeTheDefault) {
         EXPECT_EQ("sonnig", Himmel) << outside;
         EXPECT_EQ(kNoRaster, Rastertyp) << outside;
     }
+}
+
+// A start kind is whatever a scenery's start record may carry: the sheet and the trainings offer a
+// scenery's kinds 12 and above (and any other) by number, and the pilot's choice comes back as it was.
+TEST_F(SettingsFile, StartKindsAreKeptAsASceneryCarriesThem) {
+    struct Key {
+        const char* section;
+        const char* key;
+        int (*read)();
+    } keys[] = {
+        {"Simulationsparameter", "HELISTART_PANO", [] { return Switches.HELISTART_PANO; }},
+        {"Simulationsparameter", "FLUGZEUGSTART_PANO", [] { return Switches.FLUGZEUGSTART_PANO; }},
+        {"Allgemein", "Schwebeflugtraining_Start", [] { return Schwebeflugtraining_Start; }},
+        {"Allgemein", "Torquetraining_Start", [] { return Torquetraining_Start; }},
+    };
+    for (const Key& k : keys)
+        for (int kind : {0, 7, 11, 12, 49, 100, 2147483647, -1}) {
+            ResetAppState();
+            ReadSimParaIni();
+            Write(std::string("[") + k.section + "]\r\n" + k.key + "=" + std::to_string(kind) + "\r\n");
+            LoadSettings(profile_, true);
+            EXPECT_EQ(kind, k.read()) << k.key << "=" << kind;
+        }
 }
 
 // Channel numbers are not cut to a byte before the check (263 is no channel 7, 257 no reverse), and a

@@ -1,0 +1,195 @@
+// Sceneries, start places and saved files as a pilot meets them through the real program, on an X server
+// of the test's own with the fake box.
+#include "platform/base/tests/TempDir.h"
+#include "simulator/tests/SimProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sim_test;
+
+namespace {
+
+const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+
+// The helicopter's four functions on channels 1 to 4, the transmitter calibrated.
+const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+
+// The value of `key` in the settings text ("" when it is missing).
+std::string IniValue(const std::string& ini, const std::string& key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+std::int32_t I32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+    return static_cast<std::int32_t>(v);
+}
+
+// The shipped panorama's scenery file with the kind of its first start place of kind `from` changed to
+// `to`; "" when the file holds no such place.
+std::string WithStartKind(std::string wlp, int from, int to) {
+    std::size_t at = 351;                                                 // the image count
+    at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 807 + 44 + 4 + 80; // images, skipped blocks
+    const std::size_t vertices = static_cast<std::size_t>(I32(wlp, at));
+    at += 4 + vertices * 12;
+    at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 64 + 84 + 8;        // polygons, lighting, skipped
+    at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 176 + vertices * 4; // surfaces, skipped
+    const int starts = I32(wlp, at);
+    at += 4;
+    for (int i = 0; i < starts; ++i, at += 80)
+        if (I32(wlp, at) == from) {
+            for (int k = 0; k < 4; ++k)
+                wlp[at + static_cast<std::size_t>(k)] =
+                    static_cast<char>((static_cast<std::uint32_t>(to) >> (8 * k)) & 0xFF);
+            return wlp;
+        }
+    return {};
+}
+
+class Scenery : public SimProgramFixture {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
+        dir_ = tmp_.Path();
+        home_ = dir_ / "home";
+        fs::create_directories(home_);
+        WriteSticks(dir_ / "sticks", true, kCentred);
+    }
+    void TearDown() override {
+        if (pid_ > 0) WaitExitCode(pid_, 0);
+    }
+    std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
+    // Starts the program and answers what its start asks; the main window. In the shipped panorama the
+    // first start cuts the photo into tiles under a dialog titled like the start's notice, so that is
+    // answered only once the tiles are there.
+    std::string Start(bool panorama) {
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
+        if (pid_ <= 0) return {};
+        const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    int Close() {
+        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
+        pid_ = -1;
+        return code;
+    }
+    void Type(const std::string& text) {
+        x_.Xdo("type --delay 60 '" + text + "'");
+        std::this_thread::sleep_for(300ms);
+    }
+    // Tab moves the focus until the widget `id` has it; false when it never comes.
+    bool FocusOn(int id) {
+        for (int i = 0; i < 20; ++i) {
+            if (WaitValue("focus", id, 1s)) return true;
+            Keys("Tab");
+        }
+        return false;
+    }
+    // Ctrl+Tab through the sheet in front until `page` shows.
+    bool SheetPage(int page) {
+        for (int i = 0; i < 8; ++i) {
+            if (WaitValue("sheetpage", page, 1s)) return true;
+            Keys("ctrl+Tab");
+        }
+        return false;
+    }
+    // In the focused start list, from its first entry down until the helicopter's start kind is `kind`.
+    bool ChooseStartKind(int kind) {
+        Keys("Home");
+        for (int i = 0; i < 12; ++i) {
+            if (WaitValue("helistart", kind, 2s)) return true;
+            Keys("Down");
+        }
+        return false;
+    }
+};
+
+// The shipped panorama with its helipad as a start place of kind 12, which the lists call
+// "Startposition 12": chosen in the simulation sheet and in the hover training, it is where the next
+// start puts the model, and the start leaves the settings file as the close wrote it.
+TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
+    const fs::path folder = home_ / "UMWELT" / "Wlp" / "Modellflugplatz";
+    const std::string wlp = WithStartKind(
+        ReadFile(fs::path(TALVER_BUILT_DATA) / "UMWELT" / "Wlp" / "Modellflugplatz" / "Modellflugplatz.wlp"),
+        5, 12);
+    ASSERT_FALSE(wlp.empty()) << "the shipped panorama has no helipad";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Modellflugplatz.wlp", std::ios::binary) << wlp;
+    WriteIni(kHeli); // the shipped panorama is the default scenery
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_EQ(1, Now()["panorama"]);
+    ASSERT_NE(12, Now()["helistart"]);
+
+    // The simulation sheet: "Startposition 12" moves the model there at once; OK keeps it.
+    KeysTo(main_, "F6");
+    ASSERT_FALSE(Front("^Simulationsparameter$").empty());
+    ASSERT_TRUE(SheetPage(2));
+    ASSERT_TRUE(FocusOn(1162)) << "the start list cannot be reached";
+    ASSERT_TRUE(ChooseStartKind(12)) << "the sheet offers no start place of kind 12";
+    const double x0 = Now()["modelx"], z0 = Now()["modelz"];
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
+    // The hover training: its start place too.
+    KeysTo(main_, "alt+i w");
+    ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
+    ASSERT_TRUE(FocusOn(1197)) << "the training's start list cannot be reached";
+    ASSERT_TRUE(ChooseStartKind(12)) << "the training offers no start place of kind 12";
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Schwebeflugtraining$"));
+    ASSERT_EQ(0, Close()) << Output();
+    const std::string ini = Ini();
+    ASSERT_EQ("12", IniValue(ini, "HELISTART_PANO"));
+    ASSERT_EQ("12", IniValue(ini, "Schwebeflugtraining_Start"));
+
+    // Started again (the close switched the transmitter off): the model stands at that place, and a
+    // flight starts there.
+    WriteSticks(dir_ / "sticks", true, kCentred);
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    EXPECT_EQ(12, Now()["helistart"]) << "the start place was replaced";
+    EXPECT_LT(std::hypot(Now()["modelx"] - x0, Now()["modelz"] - z0), 1.0)
+        << "the model stands at " << Now()["modelx"] << ", " << Now()["modelz"] << " instead of " << x0
+        << ", " << z0;
+    EXPECT_EQ(ini, Ini()) << "the start rewrote the settings";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    EXPECT_LT(std::hypot(Now()["modelx"] - x0, Now()["modelz"] - z0), 1.0) << "the flight started elsewhere";
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    // The training opens on its place.
+    KeysTo(main_, "alt+i w");
+    ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
+    EXPECT_TRUE(WaitValue("helistart", 12, 10s)) << "the training's start place was replaced";
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Schwebeflugtraining$"));
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ("12", IniValue(Ini(), "HELISTART_PANO"));
+    EXPECT_EQ("12", IniValue(Ini(), "Schwebeflugtraining_Start"));
+}
+
+} // namespace

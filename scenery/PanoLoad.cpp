@@ -25,10 +25,16 @@ std::u16string Format(int id, int n) {
 
 int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
     std::string bytes;
-    if (!platform::ReadFileBytes(wlpPath, bytes)) return -1;
     WlpFile wlp;
+    const bool read = platform::ReadFileBytes(wlpPath, bytes);
     std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (!ReadWlp(span, wlp) || !Assign(wlpPath, std::move(wlp))) return -1;
+    if (!read || !ReadWlp(span, wlp) || !Assign(wlpPath, std::move(wlp))) {
+        // Named as a missing photo is: a scenery from elsewhere (a saved simulation) may not be installed.
+        const platform::SplitPathParts parts = platform::SplitPath(wlpPath);
+        host.ShowMessage(61209,
+                         PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(parts.fname + parts.ext) + u")");
+        return -1;
+    }
     if (LoadPanorama(tiles, host) != 0) {
         file = WlpFile{};
         contacts.clear();

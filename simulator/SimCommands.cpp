@@ -343,8 +343,19 @@ void CSimApp::OnSimulationOpen() {
         if (Panoaufloesung == 0 && device_)
             Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
         SceneryRebuild = 1;
-        BuildScenery();
+        int built = BuildScenery();
+        if (built == kSceneryPanoramaFailed) {
+            // A scenery not installed here (the file may come from another pilot), named by its message:
+            // the 3D world stands in, and no setting keeps naming it.
+            PanoramaMode = 0;
+            Pano.clear();
+            SceneryRebuild = 1;
+            built = BuildScenery();
+        }
+        if (built == kSceneryFatal) return;
         DrawStillFrame();
+        // No flight into a scenery or a model that is not there.
+        if (built != kSceneryOk) SimWasRunning = 0;
     }
     RestartIfRemembered();
 }

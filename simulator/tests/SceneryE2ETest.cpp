@@ -192,4 +192,36 @@ TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     EXPECT_EQ("12", IniValue(Ini(), "Schwebeflugtraining_Start"));
 }
 
+// A saved simulation from another pilot whose scenery is not installed here, opened during a flight:
+// the message names the scenery file, the 3D world stands in (and the flight goes on there), and the
+// settings name no scenery that is not there.
+TEST_F(Scenery, ASavedSimulationInASceneryNotInstalledFallsBackToTheWorld) {
+    WriteIni(std::string(kHeli) + kWorld);
+    std::ofstream(home_ / "Fremd.SIM", std::ios::binary)
+        << "[Szenerie]\r\nPano=UMWELT\\Wlp\\Fremd\\Fremd.wlp\r\n";
+    ASSERT_FALSE(Start(false).empty()) << Output();
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+
+    KeysTo(main_, "alt+d Return"); // "Simulation öffnen ...", the menu's first item
+    ASSERT_FALSE(Front("^Simulation lesen$").empty());
+    Type("Fremd.SIM");
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Simulation lesen$"));
+    std::string told;
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         told.empty() && std::chrono::steady_clock::now() < end;)
+        told = AnswerStartQuestions(x_, dir_ / "texts", true);
+    EXPECT_NE(std::string::npos, told.find("Fehler beim Lesen der Umweltdaten")) << "no message: " << told;
+    EXPECT_NE(std::string::npos, told.find("(Fremd.wlp)")) << "the scenery is not named: " << told;
+    EXPECT_TRUE(Wait([](State s) { return s["panorama"] == 0 && s["running"] == 1; }, 60s))
+        << "panorama " << Now()["panorama"] << ", running " << Now()["running"];
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    ASSERT_EQ(0, Close()) << Output();
+    const std::string ini = Ini();
+    EXPECT_NE(std::string::npos, ini.find("Pano=\r\n"))
+        << "the settings name the missing scenery: " << IniValue(ini, "Pano");
+}
+
 } // namespace

@@ -134,10 +134,13 @@ void SelectScenery(const ScenerySelectionServices& s) {
         set(SimSlot::V_WIND, mean);
         set(SimSlot::V_WIND_TOL, spread);
         set(SimSlot::WINDRICHTG_TOL, third);
-        platform::WaitCursor wait;
-        if (s.resetAndStep) s.resetAndStep();
-        if (s.drawFrame) s.drawFrame();
     }
+    // Whatever was chosen, the model and the camera move to the new scenery's place at once.
+    if (s.resetAndStep) {
+        platform::WaitCursor wait;
+        s.resetAndStep();
+    }
+    if (s.drawFrame) s.drawFrame();
 }
 
 void SzenerieAuswaehlenDialog() {

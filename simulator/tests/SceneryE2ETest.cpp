@@ -224,4 +224,32 @@ TEST_F(Scenery, ASavedSimulationInASceneryNotInstalledFallsBackToTheWorld) {
         << "the settings name the missing scenery: " << IniValue(ini, "Pano");
 }
 
+// F3 from the shipped panorama to the 3D world: the model and the camera stand at the world's place
+// before any flight, as a start in the world puts them.
+TEST_F(Scenery, TheWorldChosenFromAPanoramaShowsItsOwnPlaceAtOnce) {
+    WriteIni(kHeli); // the shipped panorama is the default scenery
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_EQ(1, Now()["panorama"]);
+    const State pano = Now();
+    KeysTo(main_, "F3");
+    ASSERT_FALSE(Front("^Szenerie auswählen").empty());
+    Keys("Home Down Return"); // the root, then the 3D world just below it
+    ASSERT_TRUE(WaitGone("^Szenerie auswählen"));
+    ASSERT_TRUE(WaitValue("panorama", 0)) << "the 3D world was not chosen";
+    std::this_thread::sleep_for(1s); // a probe written after the choice
+    const State chosen = Now();
+    ASSERT_EQ(0, Close()) << Output();
+    ASSERT_EQ("", IniValue(Ini(), "Pano"));
+
+    // The world as a start shows it.
+    ASSERT_FALSE(Start(false).empty()) << Output();
+    const State world = Now();
+    ASSERT_EQ(0, world["panorama"]);
+    ASSERT_GT(std::hypot(world["modelx"] - pano["modelx"], world["modelz"] - pano["modelz"]), 1.0)
+        << "the panorama's place and the world's cannot be told apart";
+    for (const char* key : {"modelx", "modelz", "camx", "camz", "camy", "pitch"})
+        EXPECT_NEAR(world[key], chosen[key], 0.05) << key << " (the panorama had " << pano[key] << ")";
+    ASSERT_EQ(0, Close()) << Output();
+}
+
 } // namespace

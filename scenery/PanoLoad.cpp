@@ -62,17 +62,22 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
         if (!completed) progress.cancel = 1;
         worker.join();
         if (!completed) return -1;
-        if (progress.result == 2) {
-            host.ShowMessage(61336, PanoText(61336));
+        // A bitmap photo that is there (and no JPEG) is named itself; otherwise the JPEG the pilot has to
+        // supply, in the case the scenery gives its name.
+        const platform::SplitPathParts parts = platform::SplitPath(imagePath);
+        const bool bitmap = !platform::FileExists(names.jpeg) && platform::FileExists(imagePath);
+        const std::u16string photo =
+            platform::Utf8ToUtf16(parts.fname + (bitmap ? parts.ext : std::string(".jpg")));
+        if (progress.result == 2) { // a photo of another size: which, and the size it has
+            std::u16string text = PanoText(61336);
+            if (progress.photoWidth != 0 || progress.photoHeight != 0)
+                text += u"\r\n(" + photo + u": " + Widen(std::to_string(progress.photoWidth.load())) +
+                        u" x " + Widen(std::to_string(progress.photoHeight.load())) + u")";
+            host.ShowMessage(61336, text);
             return -1;
         }
         if (progress.result == 3) { // the photo is missing or unreadable: named, as a missing tile is
-            // A bitmap photo that is there but unreadable is named itself; otherwise the JPEG the pilot
-            // has to supply, in the case the scenery gives its name.
-            const platform::SplitPathParts parts = platform::SplitPath(imagePath);
-            const bool bitmap = !platform::FileExists(names.jpeg) && platform::FileExists(imagePath);
-            const std::string photo = parts.fname + (bitmap ? parts.ext : std::string(".jpg"));
-            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(photo) + u")");
+            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + photo + u")");
             return -1;
         }
     }

@@ -21,6 +21,53 @@ namespace {
 constexpr platform::ImageLimit kPanoramaPhotoLimit{8160, 3060, 8160LL * 3060};
 constexpr platform::ImageLimit kOverlayLimit{2048, 2048, 2048LL * 2048};
 
+std::uint32_t Big16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) << 8 | b[at + 1];
+}
+
+// The picture size a JPEG's frame header or a BMP's header states; false when it has none.
+bool PhotoHeaderSize(std::span<const std::uint8_t> b, bool jpeg, int& width, int& height) {
+    if (!jpeg) {
+        if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return false;
+        if (platform::LoadU32(b.data() + 14) == 12) { // the old OS/2 header: 16-bit sizes
+            width = static_cast<int>(platform::LoadU16(b.data() + 18));
+            height = static_cast<int>(platform::LoadU16(b.data() + 20));
+        } else {
+            width = static_cast<std::int32_t>(platform::LoadU32(b.data() + 18));
+            const std::int64_t h = static_cast<std::int32_t>(platform::LoadU32(b.data() + 22));
+            height = static_cast<int>(std::min<std::int64_t>(h < 0 ? -h : h, 1 << 30));
+        }
+        return true;
+    }
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (b[at] != 0xFF) return false;
+        const std::uint8_t marker = b[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return false; // the scan before any frame header
+        const std::size_t length = Big16(b, at + 2);
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > b.size()) return false;
+            height = static_cast<int>(Big16(b, at + 5));
+            width = static_cast<int>(Big16(b, at + 7));
+            return true;
+        }
+        if (length < 2) return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
 float Kernel(float x) {
     if (x < 1) return 1.2f * x * x * x - 2.2f * x * x + 1;
     if (x <= 2) return -0.8f * x * x * x + 4 * x * x - 6.4f * x + 3.2f;
@@ -401,10 +448,21 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
         pr.percent = 1;
         platform::Image photo;
         std::string bytes;
+        bool otherSize = false;
         auto decode = [&](const std::string& path, bool jpeg) {
             if (!platform::ReadFileBytes(path, bytes)) return false;
             std::span<const std::uint8_t> s(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                             bytes.size());
+            // The size from the header first: a photo of another size is there, but is no panorama photo
+            // (the decoder's ceiling would refuse a larger one as if it could not be read).
+            int w = 0, h = 0;
+            if (PhotoHeaderSize(s, jpeg, w, h) &&
+                (w != kPanoramaPhotoLimit.width || h != kPanoramaPhotoLimit.height)) {
+                pr.photoWidth = w;
+                pr.photoHeight = h;
+                otherSize = true;
+                return false;
+            }
             return jpeg ? platform::DecodeJpeg(s, photo, nullptr, kPanoramaPhotoLimit)
                         : platform::DecodeBmp(s, photo, nullptr, kPanoramaPhotoLimit);
         };
@@ -418,7 +476,11 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
         }
         std::string().swap(bytes);
         pr.percent = 10;
-        if (!read) { // missing, no picture at all or larger than a panorama photo
+        if (otherSize) {
+            pr.result = 2;
+            return;
+        }
+        if (!read) { // missing, or no picture at all
             pr.result = 3;
             return;
         }

@@ -16,6 +16,8 @@ struct PanoSplitProgress {
     std::atomic<int> started{0};
     std::atomic<int> stepText{0};
     std::atomic<int> tile{0};
+    // The size a photo of another size has (result 2), 0 when it is not known.
+    std::atomic<int> photoWidth{0}, photoHeight{0};
 };
 
 // Photo region of one tile and the texture it becomes.

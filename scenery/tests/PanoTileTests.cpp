@@ -280,3 +280,58 @@ TEST(PanoTiles, LoadCutsTheTilesAndRemakesAPartlyWrittenOne) {
     ASSERT_EQ(q.Load("Umwelt\\Wlp\\Test\\Test.wlp", 8, host), 0); // the short tile was stale and remade
     EXPECT_EQ(q.tileImages[1].width, 2048);
 }
+
+// A photo that is there but has another size than 8160 x 3060, larger or smaller, JPEG or bitmap, is
+// refused with the size message, naming the photo and the size it has; a photo that is not there is
+// named as missing.
+TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
+    // A real small JPEG whose frame header states the size of the case.
+    std::vector<std::uint8_t> small;
+    ASSERT_TRUE(platform::EncodeJpeg(Solid(64, 24, 1, 2, 3), 90, small));
+    auto jpegOf = [&](int w, int h) {
+        std::vector<std::uint8_t> j = small;
+        for (std::size_t i = 2; i + 9 < j.size(); ++i)
+            if (j[i] == 0xFF && (j[i + 1] == 0xC0 || j[i + 1] == 0xC2)) {
+                j[i + 5] = static_cast<std::uint8_t>(h >> 8), j[i + 6] = static_cast<std::uint8_t>(h);
+                j[i + 7] = static_cast<std::uint8_t>(w >> 8), j[i + 8] = static_cast<std::uint8_t>(w);
+                break;
+            }
+        return j;
+    };
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(platform::EncodeBmp(Solid(16, 8, 1, 2, 3), 24, bmp));
+    struct Case {
+        const char* file; // written beside the scenery, nullptr: none
+        std::vector<std::uint8_t> bytes;
+        int id;
+        std::u16string text;
+    } cases[] = {
+        {"testfeld.jpg", jpegOf(8160, 3061), 61336,
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 8160 x 3061)"},
+        {"testfeld.jpg", jpegOf(10000, 3750), 61336,
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 10000 x 3750)"},
+        {"testfeld.jpg", small, 61336,
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 64 x 24)"},
+        {"Testfeld.bmp", bmp, 61336,
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.bmp: 16 x 8)"},
+        {nullptr, {}, 61209, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.jpg)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no photo");
+        testing_support::TempDir dir;
+        struct Host : PanoHost {
+            std::vector<std::pair<int, std::u16string>> shown;
+            void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
+        } host;
+        std::filesystem::create_directories("Umwelt/Wlp/Test");
+        WlpFile f = MakeTestWlp();
+        f.images[0].name = "Testfeld.bmp";
+        platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+        if (c.file) platform::WriteFileAtomic(std::string("Umwelt\\Wlp\\Test\\") + c.file, c.bytes);
+        CDXPano p;
+        EXPECT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 4, host), -1);
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].first, c.id);
+        EXPECT_EQ(host.shown[0].second, c.text);
+    }
+}

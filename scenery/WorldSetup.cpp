@@ -7,6 +7,7 @@
 #include "engine/ModelParams.h"
 #include "flight/Sim.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Paths.h"
 #include "platform/gfx/Device.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldBuilder.h"
@@ -104,8 +105,8 @@ void InitWorld(platform::Device* device) {
         SceneryRebuild = 1;
         r = BuildScenery();
     }
-    // The model selection until a model loads: the program's host always goes on, so its selection
-    // comes back after a cancel; only a host that answers false leaves the world without a model.
+    // The model selection until a model loads; Cancel in it (the host answers false) ends the loop and
+    // leaves the world without a model.
     while (r == kSceneryModelMissing) {
         if (!host->OnModelSelect()) break;
         r = BuildScenery();
@@ -182,7 +183,11 @@ int BuildScenery() {
     }
     if (!PanoramaMode && WorldModel) {
         if (ReadModelText(*WorldModel, WorldFilePath) != 0) {
-            ShowText(61209, host->LoadText(61209), SceneryHost::Icon::Error);
+            // Named as the panorama's files are: the pilot can see which file is damaged or gone.
+            const platform::SplitPathParts parts = platform::SplitPath(WorldFilePath);
+            ShowText(61209,
+                     host->LoadText(61209) + u"\r\n(" + platform::Utf8ToUtf16(parts.fname + parts.ext) + u")",
+                     SceneryHost::Icon::Error);
             ClearWorldFromSimulation();
             host->EndProgram(1);
             return kSceneryFatal;

@@ -69,13 +69,20 @@ std::string ParText(std::span<ParamSlot> table) {
     return out;
 }
 
-std::string ParameterfileFromPath(std::string_view path) {
-    const std::string p = platform::ToWindowsSeparators(path);
-    for (const char* word : {"Heli", "HELI", "Flugzeug", "FLUGZEUG"}) {
-        const auto at = p.find(word);
-        if (at != std::string::npos) return p.substr(at);
+std::string ParameterfileFromPath(std::string_view path, const std::filesystem::path& workingFolder) {
+    // A folder named like the model folders above the working folder (/home/Heli/...) is not one of them:
+    // the path is taken relative to the working folder itself.
+    std::string native(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    std::error_code ec, homeEc;
+    const std::filesystem::path chosen = std::filesystem::weakly_canonical(workingFolder / native, ec);
+    const std::filesystem::path home = std::filesystem::weakly_canonical(workingFolder, homeEc);
+    if (!ec && !homeEc) {
+        const std::filesystem::path below = chosen.lexically_relative(home);
+        if (!below.empty() && below.is_relative() && *below.begin() != "..")
+            return platform::ToWindowsSeparators(below.generic_string());
     }
-    return p;
+    return platform::ToWindowsSeparators(path);
 }
 
 bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageService& messages,
@@ -98,7 +105,8 @@ bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageS
             continue;
         }
         std::copy(copy.begin(), copy.end(), table.begin());
-        parameterfile = ParameterfileFromPath(chosen->path);
+        std::error_code ec;
+        parameterfile = ParameterfileFromPath(chosen->path, std::filesystem::current_path(ec));
         geaendert = 0;
         return true;
     }

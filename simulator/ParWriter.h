@@ -3,6 +3,7 @@
 // model and sound names and the KEY=value lines, as the .PAR reader of the flight takes them.
 #include "flight/ParamTable.h"
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -18,9 +19,9 @@ class MessageService;
 void PrepareParBases(std::span<ParamSlot> table);
 // The file's text (Windows-1252, CR LF). Afterwards the bases of the key slots equal their values.
 std::string ParText(std::span<ParamSlot> table);
-// "Parameterfile" for a chosen path: from the first "Heli", "HELI", "Flugzeug" or "FLUGZEUG" (tried in
-// that order) on, backslashes throughout; the whole path when none occurs.
-std::string ParameterfileFromPath(std::string_view path);
+// "Parameterfile" for a chosen path, backslashes throughout: the part below the working folder, as every
+// relative path of the program means it; the whole path for a file elsewhere.
+std::string ParameterfileFromPath(std::string_view path, const std::filesystem::path& workingFolder);
 
 // The save dialog loop: a path that cannot be written shows string 29 and the dialog again. True when
 // the file was written; then `parameterfile` is set and `geaendert` cleared. Cancel writes nothing.

@@ -485,6 +485,7 @@ TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {
     // First the message, then the program ends with code 1 (the host saves the settings there).
     ASSERT_GE(host_.events.size(), 2u);
     EXPECT_EQ("message 61209", host_.events[host_.events.size() - 2]);
+    EXPECT_EQ(u"Fehler beim Lesen der Umweltdaten !\r\n(WELT-01.WLT)", host_.lastText);
     EXPECT_EQ("end 1", host_.events.back());
     EXPECT_EQ(nullptr, GroundFaceList);
     SceneryRebuild = 0;

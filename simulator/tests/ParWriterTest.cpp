@@ -102,11 +102,25 @@ TEST(ParWriter, BasesBeforeWriting) {
     EXPECT_FLOAT_EQ(t[40].base, 3.0f);
 }
 
+// The part below the working folder, wherever the working folder lies (below a folder named "Heli" too);
+// a file elsewhere keeps its whole path, never the part of it that looks like a model folder.
 TEST(ParWriter, ParameterfileFromTheChosenPath) {
-    EXPECT_EQ(ParameterfileFromPath("C:\\Sims\\HELI\\Trainer\\Alpha.PAR"), "HELI\\Trainer\\Alpha.PAR");
-    EXPECT_EQ(ParameterfileFromPath("/home/p/Flugzeug/Heli/x.PAR"), "Heli\\x.PAR"); // "Heli" is tried first
-    EXPECT_EQ(ParameterfileFromPath("/tmp/FLUGZEUG/a.par"), "FLUGZEUG\\a.par");
-    EXPECT_EQ(ParameterfileFromPath("/tmp/other/a.par"), "\\tmp\\other\\a.par");
+    struct Case {
+        const char* home;
+        const char* path;
+        const char* parameterfile;
+    } cases[] = {
+        {"/tmp/x/Heli/talver", "/tmp/x/Heli/talver/HELI/Trainer/Alpha.PAR", "HELI\\Trainer\\Alpha.PAR"},
+        {"/home/p/Flugzeug", "/home/p/Flugzeug/Heli/x.PAR", "Heli\\x.PAR"},
+        {"/home/Heli/talver", "/home/Heli/talver/FLUGZEUG/a.par", "FLUGZEUG\\a.par"},
+        {"/home/Heli/talver", "/home/Heli/talver/FLUGZEUG/../HELI/b.par", "HELI\\b.par"},
+        {"/home/Heli/talver", "HELI\\c.PAR", "HELI\\c.PAR"}, // relative: below the working folder
+        {"/tmp/x", "/tmp/other/a.par", "\\tmp\\other\\a.par"},
+        {"/tmp/x", "/media/usb/HELI/a.PAR", "\\media\\usb\\HELI\\a.PAR"},
+        {"/tmp/x/talver", "/tmp/x/talver2/HELI/a.PAR", "\\tmp\\x\\talver2\\HELI\\a.PAR"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParameterfileFromPath(c.path, c.home), c.parameterfile) << c.home << " " << c.path;
 }
 
 TEST(ParWriter, RefusedPathAsksAgainAndCancelWritesNothing) {

@@ -252,4 +252,34 @@ TEST_F(Scenery, TheWorldChosenFromAPanoramaShowsItsOwnPlaceAtOnce) {
     ASSERT_EQ(0, Close()) << Output();
 }
 
+// A working folder below a folder named like the model folders ("Heli"): a model saved from the
+// simulator is named below the working folder, so the next start finds it.
+class SavedFiles : public Scenery {
+  protected:
+    void SetUp() override {
+        Scenery::SetUp();
+        home_ = dir_ / "Heli" / "talver";
+        fs::create_directories(home_);
+    }
+};
+
+TEST_F(SavedFiles, AModelSavedBelowAFolderNamedHeliIsNamedBelowTheWorkingFolder) {
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start(false).empty()) << Output();
+    KeysTo(main_, "alt+m s");
+    ASSERT_FALSE(Front("^Modell speichern$").empty());
+    Type("Probe.PAR");
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Modell speichern$"));
+    ASSERT_TRUE(fs::exists(home_ / "HELI" / "Probe.PAR")) << "the model was not saved into HELI";
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ("HELI\\Probe.PAR", IniValue(Ini(), "Parameterfile"));
+    // The next start names it so.
+    ASSERT_FALSE(Start(false).empty()) << Output();
+    EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Probe\\.PAR$", 30s).empty())
+        << "the title names another file";
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ("HELI\\Probe.PAR", IniValue(Ini(), "Parameterfile"));
+}
+
 } // namespace

@@ -119,12 +119,16 @@ class Scenery : public SimProgramFixture {
         }
         return false;
     }
-    // In the focused start list, from its first entry down until the helicopter's start kind is `kind`.
-    bool ChooseStartKind(int kind) {
+    // In the focused start list `list`, from its first entry down until the helicopter's start kind is
+    // `kind`. The list's handler sets the kind before the state shows the list's new entry.
+    bool ChooseStartKind(int list, int kind) {
+        const std::string index = "combo" + std::to_string(list) + "index";
         Keys("Home");
-        for (int i = 0; i < 12; ++i) {
-            if (WaitValue("helistart", kind, 2s)) return true;
+        if (!WaitValue(index, 0, 30s)) return false;
+        for (int i = 1; i < 12; ++i) {
+            if (Now()["helistart"] == kind) return true;
             Keys("Down");
+            if (!WaitValue(index, i, 30s)) return false;
         }
         return false;
     }
@@ -151,7 +155,7 @@ TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     ASSERT_FALSE(Front("^Simulationsparameter$").empty());
     ASSERT_TRUE(SheetPage(2));
     ASSERT_TRUE(FocusOn(1162)) << "the start list cannot be reached";
-    ASSERT_TRUE(ChooseStartKind(12)) << "the sheet offers no start place of kind 12";
+    ASSERT_TRUE(ChooseStartKind(1162, 12)) << "the sheet offers no start place of kind 12";
     const double x0 = Now()["modelx"], z0 = Now()["modelz"];
     Keys("Return");
     ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
@@ -159,7 +163,7 @@ TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     KeysTo(main_, "alt+i w");
     ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
     ASSERT_TRUE(FocusOn(1197)) << "the training's start list cannot be reached";
-    ASSERT_TRUE(ChooseStartKind(12)) << "the training offers no start place of kind 12";
+    ASSERT_TRUE(ChooseStartKind(1197, 12)) << "the training offers no start place of kind 12";
     Keys("Escape");
     ASSERT_TRUE(WaitGone("^Schwebeflugtraining$"));
     ASSERT_EQ(0, Close()) << Output();
@@ -236,7 +240,11 @@ TEST_F(Scenery, TheWorldChosenFromAPanoramaShowsItsOwnPlaceAtOnce) {
     Keys("Home Down Return"); // the root, then the 3D world just below it
     ASSERT_TRUE(WaitGone("^Szenerie auswählen"));
     ASSERT_TRUE(WaitValue("panorama", 0)) << "the 3D world was not chosen";
-    std::this_thread::sleep_for(1s); // a probe written after the choice
+    // The choice's reset moves the model within the command that shows the world.
+    EXPECT_TRUE(Wait(
+        [&](State s) { return std::hypot(s["modelx"] - pano["modelx"], s["modelz"] - pano["modelz"]) > 1; },
+        30s))
+        << "the model stayed at the panorama's place";
     const State chosen = Now();
     ASSERT_EQ(0, Close()) << Output();
     ASSERT_EQ("", IniValue(Ini(), "Pano"));
@@ -271,7 +279,9 @@ TEST_F(SavedFiles, AModelSavedBelowAFolderNamedHeliIsNamedBelowTheWorkingFolder)
     Type("Probe.PAR");
     Keys("Return");
     ASSERT_TRUE(WaitGone("^Modell speichern$"));
-    ASSERT_TRUE(fs::exists(home_ / "HELI" / "Probe.PAR")) << "the model was not saved into HELI";
+    // The file is written once the dialog has gone.
+    ASSERT_TRUE(Wait([&](State) { return fs::exists(home_ / "HELI" / "Probe.PAR"); }, 60s))
+        << "the model was not saved into HELI";
     ASSERT_EQ(0, Close()) << Output();
     EXPECT_EQ("HELI\\Probe.PAR", IniValue(Ini(), "Parameterfile"));
     // The next start names it so.

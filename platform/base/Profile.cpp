@@ -1,6 +1,7 @@
 #include "platform/base/Profile.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 
 #include <array>
@@ -418,7 +419,7 @@ Profile::State& Profile::Current() const {
     st.id = now;
     st.unreadable = false;
     std::string text;
-    if (now.present && !ReadFileBytes(path_, text)) {
+    if (now.present && ReadFileBounded(path_, text, kMaxSettingsFileBytes) != ReadStatus::Ok) {
         st.unreadable = true;
         text.clear();
     }

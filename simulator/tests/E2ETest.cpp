@@ -384,6 +384,7 @@ TEST_F(Simulator, ClosingWritesTheSettingsOnceAndKeepsForeignKeys) {
 
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
+    // The temporary files' closes keep two replaces in a row from merging into one event.
     ASSERT_GE(inotify_add_watch(watch, home_.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
     EXPECT_EQ(0, Close(pid, main)) << Output();
     int replaced = 0;

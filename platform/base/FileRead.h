@@ -16,5 +16,6 @@ bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string
 constexpr std::uint64_t kMaxSettingsFileBytes = 64ull << 20;  // TALVER.INI, TOQ.INI, .SIM: a few KB written
 constexpr std::uint64_t kMaxSmallBinaryFileBytes = 4096;      // .FNC (48 bytes), .kal (a few hundred)
 constexpr std::uint64_t kMaxParameterFileBytes = 4ull << 20;  // .PAR and SIMPARA.INI: a few KB of lines
+constexpr std::uint64_t kMaxSkyFileBytes = 64ull << 10;       // .sky: seven lines of at most 99 characters
 
 } // namespace platform

@@ -21,3 +21,8 @@ target_link_libraries(simulator_watch_bench PRIVATE simulator benchmark::benchma
 target_include_directories(simulator_watch_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(simulator_watch_bench PRIVATE TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver")
 add_dependencies(simulator_watch_bench shipped_data)
+# The settings file: loading and saving TALVER.INI, as written from the shipped defaults and with 1 MB more.
+add_executable(simulator_settings_bench ${CMAKE_CURRENT_LIST_DIR}/simulator_settings.cpp)
+target_link_libraries(simulator_settings_bench PRIVATE simulator benchmark::benchmark benchmark::benchmark_main)
+target_include_directories(simulator_settings_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(simulator_settings_bench PRIVATE TALVER_SOURCE_DATA="${PROJECT_SOURCE_DIR}/data")

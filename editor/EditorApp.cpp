@@ -317,6 +317,7 @@ void CEditorApp::SetTitleFromProject() {
 }
 
 void CEditorApp::ExitInstance() {
+    Profile::Batch save(AppProfile());
     for (int i = 1; i <= 6; ++i) {
         const std::string key = "file" + std::to_string(i);
         // Keys beyond the list would come back at the next start as entries of their own.
@@ -325,6 +326,7 @@ void CEditorApp::ExitInstance() {
         else
             AppProfile().DeleteKey("MRU", key);
     }
+    save.Commit();
     DestroyModelSheet();
     lock_.reset();
 }

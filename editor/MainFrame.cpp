@@ -211,9 +211,12 @@ void CMainFrame::SavePlacement() {
 }
 
 bool CMainFrame::CloseFrame() {
-    SavePlacement();
-    AppProfile().WriteString("Allgemein", "Projekt", app_.projectPath);
-    AppProfile().WriteString("Allgemein", "Sprache", CurrentLanguageName());
+    {
+        Profile::Batch save(AppProfile());
+        SavePlacement();
+        AppProfile().WriteString("Allgemein", "Projekt", app_.projectPath);
+        AppProfile().WriteString("Allgemein", "Sprache", CurrentLanguageName());
+    }
     app_.EndDefineModes(); // the save below must not write a half-made face
     if (app_.SaveModified() == ModelBox::IDCANCEL) return false;
     app_.ResetModel();

@@ -2,6 +2,7 @@
 
 #include "flight/CScan.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/base/TextFile.h"
 
@@ -401,9 +402,12 @@ ParamReadResult ReadParameterIniText(std::string_view content, std::span<ParamSl
 
 ParamReadResult ReadParameterIni(std::string_view windowsPath, std::span<ParamSlot> table) {
     std::string content;
-    if (!platform::ReadFileBytes(windowsPath, content)) {
+    const platform::ReadStatus read = platform::ReadFileBounded(windowsPath, content, platform::kMaxParameterFileBytes);
+    if (read != platform::ReadStatus::Ok) {
         ParamReadResult r;
-        r.error = "cannot open the parameter descriptor file \"" + std::string(windowsPath) + "\"";
+        r.error = read == platform::ReadStatus::TooLarge
+                      ? "the parameter descriptor file \"" + std::string(windowsPath) + "\" is too large"
+                      : "cannot open the parameter descriptor file \"" + std::string(windowsPath) + "\"";
         return r;
     }
     ParamReadResult r = ReadParameterIniText(content, table);
@@ -494,7 +498,8 @@ void ReadParFile(std::string_view content, std::span<ParamSlot> table) {
 
 bool ReadParFileAt(std::string_view windowsPath, std::span<ParamSlot> table) {
     std::string content;
-    if (!platform::ReadFileBytes(windowsPath, content)) return false;
+    if (platform::ReadFileBounded(windowsPath, content, platform::kMaxParameterFileBytes) != platform::ReadStatus::Ok)
+        return false;
     ReadParFile(content, table);
     return true;
 }

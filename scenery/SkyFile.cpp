@@ -19,8 +19,12 @@ std::string NextLine(platform::LineReader& r, const char* fallback) {
 } // namespace
 
 SkyFile ParseSkyFile(std::string_view content) {
+    return ParseOwnedSkyFile(std::string(content));
+}
+
+SkyFile ParseOwnedSkyFile(std::string content) {
     SkyFile s;
-    platform::LineReader r{std::string(content), platform::LineReader::Mode::Text};
+    platform::LineReader r{std::move(content), platform::LineReader::Mode::Text};
     std::string line;
     if (r.Fgets(line, kLineBuffer)) {
         if (std::size_t lf = line.find('\n'); lf != std::string::npos) line.resize(lf);

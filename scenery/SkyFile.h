@@ -19,6 +19,7 @@ struct SkyFile {
 
 // Reads the file's content as the runtime's text mode and a 100-character line buffer would.
 SkyFile ParseSkyFile(std::string_view content);
+SkyFile ParseOwnedSkyFile(std::string content); // the same, reading the content where it lies
 
 // The light vector of the sun, 400000 m out (engine axes), for azimuth and elevation in degrees.
 Vector3 SunLightVector(float azimuthDeg, float elevationDeg);

@@ -7,6 +7,7 @@
 #include "engine/ModelFiles.h"
 #include "flight/ParamTable.h"
 #include "flight/Terrain.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/D3DXTexture.h"
 #include "scenery/SceneryValues.h"
@@ -89,8 +90,9 @@ WorldParams WorldParamsFromTable() {
 
 void ApplySkyFile(const std::string& path) {
     std::string content;
-    if (ReadFileBytes(path, content)) {
-        SkyFile s = ParseSkyFile(content);
+    // Seven short lines: a file far longer is no sky file, and is treated as a missing one.
+    if (ReadFileBounded(path, content, kMaxSkyFileBytes) == ReadStatus::Ok) {
+        SkyFile s = ParseOwnedSkyFile(std::move(content));
         // The texture lies in the scenery folder; a line that leaves it gives no sky texture.
         SkyTexturePath = LeavesFolder(s.texture) ? std::string() : "UMWELT\\" + s.texture;
         Renderer.SetAmbientLight(s.ambient[0], s.ambient[1], s.ambient[2]);

@@ -4,6 +4,7 @@
 
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/MessageService.h"
 
@@ -81,17 +82,33 @@ bool ValidFlightDescription(std::string_view text) {
     return true;
 }
 
+namespace {
+// A flight's header as its first field gives its size (2 KB as written; a larger one up to 64 KB).
+bool ReadHeaderBytes(const std::string& path, std::string& bytes, std::uint64_t& fileSize) {
+    if (!platform::ReadFilePrefix(path, DEMO_HEADER_SIZE, bytes, fileSize)) return false;
+    if (bytes.size() < 4) return true;
+    std::uint32_t headerSize = 0;
+    for (int i = 3; i >= 0; --i)
+        headerSize = headerSize << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    if (headerSize <= bytes.size() || headerSize > fileSize || headerSize > 65536) return true;
+    return platform::ReadFilePrefix(path, headerSize, bytes, fileSize);
+}
+} // namespace
+
 std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& s) {
     std::vector<FlightListItem> items;
     for (const platform::FoundFile& f : platform::FindFiles("DEMO\\*.DMO")) {
         if (f.isFolder) continue;
+        // The header only: the records behind it are the player's business.
         std::string bytes;
+        std::uint64_t fileSize = 0;
+        if (!ReadHeaderBytes("DEMO\\" + f.name, bytes, fileSize)) continue;
         DemoHeaderFields h;
-        if (!platform::ReadFileBytes("DEMO\\" + f.name, bytes) || !ParseDemoHeader(bytes, h)) continue;
+        if (!ParseDemoHeader(bytes, h)) continue;
         // Only what the player takes: its own check of sizes, texts, paths and the records.
         DemoHeader played;
-        if (DecodeDemoHeader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                             bytes.size(), played) != DemoError::None)
+        if (DecodeDemoHeader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, fileSize,
+                             played) != DemoError::None)
             continue;
         FlightListItem item;
         item.fileTitle = f.name.substr(0, f.name.find('.'));

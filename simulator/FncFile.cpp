@@ -1,5 +1,6 @@
 #include "simulator/FncFile.h"
 
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "transmitter/Kalibrierung.h"
 
@@ -43,7 +44,11 @@ FncResult WriteFncFile(std::string_view windowsPath) {
 
 FncResult ReadFncFile(std::string_view windowsPath) {
     std::string bytes;
-    if (!platform::ReadFileBytes(windowsPath, bytes)) return FncResult::CannotOpen;
+    switch (platform::ReadFileBounded(windowsPath, bytes, platform::kMaxSmallBinaryFileBytes)) {
+    case platform::ReadStatus::Ok: break;
+    case platform::ReadStatus::TooLarge: return FncResult::Invalid; // no assignment file is that long
+    case platform::ReadStatus::CannotRead: return FncResult::CannotOpen;
+    }
     FncRecord records[FUNKTION_COUNT];
     if (!ParseFncBytes(bytes, records)) return FncResult::Invalid;
     for (int f = 0; f < FUNKTION_COUNT; ++f) {

@@ -80,6 +80,7 @@ bool ParseParamHeader(const std::string& text, int out[5]) {
 }
 
 bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context) {
+    platform::Profile::Batch save(profile); // the whole file in one write
     Writer w{profile, true, {}};
     w.Section("Allgemein");
     w.Int("Version", kSettingsVersion);
@@ -130,7 +131,7 @@ bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context
                                 static_cast<int>(static_cast<signed char>(KanalKalibrierung.flags[c]))));
 
     w.ok = SaveParameterSections(profile) && w.ok;
-    return w.ok;
+    return save.Commit() && w.ok;
 }
 
 void LoadSettings(const platform::Profile& profile, bool soundAvailable) {
@@ -212,6 +213,7 @@ void LoadKalibrierung(const platform::Profile& profile) {
 }
 
 bool SaveParameterSections(platform::Profile& profile) {
+    platform::Profile::Batch save(profile);
     Writer w{profile, true, {}};
     w.Section("Simulationsparameter");
     // Slot 31 (MAX_FPS) stands between slots 24 and 25 in the file.
@@ -258,7 +260,7 @@ bool SaveParameterSections(platform::Profile& profile) {
         writeSlot(slot);
     for (int slot = 100; slot <= 108; ++slot)
         writeSlot(slot);
-    return w.ok;
+    return save.Commit() && w.ok;
 }
 
 void LoadParameterSections(const platform::Profile& profile, bool soundAvailable) {

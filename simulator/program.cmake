@@ -17,7 +17,7 @@ add_dependencies(talver shipped_data)
 if(TALVER_TESTS)
   talver_tests(simulator_tests
     SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp tests/ViewMenuTest.cpp
-            tests/ShellActionsTest.cpp tests/StartListsTest.cpp
+            tests/ShellActionsTest.cpp tests/StartListsTest.cpp tests/FileCeilingTest.cpp
     LIBS simulator)
   add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)

@@ -1,6 +1,7 @@
 #include "transmitter/Kalibrierung.h"
 
 #include "platform/base/BinaryIO.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "transmitter/Transmitter.h"
 
@@ -164,7 +165,9 @@ void RestoreCalibration() {
 
 bool ReadKalFile(std::string_view windowsPath) {
     std::string bytes;
-    if (!platform::ReadFileBytes(windowsPath, bytes) || bytes.size() < KAL_PORT_SIZE) return false;
+    if (platform::ReadFileBounded(windowsPath, bytes, platform::kMaxSmallBinaryFileBytes) != platform::ReadStatus::Ok ||
+        bytes.size() < KAL_PORT_SIZE)
+        return false;
     platform::BinaryReader r(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     KalibData k = KanalKalibrierung;

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <climits>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
@@ -89,6 +92,44 @@ TEST(ToqProgram, AStoredMainWindowLargerThanTheScreenOpensWithinIt) {
         << text;
     EXPECT_LE(v[9], 1024) << text;
     EXPECT_LE(v[10], 768) << text;
+}
+
+// Closing writes TOQ.INI in two saves, the window's state when the frame closes and the recent files when
+// the program ends, and keeps what other programs stored in it byte for byte.
+TEST(ToqProgram, ClosingWritesItsSettingsInTwoSavesAndKeepsForeignKeys) {
+    testing_support::TempDir tmp;
+    std::filesystem::create_directories(tmp.Path() / "home");
+    const std::string foreign = "[Fremd]\nSchluessel = Wert \n; Kommentar\n\n";
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
+        << foreign << "[MRU]\r\nfile1=HELI\\TRAINER.MOD\r\n[Allgemein]\r\nunbekannt=1\r\n";
+    const auto run = StartToq(tmp.Path(), TOQ_EXE, {});
+    ASSERT_TRUE(run->Started()) << "Xvfb or the program did not start";
+    Display* d = run->Dpy();
+    const Window w = run->WaitForWindow("TALVER Modellkonstruktion", 60);
+    ASSERT_NE(w, 0u) << "no main window";
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // The temporary files' closes keep two replaces in a row from merging into one event.
+    ASSERT_GE(inotify_add_watch(watch, run->Home().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    RequestClose(d, w);
+    ASSERT_TRUE(run->WaitEnd(60));
+    int replaced = 0;
+    alignas(inotify_event) char buf[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == "TOQ.INI" && (e->mask & IN_MOVED_TO)) ++replaced;
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(2, replaced);
+    std::ifstream ini(run->Home() / "TOQ.INI", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(ini)), {});
+    EXPECT_EQ(text.rfind(foreign, 0), 0u) << text;
+    EXPECT_NE(text.find("file1=HELI\\TRAINER.MOD\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("unbekannt=1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hauptfenster="), std::string::npos) << text;
 }
 
 } // namespace

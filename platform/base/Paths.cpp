@@ -1,5 +1,7 @@
 #include "platform/base/Paths.h"
 
+#include "platform/base/FileRead.h"
+
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
@@ -273,38 +275,67 @@ bool SetFileTimeSeconds(std::string_view windowsPath, std::int64_t seconds) {
     return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
 }
 
-bool ReadFileBytes(std::string_view windowsPath, std::string& out) {
-    out.clear();
-    const fs::path p = ResolvePath(windowsPath);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+// Reads at most maxBytes: a file whose size says more is refused unread, one that grows while it is
+// read is refused too.
+ReadStatus ReadOpenFile(int fd, std::string& out, std::uint64_t maxBytes, bool wholeFile) {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::CannotRead;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (wholeFile && size > maxBytes) return ReadStatus::TooLarge;
     std::string data;
-    bool ok = true;
     try {
         // A file too big for memory is a failed read, not the end of the program.
-        data.reserve(static_cast<std::size_t>(st.st_size));
+        data.reserve(static_cast<std::size_t>(std::min(size, maxBytes)));
         char buf[65536];
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
+            const std::uint64_t room = maxBytes - data.size();
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, wholeFile ? room + 1 : room));
+            if (want == 0) break;
+            const ssize_t n = ::read(fd, buf, want);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                ok = false;
-                break;
+                return ReadStatus::CannotRead;
             }
             if (n == 0) break;
+            if (static_cast<std::uint64_t>(n) > room) return ReadStatus::TooLarge;
             data.append(buf, static_cast<std::size_t>(n));
         }
     } catch (const std::exception&) {
-        ok = false;
+        return ReadStatus::CannotRead;
     }
+    out = std::move(data);
+    return ReadStatus::Ok;
+}
+
+ReadStatus ReadAt(std::string_view windowsPath, std::string& out, std::uint64_t maxBytes, bool wholeFile,
+                  std::uint64_t* fileSize) {
+    out.clear();
+    const fs::path p = ResolvePath(windowsPath);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadStatus::CannotRead;
+    if (fileSize) {
+        struct stat st;
+        *fileSize = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+    const ReadStatus r = ReadOpenFile(fd, out, maxBytes, wholeFile);
     ::close(fd);
-    if (ok) out = std::move(data);
-    return ok;
+    return r;
+}
+
+} // namespace
+
+bool ReadFileBytes(std::string_view windowsPath, std::string& out) {
+    return ReadAt(windowsPath, out, UINT64_MAX - 1, true, nullptr) == ReadStatus::Ok;
+}
+
+ReadStatus ReadFileBounded(std::string_view windowsPath, std::string& out, std::uint64_t maxBytes) {
+    return ReadAt(windowsPath, out, maxBytes, true, nullptr);
+}
+
+bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string& out, std::uint64_t& fileSize) {
+    return ReadAt(windowsPath, out, count, false, &fileSize) == ReadStatus::Ok;
 }
 
 namespace {

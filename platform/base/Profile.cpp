@@ -1,10 +1,16 @@
 #include "platform/base/Profile.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -19,35 +25,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
-}
-
-// One line of the file as stored (1252 bytes), without its line end.
-struct Line {
-    std::size_t begin = 0;  // offset of the line in the file
-    std::size_t length = 0; // without the line end
-    std::size_t next = 0;   // offset of the following line
-};
-
-// A line ends at CR LF, LF or a lone CR (some editors save that way).
-std::vector<Line> SplitLines(const std::string& text) {
-    std::vector<Line> lines;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t j = text.find_first_of("\r\n", i);
-        Line l;
-        l.begin = i;
-        if (j == std::string::npos) {
-            l.length = text.size() - i;
-            l.next = text.size();
-        } else {
-            l.length = j - i;
-            l.next = j + 1;
-            if (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++l.next;
-        }
-        lines.push_back(l);
-        i = l.next;
-    }
-    return lines;
 }
 
 // "[name]" -> name (1252), or nothing.
@@ -68,39 +45,7 @@ std::optional<std::string_view> KeyName(std::string_view line) {
     return key;
 }
 
-struct Located {
-    std::vector<Line> lines;
-    std::optional<std::size_t> section; // line index of the first matching section header
-    std::size_t sectionEnd = 0;         // index after the section's last line
-    std::optional<std::size_t> key;     // line index of the first matching key in that section
-};
-
-Located Locate(const std::string& text, std::string_view section, std::string_view key) {
-    Located loc;
-    loc.lines = SplitLines(text);
-    const std::string sec1252 = Utf8ToCp1252(section);
-    const std::string key1252 = Utf8ToCp1252(key);
-    for (std::size_t i = 0; i < loc.lines.size(); ++i) {
-        const std::string_view line(text.data() + loc.lines[i].begin, loc.lines[i].length);
-        if (auto name = SectionName(line)) {
-            if (loc.section) {
-                loc.sectionEnd = i;
-                return loc;
-            }
-            if (EqualsNoCase(Cp1252ToUtf8(*name), section) || *name == sec1252) loc.section = i;
-            continue;
-        }
-        if (loc.section && !loc.key && !key.empty()) {
-            if (auto k = KeyName(line); k && (EqualsNoCase(Cp1252ToUtf8(*k), key) || *k == key1252))
-                loc.key = i;
-        }
-    }
-    loc.sectionEnd = loc.lines.size();
-    return loc;
-}
-
-std::string ValueOf(const std::string& text, const Line& l) {
-    const std::string_view line(text.data() + l.begin, l.length);
+std::string ValueOf(std::string_view line) {
     std::string_view v = Trim(line.substr(line.find('=') + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
@@ -116,29 +61,388 @@ bool Fits1252(std::string_view s) {
     return Cp1252ToUtf8(Utf8ToCp1252(s)) == s;
 }
 
-bool Store(const std::string& path, const std::string& text) {
-    return WriteFileAtomic(path, text);
+// Case folding of 1252 bytes as CompareNoCase folds the characters they stand for.
+const std::array<unsigned char, 256>& UpperTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = static_cast<unsigned char>(ToUpper1252(std::string(1, static_cast<char>(b)))[0]);
+        return t;
+    }();
+    return table;
+}
+
+// A section (its index) or a key within a section, by its 1252 name, case-insensitively.
+struct NameKey {
+    std::size_t section;
+    std::string_view name;
+};
+struct NameHash {
+    std::size_t operator()(const NameKey& k) const {
+        const auto& up = UpperTable();
+        std::uint64_t h = 1469598103934665603ull ^ k.section;
+        for (char c : k.name)
+            h = (h ^ up[static_cast<unsigned char>(c)]) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+struct NameEqual {
+    bool operator()(const NameKey& a, const NameKey& b) const {
+        if (a.section != b.section || a.name.size() != b.name.size()) return false;
+        const auto& up = UpperTable();
+        for (std::size_t i = 0; i < a.name.size(); ++i)
+            if (up[static_cast<unsigned char>(a.name[i])] != up[static_cast<unsigned char>(b.name[i])])
+                return false;
+        return true;
+    }
+};
+constexpr std::size_t kSectionsOf = static_cast<std::size_t>(-1); // NameKey.section of the section index
+
+enum class Eol : std::uint8_t { None, CrLf, Lf, Cr };
+
+std::string_view EolText(Eol e) {
+    switch (e) {
+    case Eol::CrLf: return "\r\n";
+    case Eol::Lf: return "\n";
+    case Eol::Cr: return "\r";
+    case Eol::None: break;
+    }
+    return {};
+}
+
+// The file as lines grouped by section, with an index of the sections and keys, edited in place.
+// The index always says what a fresh reading of the text written out would say.
+class Document {
+  public:
+    explicit Document(std::string text) : text_(std::move(text)) { Parse(); }
+
+    std::string Text() const {
+        std::size_t n = 0;
+        for (const Section& s : sections_)
+            for (const Line& l : s.lines)
+                if (!l.erased) n += l.length + EolText(l.eol).size();
+        std::string out;
+        out.reserve(n);
+        for (const Section& s : sections_)
+            for (const Line& l : s.lines)
+                if (!l.erased) out.append(Content(l)).append(EolText(l.eol));
+        return out;
+    }
+
+    // The first section of that name (index into sections_; 0, the lines before any section, is none).
+    std::optional<std::size_t> FindSection(std::string_view section) const {
+        if (Fits1252(section)) {
+            const std::string name = Utf8ToCp1252(section);
+            const auto it = sectionIndex_.find(NameKey{kSectionsOf, name});
+            if (it == sectionIndex_.end()) return std::nullopt;
+            return it->second;
+        }
+        // A name 1252 cannot hold matches as Windows would look it up: folded, or as its '?' form.
+        const std::string name1252 = Utf8ToCp1252(section);
+        for (std::size_t s = 1; s < sections_.size(); ++s) {
+            const std::string_view name = *SectionName(Content(sections_[s].lines[0]));
+            if (EqualsNoCase(Cp1252ToUtf8(name), section) || name == name1252) return s;
+        }
+        return std::nullopt;
+    }
+
+    // The first line of the key in the section (index into its lines).
+    std::optional<std::size_t> FindKey(std::size_t s, std::string_view key) const {
+        if (key.empty()) return std::nullopt;
+        if (Fits1252(key)) {
+            const std::string name = Utf8ToCp1252(key);
+            const auto it = keyIndex_.find(NameKey{s, name});
+            if (it == keyIndex_.end()) return std::nullopt;
+            return it->second;
+        }
+        const std::string name1252 = Utf8ToCp1252(key);
+        const auto& lines = sections_[s].lines;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].erased) continue;
+            if (auto k = KeyName(Content(lines[i])); k && (EqualsNoCase(Cp1252ToUtf8(*k), key) || *k == name1252))
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const {
+        const auto s = FindSection(section);
+        if (!s) return std::nullopt;
+        const auto k = FindKey(*s, key);
+        if (!k) return std::nullopt;
+        return ValueOf(Content(sections_[*s].lines[*k]));
+    }
+
+    std::vector<std::string> Keys(std::string_view section) const {
+        std::vector<std::string> keys;
+        const auto s = FindSection(section);
+        if (!s) return keys;
+        std::unordered_set<NameKey, NameHash, NameEqual> seen;
+        for (std::size_t i = 1; i < sections_[*s].lines.size(); ++i) {
+            const Line& l = sections_[*s].lines[i];
+            if (l.erased) continue;
+            auto k = KeyName(Content(l));
+            if (k && seen.insert(NameKey{0, *k}).second) keys.push_back(Cp1252ToUtf8(*k));
+        }
+        return keys;
+    }
+
+    // section, key and value already checked to fit the file.
+    void Write(std::string_view section, std::string_view key, std::string_view value) {
+        std::string entry = Utf8ToCp1252(key) + "=" + Utf8ToCp1252(value);
+        const auto s = FindSection(section);
+        if (!s) {
+            // A new section at the end; the file's last line gets its line end first.
+            for (std::size_t i = sections_.size(); i-- > 0;) {
+                const auto last = LastLine(i, false);
+                if (!last) continue;
+                Line& l = sections_[i].lines[*last];
+                if (l.eol == Eol::None) l.eol = Eol::CrLf;
+                break;
+            }
+            sections_.push_back(Section{});
+            AddLine(sections_.size() - 1, 0, "[" + Utf8ToCp1252(section) + "]", Eol::CrLf);
+            AddLine(sections_.size() - 1, 1, std::move(entry), Eol::CrLf);
+            return;
+        }
+        auto& lines = sections_[*s].lines;
+        if (const auto k = FindKey(*s, key)) {
+            const Line old = lines[*k];
+            lines[*k] = Own(std::move(entry), old.eol);
+            // The key keeps its place in the index (it folds to the same name).
+            if (SectionName(Content(lines[*k])) || !KeyName(Content(lines[*k]))) Reparse();
+            return;
+        }
+        // After the section's last non-blank line; the new line ends as that one does.
+        const std::size_t last = *LastLine(*s, true);
+        Eol eol = lines[last].eol;
+        if (eol == Eol::None) lines[last].eol = eol = Eol::CrLf;
+        AddLine(*s, last + 1, std::move(entry), eol);
+    }
+
+    // True when there was such a key.
+    bool Delete(std::string_view section, std::string_view key) {
+        const auto s = FindSection(section);
+        if (!s) return false;
+        const auto k = FindKey(*s, key);
+        if (!k) return false;
+        auto& lines = sections_[*s].lines;
+        const std::string_view name = *KeyName(Content(lines[*k]));
+        lines[*k].erased = true;
+        // A later line of the same key now comes first.
+        const NameKey indexKey{*s, name};
+        const auto indexed = keyIndex_.find(indexKey);
+        if (indexed == keyIndex_.end() || indexed->second != *k) return true;
+        keyIndex_.erase(indexed);
+        for (std::size_t i = *k + 1; i < lines.size(); ++i) {
+            if (lines[i].erased) continue;
+            if (auto other = KeyName(Content(lines[i])); other && NameEqual{}(NameKey{*s, *other}, indexKey)) {
+                keyIndex_.emplace(NameKey{*s, *other}, i);
+                break;
+            }
+        }
+        return true;
+    }
+
+  private:
+    struct Line {
+        std::size_t begin = 0;  // in text_, or in owned_ when own
+        std::size_t length = 0; // without the line end
+        std::size_t own = kText;
+        Eol eol = Eol::None;
+        bool erased = false;
+    };
+    static constexpr std::size_t kText = static_cast<std::size_t>(-1);
+    // Lines 0.. of a section: its header first (none for section 0, the lines before any header).
+    struct Section {
+        std::vector<Line> lines;
+    };
+
+    std::string_view Content(const Line& l) const {
+        if (l.own == kText) return std::string_view(text_).substr(l.begin, l.length);
+        return owned_[l.own];
+    }
+
+    // A line of new text. Owned texts never change, so the index may point into them.
+    Line Own(std::string content, Eol eol) {
+        Line l;
+        l.length = content.size();
+        l.own = owned_.size();
+        l.eol = eol;
+        owned_.push_back(std::move(content));
+        return l;
+    }
+
+    void AddLine(std::size_t s, std::size_t at, std::string content, Eol eol) {
+        auto& lines = sections_[s].lines;
+        // Only blank or erased lines follow the insertion point, so no indexed line moves.
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Own(std::move(content), eol));
+        const std::string_view text = Content(lines[at]);
+        if (at == 0) {
+            if (auto name = SectionName(text)) sectionIndex_.emplace(NameKey{kSectionsOf, *name}, s);
+            return;
+        }
+        if (SectionName(text)) {
+            Reparse(); // the written line reads as a section header
+            return;
+        }
+        if (auto k = KeyName(text)) keyIndex_.emplace(NameKey{s, *k}, at);
+    }
+
+    // The last line of section s that is not erased (and not blank, with nonBlank).
+    std::optional<std::size_t> LastLine(std::size_t s, bool nonBlank) const {
+        const auto& lines = sections_[s].lines;
+        for (std::size_t i = lines.size(); i-- > 0;) {
+            if (lines[i].erased) continue;
+            if (nonBlank && i > 0 && Trim(Content(lines[i])).empty()) continue;
+            return i;
+        }
+        return std::nullopt;
+    }
+
+    // A line ends at CR LF, LF or a lone CR (some editors save that way).
+    void Parse() {
+        sections_.assign(1, Section{});
+        sectionIndex_.clear();
+        keyIndex_.clear();
+        std::size_t i = 0;
+        while (i < text_.size()) {
+            const std::size_t j = text_.find_first_of("\r\n", i);
+            Line l;
+            l.begin = i;
+            std::size_t next;
+            if (j == std::string::npos) {
+                l.length = text_.size() - i;
+                next = text_.size();
+            } else {
+                l.length = j - i;
+                next = j + 1;
+                l.eol = text_[j] == '\n' ? Eol::Lf : Eol::Cr;
+                if (text_[j] == '\r' && j + 1 < text_.size() && text_[j + 1] == '\n') {
+                    ++next;
+                    l.eol = Eol::CrLf;
+                }
+            }
+            const std::string_view content = Content(l);
+            if (auto name = SectionName(content)) {
+                sections_.push_back(Section{});
+                sectionIndex_.emplace(NameKey{kSectionsOf, *name}, sections_.size() - 1);
+            } else if (sections_.size() > 1) {
+                if (auto k = KeyName(content))
+                    keyIndex_.emplace(NameKey{sections_.size() - 1, *k}, sections_.back().lines.size());
+            }
+            sections_.back().lines.push_back(l);
+            i = next;
+        }
+    }
+
+    void Reparse() {
+        text_ = Text();
+        owned_.clear();
+        Parse();
+    }
+
+    std::string text_;
+    std::deque<std::string> owned_;
+    std::vector<Section> sections_;
+    std::unordered_map<NameKey, std::size_t, NameHash, NameEqual> sectionIndex_, keyIndex_;
+};
+
+// What tells a file from the one read before: a replace gives a new inode, a write in place a new time.
+struct FileId {
+    bool present = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtimeSec = 0, mtimeNsec = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId Identify(const std::string& windowsPath) {
+    FileId id;
+    struct stat st;
+    if (::stat(ResolvePath(windowsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return id;
+    id.present = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    return id;
 }
 
 } // namespace
 
+struct Profile::State {
+    struct Op {
+        bool erase = false;
+        std::string section, key, value;
+    };
+    FileId id;
+    bool unreadable = false; // the file is there but cannot be read: it is left alone
+    std::optional<Document> doc;
+    std::vector<Op> pending; // the open batch's writes, laid again over a file changed meanwhile
+    bool dirty = false;      // the pending writes change the file
+
+    bool Apply(const Op& op) {
+        if (!op.erase) {
+            doc->Write(op.section, op.key, op.value);
+            return true;
+        }
+        return doc->Delete(op.section, op.key);
+    }
+};
+
+Profile::Profile() = default;
+Profile::Profile(std::string windowsPath) : path_(std::move(windowsPath)) {}
+Profile::~Profile() = default;
+Profile::Profile(const Profile& other) : path_(other.path_) {}
+Profile& Profile::operator=(const Profile& other) {
+    if (this != &other) {
+        path_ = other.path_;
+        state_.reset();
+        batchDepth_ = 0;
+    }
+    return *this;
+}
+
+void Profile::SetPath(std::string windowsPath) {
+    path_ = std::move(windowsPath);
+    state_.reset();
+}
+
+Profile::State& Profile::Current() const {
+    if (!state_) state_ = std::make_unique<State>();
+    State& st = *state_;
+    const FileId now = Identify(path_);
+    if (st.doc && now == st.id) return st;
+    st.id = now;
+    st.unreadable = false;
+    std::string text;
+    if (now.present && ReadFileBounded(path_, text, kMaxSettingsFileBytes) != ReadStatus::Ok) {
+        st.unreadable = true;
+        text.clear();
+    }
+    st.doc.emplace(std::move(text));
+    st.dirty = false;
+    for (const State::Op& op : st.pending)
+        st.dirty = st.Apply(op) || st.dirty;
+    return st;
+}
+
 std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
     // Windows drops trailing blanks of the default too.
     while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
-    std::string text;
-    if (path_.empty() || !ReadFileBytes(path_, text)) return std::string(def);
-    const Located loc = Locate(text, section, key);
-    if (!loc.key) return std::string(def);
-    return ValueOf(text, loc.lines[*loc.key]);
+    if (path_.empty()) return std::string(def);
+    auto v = Current().doc->Value(section, key);
+    return v ? std::move(*v) : std::string(def);
 }
 
 int Profile::GetInt(std::string_view section, std::string_view key, int def) const {
-    std::string text;
-    if (path_.empty() || !ReadFileBytes(path_, text)) return def;
-    const Located loc = Locate(text, section, key);
-    if (!loc.key) return def;
-    const std::string v = ValueOf(text, loc.lines[*loc.key]);
-    if (v.empty()) return def;
+    if (path_.empty()) return def;
+    const auto found = Current().doc->Value(section, key);
+    if (!found || found->empty()) return def;
+    const std::string& v = *found;
     std::size_t i = 0;
     while (i < v.size() && IsBlank(v[i]))
         ++i;
@@ -159,34 +463,13 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
         return false;
     // A character the file cannot hold would come back as '?': refuse rather than store a wrong value.
     if (!Fits1252(section) || !Fits1252(key) || !Fits1252(value)) return false;
-    std::string text;
-    if (!ReadFileBytes(path_, text) && FileExists(path_)) return false; // exists but unreadable: keep it
-    const std::string entry = Utf8ToCp1252(key) + "=" + Utf8ToCp1252(value);
-    const Located loc = Locate(text, section, key);
-    std::string out;
-    if (loc.key) {
-        const Line& l = loc.lines[*loc.key];
-        out = text.substr(0, l.begin) + entry + text.substr(l.begin + l.length);
-    } else if (loc.section) {
-        // After the section's last non-blank line.
-        std::size_t last = *loc.section;
-        for (std::size_t i = *loc.section + 1; i < loc.sectionEnd; ++i) {
-            const Line& l = loc.lines[i];
-            if (!Trim(std::string_view(text.data() + l.begin, l.length)).empty()) last = i;
-        }
-        const Line& l = loc.lines[last];
-        const bool hasEnd = l.next > l.begin + l.length;
-        if (hasEnd) // the new line ends as the one before it does
-            out = text.substr(0, l.next) + entry +
-                  text.substr(l.begin + l.length, l.next - l.begin - l.length) + text.substr(l.next);
-        else
-            out = text + "\r\n" + entry + "\r\n";
-    } else {
-        out = text;
-        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
-        out += "[" + Utf8ToCp1252(section) + "]\r\n" + entry + "\r\n";
-    }
-    return Store(path_, out);
+    Batch save(*this);
+    State& st = Current();
+    if (st.unreadable) return false; // exists but unreadable: keep it
+    st.pending.push_back(State::Op{false, std::string(section), std::string(key), std::string(value)});
+    st.Apply(st.pending.back());
+    st.dirty = true;
+    return save.Commit();
 }
 
 bool Profile::WriteInt(std::string_view section, std::string_view key, int value) {
@@ -195,31 +478,42 @@ bool Profile::WriteInt(std::string_view section, std::string_view key, int value
 
 bool Profile::DeleteKey(std::string_view section, std::string_view key) {
     if (path_.empty()) return false;
-    std::string text;
-    if (!ReadFileBytes(path_, text)) return !FileExists(path_);
-    const Located loc = Locate(text, section, key);
-    if (!loc.key) return true;
-    const Line& l = loc.lines[*loc.key];
-    return Store(path_, text.substr(0, l.begin) + text.substr(l.next));
+    Batch save(*this);
+    State& st = Current();
+    if (st.unreadable) return false;
+    st.pending.push_back(State::Op{true, std::string(section), std::string(key), {}});
+    st.dirty = st.Apply(st.pending.back()) || st.dirty;
+    return save.Commit();
 }
 
 std::vector<std::string> Profile::Keys(std::string_view section) const {
-    std::vector<std::string> keys;
-    std::string text;
-    if (path_.empty() || !ReadFileBytes(path_, text)) return keys;
-    const Located loc = Locate(text, section, {});
-    if (!loc.section) return keys;
-    for (std::size_t i = *loc.section + 1; i < loc.sectionEnd; ++i) {
-        const Line& l = loc.lines[i];
-        auto k = KeyName(std::string_view(text.data() + l.begin, l.length));
-        if (!k) continue;
-        std::string name = Cp1252ToUtf8(*k);
-        bool seen = false;
-        for (const auto& have : keys)
-            seen = seen || EqualsNoCase(have, name);
-        if (!seen) keys.push_back(std::move(name));
-    }
-    return keys;
+    if (path_.empty()) return {};
+    return Current().doc->Keys(section);
+}
+
+bool Profile::EndBatch() {
+    if (--batchDepth_ > 0) return true;
+    if (!state_ || state_->pending.empty()) return true;
+    // Laid over the file as it is now.
+    State& st = Current();
+    const bool ok = !st.unreadable && (!st.dirty || WriteFileAtomic(path_, st.doc->Text()));
+    // Read again at the next call: what is on disk now is what counts.
+    state_.reset();
+    return ok;
+}
+
+Profile::Batch::Batch(Profile& profile) : profile_(profile) {
+    ++profile_.batchDepth_;
+}
+
+Profile::Batch::~Batch() {
+    if (open_) (void)profile_.EndBatch();
+}
+
+bool Profile::Batch::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    return profile_.EndBatch();
 }
 
 Profile& AppProfile() {

@@ -2,7 +2,13 @@
 // Profile (ini) files with the Win32 GetPrivateProfileString/Int and WritePrivateProfileString semantics:
 // case-insensitive sections and keys, trimmed values, one pair of surrounding quotes stripped,
 // first duplicate wins, a rewritten key keeps its place, new keys and sections are appended.
-// The file is Windows-1252 with CR LF; the API speaks UTF-8. Every write goes to disk at once.
+// The file is Windows-1252 with CR LF; the API speaks UTF-8.
+//
+// The file is read once and kept while it is unchanged on disk (a change by another program is read
+// again at the next call). A write goes to disk at once, unless a Batch is open: then the writes of the
+// batch reach the file together, in one replace, when it ends; they are laid over what the file holds
+// at that moment, so keys another program stored in the meantime are kept.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +17,15 @@ namespace platform {
 
 class Profile {
   public:
-    Profile() = default;
-    explicit Profile(std::string windowsPath) : path_(std::move(windowsPath)) {}
+    Profile();
+    explicit Profile(std::string windowsPath);
+    ~Profile();
+    // A copy names the same file; it shares no cache and no open batch.
+    Profile(const Profile& other);
+    Profile& operator=(const Profile& other);
+
     const std::string& Path() const { return path_; }
-    void SetPath(std::string windowsPath) { path_ = std::move(windowsPath); }
+    void SetPath(std::string windowsPath);
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view def) const;
     // Leading blanks, an optional sign and decimal digits; the rest ignored ("12abc" -> 12, "abc" -> 0);
@@ -22,13 +33,37 @@ class Profile {
     int GetInt(std::string_view section, std::string_view key, int def) const;
     // false (and the file unchanged) when it cannot be written, or when the text cannot be stored
     // faithfully: a line break, '=' in the key, ']' in the section, a character outside Windows-1252.
+    // Within a batch a failure to write the file is answered by Batch::Commit.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
     bool DeleteKey(std::string_view section, std::string_view key);
     std::vector<std::string> Keys(std::string_view section) const;
 
+    // One save: the writes made through the profile while it is open go to the file in one replace
+    // (one sync) when the outermost batch ends. A batch opened inside another joins it.
+    class Batch {
+      public:
+        explicit Batch(Profile& profile);
+        ~Batch(); // commits when Commit was not called
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // false when the file could not be read or written (it is then unchanged); an inner batch
+        // answers true and leaves the answer to the outermost.
+        bool Commit();
+
+      private:
+        Profile& profile_;
+        bool open_ = true;
+    };
+
   private:
+    struct State;
+    State& Current() const; // the file's content with the open batch's writes applied
+    bool EndBatch();
+
     std::string path_;
+    mutable std::unique_ptr<State> state_;
+    int batchDepth_ = 0;
 };
 
 // The program's profile (AfxGetApp()->GetProfile... / m_pszProfileName).

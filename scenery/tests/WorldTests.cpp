@@ -13,6 +13,7 @@
 #include "scenery/WorldServices.h"
 
 #include <cmath>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 
@@ -532,4 +533,26 @@ TEST_F(WorldFixture, TheSimulationGetsTheWorldsStartsGroundAndMovingParts) {
     EXPECT_FLOAT_EQ(LightScaleOffset, services.LightScaleOffset());
     ReleaseWorld();
     EXPECT_EQ(nullptr, GroundFaceList);
+}
+
+// A sky file far longer than seven lines is refused from its size, unread, as a missing one is.
+TEST_F(WorldFixture, ASkyFileTooLargeToBeOneIsRefusedUnread) {
+    Write("UMWELT/test.sky", "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n");
+    ApplySkyFile("UMWELT\\test.sky");
+    Write("UMWELT/huge.sky", "h.bmp\r\n0, 90\r\n0.9,0.9,0.9\r\n0.9,0.9,0.9\r\n0.9,0.9,0.9\r\n1, 2\r\n0.9\r\n");
+    ASSERT_EQ(::truncate("UMWELT/huge.sky", off_t(1) << 30), 0);
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string name;
+        long long value = 0;
+        while (io >> name >> value)
+            if (name == "rchar:") return value;
+        return -1LL;
+    };
+    const long long before = bytesRead();
+    ApplySkyFile("UMWELT\\huge.sky");
+    EXPECT_LT(bytesRead() - before, 1 << 20) << "the sky file was read";
+    EXPECT_FLOAT_EQ(20, Renderer.fogStart);
+    EXPECT_FLOAT_EQ(0.5f, LightScaleOffset);
+    EXPECT_TRUE(SkyTexturePath.empty());
 }

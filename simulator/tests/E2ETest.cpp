@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -366,3 +369,36 @@ TEST_F(Simulator, StartsInTheShippedPanorama) {
 }
 
 } // namespace
+
+// Closing writes the settings file once, as one replace, and keeps what other programs stored in it
+// (a section of their own with its own line ends, a key the simulator does not know) byte for byte.
+TEST_F(Simulator, ClosingWritesTheSettingsOnceAndKeepsForeignKeys) {
+    PrepareCalibratedFolder();
+    const std::string foreign = "[Fremd]\nSchluessel = Wert mit Leerzeichen \n; Kommentar\n\n";
+    std::ofstream(home_ / "TALVER.INI", std::ios::binary | std::ios::app)
+        << foreign << "[Allgemein]\r\nunbekannt=1\r\n";
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // The temporary files' closes keep two replaces in a row from merging into one event.
+    ASSERT_GE(inotify_add_watch(watch, home_.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+    int replaced = 0;
+    alignas(inotify_event) char buf[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == "TALVER.INI" && (e->mask & IN_MOVED_TO)) ++replaced;
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(1, replaced) << "the settings are written in one replace";
+    const std::string ini = Ini();
+    EXPECT_NE(std::string::npos, ini.find(foreign)) << ini;
+    EXPECT_NE(std::string::npos, ini.find("unbekannt=1\r\n")) << ini;
+    EXPECT_NE(std::string::npos, ini.find("Funktion_03=3,0")) << ini;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Whole-file reads with a ceiling: a reader names the largest file its format can hold, and a larger
+// one is refused from its size before anything is read. And reads of a file's first bytes only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class ReadStatus { Ok, CannotRead, TooLarge };
+ReadStatus ReadFileBounded(std::string_view windowsPath, std::string& out, std::uint64_t maxBytes);
+// The first `count` bytes (fewer when the file is shorter) and the file's size.
+bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string& out, std::uint64_t& fileSize);
+
+// The ceilings of the formats read through ReadFileBounded.
+constexpr std::uint64_t kMaxSettingsFileBytes = 64ull << 20;  // TALVER.INI, TOQ.INI, .SIM: a few KB written
+constexpr std::uint64_t kMaxSmallBinaryFileBytes = 4096;      // .FNC (48 bytes), .kal (a few hundred)
+constexpr std::uint64_t kMaxParameterFileBytes = 4ull << 20;  // .PAR and SIMPARA.INI: a few KB of lines
+constexpr std::uint64_t kMaxSkyFileBytes = 64ull << 10;       // .sky: seven lines of at most 99 characters
+
+} // namespace platform

@@ -18,3 +18,5 @@ simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp
 # What a pilot keeps and meets around a flight: trainings, the channel monitor, the header editor's
 # help, a failed panorama's link, the main window's place (with openbox on the test's X server).
 simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
+# The main window's menu bar and keys, the windows its commands open and the lines of their lists.
+simulator_program_tests(simulator_shell_e2e_tests tests/ShellE2ETest.cpp)

@@ -1,0 +1,167 @@
+// What a pilot meets in the main window's menus and in the windows it opens, through the real program
+// on an X server of the test's own with the fake box: the menu bar that keeps the keyboard gives it
+// back to a flight.
+#include "platform/base/tests/TempDir.h"
+#include "simulator/tests/SimProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sim_test;
+
+namespace {
+
+const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+// The helicopter on its skids with the collective down: nothing but the keys restarts it.
+const std::vector<int> kCollectiveDown = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
+// The helicopter's four functions on channels 1 to 4, the transmitter calibrated, in the 3D world.
+const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n[Szenerie]\r\nPano=\r\n";
+
+class Shell : public SimProgramFixture {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
+        dir_ = tmp_.Path();
+        home_ = dir_ / "home";
+        fs::create_directories(home_);
+        Sticks(true, kCentred);
+    }
+    void TearDown() override {
+        if (pid_ > 0) WaitExitCode(pid_, 0);
+        if (wm_ > 0) WaitExitCode(wm_, 0);
+    }
+    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
+    // Starts the program and answers what its start asks; the main window.
+    std::string Start(const std::vector<std::string>& env = {}) {
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+        if (pid_ <= 0) return {};
+        const auto end = std::chrono::steady_clock::now() + 180s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            AnswerStartQuestions(x_, dir_ / "texts", true);
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    int Close() {
+        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
+        pid_ = -1;
+        return code;
+    }
+    // A window manager (openbox) on the test's X server; false when it does not announce itself.
+    bool StartWindowManager() {
+        fs::create_directories(dir_ / "wmhome");
+        wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
+                                  {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
+                                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
+                                  (dir_ / "openbox.txt").string());
+        if (wm_ <= 0) return false;
+        ::Display* d = XOpenDisplay(x_.Name().c_str());
+        if (!d) return false;
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        bool there = false;
+        for (int i = 0; i < 300 && !there; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                       &format, &n, &after, &data) == Success &&
+                    type != 0;
+            if (data) XFree(data);
+            if (!there) std::this_thread::sleep_for(100ms);
+        }
+        XCloseDisplay(d);
+        return there;
+    }
+    // Presses `key` and waits until one of `probes` changes; the flight must still run afterwards.
+    void KeyWorks(const std::string& key, const std::vector<const char*>& probes) {
+        SCOPED_TRACE(key);
+        const State before = Now();
+        Keys(key);
+        EXPECT_TRUE(Wait(
+            [&](State s) {
+                for (const char* p : probes)
+                    if (s[p] != before[p]) return true;
+                return false;
+            },
+            30s))
+            << "the key did not reach the flight";
+        EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+    }
+    // Delete, an arrow and Space do their work in the flight that runs.
+    void SimulationKeysWork() {
+        KeyWorks("Delete", {"restarts"});
+        KeyWorks("Up", {"camx", "camz"});
+        KeyWorks("space", {"circuits"});
+    }
+
+    pid_t wm_ = -1;
+};
+
+// A menu opened from the keyboard and closed with Escape leaves the menu bar holding the keyboard.
+// Escape then only leaves the menu bar, and a flight started from there, by its key, the menu or a
+// dialog, gets the simulation keys.
+TEST_F(Shell, TheMenuBarThatKeepsTheKeyboardGivesItBackToAFlight) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(kHeli);
+    Sticks(true, kCollectiveDown);
+    ASSERT_FALSE(Start().empty()) << Output();
+
+    {
+        SCOPED_TRACE("F4 from the menu bar");
+        KeysTo(main_, "alt+i Escape F4");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        SimulationKeysWork();
+    }
+    {
+        SCOPED_TRACE("Escape in the menu bar during a flight");
+        Keys("alt+i Escape Escape");
+        EXPECT_FALSE(WaitValue("running", 0, 3s)) << "Escape in the menu bar ended the flight";
+        ASSERT_EQ(1, Now()["running"]);
+        SimulationKeysWork();
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("running", 0)) << "Escape does not end the flight";
+    }
+    {
+        SCOPED_TRACE("the promenade from the menu");
+        // "p" marks "Simulationsparameter" too: it only walks to the promenade.
+        KeysTo(main_, "alt+i p Return");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        KeyWorks("Delete", {"restarts"});
+        KeyWorks("space", {"circuits"});
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("running", 0));
+    }
+    {
+        SCOPED_TRACE("the hover training from the menu");
+        KeysTo(main_, "alt+i w");
+        ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
+        Keys("Return"); // "Training beginnen"
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        SimulationKeysWork();
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("running", 0));
+        ASSERT_FALSE(Front("^Schwebeflugtraining$").empty()) << "the training did not go on";
+        Keys("Escape");
+        ASSERT_TRUE(WaitGone("^Schwebeflugtraining$"));
+    }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+} // namespace

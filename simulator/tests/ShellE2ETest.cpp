@@ -1,6 +1,6 @@
 // What a pilot meets in the main window's menus and in the windows it opens, through the real program
 // on an X server of the test's own with the fake box: the menu bar that keeps the keyboard gives it
-// back to a flight.
+// back to a flight, and a parameter list stores what it shows, however the text came in.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -161,6 +161,49 @@ TEST_F(Shell, TheMenuBarThatKeepsTheKeyboardGivesItBackToAFlight) {
         Keys("Escape");
         ASSERT_TRUE(WaitGone("^Schwebeflugtraining$"));
     }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// A parameter list under the X selection: a value chosen by a double click and pasted with the middle
+// button into another line is what OK stores, though that line was never left.
+TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The sheet opens on "Sonstige", the lines of these slots.
+    const int listed[] = {1, 2, 13, 11, 12, 17, 21, 24, 31};
+    KeysTo(main_, "F6");
+    const std::string sheet = Front("^Simulationsparameter$");
+    ASSERT_FALSE(sheet.empty());
+    ASSERT_TRUE(
+        Wait([](State s) { return s["sheetpage"] == 2 && s["listlines"] == 9 && s["list8y"] > 0; }, 30s));
+    const State before = Now();
+    auto at = [&](int line) {
+        return std::to_string(static_cast<int>(before["list" + std::to_string(line) + "x"])) + " " +
+               std::to_string(static_cast<int>(before["list" + std::to_string(line) + "y"]));
+    };
+    // The frame-rate limit's figures (line 8) chosen, then pasted into the start of the waiting time's
+    // line (7), before its own figures.
+    const int from = 8, to = 7, slot = listed[to];
+    x_.Xdo("mousemove " + at(from));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("click --repeat 2 --delay 80 1");
+    std::this_thread::sleep_for(500ms);
+    const State s7 = Now();
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(before["list7x"]) - 30) + " " +
+           std::to_string(static_cast<int>(before["list7y"])));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("click 2");
+    const std::string key = "list" + std::to_string(to) + "shown";
+    ASSERT_TRUE(Wait([&](State s) { return s[key] != s7[key]; }, 10s)) << "nothing was pasted";
+    const double shown = Now()[key];
+    const std::string s = std::to_string(slot);
+    const double stored = std::min(std::max(shown, before["simmin" + s]), before["simmax" + s]);
+    ASSERT_NE(before["sim" + s], stored) << "the paste gives the value the line had";
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
+    EXPECT_TRUE(Wait([&](State n) { return std::abs(n["sim" + s] - stored) < 1e-4; }, 10s))
+        << "the list showed " << shown << ", OK stored " << Now()["sim" + s];
+    EXPECT_EQ(before["sim" + std::to_string(listed[from])], Now()["sim" + std::to_string(listed[from])]);
     EXPECT_EQ(0, Close()) << Output();
 }
 

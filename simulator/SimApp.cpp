@@ -813,8 +813,9 @@ bool CSimApp::OnClose() {
     closing_ = true;
     OnSimStop();
     GiveUpTraining(); // the settings keep the pilot's start place
+    // Asked once: the pilot may leave with the transmitter on.
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
-        WaitTransmitterOff(frame_.get());
+        AskTransmitterOff(frame_.get());
     StopUsbReader();
     if (!SaveAllSettings()) AppMessages().Show(sid::IniWriteError);
     if (idle_) idle_->Stop();

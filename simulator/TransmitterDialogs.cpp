@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -185,10 +188,21 @@ bool QtCalibrationUi::ConfirmStart() {
 
 void QtCalibrationUi::ProgressBegin(int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    progress_ = std::make_unique<CNullstellungDlg>(nullptr);
+    // Over the main window, which it stays in front of while the channels are measured.
+    progress_ = std::make_unique<CNullstellungDlg>(parent_);
     progress_->progress->setRange(0, count);
     progress_->progress->setValue(0);
+    platform::CentreOverOwner(progress_.get(), parent_);
     progress_->show();
+    // The measuring loop lets the events through only between channels: the window is drawn before
+    // it starts, once the display shows it (bounded, for a desktop that never does).
+    QElapsedTimer shown;
+    shown.start();
+    while (!(progress_->windowHandle() && progress_->windowHandle()->isExposed()) && shown.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    progress_->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

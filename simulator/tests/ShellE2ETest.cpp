@@ -1,6 +1,8 @@
 // What a pilot meets in the main window's menus and in the windows it opens, through the real program
 // on an X server of the test's own with the fake box: the menu bar that keeps the keyboard gives it
-// back to a flight, and a parameter list stores what it shows, however the text came in.
+// back to a flight, a parameter list stores what it shows, however the text came in, the scenery options'
+// list has the keyboard, the calibration's progress opens centred and drawn, and the program can be left
+// with the transmitter on.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -114,6 +116,19 @@ class Shell : public SimProgramFixture {
     pid_t wm_ = -1;
 };
 
+// The window's rectangle on the screen, without its frame: x, y, width, height.
+std::array<int, 4> ScreenRect(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return {};
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(d, std::stoul(window), &a))
+        XTranslateCoordinates(d, std::stoul(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XCloseDisplay(d);
+    return {x, y, a.width, a.height};
+}
+
 // A menu opened from the keyboard and closed with Escape leaves the menu bar holding the keyboard.
 // Escape then only leaves the menu bar, and a flight started from there, by its key, the menu or a
 // dialog, gets the simulation keys.
@@ -205,6 +220,69 @@ TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
         << "the list showed " << shown << ", OK stored " << Now()["sim" + s];
     EXPECT_EQ(before["sim" + std::to_string(listed[from])], Now()["sim" + std::to_string(listed[from])]);
     EXPECT_EQ(0, Close()) << Output();
+}
+
+// The scenery options open with the keyboard on the list that shows its first line selected, as the
+// parameter sheets do: typed figures go there, not into the sky.
+TEST_F(Shell, TheSceneryOptionsListHasTheKeyboard) {
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "shift+F3");
+    ASSERT_FALSE(Front("^Szenerie ändern$").empty());
+    EXPECT_TRUE(WaitValue("focus", 1155, 30s)) << "the keyboard is on " << Now()["focus"];
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Szenerie ändern$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The neutral calibration's progress window opens centred over the main window, with its contents
+// drawn before the first channel is measured.
+TEST_F(Shell, TheCalibrationProgressOpensCentredAndDrawn) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    x_.Xdo("windowsize --sync " + main_ + " 500 400");
+    x_.Xdo("windowmove --sync " + main_ + " 300 200");
+    ASSERT_TRUE(Wait([&](State) { return ScreenRect(x_.Name(), main_)[2] == 500; }, 30s));
+    KeysTo(main_, "alt+f n");
+    ASSERT_FALSE(Front("^Nullstellung kalibrieren$").empty());
+    Keys("Return");
+    // Each channel of the steady fake box takes its full measuring time: the window stands a while.
+    ASSERT_TRUE(Wait([](State s) { return s["calibfirstpaint"] >= 0; }, 120s)) << "no progress window drawn";
+    EXPECT_EQ(0, Now()["calibfirstpaint"]) << "first drawn at channel " << Now()["calibfirstpaint"];
+    const std::string progress = x_.WaitWindow("^Nullstellung kalibrieren$", 10s);
+    ASSERT_FALSE(progress.empty());
+    const auto m = ScreenRect(x_.Name(), main_);
+    EXPECT_TRUE(Wait(
+        [&](State) {
+            const auto d = ScreenRect(x_.Name(), progress);
+            return std::abs((d[0] + d[2] / 2) - (m[0] + m[2] / 2)) <= 4 &&
+                   std::abs((d[1] + d[3] / 2) - (m[1] + m[3] / 2)) <= 4;
+        },
+        10s))
+        << "at " << ScreenRect(x_.Name(), progress)[0] << "," << ScreenRect(x_.Name(), progress)[1]
+        << " over the main window at " << m[0] << "," << m[1];
+    ASSERT_FALSE(Front("^Ergebnis der Kalibrierung$", 180s).empty());
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Ergebnis der Kalibrierung$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// Leaving the program with the transmitter on: the request to switch it off comes once, and its OK
+// lets the program end.
+TEST_F(Shell, ExitWithTheTransmitterOnEndsAfterTheRequestsOk) {
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "alt+d b");
+    ASSERT_FALSE(Front("^TALVER$").empty()) << "no request to switch the transmitter off";
+    EXPECT_TRUE(Wait([&](State) { return ReadFile(dir_ / "texts").find("Fernsteuerung bitte abschalten") !=
+                                         std::string::npos; },
+                     20s));
+    Keys("Return");
+    const int code = WaitExitCode(pid_, 60);
+    pid_ = -1;
+    EXPECT_EQ(0, code) << "the program did not end: " << Output();
+    EXPECT_NE(std::string::npos, ReadFile(home_ / "TALVER.INI").find("Hauptfenster=")) << "no settings saved";
 }
 
 } // namespace

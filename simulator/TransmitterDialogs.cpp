@@ -196,14 +196,23 @@ void QtCalibrationUi::ProgressBegin(int count) {
     progress_->show();
     // The measuring loop lets the events through only between channels: the window is drawn before
     // it starts, once the display shows it (bounded, for a desktop that never does).
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    progress_->progress->installEventFilter(&painted);
     QElapsedTimer shown;
     shown.start();
-    while (!(progress_->windowHandle() && progress_->windowHandle()->isExposed()) && shown.elapsed() < 3000) {
+    while (!painted.seen && shown.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
+        if (!painted.seen && progress_->windowHandle() && progress_->windowHandle()->isExposed())
+            progress_->repaint();
+        if (!painted.seen) QThread::msleep(5);
     }
-    progress_->repaint();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    progress_->progress->removeEventFilter(&painted);
 }
 
 void QtCalibrationUi::Progress(int done) {

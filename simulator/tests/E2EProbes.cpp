@@ -88,7 +88,8 @@ class PaintWatch : public QObject {
         if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
         QWidget* window = static_cast<QWidget*>(watched)->window();
         const auto* bar = window->findChild<QProgressBar*>("1003");
-        if (!bar || window == calibWindow) return false;
+        // The window of the bar itself: the main window it belongs to holds it too.
+        if (!bar || bar->window() != window || window == calibWindow) return false;
         calibWindow = window;
         calibFirstPaint = bar->value();
         return false;

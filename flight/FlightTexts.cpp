@@ -1,7 +1,9 @@
 #include "flight/FlightTexts.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <map>
+#include <string_view>
 
 #include "platform/base/Numbers.h"
 #include "transmitter/Funktion.h"
@@ -43,9 +45,41 @@ std::string FormatFlightText(int id, ...) {
     const std::string builtIn = BuiltIn(id);
     const std::string translated = FlightString(id);
     const std::string& format = platform::CheckedFormat(translated, builtIn);
+    // Field by field: a value that rounds to nothing at its field's precision shows as zero, never as
+    // "-0.0" (a model at rest sits a hair below its start height). The format's conversions are the
+    // built-in text's, so each argument's type is known from its letter.
     va_list args;
     va_start(args, id);
-    std::string s = platform::VFormatC(format.c_str(), args);
+    std::string s;
+    for (std::size_t i = 0; i < format.size();) {
+        if (format[i] != '%') {
+            s += format[i++];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            s += '%';
+            i += 2;
+            continue;
+        }
+        const std::size_t end = format.find_first_of("diuxXcsfFeEgG", i + 1);
+        if (end == std::string::npos) break;
+        const std::string field = format.substr(i, end - i + 1);
+        const char letter = format[end];
+        i = end + 1;
+        if (letter == 's') {
+            s += platform::FormatC(field.c_str(), va_arg(args, const char*));
+        } else if (std::string_view("diuxXc").find(letter) != std::string_view::npos) {
+            s += platform::FormatC(field.c_str(), va_arg(args, int));
+        } else {
+            const double v = va_arg(args, double);
+            std::string shown = platform::FormatC(field.c_str(), v);
+            const std::size_t digit = shown.find_first_of("123456789");
+            const std::size_t exponent = shown.find_first_of("eE");
+            if (std::signbit(v) && (digit == std::string::npos || (exponent != std::string::npos && digit > exponent)))
+                shown = platform::FormatC(field.c_str(), 0.0);
+            s += shown;
+        }
+    }
     va_end(args);
     return s;
 }

@@ -343,6 +343,8 @@ CSzenerieDlg::CSzenerieDlg(const SzenerieValues& values, std::function<void(cons
         combo->setCurrentIndex(at);
     }
     width->setValue(values.Rasterweite);
+    // The list shows its first line selected: it takes the keys, as the parameter sheets' lists do.
+    edit->setFocus(Qt::TabFocusReason);
 }
 
 SzenerieValues CSzenerieDlg::Result() const {

@@ -176,6 +176,8 @@ void CParamEdit::keyReleaseEvent(QKeyEvent* event) {
 void CParamEdit::mouseReleaseEvent(QMouseEvent* event) {
     LineChanged();
     QPlainTextEdit::mouseReleaseEvent(event);
+    // The middle button pastes the X selection where it was released: that line is current now.
+    LineChanged();
 }
 
 // The list's own context menu takes the focus for a moment and gives it back before its command runs:

@@ -116,6 +116,10 @@ void ParamEditModel::LeaveLine(int from) {
 }
 
 bool ParamEditModel::Commit() {
+    // Text can reach a line that is not the current one (a middle-click paste, a drop, an input
+    // method) and OK come before that line is left: every line stores what it shows.
+    for (int i = 0; i < LineCount(); ++i)
+        if (lines_[i] != written_[i]) LeaveLine(i);
     bool changed = false;
     for (int i = 0; i < LineCount(); ++i) {
         ParamSlot& s = table_[slots_[i]];

@@ -48,8 +48,9 @@ class ParamEditModel {
     // Leaves line `from`: reads it back and rewrites it canonically.
     void LeaveLine(int from);
 
-    // Writes the line values into the table with the link rule; true when any value moved by more
-    // than 0.00001. A control that was never set up writes nothing.
+    // Reads back every line whose text changed since it was last written, then writes the line values
+    // into the table with the link rule; true when any value moved by more than 0.00001. A control
+    // that was never set up writes nothing.
     bool Commit();
 
   private:

@@ -39,12 +39,17 @@ bool OpenWebLink(const std::string& url, platform::MessageService& messages, con
     return true;
 }
 
-bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat) {
+bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat,
+                  const std::string& noBrowser) {
     if (platform::OpenDocument(page)) return true;
-    // The pilot learns which page it was and where it lies, to open it some other way.
+    // The pilot learns which page it was and where it lies, to open it some other way; the number is
+    // the shell's for what went wrong.
     std::error_code ec;
     const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(page), ec);
-    messages.Show(platform::FormatC(errorFormat.c_str(), 2) + "\r\n" + (ec ? page : where.string()));
+    std::error_code missing;
+    const bool there = !ec && std::filesystem::is_regular_file(where, missing);
+    messages.Show(platform::FormatC(errorFormat.c_str(), there ? 31 : 2) + "\r\n" +
+                  (there ? noBrowser + "\r\n" : std::string()) + (ec ? page : where.string()));
     return false;
 }
 

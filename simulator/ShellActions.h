@@ -17,9 +17,11 @@ bool StartModelEditor(const std::string& editor, const std::string& modelPath,
 // (no program for it), a failed start with 2; false then.
 bool OpenWebLink(const std::string& url, platform::MessageService& messages, const std::string& errorFormat);
 
-// Opens a page of the help (a path in the working folder) with the desktop's opener. A failure shows
-// `errorFormat` with 2, then the page's full path on a line of its own; false then.
-bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat);
+// Opens a page of the help (a path in the working folder) with the desktop's opener. A page that is not
+// there shows `errorFormat` with 2 (not found), a page no program could open `errorFormat` with 31 (no
+// program for it) and `noBrowser`; each then the page's full path on a line of its own; false then.
+bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat,
+                  const std::string& noBrowser);
 
 // The settings file copied byte for byte as a saved simulation; a failure shows string 61298 with the
 // stop icon and leaves an existing target as it was.

@@ -117,8 +117,8 @@ int RunTransmitterOnDialog(QWidget* parent) {
     return d.exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
-void WaitTransmitterOff(QWidget* parent) {
-    while (UsbChannels.transmitterOn && InterfaceType == INTERFACE_USB && InterfacePort != 0) {
+void AskTransmitterOff(QWidget* parent) {
+    if (UsbChannels.transmitterOn && InterfaceType == INTERFACE_USB && InterfacePort != 0) {
         QDialog d(parent);
         d.setWindowTitle(Text(176, 0));
         auto* layout = new QVBoxLayout(&d);
@@ -133,6 +133,11 @@ void WaitTransmitterOff(QWidget* parent) {
         timer.start(100);
         d.exec();
     }
+}
+
+void WaitTransmitterOff(QWidget* parent) {
+    while (UsbChannels.transmitterOn && InterfaceType == INTERFACE_USB && InterfacePort != 0)
+        AskTransmitterOff(parent);
 }
 
 int RunAboutDialog(QWidget* parent, const std::string& version, const std::string& webSite) {

@@ -17,7 +17,9 @@ std::unique_ptr<QDialog> ShowInterfaceSearchDialog(QWidget* parent);
 int RunInterfaceErrorDialog(QWidget* parent);
 // IDOK once the transmitter is on, IDCANCEL on "Abbrechen".
 int RunTransmitterOnDialog(QWidget* parent);
-// Waits (pumping messages) until the transmitter is off.
+// Asks once to switch the transmitter off: the request closes itself when it goes off, or on OK.
+void AskTransmitterOff(QWidget* parent);
+// Asks until the transmitter is off (pumping messages).
 void WaitTransmitterOff(QWidget* parent);
 // 1 (OK), 1175 (web site) or 1176 (demo flights).
 int RunAboutDialog(QWidget* parent, const std::string& version, const std::string& webSite);

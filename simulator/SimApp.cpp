@@ -665,6 +665,8 @@ void CSimApp::OnSimStart() {
     Renderer.RenderFrame(1);
     SimRunning = 1;
     Simulation.simRunning = 1;
+    // However the flight was started (its key, a menu, a dialog), its keys go to the picture.
+    ReleaseMenuBarKeyboard();
     screenSaver_.Inhibit(Str(sid::SimulationRunning));
     GetFrameStep(1);
     ResetSimulation();
@@ -731,6 +733,9 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
     if (!ours) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
+    // Escape in a menu bar that holds the keyboard only leaves the menu bar, whatever runs.
+    const bool menuBarKeys = MenuBarHoldsKeyboard();
+    if (menuBarKeys && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) return false;
     // A key whose command is disabled goes on to the view: F4 starts a flight, and restarts a running one.
     for (const platform::Accelerator& a : accelerators_)
         if (a.key == pressed && commands_.Execute(a.id)) return true;
@@ -749,11 +754,11 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // The picture takes the frame's keys, as if it had the focus: a click on the status bar or a menu
-    // that closed leaves the focus on the frame. The menu bar keeps its own while it has the focus.
+    // that closed leaves the focus on the frame or on a menu bar that no longer walks its items. The menu
+    // bar keeps its own while it holds the keyboard.
     if (watched != frame_->View() &&
         !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
-        const QWidget* focus = QApplication::focusWidget();
-        if (focus && (focus == frame_->menuBar() || frame_->menuBar()->isAncestorOf(focus))) return false;
+        if (menuBarKeys) return false;
         const bool keypad = key->modifiers() & Qt::KeypadModifier;
         const int virtualKey = VirtualKeyOf(key->key(), keypad);
         const bool plus = key->key() == Qt::Key_Plus, minus = key->key() == Qt::Key_Minus;
@@ -762,6 +767,21 @@ bool CSimApp::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
+}
+
+bool CSimApp::MenuBarHoldsKeyboard() const {
+    // After Alt or a menu closed with Escape the menu bar has the focus and an item marked; once it lets
+    // go of its items the focus may stay with it, but the keys are no longer its own.
+    const QMenuBar* bar = frame_ ? frame_->menuBar() : nullptr;
+    const QWidget* focus = QApplication::focusWidget();
+    return bar && focus && (focus == bar || bar->isAncestorOf(focus)) && bar->activeAction();
+}
+
+void CSimApp::ReleaseMenuBarKeyboard() {
+    QMenuBar* bar = frame_ ? frame_->menuBar() : nullptr;
+    const QWidget* focus = QApplication::focusWidget();
+    // The frame takes the keys for the picture; the menu bar leaves its keyboard mode with the focus.
+    if (bar && focus && (focus == bar || bar->isAncestorOf(focus))) bar->clearFocus();
 }
 
 void CSimApp::timerEvent(QTimerEvent* event) {
@@ -793,8 +813,9 @@ bool CSimApp::OnClose() {
     closing_ = true;
     OnSimStop();
     GiveUpTraining(); // the settings keep the pilot's start place
+    // Asked once: the pilot may leave with the transmitter on.
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
-        WaitTransmitterOff(frame_.get());
+        AskTransmitterOff(frame_.get());
     StopUsbReader();
     if (!SaveAllSettings()) AppMessages().Show(sid::IniWriteError);
     if (idle_) idle_->Stop();

@@ -210,6 +210,9 @@ class CSimApp : public QObject {
     void timerEvent(QTimerEvent* event) override;
     // The accelerator table for keys of the main window and its render view.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The menu bar walks its items with the keys (after Alt, or a menu closed with Escape).
+    bool MenuBarHoldsKeyboard() const;
+    void ReleaseMenuBarKeyboard();
 };
 
 extern CSimApp* theApp;

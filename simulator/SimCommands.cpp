@@ -271,7 +271,8 @@ void CSimApp::OnStartModelEditor() {
 
 void CSimApp::ShowHelpTopic(const std::string& topic) {
     const std::string lang = shell_.HelpLanguage();
-    OpenHelpPage(HelpPagePath(lang, topic), AppMessages(), AppResources().FormatString(sid::HomepageError));
+    OpenHelpPage(HelpPagePath(lang, topic), AppMessages(), AppResources().FormatString(sid::HomepageError),
+                 Str(sid::NoBrowser));
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {

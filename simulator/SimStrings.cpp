@@ -74,6 +74,7 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {sid::AlreadyRunning, "TALVER läuft bereits auf dieser Anzeige mit dem Arbeitsordner %s; "
                               "sein Fenster wurde nach vorn geholt."},
         {sid::SoftwareRenderer, "Grafik: %s"},
+        {sid::NoBrowser, "Es ließ sich kein Browser starten. Die Seite liegt hier:"},
         {sid::AboutNotice, "Ein freier Nachbau für Linux. Ohne Gewähr."},
         // Status-bar prompts of the commands (text before '\n'; the tooltip after it).
         {cmd::SimulationOpen, "Lädt alle Einstellungen aus einer Simulationsdatei.\nSimulation öffnen"},

@@ -25,6 +25,7 @@ enum : int {
     SoftwareRenderer = 902,
     AboutNotice = 903,
     AlreadyRunning = 904,
+    NoBrowser = 909,
 };
 }
 

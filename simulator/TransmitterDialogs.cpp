@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -185,11 +188,31 @@ bool QtCalibrationUi::ConfirmStart() {
 
 void QtCalibrationUi::ProgressBegin(int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    progress_ = std::make_unique<CNullstellungDlg>(nullptr);
+    // Over the main window, which it stays in front of while the channels are measured.
+    progress_ = std::make_unique<CNullstellungDlg>(parent_);
     progress_->progress->setRange(0, count);
     progress_->progress->setValue(0);
+    platform::CentreOverOwner(progress_.get(), parent_);
     progress_->show();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The measuring loop lets the events through only between channels: the window is drawn before
+    // it starts, once the display shows it (bounded, for a desktop that never does).
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    progress_->progress->installEventFilter(&painted);
+    QElapsedTimer shown;
+    shown.start();
+    while (!painted.seen && shown.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!painted.seen && progress_->windowHandle() && progress_->windowHandle()->isExposed())
+            progress_->repaint();
+        if (!painted.seen) QThread::msleep(5);
+    }
+    progress_->progress->removeEventFilter(&painted);
 }
 
 void QtCalibrationUi::Progress(int done) {

@@ -20,3 +20,5 @@ simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp
 simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
 # Sceneries from start to start: start places, saved simulations, the 3D world chosen from a panorama.
 simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
+# The main window's menu bar and keys, the windows its commands open and the lines of their lists.
+simulator_program_tests(simulator_shell_e2e_tests tests/ShellE2ETest.cpp)

@@ -660,3 +660,21 @@ TEST(SimStep, PanoramaQueriesTakeOverFromTheWorld) {
     ASSERT_FALSE(pano.waited.empty());
     EXPECT_EQ(1.5f, pano.waited[0]);
 }
+
+// A value that rounds to nothing at its field's precision shows as zero, not as "-0.0", in every
+// text of the data line; a small negative value its precision shows keeps its sign.
+TEST(FlightTexts, NoFieldShowsANegativeZero) {
+    EXPECT_EQ("  h=  0.0 m    K=  0°    v=  0.0 m/s    vc=  0.0 m/s    x",
+              FormatFlightText(FlightText::StatusLineRotor, -0.04, -0.4, -0.0, -1e-7, "x"));
+    EXPECT_EQ("  h=   0.00 m       K=   0°       v=   0.0 m/s       vc=  -0.1 m/s",
+              FormatFlightText(FlightText::StatusLine, -0.004, 0.0, -0.049, -0.06));
+    EXPECT_EQ("  h=  -0.04 m       K= 359°       v=  -1.5 m/s       vc=   0.0 m/s",
+              FormatFlightText(FlightText::StatusLine, -0.04, 359.0, -1.5, -0.0));
+    EXPECT_EQ("rpm=   0    pit=  0°/  0°", FormatFlightText(FlightText::RotorData, -0.2, -0.3, -0.0));
+    // A language pack's text of other precisions gets the same.
+    ScopedFlightStringSource source([](int id) {
+        return id == FlightText::StatusLine ? std::string("alt %6.3f hdg %3.0f v %5.2f vc %5.2f") : std::string();
+    });
+    EXPECT_EQ("alt  0.000 hdg   0 v  0.00 vc -0.01",
+              FormatFlightText(FlightText::StatusLine, -0.0004, -0.2, -0.004, -0.006));
+}

@@ -9,6 +9,7 @@
 #include "scenery/SceneryValues.h"
 #include "simulator/AppState.h"
 #include "simulator/MainFrame.h"
+#include "simulator/ParamEditModel.h"
 #include "simulator/SimApp.h"
 #include "simulator/TransmitterDialogs.h"
 #include "transmitter/Funktion.h"
@@ -20,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -75,9 +78,27 @@ int SceneryMenuItems() {
     const auto top = frame ? frame->menuBar()->actions() : QList<QAction*>();
     return top.size() > 2 && top[2]->menu() ? static_cast<int>(top[2]->menu()->actions().size()) : -1;
 }
+// The calibration's progress (bar 1003) at the first time its window was drawn: -1 before that.
+int calibFirstPaint = -1;
+QPointer<QWidget> calibWindow;
+
+class PaintWatch : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        const auto* bar = window->findChild<QProgressBar*>("1003");
+        // The window of the bar itself: the main window it belongs to holds it too.
+        if (!bar || bar->window() != window || window == calibWindow) return false;
+        calibWindow = window;
+        calibFirstPaint = bar->value();
+        return false;
+    }
+};
 } // namespace
 
 void InstallProbeHooks() {
+    qApp->installEventFilter(new PaintWatch);
     auto previous = ModelHooks().modelLoaded;
     ModelHooks().modelLoaded = [previous](SimModel& m) {
         ++modelReads;
@@ -167,9 +188,11 @@ void WriteProbes(std::ostream& out) {
         const QRect first = list->cursorRect(c);
         c.setPosition(block.position() + std::min(block.length() - 1, 1));
         const QPoint at = list->viewport()->mapToGlobal((first.center() + list->cursorRect(c).center()) / 2);
-        out << "list" << line << "x " << at.x() << "\nlist" << line << "y " << at.y() << "\n";
+        bool unset = false;
+        out << "list" << line << "x " << at.x() << "\nlist" << line << "y " << at.y() << "\nlist" << line
+            << "shown " << ScanParamText(block.text().toStdString(), unset) << "\n";
     }
-    out << "listlines " << (list ? list->blockCount() : -1) << "\n";
+    out << "listlines " << (list ? list->blockCount() : -1) << "\ncalibfirstpaint " << calibFirstPaint << "\n";
     for (int slot = 1; slot < SIM_PARAM_SLOTS; ++slot)
         out << "sim" << slot << " " << SimParamTable[slot].value << "\nsimmin" << slot << " "
             << SimParamTable[slot].min << "\nsimmax" << slot << " " << SimParamTable[slot].max << "\n";

@@ -172,3 +172,27 @@ TEST(ParamEdit, KeyFilter) {
 }
 
 } // namespace
+
+// Text can enter a line other than the current one (a middle-click paste, a drop, an input method)
+// and OK follow before that line is left: what the list shows is what Commit stores.
+TEST(ParamEditCommit, StoresWhatEveryLineShowsLeftOrNot) {
+    auto t = Table();
+    t[1].value = 0.123456f; // untouched: keeps its exact value
+    t[2].value = 0.0f;
+    t[3].value = 5.0f;
+    t[3].max = 40.0f;
+    t[4].value = 7.0f;
+    ParamEditModel m;
+    const int slots[] = {1, 2, 3, 4, 0};
+    m.Setup(slots, t);
+    m.SetLineText(1, "0100 "); // a paste after the figure shown
+    m.SetLineText(3, "2,5");
+    m.SetLineText(2, "77"); // above the maximum
+    EXPECT_TRUE(m.Commit());
+    EXPECT_FLOAT_EQ(t[1].value, 0.123456f);
+    EXPECT_FLOAT_EQ(t[2].value, 100.0f);
+    EXPECT_FLOAT_EQ(t[3].value, 40.0f);
+    EXPECT_FLOAT_EQ(t[4].value, 2.5f);
+    // Committed lines read as written: a second Commit changes nothing.
+    EXPECT_FALSE(m.Commit());
+}

@@ -143,24 +143,29 @@ TEST(WebLink, OnlyWebAndMailAddressesAreHandedToTheDesktop) {
 }
 
 // A help page the desktop cannot open, or that is not there: the message says which page, and where.
+// A page that is there but finds no browser is not reported as missing.
 TEST(HelpPage, AFailureNamesThePageAndWhereItLies) {
     testing_support::TempDir dir;
     Write(dir.Path() / "deutsch.hlp" / "index.htm", "<html></html>");
     const fs::path old = fs::current_path();
     fs::current_path(dir.Path());
-    for (const char* page : {"deutsch.hlp\\index.htm", "deutsch.hlp\\fehlt.htm"}) {
+    const std::string format = "Fehler %d beim Aufruf der Homepage.", noBrowser = "Kein Browser:";
+    struct Case {
+        const char *page, *file, *text;
+    };
+    for (const Case& c :
+         {Case{"deutsch.hlp\\index.htm", "deutsch.hlp/index.htm", "Fehler 31 beim Aufruf der Homepage.\r\nKein Browser:"},
+          Case{"deutsch.hlp\\fehlt.htm", "deutsch.hlp/fehlt.htm", "Fehler 2 beim Aufruf der Homepage."}}) {
         LaunchRecorder launches;
         launches.succeed = false;
         platform::ScriptedMessageService messages;
-        EXPECT_FALSE(OpenHelpPage(page, messages, "Fehler %d beim Aufruf der Homepage.")) << page;
-        ASSERT_EQ(1u, messages.Calls().size()) << page;
-        std::string name = page;
-        name.replace(name.find('\\'), 1, "/");
-        EXPECT_EQ("Fehler 2 beim Aufruf der Homepage.\r\n" + (dir.Path() / name).string(), messages.Calls()[0].text);
+        EXPECT_FALSE(OpenHelpPage(c.page, messages, format, noBrowser)) << c.page;
+        ASSERT_EQ(1u, messages.Calls().size()) << c.page;
+        EXPECT_EQ(std::string(c.text) + "\r\n" + (dir.Path() / c.file).string(), messages.Calls()[0].text);
     }
     LaunchRecorder launches;
     platform::ScriptedMessageService messages;
-    EXPECT_TRUE(OpenHelpPage("deutsch.hlp\\index.htm", messages, "Fehler %d beim Aufruf der Homepage."));
+    EXPECT_TRUE(OpenHelpPage("deutsch.hlp\\index.htm", messages, format, noBrowser));
     EXPECT_TRUE(messages.Calls().empty());
     fs::current_path(old);
 }

@@ -1,0 +1,288 @@
+// What a pilot meets in the main window's menus and in the windows it opens, through the real program
+// on an X server of the test's own with the fake box: the menu bar that keeps the keyboard gives it
+// back to a flight, a parameter list stores what it shows, however the text came in, the scenery options'
+// list has the keyboard, the calibration's progress opens centred and drawn, and the program can be left
+// with the transmitter on.
+#include "platform/base/tests/TempDir.h"
+#include "simulator/tests/SimProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sim_test;
+
+namespace {
+
+const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+// The helicopter on its skids with the collective down: nothing but the keys restarts it.
+const std::vector<int> kCollectiveDown = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
+// The helicopter's four functions on channels 1 to 4, the transmitter calibrated, in the 3D world.
+const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n[Szenerie]\r\nPano=\r\n";
+
+class Shell : public SimProgramFixture {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
+        dir_ = tmp_.Path();
+        home_ = dir_ / "home";
+        fs::create_directories(home_);
+        Sticks(true, kCentred);
+    }
+    void TearDown() override {
+        if (pid_ > 0) WaitExitCode(pid_, 0);
+        if (wm_ > 0) WaitExitCode(wm_, 0);
+    }
+    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
+    // Starts the program and answers what its start asks; the main window.
+    std::string Start(const std::vector<std::string>& env = {}) {
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+        if (pid_ <= 0) return {};
+        const auto end = std::chrono::steady_clock::now() + 180s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            AnswerStartQuestions(x_, dir_ / "texts", true);
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    int Close() {
+        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
+        pid_ = -1;
+        return code;
+    }
+    // A window manager (openbox) on the test's X server; false when it does not announce itself.
+    bool StartWindowManager() {
+        fs::create_directories(dir_ / "wmhome");
+        wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
+                                  {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
+                                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
+                                  (dir_ / "openbox.txt").string());
+        if (wm_ <= 0) return false;
+        ::Display* d = XOpenDisplay(x_.Name().c_str());
+        if (!d) return false;
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        bool there = false;
+        for (int i = 0; i < 300 && !there; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                       &format, &n, &after, &data) == Success &&
+                    type != 0;
+            if (data) XFree(data);
+            if (!there) std::this_thread::sleep_for(100ms);
+        }
+        XCloseDisplay(d);
+        return there;
+    }
+    // Presses `key` and waits until one of `probes` changes; the flight must still run afterwards.
+    void KeyWorks(const std::string& key, const std::vector<const char*>& probes) {
+        SCOPED_TRACE(key);
+        const State before = Now();
+        Keys(key);
+        EXPECT_TRUE(Wait(
+            [&](State s) {
+                for (const char* p : probes)
+                    if (s[p] != before[p]) return true;
+                return false;
+            },
+            30s))
+            << "the key did not reach the flight";
+        EXPECT_EQ(1, Now()["running"]) << "the flight ended";
+    }
+    // Delete, an arrow and Space do their work in the flight that runs.
+    void SimulationKeysWork() {
+        KeyWorks("Delete", {"restarts"});
+        KeyWorks("Up", {"camx", "camz"});
+        KeyWorks("space", {"circuits"});
+    }
+
+    pid_t wm_ = -1;
+};
+
+// The window's rectangle on the screen, without its frame: x, y, width, height.
+std::array<int, 4> ScreenRect(const std::string& display, const std::string& window) {
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (!d) return {};
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(d, std::stoul(window), &a))
+        XTranslateCoordinates(d, std::stoul(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XCloseDisplay(d);
+    return {x, y, a.width, a.height};
+}
+
+// A menu opened from the keyboard and closed with Escape leaves the menu bar holding the keyboard.
+// Escape then only leaves the menu bar, and a flight started from there, by its key, the menu or a
+// dialog, gets the simulation keys.
+TEST_F(Shell, TheMenuBarThatKeepsTheKeyboardGivesItBackToAFlight) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(kHeli);
+    Sticks(true, kCollectiveDown);
+    ASSERT_FALSE(Start().empty()) << Output();
+
+    {
+        SCOPED_TRACE("F4 from the menu bar");
+        KeysTo(main_, "alt+i Escape F4");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        SimulationKeysWork();
+    }
+    {
+        SCOPED_TRACE("Escape in the menu bar during a flight");
+        Keys("alt+i Escape Escape");
+        EXPECT_FALSE(WaitValue("running", 0, 3s)) << "Escape in the menu bar ended the flight";
+        ASSERT_EQ(1, Now()["running"]);
+        SimulationKeysWork();
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("running", 0)) << "Escape does not end the flight";
+    }
+    {
+        SCOPED_TRACE("the promenade from the menu");
+        // "p" marks "Simulationsparameter" too: it only walks to the promenade.
+        KeysTo(main_, "alt+i p Return");
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        KeyWorks("Delete", {"restarts"});
+        KeyWorks("space", {"circuits"});
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("running", 0));
+    }
+    {
+        SCOPED_TRACE("the hover training from the menu");
+        KeysTo(main_, "alt+i w");
+        ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
+        Keys("Return"); // "Training beginnen"
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        SimulationKeysWork();
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("running", 0));
+        ASSERT_FALSE(Front("^Schwebeflugtraining$").empty()) << "the training did not go on";
+        Keys("Escape");
+        ASSERT_TRUE(WaitGone("^Schwebeflugtraining$"));
+    }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// A parameter list under the X selection: a value chosen by a double click and pasted with the middle
+// button into another line is what OK stores, though that line was never left.
+TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The sheet opens on "Sonstige", the lines of these slots.
+    const int listed[] = {1, 2, 13, 11, 12, 17, 21, 24, 31};
+    KeysTo(main_, "F6");
+    const std::string sheet = Front("^Simulationsparameter$");
+    ASSERT_FALSE(sheet.empty());
+    ASSERT_TRUE(
+        Wait([](State s) { return s["sheetpage"] == 2 && s["listlines"] == 9 && s["list8y"] > 0; }, 30s));
+    const State before = Now();
+    auto at = [&](int line) {
+        return std::to_string(static_cast<int>(before["list" + std::to_string(line) + "x"])) + " " +
+               std::to_string(static_cast<int>(before["list" + std::to_string(line) + "y"]));
+    };
+    // The frame-rate limit's figures (line 8) chosen, then pasted into the start of the waiting time's
+    // line (7), before its own figures.
+    const int from = 8, to = 7, slot = listed[to];
+    x_.Xdo("mousemove " + at(from));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("click --repeat 2 --delay 80 1");
+    std::this_thread::sleep_for(500ms);
+    const State s7 = Now();
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(before["list7x"]) - 30) + " " +
+           std::to_string(static_cast<int>(before["list7y"])));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("click 2");
+    const std::string key = "list" + std::to_string(to) + "shown";
+    ASSERT_TRUE(Wait([&](State s) { return s[key] != s7[key]; }, 10s)) << "nothing was pasted";
+    const double shown = Now()[key];
+    const std::string s = std::to_string(slot);
+    const double stored = std::min(std::max(shown, before["simmin" + s]), before["simmax" + s]);
+    ASSERT_NE(before["sim" + s], stored) << "the paste gives the value the line had";
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
+    EXPECT_TRUE(Wait([&](State n) { return std::abs(n["sim" + s] - stored) < 1e-4; }, 10s))
+        << "the list showed " << shown << ", OK stored " << Now()["sim" + s];
+    EXPECT_EQ(before["sim" + std::to_string(listed[from])], Now()["sim" + std::to_string(listed[from])]);
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The scenery options open with the keyboard on the list that shows its first line selected, as the
+// parameter sheets do: typed figures go there, not into the sky.
+TEST_F(Shell, TheSceneryOptionsListHasTheKeyboard) {
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "shift+F3");
+    ASSERT_FALSE(Front("^Szenerie ändern$").empty());
+    EXPECT_TRUE(WaitValue("focus", 1155, 30s)) << "the keyboard is on " << Now()["focus"];
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Szenerie ändern$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The neutral calibration's progress window opens centred over the main window, with its contents
+// drawn before the first channel is measured.
+TEST_F(Shell, TheCalibrationProgressOpensCentredAndDrawn) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    x_.Xdo("windowsize --sync " + main_ + " 500 400");
+    x_.Xdo("windowmove --sync " + main_ + " 300 200");
+    ASSERT_TRUE(Wait([&](State) { return ScreenRect(x_.Name(), main_)[2] == 500; }, 30s));
+    KeysTo(main_, "alt+f n");
+    ASSERT_FALSE(Front("^Nullstellung kalibrieren$").empty());
+    Keys("Return");
+    // Each channel of the steady fake box takes its full measuring time: the window stands a while.
+    ASSERT_TRUE(Wait([](State s) { return s["calibfirstpaint"] >= 0; }, 120s)) << "no progress window drawn";
+    EXPECT_EQ(0, Now()["calibfirstpaint"]) << "first drawn at channel " << Now()["calibfirstpaint"];
+    const std::string progress = x_.WaitWindow("^Nullstellung kalibrieren$", 10s);
+    ASSERT_FALSE(progress.empty());
+    const auto m = ScreenRect(x_.Name(), main_);
+    EXPECT_TRUE(Wait(
+        [&](State) {
+            const auto d = ScreenRect(x_.Name(), progress);
+            return std::abs((d[0] + d[2] / 2) - (m[0] + m[2] / 2)) <= 4 &&
+                   std::abs((d[1] + d[3] / 2) - (m[1] + m[3] / 2)) <= 4;
+        },
+        10s))
+        << "at " << ScreenRect(x_.Name(), progress)[0] << "," << ScreenRect(x_.Name(), progress)[1]
+        << " over the main window at " << m[0] << "," << m[1];
+    ASSERT_FALSE(Front("^Ergebnis der Kalibrierung$", 180s).empty());
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Ergebnis der Kalibrierung$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// Leaving the program with the transmitter on: the request to switch it off comes once, and its OK
+// lets the program end.
+TEST_F(Shell, ExitWithTheTransmitterOnEndsAfterTheRequestsOk) {
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "alt+d b");
+    ASSERT_FALSE(Front("^TALVER$").empty()) << "no request to switch the transmitter off";
+    EXPECT_TRUE(Wait([&](State) { return ReadFile(dir_ / "texts").find("Fernsteuerung bitte abschalten") !=
+                                         std::string::npos; },
+                     20s));
+    Keys("Return");
+    const int code = WaitExitCode(pid_, 60);
+    pid_ = -1;
+    EXPECT_EQ(0, code) << "the program did not end: " << Output();
+    EXPECT_NE(std::string::npos, ReadFile(home_ / "TALVER.INI").find("Hauptfenster=")) << "no settings saved";
+}
+
+} // namespace

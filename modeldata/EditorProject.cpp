@@ -142,6 +142,7 @@ std::string EditorProject::StoredBitmapName(std::string* error) const {
 }
 
 bool EditorProject::WriteProject(const std::string& path) {
+    EndViewDefinition();
     ModelServices& s = Services();
     s.CollectWindows(data.windows);
     std::string error;
@@ -223,6 +224,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
 }
 
 void EditorProject::Apply(Loaded& loaded, bool undoFile) {
+    EndViewDefinition();
     ModelServices& s = Services();
     ModelReady = 0;
     s.SetProjectLoaded(false);
@@ -312,6 +314,7 @@ bool EditorProject::CloseProject() {
 }
 
 void EditorProject::ResetModel(bool keepViewWindows) {
+    EndViewDefinition();
     ModelServices& s = Services();
     ReleaseObjectTextures(m_);
     ReleaseModel3D(m_);

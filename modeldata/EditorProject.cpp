@@ -265,6 +265,11 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     s.UpdateAllPages();
     s.SetProjectLoaded(true);
     ModelReady = 1;
+    if (!undoFile) {
+        // A project read anew selects no point: the views and the point page agree on none.
+        m_Views.selectedPoint = -1;
+        if (m_Views.hooks.pointPageSelect) m_Views.hooks.pointPageSelect(-1);
+    }
 }
 
 bool EditorProject::ReadProject(const std::string& path) {

@@ -247,4 +247,21 @@ TEST_F(ViewProjectTest, AViewWithoutAreaIsLeftOutAndTheProjectRead) {
         ValidateViews(std::span<const ViewRecord, VIEW_SLOT_COUNT>(v.data(), VIEW_SLOT_COUNT), dim, &why));
 }
 
+// A project read anew selects no point, in the views and on the point page alike.
+TEST_F(ViewProjectTest, AProjectReadSelectsNoPoint) {
+    EditorProject app;
+    ClearModel(model);
+    model.pointCount = 3;
+    ViewRecord* top = app.m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    app.m_Views.selectedPoint = 0;
+    std::vector<int> pageSelected;
+    app.m_Views.hooks.pointPageSelect = [&](int p) { pageSelected.push_back(p); };
+    ASSERT_TRUE(app.OpenProject("p.mop"));
+    EXPECT_EQ(app.m_Views.selectedPoint, -1);
+    ASSERT_FALSE(pageSelected.empty()) << "the point page was not told";
+    EXPECT_EQ(pageSelected.back(), -1);
+}
+
 } // namespace

@@ -130,6 +130,12 @@ CModF::CModF(QWidget* parent) : CModPage(ModelPage::Face, parent) {
         [this] {
             if (ShownGroup() >= 0) RecordStep(App(), 61228);
         });
+    // The corner edit's focus ends a face being defined by clicks: what is typed then applies.
+    WatchEditFocus(corners,
+                   [this] {
+                       if (def_.Active()) EndNewFace();
+                   },
+                   {});
     connect(corners, &QLineEdit::editingFinished, this, [this] {
         if (ShownGroup() >= 0 && !def_.Active()) {
             m_bUpdating = true;

@@ -29,3 +29,14 @@ if(TALVER_TESTS AND TARGET toq_e2e)
   add_dependencies(editor_project_program_tests toq_e2e shipped_data)
   target_compile_definitions(editor_project_program_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
 endif()
+
+# Views defined on the multi-view bitmap and what a save, an undo and the close make of them.
+if(TALVER_TESTS AND TARGET toq_e2e)
+  talver_tests(editor_view_definition_tests GL COST 200
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewDefinitionTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS engine modeldata platform_base Qt6::Gui X11)
+  add_dependencies(editor_view_definition_tests toq_e2e shipped_data)
+  target_compile_definitions(editor_view_definition_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()

@@ -120,9 +120,12 @@ bool PointIsSelected() {
     return p >= 0 && p < model.pointCount;
 }
 
+void EndViewDefinition(CEditorApp& app); // Photogrammetry.h (its command ids clash with CommandIds.h)
+
 void EndDefineModes() {
     for (ModelPage page : {ModelPage::Face, ModelPage::Rudder, ModelPage::Cylinder})
         if (PageCmds().Defining(page)) PageCmds().EndDefinition(page);
+    if (theApp) EndViewDefinition(*theApp);
 }
 
 SelectionSource CurrentSelection() {

@@ -523,6 +523,10 @@ void CEditorApp::StoreAppSettings(ProjectData& out) {
     Pages().PointListOrder(out.sortColumn, out.sortDirection); // without the page they stay
 }
 
+void CEditorApp::EndViewDefinition() {
+    ::EndViewDefinition(*this);
+}
+
 void CEditorApp::ApplyAppSettings(const ProjectData& in) {
     m_bMirrorMove = in.mirrorMove != 0 ? 1 : 0;
     Pages().SetPointListOrder(in.sortColumn, in.sortDirection);

@@ -124,6 +124,7 @@ class CEditorApp : public EditorProject, public ModelServices {
   protected:
     void StoreAppSettings(ProjectData& out) override;
     void ApplyAppSettings(const ProjectData& in) override;
+    void EndViewDefinition() override;
 
   private:
     void BindCommands();

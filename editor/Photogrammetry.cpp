@@ -191,6 +191,16 @@ void OnDefineView(CEditorApp& app, int code) {
     }
 }
 
+void EndViewDefinition(CEditorApp& app) {
+    if (app.EditMode != MODE_DEFINE_VIEW) return;
+    PhotoState& ps = Photo();
+    if (ps.newView) app.m_Views.DeleteView(ps.newView);
+    ps.newView = nullptr;
+    app.EditMode = MODE_NONE;
+    app.EditPhase = 0;
+    if (ps.textureWnd) ps.textureWnd->DefinitionEnded();
+}
+
 CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
     ViewRecord& v = app.m_Views[slot];
     auto* w = new CViewWnd(app, slot);
@@ -214,14 +224,16 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
 void PhotoIdle(CEditorApp& app) {
     PhotoState& ps = Photo();
     if (app.EditPhase != 3) return;
-    if (app.EditMode == MODE_DEFINE_VIEW && ps.newView) {
-        CreateViewWindow(app, app.m_Views.SlotOf(ps.newView));
-        app.modified = 1;
-        app.undo.PushId(61413);
-    }
+    // The definition is over before its undo step is written: the write ends any running one.
+    ViewRecord* done = app.EditMode == MODE_DEFINE_VIEW ? ps.newView : nullptr;
     ps.newView = nullptr;
     app.EditMode = MODE_NONE;
     app.EditPhase = 0;
+    if (done) {
+        CreateViewWindow(app, app.m_Views.SlotOf(done));
+        app.modified = 1;
+        app.undo.PushId(61413);
+    }
 }
 
 void ShowViewWindow(ViewRecord& view) {

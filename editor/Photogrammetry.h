@@ -41,6 +41,8 @@ void OpenMultiViewBitmap(CEditorApp& app);
 std::function<int()>& PhotoModelTypeQuestion();
 bool CanDefineView(CEditorApp& app, int id);
 void OnDefineView(CEditorApp& app, int code);
+// Ends a view definition in any phase as Escape does: the view being defined is deleted.
+void EndViewDefinition(CEditorApp& app);
 void OnInsertIsoLine(CEditorApp& app, int axis);
 void OnInsertIsoPoint(CEditorApp& app);
 bool RenameView(CEditorApp& app, const std::string& name); // the active further view

@@ -279,7 +279,7 @@ void CTextureWnd::mouseReleaseEvent(QMouseEvent* event) {
         v->rect.right = scale_.ToBitmapX(p.x());
         v->rect.bottom = scale_.ToBitmapY(p.y());
         v->rect.Normalise();
-        if (v->rect.Width() < 10 && v->rect.Height() < 10) {
+        if (v->rect.TooSmallForView()) {
             app_.m_Views.DeleteView(v);
             Photo().newView = nullptr;
             app_.EditMode = MODE_NONE;
@@ -293,11 +293,11 @@ void CTextureWnd::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTextureWnd::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Escape || app_.EditMode != MODE_DEFINE_VIEW) return;
+    EndViewDefinition(app_);
+}
+
+void CTextureWnd::DefinitionEnded() {
     releaseMouse();
-    if (Photo().newView) app_.m_Views.DeleteView(Photo().newView);
-    Photo().newView = nullptr;
-    app_.EditMode = MODE_NONE;
-    app_.EditPhase = 0;
     setCursor(Qt::ArrowCursor);
     update();
 }

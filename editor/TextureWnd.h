@@ -55,6 +55,8 @@ class CTextureWnd : public QWidget {
     void CheckFile(std::uint32_t ms);
     void Render(QImage& target);
     std::string Title() const;
+    // The window's side of an ended view definition: the mouse let go, the arrow, the band gone.
+    void DefinitionEnded();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -142,6 +142,7 @@ std::string EditorProject::StoredBitmapName(std::string* error) const {
 }
 
 bool EditorProject::WriteProject(const std::string& path) {
+    EndViewDefinition();
     ModelServices& s = Services();
     s.CollectWindows(data.windows);
     std::string error;
@@ -223,6 +224,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
 }
 
 void EditorProject::Apply(Loaded& loaded, bool undoFile) {
+    EndViewDefinition();
     ModelServices& s = Services();
     ModelReady = 0;
     s.SetProjectLoaded(false);
@@ -263,6 +265,11 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     s.UpdateAllPages();
     s.SetProjectLoaded(true);
     ModelReady = 1;
+    if (!undoFile) {
+        // A project read anew selects no point: the views and the point page agree on none.
+        m_Views.selectedPoint = -1;
+        if (m_Views.hooks.pointPageSelect) m_Views.hooks.pointPageSelect(-1);
+    }
 }
 
 bool EditorProject::ReadProject(const std::string& path) {
@@ -312,6 +319,7 @@ bool EditorProject::CloseProject() {
 }
 
 void EditorProject::ResetModel(bool keepViewWindows) {
+    EndViewDefinition();
     ModelServices& s = Services();
     ReleaseObjectTextures(m_);
     ReleaseModel3D(m_);

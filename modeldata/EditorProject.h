@@ -83,6 +83,9 @@ class EditorProject {
     // before a write, given back after a read.
     virtual void StoreAppSettings(ProjectData& /*out*/) {}
     virtual void ApplyAppSettings(const ProjectData& /*in*/) {}
+    // Ends a view being defined on the multi-view bitmap, as Escape does: run before every write
+    // (a view without its rectangle is no view to keep) and before the views are replaced.
+    virtual void EndViewDefinition() {}
 
   private:
     bool Load(const std::string& path, bool fromReset, Loaded& out);

@@ -185,8 +185,10 @@ bool ValidateViews(std::span<const ViewRecord, VIEW_SLOT_COUNT> views, const Vie
         const std::string at = "view " + std::to_string(s) + ": ";
         if (!IsValidViewCode(v.code)) return Fail(why, at + "code");
         const ViewRect& r = v.rect;
-        if (r.left < 0 || r.top < 0 || r.right > kMaxBitmapSide || r.bottom > kMaxBitmapSide ||
-            r.Width() <= 0 || r.Height() <= 0)
+        // An empty rectangle was written by earlier versions for a view being defined: the project
+        // stays readable and the view is left out.
+        if (r.left < 0 || r.top < 0 || r.left > kMaxBitmapSide || r.top > kMaxBitmapSide || r.right < 0 ||
+            r.bottom < 0 || r.right > kMaxBitmapSide || r.bottom > kMaxBitmapSide)
             return Fail(why, at + "rectangle");
         if (!Fraction(v.cal.originX) || !Fraction(v.cal.originY)) return Fail(why, at + "origin");
         int placed = 0, open = 0;

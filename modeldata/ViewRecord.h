@@ -101,6 +101,10 @@ struct ViewRect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     void Normalise();
+    // Without area: a view armed but not drawn yet, or a band drawn along one row or column.
+    bool Empty() const { return Width() <= 0 || Height() <= 0; }
+    // What the rubber band does not keep as a view (a normalised rectangle).
+    bool TooSmallForView() const { return Empty() || (Width() < 10 && Height() < 10); }
 };
 
 class ViewWindow;
@@ -137,7 +141,8 @@ void LoadViewDimension(const std::uint8_t* in, ViewDimension& d);   // 56 bytes
 
 // Checks all slots and the dimension: codes, rectangles, names, finite numbers, axis states, and
 // every isoline and isopoint link (in range, naming a defined other view that links back). Free
-// slots are not looked at. False with a short English reason.
+// slots are not looked at; a view whose rectangle has no area passes (the views leave it out on
+// loading). False with a short English reason.
 bool ValidateViews(std::span<const ViewRecord, VIEW_SLOT_COUNT> views, const ViewDimension& dim,
                    std::string* why);
 // The same over a project's stored images (31 records and the 56-byte block).

@@ -1,5 +1,6 @@
 #include "modeldata/Views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -353,8 +354,19 @@ bool CViews::LoadFrom(const ProjectData& d, std::string* why) {
     ViewDimension head;
     LoadViewDimension(d.viewsHead, head);
     if (head.slot >= 0 && !loaded[head.slot].Defined()) head.slot = -1;
-    views_ = std::move(loaded);
+    // Into the same storage: the editor may hold a record's address across a reload.
+    std::copy(loaded.begin(), loaded.end(), views_.begin());
     dim = head;
+    // A view without area is no view (earlier versions saved one while it was being defined): it
+    // goes with its links, as a deleted view goes, and the project stays readable.
+    const Hooks held = hooks;
+    hooks = {};
+    for (ViewRecord& v : views_) {
+        if (!v.Defined() || !v.rect.Empty()) continue;
+        if (v.window) orphaned.push_back(v.window);
+        DeleteView(&v);
+    }
+    hooks = held;
     if (selectedPoint >= m_.pointCount) selectedPoint = -1;
     if (hooks.loaded) hooks.loaded(orphaned);
     return true;

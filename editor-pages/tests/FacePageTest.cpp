@@ -151,3 +151,19 @@ TEST_F(FacePageTest, ANewProjectsFirstFaceTakesAColourOfItsOwn) {
     ASSERT_EQ(model.groupCount, 1);
     EXPECT_EQ(model.groups[0].colour, 1);
 }
+
+// The corner edit taking the focus ends a face being defined by clicks (kept with its three
+// corners); the list typed then is the face's.
+TEST_F(FacePageTest, TypingCornersDuringADefinitionEndsItAndTheTypedListApplies) {
+    page->define->click();
+    ASSERT_TRUE(page->DefiningFace());
+    for (int p : {3, 4, 5})
+        page->AddFacePoint(p);
+    ASSERT_TRUE(page->DefiningFace());
+    const int g = model.groupCount - 1;
+    Type(page->corners, "0 1 2 3");
+    EXPECT_FALSE(page->DefiningFace()) << "the corner edit's focus did not end the definition";
+    EXPECT_FALSE(page->define->isChecked());
+    ASSERT_EQ(model.groupCount, g + 1);
+    EXPECT_EQ(FaceCorners(model, g), (std::vector<int>{0, 1, 2, 3}));
+}

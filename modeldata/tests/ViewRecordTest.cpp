@@ -115,7 +115,6 @@ TEST(ViewRecordTest, BadRecordsAreRefused) {
         {"unknown code", [](auto& v, auto&) { v[0].code = 0x0102; }},
         {"code above 16 bits", [](auto& v, auto&) { v[0].code = 0x10D00; }},
         {"further view number 0", [](auto& v, auto&) { v[1].code = 0x1600; }},
-        {"empty rectangle", [](auto& v, auto&) { v[0].rect.right = 0; }},
         {"negative rectangle", [](auto& v, auto&) { v[0].rect.left = -5; }},
         {"huge rectangle", [](auto& v, auto&) { v[0].rect.bottom = 1 << 30; }},
         {"origin not a number", [](auto& v, auto&) { v[0].cal.originX = std::nan(""); }},
@@ -204,6 +203,65 @@ TEST_F(ViewProjectTest, ProjectRoundTripAndHostileProject) {
     EXPECT_FALSE(back.ReadProject("bad.mop"));
     EXPECT_EQ(back.m_Views[1].isoLines[0].partnerSlot, -1);
     EXPECT_EQ(back.m_Views[1].code, VIEW_LEFT);
+}
+
+// Earlier versions saved a view being defined with an empty rectangle (armed, or drawn along one
+// row): the project is read, and such a view is left out with everything that refers to it.
+TEST_F(ViewProjectTest, AViewWithoutAreaIsLeftOutAndTheProjectRead) {
+    for (const ViewRect empty :
+         {ViewRect{0, 0, 0, 0}, ViewRect{60, 300, 250, 300}, ViewRect{80, 10, 80, 90}}) {
+        SCOPED_TRACE(std::to_string(empty.left) + "," + std::to_string(empty.top) + "," +
+                     std::to_string(empty.right) + "," + std::to_string(empty.bottom));
+        std::vector<ViewRecord> v;
+        LinkedPair(v);
+        v[1].rect = empty;
+        v[0].selectedIsoLine = 3;
+        ViewDimension dim;
+        dim.slot = 1;
+        ProjectData d;
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
+            StoreViewRecord(v[s], d.View(s));
+        StoreViewDimension(dim, d.viewsHead);
+        std::string why;
+        EXPECT_TRUE(ValidateViewImages(d.views, d.viewsHead, &why)) << why;
+        ClearModel(model);
+        CViews views(model);
+        ViewRecord* held = &views[0];
+        ASSERT_TRUE(views.LoadFrom(d, &why)) << why;
+        EXPECT_EQ(&views[0], held) << "the records moved";
+        EXPECT_EQ(views[0].code, VIEW_TOP);
+        EXPECT_FALSE(views[1].Defined());
+        EXPECT_EQ(views.CountDefined(), 1);
+        EXPECT_FALSE(views[0].isoLines[3].InUse());
+        EXPECT_FALSE(views[0].isoPoints[5].InUse());
+        EXPECT_EQ(views[0].selectedIsoLine, -1);
+        EXPECT_EQ(views.dim.slot, -1);
+    }
+    // A rectangle outside any bitmap is still refused.
+    std::vector<ViewRecord> v;
+    LinkedPair(v);
+    v[1].rect = {-5, 0, 0, 0};
+    ViewDimension dim;
+    std::string why;
+    EXPECT_FALSE(
+        ValidateViews(std::span<const ViewRecord, VIEW_SLOT_COUNT>(v.data(), VIEW_SLOT_COUNT), dim, &why));
+}
+
+// A project read anew selects no point, in the views and on the point page alike.
+TEST_F(ViewProjectTest, AProjectReadSelectsNoPoint) {
+    EditorProject app;
+    ClearModel(model);
+    model.pointCount = 3;
+    ViewRecord* top = app.m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    app.m_Views.selectedPoint = 0;
+    std::vector<int> pageSelected;
+    app.m_Views.hooks.pointPageSelect = [&](int p) { pageSelected.push_back(p); };
+    ASSERT_TRUE(app.OpenProject("p.mop"));
+    EXPECT_EQ(app.m_Views.selectedPoint, -1);
+    ASSERT_FALSE(pageSelected.empty()) << "the point page was not told";
+    EXPECT_EQ(pageSelected.back(), -1);
 }
 
 } // namespace

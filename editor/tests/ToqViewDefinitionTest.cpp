@@ -1,0 +1,337 @@
+// Views defined on the multi-view bitmap of the calibrated example, through the real program on a
+// desktop of its own: a view armed but not drawn, or drawn as a band without height, is no view
+// that a save, the close or a reopen keeps; a project saved with such a view by an earlier version
+// opens again; an undo while a view is armed leaves nothing that points into the old views; the
+// close during a face definition writes no half-made face.
+#include "editor/tests/ToqJourney.h"
+
+#include "modeldata/ModelRecord.h"
+#include "modeldata/ProjectFile.h"
+#include "modeldata/ViewRecord.h"
+
+namespace toq_journey {
+namespace {
+
+const std::string kProject = "Fotogrammetrie\\Hubschrauber kalibriert.mop";
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// What the project reader makes of a file the editor wrote.
+struct ReadBack {
+    std::string refused; // empty when read whole
+    int groups = -1, views = -1;
+};
+
+ReadBack Read(const fs::path& file) {
+    ReadBack out;
+    const std::string bytes = Bytes(file);
+    auto record = std::make_unique<ModelRecord>();
+    ProjectData d;
+    std::vector<std::string> tex;
+    ProjectPart missing = ProjectPart::Complete;
+    std::string why;
+    if (bytes.empty()) {
+        out.refused = "no file";
+    } else if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                             *record, d, tex, &why, &missing)) {
+        out.refused = why.empty() ? "refused" : why;
+    } else if (missing != ProjectPart::Complete) {
+        out.refused = "read in part";
+    }
+    out.groups = record->groupCount;
+    out.views = 0;
+    for (int s = 0; s < VIEW_SLOTS; ++s) {
+        ViewRecord v;
+        LoadViewRecord(d.View(s), v);
+        out.views += v.Defined() && !v.rect.Empty();
+    }
+    return out;
+}
+
+} // namespace
+
+class ToqViews : public ToqJourney {
+  protected:
+    fs::path Home() const { return tmp_.Path() / "home"; }
+    fs::path ProjectFile() const { return Home() / "Fotogrammetrie" / "Hubschrauber kalibriert.mop"; }
+    // toq_e2e on `project` in a main window with room for the example's windows.
+    void StartOn(const std::string& project) {
+        fs::create_directories(Home());
+        if (!fs::exists(Home() / "TOQ.INI"))
+            std::ofstream(Home() / "TOQ.INI", std::ios::binary)
+                << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
+        fs::remove(state);
+        fs::remove(texts);
+        ASSERT_NO_FATAL_FAILURE(Start({TOQ_E2E_EXE, project}, {"TOQ_E2E_STATE=" + state.string(),
+                                                               "TALVER_E2E_COMMANDS=" + commands.string(),
+                                                               "TALVER_E2E_TEXTS=" + texts.string()}));
+    }
+    // The example open with its three view windows; the bitmap window's client area (main-window
+    // coordinates).
+    void WaitForTheExample(QRect& bitmap) {
+        ASSERT_TRUE(WaitState(
+            state, s_,
+            [](const State& st) {
+                return st.Int("views") == 3 && st.viewWindows.size() == 3 &&
+                       st.values.count("texturewindow") && st.values.count("title") &&
+                       st.values.at("title").find("Hubschrauber kalibriert.mop") != std::string::npos;
+            },
+            90))
+            << "the example did not open with its views; said: " << Bytes(texts).substr(0, 2000);
+        std::istringstream tex(s_.values["texturewindow"]);
+        int slot, x, y, width, height;
+        tex >> slot >> x >> y >> width >> height;
+        bitmap = QRect(x, y, width, height);
+        ASSERT_GT(bitmap.width(), 100);
+    }
+    bool Said(const std::string& phrase) { return Bytes(texts).find(phrase) != std::string::npos; }
+    bool Command(int id) { return RunCommand(commands, id); }
+    // File > Save project; true once the file has been written.
+    bool Save(const fs::path& file) {
+        const auto old = fs::last_write_time(file) - std::chrono::hours(2);
+        fs::last_write_time(file, old);
+        if (!Command(32771)) return false;
+        return desk_->WaitFor([&] { return fs::last_write_time(file) > old + std::chrono::hours(1); });
+    }
+    // Answers the message box that says `phrase` with `key`.
+    bool Answer(const std::string& phrase, const std::string& key) {
+        return desk_->WaitFor([&] {
+            const std::string text = Bytes(texts);
+            if (text.find(phrase) == std::string::npos) return false;
+            const std::string box =
+                NewestWindow(desk_->Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
+            if (box.empty() || std::stoul(box) == w_) return false;
+            desk_->Xdo("windowactivate --sync " + box);
+            Sleep(200);
+            desk_->Xdo("key " + key);
+            return true;
+        });
+    }
+    // Closes the editor by its window (a save question answered with `answer`) and waits for its end.
+    void Close(const std::string& answer = "", bool asked = true) {
+        RequestClose(desk_->Dpy(), w_);
+        if (asked) {
+            ASSERT_TRUE(Answer("speichern", answer)) << "no save question";
+        } else if (!answer.empty()) {
+            desk_->WaitFor([&] { return desk_->Ended() || Answer("speichern", answer); }, 30);
+        }
+        ASSERT_TRUE(desk_->WaitEnd(90)) << "the editor did not end";
+        EXPECT_EQ(desk_->ExitStatus(), 0) << "the editor ended badly; see program.log";
+    }
+    void Restart(const std::string& project) {
+        desk_.reset();
+        ASSERT_NO_FATAL_FAILURE(StartOn(project));
+    }
+
+    const fs::path commands = tmp_.Path() / "commands", texts = tmp_.Path() / "texts";
+};
+
+// Steps A and B: a further side view armed and not drawn, or drawn as a horizontal band; saved,
+// closed and opened again, the project comes back with its three views.
+enum class Band { Armed, Flat };
+
+class ToqViewBand : public ToqViews, public ::testing::WithParamInterface<Band> {};
+
+TEST_P(ToqViewBand, IsNoViewAndTheSavedProjectOpensAgain) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    ASSERT_TRUE(Command(32781)); // weitere Seitenansicht
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }))
+        << "no view definition";
+    if (GetParam() == Band::Flat) {
+        desk_->Drag(w_, bitmap.topLeft() + QPoint(60, 300), bitmap.topLeft() + QPoint(250, 300), 8, 60);
+        EXPECT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 0; }))
+            << "the band did not end the definition";
+        Sleep(500); // a window would open at once
+        ASSERT_TRUE(ReadState(state, s_));
+        EXPECT_EQ(s_.Int("views"), 3) << "a band without height was kept as a view";
+    }
+    ASSERT_TRUE(Save(ProjectFile())) << "the save wrote nothing";
+    const ReadBack saved = Read(ProjectFile());
+    EXPECT_EQ(saved.refused, "") << "the saved project cannot be read";
+    EXPECT_EQ(saved.views, 3);
+    EXPECT_TRUE(
+        WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 0 && st.Int("views") == 3; }))
+        << "the save left the view being defined (edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
+        << " views)";
+    ASSERT_NO_FATAL_FAILURE(Close("", false));
+    ASSERT_NO_FATAL_FAILURE(Restart(kProject));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    EXPECT_FALSE(Said("kann nicht gelesen werden"));
+}
+
+INSTANTIATE_TEST_SUITE_P(StepsAAndB, ToqViewBand, ::testing::Values(Band::Armed, Band::Flat),
+                         [](const ::testing::TestParamInfo<Band>& i) {
+                             return std::string(i.param == Band::Armed ? "ArmedNotDrawn" : "HorizontalBand");
+                         });
+
+// A project saved by an earlier version with a flat further side view and an armed further
+// top/bottom view opens with its three views, and is saved readable again.
+TEST_F(ToqViews, AProjectSavedWithAnArmedAndAFlatViewOpensAgain) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    fs::create_directories(Home() / "Fotogrammetrie");
+    fs::copy_file(fs::path(TALVER_SOURCE_DIR) / "editor" / "tests" / "data" / "ArmedAndFlatView.mop",
+                  Home() / "Fotogrammetrie" / "Alt.mop");
+    ASSERT_EQ(Read(Home() / "Fotogrammetrie" / "Alt.mop").refused, "") << "the reader refuses the old file";
+    std::ofstream(Home() / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Alt.mop"));
+    ASSERT_TRUE(WaitState(
+        state, s_, [](const State& st) { return st.Int("views") == 3 && st.viewWindows.size() == 3; }, 90))
+        << "the project did not open with its three views; said: " << Bytes(texts).substr(0, 2000);
+    EXPECT_FALSE(Said("kann nicht gelesen werden"));
+    EXPECT_NE(s_.values["title"].find("Alt.mop"), std::string::npos) << s_.values["title"];
+    ASSERT_TRUE(Save(Home() / "Fotogrammetrie" / "Alt.mop"));
+    EXPECT_EQ(Read(Home() / "Fotogrammetrie" / "Alt.mop").refused, "");
+    ASSERT_NO_FATAL_FAILURE(Close("", false));
+}
+
+// Undo while a further top/bottom view is armed reloads the views: the band drawn afterwards writes
+// into no view of the old collection and opens no window.
+TEST_F(ToqViews, UndoWhileAViewIsArmedLeavesNoViewBehind) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    ASSERT_TRUE(Command(32781)); // weitere Seitenansicht
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }));
+    desk_->Drag(w_, bitmap.topLeft() + QPoint(50, 220), bitmap.topLeft() + QPoint(210, 340), 8, 60);
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) {
+        return st.Int("views") == 4 && st.viewWindows.size() == 4 && st.Int("editmode") == 0;
+    })) << "no further side view";
+    ASSERT_TRUE(Command(32782)); // weitere Drauf-/Druntersicht
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }));
+    desk_->Key(w_, "ctrl+z");
+    EXPECT_TRUE(WaitState(state, s_,
+                          [](const State& st) {
+                              return st.Int("views") == 3 && st.viewWindows.size() == 3 &&
+                                     st.Int("editmode") == 0;
+                          }))
+        << "the undo left " << s_.Int("views") << " views, edit mode " << s_.Int("editmode");
+    SavePicture(Grab(desk_->Dpy(), w_), "toq-views-undo.png");
+    desk_->Drag(w_, bitmap.topLeft() + QPoint(60, 230), bitmap.topLeft() + QPoint(200, 330), 8, 60);
+    Sleep(1500); // a window would open at once
+    SavePicture(Grab(desk_->Dpy(), w_), "toq-views-band.png");
+    ASSERT_FALSE(desk_->Ended()) << "the editor ended after the band: " << Bytes(tmp_.Path() / "program.log");
+    ASSERT_TRUE(ReadState(state, s_));
+    EXPECT_EQ(s_.Int("views"), 3);
+    EXPECT_EQ(s_.viewWindows.size(), 3u);
+    EXPECT_EQ(s_.Int("editmode"), 0);
+    ASSERT_NO_FATAL_FAILURE(Close("n", false));
+}
+
+// The close during a face definition: Yes to the save question writes the project without the
+// face being defined, and the project opens again without it.
+TEST_F(ToqViews, TheCloseDuringAFaceDefinitionSavesNoHalfMadeFace) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    // Three points placed by clicks in the 3D view, each beside the last.
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(Command(32816)); // Punkt einfügen
+        ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 7; }));
+        int x = 0, y = 0;
+        std::istringstream(s_.values["view3dcentre"]) >> x >> y;
+        desk_->ClickScreen(QPoint(x + 30 * (n - 1), y + 20 * (n - 1)));
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return st.Int("points") == n; }))
+            << "the click placed no point";
+    }
+    ASSERT_TRUE(Save(ProjectFile()));
+    const int groups = s_.Int("groups");
+    const int points = s_.Int("points");
+    ASSERT_TRUE(Command(32824)); // Neue Fläche rechtsdrehend definieren
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return st.Int("groups") == groups + 1; }))
+        << "no face definition";
+    ASSERT_NO_FATAL_FAILURE(Close("j"));
+    const ReadBack saved = Read(ProjectFile());
+    EXPECT_EQ(saved.refused, "");
+    EXPECT_EQ(saved.groups, groups) << "the close saved the face being defined";
+    ASSERT_NO_FATAL_FAILURE(Restart(kProject));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    EXPECT_EQ(s_.Int("groups"), groups);
+    EXPECT_EQ(s_.Int("points"), points);
+}
+
+// Every click definition and rubber band the example offers, each running while the project is
+// saved and the language switched (which writes a copy and reads it back): every file written
+// reads back whole, and the switch refuses nothing.
+TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(Command(32816)); // Punkt einfügen
+        ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 7; }));
+        int x = 0, y = 0;
+        std::istringstream(s_.values["view3dcentre"]) >> x >> y;
+        desk_->ClickScreen(QPoint(x + 30 * (n - 1), y + 20 * (n - 1)));
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return st.Int("points") == n; }));
+    }
+    const QPoint inBitmap = bitmap.topLeft() + QPoint(60, 240);
+    const auto moveTo = [&](QPoint p) {
+        return "mousemove --window " + std::to_string(w_) + " " + std::to_string(p.x()) + " " +
+               std::to_string(p.y());
+    };
+    struct Mode {
+        const char* what;
+        int command;  // starts it
+        int editMode; // the edit mode it runs in
+        QPoint drag;  // a band held down from `inBitmap` by this much (0, 0: none)
+        bool pressed;
+    } modes[] = {
+        {"face", 32824, 0, {}, false},
+        {"cylinder", 32891, 0, {}, false},
+        {"armed view", 32781, 1, {}, false},
+        {"band being drawn", 32781, 1, {120, 90}, true},
+        {"band of no size being drawn", 32781, 1, {}, true},
+    };
+    bool english = true;
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.what);
+        const int groups = s_.Int("groups");
+        ASSERT_TRUE(Command(m.command));
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+            return m.editMode ? st.Int("editmode") == m.editMode : st.Int("groups") == groups + 1;
+        })) << "the definition did not start";
+        if (m.pressed) {
+            desk_->Xdo(moveTo(inBitmap) + " mousedown 1");
+            Sleep(300);
+            if (m.drag != QPoint()) desk_->Xdo(moveTo(inBitmap + m.drag));
+            Sleep(300);
+        }
+        ASSERT_TRUE(Save(ProjectFile()));
+        EXPECT_EQ(Read(ProjectFile()).refused, "") << "the saved project";
+        const bool toEnglish = english;
+        english = !english;
+        ASSERT_TRUE(Command(toEnglish ? 32896 : 32895)); // English / deutsch
+        EXPECT_TRUE(WaitState(state, s_,
+                              [&](const State& st) {
+                                  return st.Int("views") == 3 && st.values.count("title") &&
+                                         toEnglish == (st.values.at("title").find("Modellkonstruktion") ==
+                                                       std::string::npos);
+                              }))
+            << "the language did not switch: " << s_.values["title"];
+        if (m.pressed) desk_->Xdo("mouseup 1");
+        EXPECT_FALSE(Said("cannot be read")) << Bytes(texts).substr(0, 2000);
+        EXPECT_FALSE(Said("kann nicht gelesen"));
+        for (const auto& e : fs::directory_iterator(Home() / "Undo"))
+            if (e.path().extension() == ".mop") {
+                EXPECT_EQ(Read(e.path()).refused, "") << e.path();
+            }
+        desk_->Key(w_, "Escape");
+        EXPECT_TRUE(WaitState(
+            state, s_, [&](const State& st) { return st.Int("editmode") != 1 && st.Int("views") == 3; }))
+            << "a view is still being defined: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
+            << " views";
+    }
+    ASSERT_NO_FATAL_FAILURE(Close("n", false));
+}
+
+} // namespace toq_journey

@@ -578,23 +578,48 @@ TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
             const char* key;
             std::vector<const char*> probes; // one of them changes
         };
+        // Home brings the pilot to 7 m from the model; the keys before it may have left him there or a
+        // hair away, so he first steps in well short of it.
         const Case cases[] = {
-            {"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
-            {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
-            {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
-            {"space", {"circuits"}},    {"Escape", {"running"}}};
+            {"F4", {"restarts"}},
+            {"Delete", {"restarts"}},
+            {"Up", {"camx", "camz", "pilotdistance"}},
+            {"Down", {"camx", "camz", "pilotdistance"}},
+            {"Left", {"camx", "camz"}},
+            {"Right", {"camx", "camz"}},
+            {"Home", {"pilotdistance"}},
+            {"Prior", {"camy"}},
+            {"Next", {"camy"}},
+            {"space", {"circuits"}},
+            {"Escape", {"running"}}};
+        const double home = 7;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.key);
+            const bool toHome = std::string(c.key) == "Home";
+            for (int step = 0; toHome && step < 20 && !(std::abs(Now()["pilotdistance"] - home) > 1); ++step) {
+                const double was = Now()["pilotdistance"];
+                KeysTo(target, "Up");
+                Wait([&](State s) { return s["pilotdistance"] != was; }, 30s);
+            }
             const State before = Now();
+            if (toHome) {
+                ASSERT_GT(std::abs(before["pilotdistance"] - home), 1) << "the pilot did not step in";
+            }
+            for (const char* p : c.probes)
+                ASSERT_FALSE(std::isnan(before[p])) << "no probe " << p;
             KeysTo(target, c.key);
             EXPECT_TRUE(Wait(
                 [&](State s) {
+                    // Within half a metre: the model may slide a little on its skids meanwhile.
+                    if (toHome) return std::abs(s["pilotdistance"] - home) < 0.5;
                     for (const char* p : c.probes)
                         if (s[p] != before[p]) return true;
                     return false;
                 },
                 30s))
-                << "the key did nothing";
+                << "the key did nothing: pilot " << Now()["pilotdistance"] << " m from the model at "
+                << Now()["modelx"] << ", " << Now()["modelz"] << ", was " << before["pilotdistance"]
+                << " m from it at " << before["modelx"] << ", " << before["modelz"];
             if (std::string(c.key) != "Escape") {
                 EXPECT_EQ(1, Now()["running"]) << "the flight ended";
             }

@@ -582,23 +582,23 @@ TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
         };
         // Home brings the pilot to 7 m from the model; the keys before it may have left him there or a
         // hair away, so he first steps in well short of it.
-        const Case cases[] = {
-            {"F4", {"restarts"}},
-            {"Delete", {"restarts"}},
-            {"Up", {"camx", "camz", "pilotdistance"}},
-            {"Down", {"camx", "camz", "pilotdistance"}},
-            {"Left", {"camx", "camz"}},
-            {"Right", {"camx", "camz"}},
-            {"Home", {"pilotdistance"}},
-            {"Prior", {"camy"}},
-            {"Next", {"camy"}},
-            {"space", {"circuits"}},
-            {"Escape", {"running"}}};
+        const Case cases[] = {{"F4", {"restarts"}},
+                              {"Delete", {"restarts"}},
+                              {"Up", {"camx", "camz", "pilotdistance"}},
+                              {"Down", {"camx", "camz", "pilotdistance"}},
+                              {"Left", {"camx", "camz"}},
+                              {"Right", {"camx", "camz"}},
+                              {"Home", {"pilotdistance"}},
+                              {"Prior", {"camy"}},
+                              {"Next", {"camy"}},
+                              {"space", {"circuits"}},
+                              {"Escape", {"running"}}};
         const double home = 7;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.key);
             const bool toHome = std::string(c.key) == "Home";
-            for (int step = 0; toHome && step < 20 && !(std::abs(Now()["pilotdistance"] - home) > 1); ++step) {
+            for (int step = 0; toHome && step < 20 && !(std::abs(Now()["pilotdistance"] - home) > 1);
+                 ++step) {
                 const double was = Now()["pilotdistance"];
                 KeysTo(target, "Up");
                 Wait([&](State s) { return s["pilotdistance"] != was; }, 30s);
@@ -668,18 +668,26 @@ TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
-// Under a window manager the channel assignment opens centred over the main window: where the first
-// start puts that, and away from the screen's middle. Only the screen's edge may hold it back.
+// Under a window manager the channel assignment opens centred over the main window: where the
+// settings put that at the start (its first opening, the main window away from the screen's middle and
+// tall enough to hold it), moved elsewhere, and near the screen's top, where only the screen's edge may
+// hold it back.
 TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
     ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
-    WriteIni(std::string(kHeli) + kWorld);
+    WriteIni(std::string(kHeli) + kWorld +
+             "[Allgemein]\r\nHauptfenster=44,0,1, -1,-1, -1,-1, 0,60,860,760\r\n");
     ASSERT_FALSE(Start().empty()) << Output();
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "main window moved" : "main window where the first start puts it");
-        if (moved) {
+    enum Place { AtStart, Moved, AtTheTop };
+    for (const Place place : {AtStart, Moved, AtTheTop}) {
+        SCOPED_TRACE(place == AtStart ? "main window where the settings put it"
+                     : place == Moved ? "main window moved"
+                                      : "main window at the screen's top");
+        if (place != AtStart) {
             x_.Xdo("windowsize --sync " + main_ + " 500 400");
-            x_.Xdo("windowmove --sync " + main_ + " 300 200");
+            x_.Xdo("windowmove --sync " + main_ + " 300 " + (place == Moved ? "200" : "0"));
             ASSERT_TRUE(Wait([&](State) { return ScreenRect(x_.Name(), main_)[2] == 500; }, 30s));
+            ASSERT_TRUE(Wait(
+                [&](State) { return (ScreenRect(x_.Name(), main_)[1] > 100) == (place == Moved); }, 30s));
         }
         KeysTo(main_, "F7");
         const std::string dialog = Front("^Kanalzuordnung einstellen$");
@@ -691,6 +699,9 @@ TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
                    std::to_string(d[3]) + " over the main window at " + std::to_string(m[0]) + "," +
                    std::to_string(m[1]) + " " + std::to_string(m[2]) + "x" + std::to_string(m[3]);
         };
+        // Only at the screen's top would the centred dialog reach above the screen.
+        ASSERT_EQ(place == AtTheTop, m[1] + m[3] / 2 - ScreenRect(x_.Name(), dialog)[3] / 2 < 30)
+            << "not the place meant: " << placed();
         // Centred, across and up and down; a dialog that would reach above the screen stands below its
         // top with room for the title bar. The window manager may move it a moment after it maps.
         EXPECT_TRUE(Wait(
@@ -753,7 +764,8 @@ void Pilot::EveryWayOutOfATraining(bool plane) {
     // The model's four functions on channels 1 to 4, or, for the control check, one of them on no
     // channel: roll, which the hover training's first phase leaves to the pilot, or the aeroplane's aileron.
     auto settings = [plane](bool oneOnNoChannel) {
-        std::string ini = std::string("[Allgemein]\r\n") + (plane ? "Parameterfile=FLUGZEUG\\TRAINER.PAR\r\n" : "") +
+        std::string ini = std::string("[Allgemein]\r\n") +
+                          (plane ? "Parameterfile=FLUGZEUG\\TRAINER.PAR\r\n" : "") +
                           "Autostart=0\r\nSchwebeflugtraining=0\r\nTorquetraining=0\r\n[Kanalzuordnung]\r\n";
         for (int f = 0; f < 4; ++f)
             ini += "Funktion_0" + std::to_string(plane ? 6 + f : f) + "=" +

@@ -486,26 +486,45 @@ struct GermanExample {
 };
 
 // The language switch takes the model through a copy in "Undo\tmp.mop": when the copy cannot be
-// written, the editor says so and keeps the model and its language.
+// written, the editor says so and keeps the model and its language. What stands in the copy's place
+// is never taken for the model: a folder, or an older copy that may not be overwritten (the example
+// project as it was opened, without the points placed since).
 TEST(ToqKeepsTheModel, LanguageSwitchWhoseCopyCannotBeWritten) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    GermanExample example;
-    ASSERT_NO_FATAL_FAILURE(example.Start(2));
-    Editor& ed = *example.ed;
-    fs::create_directories(ed.Home() / "Undo" / "tmp.mop"); // a folder where the copy belongs
-    ASSERT_TRUE(ed.Command(32896));                         // English
-    EXPECT_TRUE(ed.Answer("", "Return")) << "the failed copy was not reported";
-    State s;
-    EXPECT_TRUE(
-        ed.WaitState(s, [](const State& st) { return st.Int("points") == 2 && st.Int("views") == 3; }))
-        << "the model went: " << s.Int("points") << " points, " << s.Int("views") << " views";
-    Sleep(1000); // the switch must not go on later
-    ASSERT_TRUE(ed.ReadState(s));
-    EXPECT_EQ(s.Int("points"), 2);
-    EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
-    EXPECT_EQ(s.Int("modified"), 1);
-    ed.Close(example.main, "n");
-    EXPECT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
+    for (const bool olderCopy : {false, true}) {
+        SCOPED_TRACE(olderCopy ? "an older copy that may not be overwritten"
+                               : "a folder in the copy's place");
+        GermanExample example;
+        ASSERT_NO_FATAL_FAILURE(example.Start(2));
+        Editor& ed = *example.ed;
+        const fs::path copy = ed.Home() / "Undo" / "tmp.mop";
+        if (olderCopy) {
+            WriteBytes(copy, ReadBytes(ed.Home() / "Fotogrammetrie" / "Hubschrauber kalibriert.mop"));
+            fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        } else {
+            fs::create_directories(copy);
+        }
+        ASSERT_TRUE(ed.Command(32896)); // English
+        EXPECT_TRUE(ed.Answer("Schreiben", "Return")) << "the failed copy was not reported";
+        // Nothing else is asked or said, once the answered message has gone.
+        for (int i = 0; i < 100 && ed.Said(kMainTitle + "\t\x01QMessageBox"); ++i)
+            Sleep(100);
+        int more = 0;
+        while (ed.Answer("", "Return", 5))
+            ++more;
+        EXPECT_EQ(more, 0) << "more messages than the failed copy's";
+        State s;
+        EXPECT_TRUE(
+            ed.WaitState(s, [](const State& st) { return st.Int("points") == 2 && st.Int("views") == 3; }))
+            << "the model went: " << s.Int("points") << " points, " << s.Int("views") << " views";
+        Sleep(1000); // the switch must not go on later
+        ASSERT_TRUE(ed.ReadState(s));
+        EXPECT_EQ(s.Int("points"), 2);
+        EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
+        EXPECT_EQ(s.Int("modified"), 1);
+        ed.Close(example.main, "n");
+        EXPECT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
+    }
 }
 
 // A model file comes in by the menu (into a project with bitmap and views), from the command line

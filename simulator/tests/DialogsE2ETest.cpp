@@ -364,7 +364,9 @@ class SimulatorDialogs : public ::testing::Test {
             },
             120s))
             << "the playback did not climb as recorded: up to " << highest << " m of " << top;
-        // Seen in its lower half at least: a loaded machine may show the first frames late.
+        // Seen in its lower half at least; the program notes the lowest height of the playback from its
+        // first moments on, which a test that looks late (a loaded machine, a fast build) has missed.
+        lowest = std::min(lowest, State()["playbacklowest"]);
         EXPECT_LT(lowest, (heights.front() + top) / 2)
             << "the playback did not climb from where the recording began";
         EXPECT_EQ(recorder, 3) << "not the playback running";

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     auto sticks = InstallFileSticks("TALVER_E2E_STICKS");
     program_test::StartTextProbe();
     QTimer* poll = nullptr;
-    float maxHeight = -1e9f;
+    float maxHeight = -1e9f, playbackLowest = 1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;
     long long lastTime = 0;
     std::string written;
@@ -90,9 +90,15 @@ int main(int argc, char** argv) {
         lastTime = theApp->modelFileTime;
         InstallProbeHooks();
         QObject::connect(poll, &QTimer::timeout, [&] {
-            if (SimRunning && !wasRunning) ++flights;
+            if (SimRunning && !wasRunning) {
+                ++flights;
+                playbackLowest = 1e9f;
+            }
             wasRunning = SimRunning;
             if (SimRunning) maxHeight = std::max(maxHeight, Simulation.model.position.y);
+            // Seen here from the playback's first moments on, however late the test looks.
+            if (SimRunning && Flugrecorder.RecorderState == 3)
+                playbackLowest = std::min(playbackLowest, Simulation.model.position.y);
             if (theApp->modelFileTime != lastTime) {
                 lastTime = theApp->modelFileTime;
                 ++reloads;
@@ -110,7 +116,8 @@ int main(int argc, char** argv) {
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
                 << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
                 << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
-                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\n";
+                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\nplaybacklowest "
+                << playbackLowest << "\n";
             WriteProbes(out);
             // Only a change is written: an idle program stays idle.
             if (out.str() == written) return;

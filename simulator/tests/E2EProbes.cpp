@@ -28,7 +28,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iomanip>
 
 namespace {
 int modelReads = 0;
@@ -120,6 +122,12 @@ void WriteProbes(std::ostream& out) {
         << Simulation.sp.KAMERAHOEHE << "\ncircuits "
         << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0)
                        : -1)
+        << "\n";
+    // The pilot's distance to the model across the ground, to the float's last digit: a key that moves
+    // him by a hair must show.
+    const double dx = Simulation.model.position.x - Simulation.pilotPosition.x,
+                 dz = Simulation.model.position.z - Simulation.pilotPosition.z;
+    out << "pilotdistance " << std::setprecision(9) << std::sqrt(dx * dx + dz * dz) << std::setprecision(6)
         << "\n";
     WriteModelBox(out);
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program

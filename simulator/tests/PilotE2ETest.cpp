@@ -137,6 +137,8 @@ class Pilot : public SimProgramFixture {
         return there;
     }
 
+    void EveryWayOutOfATraining(bool plane);
+
     pid_t wm_ = -1;
 };
 
@@ -578,23 +580,48 @@ TEST_F(Pilot, EverySimulationKeyOfTheViewDoesItsWorkDuringAFlight) {
             const char* key;
             std::vector<const char*> probes; // one of them changes
         };
-        const Case cases[] = {
-            {"F4", {"restarts"}},       {"Delete", {"restarts"}},   {"Up", {"camx", "camz"}},
-            {"Down", {"camx", "camz"}}, {"Left", {"camx", "camz"}}, {"Right", {"camx", "camz"}},
-            {"Home", {"camx", "camz"}}, {"Prior", {"camy"}},        {"Next", {"camy"}},
-            {"space", {"circuits"}},    {"Escape", {"running"}}};
+        // Home brings the pilot to 7 m from the model; the keys before it may have left him there or a
+        // hair away, so he first steps in well short of it.
+        const Case cases[] = {{"F4", {"restarts"}},
+                              {"Delete", {"restarts"}},
+                              {"Up", {"camx", "camz", "pilotdistance"}},
+                              {"Down", {"camx", "camz", "pilotdistance"}},
+                              {"Left", {"camx", "camz"}},
+                              {"Right", {"camx", "camz"}},
+                              {"Home", {"pilotdistance"}},
+                              {"Prior", {"camy"}},
+                              {"Next", {"camy"}},
+                              {"space", {"circuits"}},
+                              {"Escape", {"running"}}};
+        const double home = 7;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.key);
+            const bool toHome = std::string(c.key) == "Home";
+            for (int step = 0; toHome && step < 20 && !(std::abs(Now()["pilotdistance"] - home) > 1);
+                 ++step) {
+                const double was = Now()["pilotdistance"];
+                KeysTo(target, "Up");
+                Wait([&](State s) { return s["pilotdistance"] != was; }, 30s);
+            }
             const State before = Now();
+            if (toHome) {
+                ASSERT_GT(std::abs(before["pilotdistance"] - home), 1) << "the pilot did not step in";
+            }
+            for (const char* p : c.probes)
+                ASSERT_FALSE(std::isnan(before[p])) << "no probe " << p;
             KeysTo(target, c.key);
             EXPECT_TRUE(Wait(
                 [&](State s) {
+                    // Within half a metre: the model may slide a little on its skids meanwhile.
+                    if (toHome) return std::abs(s["pilotdistance"] - home) < 0.5;
                     for (const char* p : c.probes)
                         if (s[p] != before[p]) return true;
                     return false;
                 },
                 30s))
-                << "the key did nothing";
+                << "the key did nothing: pilot " << Now()["pilotdistance"] << " m from the model at "
+                << Now()["modelx"] << ", " << Now()["modelz"] << ", was " << before["pilotdistance"]
+                << " m from it at " << before["modelx"] << ", " << before["modelz"];
             if (std::string(c.key) != "Escape") {
                 EXPECT_EQ(1, Now()["running"]) << "the flight ended";
             }
@@ -641,18 +668,26 @@ TEST_F(Pilot, ANewFlightAfterACrashStartsWithAWorkingEngine) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
-// Under a window manager the channel assignment opens centred over the main window: where the first
-// start puts that, and away from the screen's middle. Only the screen's edge may hold it back.
+// Under a window manager the channel assignment opens centred over the main window: where the
+// settings put that at the start (its first opening, the main window away from the screen's middle and
+// tall enough to hold it), moved elsewhere, and near the screen's top, where only the screen's edge may
+// hold it back.
 TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
     ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
-    WriteIni(std::string(kHeli) + kWorld);
+    WriteIni(std::string(kHeli) + kWorld +
+             "[Allgemein]\r\nHauptfenster=44,0,1, -1,-1, -1,-1, 0,60,860,760\r\n");
     ASSERT_FALSE(Start().empty()) << Output();
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "main window moved" : "main window where the first start puts it");
-        if (moved) {
+    enum Place { AtStart, Moved, AtTheTop };
+    for (const Place place : {AtStart, Moved, AtTheTop}) {
+        SCOPED_TRACE(place == AtStart ? "main window where the settings put it"
+                     : place == Moved ? "main window moved"
+                                      : "main window at the screen's top");
+        if (place != AtStart) {
             x_.Xdo("windowsize --sync " + main_ + " 500 400");
-            x_.Xdo("windowmove --sync " + main_ + " 300 200");
+            x_.Xdo("windowmove --sync " + main_ + " 300 " + (place == Moved ? "200" : "0"));
             ASSERT_TRUE(Wait([&](State) { return ScreenRect(x_.Name(), main_)[2] == 500; }, 30s));
+            ASSERT_TRUE(Wait(
+                [&](State) { return (ScreenRect(x_.Name(), main_)[1] > 100) == (place == Moved); }, 30s));
         }
         KeysTo(main_, "F7");
         const std::string dialog = Front("^Kanalzuordnung einstellen$");
@@ -664,6 +699,9 @@ TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
                    std::to_string(d[3]) + " over the main window at " + std::to_string(m[0]) + "," +
                    std::to_string(m[1]) + " " + std::to_string(m[2]) + "x" + std::to_string(m[3]);
         };
+        // Only at the screen's top would the centred dialog reach above the screen.
+        ASSERT_EQ(place == AtTheTop, m[1] + m[3] / 2 - ScreenRect(x_.Name(), dialog)[3] / 2 < 30)
+            << "not the place meant: " << placed();
         // Centred, across and up and down; a dialog that would reach above the screen stands below its
         // top with room for the title bar. The window manager may move it a moment after it maps.
         EXPECT_TRUE(Wait(
@@ -720,34 +758,48 @@ TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
 
 // Every way out of a training other than its own Cancel gives back the pilot's start place and ends
 // the training: a transmitter request cancelled, the control check cancelled, the program closed in a
-// training flight. The settings file keeps the pilot's place.
-TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
-    // Roll on no channel: the hover training's first phase leaves it to the pilot.
-    const char* const noRoll =
-        "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=255,0\r\n"
-        "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+// training flight. The settings file keeps the pilot's place. The helicopter's hover training and the
+// aeroplane's torque trainer each keep their own place.
+void Pilot::EveryWayOutOfATraining(bool plane) {
+    // The model's four functions on channels 1 to 4, or, for the control check, one of them on no
+    // channel: roll, which the hover training's first phase leaves to the pilot, or the aeroplane's aileron.
+    auto settings = [plane](bool oneOnNoChannel) {
+        std::string ini = std::string("[Allgemein]\r\n") +
+                          (plane ? "Parameterfile=FLUGZEUG\\TRAINER.PAR\r\n" : "") +
+                          "Autostart=0\r\nSchwebeflugtraining=0\r\nTorquetraining=0\r\n[Kanalzuordnung]\r\n";
+        for (int f = 0; f < 4; ++f)
+            ini += "Funktion_0" + std::to_string(plane ? 6 + f : f) + "=" +
+                   (oneOnNoChannel && f == (plane ? 0 : 2) ? "255" : std::to_string(f)) + ",0\r\n";
+        ini += "[Kalibrierung]\r\nKalibriert=1\r\n";
+        if (plane) ini += "[Physikparameter]\r\nINFO=1,6,11,87,97\r\n";
+        return ini + kWorld;
+    };
+    const std::string kind = plane ? "planestart" : "helistart", ext = kind + "ext";
+    const std::string key = plane ? "FLUGZEUGSTART_PANO" : "HELISTART_PANO";
+    const std::string caption = plane ? "^Torque-Trainer$" : "^Schwebeflugtraining$";
+    // The aeroplane's throttle above idle, so that its engine runs through the training flight.
+    const std::vector<int> sticks = kCentred;
     enum Way { TransmitterRequestCancelled, ControlCheckCancelled, ProgramClosed };
     for (const Way way : {TransmitterRequestCancelled, ControlCheckCancelled, ProgramClosed}) {
         SCOPED_TRACE(way == TransmitterRequestCancelled ? "transmitter request cancelled"
                      : way == ControlCheckCancelled     ? "control check cancelled"
                                                         : "program closed");
-        WriteIni(std::string(way == ControlCheckCancelled ? noRoll : kHeli) + kWorld +
-                 "[Allgemein]\r\nAutostart=0\r\nSchwebeflugtraining=0\r\n");
-        Sticks(way != TransmitterRequestCancelled, kCentred);
+        WriteIni(settings(way == ControlCheckCancelled));
+        Sticks(way != TransmitterRequestCancelled, sticks);
         ASSERT_FALSE(Start().empty()) << Output();
-        const double kind0 = Now()["helistart"], ext0 = Now()["helistartext"];
-        KeysTo(main_, "alt+i w");
-        ASSERT_FALSE(Front("^Schwebeflugtraining$").empty());
-        ASSERT_TRUE(FocusOn(1197)) << "the start list cannot be reached";
-        for (int i = 0; i < 3 && Now()["helistart"] == kind0 && Now()["helistartext"] == ext0; ++i) {
+        const double kind0 = Now()[kind], ext0 = Now()[ext];
+        // "t" marks "Stop" too: the torque trainer is reached by the arrow keys (Stop is disabled).
+        KeysTo(main_, plane ? "alt+i Down Down Down Return" : "alt+i w");
+        ASSERT_FALSE(Front(caption).empty());
+        ASSERT_TRUE(FocusOn(plane ? 1196 : 1197)) << "the start list cannot be reached";
+        for (int i = 0; i < 3 && Now()[kind] == kind0 && Now()[ext] == ext0; ++i) {
             Keys("Down");
-            Wait([&](State s) { return s["helistart"] != kind0 || s["helistartext"] != ext0; }, 10s);
+            Wait([&](State s) { return s[kind] != kind0 || s[ext] != ext0; }, 10s);
         }
-        ASSERT_TRUE(Now()["helistart"] != kind0 || Now()["helistartext"] != ext0)
-            << "no other place to train at";
+        ASSERT_TRUE(Now()[kind] != kind0 || Now()[ext] != ext0) << "no other place to train at";
         Keys("Return"); // "Training beginnen"
         auto placeBack = [&] {
-            return Wait([&](State s) { return s["helistart"] == kind0 && s["helistartext"] == ext0; }, 10s);
+            return Wait([&](State s) { return s[kind] == kind0 && s[ext] == ext0; }, 10s);
         };
         if (way == ProgramClosed) {
             ASSERT_TRUE(WaitValue("running", 1)) << Output();
@@ -755,23 +807,30 @@ TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
             ASSERT_FALSE(Front("^TALVER$").empty()) << "no question before the flight";
             Keys("Escape");
             ASSERT_TRUE(WaitGone("^TALVER$"));
-            EXPECT_TRUE(placeBack()) << "start place " << Now()["helistart"] << ", " << Now()["helistartext"];
+            EXPECT_TRUE(placeBack()) << "start place " << Now()[kind] << ", " << Now()[ext];
         }
         if (way == TransmitterRequestCancelled) {
             // A plain flight afterwards is no training flight: its end brings no training dialog.
-            Sticks(true, kCentred);
+            Sticks(true, sticks);
             KeysTo(main_, "F4");
             ASSERT_TRUE(WaitValue("running", 1)) << Output();
             KeysTo(main_, "Escape");
             ASSERT_TRUE(WaitValue("running", 0));
-            EXPECT_TRUE(x_.WaitWindow("^Schwebeflugtraining$", 3s).empty())
-                << "the flight was a training flight";
-            if (!x_.WaitWindow("^Schwebeflugtraining$", 0s).empty()) Keys("Escape");
+            EXPECT_TRUE(x_.WaitWindow(caption, 3s).empty()) << "the flight was a training flight";
+            if (!x_.WaitWindow(caption, 0s).empty()) Keys("Escape");
         }
         ASSERT_EQ(0, Close()) << Output();
-        EXPECT_EQ(std::to_string(static_cast<int>(kind0)), IniValue(Ini(), "HELISTART_PANO"));
-        EXPECT_EQ(std::to_string(static_cast<int>(ext0)), IniValue(Ini(), "HELISTART_PANO_EXT"));
+        EXPECT_EQ(std::to_string(static_cast<int>(kind0)), IniValue(Ini(), key));
+        EXPECT_EQ(std::to_string(static_cast<int>(ext0)), IniValue(Ini(), key + "_EXT"));
     }
+}
+
+TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
+    EveryWayOutOfATraining(false);
+}
+
+TEST_F(Pilot, EveryWayOutOfATorqueTrainingGivesBackThePilotsStartPlace) {
+    EveryWayOutOfATraining(true);
 }
 
 // A parameter list under a window manager: the list the sheet opens with takes the keys at once, its

@@ -39,8 +39,10 @@ class EditorProject {
     // Project file.
     bool WriteProject(const std::string& path);
     bool SaveProject(const std::string& path); // the project counts as unmodified only on success
-    bool ReadProject(const std::string& path); // checks everything first; on failure nothing changes
-    bool OpenProject(const std::string& path);
+    // Checks everything first; on failure nothing changes. With `as`, the file is read as the project
+    // of that path (its bitmap looked for beside it), which becomes the project's path once it is read.
+    bool ReadProject(const std::string& path, const std::string* as = nullptr);
+    bool OpenProject(const std::string& path, const std::string* as = nullptr);
     int SaveModified();  // ModelBox::IDYES, IDNO or IDCANCEL
     bool CloseProject(); // false when cancelled
     // `keepViewWindows`: an undo step's reload hands the views to the same windows.
@@ -85,7 +87,7 @@ class EditorProject {
     virtual void ApplyAppSettings(const ProjectData& /*in*/) {}
 
   private:
-    bool Load(const std::string& path, bool fromReset, Loaded& out);
+    bool Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as = nullptr);
     void Apply(Loaded& loaded, bool undoFile);
     std::string StoredBitmapName(std::string* error) const;
 

@@ -180,7 +180,8 @@ bool EditorProject::SaveProject(const std::string& path) {
     return ok;
 }
 
-bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as) {
+bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as,
+                         const std::string& missingBitmapNote) {
     ModelServices& s = Services();
     std::string bytes;
     const std::string unreadable = FormatModelText(
@@ -207,7 +208,8 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, c
         if (!platform::FileExists(bitmap)) {
             s.Message(61423,
                       FormatModelText(61423, "Die Mehrseitenansicht %s \r\nkann nicht geöffnet werden.",
-                                      bitmap.c_str()),
+                                      bitmap.c_str()) +
+                          missingBitmapNote,
                       MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -340,11 +342,12 @@ bool EditorProject::ReloadProject(const std::string& path) {
     return true;
 }
 
-std::shared_ptr<EditorProject::Loaded> EditorProject::ReadBack(const std::string& path) {
+std::shared_ptr<EditorProject::Loaded> EditorProject::ReadBack(const std::string& path,
+                                                               const std::string& missingBitmapNote) {
     ModelServices& s = Services();
     s.WaitCursor(true);
     auto loaded = std::make_shared<Loaded>();
-    const bool ok = Load(path, true, *loaded);
+    const bool ok = Load(path, true, *loaded, nullptr, missingBitmapNote);
     s.WaitCursor(false);
     if (!ok) return nullptr;
     return loaded;

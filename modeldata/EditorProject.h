@@ -51,7 +51,8 @@ class EditorProject {
     // A project read and checked but not yet taken into the model. A temporary copy is read back
     // as soon as it is written: the model is changed only once it is known to come back whole.
     struct Loaded;
-    std::shared_ptr<Loaded> ReadBack(const std::string& path); // null (and said why) when unreadable
+    // Null (and said why) when unreadable; `missingBitmapNote` ends the message of a missing bitmap.
+    std::shared_ptr<Loaded> ReadBack(const std::string& path, const std::string& missingBitmapNote = {});
     void Reload(Loaded& loaded, bool undoFile);                // as ReloadProject, from what ReadBack read
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;
@@ -87,7 +88,8 @@ class EditorProject {
     virtual void ApplyAppSettings(const ProjectData& /*in*/) {}
 
   private:
-    bool Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as = nullptr);
+    bool Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as = nullptr,
+              const std::string& missingBitmapNote = {});
     void Apply(Loaded& loaded, bool undoFile);
     std::string StoredBitmapName(std::string* error) const;
 

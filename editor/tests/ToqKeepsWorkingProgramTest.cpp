@@ -395,4 +395,35 @@ std::string RefusedWayName(const testing::TestParamInfo<RefusedWay>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryWayIn, ToqRefusedProject,
                          testing::Values(RefusedWay::RecentList, RefusedWay::FileMenu), RefusedWayName);
 
+// ---- a language switch refused ----
+
+// The switch goes through a copy of the project, which needs the multi-view bitmap: with the bitmap
+// moved away the one message says that the language stays and what to do.
+TEST(ToqLanguageSwitch, RefusedForAMissingBitmapSaysTheLanguageStaysAndWhatToDo) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    const Window main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
+    ASSERT_NE(main, 0u) << "the example did not open";
+    State s;
+    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+    fs::rename(ed.Home() / "Fotogrammetrie" / "Hubschrauber.bmp", ed.Home() / "Fotogrammetrie" / "weg.bmp");
+    ASSERT_TRUE(ed.Command(32896)); // English
+    ASSERT_TRUE(ed.Answer("kann nicht geöffnet werden")) << "the moved bitmap was not reported";
+    ed.Watch(2);
+    std::string all;
+    for (const std::string& b : ed.Boxes())
+        all += b + "\n";
+    EXPECT_EQ(ed.Boxes().size(), 1u) << all;
+    EXPECT_TRUE(ed.Saw("Sprache wurde nicht umgeschaltet")) << all;
+    EXPECT_TRUE(ed.Saw("Mehrseitenansicht öffnen")) << all;
+    ASSERT_TRUE(ed.ReadState(s));
+    EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
+    EXPECT_EQ(s.Int("views"), 3);
+    EXPECT_TRUE(ed.CloseAndEnd(main));
+}
+
 } // namespace

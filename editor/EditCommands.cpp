@@ -302,7 +302,7 @@ bool Nudge(CEditorApp& app, const Vector3& delta) {
     if (p < 0) return false;
     MovePointInScene(app, p, delta);
     RedrawAll(app);
-    app.undo.PushMerged(FormatId(61442, {p}));
+    app.undo.PushMerged(FormatId(61442, {p}), [p] { return FormatId(61442, {p}); });
     app.modified = 1;
     return true;
 }
@@ -342,7 +342,8 @@ void SetSelectedFaceEdges(CEditorApp& app, bool rounded) {
     app.RefreshModel3D();
     Render(app);
     app.modified = 1;
-    app.undo.Push(FormatId(rounded ? 61453 : 61454, {FaceRowOfGroup(model, g)}));
+    const int id = rounded ? 61453 : 61454, row = FaceRowOfGroup(model, g);
+    app.undo.Push(FormatId(id, {row}), [id, row] { return FormatId(id, {row}); });
 }
 
 // ---- texture ----

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "editor/CommandResources.h"
 #include "editor/EditorCommands.h"
@@ -286,13 +287,23 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     std::string path;
     if (rec.found) {
         Message(IDS_RECOVERY, LoadString(IDS_RECOVERY), ModelBox::MB_OK | 0x40);
+        // Paths in full: the user may not know the working folder they are relative to.
+        auto full = [](const std::string& p) {
+            std::error_code ec;
+            const std::filesystem::path abs = std::filesystem::absolute(platform::ResolvePath(p), ec);
+            return ec ? p : abs.lexically_normal().string();
+        };
         if (!rec.copied) {
-            // Nothing is deleted: the undo files stay for the user to rescue.
-            Message(IDS_RECOVERY_FAILED, Format(LoadString(IDS_RECOVERY_FAILED), rec.undoFile),
+            // The editor starts empty; the file stays for the user to rescue.
+            Message(IDS_RECOVERY_FAILED, Format(LoadString(IDS_RECOVERY_FAILED), full(rec.kept)),
                     ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
-            return false;
+        } else {
+            if (rec.elsewhere)
+                Message(IDS_RECOVERED_ELSEWHERE,
+                        FormatText(LoadString(IDS_RECOVERED_ELSEWHERE), {full(rec.intended), full(rec.path)}),
+                        ModelBox::MB_OK | 0x40);
+            path = rec.path;
         }
-        path = rec.path;
     } else {
         path = AppProfile().GetString("Allgemein", "Projekt", "");
     }

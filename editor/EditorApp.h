@@ -36,6 +36,7 @@ enum EditorStringId : int {
     IDS_IMPORT_LINE = 62005,
     IDS_SHEET_SUMMARY = 62006,
     IDS_PROJECT_FILTER = 62007,
+    IDS_RECOVERED_ELSEWHERE = 62470, // the recovered copy went into the working folder
 };
 
 // Command ids the shell binds itself; the command set adds the rest.

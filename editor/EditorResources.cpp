@@ -35,7 +35,9 @@ std::map<int, const char*>& GermanStrings() {
                            "Es wird nicht vollständig angezeigt."},
         {IDS_RECOVERY_FAILED, "Der letzte Programmzustand konnte nicht wiederhergestellt werden.\r\n"
                               "Die Datei %s bleibt erhalten; sichern Sie sie selbst.\r\n"
-                              "Das Programm wird beendet."},
+                              "Der Editor beginnt mit einem leeren Modell."},
+        {IDS_RECOVERED_ELSEWHERE, "Der letzte Programmzustand kann nicht als\r\n%s\r\ngesichert werden. "
+                                  "Er wurde stattdessen als\r\n%s\r\ngesichert."},
         {IDS_ALREADY_RUNNING,
          "Der Modelleditor läuft bereits.\r\n"
          "Zwei Editoren können nicht gleichzeitig mit den Ordnern Undo und Tex arbeiten."},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
@@ -88,7 +89,23 @@ RecoveryResult RecoverLastSession(const std::string& texturePath) {
     out.undoFile = FindNewestUndoFile();
     if (out.undoFile.empty()) return out;
     out.found = true;
-    out.path = texturePath + "Wiederhergestellt.mop";
-    out.copied = platform::CopyFileKeepTime(out.undoFile, out.path, false) && platform::FileExists(out.path);
+    auto copyTo = [&](const std::string& to) {
+        return platform::CopyFileKeepTime(out.undoFile, to, false) && platform::FileExists(to);
+    };
+    out.path = out.intended = texturePath + "Wiederhergestellt.mop";
+    if ((out.copied = copyTo(out.path))) return out;
+    // A removed stick or a renamed project folder: the working folder is always there.
+    out.path = "Wiederhergestellt.mop";
+    if ((out.copied = copyTo(out.path))) {
+        out.elsewhere = true;
+        return out;
+    }
+    out.path.clear();
+    // The undo history's reset at start deletes every undo file: this one is moved out of its way.
+    out.kept = out.undoFile;
+    const std::string aside = out.undoFile + ".bak";
+    std::error_code ec;
+    std::filesystem::rename(platform::ResolvePath(out.undoFile), platform::ResolvePath(aside), ec);
+    if (!ec) out.kept = aside;
     return out;
 }

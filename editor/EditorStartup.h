@@ -32,10 +32,15 @@ LanguageChoice ChooseLanguage(const std::vector<std::string>& names, const std::
                               int languageId);
 
 struct RecoveryResult {
-    bool found = false;  // an undo file was left over
-    bool copied = false; // and was copied to `path`
-    std::string path;    // "<Texturpfad>Wiederhergestellt.mop"
+    bool found = false;     // an undo file was left over
+    bool copied = false;    // and was copied to `path`
+    bool elsewhere = false; // not where it belongs (`intended`) but into the working folder
+    std::string path;       // "<Texturpfad>Wiederhergestellt.mop", else ".\\Wiederhergestellt.mop"
+    std::string intended;
     std::string undoFile;
+    std::string kept; // without a copy: where the left-over file now lies
 };
-// Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop" (overwriting).
+// Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop" (overwriting); where that
+// folder is gone, into the working folder. Without any copy the file is set aside beside itself,
+// out of the undo history's way: kept, and not offered again at the next start.
 RecoveryResult RecoverLastSession(const std::string& texturePath);

@@ -17,6 +17,7 @@
 #include "editor/ModelSheet.h"
 #include "editor/View3D.h"
 #include "editor/View3DWindow.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
@@ -128,7 +129,12 @@ void CMainFrame::SetLanguage(int index) {
     if (sheet) {
         CreateFolder("Undo");
         if (!app_.WriteProject(kTmpProject)) return;
-        copy = app_.ReadBack(kTmpProject);
+        copy = app_.ReadBack(kTmpProject, "\r\n\r\n" + ModelText(mtext::LanguageKeptForBitmap,
+                                                                 "Die Sprache wurde nicht umgeschaltet. Legen Sie "
+                                                                 "die Mehrseitenansicht wieder an ihren Platz\r\n"
+                                                                 "oder öffnen Sie sie neu (Fotogrammetrie > "
+                                                                 "Mehrseitenansicht öffnen...)\r\nund wählen Sie "
+                                                                 "die Sprache dann noch einmal."));
         if (!copy) {
             DeleteFileAt(kTmpProject);
             return;

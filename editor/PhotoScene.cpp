@@ -25,6 +25,11 @@ bool ViewsSceneSource::ProjectPoint(int viewCode, const Vector3& p, float& x, fl
     return true;
 }
 
+void ViewsSceneSource::ModelChanged() {
+    for (ViewRecord& v : views_.All())
+        if (v.Defined() && v.window) v.window->InvalidateView();
+}
+
 void ViewsSceneSource::InvalidateBitmapWindow() {
     if (Photo().textureWnd) Photo().textureWnd->update();
 }

@@ -13,6 +13,7 @@ class ViewsSceneSource : public SceneViews {
     bool TexCoordUV(int viewCode, const Vector3& p, float& tu, float& tv) override;
     bool ProjectPoint(int viewCode, const Vector3& p, float& x, float& y) override;
     void InvalidateBitmapWindow() override;
+    void ModelChanged() override;
 
   private:
     CViews& views_;

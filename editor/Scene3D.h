@@ -121,6 +121,8 @@ class SceneViews {
     }
     // The multi-view bitmap window repaints its outline of the main-texture region.
     virtual void InvalidateBitmapWindow() {}
+    // The model changed: every view window that draws it repaints.
+    virtual void ModelChanged() {}
 };
 SceneViews& SceneViewSource();
 void SetSceneViews(SceneViews* views); // nullptr: no views

@@ -138,6 +138,8 @@ void RefreshModel3D() {
     BuildModelMesh(m);
     if (highlightResetHook) highlightResetHook();
     if (renderHook) renderHook();
+    // Every change of the model comes through here, whichever page or window made it.
+    SceneViewSource().ModelChanged();
     ModelRecord& s = modelSnapshot;
     CopyRange(s.points, m.points, PointRange(m));
     CopyRange(s.colours, m.colours, MODEL_COLOUR_SLOTS);

@@ -156,6 +156,11 @@ bool CTextureWnd::ReloadBitmap(bool show) {
 }
 
 void CTextureWnd::CloseBitmap() {
+    // Deletion waits for the event loop, and a message box's own loop does not run it: the file
+    // must not be watched meanwhile, as another project's path may already be in force.
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
+    reloadPending_ = false;
     Photo().bitmap = QImage();
     if (Photo().textureWnd == this) Photo().textureWnd = nullptr;
     if (sub_) {
@@ -180,7 +185,7 @@ void CTextureWnd::CheckFile(std::uint32_t ms) {
 }
 
 void CTextureWnd::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_) CheckFile(platform::TimeGetTime());
+    if (timer_ && event->timerId() == timer_) CheckFile(platform::TimeGetTime());
 }
 
 bool CTextureWnd::eventFilter(QObject* watched, QEvent* event) {

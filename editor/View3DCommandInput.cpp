@@ -460,8 +460,8 @@ bool View3DCommandInput::ToggleEdgeRounding(CView3D& view, int selectedFace, int
     modelSnapshot.pointCount = -1;
     app_.RefreshModel3D();
     app_.modified = 1;
-    app_.undo.Push(
-        FormatId(now ? 61484 : 61485, {FaceRowOfGroup(model, selectedFace), FaceRowOfGroup(model, group)}));
+    const int id = now ? 61484 : 61485, a = FaceRowOfGroup(model, selectedFace), b = FaceRowOfGroup(model, group);
+    app_.undo.Push(FormatId(id, {a, b}), [id, a, b] { return FormatId(id, {a, b}); });
     return true;
 }
 
@@ -619,7 +619,10 @@ void View3DCommandInput::EndMouseEdit(CView3D& view) {
         app_.EditMode = app_.EditPhase = 0;
         view.dragPoint = -1;
         app_.modified = 1;
-        if (drag_.moved) app_.undo.PushMerged(FormatId(61442, {drag_.point}));
+        if (drag_.moved) {
+            const int p = drag_.point;
+            app_.undo.PushMerged(FormatId(61442, {p}), [p] { return FormatId(61442, {p}); });
+        }
         if (app_.m_pView3DWindow && app_.m_pView3DWindow->SubWindow())
             app_.m_pView3DWindow->SubWindow()->setWindowTitle(
                 QString::fromStdString(platform::AppResources().String(IDS_VIEW3D)));
@@ -697,7 +700,7 @@ bool View3DCommandInput::Key(CView3D& view, int key, Qt::KeyboardModifiers) {
         if (d.x != 0 || d.y != 0 || d.z != 0) {
             MovePointInScene(app_, target, d);
             view.RenderScene();
-            app_.undo.PushMerged(FormatId(61442, {target}));
+            app_.undo.PushMerged(FormatId(61442, {target}), [target] { return FormatId(61442, {target}); });
             app_.modified = 1;
         }
         return true;

@@ -420,7 +420,9 @@ void CViewWnd::MouseUp(QPoint) {
     case MODE_MOVE_POINT:
         if (ps.moved) {
             app_.modified = 1;
-            app_.undo.PushMerged(FormatModelText(61442, "Punkt .%d verschieben", views.selectedPoint));
+            const int p = views.selectedPoint;
+            app_.undo.PushMerged(FormatModelText(61442, "Punkt .%d verschieben", p),
+                                 [p] { return FormatModelText(61442, "Punkt .%d verschieben", p); });
         }
         SetViewTitle(Record().name);
         break;
@@ -517,7 +519,8 @@ void CViewWnd::ArrowKey(int dx, int dy, Qt::KeyboardModifiers mods) {
             return;
         MovePointInScene(app_, sel, step, FindMirrorPoint(model, now));
         app_.modified = 1;
-        app_.undo.PushMerged(FormatModelText(61442, "Punkt .%d verschieben", sel));
+        app_.undo.PushMerged(FormatModelText(61442, "Punkt .%d verschieben", sel),
+                             [sel] { return FormatModelText(61442, "Punkt .%d verschieben", sel); });
         ::RefreshModel3D();
         if (app_.m_pView3D) app_.m_pView3D->RenderScene();
         views.RedrawAll();

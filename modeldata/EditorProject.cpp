@@ -181,7 +181,8 @@ bool EditorProject::SaveProject(const std::string& path) {
     return ok;
 }
 
-bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
+bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as,
+                         const std::string& missingBitmapNote) {
     ModelServices& s = Services();
     std::string bytes;
     const std::string unreadable = FormatModelText(
@@ -203,11 +204,13 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out) {
         return false;
     }
     if (!out.data.bitmapName.empty()) {
-        std::string bitmap = GetBitmapPath(out.data.bitmapName);
+        const std::string bitmap =
+            as ? Folder(*as) + FileNameOf(out.data.bitmapName) : GetBitmapPath(out.data.bitmapName);
         if (!platform::FileExists(bitmap)) {
             s.Message(61423,
                       FormatModelText(61423, "Die Mehrseitenansicht %s \r\nkann nicht geöffnet werden.",
-                                      bitmap.c_str()),
+                                      bitmap.c_str()) +
+                          missingBitmapNote,
                       MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -272,19 +275,20 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     }
 }
 
-bool EditorProject::ReadProject(const std::string& path) {
+bool EditorProject::ReadProject(const std::string& path, const std::string* as) {
     Loaded loaded;
-    if (!Load(path, false, loaded)) return false;
+    if (!Load(path, false, loaded, as)) return false;
+    if (as) projectPath = *as;
     Services().WaitCursor(true);
     Apply(loaded, IsUndoPath(path));
     Services().WaitCursor(false);
     return true;
 }
 
-bool EditorProject::OpenProject(const std::string& path) {
+bool EditorProject::OpenProject(const std::string& path, const std::string* as) {
     ModelServices& s = Services();
     s.LockWindowUpdates(true);
-    bool ok = ReadProject(path);
+    bool ok = ReadProject(path, as);
     s.LockWindowUpdates(false);
     if (!ok) return false;
     modified = 0;
@@ -346,11 +350,12 @@ bool EditorProject::ReloadProject(const std::string& path) {
     return true;
 }
 
-std::shared_ptr<EditorProject::Loaded> EditorProject::ReadBack(const std::string& path) {
+std::shared_ptr<EditorProject::Loaded> EditorProject::ReadBack(const std::string& path,
+                                                               const std::string& missingBitmapNote) {
     ModelServices& s = Services();
     s.WaitCursor(true);
     auto loaded = std::make_shared<Loaded>();
-    const bool ok = Load(path, true, *loaded);
+    const bool ok = Load(path, true, *loaded, nullptr, missingBitmapNote);
     s.WaitCursor(false);
     if (!ok) return nullptr;
     return loaded;
@@ -574,12 +579,9 @@ bool EditorProject::SaveAs(const std::string& chosen) {
 }
 
 bool EditorProject::OpenChosen(const std::string& chosen) {
-    std::string previous = projectPath;
-    projectPath = chosen; // the bitmap is looked for beside the file
-    if (!OpenProject(chosen)) {
-        projectPath = previous; // the model was not replaced
-        return false;
-    }
+    // The open project keeps its path while the chosen one is read and its refusal shown: its
+    // bitmap window still watches the file beside it.
+    if (!OpenProject(chosen, &chosen)) return false;
     if (readInPart) {
         // What the short file held is kept, but not as that file: the bitmap keeps its full path,
         // and a save asks for a name, so the file is never replaced by less.

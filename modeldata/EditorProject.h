@@ -39,8 +39,10 @@ class EditorProject {
     // Project file.
     bool WriteProject(const std::string& path);
     bool SaveProject(const std::string& path); // the project counts as unmodified only on success
-    bool ReadProject(const std::string& path); // checks everything first; on failure nothing changes
-    bool OpenProject(const std::string& path);
+    // Checks everything first; on failure nothing changes. With `as`, the file is read as the project
+    // of that path (its bitmap looked for beside it), which becomes the project's path once it is read.
+    bool ReadProject(const std::string& path, const std::string* as = nullptr);
+    bool OpenProject(const std::string& path, const std::string* as = nullptr);
     int SaveModified();  // ModelBox::IDYES, IDNO or IDCANCEL
     bool CloseProject(); // false when cancelled
     // `keepViewWindows`: an undo step's reload hands the views to the same windows.
@@ -49,7 +51,8 @@ class EditorProject {
     // A project read and checked but not yet taken into the model. A temporary copy is read back
     // as soon as it is written: the model is changed only once it is known to come back whole.
     struct Loaded;
-    std::shared_ptr<Loaded> ReadBack(const std::string& path); // null (and said why) when unreadable
+    // Null (and said why) when unreadable; `missingBitmapNote` ends the message of a missing bitmap.
+    std::shared_ptr<Loaded> ReadBack(const std::string& path, const std::string& missingBitmapNote = {});
     void Reload(Loaded& loaded, bool undoFile);                // as ReloadProject, from what ReadBack read
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;
@@ -88,7 +91,8 @@ class EditorProject {
     virtual void EndViewDefinition() {}
 
   private:
-    bool Load(const std::string& path, bool fromReset, Loaded& out);
+    bool Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as = nullptr,
+              const std::string& missingBitmapNote = {});
     void Apply(Loaded& loaded, bool undoFile);
     std::string StoredBitmapName(std::string* error) const;
 

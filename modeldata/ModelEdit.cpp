@@ -1,6 +1,7 @@
 #include "modeldata/ModelEdit.h"
 
 #include <cstring>
+#include <utility>
 
 #include "modeldata/ModelServices.h"
 
@@ -28,9 +29,9 @@ void ModelEdit::Commit(int stringId) {
     app_.undo.PushId(stringId);
 }
 
-void ModelEdit::Commit(const std::string& description) {
+void ModelEdit::Commit(const std::string& description, CUndo::Name name) {
     Finish();
-    app_.undo.Push(description);
+    app_.undo.Push(description, std::move(name));
 }
 
 void ModelEdit::CommitMerged(int stringId) {
@@ -38,9 +39,9 @@ void ModelEdit::CommitMerged(int stringId) {
     app_.undo.PushMergedId(stringId);
 }
 
-void ModelEdit::CommitMerged(const std::string& description) {
+void ModelEdit::CommitMerged(const std::string& description, CUndo::Name name) {
     Finish();
-    app_.undo.PushMerged(description);
+    app_.undo.PushMerged(description, std::move(name));
 }
 
 void ModelEdit::Keep() {

@@ -22,10 +22,10 @@ class ModelEdit {
 
     // Refreshes the 3D view, marks the project modified and pushes a plain undo step.
     void Commit(int stringId);
-    void Commit(const std::string& description);
+    void Commit(const std::string& description, CUndo::Name name = {});
     // The same with a merged step (spins and drags).
     void CommitMerged(int stringId);
-    void CommitMerged(const std::string& description);
+    void CommitMerged(const std::string& description, CUndo::Name name = {});
     // Keeps the change without an undo step (the live part of an edit whose step follows later).
     void Keep();
     // Puts the record back as it was now.

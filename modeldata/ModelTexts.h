@@ -28,5 +28,6 @@ enum : int {
     PartMirrorMove = 62436,
     PartListOrder = 62437,
     HelpNotOpened = 62450, // no program opened the manual: where it lies
+    LanguageKeptForBitmap = 62471, // a language switch refused for a missing bitmap: what to do
 };
 }

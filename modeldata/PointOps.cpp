@@ -253,7 +253,8 @@ bool SpinPoint(EditorProject& app, int P, int axis, int delta, bool mirrorMove) 
     (&d.x)[axis] = -0.001f * static_cast<float>(delta);
     ModelEdit edit(app);
     MovePoint(m, d, P, partner, mirrorMove);
-    edit.CommitMerged(FormatModelText(61313, "Punkt .%d verschieben", P));
+    edit.CommitMerged(FormatModelText(61313, "Punkt .%d verschieben", P),
+                      [P] { return FormatModelText(61313, "Punkt .%d verschieben", P); });
     return true;
 }
 

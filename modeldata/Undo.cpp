@@ -1,6 +1,7 @@
 #include "modeldata/Undo.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModelServices.h"
@@ -49,8 +50,9 @@ bool CUndo::SaveStep(int step) {
     return app_.WriteProject(UndoFileName(step));
 }
 
-void CUndo::Push(const std::string& description) {
+void CUndo::Push(const std::string& description, Name name) {
     descriptions[current % kRing] = description;
+    names[current % kRing] = std::move(name);
     // The redo branch is given up: its files must not come back through crash recovery.
     for (int step = current + 1; step <= newest; ++step)
         DeleteUndoFile(step);
@@ -63,20 +65,25 @@ void CUndo::Push(const std::string& description) {
 }
 
 void CUndo::PushId(int stringId) {
-    Push(Services().LoadString(stringId));
+    Push(Services().LoadString(stringId), [stringId] { return Services().LoadString(stringId); });
 }
 
-void CUndo::PushMerged(const std::string& description) {
+void CUndo::PushMerged(const std::string& description, Name name) {
     // Only the newest step may absorb a change: after an Undo the series starts a new step.
-    if (current == 0 || current != newest || descriptions[(current - 1) % kRing] != description) {
-        Push(description);
+    if (current == 0 || current != newest || StepName(current - 1) != (name ? name() : description)) {
+        Push(description, std::move(name));
         return;
     }
     pendingMerge = current;
 }
 
 void CUndo::PushMergedId(int stringId) {
-    PushMerged(Services().LoadString(stringId));
+    PushMerged(Services().LoadString(stringId), [stringId] { return Services().LoadString(stringId); });
+}
+
+std::string CUndo::StepName(int step) const {
+    const int slot = ((step % kRing) + kRing) % kRing;
+    return names[slot] ? names[slot]() : descriptions[slot];
 }
 
 bool CUndo::CanUndo() const {
@@ -109,12 +116,12 @@ void CUndo::OnIdle() {
 
 std::string CUndo::UndoMenuText(const std::string& shortcut) const {
     std::string label = ModelText(61426, "Rückgängig");
-    if (CanUndo()) label += ": " + descriptions[(current - 1) % kRing];
+    if (CanUndo()) label += ": " + StepName(current - 1);
     return label + "\t" + shortcut;
 }
 
 std::string CUndo::RedoMenuText(const std::string& shortcut) const {
     std::string label = ModelText(61427, "Wiederherstellen");
-    if (CanRedo()) label += ": " + descriptions[current % kRing];
+    if (CanRedo()) label += ": " + StepName(current);
     return label + "\t" + shortcut;
 }

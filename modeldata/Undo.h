@@ -1,5 +1,6 @@
 #pragma once
 // The undo manager: every step is the whole project written to "Undo\Undo<n>.mop".
+#include <functional>
 #include <string>
 
 class EditorProject;
@@ -18,11 +19,17 @@ class CUndo {
     explicit CUndo(EditorProject& app) : app_(app) {}
     virtual ~CUndo() = default;
 
+    // A step's name in the language in force, for steps named from the string table: the menu
+    // looks it up when it is drawn, so the name follows a language switch made after the step.
+    using Name = std::function<std::string()>;
+
     void Reset();
-    void Push(const std::string& description);
+    void Push(const std::string& description, Name name = {});
     void PushId(int stringId);
-    void PushMerged(const std::string& description);
+    void PushMerged(const std::string& description, Name name = {});
     void PushMergedId(int stringId);
+    // The name of the step that leads from state `step` to the next, as the menu shows it now.
+    std::string StepName(int step) const;
     bool Undo(); // false when there is nothing to undo or the step cannot be read
     bool Redo();
     bool CanUndo() const;
@@ -40,6 +47,7 @@ class CUndo {
     int newest = 0;
     int current = 0;
     std::string descriptions[kRing];
+    Name names[kRing];
 
   private:
     EditorProject& app_;

@@ -2,7 +2,10 @@
 // session that ended abnormally.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/EditorStartup.h"
+#include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 
@@ -79,10 +82,22 @@ TEST(EditorStartup, RecoveryCopiesTheNewestUndoFileOrSaysItCouldNot) {
     EXPECT_TRUE(ok.copied);
     EXPECT_EQ(ok.path, ".\\Wiederhergestellt.mop");
     EXPECT_EQ(tmp.Read("Wiederhergestellt.mop"), "newest");
-    // A texture path that cannot be written: not copied, and the undo files are all still there.
+    // A texture path that cannot be written: the copy goes into the working folder.
+    tmp.Write("Wiederhergestellt.mop", "other");
+    RecoveryResult elsewhere = RecoverLastSession("Missing\\Folder\\");
+    EXPECT_TRUE(elsewhere.copied);
+    EXPECT_TRUE(elsewhere.elsewhere);
+    EXPECT_EQ(elsewhere.intended, "Missing\\Folder\\Wiederhergestellt.mop");
+    EXPECT_EQ(elsewhere.path, "Wiederhergestellt.mop");
+    EXPECT_EQ(tmp.Read("Wiederhergestellt.mop"), "newest");
+    EXPECT_TRUE(platform::FileExists("Undo\\Undo11.mop"));
+    // Nowhere to copy it: the file is set aside, kept, and no undo file any more.
+    std::filesystem::remove(tmp.Path() / "Wiederhergestellt.mop");
+    std::filesystem::create_directories(tmp.Path() / "Wiederhergestellt.mop");
     RecoveryResult failed = RecoverLastSession("Missing\\Folder\\");
     EXPECT_TRUE(failed.found);
     EXPECT_FALSE(failed.copied);
-    EXPECT_TRUE(platform::FileExists("Undo\\Undo11.mop"));
-    EXPECT_TRUE(platform::FileExists("Undo\\Undo2.mop"));
+    EXPECT_EQ(failed.kept, "Undo\\Undo11.mop.bak");
+    EXPECT_EQ(tmp.Read("Undo/Undo11.mop.bak"), "newest");
+    EXPECT_NE(FindNewestUndoFile(), "Undo\\Undo11.mop");
 }

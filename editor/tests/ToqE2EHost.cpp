@@ -237,6 +237,9 @@ void WriteState(const std::string& file) {
         out << "functioncombo";
         centre(points->function, points->function->rect());
         out << " " << points->function->currentIndex() << "\n";
+        out << "pointcoords";
+        centre(points->coordinates, points->coordinates->rect());
+        out << "\n";
     }
     for (int i = 0; i < model.pointCount; ++i)
         out << "pointfunction " << i << " " << model.points[i].SpecialFunction << "\n";

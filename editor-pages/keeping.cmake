@@ -1,0 +1,22 @@
+# The editor kept usable where its files are not where they were, through the real program (toq_e2e).
+if(TALVER_TESTS AND TARGET toq_e2e)
+  talver_tests(editor_keeping_program_tests GL
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqKeepsWorkingProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  add_dependencies(editor_keeping_program_tests toq_e2e shipped_data)
+  target_compile_definitions(editor_keeping_program_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()
+
+# The view windows and the undo menu following what the builder does (openbox).
+if(TALVER_TESTS AND TARGET toq_e2e)
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  talver_tests(editor_follow_journey_tests GL
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewsFollowJourneyTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS engine platform_base Qt6::Gui X11)
+  add_dependencies(editor_follow_journey_tests toq_e2e shipped_data)
+  target_compile_definitions(editor_follow_journey_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()

@@ -1,0 +1,429 @@
+// toq stays usable where a file is not where it was, on an X server of its own: a session that did not
+// end whose restored copy cannot be written where it belongs, and a project that cannot be read
+// picked while another with its multi-view bitmap is open. toq_e2e is toq with a state file to poll,
+// a file of command ids it runs as menu items and a file of the texts its windows show.
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "editor/tests/ToqProgramStart.h"
+
+namespace {
+
+using namespace program_test;
+using namespace toq_test;
+namespace fs = std::filesystem;
+
+const std::string kMainTitle = "TALVER Modellkonstruktion";
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The state file's "key rest" lines (the first of repeated keys), once it is complete.
+struct State {
+    std::map<std::string, std::string> values;
+    std::multimap<std::string, std::string> lines; // every line, repeated keys too
+    int Int(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? -1 : std::atoi(it->second.c_str());
+    }
+    std::string Text(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? std::string() : it->second;
+    }
+};
+
+// toq_e2e on an X server of its own, in the working folder `folder`/home.
+class Editor {
+  public:
+    Editor(const fs::path& folder, const std::vector<std::string>& args)
+        : state_(folder / "state"), commands_(folder / "commands"), texts_(folder / "texts") {
+        fs::remove(state_);
+        fs::remove(texts_);
+        run_ = StartToq(folder, TOQ_E2E_EXE, args,
+                        {"TOQ_E2E_STATE=" + state_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
+                         "TALVER_E2E_TEXTS=" + texts_.string()});
+    }
+    ProgramRun& Run() { return *run_; }
+    const fs::path& Home() const { return run_->Home(); }
+    std::string Xdo(const std::string& args) { return toq_test::Xdo(run_->DisplayName(), args); }
+    Window WaitWindow(const std::string& pattern, double seconds = 60) {
+        return WaitVisibleWindow(run_->DisplayName(), pattern, seconds, [this] { return run_->WaitEnd(0); });
+    }
+    bool Command(int id) { return RunCommand(commands_, id); }
+    bool ReadState(State& s) {
+        std::ifstream in(state_);
+        State out;
+        for (std::string line; std::getline(in, line);) {
+            if (line == "end") {
+                s = out;
+                return true;
+            }
+            const std::size_t space = line.find(' ');
+            const std::string key = line.substr(0, space);
+            const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+            if (!out.values.count(key)) out.values[key] = rest;
+            out.lines.emplace(key, rest);
+        }
+        return false;
+    }
+    template <class Ok> bool WaitState(State& s, Ok ok, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            Look();
+            if (ReadState(s) && ok(s)) return true;
+            Sleep(100);
+        }
+        return false;
+    }
+    // The texts file holds what is shown now: every look keeps the message boxes' texts seen so far.
+    // Returns the texts of the boxes shown now.
+    std::vector<std::string> Look() {
+        std::vector<std::string> now;
+        std::istringstream lines(ReadBytes(texts_));
+        bool box = false;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            const std::string text = line.substr(tab + 1);
+            if (!text.empty() && text[0] == '\x01') {
+                box = text == "\x01QMessageBox";
+                if (box) now.emplace_back();
+            } else if (box) {
+                now.back() += text + "\n";
+            }
+        }
+        for (const std::string& b : now)
+            if (std::find(boxes_.begin(), boxes_.end(), b) == boxes_.end()) boxes_.push_back(b);
+        return now;
+    }
+    // Every message box seen so far, by its texts.
+    const std::vector<std::string>& Boxes() const { return boxes_; }
+    bool Saw(const std::string& phrase) {
+        Look();
+        for (const std::string& b : boxes_)
+            if (b.find(phrase) != std::string::npos) return true;
+        return false;
+    }
+    // Looks for `seconds`, so that a box shown meanwhile is seen.
+    void Watch(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            Look();
+            Sleep(100);
+        }
+    }
+    // The newest window titled as a box is (a main window without a project has that title too).
+    std::string NewestBox() { return NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'")); }
+    // Waits for a message box that says `phrase` and answers it with Return; the box is gone after.
+    bool Answer(const std::string& phrase, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end && !run_->WaitEnd(0)) {
+            bool shown = false;
+            for (const std::string& b : Look())
+                shown = shown || b.find(phrase) != std::string::npos;
+            const std::string box = shown ? NewestBox() : std::string();
+            if (!box.empty()) {
+                Xdo("windowfocus --sync " + box);
+                Sleep(200);
+                Xdo("key Return");
+                // A Return that went to the main window leaves it there: look again.
+                for (int i = 0; i < 50; ++i) {
+                    Look();
+                    if (NewestBox() != box) return true;
+                    Sleep(200);
+                }
+            }
+            Sleep(200);
+        }
+        return false;
+    }
+    // Closes an editor that has nothing to save (any question is answered No) and waits for its end.
+    bool CloseAndEnd(Window main) {
+        RequestClose(run_->Dpy(), main);
+        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
+            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            if (!box.empty()) {
+                Xdo("windowfocus --sync " + box);
+                Xdo("key n");
+            }
+        }
+        return run_->WaitEnd(1);
+    }
+    std::string StateText() { return ReadBytes(state_); }
+    // Types a path into the file dialog with this caption and confirms it.
+    bool ChooseInDialog(const std::string& caption, const std::string& path) {
+        const Window dialog = WaitWindow("^" + caption + "$");
+        if (!dialog) return false;
+        Sleep(800);
+        Xdo("windowfocus --sync " + std::to_string(dialog));
+        Sleep(200);
+        Xdo("key ctrl+a");
+        Xdo("type --delay 20 '" + path + "'");
+        Xdo("key Return");
+        return true;
+    }
+
+  private:
+    fs::path state_, commands_, texts_;
+    std::unique_ptr<ProgramRun> run_;
+    std::vector<std::string> boxes_;
+};
+
+std::string FullPath(const fs::path& p) {
+    return (fs::canonical(p.parent_path()) / p.filename()).string();
+}
+
+// ---- a session that did not end ----
+
+// An undo file as a session that did not end leaves it: an empty model with one point placed by a
+// click, the editor then killed.
+std::string LeftOverUndoFile(const fs::path& folder) {
+    Editor ed(folder, {});
+    if (!ed.Run().Started()) return {};
+    State s;
+    if (!ed.WaitState(s, [](const State& st) { return st.Int("points") == 0 && st.values.count("view3dcentre"); }))
+        return {};
+    if (!ed.Command(32816)) return {}; // Punkt einfügen
+    if (!ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; })) return {};
+    ed.Xdo("mousemove " + s.Text("view3dcentre") + " click 1");
+    if (!ed.WaitState(s, [](const State& st) { return st.Int("points") == 1; })) return {};
+    const fs::path undo = ed.Home() / "Undo" / "Undo1.mop";
+    for (int i = 0; i < 300 && !fs::exists(undo); ++i)
+        Sleep(100);
+    kill(ed.Run().Pid(), SIGKILL);
+    ed.Run().WaitEnd(30);
+    return ReadBytes(undo);
+}
+
+// The folder of the last bitmap is gone (a removed stick): the restored copy goes into the working
+// folder, the editor says where and goes on with it. Where nothing at all can be written the editor
+// starts empty and names the file it kept. Either way the next start asks nothing.
+TEST(ToqRecovery, ACopyThatCannotBeWrittenWhereItBelongsKeepsTheEditorUsable) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    const std::string undo = LeftOverUndoFile(tmp.Path());
+    ASSERT_GT(undo.size(), 1000u) << "no undo file was left over";
+
+    for (const bool nowhere : {false, true}) {
+        SCOPED_TRACE(nowhere ? "nothing can be written" : "the folder of the last bitmap is gone");
+        fs::remove_all(home / "Undo");
+        fs::remove_all(home / "Wiederhergestellt.mop");
+        WriteBytes(home / "Undo" / "Undo3.mop", undo);
+        WriteBytes(home / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=/nonexistent/usbstick/\r\n");
+        // A folder where the copy would go into the working folder.
+        if (nowhere) fs::create_directories(home / "Wiederhergestellt.mop");
+        {
+            Editor ed(tmp.Path(), {});
+            ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+            ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no recovery message";
+            if (nowhere) {
+                ASSERT_TRUE(ed.Answer("nicht wiederhergestellt")) << "the failed recovery was not reported";
+                EXPECT_TRUE(ed.Saw(FullPath(home / "Undo" / "Undo3.mop.bak")))
+                    << "the message does not name the kept file in full";
+                EXPECT_TRUE(ed.Saw("leeren Modell"));
+            } else {
+                ASSERT_TRUE(ed.Answer("stattdessen")) << "not told where the copy went";
+                EXPECT_TRUE(ed.Saw(FullPath(home / "Wiederhergestellt.mop")));
+                EXPECT_TRUE(ed.Saw("/nonexistent/usbstick/Wiederhergestellt.mop"));
+            }
+            const Window main = ed.WaitWindow("^" + kMainTitle);
+            ASSERT_NE(main, 0u) << "the editor ended: " << ed.Run().ExitStatus();
+            State s;
+            const std::string title = nowhere ? kMainTitle : kMainTitle + " - Wiederhergestellt.mop";
+            const int points = nowhere ? 0 : 1;
+            EXPECT_TRUE(ed.WaitState(
+                s, [&](const State& st) { return st.Text("title") == title && st.Int("points") == points; }))
+                << "titled \"" << s.Text("title") << "\" with " << s.Int("points") << " points";
+            // Usable: a point placed by a click.
+            ASSERT_TRUE(ed.Command(32816));
+            ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; }));
+            ed.Xdo("mousemove " + s.Text("view3dcentre") + " click 1");
+            EXPECT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Int("points") == points + 1; }))
+                << "the click placed no point";
+            const fs::path kept = nowhere ? home / "Undo" / "Undo3.mop.bak" : home / "Wiederhergestellt.mop";
+            EXPECT_EQ(ReadBytes(kept), undo) << "the left-over file was not kept";
+            ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
+        }
+        // Started again: nothing is offered again.
+        Editor again(tmp.Path(), {});
+        ASSERT_TRUE(again.Run().Started());
+        const Window main = again.WaitWindow("^" + kMainTitle);
+        ASSERT_NE(main, 0u) << "the editor ended at the second start";
+        State s;
+        ASSERT_TRUE(again.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+        again.Watch(3);
+        EXPECT_FALSE(again.Saw("nicht ordnungsgemäß")) << "the recovery was offered again";
+        EXPECT_FALSE(again.Saw("wiederhergestellt werden"));
+        if (nowhere) {
+            EXPECT_TRUE(fs::exists(home / "Undo" / "Undo3.mop.bak"));
+        }
+        EXPECT_TRUE(again.CloseAndEnd(main));
+    }
+}
+
+// ---- a project refused while another is open ----
+
+// What the open project shows: the bitmap window's title (with the picture's size) and the view
+// windows with their rectangles.
+std::string ProjectPicture(const State& s) {
+    std::string out;
+    auto [b, e] = s.lines.equal_range("mdichild");
+    for (auto it = b; it != e; ++it)
+        if (it->second.find("Mehrseitenansicht") != std::string::npos)
+            out += it->second.substr(it->second.find("Mehrseitenansicht")) + "|";
+    auto [vb, ve] = s.lines.equal_range("viewwindow");
+    for (auto it = vb; it != ve; ++it) {
+        std::istringstream words(it->second);
+        int v[7] = {};
+        for (int& x : v)
+            words >> x;
+        out += "view " + std::to_string(v[0]) + " " + std::to_string(v[5]) + "x" + std::to_string(v[6]) + "|";
+    }
+    return out;
+}
+
+enum class RefusedWay { RecentList, FileMenu };
+
+class ToqRefusedProject : public ::testing::TestWithParam<RefusedWay> {};
+
+// With the example's bitmap open, a project that cannot be read is picked: one message says so and
+// nothing else comes; a closed bitmap window watches no file, and the open project (opened from the
+// File menu, nothing is closed first) keeps its picture even where a bitmap of its name lies beside
+// the refused file.
+TEST_P(ToqRefusedProject, GivesOneMessageAndLeavesTheOpenProject) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    const RefusedWay way = GetParam();
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    std::string noise(50000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+    // Beside the example's bitmap for the list; for the menu in a folder with a bitmap of its name.
+    const std::string refused = way == RefusedWay::RecentList ? "Fotogrammetrie\\Kaputt.mop" : "Anderswo\\Kaputt.mop";
+    const fs::path refusedFile = home / (way == RefusedWay::RecentList ? "Fotogrammetrie" : "Anderswo") / "Kaputt.mop";
+    WriteBytes(refusedFile, noise);
+    if (way == RefusedWay::FileMenu)
+        fs::copy_file(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber.bmp",
+                      home / "Anderswo" / "Hubschrauber.bmp");
+    WriteBytes(home / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n[MRU]\r\nfile1=" + refused + "\r\n");
+    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    const Window main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
+    ASSERT_NE(main, 0u) << "the example did not open";
+    State s;
+    ASSERT_TRUE(ed.WaitState(s, [](const State& st) {
+        return st.Int("views") == 3 && ProjectPicture(st).find("Mehrseitenansicht") != std::string::npos;
+    })) << ed.StateText();
+    const std::string before = ProjectPicture(s);
+    if (way == RefusedWay::FileMenu) {
+        // A bitmap of the open one's name beside the refused file, of another size, written now.
+        const QImage other = QImage(QString::fromStdString((home / "Anderswo" / "Hubschrauber.bmp").string()));
+        ASSERT_FALSE(other.isNull());
+        ASSERT_TRUE(other.scaled(other.width() / 2, other.height() / 2)
+                        .save(QString::fromStdString((home / "Anderswo" / "Hubschrauber.bmp").string()), "BMP"));
+        ASSERT_TRUE(ed.Command(32787)); // Projekt öffnen
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", refusedFile.string())) << "no open dialog";
+    } else {
+        ASSERT_TRUE(ed.Command(32878)); // the second entry of the list
+    }
+    const auto boxUp = Clock::now();
+    const bool said = ed.WaitState(s, [&](const State&) { return ed.Saw("kann nicht gelesen werden"); });
+    ASSERT_TRUE(said) << "the refused project was not reported";
+    // While the box is up (as long as a user reads it), the open project stays as it was.
+    std::string meanwhile = before;
+    while (Clock::now() - boxUp < std::chrono::seconds(4)) {
+        if (way == RefusedWay::FileMenu && ed.ReadState(s) && ProjectPicture(s) != before)
+            meanwhile = ProjectPicture(s);
+        Sleep(200);
+    }
+    EXPECT_EQ(meanwhile, before) << "the open project changed while the refusal was shown";
+    ASSERT_TRUE(ed.Answer("kann nicht gelesen werden"));
+    ed.Watch(3); // nothing comes after it
+    for (int i = 0; i < 5 && !ed.Look().empty(); ++i)
+        ed.Answer("", 5);
+    const std::vector<std::string> boxes = ed.Boxes();
+    std::string all;
+    for (const std::string& b : boxes)
+        all += b + "\n";
+    EXPECT_EQ(boxes.size(), 1u) << all;
+    EXPECT_FALSE(ed.Saw("Mehrseitenansicht Fotogrammetrie")) << all;
+    if (way == RefusedWay::FileMenu) {
+        ASSERT_TRUE(ed.ReadState(s));
+        EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop");
+        EXPECT_EQ(ProjectPicture(s), before);
+        EXPECT_EQ(s.Int("modified"), 0);
+    }
+    EXPECT_TRUE(ed.CloseAndEnd(main));
+}
+
+std::string RefusedWayName(const testing::TestParamInfo<RefusedWay>& info) {
+    return info.param == RefusedWay::RecentList ? "RecentList" : "FileMenu";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayIn, ToqRefusedProject,
+                         testing::Values(RefusedWay::RecentList, RefusedWay::FileMenu), RefusedWayName);
+
+// ---- a language switch refused ----
+
+// The switch goes through a copy of the project, which needs the multi-view bitmap: with the bitmap
+// moved away the one message says that the language stays and what to do.
+TEST(ToqLanguageSwitch, RefusedForAMissingBitmapSaysTheLanguageStaysAndWhatToDo) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    WriteBytes(tmp.Path() / "home" / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\n");
+    Editor ed(tmp.Path(), {"Fotogrammetrie\\Hubschrauber kalibriert.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    const Window main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
+    ASSERT_NE(main, 0u) << "the example did not open";
+    State s;
+    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+    fs::rename(ed.Home() / "Fotogrammetrie" / "Hubschrauber.bmp", ed.Home() / "Fotogrammetrie" / "weg.bmp");
+    ASSERT_TRUE(ed.Command(32896)); // English
+    ASSERT_TRUE(ed.Answer("kann nicht geöffnet werden")) << "the moved bitmap was not reported";
+    ed.Watch(2);
+    std::string all;
+    for (const std::string& b : ed.Boxes())
+        all += b + "\n";
+    EXPECT_EQ(ed.Boxes().size(), 1u) << all;
+    EXPECT_TRUE(ed.Saw("Sprache wurde nicht umgeschaltet")) << all;
+    EXPECT_TRUE(ed.Saw("Mehrseitenansicht öffnen")) << all;
+    ASSERT_TRUE(ed.ReadState(s));
+    EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
+    EXPECT_EQ(s.Int("views"), 3);
+    EXPECT_TRUE(ed.CloseAndEnd(main));
+}
+
+} // namespace

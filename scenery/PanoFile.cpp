@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/GroundValues.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
 
@@ -183,6 +184,12 @@ bool ReadSurfaces(BinaryReader& r, WlpFile& f, std::string* error) {
         r.Bytes(s.raw.data(), s.raw.size());
         // Version 0 records keep the friction of models without wheels at offset 20.
         if (s.version == 0) std::copy_n(s.raw.begin() + 20, 4, s.raw.begin() + 48);
+        float values[GROUND_VALUES];
+        for (int k = 0; k < GROUND_VALUES; ++k)
+            values[k] = s.Float(k);
+        BoundGroundValues(values, GROUND_VALUES);
+        for (int k = 0; k < GROUND_VALUES; ++k)
+            s.SetFloat(k, values[k]);
         f.surfaces.push_back(s);
     }
     for (const SceneryPolygon& p : f.polygons)

@@ -89,8 +89,8 @@ WorldParams WorldParamsFromTable() {
 
 void ApplySkyFile(const std::string& path) {
     std::string content;
-    if (ReadFileBytes(path, content)) {
-        SkyFile s = ParseSkyFile(content);
+    SkyFile s;
+    if (ReadFileBytes(path, content) && (s = ParseSkyFile(content)).readable) {
         // The texture lies in the scenery folder; a line that leaves it gives no sky texture.
         SkyTexturePath = LeavesFolder(s.texture) ? std::string() : "UMWELT\\" + s.texture;
         Renderer.SetAmbientLight(s.ambient[0], s.ambient[1], s.ambient[2]);

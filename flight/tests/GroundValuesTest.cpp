@@ -88,8 +88,9 @@ TEST_F(WorldGround, ValuesBeyondAnyGroundAreBoundedAndTheModelStandsOnThem) {
         {"FBODEN negative",
          face + "FBODEN 4,0,1,2,3,1,-1,-1e30,-1e30,-1e30,-1e30,-1e30,-1e30,-1e38,-1e38,-1e30,-1e38\n" +
              starts},
-        {"BODEN beyond float", "BODEN 1e39,1e39,1e39,1e39,1e39,1e39,1e39,1e39,1e39,1e39\n" + starts},
     };
+    // A number beyond a float is none: the world file is refused at its line.
+    EXPECT_EQ(1, ReadWorld("BODEN 0.5,0.001,0.5,0.001,0,1e39,20000,80000,0.05,100\n" + starts));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(0, ReadWorld(c.text));

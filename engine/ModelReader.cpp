@@ -1,5 +1,6 @@
 // The simulator's build of the model text reader: fills a fresh SimModel from a model file (the flown
 // model) or the 3D world file, on the shared tokenizer and line grammar.
+#include "engine/GroundValues.h"
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelGeometry.h"
@@ -270,6 +271,7 @@ bool Reader::ReadFace(const char*& c, bool ground) {
         float ten[10];
         ReadTenFloats(ten, c, err_);
         if (!Ok()) return false;
+        BoundGroundValues(ten, 10);
         int* list = &m_.pool[g->list];
         for (int k = 0; k < n; ++k) {
             if (list[0] >= m_.pointCount || list[2] >= m_.pointCount) return false;
@@ -700,6 +702,7 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
     else if (tok == "BODEN") {
         ReadTenFloats(m_.groundSurface, c, err_);
         if (!Ok()) return false;
+        BoundGroundValues(m_.groundSurface, 10);
     }
     return true;
 }

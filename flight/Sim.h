@@ -271,6 +271,8 @@ class Sim {
     void DrawFrame();
     void AdvanceFrameClock(float& result);
     void ApplyCrashRules();
+    // Position, velocity, attitude and rates are all numbers.
+    bool FlightIsNumber() const;
     bool Crash(float& result);
     void ApplyTrainingLocks();
     void ComputeForces();

@@ -133,7 +133,28 @@ void Sim::ComputeContactForces() {
     if (fs.accelSq > 1000000.0f) fs.contactCode = -2;
 }
 
-// Too close to the pilot, out of the training area, upside down in training or spinning too fast.
+namespace {
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool PointsAreNumbers(const SimBody& m) {
+    for (const SimBodyPoint& p : m.points)
+        if (!Finite(p.model) || !Finite(p.rest)) return false;
+    return true;
+}
+} // namespace
+
+// Every crash rule compares with `>`, which a state that is no longer a number never meets.
+bool Sim::FlightIsNumber() const {
+    const Basis& a = model.attitude;
+    return Finite(model.position) && Finite(fs.worldVelocity) && Finite(a.axis[0]) && Finite(a.axis[1]) &&
+           Finite(a.axis[2]) && std::isfinite(fs.pitch.rate) && std::isfinite(fs.yaw.rate) &&
+           std::isfinite(fs.roll.rate);
+}
+
+// Too close to the pilot, out of the training area, upside down in training or spinning too fast; and a
+// state that is no longer a number.
 void Sim::ApplyCrashRules() {
     const SimBody& m = model;
     const TrainingHolds& h = *holds;
@@ -154,6 +175,11 @@ void Sim::ApplyCrashRules() {
     if (!Playing() &&
         (std::fabs(fs.pitch.rate) > 30 || std::fabs(fs.roll.rate) > 30 || std::fabs(fs.yaw.rate) > 50))
         fs.contactCode = -2;
+    if (!FlightIsNumber() || !Finite(fs.contactForce) || !Finite(fs.contactMoment)) {
+        fs.contactCode = -2;
+        // Points the contact moved may have taken it too: the restart reads the model again.
+        if (!PointsAreNumbers(model)) model.partBroken = 1;
+    }
 }
 
 // The axes a training mode holds still.

@@ -77,8 +77,12 @@ float Sim::SimulationStep() {
         }
     }
     ReadControls();
-    UpdateGroundContact();
-    ComputeContactForces();
+    // A state that is no longer a number touches no ground, which would carry it into the model's points
+    // for good; the crash rules below end the flight.
+    if (FlightIsNumber()) {
+        UpdateGroundContact();
+        ComputeContactForces();
+    }
     if (LastSubStep() || pendingKey != 0)
         VisualFrame(result);
     else

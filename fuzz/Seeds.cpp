@@ -195,6 +195,19 @@ int main(int argc, char** argv) {
             Put(target, "start-headings-at-the-ends-of-int.wlp", headings);
             Put(target, "photo-outside.wlp", outside);
         }
+        // Ground surfaces far beyond any ground, for the flight's use of them: friction and stiffness of
+        // 1e20 (1e38 for the lone friction of models without wheels), and their negatives of 1e30.
+        wlp = MakeTestWlp();
+        Put("pano_ground", "test.wlp", plain);
+        for (PanoSurface& surface : wlp.surfaces)
+            for (int k : {4, 5, 6, 7, 9})
+                surface.SetFloat(k, 1e20f);
+        wlp.surfaces[0].SetFloat(12, 1e38f);
+        Put("pano_ground", "friction-1e20.wlp", WriteWlp(wlp));
+        for (PanoSurface& surface : wlp.surfaces)
+            for (int k = 0; k < 13; ++k)
+                surface.SetFloat(k, k % 2 ? 1e30f : -1e30f);
+        Put("pano_ground", "every-value-1e30.wlp", WriteWlp(wlp));
     }
 
     // Demo flights: two records behind a header whose sound name leaves the sound folders, and one whose

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -99,6 +100,11 @@ float ParseFloat(const char*& cursor, const char* separators, bool& error) {
         // Out of range both ways: strtod's answer (infinity when too big, 0 when too small).
         if (res.ec == std::errc::result_out_of_range)
             value = platform::StrToDoubleC(std::string(start, p).c_str());
+        // A number beyond a float is no number the model can use: the line fails.
+        if (!(std::fabs(value) <= FLT_MAX)) {
+            error = true;
+            value = 0.0;
+        }
     }
     TakeSeparator(p, separators, error);
     cursor = p;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/GroundValues.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
 
@@ -118,6 +119,10 @@ bool ReadImages(BinaryReader& r, WlpFile& f, std::string* error) {
     if (first.rowStep < 1) return Fail(error, "dome row step below 1");
     if (!(first.fov > 0 && first.fov <= 180)) return Fail(error, "field of view outside (0, 180]");
     if (!std::isfinite(first.headingOffset)) return Fail(error, "heading offset not a number");
+    // The camera, the sun and the weather reach the flight and the light.
+    for (float v : {first.cameraHeight, first.sunAzimuth, first.sunElevation, first.beaufort, first.windDirection,
+                    first.slopeLift, first.thermalLift})
+        if (!std::isfinite(v)) return Fail(error, "camera, sun or wind value not a number");
     return true;
 }
 
@@ -171,6 +176,10 @@ bool ReadLighting(BinaryReader& r, PanoLighting& l, std::string* error) {
     l.fogMode = r.I32();
     r.Skip(8);
     if (r.Failed()) return Fail(error, "file ends inside the lighting");
+    for (float v : {l.sun[0], l.sun[1], l.sun[2], l.ambient[0], l.ambient[1], l.ambient[2], l.shadow[0], l.shadow[1],
+                    l.shadow[2], l.shadow[3], l.fog[0], l.fog[1], l.fog[2], l.fogStart, l.fogEnd, l.fogDensity,
+                    l.lightScaleOffset})
+        if (!std::isfinite(v)) return Fail(error, "lighting value not a number");
     return true;
 }
 
@@ -183,6 +192,12 @@ bool ReadSurfaces(BinaryReader& r, WlpFile& f, std::string* error) {
         r.Bytes(s.raw.data(), s.raw.size());
         // Version 0 records keep the friction of models without wheels at offset 20.
         if (s.version == 0) std::copy_n(s.raw.begin() + 20, 4, s.raw.begin() + 48);
+        float values[GROUND_VALUES];
+        for (int k = 0; k < GROUND_VALUES; ++k)
+            values[k] = s.Float(k);
+        BoundGroundValues(values, GROUND_VALUES);
+        for (int k = 0; k < GROUND_VALUES; ++k)
+            s.SetFloat(k, values[k]);
         f.surfaces.push_back(s);
     }
     for (const SceneryPolygon& p : f.polygons)

@@ -43,6 +43,9 @@ SkyFile ParseOwnedSkyFile(std::string content) {
     platform::ScanC(line.c_str(), "%f,%f", &s.fogStart, &s.fogEnd);
     line = NextLine(r, "0");
     platform::ScanC(line.c_str(), "%f", &s.lightScaleOffset);
+    for (float v : {s.azimuth, s.elevation, s.ambient[0], s.ambient[1], s.ambient[2], s.sun[0], s.sun[1], s.sun[2],
+                    s.fog[0], s.fog[1], s.fog[2], s.fogStart, s.fogEnd, s.lightScaleOffset})
+        s.readable = s.readable && std::isfinite(v);
     return s;
 }
 

@@ -15,6 +15,9 @@ struct SkyFile {
     float fog[3] = {0.75f, 0.75f, 0.75f};
     float fogStart = 100, fogEnd = 1000;
     float lightScaleOffset = 0;
+    // False when a number of the file is not finite ("nan", "inf", beyond a float): the file is refused as
+    // one that cannot be read.
+    bool readable = true;
 };
 
 // Reads the file's content as the runtime's text mode and a 100-character line buffer would.

@@ -90,9 +90,10 @@ WorldParams WorldParamsFromTable() {
 
 void ApplySkyFile(const std::string& path) {
     std::string content;
+    SkyFile s;
     // Seven short lines: a file far longer is no sky file, and is treated as a missing one.
-    if (ReadFileBounded(path, content, kMaxSkyFileBytes) == ReadStatus::Ok) {
-        SkyFile s = ParseOwnedSkyFile(std::move(content));
+    if (ReadFileBounded(path, content, kMaxSkyFileBytes) == ReadStatus::Ok &&
+        (s = ParseOwnedSkyFile(std::move(content))).readable) {
         // The texture lies in the scenery folder; a line that leaves it gives no sky texture.
         SkyTexturePath = LeavesFolder(s.texture) ? std::string() : "UMWELT\\" + s.texture;
         Renderer.SetAmbientLight(s.ambient[0], s.ambient[1], s.ambient[2]);

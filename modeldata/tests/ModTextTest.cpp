@@ -73,8 +73,10 @@ TEST(ModText, ParseFloatTable) {
         {"2.5", SEP_A, 2.5f, false, ""},
         {"1e-400,", SEP_A, 0.0f, false, ""}, // too small is 0, as strtod gives it
         {"-1e-310,", SEP_A, 0.0f, false, ""},
-        {"1e999,", SEP_A, HUGE_VALF, false, ""},
-        {"-1e999,", SEP_A, -HUGE_VALF, false, ""},
+        {"1e999,", SEP_A, 0.0f, true, ""}, // beyond a float: no number a model can use
+        {"-1e999,", SEP_A, 0.0f, true, ""},
+        {"3.5e38,", SEP_A, 0.0f, true, ""},
+        {"3.4e38,", SEP_A, 3.4e38f, false, ""},
     };
     for (const Case& c : cases) {
         const char* cur = c.text;

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +184,51 @@ TEST(PanoFile, ImagePathStaysInsideTheWorkingFolder) {
     im.record.pathMode = 0;
     im.name = "C:\\..";
     EXPECT_EQ(PanoImagePath("Umwelt\\Wlp\\Feld\\Feld.wlp", im), "");
+}
+
+// What reaches the flight and the light is a number: a camera, sun, wind or lighting value that is not
+// refuses the file; ground values beyond any ground are held to what a ground can be, and the shipped ones
+// stay as they are.
+TEST(PanoFile, ValuesThatAreNotNumbersAreRefusedAndGroundValuesBounded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::function<void(WlpFile&)>> spoil = {
+        [&](WlpFile& f) { f.images[0].record.sunAzimuth = nan; },
+        [&](WlpFile& f) { f.images[0].record.sunElevation = inf; },
+        [&](WlpFile& f) { f.images[0].record.cameraHeight = nan; },
+        [&](WlpFile& f) { f.images[0].record.beaufort = -inf; },
+        [&](WlpFile& f) { f.images[0].record.windDirection = nan; },
+        [&](WlpFile& f) { f.lighting.sun[1] = nan; },
+        [&](WlpFile& f) { f.lighting.ambient[2] = inf; },
+        [&](WlpFile& f) { f.lighting.fogEnd = nan; },
+        [&](WlpFile& f) { f.lighting.lightScaleOffset = -inf; },
+    };
+    for (std::size_t k = 0; k < spoil.size(); ++k) {
+        WlpFile f = MakeTestWlp();
+        spoil[k](f);
+        WlpFile out;
+        std::string error;
+        EXPECT_FALSE(ReadWlp(WriteWlp(f), out, &error)) << k;
+        EXPECT_FALSE(error.empty()) << k;
+    }
+    WlpFile f = MakeTestWlp();
+    ASSERT_GE(f.surfaces.size(), 2u);
+    // The shipped tall grass.
+    const float grass[13] = {0.5f, 0.001f, 0.5f, 0.001f, 0, 1, 20000, 80000, 0.05f, 100, 0, 0.02f, 1};
+    for (int k = 0; k < 13; ++k)
+        f.surfaces[0].SetFloat(k, grass[k]);
+    const PanoSurface kept = f.surfaces[0];
+    for (int k = 0; k < 13; ++k)
+        f.surfaces[1].SetFloat(k, k % 2 ? 1e20f : -1e30f);
+    f.surfaces[1].SetFloat(12, nan);
+    WlpFile out;
+    ASSERT_TRUE(ReadWlp(WriteWlp(f), out));
+    for (int k = 0; k < 13; ++k) {
+        EXPECT_EQ(kept.Float(k), out.surfaces[0].Float(k)) << k;
+        const float v = out.surfaces[1].Float(k);
+        EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1e7f) << k;
+    }
+    EXPECT_LE(out.surfaces[1].Float(4), 1.0f);  // friction addend
+    EXPECT_LE(out.surfaces[1].Float(5), 2.0f);  // friction factor
+    EXPECT_EQ(1.0f, out.surfaces[1].Float(12)); // not a number: the grass's
+    EXPECT_LE(out.surfaces[1].MaxBump(), 0.05f);
 }

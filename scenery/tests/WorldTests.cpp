@@ -556,3 +556,43 @@ TEST_F(WorldFixture, ASkyFileTooLargeToBeOneIsRefusedUnread) {
     EXPECT_FLOAT_EQ(0.5f, LightScaleOffset);
     EXPECT_TRUE(SkyTexturePath.empty());
 }
+
+// A number that is not finite ("nan", "inf", beyond a float) on any line of a sky file makes the file one
+// that cannot be read: the lights, the fog, the sun and the light offset keep what they were, and the dome
+// gets no texture.
+TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteIsReadAsAMissingOne) {
+    const std::string good = "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n";
+    const char* lines[] = {"t.bmp", "90, 0", "0.1,0.2,0.3", "0.5,0.6,0.7", "0.4,0.4,0.4", "20, 200", "0.5"};
+    std::vector<std::string> bad;
+    for (int line = 1; line < 7; ++line)
+        for (const char* word : {"nan", "inf", "-INF", "1e39", "-1e39", "NaN(1)", "infinity"}) {
+            std::string text;
+            for (int k = 0; k < 7; ++k)
+                text += (k == line ? std::string(word) + (k >= 2 && k <= 4 ? ",0.5,0.5" : k < 6 ? ", 1" : "")
+                                   : std::string(lines[k])) +
+                        "\r\n";
+            bad.push_back(text);
+        }
+    bad.push_back("..\\..\\..\\etc\\hostname\n1e39, nan\ninf, -1e39, 3.4e38\n0.99, 0.4, 0.4\n0.75, 0.75, 0.75\n"
+                  "1e39, -1e39\nnan\n");
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        Write("UMWELT/test.sky", good);
+        Dunst = 1;
+        ApplySkyFile("UMWELT\\test.sky");
+        ASSERT_EQ("UMWELT\\t.bmp", SkyTexturePath);
+        Write("UMWELT/test.sky", text);
+        EXPECT_FALSE(ParseSkyFile(text).readable);
+        ApplySkyFile("UMWELT\\test.sky");
+        EXPECT_TRUE(SkyTexturePath.empty());
+        EXPECT_FLOAT_EQ(20, Renderer.fogStart);
+        EXPECT_FLOAT_EQ(200, Renderer.fogEnd);
+        EXPECT_EQ(0xFF666666u, Renderer.fogColour);
+        EXPECT_FLOAT_EQ(0.2f, Renderer.ambient[1]);
+        EXPECT_NEAR(-1, SunDirection.x, 1e-5);
+        EXPECT_NEAR(0, SunDirection.y, 1e-5);
+        EXPECT_FLOAT_EQ(0.5f, LightScaleOffset);
+    }
+    // Large but finite numbers are numbers: the file is read.
+    EXPECT_TRUE(ParseSkyFile("t.bmp\n3.4e38, -3.4e38\n").readable);
+}

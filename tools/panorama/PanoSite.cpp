@@ -499,6 +499,10 @@ bool ReadSky(SkyFile& sky, std::string* error) {
         return false;
     }
     sky = ParseSkyFile(text);
+    if (!sky.readable) {
+        *error = "the sky file holds a number that is not finite";
+        return false;
+    }
     return true;
 }
 

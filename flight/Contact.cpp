@@ -520,6 +520,7 @@ void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep
             if (bent) {
                 p.rest = Lp;
                 p.model = loaded;
+                p.bent = true;
             }
         }
         Vector3 world = Add(ToWorld(loaded, att), model.position);
@@ -537,6 +538,7 @@ void SettleBentLegs(SimBody& model) {
             SimBodyPoint& p = model.points[leg.pendingPoint];
             p.rest = leg.loadedLeg;
             p.model = leg.loadedPoint;
+            p.bent = true;
         }
         leg.pendingPoint = -1;
         leg.bendX = leg.bendZ = 0;

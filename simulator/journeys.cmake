@@ -18,3 +18,5 @@ simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp
 # What a pilot keeps and meets around a flight: trainings, the channel monitor, the header editor's
 # help, a failed panorama's link, the main window's place (with openbox on the test's X server).
 simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
+# How a flight starts: a new flight after a crash flies an undamaged model.
+simulator_program_tests(simulator_flightstart_e2e_tests tests/FlightStartE2ETest.cpp COST 300)

@@ -565,7 +565,7 @@ LegStiffness StiffnessOf(int gear, const ContactParams& P) {
 void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, const Vector3& n,
                   const ContactInputs& in) {
     if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= SIM_REF_OWN_FRAME ||
-        (pt.special & SF_EDGE_POINT))
+        (pt.special & SF_EDGE_POINT) || in.heldOnItsTail)
         return;
     model.partBroken = 1;
     Vector3 J = Scale(-10 * slot.clearance, n);

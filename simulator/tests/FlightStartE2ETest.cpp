@@ -1,6 +1,6 @@
 // How a flight starts, through the real program on an X server of the test's own with the fake box: a
 // new flight after a crash flies an undamaged model whatever reset the flight between the stop and the
-// start.
+// start, and the torque trainer started at idle can be flown.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -174,5 +174,43 @@ TEST_F(FlightStart, ANewFlightAfterACrashFliesAWholeAeroplaneWhateverResetTheFli
         NewFlightAfterACrash(what, reset, false, kPlaneIdle, kPlaneClimb);
         if (HasFatalFailure()) return;
     }
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The aerobatic model in the torque trainer, started as a pilot starts it, with the throttle at idle: it
+// sinks from its start height onto its tail, its engine keeps running there, and full throttle lifts it
+// up again.
+TEST_F(FlightStart, TheTorqueTrainerStartedAtIdleCanBeFlown) {
+    const std::vector<int> full = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
+    WriteIni(std::string(kPlane));
+    Sticks(true, kPlaneIdle);
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The aeroplanes' list holds the aerobatic model just above the trainer chosen now.
+    KeysTo(main_, "F2");
+    ASSERT_FALSE(Front("^Modellauswahl", 30s).empty());
+    Keys("Up Return");
+    ASSERT_TRUE(WaitGone("^Modellauswahl"));
+    ASSERT_TRUE(Wait([](State s) { return s["thrustratio"] >= 1.5; }, 30s)) << "no aerobatic model";
+    KeysTo(main_, "alt+i Down Down Down Return");
+    ASSERT_FALSE(Front("^Torque-Trainer$").empty());
+    Keys("Return"); // "Training beginnen"
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    const double start = Now()["height"];
+    auto flight = [&] {
+        State s = Now();
+        return "height " + std::to_string(s["height"]) + " m (started at " + std::to_string(start) +
+               "), motor " + std::to_string(s["engine"]) + ", time " + std::to_string(s["simtime"]) +
+               ", restarts " + std::to_string(s["restarts"]);
+    };
+    // Down on its tail, standing there a while.
+    ASSERT_TRUE(Wait([&](State s) { return s["height"] < start - 0.5 && s["simtime"] > 3; }, 120s)) << flight();
+    EXPECT_EQ(1, Now()["engine"]) << flight();
+    Sticks(true, full);
+    EXPECT_TRUE(Wait([&](State s) { return s["height"] > start + 2; }, 120s))
+        << "full throttle did not lift the model: " << flight();
+    Sticks(true, kPlaneIdle);
+    KeysTo(main_, "Escape");
+    if (!Front("^Torque-Trainer$").empty()) Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Torque-Trainer$"));
     EXPECT_EQ(0, Close()) << Output();
 }

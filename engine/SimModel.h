@@ -67,6 +67,7 @@ struct SimPoint {
     Vector3 sweepStart{};
     float distance = 0;    // from the model origin; 10000 for points with bit 32
     int octant = 0;
+    int bent = 0;          // 1 once a leg bent for good moved it (until the model is read again)
 };
 
 struct SimGroup {

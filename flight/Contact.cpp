@@ -520,6 +520,7 @@ void FollowLoadedLegs(SimBody& model, const ContactSlot* slots, bool lastSubStep
             if (bent) {
                 p.rest = Lp;
                 p.model = loaded;
+                p.bent = true;
             }
         }
         Vector3 world = Add(ToWorld(loaded, att), model.position);
@@ -537,6 +538,7 @@ void SettleBentLegs(SimBody& model) {
             SimBodyPoint& p = model.points[leg.pendingPoint];
             p.rest = leg.loadedLeg;
             p.model = leg.loadedPoint;
+            p.bent = true;
         }
         leg.pendingPoint = -1;
         leg.bendX = leg.bendZ = 0;
@@ -563,7 +565,7 @@ LegStiffness StiffnessOf(int gear, const ContactParams& P) {
 void DentOnImpact(SimBody& model, SimBodyPoint& pt, const ContactSlot& slot, const Vector3& n,
                   const ContactInputs& in) {
     if (!(in.accelSq > 0.5f * in.accelLimitSq) || pt.reference <= SIM_REF_OWN_FRAME ||
-        (pt.special & SF_EDGE_POINT))
+        (pt.special & SF_EDGE_POINT) || in.heldOnItsTail)
         return;
     model.partBroken = 1;
     Vector3 J = Scale(-10 * slot.clearance, n);

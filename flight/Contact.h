@@ -103,6 +103,8 @@ struct ContactInputs {
     float dt = 0;
     bool lastSubStep = false; // the last sub-step before a visual frame
     bool playback = false;    // a played flight: the legs never bend for good
+    // The torque trainer holds the model nose up: it sets down on its tail, which no knock dents.
+    bool heldOnItsTail = false;
 };
 
 // Turns every used slot into force and moment sums in body axes.

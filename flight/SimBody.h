@@ -43,6 +43,7 @@ struct SimBodyPoint {
     Vector3 frameDir{0, 0, 1}, frameUp{0, 1, 0};
     Vector3 previous{0, 0, 0}; // the sweep start of the pass before (a panorama's edge contacts)
     int trackedEdge = -1;      // an edge point's scenery edge, -1 none
+    bool bent = false;         // a leg bent for good moved it off its read place
 };
 
 inline bool HasContactSlot(const SimBodyPoint& p) {

@@ -32,6 +32,7 @@ void BodyFromModel(const SimModel& m, SimBody& b) {
         p.wheelPoint = s.wheelPoint;
         p.distance = s.distance;
         p.frameSlot = s.frameSlot;
+        p.bent = s.bent != 0;
         b.points.push_back(p);
     }
     for (int r = 0; r < 4; ++r) {
@@ -131,10 +132,27 @@ void BodyFromModel(const SimModel& m, SimBody& b) {
     if (m.contactRadius > b.contactRadius) b.contactRadius = m.contactRadius;
 }
 
+bool CarriesDamage(const SimBody& b) {
+    for (const SimBodyRotor& r : b.rotors)
+        if (r.inUse == -1) return true;
+    for (const SimBodyPoint& p : b.points)
+        if (p.reference == SIM_REF_DENTED || p.bent) return true;
+    return false;
+}
+
+bool CarriesDamage(const SimModel& m) {
+    for (const SimRotor& r : m.rotors)
+        if (r.inUse == -1) return true;
+    for (int i = 0; i < m.pointCount && i < SIM_POINT_ROOM; ++i)
+        if (m.points[i].ref == SIM_REF_DENTED || m.points[i].bent) return true;
+    return false;
+}
+
 namespace {
-// A dented, bent or struck model is read again at the next restart; flags set elsewhere stay.
+// A dented, bent or struck model is read again at the next restart; flags set elsewhere stay. The flags
+// of the flight tell of damage only until a reset clears them: the damage itself decides as well.
 void MarkForReload(const SimBody& b, SimModel& m) {
-    m.reloadFlags[0] |= b.partBroken != 0;
+    m.reloadFlags[0] |= b.partBroken != 0 || CarriesDamage(b) || CarriesDamage(m);
     m.reloadFlags[1] |= b.gearBent != 0;
     m.reloadFlags[2] |= b.rotorBroken != 0;
 }
@@ -151,6 +169,7 @@ void MoveDisplacedVertices(const SimBody& b, SimModel& m, TouchedGroups& touched
             d.y = mp.position.y;
             d.z = mp.position.z;
             d.rest = b.points[mp.point].rest;
+            d.bent = 1;
             UpdatePointRadius(m, mp.point);
         }
         SetPointPositionBatch(mp.point, mp.position, touched, m, mp.permanent ? m.restPool.data() : nullptr);
@@ -203,6 +222,7 @@ void ModelFromBody(const SimBody& b, SimModel& m) {
             d.y = s.model.y;
             d.z = s.model.z;
             d.rest = s.rest;
+            d.bent = 1;
             UpdatePointRadius(m, i);
         }
         for (int k = 0; k < 3; ++k)

@@ -14,6 +14,10 @@
 void BodyFromModel(const SimModel& model, SimBody& body);
 // Attitude and rotor state of the flight into the record the engine draws.
 void ModelFromBody(const SimBody& body, SimModel& model);
+// Whether a flight left damage in the model that only reading it again repairs: a struck rotor, a dent,
+// a leg bent for good. Every start of a flight reads such a model again.
+bool CarriesDamage(const SimBody& body);
+bool CarriesDamage(const SimModel& model);
 // Start places, ground faces and default ground of the 3D world; the faces live in `faces`.
 void WorldFromModel(const SimModel& world, std::vector<StartPlace>& starts, std::vector<GroundFace>& faces);
 
@@ -41,7 +45,7 @@ class EngineSimServices : public CoreSimServices {
     void SetLightScale(float s) override;
     void UpdateRotorVisuals(const SimBody& body, float n, float dt) override;
     void MoveControlSurfaces(const ControlDeflections& c) override;
-    // Reads the model again when its file changed and hands it to `sim`.
+    // Reads the model again when its file changed or a flight left damage in it, and hands it to `sim`.
     void LoadModelIfChanged() override;
     void ClearReloadFlags() override;
     // A crash silences the flown model's engines.

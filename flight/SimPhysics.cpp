@@ -122,7 +122,7 @@ void Sim::ComputeContactForces() {
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate,
                          fs.roll.rate,    fs.steering,   fs.accelSq,
                          fs.accelLimitSq, fs.dt,         LastSubStep() || pendingKey != 0,
-                         Playing()};
+                         Playing(),       holds->torqueActive};
         ContactResponse(m, ContactSlots, fs.contactCode, ContactParamsFromModel(), in, fs.contactForce,
                         fs.contactMoment);
         return;

@@ -4,6 +4,7 @@
 
 #include "flight/Sim.h"
 #include "flight/SimInternal.h"
+#include "geometry/Trans.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Rand.h"
 
@@ -161,11 +162,13 @@ float Sim::TrainingHeading(const Vector3& pos, int start) const {
     return h;
 }
 
-// A panorama start place's frame: y along its ground normal, z the world's z laid onto its slope.
-static Basis PlaceFrame(const Vector3& normal) {
+// A panorama start place's frame: y along its ground normal, z the place's heading laid onto its slope.
+static Basis PlaceFrame(const Vector3& normal, float headingDeg) {
     const Vector3 y = Length(normal) > 1e-7f ? Normalize(normal) : V(0, 1, 0);
-    Vector3 z = Sub(V(0, 0, 1), Scale(y.z, y));
-    if (Length(z) < 1e-4f) z = Sub(V(1, 0, 0), Scale(y.x, y)); // a wall facing along z
+    Vector3 d = V(0, 0, 1);
+    RotateAboutY(&d, headingDeg * kPi / 180 + kPi); // as a start with that heading faces
+    Vector3 z = Sub(d, Scale(Dot(d, y), y));
+    if (Length(z) < 1e-4f) z = Sub(V(1, 0, 0), Scale(y.x, y)); // a wall facing along the heading
     z = Normalize(z);
     return Basis{{Cross(y, z), y, z}};
 }
@@ -190,16 +193,17 @@ Vector3 Sim::PlaceAtStart() {
         pos = Add(pos, Scale(fs.originHeight, startNormal_)), pos.y += sp.STARTHOEHE;
     else
         pos.y += sp.STARTHOEHE + fs.originHeight;
-    // A panorama's pilot stands at its camera place, not at the world's: a training there keeps the
-    // place's heading in the air, hanging on the propeller or thrown, and takes none on the ground.
+    // A panorama's start takes the place's heading in the air, hanging on the propeller or thrown; on the
+    // ground none of its own (-180): there the place's frame turns it to the place's heading. Every start
+    // alike: a panorama's pilot stands at its camera place, not at the world's a training faces from.
+    const float placeDirection = heading;
     const bool placeHeading = sp.STARTHOEHE > 0.0001f || holds->torqueActive || model.handLaunch;
-    const float panoramaHeading = placeHeading ? heading : -180;
-    if (holds->AnyHover())
-        heading = ActivePanoramaGround ? panoramaHeading : TrainingHeading(pos, sp.Schwebeflugtraining_Start);
+    if (panoramaPlace && !placeHeading) heading = -180;
+    if (holds->AnyHover() && !ActivePanoramaGround) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
     if (holds->torqueActive) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
         pos.y += 1.5f * ModelSize();
-        heading = ActivePanoramaGround ? panoramaHeading : TrainingHeading(pos, sp.Torquetraining_Start);
+        if (!ActivePanoramaGround) heading = TrainingHeading(pos, sp.Torquetraining_Start);
         PlaceModelOnGround(model, heading, 0);
         Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
         model.attitude.axis[2] = oldY;
@@ -215,8 +219,8 @@ Vector3 Sim::PlaceAtStart() {
     } else {
         float h = PlaceModelOnGround(model, heading, 1);
         if (panoramaPlace) {
-            // Set onto the place's slope.
-            const Basis frame = PlaceFrame(startNormal_);
+            // Set onto the place's slope, facing its heading.
+            const Basis frame = PlaceFrame(startNormal_, placeDirection);
             for (Vector3& a : model.attitude.axis)
                 a = ToWorld(a, frame);
             pos = Sub(pos, Scale(h, startNormal_));

@@ -22,3 +22,5 @@ simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
 simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
 # The main window's menu bar and keys, the windows its commands open and the lines of their lists.
 simulator_program_tests(simulator_shell_e2e_tests tests/ShellE2ETest.cpp)
+# How a flight starts: a new flight after a crash flies an undamaged model.
+simulator_program_tests(simulator_flightstart_e2e_tests tests/FlightStartE2ETest.cpp COST 300)

@@ -203,7 +203,7 @@ TEST(PanoramaStart, ModelStandsOnASlopedPlace) {
 
 // A training's start in a panorama faces by the place, not by the 3D world's pilot place, which the
 // pilot cannot see there: two world pilot places give the same attitude; in the air and hanging on the
-// propeller the place's heading, on the ground no particular one.
+// propeller the place's heading, on the ground the place's heading through its frame.
 TEST(PanoramaStart, TrainingHeadingIgnoresTheWorldsPilotPlace) {
     struct Case {
         const char* what;
@@ -212,7 +212,7 @@ TEST(PanoramaStart, TrainingHeadingIgnoresTheWorldsPilotPlace) {
         float heading; // expected, degrees
     } cases[] = {
         {"hover training in the air", false, 2, 40},
-        {"hover training on the ground", false, 0, -180},
+        {"hover training on the ground", false, 0, 40},
         {"torque training", true, 0, 40},
     };
     for (const Case& c : cases) {
@@ -248,6 +248,44 @@ TEST(PanoramaStart, TrainingHeadingIgnoresTheWorldsPilotPlace) {
             EXPECT_NEAR(attitude[0].axis[a].z, attitude[1].axis[a].z, 1e-5f);
         }
     }
+}
+
+// On the ground a panorama's start faces the place's heading, through the place's frame, whether the
+// pilot flies or trains there: an ordinary start, the hover training (held on the ground or lifted by its
+// collective hold) and the inverted hover training stand the same way round, level or on a slope.
+TEST(PanoramaStart, AGroundStartFacesThePlacesHeadingInEveryMode) {
+    struct Mode {
+        const char* what;
+        int hoverPhase; // -1 none
+        bool inverted;
+    } modes[] = {
+        {"ordinary start", -1, false},
+        {"hover training, collective held", 0, false},
+        {"hover training, collective free", 1, false},
+        {"inverted hover training", 1, true},
+    };
+    for (const float heading : {40.0f, 180.0f, 360.0f})
+        for (const Vector3 normal : {V(0, 1, 0), Normalize(V(0.3f, 1, -0.2f))})
+            for (const Mode& mode : modes) {
+                SCOPED_TRACE(testing::Message() << mode.what << ", heading " << heading << ", normal "
+                                                << normal.x << ", " << normal.y << ", " << normal.z);
+                FakePanorama pano;
+                pano.heading = heading;
+                pano.normal = normal;
+                PanoramaShown shown(&pano);
+                Harness h;
+                h.sim.sp.STARTHOEHE = 0;
+                h.sim.sp.Schwebeflugtraining_Ruecken = mode.inverted ? 1 : 0;
+                if (mode.hoverPhase >= 0) Training.SetHoverPhase(mode.hoverPhase);
+                h.Start();
+                // The place's heading as the flight's starts take it, laid onto the slope.
+                SimBody placed = h.sim.model;
+                PlaceModelOnGround(placed, heading, 0);
+                const Vector3 want = Normalize(Sub(placed.attitude.axis[2], Scale(Dot(placed.attitude.axis[2], normal), normal)));
+                const Vector3 z = h.sim.model.attitude.axis[2];
+                const Vector3 nose = Normalize(Sub(z, Scale(Dot(z, normal), normal)));
+                EXPECT_GT(Dot(nose, want), 0.999f);
+            }
 }
 
 // Smoke sinks to the ground; in the 3D world into the grass (its height below the ground), in a

@@ -2,6 +2,7 @@
 
 #include "engine/DX.h"
 #include "engine/ModelParams.h"
+#include "engine/SimModel.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
 #include "platform/base/Clock.h"
@@ -31,9 +32,12 @@
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <vector>
 
 namespace {
 int modelReads = 0;
+// The flown model's points as the last read left them, to tell the places a flight pushed them to.
+std::vector<Vector3> readPoints;
 
 // The flown model's outline in the last picture: the box of its contact points (the rotor rims among
 // them) through the engine's view and projection, as shares of the view from its left and top edges.
@@ -104,6 +108,9 @@ void InstallProbeHooks() {
     auto previous = ModelHooks().modelLoaded;
     ModelHooks().modelLoaded = [previous](SimModel& m) {
         ++modelReads;
+        readPoints.clear();
+        for (int i = 0; i < m.pointCount; ++i)
+            readPoints.push_back(Vector3{m.points[i].x, m.points[i].y, m.points[i].z});
         if (previous) previous(m);
     };
 }
@@ -214,4 +221,23 @@ void WriteProbes(std::ostream& out) {
         }
     out << "menucutx " << cut.x() << "\nmenucuty " << cut.y() << "\nmenupastex " << paste.x()
         << "\nmenupastey " << paste.y() << "\n";
+    // The flown model's damage: its main rotor struck (in-use -1), its dented points, and the points a
+    // flight moved off their read places (dents, legs bent for good), in the flight's model and in the
+    // drawn record.
+    int dents = 0, moved = 0, recordMoved = 0;
+    auto off = [](const Vector3& a, const Vector3& b) {
+        return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) > 1e-4f;
+    };
+    const int read = static_cast<int>(readPoints.size());
+    for (int i = 0; i < read && i < static_cast<int>(Simulation.model.points.size()); ++i) {
+        const SimBodyPoint& p = Simulation.model.points[i];
+        dents += p.reference == SIM_REF_DENTED ? 1 : 0;
+        moved += off(p.model, readPoints[i]) ? 1 : 0;
+    }
+    for (int i = 0; CurrentModel && i < read && i < CurrentModel->pointCount; ++i) {
+        const SimPoint& p = CurrentModel->points[i];
+        recordMoved += off(Vector3{p.x, p.y, p.z}, readPoints[i]) ? 1 : 0;
+    }
+    out << "rotorstruck " << (Simulation.model.rotors[0].inUse == -1 ? 1 : 0) << "\ndents " << dents
+        << "\nmovedpoints " << moved << "\nrecordmoved " << recordMoved << "\n";
 }

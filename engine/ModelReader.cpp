@@ -13,6 +13,7 @@
 #include "modeldata/ModelLimits.h"
 #include "platform/gfx/Device.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/image/Image.h"
 
@@ -760,7 +761,8 @@ int ReadModelText(SimModel& m, const std::string& path) {
     std::string content;
     // The time kept is the flown model's: reading the world file leaves it alone.
     const bool flownModel = &m != WorldModel;
-    if (found.empty() || !platform::ReadFileBytes(found, content)) {
+    if (found.empty() ||
+        platform::ReadFileBounded(found, content, platform::kMaxModelFileBytes) != platform::ReadStatus::Ok) {
         if (flownModel && ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
         return -1;
     }

@@ -12,6 +12,7 @@
 #include "modeldata/ModelTools.h"
 #include "modeldata/ProjectGeneration.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/rm/Rm.h"
@@ -187,7 +188,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, c
     std::string bytes;
     const std::string unreadable = FormatModelText(
         mtext::ProjectUnreadable, "Das Konstruktionsprojekt %s \r\nkann nicht gelesen werden.", path.c_str());
-    if (!platform::ReadFileBytes(path, bytes)) {
+    if (platform::ReadFileBounded(path, bytes, platform::kMaxProjectFileBytes) != platform::ReadStatus::Ok) {
         s.Message(mtext::ProjectUnreadable, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }

@@ -17,6 +17,7 @@
 #include "modeldata/ModelTexts.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/rm/Rm.h"
@@ -206,7 +207,8 @@ class ModReader {
 
 int ModReader::Run() {
     std::string content;
-    if (!platform::ReadFileBytes(path_, content)) return -1;
+    if (platform::ReadFileBounded(path_, content, platform::kMaxModelFileBytes) != platform::ReadStatus::Ok)
+        return -1;
     ModTextSource src(std::move(content), EditorLimits::LINE_CHARS);
     src_ = &src;
     std::fill(std::begin(colourMap_), std::end(colourMap_), -1);

@@ -18,7 +18,7 @@ if(TALVER_TESTS)
   talver_tests(simulator_tests
     SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp tests/ViewMenuTest.cpp
             tests/ShellActionsTest.cpp tests/StartListsTest.cpp tests/FileCeilingTest.cpp
-    LIBS simulator)
+    LIBS simulator modeldata)
   add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
   target_link_libraries(talver_e2e_host PRIVATE simulator)

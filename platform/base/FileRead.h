@@ -17,5 +17,9 @@ constexpr std::uint64_t kMaxSettingsFileBytes = 64ull << 20;  // TALVER.INI, TOQ
 constexpr std::uint64_t kMaxSmallBinaryFileBytes = 4096;      // .FNC (48 bytes), .kal (a few hundred)
 constexpr std::uint64_t kMaxParameterFileBytes = 4ull << 20;  // .PAR and SIMPARA.INI: a few KB of lines
 constexpr std::uint64_t kMaxSkyFileBytes = 64ull << 10;       // .sky: seven lines of at most 99 characters
+// .MOD and the world file: text of at most a few thousand points and groups, a few MB as written.
+constexpr std::uint64_t kMaxModelFileBytes = 64ull << 20;
+// .mop: the model's records (a few MB at most) and up to 250 embedded texture bitmaps of some 100 KB each.
+constexpr std::uint64_t kMaxProjectFileBytes = 256ull << 20;
 
 } // namespace platform

@@ -2,8 +2,11 @@
 // files are sparse, so a reader that read them whole would show in the bytes the process read.
 #include <gtest/gtest.h>
 
+#include "engine/ModelFiles.h"
 #include "flight/DemoFile.h"
 #include "flight/ParamTable.h"
+#include "modeldata/EditorProject.h"
+#include "modeldata/ModFile.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
 #include "simulator/DemoFlights.h"
@@ -41,6 +44,8 @@ TEST(FileCeilings, OversizedFilesAreRefusedUnread) {
     Sparse("big.PAR", kGigabyte, "// a parameter file\r\n");
     Sparse("SIMPARA.INI", kGigabyte, "// a parameter descriptor\r\n");
     Sparse("TALVER.INI", kGigabyte, "[Allgemein]\r\nSprache=english\r\n");
+    Sparse("big.MOD", kGigabyte, "MODELL\r\n");
+    Sparse("big.mop", kGigabyte);
     const long long before = BytesRead();
 
     // Each reader answers as it does for a damaged file of its kind.
@@ -56,6 +61,14 @@ TEST(FileCeilings, OversizedFilesAreRefusedUnread) {
     EXPECT_EQ(settings.GetString("Allgemein", "Sprache", "none"), "none");
     EXPECT_FALSE(settings.WriteString("Allgemein", "Sprache", "deutsch"));
     EXPECT_EQ(std::filesystem::file_size("TALVER.INI"), static_cast<std::uintmax_t>(kGigabyte));
+    // Model files, by the simulator's reader and the editor's, and a project.
+    auto flown = std::make_unique<SimModel>();
+    EXPECT_EQ(ReadModelText(*flown, "big.MOD"), -1);
+    auto record = std::make_unique<ModelRecord>();
+    ClearModel(*record);
+    EXPECT_EQ(ReadModFile(*record, "big.MOD"), -1);
+    EditorProject project(*record);
+    EXPECT_FALSE(project.ReadProject("big.mop"));
 
     EXPECT_LT(BytesRead() - before, 1 << 20) << "a file was read that its size refuses";
 }

@@ -1,11 +1,88 @@
 #include "simulator/ModelLists.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+std::size_t g_reads = 0;
+
+struct Entry {
+    std::string name;
+    bool isFolder = false;
+};
+
+// One folder of a walk, opened once: by its resolved real path at the top, below that by name
+// relative to its open parent, so no stored path is resolved again while descending. A linked
+// folder is never opened (O_NOFOLLOW), so the walk stays in the tree and cannot loop.
+class WalkFolder {
+  public:
+    explicit WalkFolder(const std::string& storedPath)
+        : fd_(::open(platform::ResolvePath(storedPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        Read();
+    }
+    WalkFolder(const WalkFolder& parent, const std::string& name)
+        : fd_(parent.fd_ < 0
+                  ? -1
+                  : ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+          depth_(parent.depth_ + 1) {
+        Read();
+    }
+    ~WalkFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WalkFolder(const WalkFolder&) = delete;
+    WalkFolder& operator=(const WalkFolder&) = delete;
+
+    const std::vector<Entry>& Entries() const { return entries_; }
+    // The sub-folders to descend into: none at the depth bound.
+    bool MayDescend() const { return depth_ < kModelListDepth; }
+
+  private:
+    void Read() {
+        if (fd_ < 0) return;
+        ++g_reads;
+        const int own = ::dup(fd_); // closedir closes the descriptor it is given
+        DIR* d = own < 0 ? nullptr : ::fdopendir(own);
+        if (!d) {
+            if (own >= 0) ::close(own);
+            return;
+        }
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            // A stored path reads a backslash as a folder separator, so such a name cannot be opened.
+            if (name == "." || name == ".." || name.find('\\') != std::string::npos) continue;
+            struct stat st;
+            if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {
+                // Links to files count as the file; linked folders are not followed.
+                if (::fstatat(fd_, name.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+            }
+            entries_.push_back({name, S_ISDIR(st.st_mode)});
+        }
+        ::closedir(d);
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            const int c = platform::CompareNoCase(a.name, b.name);
+            return c != 0 ? c < 0 : a.name < b.name;
+        });
+    }
+
+    int fd_ = -1;
+    int depth_ = 0;
+    std::vector<Entry> entries_;
+};
+
+bool IsFile(const Entry& e, const char* pattern) {
+    return !e.isFolder && platform::WildcardMatch(pattern, e.name);
+}
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -32,25 +109,29 @@ void ReplaceAll(std::string& s, const std::string& what, const std::string& with
         s.replace(at, what.size(), with);
 }
 
-void ScanModels(const std::string& typeFolder, const std::string& folder, std::vector<std::string>& out) {
-    for (const auto& f : platform::FindFiles(folder + "\\*.*"))
-        if (f.isFolder) ScanModels(typeFolder, folder + "\\" + f.name, out);
-    for (const auto& f : platform::FindFiles(folder + "\\*.MOD")) {
-        if (f.isFolder) continue;
-        std::string text = folder == typeFolder ? "(TALVER): " + f.name : folder + "\\" + f.name;
+void ScanModels(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
+                std::vector<std::string>& out) {
+    if (dir.MayDescend())
+        for (const Entry& e : dir.Entries())
+            if (e.isFolder) ScanModels(typeFolder, folder + "\\" + e.name, WalkFolder(dir, e.name), out);
+    for (const Entry& e : dir.Entries()) {
+        if (!IsFile(e, "*.MOD")) continue;
+        std::string text = folder == typeFolder ? "(TALVER): " + e.name : folder + "\\" + e.name;
         text = CutAtLastDot(text);
         EraseAll(text, typeFolder + "\\");
         out.push_back(text);
     }
 }
 
-void ScanSounds(const std::string& typeFolder, const std::string& folder,
+void ScanSounds(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
                 const std::function<std::string(int)>& text, NamePairs& out) {
-    for (const auto& f : platform::FindFiles(folder + "\\*.*"))
-        if (f.isFolder) ScanSounds(typeFolder, folder + "\\" + f.name, text, out);
-    for (const auto& f : platform::FindFiles(folder + "\\*.WAV")) {
-        if (f.isFolder) continue;
-        const std::string base = CutAtLastDot(f.name);
+    if (dir.MayDescend())
+        for (const Entry& e : dir.Entries())
+            if (e.isFolder)
+                ScanSounds(typeFolder, folder + "\\" + e.name, WalkFolder(dir, e.name), text, out);
+    for (const Entry& e : dir.Entries()) {
+        if (!IsFile(e, "*.WAV")) continue;
+        const std::string base = CutAtLastDot(e.name);
         if (!base.empty() && base.back() == '_') continue;
         const std::string lower = Lower(base);
         const std::string word = lower == "elektro"    ? text(61284)
@@ -64,38 +145,39 @@ void ScanSounds(const std::string& typeFolder, const std::string& folder,
     }
 }
 
-void AddParFiles(const std::string& folder, ParTreeNode& parent, std::vector<std::string>& paths,
-                 std::size_t max) {
-    for (const auto& f : platform::FindFiles(folder + "\\*.PAR")) {
-        if (f.isFolder) continue;
+void AddParFiles(const std::string& folder, const WalkFolder& dir, ParTreeNode& parent,
+                 std::vector<std::string>& paths, std::size_t max) {
+    for (const Entry& e : dir.Entries()) {
+        if (!IsFile(e, "*.PAR")) continue;
         if (paths.size() >= max) return;
-        paths.push_back(folder + "\\" + f.name);
-        parent.children.push_back({CutAtLastDot(f.name), static_cast<int>(paths.size()) - 1, {}});
+        paths.push_back(folder + "\\" + e.name);
+        parent.children.push_back({CutAtLastDot(e.name), static_cast<int>(paths.size()) - 1, {}});
     }
 }
 
-void AddFolder(const std::string& typeFolder, std::string folder, ParTreeNode& parent,
-               std::vector<std::string>& paths, std::size_t max) {
-    folder = Upper(folder);
+void AddFolder(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
+               ParTreeNode& parent, std::vector<std::string>& paths, std::size_t max) {
     if (folder == typeFolder) {
         ParTreeNode own{"(TALVER)", -1, {}};
-        AddParFiles(folder, own, paths, max);
+        AddParFiles(folder, dir, own, paths, max);
         parent.children.push_back(std::move(own));
     }
-    for (const auto& f : platform::FindFiles(folder + "\\*.*")) {
-        if (!f.isFolder) continue;
-        ParTreeNode sub{f.name, -1, {}};
-        AddFolder(typeFolder, folder + "\\" + f.name, sub, paths, max);
-        parent.children.push_back(std::move(sub));
-    }
-    if (folder != typeFolder) AddParFiles(folder, parent, paths, max);
+    if (dir.MayDescend())
+        for (const Entry& e : dir.Entries()) {
+            if (!e.isFolder) continue;
+            ParTreeNode sub{e.name, -1, {}};
+            AddFolder(typeFolder, folder + "\\" + Upper(e.name), WalkFolder(dir, e.name), sub, paths, max);
+            parent.children.push_back(std::move(sub));
+        }
+    if (folder != typeFolder) AddParFiles(folder, dir, parent, paths, max);
 }
 
 NamePairs TitledFiles(const std::string& pattern, const std::vector<std::pair<const char*, int>>& known,
                       const std::function<std::string(int)>& text) {
     NamePairs out;
     for (const auto& f : platform::FindFiles(pattern)) {
-        if (f.isFolder) continue;
+        // A name holding a backslash cannot be opened by a stored path.
+        if (f.isFolder || f.name.find('\\') != std::string::npos) continue;
         const std::string title = CutAtLastDot(f.name);
         std::string display = title;
         for (const auto& [name, id] : known)
@@ -107,15 +189,19 @@ NamePairs TitledFiles(const std::string& pattern, const std::vector<std::pair<co
 
 } // namespace
 
+std::size_t ModelListFolderReads() {
+    return g_reads;
+}
+
 std::vector<std::string> ScanModelFiles(const std::string& typeFolder) {
     std::vector<std::string> out;
-    ScanModels(typeFolder, typeFolder, out);
+    ScanModels(typeFolder, typeFolder, WalkFolder(typeFolder), out);
     return out;
 }
 
 NamePairs ScanSoundFiles(const std::string& typeFolder, const std::function<std::string(int)>& text) {
     NamePairs out;
-    ScanSounds(typeFolder, typeFolder, text, out);
+    ScanSounds(typeFolder, typeFolder, WalkFolder(typeFolder), text, out);
     return out;
 }
 
@@ -138,7 +224,8 @@ ParTreeNode ParFileTree(const std::string& typeFolder, const std::string& rootTe
                         std::vector<std::string>& paths, std::size_t maxFiles) {
     ParTreeNode root{rootText, -1, {}};
     paths.clear();
-    AddFolder(Upper(typeFolder), typeFolder, root, paths, maxFiles);
+    const std::string upper = Upper(typeFolder);
+    AddFolder(upper, upper, WalkFolder(typeFolder), root, paths, maxFiles);
     return root;
 }
 

@@ -2,12 +2,20 @@
 // What the model dialogs list: the model meshes (.MOD) and engine sounds (.WAV) below a type folder
 // with their display names, the model parameter files (.PAR) as a folder tree, and the scenery
 // options' sky and raster names.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 using NamePairs = std::vector<std::pair<std::string, std::string>>; // (display, file)
+
+// The walks below a type folder go this many folder levels deep; deeper folders are neither
+// opened nor listed. Linked folders are never followed, and names holding a backslash (which a
+// stored path cannot name) are left out.
+inline constexpr int kModelListDepth = 32;
+// Folders the walks have read so far: each folder once per walk (tests check the walk's cost by it).
+std::size_t ModelListFolderReads();
 
 // "(TALVER): Trainer" for a model of the type folder itself, "Marke\Kunstflug\Alpha" below it;
 // cut at the last '.'.

@@ -1,10 +1,12 @@
 #include "simulator/ModelLists.h"
 
+#include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -88,3 +90,102 @@ TEST(ModelLists, SkyAndRasterTitles) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Repeat(const std::string& part, int times, const std::string& last) {
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += part + "\\";
+    return s + last;
+}
+
+} // namespace
+
+// A chain of folders deeper than the walks go, each level holding a model, a sound and a parameter
+// file: what lies within the bound is listed, nothing below it, and every folder is read once.
+TEST(ModelLists, DeepChainStopsAtTheBoundReadingEachFolderOnce) {
+    testing_support::TempDir dir;
+    const int levels = kModelListDepth + 8;
+    std::string rel = "HELI";
+    for (int i = 1; i <= levels; ++i) {
+        rel += "/d";
+        dir.Write(rel + "/m.MOD", "x");
+        dir.Write(rel + "/s.WAV", "x");
+        dir.Write(rel + "/p.PAR", "x");
+    }
+    const auto folders = static_cast<std::size_t>(kModelListDepth) + 1; // the type folder and its levels
+
+    std::size_t before = ModelListFolderReads();
+    const auto models = ScanModelFiles("HELI");
+    EXPECT_EQ(ModelListFolderReads() - before, folders);
+    ASSERT_EQ(models.size(), static_cast<std::size_t>(kModelListDepth));
+    EXPECT_EQ(models.front(), Repeat("d", kModelListDepth, "m")); // sub-folders come first
+    EXPECT_EQ(models.back(), "d\\m");
+
+    before = ModelListFolderReads();
+    const NamePairs sounds = ScanSoundFiles("HELI", Text);
+    EXPECT_EQ(ModelListFolderReads() - before, folders);
+    ASSERT_EQ(sounds.size(), static_cast<std::size_t>(kModelListDepth));
+    EXPECT_EQ(sounds.front().second, Repeat("d", kModelListDepth, "s"));
+
+    before = ModelListFolderReads();
+    std::vector<std::string> paths;
+    const ParTreeNode root = ParFileTree("heli", "Helis", paths);
+    EXPECT_EQ(ModelListFolderReads() - before, folders);
+    ASSERT_EQ(paths.size(), static_cast<std::size_t>(kModelListDepth));
+    EXPECT_EQ(paths.front(), Repeat("D", kModelListDepth, "p.PAR").insert(0, "HELI\\"));
+    int depth = 0;
+    const ParTreeNode* node = &root.children.back();
+    while (node->text == "d") {
+        ++depth;
+        if (node->children.empty()) break;
+        node = &node->children.front();
+    }
+    EXPECT_EQ(depth, kModelListDepth); // no empty folder node below the bound either
+    for (const std::string& p : paths)
+        EXPECT_TRUE(platform::FileExists(p)) << p;
+}
+
+// Linked folders are not followed: neither a loop back up nor a way out of the working folder.
+TEST(ModelLists, LinkedFoldersAreNotFollowed) {
+    testing_support::TempDir dir;
+    dir.Write("HELI/top.MOD", "x");
+    dir.Write("HELI/a/x.MOD", "x");
+    dir.Write("HELI/a/x.PAR", "x");
+    std::filesystem::create_directory_symlink("..", dir.Path() / "HELI/a/loop");
+    std::filesystem::create_directory_symlink(dir.Path().parent_path(), dir.Path() / "HELI/a/out");
+    std::filesystem::create_directory_symlink(dir.Path() / "HELI", dir.Path() / "HELI/self");
+
+    const std::size_t before = ModelListFolderReads();
+    EXPECT_EQ(ScanModelFiles("HELI"), (std::vector<std::string>{"a\\x", "(TALVER): top"}));
+    EXPECT_EQ(ModelListFolderReads() - before, 2u);
+    std::vector<std::string> paths;
+    const ParTreeNode root = ParFileTree("HELI", "Helis", paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"HELI\\A\\x.PAR"}));
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[1].text, "a");
+    EXPECT_EQ(root.children[1].children.size(), 1u); // the file only, no linked folders
+}
+
+// A name holding a backslash cannot be named by a stored path (which reads it as a folder
+// separator), so it is not listed: everything listed opens.
+TEST(ModelLists, NamesHoldingABackslashAreLeftOut) {
+    testing_support::TempDir dir;
+    dir.Write("HELI/ok.PAR", "x");
+    dir.Write("HELI/a\\b.PAR", "x");
+    dir.Write("HELI/a\\b.MOD", "x");
+    dir.Write("HELI/c\\d.WAV", "x");
+    dir.Write("HELI/x\\y/z.PAR", "x");
+    dir.Write("HELI/x\\y/z.MOD", "x");
+    dir.Write("UMWELT/a\\b.SKY", "x");
+    dir.Write("UMWELT/RASTER/a\\b.BMP", "x");
+    std::vector<std::string> paths;
+    const ParTreeNode root = ParFileTree("HELI", "Helis", paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"HELI\\ok.PAR"}));
+    EXPECT_EQ(root.children.size(), 1u);
+    EXPECT_TRUE(ScanModelFiles("HELI").empty());
+    EXPECT_TRUE(ScanSoundFiles("HELI", Text).empty());
+    EXPECT_TRUE(SkyNames(Text).empty());
+    EXPECT_EQ(RasterNames(Text).size(), 1u); // the "no raster" entry only
+}

@@ -91,9 +91,11 @@ void FlightStart::NewFlightAfterACrash(const std::string& what, const std::funct
                                        const std::vector<int>& crash, const std::vector<int>& rest) {
     SCOPED_TRACE(what);
     // A flight that ends damaged; a crash's restart before the Escape repairs it, so it is flown again.
+    // The rotor's speed is not asked for: a crash that follows the strike holds the flight (T_NEUSTART)
+    // with the rotor at whatever speed it had, and whether the strike or the crash comes first depends
+    // on the frame times of a loaded machine.
     auto damaged = [heli](State s) {
-        return (!heli || (s["rotorstruck"] == 1 && s["helirotor"] < 1)) && s["movedpoints"] > 0 &&
-               s["recordmoved"] > 0;
+        return (!heli || s["rotorstruck"] == 1) && s["movedpoints"] > 0 && s["recordmoved"] > 0;
     };
     State stopped;
     for (int attempt = 0; attempt < 10 && !damaged(stopped); ++attempt) {

@@ -45,7 +45,7 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return record(st, shipped); }));
     ASSERT_EQ(1, shipped[4]) << "the shipped right aileron has no hinge";
     // The wheel over the aileron zooms in until its hinge points stand well apart from its
-    // trailing-edge point.
+    // trailing-edge point, with both hinge points still on the screen.
     auto apart = [&](const State& st, QPoint& middle) {
         QPoint h1, h2, t;
         if (!screenPoint(st, shipped[1], h1) || !screenPoint(st, shipped[2], h2) ||
@@ -55,19 +55,6 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
         const QPoint d = h2 - t;
         return std::sqrt(double(d.x() * d.x() + d.y() * d.y()));
     };
-    QPoint middle;
-    double gap = 0;
-    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return (gap = apart(st, middle)) >= 0; }));
-    for (int notch = 0; notch < 80 && gap < 40; ++notch) {
-        desk.Xdo("mousemove " + std::to_string(middle.x()) + " " + std::to_string(middle.y()) + " click 5");
-        const double before = gap;
-        WaitState(
-            state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 5);
-        gap = apart(s, middle);
-    }
-    ASSERT_GE(gap, 40) << "the wheel did not zoom in to the aileron";
-    // On a loaded machine notches sent before the last one was drawn may zoom past the aileron, its
-    // hinge points off the screen: the wheel takes it back until both show.
     const int screenWidth = DisplayWidth(desk.Dpy(), DefaultScreen(desk.Dpy()));
     const int screenHeight = DisplayHeight(desk.Dpy(), DefaultScreen(desk.Dpy()));
     auto bothShown = [&](const State& st) {
@@ -77,13 +64,50 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
         };
         return screenPoint(st, shipped[1], h1) && screenPoint(st, shipped[2], h2) && shown(h1) && shown(h2);
     };
-    for (int notch = 0; notch < 20 && !bothShown(s); ++notch) {
-        desk.Xdo("mousemove " + std::to_string(middle.x()) + " " + std::to_string(middle.y()) + " click 4");
-        const double before = apart(s, middle);
+    QPoint middle;
+    double gap = 0;
+    ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return (gap = apart(st, middle)) >= 0; }));
+    // The zoom's step grows with the wheel's speed, so the wheel turns as a user turns it: bursts of
+    // notches a few tens of milliseconds apart. A burst that zooms past the aileron, its hinge points
+    // off the screen, is answered by a burst the other way, smaller and slower, so the view settles.
+    auto ready = [&](const State& st) {
+        QPoint m;
+        return apart(st, m) >= 40 && bothShown(st);
+    };
+    std::string bursts;
+    int notches = 5, delayMs = 30, lastButton = 5;
+    QPoint spot = middle;
+    for (int burst = 0; burst < 30 && !ready(s); ++burst) {
+        const int button = bothShown(s) ? 5 : 4;
+        if (button != lastButton) {
+            notches = std::max(2, notches / 2);
+            delayMs = std::min(2 * delayMs, 240);
+        }
+        lastButton = button;
+        // Over the hinge while it shows; else where it last showed, which is still over the view.
+        if (button == 5) spot = middle;
+        desk.Xdo("mousemove " + std::to_string(spot.x()) + " " + std::to_string(spot.y()) +
+                 " click --repeat " + std::to_string(notches) + " --delay " + std::to_string(delayMs) + " " +
+                 std::to_string(button));
+        // Until the view has come to rest: notches still queued would change what it shows.
+        double last = -2;
+        int same = 0;
         WaitState(
-            state, s, [&](const State& st) { return std::fabs(apart(st, middle) - before) > 0.5; }, 30);
+            state, s,
+            [&](const State& st) {
+                QPoint m;
+                const double g = apart(st, m);
+                same = std::fabs(g - last) < 0.01 ? same + 1 : 0;
+                last = g;
+                return same >= 10;
+            },
+            30);
+        gap = apart(s, middle);
+        bursts += " " + std::string(button == 5 ? "in" : "out") + ":" + std::to_string(int(gap)) +
+                  (bothShown(s) ? "" : "(off)");
     }
-    ASSERT_TRUE(bothShown(s)) << "the hinge points are off the screen";
+    ASSERT_GE(gap, 40) << "the wheel did not zoom in to the aileron; bursts:" << bursts;
+    ASSERT_TRUE(bothShown(s)) << "the hinge points are off the screen; bursts:" << bursts;
     ASSERT_NO_FATAL_FAILURE(ChooseTheRightAileron(s));
     QPoint at;
     ASSERT_TRUE(WaitState(state, s, [&](const State& st) {

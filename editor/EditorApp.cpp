@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "editor/View3DCommandInput.h"
 #include "editor/View3DWindow.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ObjectOps.h"
 #include "modeldata/ViewRecord.h"
 #include "modeldata/Views.h"
@@ -244,6 +247,18 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     return true;
 }
 
+namespace {
+// Shows `w` and lets it paint before a modal message takes over the event loop.
+void ShowPainted(QWidget& w) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    w.repaint();
+    QCoreApplication::processEvents();
+}
+} // namespace
+
 bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     const CommandLineChoice choice = DecideCommandLine(args);
     if (choice.kind == StartKind::Model) {
@@ -285,6 +300,8 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     }
     const RecoveryResult rec = RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"));
     std::string path;
+    // A start message stands over the main window as the user sees it, not over a black one.
+    if (rec.found || !AppProfile().GetString("Allgemein", "Projekt", "").empty()) ShowPainted(*m_pMainWnd);
     if (rec.found) {
         Message(IDS_RECOVERY, LoadString(IDS_RECOVERY), ModelBox::MB_OK | 0x40);
         // Paths in full: the user may not know the working folder they are relative to.
@@ -306,6 +323,19 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         }
     } else {
         path = AppProfile().GetString("Allgemein", "Projekt", "");
+        // The last project moved away: the message says how to open it at its new place.
+        std::error_code ec;
+        if (!path.empty() && !std::filesystem::exists(platform::ResolvePath(path), ec)) {
+            Message(mtext::ProjectUnreadable,
+                    FormatModelText(mtext::ProjectUnreadable,
+                                    "Das Konstruktionsprojekt %s \r\nkann nicht gelesen werden.",
+                                    path.c_str()) +
+                        "\r\n\r\n" +
+                        ModelText(mtext::LastProjectMoved,
+                                  "Öffnen Sie es an seinem neuen Platz mit Datei > Projekt öffnen..."),
+                    ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+            path.clear();
+        }
     }
     if (path.empty() || !OpenProjectFile(path)) {
         if (m_pModData) m_pModData->ShowRestored();

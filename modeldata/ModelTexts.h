@@ -27,7 +27,8 @@ enum : int {
     PartTextures = 62435,
     PartMirrorMove = 62436,
     PartListOrder = 62437,
-    HelpNotOpened = 62450, // no program opened the manual: where it lies
+    HelpNotOpened = 62450,         // no program opened the manual: where it lies
     LanguageKeptForBitmap = 62471, // a language switch refused for a missing bitmap: what to do
+    LastProjectMoved = 62472,      // the last project is not where it was at start: what to do
 };
 }

@@ -1,5 +1,6 @@
 // The simulator's build of the model text reader: fills a fresh SimModel from a model file (the flown
 // model) or the 3D world file, on the shared tokenizer and line grammar.
+#include "engine/DX.h"
 #include "engine/GroundValues.h"
 #include "engine/ModelContact.h"
 #include "engine/ModelFiles.h"
@@ -447,14 +448,51 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
     return Ok();
 }
 
-// Decodes, keys and creates the texture of slot `t` from a whole BMP (or other image) file in memory.
-bool LoadTextureBytes(const std::uint8_t* data, std::size_t size, SimTexture& t) {
+// What a model texture may hold before it is scaled to the device: any side the editor's photos have, but
+// no more pixels than an 8192 x 8192 padded cut (256 MB while it is scaled).
+constexpr platform::ImageLimit kModelTextureSource{platform::kMaxImageDimension, platform::kMaxImageDimension,
+                                                   8192LL * 8192};
+
+// Box-filters the image down until each side fits (as D3DX fits a texture to the device); texture
+// coordinates are relative, so they stay right.
+void FitTextureSize(platform::Image& image, int maxWidth, int maxHeight) {
+    const int w = std::min(image.width, maxWidth), h = std::min(image.height, maxHeight);
+    if (w == image.width && h == image.height) return;
+    platform::Image out;
+    out.width = w;
+    out.height = h;
+    out.hasAlpha = image.hasAlpha;
+    out.bgra.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = static_cast<int>(static_cast<long long>(y) * image.height / h);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * image.height / h));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = static_cast<int>(static_cast<long long>(x) * image.width / w);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * image.width / w));
+            unsigned long long sum[4] = {};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 4; ++c) sum[c] += image.Pixel(sx, sy)[c];
+            const unsigned long long n = static_cast<unsigned long long>(y1 - y0) * (x1 - x0);
+            for (int c = 0; c < 4; ++c) out.Pixel(x, y)[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    image = std::move(out);
+}
+
+// Decodes, keys, fits and creates the texture of slot `t` from a whole BMP (or other image) file in memory.
+// A texture that fails leaves the slot empty: the groups that use it are drawn untextured.
+void LoadTextureBytes(const std::uint8_t* data, std::size_t size, SimTexture& t) {
     platform::Image image;
-    if (!platform::DecodeImage(std::span<const std::uint8_t>(data, size), image, nullptr, platform::kTextureLimit))
-        return false;
+    if (!platform::DecodeImage(std::span<const std::uint8_t>(data, size), image, nullptr, kModelTextureSource))
+        return;
+    // The key is exact, so it is applied before the filter mixes colours.
     if (t.transparent) ApplyModelColourKey(image, t.keyR, t.keyG, t.keyB);
+    int maxW = platform::kTextureLimit.width, maxH = platform::kTextureLimit.height;
+    if (Renderer.caps.MaxTextureWidth > 0) maxW = std::min(maxW, static_cast<int>(Renderer.caps.MaxTextureWidth));
+    if (Renderer.caps.MaxTextureHeight > 0) maxH = std::min(maxH, static_cast<int>(Renderer.caps.MaxTextureHeight));
+    FitTextureSize(image, maxW, maxH);
     t.texture = CreateTextureFromImage(image, 0);
-    return true;
 }
 
 bool Reader::ReadTexture(const char*& c) {
@@ -475,7 +513,7 @@ bool Reader::ReadTexture(const char*& c) {
     if (!platform::ReadFileBytes(folder_ + name, bytes)) return false;
     t.byteSize = static_cast<int>(bytes.size());
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
-    if (!LoadTextureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), t)) return false;
+    LoadTextureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), t);
     lastTextur_ = m_.textureCount++;
     return true;
 }
@@ -488,25 +526,27 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     SimTexture& t = m_.textures[m_.textureCount];
     t = SimTexture{};
     if (!ReadKeyColour(c, t)) return false;
-    if (length <= 0 || static_cast<std::size_t>(length) > src.Remaining() || width <= 0 || height <= 0 ||
-        width > platform::kTextureLimit.width || height > platform::kTextureLimit.height)
-        return false;
+    // The length frames the block: without it the rest of the file cannot be read.
+    if (length <= 0 || static_cast<std::size_t>(length) > src.Remaining()) return false;
     std::string bytes;
     if (!src.ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
+    // A damaged block keeps its slot, untextured, so the texture numbers after it stay right.
+    ++m_.textureCount;
     // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
-    if (!BitmapHolds(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height))
-        return false;
+    if (width <= 0 || height <= 0 || width > platform::kMaxImageDimension || height > platform::kMaxImageDimension ||
+        !BitmapHolds(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height))
+        return true;
     const int pw = PaddedTextureSize(width), ph = PaddedTextureSize(height);
+    if (static_cast<long long>(pw) * ph > kModelTextureSource.pixels) return true;
     std::vector<std::uint8_t> cut;
     if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, pw, ph, cut) == 0)
-        return false;
+        return true;
     t.width = width;
     t.height = height;
     t.paddedWidth = pw;
     t.paddedHeight = ph;
     t.byteSize = static_cast<int>(cut.size());
-    if (!LoadTextureBytes(cut.data(), cut.size(), t)) return false;
-    ++m_.textureCount;
+    LoadTextureBytes(cut.data(), cut.size(), t);
     return true;
 }
 

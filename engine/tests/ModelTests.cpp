@@ -903,7 +903,7 @@ TEST_F(ModelTest, HostileFilesAreRefusedAtTheirLine) {
         {"thickness beyond float range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "B 4,0,1,2,3,1e39,1\n", 7},
         {"cylinder radius beyond range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "L 0,1,3e38,1,-1,-1\n", 7},
         {"embedded size beyond its bytes",
-         "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4096,4096,0\n" + four + "\n;\n" + Cube(""), 2},
+         "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4096,4096,0\n" + four + "\n;\n" + Cube(""), 0},
         {"embedded size within its bytes",
          "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4,3,0\n" + four + "\n;\n" + Cube(""), 0},
         {"texture outside the model's folder", Cube("TEXTUR \"..\\OUTSIDE\\W.BMP\",0\n"), 3},
@@ -929,4 +929,64 @@ TEST_F(ModelTest, AWorldFileStaysAWorldWhateverItSays) {
         EXPECT_EQ(WorldModel->modelType, kModelWorld) << type;
         EXPECT_EQ(WorldModel->groundFaces.size(), 1u) << type;
     }
+}
+
+namespace {
+std::string BmpBytes(int w, int h) {
+    Image im;
+    im.width = w;
+    im.height = h;
+    im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 200);
+    std::vector<std::uint8_t> bmp;
+    EncodeBmp(im, 24, bmp);
+    return std::string(bmp.begin(), bmp.end());
+}
+std::string TexData(const std::string& bytes, int w, int h) {
+    return "TEXDATA " + std::to_string(bytes.size()) + "," + std::to_string(w) + "," + std::to_string(h) + ",0\n" +
+           bytes + "\n;\n";
+}
+} // namespace
+
+// A texture wider than the device takes (the editor cuts it from a photo of up to 16384 px) is drawn
+// scaled down; its texture coordinates stay relative to the size the file gives.
+TEST_F(ModelTest, AnOversizeTextureIsDrawnScaledToTheDevice) {
+    WriteOneBitBmp(ResolvePath("FLUGZEUG\\WIDE.BMP").string(), 4100, 4);
+    ASSERT_EQ(Read("FLUGZEUG\n" + TexData(BmpBytes(6000, 4), 6000, 4) + "TEXTUR \"WIDE.BMP\",0\n" + Cube("")), 0);
+    ASSERT_EQ(CurrentModel->textureCount, 2);
+    const SimTexture& embedded = CurrentModel->textures[0];
+    EXPECT_EQ(embedded.paddedWidth, 8192);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Texture* tex = CurrentModel->textures[i].texture.Get();
+        ASSERT_NE(tex, nullptr);
+        D3DSURFACE_DESC d{};
+        ASSERT_EQ(tex->GetLevelDesc(0, &d), D3D_OK);
+        EXPECT_EQ(d.Width, 4096u);
+        EXPECT_EQ(d.Height, 4u);
+    }
+}
+
+// A texture that cannot be decoded leaves its own slot untextured; the model, and the slots after it,
+// are read. A texture file that is not there fails its line.
+TEST_F(ModelTest, ADamagedTextureLeavesOnlyThatTextureOut) {
+    const std::string four = BmpBytes(4, 4);
+    std::string notABitmap(four.size(), 'x');
+    Write(ResolvePath("FLUGZEUG\\BAD.BMP").string(), notABitmap);
+    const struct {
+        const char* what;
+        std::string block;
+    } cases[] = {
+        {"embedded bytes that are no bitmap", TexData(notABitmap, 4, 4)},
+        {"embedded size beyond its bytes", TexData(four, 4096, 4096)},
+        {"embedded size of nothing", TexData(four, 0, 4)},
+        {"file beside the model that is no bitmap", "TEXTUR \"BAD.BMP\",0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Read("FLUGZEUG\n" + c.block + TexData(four, 4, 4) + Cube("")), 0);
+        ASSERT_EQ(CurrentModel->textureCount, 2);
+        EXPECT_EQ(CurrentModel->textures[0].texture, nullptr);
+        EXPECT_NE(CurrentModel->textures[1].texture, nullptr);
+    }
+    EXPECT_EQ(Read("FLUGZEUG\nTEXTUR \"GONE.BMP\",0\n" + Cube("")), 2);
 }

@@ -1,15 +1,12 @@
 #include "editor/ModelSheet.h"
 
 #include <algorithm>
-#include <memory>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -64,40 +61,6 @@ CModData::CModData(QWidget* mainFrame)
     if (mainFrame)
         move(OnScreen(QRect(mainFrame->geometry().topRight() + QPoint(-340, 60), size()), {}).topLeft());
     show();
-    if (mainFrame) FollowFramePlacement(mainFrame);
-}
-
-// At a first start the frame and the sheet show before the window manager has placed the frame and
-// put its title bar above it: the sheet follows the frame until it stands still, below its menu bar.
-void CModData::FollowFramePlacement(QWidget* mainFrame) {
-    auto* follow = new QTimer(this);
-    follow->setObjectName(QStringLiteral("followFrame"));
-    auto ticks = std::make_shared<int>(0), still = std::make_shared<int>(0);
-    auto last = std::make_shared<QRect>();
-    connect(follow, &QTimer::timeout, this, [this, mainFrame, follow, ticks, still, last] {
-        QMargins mainBorder, border;
-        if (minimised_ || ++*ticks > 400) {
-            follow->stop();
-            follow->deleteLater();
-            return;
-        }
-        if (!WindowManagerFrame(mainFrame, mainBorder) || !WindowManagerFrame(this, border)) return;
-        const QRect client = mainFrame->geometry();
-        *still = client == *last ? *still + 1 : 0;
-        *last = client;
-        int below = client.top() + 60;
-        if (auto* window = qobject_cast<QMainWindow*>(mainFrame))
-            below = std::max(below,
-                             window->menuBar()->mapToGlobal(QPoint(0, window->menuBar()->height())).y() + 4);
-        const QRect want = OnScreen(
-            QRect(QPoint(client.right() - 340 + border.left(), below + border.top()), size()), border);
-        if (want.topLeft() != geometry().topLeft()) setGeometry(want);
-        if (*still >= 10) {
-            follow->stop();
-            follow->deleteLater();
-        }
-    });
-    follow->start(50);
 }
 
 // The sheet takes the size its content needs in the current language: every tab in the bar, no
@@ -207,8 +170,6 @@ QRect CModData::OnScreen(QRect r, QMargins border) const {
 }
 
 void CModData::TakePlaceOf(const QRect& restored, bool minimised, QMargins border) {
-    // The place of the sheet it replaces wins over the frame's.
-    delete findChild<QTimer*>(QStringLiteral("followFrame"));
     takenBorder_ = border;
     if (minimised_) ShowRestored();
     setGeometry(OnScreen(QRect(restored.topLeft(), size()), border));

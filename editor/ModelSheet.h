@@ -49,7 +49,6 @@ class CModData : public QWidget {
     // one took the place of had.
     QMargins Border() const;
     void FitToContent();
-    void FollowFramePlacement(QWidget* mainFrame);
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;

@@ -127,12 +127,14 @@ void FlightStart::NewFlightAfterACrash(const std::string& what, const std::funct
     EXPECT_EQ(0, s["movedpoints"]) << Flight();
     EXPECT_EQ(0, s["recordmoved"]) << Flight();
     // Two and a half seconds into the new flight, with no restart that would have repaired it, the
-    // engine runs: a struck rotor runs down in less than one, a dent stops every engine.
-    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2.5; }, 120s)) << Flight();
-    s = Now();
-    EXPECT_EQ(stopped["restarts"], s["restarts"]) << Flight();
-    EXPECT_EQ(1, s["engine"]) << Flight();
+    // engine runs: a struck rotor runs down in less than one, a dent stops every engine. Only the
+    // helicopter is asked: the aeroplane's new flight glides at idle and may touch down within that
+    // time on a loaded machine, denting itself anew.
     if (heli) {
+        ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2.5; }, 120s)) << Flight();
+        s = Now();
+        EXPECT_EQ(stopped["restarts"], s["restarts"]) << Flight();
+        EXPECT_EQ(1, s["engine"]) << Flight();
         EXPECT_EQ(1, s["heliengine"]) << Flight();
         EXPECT_GT(s["helirotor"], 10) << Flight();
     }

@@ -9,8 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -47,8 +49,27 @@
 
 namespace {
 
+// The last pointer position the program has taken from the window system: a test that moves the
+// pointer to a new place and waits for it here knows every input it sent before has been handled.
+QPoint lastPointer(-1, -1);
+
+class PointerWatch : public QObject {
+  protected:
+    bool eventFilter(QObject* to, QEvent* event) override {
+        if (to->isWindowType() && event->type() == QEvent::MouseMove)
+            lastPointer = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        return false;
+    }
+};
+
 void WriteState(const std::string& file) {
     std::ostringstream out;
+    out << "pointer " << lastPointer.x() << " " << lastPointer.y() << "\n";
+    if (theApp && theApp->m_pMainWnd) {
+        const QWidget* bar = theApp->m_pMainWnd->statusBar();
+        const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+        out << "statusbar " << at.x() << " " << at.y() << " " << bar->width() << " " << bar->height() << "\n";
+    }
     out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours "
         << model.colourCount << "\n";
     for (int c = 0; c < model.colourCount && c < MODEL_COLOUR_SLOTS; ++c)
@@ -313,6 +334,9 @@ int main(int argc, char** argv) {
             commandPoll->start(100);
         }
         if (!state) return;
+        auto* watch = new PointerWatch();
+        watch->setParent(qApp);
+        qApp->installEventFilter(watch);
         poll = new QTimer();
         QObject::connect(poll, &QTimer::timeout, [file = std::string(state)] { WriteState(file); });
         poll->start(100);

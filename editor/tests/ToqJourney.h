@@ -331,6 +331,23 @@ class ToqJourney : public ::testing::Test {
         w_ = desk_->WaitWindow(title);
         ASSERT_NE(w_, 0u) << noWindow;
     }
+    // Returns once the program has handled every key and click sent before: the pointer goes to a
+    // place in the status bar it has not been, and X delivers that move after them. A state read
+    // before that can still show what was before the input.
+    [[nodiscard]] bool SyncInput() {
+        State st;
+        if (!WaitState(state, st, [](const State& s) { return s.values.count("statusbar") > 0; })) return false;
+        int x = 0, y = 0, w = 0, h = 0;
+        std::istringstream(st.values["statusbar"]) >> x >> y >> w >> h;
+        ++syncs_;
+        const QPoint to(x + 4 + syncs_ % std::max(1, w / 2 - 8), y + h / 2);
+        desk_->Xdo("mousemove " + std::to_string(to.x()) + " " + std::to_string(to.y()));
+        const std::string want = std::to_string(to.x()) + " " + std::to_string(to.y());
+        return WaitState(state, st, [&](const State& s) {
+            auto it = s.values.find("pointer");
+            return it != s.values.end() && it->second == want;
+        });
+    }
     // The calibrated photogrammetry example in a German editor whose main window has room for the
     // example's windows side by side.
     void StartTheCalibratedExample() {
@@ -744,6 +761,7 @@ class ToqJourney : public ::testing::Test {
     const fs::path state = tmp_.Path() / "state", opened = tmp_.Path() / "opened";
     std::unique_ptr<Desktop> desk_;
     Window w_ = 0;
+    int syncs_ = 0;
     State s_;
     QRect view;
     QPoint centre;

@@ -299,7 +299,8 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
         ASSERT_TRUE(Command(m.command));
         ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
             return m.editMode ? st.Int("editmode") == m.editMode : st.Int("groups") == groups + 1;
-        })) << "the definition did not start";
+        })) << "the definition did not start: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
+             << " views, " << s_.Int("groups") << " groups; " << Bytes(tmp_.Path() / "program.log");
         if (m.pressed) {
             desk_->Xdo(moveTo(inBitmap) + " mousedown 1");
             Sleep(300);
@@ -326,6 +327,8 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
                 EXPECT_EQ(Read(e.path()).refused, "") << e.path();
             }
         desk_->Key(w_, "Escape");
+        // A late Escape would end the next definition as soon as it starts.
+        ASSERT_TRUE(SyncInput()) << "the program took no input";
         EXPECT_TRUE(WaitState(
             state, s_, [&](const State& st) { return st.Int("editmode") != 1 && st.Int("views") == 3; }))
             << "a view is still being defined: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")

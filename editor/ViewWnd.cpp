@@ -227,11 +227,7 @@ void CViewWnd::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CViewWnd::wheelEvent(QWheelEvent* event) {
-    const bool pointDrag =
-        (app_.EditMode == MODE_MOVE_POINT || app_.EditMode == MODE_INSERT_POINT) && app_.EditPhase == 2;
     Wheel(event->angleDelta().y());
-    // Outside a point drag the wheel scrolls the picture.
-    if (!pointDrag) event->ignore();
 }
 
 void CViewWnd::keyPressEvent(QKeyEvent* event) {

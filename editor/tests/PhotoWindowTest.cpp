@@ -594,7 +594,8 @@ TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     QApplication::processEvents();
     w->repaint();
-    const QPoint end(2250, 1520), offset(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value());
+    const QPoint end(2250, 1520);
+    const QPoint offset(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value());
     ASSERT_GT(offset.x(), 0);
     ASSERT_GT(offset.y(), 0);
     // What shows there is the picture's corner: the dimension's end in its colour.
@@ -610,7 +611,8 @@ TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
         QWidget* under = frame->childAt(at);
         ASSERT_EQ(under, w) << "the view window is not under the mouse";
         const QPointF local = under->mapFrom(frame, at);
-        QMouseEvent event(type, local, frame->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, local, frame->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(under, &event);
     };
     send(QEvent::MouseButtonPress, end, Qt::LeftButton);

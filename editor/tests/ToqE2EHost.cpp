@@ -65,15 +65,14 @@ void ViewFrame(std::ostream& out, int slot, CViewWnd& w) {
     const int border = style->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
     opt.rect = QRect(border, border, sub->width() - 2 * border,
                      style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub) - border);
-    const QPoint close =
-        sub->mapToGlobal(style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub)
-                             .center());
+    const QPoint close = sub->mapToGlobal(
+        style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center());
     const QSize room = sub->mdiArea()->viewport()->size();
     const QScrollArea* box = w.Scroller();
     out << "viewframe " << slot << " " << sub->x() << " " << sub->y() << " " << sub->width() << " "
         << sub->height() << " " << room.width() << " " << room.height() << " "
-        << (box ? box->horizontalScrollBar()->value() : 0) << " " << (box ? box->verticalScrollBar()->value() : 0)
-        << " " << close.x() << " " << close.y() << "\n";
+        << (box ? box->horizontalScrollBar()->value() : 0) << " "
+        << (box ? box->verticalScrollBar()->value() : 0) << " " << close.x() << " " << close.y() << "\n";
 }
 
 void WriteState(const std::string& file) {

@@ -355,7 +355,8 @@ TEST_F(ToqViews, AViewLargerThanTheAreaOpensWithinItAndItsCloseButtonWorks) {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
-    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.values.count("texturewindow") > 0; }, 90))
+    ASSERT_TRUE(WaitState(
+        state, s_, [](const State& st) { return st.values.count("texturewindow") > 0; }, 90))
         << "the photo did not open; said: " << Bytes(texts).substr(0, 2000);
     int slot, x, y, width, height;
     std::istringstream(s_.values["texturewindow"]) >> slot >> x >> y >> width >> height;
@@ -367,23 +368,37 @@ TEST_F(ToqViews, AViewLargerThanTheAreaOpensWithinItAndItsCloseButtonWorks) {
     ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }))
         << "no view definition";
     desk_->Drag(w_, QPoint(x + 10, y + 10), QPoint(x + width - 12, y + width / 2 - 12), 8, 60);
-    ASSERT_TRUE(WaitState(state, s_, [](const State& st) {
-        return st.Int("views") == 1 && st.viewWindows.size() == 1 && st.lists.count("viewframe") == 1;
+    // The view window's frame, its area and its close button as the state tells them.
+    struct Frame {
+        QRect frame, room;
+        QPoint close;
+    };
+    const auto frameOf = [](const State& st, Frame& f) {
+        auto it = st.lists.find("viewframe");
+        if (it == st.lists.end()) return false;
+        std::istringstream words(it->second);
+        int at, fx, fy, fw, fh, roomW, roomH, scrollX, scrollY, closeX, closeY;
+        words >> at >> fx >> fy >> fw >> fh >> roomW >> roomH >> scrollX >> scrollY >> closeX >> closeY;
+        f = {QRect(fx, fy, fw, fh), QRect(0, 0, roomW, roomH), QPoint(closeX, closeY)};
+        return static_cast<bool>(words);
+    };
+    Frame f;
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        return st.Int("views") == 1 && st.viewWindows.size() == 1 && frameOf(st, f);
     })) << "no window for the view";
-    Sleep(800); // the window settles where it opens
-    ASSERT_TRUE(ReadState(state, s_));
-    const auto& view = s_.viewWindows.at(0);
+    // Within the area once it has settled where it opens.
+    EXPECT_TRUE(
+        WaitState(state, s_, [&](const State& st) { return frameOf(st, f) && f.room.contains(f.frame); }))
+        << "the window (" << f.frame.x() << "," << f.frame.y() << " " << f.frame.width() << "x"
+        << f.frame.height() << ") reaches out of the area (" << f.room.width() << "x" << f.room.height()
+        << ")";
     SavePicture(Grab(desk_->Dpy(), w_), "toq-views-large.png");
-    std::istringstream frame(s_.lists.find("viewframe")->second);
-    int fx, fy, fw, fh, roomW, roomH, scrollX, scrollY, closeX, closeY;
-    frame >> slot >> fx >> fy >> fw >> fh >> roomW >> roomH >> scrollX >> scrollY >> closeX >> closeY;
-    ASSERT_GT(view[5], roomW) << "the view is not wider than the area";
-    EXPECT_TRUE(QRect(0, 0, roomW, roomH).contains(QRect(fx, fy, fw, fh)))
-        << "the window (" << fx << "," << fy << " " << fw << "x" << fh << ") reaches out of the area ("
-        << roomW << "x" << roomH << ")";
+    ASSERT_EQ(s_.viewWindows.size(), 1u);
+    const auto& view = s_.viewWindows.at(0);
+    ASSERT_GT(view[5], f.room.width()) << "the view is not wider than the area";
     EXPECT_EQ(view[3], view[5]) << "the picture is not at zoom 1";
     EXPECT_EQ(view[4], view[6]) << "the picture is not at zoom 1";
-    desk_->ClickScreen(QPoint(closeX, closeY));
+    desk_->ClickScreen(f.close);
     ASSERT_TRUE(Answer("wirklich löschen", "j")) << "the close button asked nothing";
     EXPECT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("views") == 0; }))
         << "the view was not deleted";

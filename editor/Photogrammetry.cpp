@@ -5,7 +5,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollArea>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -206,16 +208,24 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
     auto* w = new CViewWnd(app, slot);
     w->resize(v.rect.Width(), v.rect.Height());
     if (QMdiArea* mdi = Mdi(app)) {
-        QMdiSubWindow* sub = mdi->addSubWindow(w);
+        auto* box = new QScrollArea;
+        box->setFrameShape(QFrame::NoFrame);
+        box->setWidgetResizable(true);
+        box->setWidget(w);
+        box->setFocusProxy(w); // the keys go to the picture, not to the scroll bars
+        QMdiSubWindow* sub = mdi->addSubWindow(box);
         w->AttachSubWindow(sub);
         sub->move(v.rect.left + 50, v.rect.top + 50);
         sub->show();
         // The frame around the client area is known once the window is shown: size the window so
-        // that its client area is the view's rectangle.
-        const QSize want(v.rect.Width(), v.rect.Height());
-        if (want.isValid() && !want.isEmpty() && w->size() != want)
-            sub->resize(sub->size() + (want - w->size()));
+        // that its client area is the view's rectangle, within the area.
+        w->FitInArea(QSize(v.rect.Width(), v.rect.Height()));
+        const QSize room = mdi->viewport()->size();
+        sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
+                  std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height())));
         sub->move(LeastCoveringPlace(sub, sub->pos()));
+        // On top: a window as large as the area would otherwise hide its title bar under another.
+        sub->raise();
         TrackNormalGeometry(sub);
     }
     return w;

@@ -93,6 +93,11 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
         if (fixedClient) {
             sub->move(p.left, p.top);
             sub->adjustSize();
+        } else if (CViewWnd* view = CViewWnd::In(sub); view && sub->widget()) {
+            // A stored view window larger than the area is bounded by it like a new one.
+            const QSize frame = sub->size() - sub->widget()->size();
+            sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
+            view->FitInArea(QSize(static_cast<int>(width), static_cast<int>(height)) - frame);
         } else {
             sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
         }
@@ -182,7 +187,7 @@ void CEditorApp::CollectWindows(ProjectWindows& out) {
             stored = &out.bitmapWindow;
         } else if (m_pView3DWindow && sub == m_pView3DWindow->SubWindow()) {
             stored = &out.view3D;
-        } else if (auto* w = qobject_cast<CViewWnd*>(sub->widget())) {
+        } else if (auto* w = CViewWnd::In(sub)) {
             const int s = w->Slot();
             if (s >= 0 && s < VIEW_SLOTS && m_Views[s].Defined() && m_Views[s].window == w)
                 stored = &out.views[s];

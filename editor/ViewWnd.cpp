@@ -6,7 +6,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/EditorApp.h"
@@ -104,6 +107,41 @@ void CViewWnd::AttachSubWindow(QMdiSubWindow* sub) {
     sub_ = sub;
     sub->installEventFilter(this);
     sub->setWindowTitle(QString::fromStdString(Record().name));
+}
+
+CViewWnd* CViewWnd::In(const QMdiSubWindow* sub) {
+    if (!sub) return nullptr;
+    if (auto* box = qobject_cast<QScrollArea*>(sub->widget())) return qobject_cast<CViewWnd*>(box->widget());
+    return qobject_cast<CViewWnd*>(sub->widget());
+}
+
+QScrollArea* CViewWnd::Scroller() const {
+    QWidget* viewport = parentWidget();
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+bool CViewWnd::FitInArea(QSize client) {
+    QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
+    QWidget* box = sub_ ? sub_->widget() : nullptr;
+    if (!area || !box || client.isEmpty()) return false;
+    const QSize room = area->viewport()->size();
+    QSize frame = sub_->size() - box->size() + client;
+    const bool wide = frame.width() > room.width(), high = frame.height() > room.height();
+    if (wide || high) {
+        // The picture keeps its size (zoom 1 for a new window) and the window scrolls over it.
+        setMinimumSize(minimumSize().expandedTo(client));
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+        if (wide) frame.rheight() += bar;
+        if (high) frame.rwidth() += bar;
+        frame = frame.boundedTo(room);
+    }
+    sub_->resize(frame);
+    if (wide || high) {
+        const QPoint at = sub_->pos();
+        sub_->move(std::clamp(at.x(), 0, room.width() - frame.width()),
+                   std::clamp(at.y(), 0, room.height() - frame.height()));
+    }
+    return wide || high;
 }
 
 void CViewWnd::SetViewTitle(const std::string& title) {

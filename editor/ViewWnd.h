@@ -1,7 +1,9 @@
 #pragma once
 // A view window: the view's rectangle of the multi-view bitmap fitted into the window, with the
 // view's axes, isolines, isopoints, the reference dimension and the model points drawn over it,
-// and the mouse and key editing of all of them.
+// and the mouse and key editing of all of them. In the MDI area it sits in a scroll area: a window
+// too large for the area keeps its picture's size and scrolls, and since the scroll area moves
+// this widget under its viewport, every position this class sees is already a picture position.
 #include <QImage>
 #include <QWidget>
 
@@ -14,6 +16,7 @@ class CToolTip2;
 class QMdiSubWindow;
 class QPainter;
 class QPen;
+class QScrollArea;
 
 // How a rectangle fits a client area keeping its aspect ratio (grey bands fill the rest).
 struct ViewFit {
@@ -37,6 +40,13 @@ class CViewWnd : public QWidget, public ViewWindow {
     ~CViewWnd() override;
     void AttachSubWindow(QMdiSubWindow* sub);
     QMdiSubWindow* SubWindow() const { return sub_; }
+    // The view window an MDI child holds (nullptr for other children).
+    static CViewWnd* In(const QMdiSubWindow* sub);
+    // The scroll area this window scrolls in, nullptr outside one.
+    QScrollArea* Scroller() const;
+    // Sizes the child window for a client area of `client`; a window larger than the MDI area is
+    // bounded by it and scrolls over a picture that keeps `client`'s size. True when bounded.
+    bool FitInArea(QSize client);
     int Slot() const { return slot_; }
     ViewRecord& Record() const;
     // The view's rectangle: a new window shows the picture at zoom 1.
@@ -51,7 +61,9 @@ class CViewWnd : public QWidget, public ViewWindow {
 
     void RequestRebuild() { rebuild_ = true; }
     // Paints the window's picture into `target` (the window's size); also what the screen shows.
-    void Render(QImage& target);
+    void Render(QImage& target) { Render(target, target.size(), QPoint()); }
+    // Paints the part of a `client`-sized picture that starts at `from` into `target`.
+    void Render(QImage& target, QSize client, QPoint from);
     // The close box: refuses with isolines, asks otherwise; true when the view was deleted.
     bool AskClose();
 

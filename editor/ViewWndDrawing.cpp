@@ -2,6 +2,7 @@
 // points, and the hit tests that use the client positions the drawing works out.
 #include "editor/ViewWnd.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -34,23 +35,27 @@ double Dist2(QPoint a, QPoint b) {
 
 } // namespace
 
-void CViewWnd::paintEvent(QPaintEvent*) {
+void CViewWnd::paintEvent(QPaintEvent* event) {
     if (width() <= 0 || height() <= 0) return;
-    QImage frame(width(), height(), QImage::Format_RGB32);
+    // Only the part the scroll area shows is composed: a large picture is mostly out of sight.
+    const QRect part = event->rect() & rect();
+    if (part.isEmpty()) return;
+    QImage frame(part.size(), QImage::Format_RGB32);
     frame.fill(QColor(200, 200, 200));
-    Render(frame);
-    QPainter(this).drawImage(0, 0, frame);
+    Render(frame, size(), part.topLeft());
+    QPainter(this).drawImage(part.topLeft(), frame);
 }
 
-void CViewWnd::Render(QImage& target) {
+void CViewWnd::Render(QImage& target, QSize client, QPoint from) {
     ViewRecord& v = Record();
-    const int W = target.width(), H = target.height();
+    const int W = client.width(), H = client.height();
     if (W <= 0 || !v.Defined() || v.rect.Width() <= 0 || v.rect.Height() <= 0) return;
     fit_ = ComputeViewFit(W, H, v.rect.Width(), v.rect.Height());
     CViews& views = Views();
     const int flags = app_.ViewFlags();
     const bool alt = flags & VIEWS_ALT_COLOURS;
     QPainter p(&target);
+    p.translate(-from);
     p.fillRect(fit_.band1, QColor(200, 200, 200));
     p.fillRect(fit_.band2, QColor(200, 200, 200));
     if (rebuild_ || picture_.size() != QSize(fit_.drawnW, fit_.drawnH)) {

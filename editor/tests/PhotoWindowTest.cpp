@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -554,6 +556,85 @@ TEST(PhotoWindowTest, ProjectKeepsWindowPlaces) {
     ASSERT_TRUE(e.app->SaveProject(path));
     EXPECT_EQ(e.app->data.windows.views[1].placement.showCmd, 2);
     EXPECT_EQ(e.app->data.windows.views[1].placement.left, saved.views[1].placement.left);
+}
+
+// A view larger than the main window's area: its window lies within the area and scrolls over
+// the picture at zoom 1. A press where the scrolled picture shows the dimension's end takes that
+// end, and its drag places the end at the picture point under the mouse. A stored placement
+// larger than the area is bounded the same way.
+TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
+    Editor e;
+    auto* frame = new CMainFrame(*e.app);
+    e.app->m_pMainWnd.reset(frame);
+    frame->resize(1200, 900);
+    frame->show();
+    WriteOneBitBmp((e.tmp.Path() / "big.bmp").string(), 3600, 1800);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "big.bmp").string()));
+    ViewRecord* v = e.app->m_Views.AddView(VIEW_TOP);
+    v->rect = {100, 100, 2600, 1700};
+    const int slot = e.app->m_Views.SlotOf(v);
+    e.app->m_Views.dim.slot = slot;
+    e.app->m_Views.dim.x1 = 0.9;
+    e.app->m_Views.dim.y1 = 0.95;
+    CViewWnd* w = CreateViewWindow(*e.app, slot);
+    QApplication::processEvents();
+    QMdiSubWindow* sub = w->SubWindow();
+    QMdiArea* area = frame->MdiArea();
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    ASSERT_LT(room.width(), 2500);
+    EXPECT_TRUE(room.contains(sub->geometry())) << "the window reaches out of the area";
+    ASSERT_NE(w->Scroller(), nullptr);
+    EXPECT_EQ(w->size(), QSize(2500, 1600)) << "the picture is not at zoom 1";
+    w->repaint();
+    EXPECT_DOUBLE_EQ(w->Port().zoom, 1.0);
+
+    // Scrolled to the far corner, where the dimension's end shows.
+    QScrollArea* box = w->Scroller();
+    box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    w->repaint();
+    const QPoint end(2250, 1520);
+    const QPoint offset(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value());
+    ASSERT_GT(offset.x(), 0);
+    ASSERT_GT(offset.y(), 0);
+    // What shows there is the picture's corner: the dimension's end in its colour.
+    const QImage shown = w->grab(QRect(end - QPoint(12, 12), QSize(25, 25))).toImage();
+    int dimensionPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            dimensionPixels += shown.pixel(x, y) == qRgb(252, 136, 7);
+    EXPECT_GT(dimensionPixels, 10) << "the dimension's end is not drawn where it lies in the picture";
+    // The mouse as the main window gets it, handed to the widget under it.
+    auto send = [&](QEvent::Type type, QPoint inPicture, Qt::MouseButtons buttons) {
+        const QPoint at = box->viewport()->mapTo(frame, inPicture - offset);
+        QWidget* under = frame->childAt(at);
+        ASSERT_EQ(under, w) << "the view window is not under the mouse";
+        const QPointF local = under->mapFrom(frame, at);
+        QMouseEvent event(type, local, frame->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(under, &event);
+    };
+    send(QEvent::MouseButtonPress, end, Qt::LeftButton);
+    EXPECT_EQ(e.app->EditMode, MODE_PLACE_DIMENSION) << "the press missed the dimension's end";
+    send(QEvent::MouseMove, end - QPoint(100, 50), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, end - QPoint(100, 50), Qt::NoButton);
+    EXPECT_NEAR(e.app->m_Views.dim.x1, 2150.0 / 2500, 0.002);
+    EXPECT_NEAR(e.app->m_Views.dim.y1, 1470.0 / 1600, 0.002);
+
+    // A stored frame of 3000 x 2000 keeps its client area and is bounded like a new window.
+    ProjectWindows stored;
+    stored.views[slot].exists = true;
+    stored.views[slot].stacking = 0;
+    stored.views[slot].placement.left = 40;
+    stored.views[slot].placement.top = 30;
+    stored.views[slot].placement.right = 3040;
+    stored.views[slot].placement.bottom = 2030;
+    const QSize frameExtra = sub->size() - box->size();
+    e.app->ApplyWindows(stored, true);
+    QApplication::processEvents();
+    EXPECT_TRUE(room.contains(sub->geometry())) << "the stored window reaches out of the area";
+    EXPECT_EQ(w->size(), QSize(3000, 2000) - frameExtra);
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -61,6 +64,31 @@ class PointerWatch : public QObject {
         return false;
     }
 };
+
+// A view window's frame in its MDI area, the area's size, how far its picture is scrolled, and the
+// centre of its close button on the screen.
+void ViewFrame(std::ostream& out, int slot, CViewWnd& w) {
+    QMdiSubWindow* sub = w.SubWindow();
+    if (!sub || !sub->mdiArea() || sub->isMinimized()) return;
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.text = sub->windowTitle();
+    QStyle* style = sub->style();
+    const int border = style->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
+    opt.rect = QRect(border, border, sub->width() - 2 * border,
+                     style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub) - border);
+    const QPoint close = sub->mapToGlobal(
+        style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center());
+    const QSize room = sub->mdiArea()->viewport()->size();
+    const QScrollArea* box = w.Scroller();
+    out << "viewframe " << slot << " " << sub->x() << " " << sub->y() << " " << sub->width() << " "
+        << sub->height() << " " << room.width() << " " << room.height() << " "
+        << (box ? box->horizontalScrollBar()->value() : 0) << " "
+        << (box ? box->verticalScrollBar()->value() : 0) << " " << close.x() << " " << close.y() << "\n";
+}
 
 void WriteState(const std::string& file) {
     std::ostringstream out;
@@ -112,6 +140,7 @@ void WriteState(const std::string& file) {
             if (!w || !theApp->m_Views[v].Defined() || !w->isVisible()) continue;
             place("viewwindow", v, w);
             out << " " << theApp->m_Views[v].rect.Width() << " " << theApp->m_Views[v].rect.Height() << "\n";
+            ViewFrame(out, v, *w);
         }
         out << "views " << theApp->m_Views.CountDefined() << "\n";
     }

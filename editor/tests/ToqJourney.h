@@ -99,7 +99,8 @@ inline bool ReadState(const fs::path& file, State& s) {
             out.viewWindows.push_back(v);
         } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit" ||
                    key == "rudderrow" || key == "definebutton" || key == "rudder" || key == "screenpoint" ||
-                   key == "functioncombo" || key == "pointfunction" || key == "mdichild") {
+                   key == "functioncombo" || key == "pointfunction" || key == "mdichild" ||
+                   key == "viewframe") {
             std::string rest;
             std::getline(words, rest);
             out.lists.emplace(key, rest.empty() ? "" : rest.substr(1));

@@ -8,6 +8,7 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/ViewRecord.h"
+#include "platform/image/tests/OneBitBmp.h"
 
 namespace toq_journey {
 namespace {
@@ -334,6 +335,76 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
             << "a view is still being defined: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
             << " views";
     }
+    ASSERT_NO_FATAL_FAILURE(Close("n", false));
+}
+
+// A top view drawn over most of a 3600 x 1800 photo: its window opens within the main window's
+// area, showing the picture at zoom 1 and scrolling over it, and its close button deletes the view.
+TEST_F(ToqViews, AViewLargerThanTheAreaOpensWithinItAndItsCloseButtonWorks) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    const fs::path folder = Home() / "Fotogrammetrie";
+    fs::create_directories(folder);
+    testing_support::WriteOneBitBmp((folder / "Gross.bmp").string(), 3600, 1800);
+    {
+        // A project on the photo without views, as the editor writes one.
+        auto record = std::make_unique<ModelRecord>();
+        ClearModel(*record);
+        ProjectData d;
+        d.bitmapName = "Gross.bmp";
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(SerializeProject(*record, d, {}, bytes, &why)) << why;
+        std::ofstream(folder / "Gross.mop", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
+    ASSERT_TRUE(WaitState(
+        state, s_, [](const State& st) { return st.values.count("texturewindow") > 0; }, 90))
+        << "the photo did not open; said: " << Bytes(texts).substr(0, 2000);
+    int slot, x, y, width, height;
+    std::istringstream(s_.values["texturewindow"]) >> slot >> x >> y >> width >> height;
+    // The model-data sheet floats over the main window's upper right corner: down and left with it.
+    const Window sheet = desk_->WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u);
+    desk_->Xdo("windowmove --sync " + std::to_string(sheet) + " 0 500");
+    ASSERT_TRUE(Command(32777)); // Draufsicht
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }))
+        << "no view definition";
+    desk_->Drag(w_, QPoint(x + 10, y + 10), QPoint(x + width - 12, y + width / 2 - 12), 8, 60);
+    // The view window's frame, its area and its close button as the state tells them.
+    struct Frame {
+        QRect frame, room;
+        QPoint close;
+    };
+    const auto frameOf = [](const State& st, Frame& f) {
+        auto it = st.lists.find("viewframe");
+        if (it == st.lists.end()) return false;
+        std::istringstream words(it->second);
+        int at, fx, fy, fw, fh, roomW, roomH, scrollX, scrollY, closeX, closeY;
+        words >> at >> fx >> fy >> fw >> fh >> roomW >> roomH >> scrollX >> scrollY >> closeX >> closeY;
+        f = {QRect(fx, fy, fw, fh), QRect(0, 0, roomW, roomH), QPoint(closeX, closeY)};
+        return static_cast<bool>(words);
+    };
+    Frame f;
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        return st.Int("views") == 1 && st.viewWindows.size() == 1 && frameOf(st, f);
+    })) << "no window for the view";
+    // Within the area once it has settled where it opens.
+    EXPECT_TRUE(
+        WaitState(state, s_, [&](const State& st) { return frameOf(st, f) && f.room.contains(f.frame); }))
+        << "the window (" << f.frame.x() << "," << f.frame.y() << " " << f.frame.width() << "x"
+        << f.frame.height() << ") reaches out of the area (" << f.room.width() << "x" << f.room.height()
+        << ")";
+    SavePicture(Grab(desk_->Dpy(), w_), "toq-views-large.png");
+    ASSERT_EQ(s_.viewWindows.size(), 1u);
+    const auto& view = s_.viewWindows.at(0);
+    ASSERT_GT(view[5], f.room.width()) << "the view is not wider than the area";
+    EXPECT_EQ(view[3], view[5]) << "the picture is not at zoom 1";
+    EXPECT_EQ(view[4], view[6]) << "the picture is not at zoom 1";
+    desk_->ClickScreen(f.close);
+    ASSERT_TRUE(Answer("wirklich löschen", "j")) << "the close button asked nothing";
+    EXPECT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("views") == 0; }))
+        << "the view was not deleted";
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
 

@@ -7,7 +7,7 @@ function(simulator_program_tests name source)
     return()
   endif()
   talver_tests(${name} ${ARGN}
-    SOURCES ${source} tests/SimProgramDriver.cpp
+    SOURCES ${source} tests/SimProgramDriver.cpp tests/SimProgramFixture.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   target_compile_definitions(${name} PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")

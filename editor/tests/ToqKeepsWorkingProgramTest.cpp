@@ -23,7 +23,7 @@
 #include <vector>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "editor/tests/ToqProgramStart.h"
+#include "editor/tests/ToqE2EEditor.h"
 
 namespace {
 
@@ -33,52 +33,15 @@ namespace fs = std::filesystem;
 
 const std::string kMainTitle = "TALVER Modellkonstruktion";
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
 // The state file's "key rest" lines (the first of repeated keys), once it is complete.
-struct State {
-    std::map<std::string, std::string> values;
+struct State : StateValues {
     std::multimap<std::string, std::string> lines; // every line, repeated keys too
-    int Int(const std::string& key) const {
-        auto it = values.find(key);
-        return it == values.end() ? -1 : std::atoi(it->second.c_str());
-    }
-    std::string Text(const std::string& key) const {
-        auto it = values.find(key);
-        return it == values.end() ? std::string() : it->second;
-    }
 };
 
 // toq_e2e on an X server of its own, in the working folder `folder`/home.
-class Editor {
+class Editor : public E2EEditor {
   public:
-    Editor(const fs::path& folder, const std::vector<std::string>& args)
-        : state_(folder / "state"), commands_(folder / "commands"), texts_(folder / "texts") {
-        fs::remove(state_);
-        fs::remove(texts_);
-        run_ = StartToq(folder, TOQ_E2E_EXE, args,
-                        {"TOQ_E2E_STATE=" + state_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
-                         "TALVER_E2E_TEXTS=" + texts_.string()});
-    }
-    ProgramRun& Run() { return *run_; }
-    const fs::path& Home() const { return run_->Home(); }
-    std::string Xdo(const std::string& args) { return toq_test::Xdo(run_->DisplayName(), args); }
-    Window WaitWindow(const std::string& pattern, double seconds = 60) {
-        return WaitVisibleWindow(run_->DisplayName(), pattern, seconds, [this] { return run_->WaitEnd(0); });
-    }
-    bool Command(int id) { return RunCommand(commands_, id); }
+    using E2EEditor::E2EEditor;
     bool ReadState(State& s) {
         std::ifstream in(state_);
         State out;
@@ -178,7 +141,6 @@ class Editor {
         }
         return run_->WaitEnd(1);
     }
-    std::string StateText() { return ReadBytes(state_); }
     // Types a path into the file dialog with this caption and confirms it.
     bool ChooseInDialog(const std::string& caption, const std::string& path) {
         const Window dialog = WaitWindow("^" + caption + "$");
@@ -193,8 +155,6 @@ class Editor {
     }
 
   private:
-    fs::path state_, commands_, texts_;
-    std::unique_ptr<ProgramRun> run_;
     std::vector<std::string> boxes_;
 };
 

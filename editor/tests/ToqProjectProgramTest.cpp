@@ -26,7 +26,7 @@
 #include <vector>
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
-#include "editor/tests/ToqProgramStart.h"
+#include "editor/tests/ToqE2EEditor.h"
 
 namespace {
 
@@ -38,32 +38,9 @@ const std::string kShare = TALVER_BUILT_DATA;
 const std::string kExample = "Fotogrammetrie/Hubschrauber kalibriert.mop";
 const std::string kMainTitle = "TALVER Modellkonstruktion";
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
 // The state file of toq_e2e: "key value" lines, repeated keys kept in order, the last line "end".
-struct State {
-    std::map<std::string, std::string> values;
+struct State : StateValues {
     std::multimap<std::string, std::string> lists;
-    int Int(const std::string& key) const {
-        auto it = values.find(key);
-        return it == values.end() ? -1 : std::atoi(it->second.c_str());
-    }
-    std::string Text(const std::string& key) const {
-        auto it = values.find(key);
-        return it == values.end() ? std::string() : it->second;
-    }
     // The screen position on the first line of `key` whose rest is `what`.
     bool Find(const std::string& key, const std::string& what, int& x, int& y) const {
         auto [b, e] = lists.equal_range(key);
@@ -80,31 +57,14 @@ struct State {
 };
 
 // toq_e2e on an X server of its own, in a working folder prepared by the test.
-class Editor {
+class Editor : public E2EEditor {
   public:
-    Editor(const fs::path& folder, const std::vector<std::string>& args)
-        : state_(folder / "state"), commands_(folder / "commands"), texts_(folder / "texts") {
-        fs::remove(state_);
-        fs::remove(texts_);
-        run_ = StartToq(folder, TOQ_E2E_EXE, args,
-                        {"TOQ_E2E_STATE=" + state_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
-                         "TALVER_E2E_TEXTS=" + texts_.string()});
-    }
-    ProgramRun& Run() { return *run_; }
-    const fs::path& Home() const { return run_->Home(); }
-
-    std::string Xdo(const std::string& args) { return toq_test::Xdo(run_->DisplayName(), args); }
-    // The first visible window whose name matches the regular expression; 0 when none comes in time.
-    Window WaitWindow(const std::string& pattern, double seconds = 60) {
-        return WaitVisibleWindow(run_->DisplayName(), pattern, seconds, [this] { return run_->WaitEnd(0); });
-    }
+    using E2EEditor::E2EEditor;
     void Keys(Window w, const std::string& keys) {
         Xdo("windowfocus --sync " + std::to_string(w));
         Sleep(200);
         Xdo("key --delay 80 " + keys);
     }
-    // Runs a command as its menu item does, once the last one was taken.
-    bool Command(int id) { return RunCommand(commands_, id); }
     bool ReadState(State& s) {
         std::ifstream in(state_);
         State out;
@@ -178,11 +138,6 @@ class Editor {
         return run_->WaitEnd(1);
     }
     bool Said(const std::string& phrase) { return ReadBytes(texts_).find(phrase) != std::string::npos; }
-    std::string StateText() { return ReadBytes(state_); }
-
-  private:
-    fs::path state_, commands_, texts_;
-    std::unique_ptr<ProgramRun> run_;
 };
 
 // ---- a project that cannot be read whole, opened every way ----

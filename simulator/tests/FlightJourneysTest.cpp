@@ -111,13 +111,6 @@ struct DialogCase {
 
 class FlightJourneys : public SimProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
-        dir_ = tmp_.Path();
-        home_ = dir_ / "home";
-        fs::create_directories(home_);
-        Sticks(kCentred);
-    }
     void TearDown() override {
         if (const char* keep = std::getenv("TALVER_TEST_PICTURES")) {
             std::error_code ec;
@@ -130,24 +123,6 @@ class FlightJourneys : public SimProgramFixture {
         if (pid_ > 0) WaitExitCode(pid_, 0);
     }
     void Sticks(const std::vector<int>& us) { WriteSticks(dir_ / "sticks", true, us); }
-    // Starts the program and answers what its start asks; the main window. In the shipped panorama
-    // the first start cuts the photo into tiles under a dialog titled like the start's notice, so
-    // that is answered only once the tiles are there.
-    std::string Start(bool panorama = false) {
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
-        if (pid_ <= 0) return {};
-        const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
-            std::this_thread::sleep_for(200ms);
-        }
-        return {};
-    }
-    void Type(const std::string& text) {
-        x_.Xdo("type --delay 60 '" + text + "'");
-        std::this_thread::sleep_for(300ms);
-    }
     QImage View(const std::string& name) {
         const std::string view = x_.WaitWindow("^TalverView$", 30s);
         QImage frame = view.empty() ? QImage() : x_.Grab(view);
@@ -213,22 +188,6 @@ class FlightJourneys : public SimProgramFixture {
         // A busy idle loop costs 7 s and more here; the sanitizer build's timers cost some tenths,
         // more on a loaded machine.
         EXPECT_LT(cpu, 1.5) << "idling with nothing changed keeps a core busy";
-    }
-    // Tab moves the focus until the widget `id` has it; false when it never comes.
-    bool FocusOn(int id) {
-        for (int i = 0; i < 20; ++i) {
-            if (WaitValue("focus", id, 1s)) return true;
-            Keys("Tab");
-        }
-        return false;
-    }
-    // Ctrl+Tab through the sheet in front until `page` shows.
-    bool SheetPage(int page) {
-        for (int i = 0; i < 8; ++i) {
-            if (WaitValue("sheetpage", page, 1s)) return true;
-            Keys("ctrl+Tab");
-        }
-        return false;
     }
     // A start list of the dialog `caption`: another entry chosen by key moves the model there at once;
     // then `confirm` closes the dialog and a flight (started by `start`) begins where the model stood.

@@ -43,34 +43,6 @@ const char* const kHighStart = "[Simulationsparameter]\r\nT_NEUSTART=15\r\nSTART
 
 class FlightStart : public SimProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
-        dir_ = tmp_.Path();
-        home_ = dir_ / "home";
-        fs::create_directories(home_);
-        Sticks(true, kCentred);
-    }
-    void TearDown() override {
-        if (pid_ > 0) WaitExitCode(pid_, 0);
-    }
-    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
-    // Starts the program in the 3D world and answers what its start asks; the main window.
-    std::string Start() {
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
-        if (pid_ <= 0) return {};
-        const auto end = std::chrono::steady_clock::now() + 180s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, dir_ / "texts", true);
-            std::this_thread::sleep_for(200ms);
-        }
-        return {};
-    }
-    int Close() {
-        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
-        pid_ = -1;
-        return code;
-    }
     // A flight that ends damaged, then `reset` between the stop and F4: the new flight flies the model
     // as read. `heli`: the helicopter, whose rotor strikes too.
     void NewFlightAfterACrash(const std::string& what, const std::function<void()>& reset, bool heli,

@@ -4,7 +4,7 @@
 // openers for web links and the help, the shipped demonstration flights, one instance per display and
 // working folder, and the tile-cutting dialog of a first start in the panorama.
 #include "platform/base/tests/TempDir.h"
-#include "simulator/tests/SimProgramDriver.h"
+#include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -144,15 +144,8 @@ std::uint64_t FileSize(const fs::path& file) {
 
 // --- the program under test ------------------------------------------------------------------------------
 
-class Journeys : public ::testing::Test {
+class Journeys : public SimProgramFolder {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
-        dir_ = tmp_.Path();
-        home_ = dir_ / "home";
-        fs::create_directories(home_);
-        WriteSticks(dir_ / "sticks", true, kCentred);
-    }
     void TearDown() override {
         if (const char* keep = std::getenv("TALVER_TEST_PICTURES")) {
             std::error_code ec;
@@ -215,10 +208,6 @@ class Journeys : public ::testing::Test {
             std::this_thread::sleep_for(100ms);
         return {from, FileSize(wave)};
     }
-
-    XServer x_;
-    testing_support::TempDir tmp_;
-    fs::path dir_, home_;
 };
 
 // Whether top-level window `a` stands above `b` on the display (no window manager: root's children are

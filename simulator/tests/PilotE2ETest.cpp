@@ -47,58 +47,8 @@ const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r
                            "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n";
 const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
 
-// The value of `key` in the settings text ("" when it is missing).
-std::string IniValue(const std::string& ini, const std::string& key) {
-    std::istringstream lines(ini);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
-    }
-    return {};
-}
-
 class Pilot : public SimProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
-        dir_ = tmp_.Path();
-        home_ = dir_ / "home";
-        fs::create_directories(home_);
-        Sticks(true, kCentred);
-    }
-    void TearDown() override {
-        if (pid_ > 0) WaitExitCode(pid_, 0);
-        if (wm_ > 0) WaitExitCode(wm_, 0);
-    }
-    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
-    std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
-    // Starts the program and answers what its start asks; the main window. In the shipped panorama the
-    // first start cuts the photo into tiles under a dialog titled like the start's notice, so that is
-    // answered only once the tiles are there.
-    std::string Start(bool panorama = false, const std::vector<std::string>& env = {}) {
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
-        if (pid_ <= 0) return {};
-        const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
-            std::this_thread::sleep_for(200ms);
-        }
-        return {};
-    }
-    int Close() {
-        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
-        pid_ = -1;
-        return code;
-    }
-    // Tab moves the focus until the widget `id` has it; false when it never comes.
-    bool FocusOn(int id) {
-        for (int i = 0; i < 20; ++i) {
-            if (WaitValue("focus", id, 1s)) return true;
-            Keys("Tab");
-        }
-        return false;
-    }
     // A desktop opener that notes what it is given in opened.txt; the environment that puts it first.
     std::string FakeOpener() {
         const fs::path bin = dir_ / "bin";
@@ -109,37 +59,7 @@ class Pilot : public SimProgramFixture {
         return "PATH=" + bin.string() + ":/usr/bin:/bin";
     }
 
-    // A window manager (openbox) on the test's X server; false when it does not announce itself.
-    bool StartWindowManager() {
-        fs::create_directories(dir_ / "wmhome");
-        wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
-                                  {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
-                                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
-                                  (dir_ / "openbox.txt").string());
-        if (wm_ <= 0) return false;
-        // It stands once it announces itself on the root window.
-        ::Display* d = XOpenDisplay(x_.Name().c_str());
-        if (!d) return false;
-        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        bool there = false;
-        for (int i = 0; i < 300 && !there; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                                       &format, &n, &after, &data) == Success &&
-                    type != 0;
-            if (data) XFree(data);
-            if (!there) std::this_thread::sleep_for(100ms);
-        }
-        XCloseDisplay(d);
-        return there;
-    }
-
     void EveryWayOutOfATraining(bool plane);
-
-    pid_t wm_ = -1;
 };
 
 // Asks the window manager to maximise the window, or to make it normal again.
@@ -190,19 +110,6 @@ std::pair<int, int> ClientSize(const std::string& display, const std::string& wi
     XGetWindowAttributes(d, std::stoul(window), &a);
     XCloseDisplay(d);
     return {a.width, a.height};
-}
-
-// The window's rectangle on the screen, without its frame: x, y, width, height.
-std::array<int, 4> ScreenRect(const std::string& display, const std::string& window) {
-    ::Display* d = XOpenDisplay(display.c_str());
-    if (!d) return {};
-    XWindowAttributes a{};
-    int x = 0, y = 0;
-    Window child;
-    if (XGetWindowAttributes(d, std::stoul(window), &a))
-        XTranslateCoordinates(d, std::stoul(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    XCloseDisplay(d);
-    return {x, y, a.width, a.height};
 }
 
 TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {

@@ -29,16 +29,6 @@ const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,
                           "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
 const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
 
-// The value of `key` in the settings text ("" when it is missing).
-std::string IniValue(const std::string& ini, const std::string& key) {
-    std::istringstream lines(ini);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
-    }
-    return {};
-}
-
 std::int32_t I32(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
@@ -69,56 +59,6 @@ std::string WithStartKind(std::string wlp, int from, int to) {
 
 class Scenery : public SimProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
-        dir_ = tmp_.Path();
-        home_ = dir_ / "home";
-        fs::create_directories(home_);
-        WriteSticks(dir_ / "sticks", true, kCentred);
-    }
-    void TearDown() override {
-        if (pid_ > 0) WaitExitCode(pid_, 0);
-    }
-    std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
-    // Starts the program and answers what its start asks; the main window. In the shipped panorama the
-    // first start cuts the photo into tiles under a dialog titled like the start's notice, so that is
-    // answered only once the tiles are there.
-    std::string Start(bool panorama) {
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
-        if (pid_ <= 0) return {};
-        const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
-            std::this_thread::sleep_for(200ms);
-        }
-        return {};
-    }
-    int Close() {
-        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
-        pid_ = -1;
-        return code;
-    }
-    void Type(const std::string& text) {
-        x_.Xdo("type --delay 60 '" + text + "'");
-        std::this_thread::sleep_for(300ms);
-    }
-    // Tab moves the focus until the widget `id` has it; false when it never comes.
-    bool FocusOn(int id) {
-        for (int i = 0; i < 20; ++i) {
-            if (WaitValue("focus", id, 1s)) return true;
-            Keys("Tab");
-        }
-        return false;
-    }
-    // Ctrl+Tab through the sheet in front until `page` shows.
-    bool SheetPage(int page) {
-        for (int i = 0; i < 8; ++i) {
-            if (WaitValue("sheetpage", page, 1s)) return true;
-            Keys("ctrl+Tab");
-        }
-        return false;
-    }
     // In the focused start list `list`, from its first entry down until the helicopter's start kind is
     // `kind`. The list's handler sets the kind before the state shows the list's new entry.
     bool ChooseStartKind(int list, int kind) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -18,16 +17,12 @@
 #include <thread>
 #include <vector>
 
-// Last: Xlib's macros clash with the C++ headers.
-#include "platform/ui/tests/ProgramTestSupport.h"
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace sim_test;
 
 namespace {
 
-const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
 // The helicopter on its skids with the collective down: nothing but the keys restarts it.
 const std::vector<int> kCollectiveDown = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
 // The helicopter's four functions on channels 1 to 4, the transmitter calibrated, in the 3D world.
@@ -36,61 +31,6 @@ const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,
 
 class Shell : public SimProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
-        dir_ = tmp_.Path();
-        home_ = dir_ / "home";
-        fs::create_directories(home_);
-        Sticks(true, kCentred);
-    }
-    void TearDown() override {
-        if (pid_ > 0) WaitExitCode(pid_, 0);
-        if (wm_ > 0) WaitExitCode(wm_, 0);
-    }
-    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
-    // Starts the program and answers what its start asks; the main window.
-    std::string Start(const std::vector<std::string>& env = {}) {
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
-        if (pid_ <= 0) return {};
-        const auto end = std::chrono::steady_clock::now() + 180s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-            AnswerStartQuestions(x_, dir_ / "texts", true);
-            std::this_thread::sleep_for(200ms);
-        }
-        return {};
-    }
-    int Close() {
-        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
-        pid_ = -1;
-        return code;
-    }
-    // A window manager (openbox) on the test's X server; false when it does not announce itself.
-    bool StartWindowManager() {
-        fs::create_directories(dir_ / "wmhome");
-        wm_ = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
-                                  {"DISPLAY=" + x_.Name(), "HOME=" + (dir_ / "wmhome").string(),
-                                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string()},
-                                  (dir_ / "openbox.txt").string());
-        if (wm_ <= 0) return false;
-        ::Display* d = XOpenDisplay(x_.Name().c_str());
-        if (!d) return false;
-        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        bool there = false;
-        for (int i = 0; i < 300 && !there; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
-                                       &format, &n, &after, &data) == Success &&
-                    type != 0;
-            if (data) XFree(data);
-            if (!there) std::this_thread::sleep_for(100ms);
-        }
-        XCloseDisplay(d);
-        return there;
-    }
     // Presses `key` and waits until one of `probes` changes; the flight must still run afterwards.
     void KeyWorks(const std::string& key, const std::vector<const char*>& probes) {
         SCOPED_TRACE(key);
@@ -112,22 +52,7 @@ class Shell : public SimProgramFixture {
         KeyWorks("Up", {"camx", "camz"});
         KeyWorks("space", {"circuits"});
     }
-
-    pid_t wm_ = -1;
 };
-
-// The window's rectangle on the screen, without its frame: x, y, width, height.
-std::array<int, 4> ScreenRect(const std::string& display, const std::string& window) {
-    ::Display* d = XOpenDisplay(display.c_str());
-    if (!d) return {};
-    XWindowAttributes a{};
-    int x = 0, y = 0;
-    Window child;
-    if (XGetWindowAttributes(d, std::stoul(window), &a))
-        XTranslateCoordinates(d, std::stoul(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    XCloseDisplay(d);
-    return {x, y, a.width, a.height};
-}
 
 // A menu opened from the keyboard and closed with Escape leaves the menu bar holding the keyboard.
 // Escape then only leaves the menu bar, and a flight started from there, by its key, the menu or a

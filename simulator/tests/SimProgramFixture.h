@@ -1,25 +1,85 @@
 #pragma once
 // What the simulator's end-to-end fixtures share: a working folder and an X server of their own, the
-// state the program under test writes, and the waits and keys their journeys use.
+// state the program under test writes, the program's start and close, a window manager where window
+// places matter, and the waits and keys their journeys use.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 namespace sim_test {
 
-class SimProgramFixture : public ::testing::Test {
+// The value of `key` in the settings text ("" when it is missing).
+inline std::string IniValue(const std::string& ini, const std::string& key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+// The window's rectangle on the screen, without its frame: x, y, width, height.
+std::array<int, 4> ScreenRect(const std::string& display, const std::string& window);
+
+// An X server and a working folder of the test's own, the fake box's sticks centred and switched on.
+class SimProgramFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
+        dir_ = tmp_.Path();
+        home_ = dir_ / "home";
+        fs::create_directories(home_);
+        WriteSticks(dir_ / "sticks", true, std::vector<int>(8, 1500));
+    }
+
+    XServer x_;
+    testing_support::TempDir tmp_;
+    fs::path dir_, home_;
+};
+
+class SimProgramFixture : public SimProgramFolder {
   protected:
     using State = ProgramState;
     using ms = std::chrono::milliseconds;
 
+    void TearDown() override {
+        if (pid_ > 0) WaitExitCode(pid_, 0);
+        if (wm_ > 0) WaitExitCode(wm_, 0);
+    }
+    void Sticks(bool on, const std::vector<int>& us) { WriteSticks(dir_ / "sticks", on, us); }
+    std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
+    // Starts the program and answers what its start asks; the main window. In the shipped panorama the
+    // first start cuts the photo into tiles under a dialog titled like the start's notice, so that is
+    // answered only once the tiles are there.
+    std::string Start(bool panorama = false, const std::vector<std::string>& env = {}) {
+        using namespace std::chrono_literals;
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+        if (pid_ <= 0) return {};
+        const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    int Close() {
+        const int code = CloseByMenu(x_, pid_, main_, dir_ / "sticks");
+        pid_ = -1;
+        return code;
+    }
+    // A window manager (openbox) on the test's X server; false when it does not announce itself.
+    bool StartWindowManager();
     void WriteIni(const std::string& text) { std::ofstream(home_ / "TALVER.INI", std::ios::binary) << text; }
     State Now() { return ReadState(dir_ / "state"); }
     std::string Output() { return ReadFile(dir_ / "output.txt"); }
@@ -65,11 +125,28 @@ class SimProgramFixture : public ::testing::Test {
         std::this_thread::sleep_for(ms(200));
         Keys(keys);
     }
+    void Type(const std::string& text) {
+        x_.Xdo("type --delay 60 '" + text + "'");
+        std::this_thread::sleep_for(ms(300));
+    }
+    // Tab moves the focus until the widget `id` has it; false when it never comes.
+    bool FocusOn(int id) {
+        for (int i = 0; i < 20; ++i) {
+            if (WaitValue("focus", id, std::chrono::seconds(1))) return true;
+            Keys("Tab");
+        }
+        return false;
+    }
+    // Ctrl+Tab through the sheet in front until `page` shows.
+    bool SheetPage(int page) {
+        for (int i = 0; i < 8; ++i) {
+            if (WaitValue("sheetpage", page, std::chrono::seconds(1))) return true;
+            Keys("ctrl+Tab");
+        }
+        return false;
+    }
 
-    XServer x_;
-    testing_support::TempDir tmp_;
-    fs::path dir_, home_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1, wm_ = -1;
     std::string main_;
 };
 

@@ -663,19 +663,30 @@ TEST(PhotoWindowTest, UnreadableBitmapIsNotOpened) {
     EXPECT_EQ(Photo().bitmap.width(), 300);
 }
 
-// A bitmap with more pixels than a photo has (16384 x 4096, 67 million) is refused from its header with
-// the reason, instead of taking a gigabyte in pixels, picture and texture copies.
-TEST(PhotoWindowTest, BitmapLargerThanAPhotoIsNotOpened) {
+// A photo may have 16384 x 12288 pixels (201 million), either way round; a row or a column more is refused
+// from the header, with the photo's size and the ceiling. The files claim their sizes but end after their
+// headers, so the one within the ceiling is refused only later, as cut short, before any pixel is allocated.
+TEST(PhotoWindowTest, PhotoCeilingIsTwoHundredMillionPixels) {
     Editor e;
-    const std::string huge = (e.tmp.Path() / "huge.bmp").string();
-    WriteOneBitBmp(huge, 16384, 4096);
-    EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, huge));
-    EXPECT_EQ(Photo().textureWnd, nullptr);
-    EXPECT_EQ(e.app->data.bitmapName, "");
-    ASSERT_FALSE(e.messages.Calls().empty());
-    EXPECT_NE(e.messages.Calls().back().text.find("16384x4096 exceeds the largest accepted here"),
-              std::string::npos)
-        << e.messages.Calls().back().text;
+    const struct {
+        int w, h;
+        const char* reason;
+    } cases[] = {{16384, 12288, "BMP file is truncated"},
+                 {12288, 16384, "BMP file is truncated"},
+                 {16384, 12289, "16384x12289 exceeds the largest accepted here (201326592 pixels)"},
+                 {16385, 100, "16385x100 exceeds the largest accepted here (16384x16384)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string path = (e.tmp.Path() / "photo.bmp").string();
+        WriteOneBitBmp(path, c.w, c.h, false);
+        EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, path));
+        EXPECT_EQ(Photo().textureWnd, nullptr);
+        EXPECT_EQ(e.app->data.bitmapName, "");
+        ASSERT_FALSE(e.messages.Calls().empty());
+        const std::string& text = e.messages.Calls().back().text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        QApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -44,9 +44,9 @@ struct ImageLimit {
 };
 // Model, object, sky and ground textures: 4096 x 4096 (64 MB of pixels) is generous for any of them.
 constexpr ImageLimit kTextureLimit{4096, 4096, 4096LL * 4096};
-// A photo (the editor's multi-view bitmap): any side a camera or a row of plan views gives, but no more
-// pixels than a large camera photo (48 million, 192 MB of pixels).
-constexpr ImageLimit kPhotoLimit{kMaxImageDimension, kMaxImageDimension, 48'000'000};
+// A photo (the editor's multi-view bitmap): any side a camera or a row of plan views gives, and as many
+// pixels as 16384 x 12288 (201 million, 768 MB decoded): today's cameras and phones give 50 to 200 million.
+constexpr ImageLimit kPhotoLimit{kMaxImageDimension, kMaxImageDimension, 16384LL * 12288};
 
 ImageFileType DetectImageType(std::span<const std::uint8_t> bytes);
 // Decodes any supported type, detected by content. On failure `error` says why and `out` is empty. An image

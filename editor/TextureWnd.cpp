@@ -84,21 +84,32 @@ std::string CTextureWnd::Title() const {
                            Photo().bitmap.width(), Photo().bitmap.height());
 }
 
-bool CTextureWnd::Load(std::string* error) {
-    const std::string path = app_.GetBitmapPath();
+bool LoadPhotoFile(const std::string& path, PhotoFile& out, bool withTexture, std::string* error) {
+    out = PhotoFile{};
     platform::Image image;
     if (!platform::LoadImageFile(path, image, error, platform::kPhotoLimit) || image.Empty()) return false;
     QImage picture(image.width, image.height, QImage::Format_ARGB32);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(picture.scanLine(y), image.Pixel(0, y), static_cast<std::size_t>(image.width) * 4);
-    Photo().bitmap = picture.convertToFormat(QImage::Format_RGB32);
+    out.picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (withTexture && !platform::LoadImageFile(path, out.texture, nullptr, platform::kPhotoLimit))
+        out.texture = platform::Image{};
+    return true;
+}
+
+bool CTextureWnd::Load(std::string* error) {
+    const std::string path = app_.GetBitmapPath();
+    PhotoFile photo;
+    if (!LoadPhotoFile(path, photo, !path.empty() && app_.View3DExists(), error)) return false;
+    const int width = photo.picture.width(), height = photo.picture.height();
+    Photo().bitmap = std::move(photo.picture);
     Photo().bitmapPath = path;
-    scale_ = BitmapScale::For(image.width, image.height);
-    model.bitmapWidth = image.width;
-    model.bitmapHeight = image.height;
+    scale_ = BitmapScale::For(width, height);
+    model.bitmapWidth = width;
+    model.bitmapHeight = height;
     std::snprintf(model.bitmapName, sizeof model.bitmapName, "%s", path.substr(0, 255).c_str());
     platform::rm::RmTexture* texture = nullptr;
-    if (!path.empty() && app_.View3DExists() && app_.RmLoadPhotoTexture(path, &texture)) {
+    if (!photo.texture.Empty() && app_.RmPhotoTexture(std::move(photo.texture), &texture)) {
         if (model.bitmapTexture) app_.RmRelease(model.bitmapTexture);
         model.bitmapTexture = texture;
         const std::size_t cut = path.find_last_of("\\/");

@@ -689,6 +689,47 @@ TEST(PhotoWindowTest, PhotoCeilingIsTwoHundredMillionPixels) {
     }
 }
 
+// The photo is read once: the picture holds the decoded pixels, drawn opaque whatever alpha the file has,
+// and the 3D view's texture is the photo shrunk to fit a texture (4096 x 4096), with its alpha.
+TEST(PhotoWindowTest, PhotoFileGivesThePictureAndATextureThatFits) {
+    testing_support::TempDir tmp;
+    platform::Image img;
+    img.width = 8200;
+    img.height = 6;
+    img.hasAlpha = true;
+    img.bgra.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            std::uint8_t* p = img.Pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(x >> 8);
+            p[2] = static_cast<std::uint8_t>(40 * y), p[3] = static_cast<std::uint8_t>(x * 7);
+        }
+    const std::string path = (tmp.Path() / "wide.png").string();
+    ASSERT_TRUE(platform::SaveImageFile(path, img, platform::ImageFileType::Png));
+
+    PhotoFile photo;
+    std::string error;
+    ASSERT_TRUE(LoadPhotoFile(path, photo, true, &error)) << error;
+    ASSERT_EQ(photo.picture.size(), QSize(8200, 6));
+    EXPECT_EQ(photo.picture.format(), QImage::Format_RGB32);
+    for (int y : {0, 5})
+        for (int x : {0, 1, 255, 4099, 8199})
+            EXPECT_EQ(photo.picture.pixel(x, y), qRgb(40 * y, (x >> 8) & 0xFF, x & 0xFF)) << x << "," << y;
+    ASSERT_EQ(photo.texture.width, 4096);
+    ASSERT_EQ(photo.texture.height, 2);
+    EXPECT_TRUE(photo.texture.hasAlpha);
+    for (int x = 0; x < photo.texture.width; ++x) {
+        const std::uint8_t* t = photo.texture.Pixel(x, 1);
+        const int from = t[0] | t[1] << 8;
+        ASSERT_TRUE(from >= x * 8200 / 4096 && from <= (x + 1) * 8200 / 4096) << x << " from " << from;
+        ASSERT_EQ(t[3], static_cast<std::uint8_t>(from * 7)) << x;
+    }
+
+    ASSERT_TRUE(LoadPhotoFile(path, photo, false, &error)) << error;
+    EXPECT_EQ(photo.picture.width(), 8200);
+    EXPECT_TRUE(photo.texture.Empty());
+}
+
 } // namespace
 
 namespace {

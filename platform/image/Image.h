@@ -82,6 +82,10 @@ bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileTy
 // Every pixel whose RGB equals keyRgb (0x00RRGGBB) becomes transparent black (0,0,0,0); others get alpha 255
 // unless the image already has alpha. Exact, before any filtering. Afterwards the image has alpha.
 void ApplyColourKey(Image& image, std::uint32_t keyRgb);
+// The image shrunk to fit `limit` (sides and pixel count) with its aspect kept, each texel the image's
+// pixel at its centre: no colours are mixed, so a colour key applied afterwards stays exact. An image
+// within the limit comes back as it is.
+Image ScaledToFit(const Image& image, const ImageLimit& limit);
 // Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1. An odd
 // size folds its last row or column into the last texel of the next level, so edges are never dropped.
 std::vector<Image> BuildMipChain(const Image& image);

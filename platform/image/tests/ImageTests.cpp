@@ -913,6 +913,41 @@ TEST(Hostile, JpegClaimingMorePixelsThanItsDataCanHoldIsRefusedFromItsHeader) {
     EXPECT_NE(error.find("too large for a file of"), std::string::npos) << error;
 }
 
+// Shrinking to a limit keeps the aspect and the alpha, and takes each texel from a pixel of its own cell of
+// the image, never a mix, so a colour key applied afterwards stays exact. Within the limit nothing changes.
+TEST(ScaledToFit, ShrinksToTheLimitWithTheImagesOwnPixels) {
+    const struct {
+        int w, h;
+        ImageLimit limit;
+        int outW, outH;
+    } cases[] = {{64, 40, {64, 48, 64 * 40}, 64, 40},
+                 {200, 10, {64, 64, 4096}, 64, 3},
+                 {10, 200, {64, 64, 4096}, 3, 64},
+                 {100, 100, {4096, 4096, 2500}, 50, 50},
+                 {255, 1, {64, 64, 4096}, 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        // Blue and green say where a pixel came from.
+        const Image src = MakeImage(
+            c.w, c.h, [](int x, int y) { return 0x80000000u | static_cast<std::uint32_t>(x << 8 | y); }, true);
+        const Image out = ScaledToFit(src, c.limit);
+        ASSERT_EQ(out.width, c.outW);
+        ASSERT_EQ(out.height, c.outH);
+        ASSERT_EQ(out.bgra.size(), static_cast<std::size_t>(c.outW) * c.outH * 4);
+        EXPECT_TRUE(out.hasAlpha);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const std::uint32_t v = Bgra(out, x, y);
+                const int sx = static_cast<int>(v >> 8 & 0xFF), sy = static_cast<int>(v & 0xFF);
+                ASSERT_EQ(v >> 24, 0x80u);
+                ASSERT_TRUE(sx >= x * c.w / c.outW && sx < (x + 1) * c.w / c.outW + (c.w % c.outW != 0))
+                    << x << "," << y << " from " << sx;
+                ASSERT_TRUE(sy >= y * c.h / c.outH && sy < (y + 1) * c.h / c.outH + (c.h % c.outH != 0))
+                    << x << "," << y << " from " << sy;
+            }
+    }
+}
+
 // A photo may have 16384 x 12288 pixels, either way round. Files claiming a size but holding no pixels show
 // each format's size check alone: at the ceiling the file gets past it (and is then refused as cut short,
 // before any pixel is allocated); a row or a column more is refused, naming its size and the ceiling.

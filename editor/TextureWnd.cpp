@@ -97,9 +97,9 @@ QImage PictureTaking(platform::Image& image) {
 }
 } // namespace
 
-// The photo is decoded once, and the picture takes those pixels: a photo of 200 million pixels (800 MB)
-// would not fit twice more in many machines. The texture is made from them before, shrunk to what a texture
-// takes.
+// The photo is decoded once and the picture takes those pixels: a photo of 200 million pixels is 800 MB
+// decoded, and each further copy another 800 MB. The texture is made from them first, shrunk to a texture's
+// size.
 bool LoadPhotoFile(const std::string& path, PhotoFile& out, bool withTexture, std::string* error) {
     out = PhotoFile{};
     platform::Image image;

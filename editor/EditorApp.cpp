@@ -487,8 +487,8 @@ bool CEditorApp::RmLoadTexture(const std::string& path, bool transparent, std::u
     return SceneRmLoadTexture(path, transparent, keyColour, texture);
 }
 
-bool CEditorApp::RmLoadPhotoTexture(const std::string& path, platform::rm::RmTexture** texture) {
-    return SceneRmLoadTexture(path, false, 0, texture, platform::kPhotoLimit);
+bool CEditorApp::RmPhotoTexture(platform::Image image, platform::rm::RmTexture** texture) {
+    return SceneRmTexture(std::move(image), false, 0, texture);
 }
 
 void CEditorApp::ReleaseAxes() {

@@ -80,8 +80,8 @@ class CEditorApp : public EditorProject, public ModelServices {
     void RmDeleteChildFrame(platform::rm::RmFrame* parent, platform::rm::RmFrame* child) override;
     bool RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
                        platform::rm::RmTexture** texture) override;
-    // The multi-view bitmap as the model's main texture: a photo, not an object texture.
-    bool RmLoadPhotoTexture(const std::string& path, platform::rm::RmTexture** texture);
+    // The multi-view bitmap as the model's main texture, from its pixels as read for the bitmap window.
+    bool RmPhotoTexture(platform::Image image, platform::rm::RmTexture** texture);
     bool View3DExists() override { return m_pView3D != nullptr; }
     void ReleaseAxes() override;
     void RefreshModel3D() override { ::RefreshModel3D(); }

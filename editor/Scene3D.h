@@ -238,6 +238,7 @@ extern float rotorBladeAngle[MODEL_ROTORS];
 void SceneRmRelease(RmObject* object);
 void SceneRmDeleteVisual(RmFrame* frame, platform::rm::RmVisual* visual);
 void SceneRmDeleteChildFrame(RmFrame* parent, RmFrame* child);
-// `limit` is what the texture is for: an object texture, or the multi-view bitmap (a photo).
-bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
-                        RmTexture** texture, const platform::ImageLimit& limit = platform::kTextureLimit);
+// An object texture read from its file.
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture);
+// A texture of pixels already read (the multi-view bitmap's); false for an empty image.
+bool SceneRmTexture(platform::Image image, bool transparent, std::uint32_t keyColour, RmTexture** texture);

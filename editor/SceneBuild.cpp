@@ -627,13 +627,20 @@ void SceneRmDeleteChildFrame(RmFrame*, RmFrame* child) {
     if (child && child->Parent()) child->Parent()->DeleteChild(child);
 }
 
-bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
-                        RmTexture** texture, const platform::ImageLimit& limit) {
-    *texture = nullptr;
-    RmTexture* t = LoadTexture(path, nullptr, limit);
+namespace {
+bool Decal(RmTexture* t, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
+    *texture = t;
     if (!t) return false;
     t->SetDecalTransparency(transparent);
     t->SetDecalTransparentColor(keyColour);
-    *texture = t;
     return true;
+}
+} // namespace
+
+bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
+    return Decal(LoadTexture(path, nullptr, platform::kTextureLimit), transparent, keyColour, texture);
+}
+
+bool SceneRmTexture(platform::Image image, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
+    return Decal(image.Empty() ? nullptr : new RmTexture(std::move(image)), transparent, keyColour, texture);
 }

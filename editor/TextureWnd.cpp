@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <vector>
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
@@ -84,21 +85,53 @@ std::string CTextureWnd::Title() const {
                            Photo().bitmap.width(), Photo().bitmap.height());
 }
 
-bool CTextureWnd::Load(std::string* error) {
-    const std::string path = app_.GetBitmapPath();
+namespace {
+// A picture over the decoded pixels themselves: it takes them over, nothing is copied.
+QImage PictureTaking(platform::Image& image) {
+    auto* pixels = new std::vector<std::uint8_t>(std::move(image.bgra));
+    QImage picture(
+        pixels->data(), image.width, image.height, static_cast<qsizetype>(image.width) * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, pixels);
+    if (picture.isNull()) delete pixels; // refused: the cleanup is not called
+    return picture;
+}
+} // namespace
+
+// The photo is decoded once and the picture takes those pixels: a photo of 200 million pixels is 800 MB
+// decoded, and each further copy another 800 MB. The texture is made from them first, shrunk to a texture's
+// size.
+bool LoadPhotoFile(const std::string& path, PhotoFile& out, bool withTexture, std::string* error) {
+    out = PhotoFile{};
     platform::Image image;
     if (!platform::LoadImageFile(path, image, error, platform::kPhotoLimit) || image.Empty()) return false;
-    QImage picture(image.width, image.height, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(picture.scanLine(y), image.Pixel(0, y), static_cast<std::size_t>(image.width) * 4);
-    Photo().bitmap = picture.convertToFormat(QImage::Format_RGB32);
+    if (withTexture) out.texture = platform::ScaledToFit(image, platform::kTextureLimit);
+    image.indices = std::vector<std::uint8_t>();
+    // RGB32 is 0xffRRGGBB: the windows draw the photo opaque whatever alpha it carries.
+    if (image.hasAlpha)
+        for (std::size_t i = 3; i < image.bgra.size(); i += 4)
+            image.bgra[i] = 255;
+    out.picture = PictureTaking(image);
+    if (out.picture.isNull()) {
+        out.texture = platform::Image{};
+        if (error) *error = "not enough memory for the picture";
+        return false;
+    }
+    return true;
+}
+
+bool CTextureWnd::Load(std::string* error) {
+    const std::string path = app_.GetBitmapPath();
+    PhotoFile photo;
+    if (!LoadPhotoFile(path, photo, !path.empty() && app_.View3DExists(), error)) return false;
+    const int width = photo.picture.width(), height = photo.picture.height();
+    Photo().bitmap = std::move(photo.picture);
     Photo().bitmapPath = path;
-    scale_ = BitmapScale::For(image.width, image.height);
-    model.bitmapWidth = image.width;
-    model.bitmapHeight = image.height;
+    scale_ = BitmapScale::For(width, height);
+    model.bitmapWidth = width;
+    model.bitmapHeight = height;
     std::snprintf(model.bitmapName, sizeof model.bitmapName, "%s", path.substr(0, 255).c_str());
     platform::rm::RmTexture* texture = nullptr;
-    if (!path.empty() && app_.View3DExists() && app_.RmLoadPhotoTexture(path, &texture)) {
+    if (!photo.texture.Empty() && app_.RmPhotoTexture(std::move(photo.texture), &texture)) {
         if (model.bitmapTexture) app_.RmRelease(model.bitmapTexture);
         model.bitmapTexture = texture;
         const std::size_t cut = path.find_last_of("\\/");

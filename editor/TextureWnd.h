@@ -2,10 +2,13 @@
 // The multi-view bitmap window: the whole bitmap stretched to 512 x 512, the outlines of the
 // declared views, the rubber band that declares a new one, and the reload when another program
 // saves the bitmap.
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
 #include <string>
+
+#include "platform/image/Image.h"
 
 class CEditorApp;
 class CViews;
@@ -20,6 +23,15 @@ struct BitmapScale {
     int ToClientX(int bx) const { return static_cast<int>(bx / h); }
     int ToClientY(int by) const { return static_cast<int>(by / v); }
 };
+
+// A multi-view bitmap read from its file: the picture the bitmap and view windows draw and, when asked
+// for, the 3D view's texture of it.
+struct PhotoFile {
+    QImage picture;
+    platform::Image texture;
+};
+// Reads a photo within platform::kPhotoLimit; false with the reason in `error` when it cannot be used.
+bool LoadPhotoFile(const std::string& path, PhotoFile& out, bool withTexture, std::string* error);
 
 // Keeps every windowed view on its place when the bitmap changes size.
 void RescaleViewRects(CViews& views, int oldW, int oldH, int newW, int newH);

@@ -744,19 +744,71 @@ TEST(PhotoWindowTest, UnreadableBitmapIsNotOpened) {
     EXPECT_EQ(Photo().bitmap.width(), 300);
 }
 
-// A bitmap with more pixels than a photo has (16384 x 4096, 67 million) is refused from its header with
-// the reason, instead of taking a gigabyte in pixels, picture and texture copies.
-TEST(PhotoWindowTest, BitmapLargerThanAPhotoIsNotOpened) {
+// A photo may have 16384 x 12288 pixels (201 million), either way round; a row or a column more is refused
+// from the header, with the photo's size and the ceiling. The files claim their sizes but end after their
+// headers, so the one within the ceiling is refused only later, as cut short, before any pixel is allocated.
+TEST(PhotoWindowTest, PhotoCeilingIsTwoHundredMillionPixels) {
     Editor e;
-    const std::string huge = (e.tmp.Path() / "huge.bmp").string();
-    WriteOneBitBmp(huge, 16384, 4096);
-    EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, huge));
-    EXPECT_EQ(Photo().textureWnd, nullptr);
-    EXPECT_EQ(e.app->data.bitmapName, "");
-    ASSERT_FALSE(e.messages.Calls().empty());
-    EXPECT_NE(e.messages.Calls().back().text.find("16384x4096 exceeds the largest accepted here"),
-              std::string::npos)
-        << e.messages.Calls().back().text;
+    const struct {
+        int w, h;
+        const char* reason;
+    } cases[] = {{16384, 12288, "BMP file is truncated"},
+                 {12288, 16384, "BMP file is truncated"},
+                 {16384, 12289, "16384x12289 exceeds the largest accepted here (201326592 pixels)"},
+                 {16385, 100, "16385x100 exceeds the largest accepted here (16384x16384)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string path = (e.tmp.Path() / "photo.bmp").string();
+        WriteOneBitBmp(path, c.w, c.h, false);
+        EXPECT_FALSE(OpenMultiViewBitmapFile(*e.app, path));
+        EXPECT_EQ(Photo().textureWnd, nullptr);
+        EXPECT_EQ(e.app->data.bitmapName, "");
+        ASSERT_FALSE(e.messages.Calls().empty());
+        const std::string& text = e.messages.Calls().back().text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        QApplication::processEvents();
+    }
+}
+
+// The photo is read once: the picture holds the decoded pixels, drawn opaque whatever alpha the file has,
+// and the 3D view's texture is the photo shrunk to fit a texture (4096 x 4096), with its alpha.
+TEST(PhotoWindowTest, PhotoFileGivesThePictureAndATextureThatFits) {
+    testing_support::TempDir tmp;
+    platform::Image img;
+    img.width = 8200;
+    img.height = 6;
+    img.hasAlpha = true;
+    img.bgra.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            std::uint8_t* p = img.Pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(x >> 8);
+            p[2] = static_cast<std::uint8_t>(40 * y), p[3] = static_cast<std::uint8_t>(x * 7);
+        }
+    const std::string path = (tmp.Path() / "wide.png").string();
+    ASSERT_TRUE(platform::SaveImageFile(path, img, platform::ImageFileType::Png));
+
+    PhotoFile photo;
+    std::string error;
+    ASSERT_TRUE(LoadPhotoFile(path, photo, true, &error)) << error;
+    ASSERT_EQ(photo.picture.size(), QSize(8200, 6));
+    EXPECT_EQ(photo.picture.format(), QImage::Format_RGB32);
+    for (int y : {0, 5})
+        for (int x : {0, 1, 255, 4099, 8199})
+            EXPECT_EQ(photo.picture.pixel(x, y), qRgb(40 * y, (x >> 8) & 0xFF, x & 0xFF)) << x << "," << y;
+    ASSERT_EQ(photo.texture.width, 4096);
+    ASSERT_EQ(photo.texture.height, 2);
+    EXPECT_TRUE(photo.texture.hasAlpha);
+    for (int x = 0; x < photo.texture.width; ++x) {
+        const std::uint8_t* t = photo.texture.Pixel(x, 1);
+        const int from = t[0] | t[1] << 8;
+        ASSERT_TRUE(from >= x * 8200 / 4096 && from <= (x + 1) * 8200 / 4096) << x << " from " << from;
+        ASSERT_EQ(t[3], static_cast<std::uint8_t>(from * 7)) << x;
+    }
+
+    ASSERT_TRUE(LoadPhotoFile(path, photo, false, &error)) << error;
+    EXPECT_EQ(photo.picture.width(), 8200);
+    EXPECT_TRUE(photo.texture.Empty());
 }
 
 } // namespace

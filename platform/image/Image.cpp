@@ -1,5 +1,6 @@
 // Type detection, decoding by content, colour keys and mip chains.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/image/Image.h"
@@ -49,6 +50,42 @@ void ApplyColourKey(Image& image, std::uint32_t keyRgb) {
             p[3] = 255;
     }
     image.hasAlpha = true;
+}
+
+Image ScaledToFit(const Image& image, const ImageLimit& limit) {
+    const long long w = image.width, h = image.height;
+    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(w * h * 4)) return {};
+    const long long maxW = std::clamp(limit.width, 1, kMaxImageDimension),
+                    maxH = std::clamp(limit.height, 1, kMaxImageDimension),
+                    maxPixels = std::max(1LL, limit.pixels);
+    if (w <= maxW && h <= maxH && w * h <= maxPixels) return image;
+    const double s = std::min({static_cast<double>(maxW) / w, static_cast<double>(maxH) / h,
+                               std::sqrt(static_cast<double>(maxPixels) / static_cast<double>(w * h))});
+    // A side the scale meets exactly (4096 of 8192) must not come out a texel short through rounding.
+    Image out;
+    out.width = static_cast<int>(std::clamp<long long>(static_cast<long long>(w * s + 1e-6), 1, maxW));
+    out.height = static_cast<int>(std::clamp<long long>(static_cast<long long>(h * s + 1e-6), 1, maxH));
+    while (static_cast<long long>(out.width) * out.height > maxPixels)
+        --(out.width > out.height ? out.width : out.height);
+    out.hasAlpha = image.hasAlpha;
+    out.palette = image.palette;
+    out.sourceBitsPerPixel = image.sourceBitsPerPixel;
+    out.bgra.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    const bool indexed = image.indices.size() == static_cast<std::size_t>(w * h);
+    if (indexed) out.indices.resize(static_cast<std::size_t>(out.width) * out.height);
+    std::vector<int> column(static_cast<std::size_t>(out.width));
+    for (int x = 0; x < out.width; ++x)
+        column[x] = static_cast<int>((2LL * x + 1) * w / (2LL * out.width));
+    for (int y = 0; y < out.height; ++y) {
+        const int sy = static_cast<int>((2LL * y + 1) * h / (2LL * out.height));
+        for (int x = 0; x < out.width; ++x) {
+            std::memcpy(out.Pixel(x, y), image.Pixel(column[x], sy), 4);
+            if (indexed)
+                out.indices[static_cast<std::size_t>(y) * out.width + x] =
+                    image.indices[static_cast<std::size_t>(sy) * w + column[x]];
+        }
+    }
+    return out;
 }
 
 namespace {

@@ -44,9 +44,9 @@ struct ImageLimit {
 };
 // Model, object, sky and ground textures: 4096 x 4096 (64 MB of pixels) is generous for any of them.
 constexpr ImageLimit kTextureLimit{4096, 4096, 4096LL * 4096};
-// A photo (the editor's multi-view bitmap): any side a camera or a row of plan views gives, but no more
-// pixels than a large camera photo (48 million, 192 MB of pixels).
-constexpr ImageLimit kPhotoLimit{kMaxImageDimension, kMaxImageDimension, 48'000'000};
+// A photo (the editor's multi-view bitmap): any side a camera or a row of plan views gives, and as many
+// pixels as 16384 x 12288 (201 million, 768 MB decoded): today's cameras and phones give 50 to 200 million.
+constexpr ImageLimit kPhotoLimit{kMaxImageDimension, kMaxImageDimension, 16384LL * 12288};
 
 ImageFileType DetectImageType(std::span<const std::uint8_t> bytes);
 // Decodes any supported type, detected by content. On failure `error` says why and `out` is empty. An image
@@ -82,6 +82,10 @@ bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileTy
 // Every pixel whose RGB equals keyRgb (0x00RRGGBB) becomes transparent black (0,0,0,0); others get alpha 255
 // unless the image already has alpha. Exact, before any filtering. Afterwards the image has alpha.
 void ApplyColourKey(Image& image, std::uint32_t keyRgb);
+// The image shrunk to fit `limit` (sides and pixel count) with its aspect kept, each texel the image's
+// pixel at its centre: no colours are mixed, so a colour key applied afterwards stays exact. An image
+// within the limit comes back as it is.
+Image ScaledToFit(const Image& image, const ImageLimit& limit);
 // Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1. An odd
 // size folds its last row or column into the last texel of the next level, so edges are never dropped.
 std::vector<Image> BuildMipChain(const Image& image);

@@ -59,7 +59,8 @@ void PngFlush(png_structp) {}
 // Rows are pointed into `target` (width * bytesPerPixel each); sized by the caller after the header.
 bool ReadPngHeader(png_structp png, png_infop info, PngContext* ctx, Image* img) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+    // The size is checked below, where the refusal names it; libpng's own check says "Invalid IHDR data".
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_read_fn(png, ctx, PngRead);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;

@@ -135,6 +135,20 @@ void RmDevice::ForgetTextures() {
     textures_.clear();
 }
 
+namespace {
+// A texture larger than the device takes is shrunk to fit: unmade, its faces would show untextured.
+Image TexelsFor(Device* device, const RmTexture* texture) {
+    Image texels = texture->Texels();
+    D3DCAPS8 caps{};
+    if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0)
+        return texels;
+    const int maxW = static_cast<int>(std::min<DWORD>(caps.MaxTextureWidth, kMaxImageDimension)),
+              maxH = static_cast<int>(std::min<DWORD>(caps.MaxTextureHeight, kMaxImageDimension));
+    if (texels.width <= maxW && texels.height <= maxH) return texels;
+    return ScaledToFit(texels, ImageLimit{maxW, maxH, static_cast<long long>(maxW) * maxH});
+}
+} // namespace
+
 Texture* RmDevice::DeviceTexture(RmTexture* texture) {
     if (!device_ || !texture) return nullptr;
     for (Cached& c : textures_) {
@@ -143,7 +157,7 @@ Texture* RmDevice::DeviceTexture(RmTexture* texture) {
         if (c.texture) c.texture->Release();
         c.texture = nullptr;
         c.version = texture->Version();
-        CreateTextureFromImage(device_, texture->Texels(), 0, 0, D3DPOOL_MANAGED, &c.texture);
+        CreateTextureFromImage(device_, TexelsFor(device_, texture), 0, 0, D3DPOOL_MANAGED, &c.texture);
         return c.texture;
     }
     // Textures no longer used by anyone but this cache are dropped on the way.
@@ -155,7 +169,7 @@ Texture* RmDevice::DeviceTexture(RmTexture* texture) {
     });
     Cached c{texture, texture->Version(), nullptr};
     texture->AddRef();
-    CreateTextureFromImage(device_, texture->Texels(), 0, 0, D3DPOOL_MANAGED, &c.texture);
+    CreateTextureFromImage(device_, TexelsFor(device_, texture), 0, 0, D3DPOOL_MANAGED, &c.texture);
     textures_.push_back(c);
     return c.texture;
 }

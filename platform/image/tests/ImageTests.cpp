@@ -654,15 +654,20 @@ Bytes JpegWithSofSize(const Bytes& jpeg, std::uint16_t side) {
     return b;
 }
 
-// The PNG with another width in its header, the header's checksum made right again.
-Bytes PngWithWidth(const Bytes& png, std::uint32_t width) {
+// The PNG with another size in its header, the header's checksum made right again.
+Bytes PngWithSize(const Bytes& png, std::uint32_t width, std::uint32_t height) {
     Bytes b = png;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         b[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        b[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
     const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17));
     for (int i = 0; i < 4; ++i)
         b[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     return b;
+}
+Bytes PngWithWidth(const Bytes& png, std::uint32_t width) {
+    return PngWithSize(png, width, (std::uint32_t{png[20]} << 24) | (png[21] << 16) | (png[22] << 8) | png[23]);
 }
 
 // Scan data cut in the middle and closed with an end marker: the codec would pad it with grey.
@@ -906,4 +911,90 @@ TEST(Hostile, JpegClaimingMorePixelsThanItsDataCanHoldIsRefusedFromItsHeader) {
     std::string error;
     EXPECT_FALSE(DecodeImage(file, out, &error));
     EXPECT_NE(error.find("too large for a file of"), std::string::npos) << error;
+}
+
+// Shrinking to a limit keeps the aspect and the alpha, and takes each texel from a pixel of its own cell of
+// the image, never a mix, so a colour key applied afterwards stays exact. Within the limit nothing changes.
+TEST(ScaledToFit, ShrinksToTheLimitWithTheImagesOwnPixels) {
+    const struct {
+        int w, h;
+        ImageLimit limit;
+        int outW, outH;
+    } cases[] = {{64, 40, {64, 48, 64 * 40}, 64, 40},
+                 {200, 10, {64, 64, 4096}, 64, 3},
+                 {10, 200, {64, 64, 4096}, 3, 64},
+                 {100, 100, {4096, 4096, 2500}, 50, 50},
+                 {255, 1, {64, 64, 4096}, 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        // Blue and green say where a pixel came from.
+        const Image src = MakeImage(
+            c.w, c.h, [](int x, int y) { return 0x80000000u | static_cast<std::uint32_t>(x << 8 | y); }, true);
+        const Image out = ScaledToFit(src, c.limit);
+        ASSERT_EQ(out.width, c.outW);
+        ASSERT_EQ(out.height, c.outH);
+        ASSERT_EQ(out.bgra.size(), static_cast<std::size_t>(c.outW) * c.outH * 4);
+        EXPECT_TRUE(out.hasAlpha);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const std::uint32_t v = Bgra(out, x, y);
+                const int sx = static_cast<int>(v >> 8 & 0xFF), sy = static_cast<int>(v & 0xFF);
+                ASSERT_EQ(v >> 24, 0x80u);
+                ASSERT_TRUE(sx >= x * c.w / c.outW && sx < (x + 1) * c.w / c.outW + (c.w % c.outW != 0))
+                    << x << "," << y << " from " << sx;
+                ASSERT_TRUE(sy >= y * c.h / c.outH && sy < (y + 1) * c.h / c.outH + (c.h % c.outH != 0))
+                    << x << "," << y << " from " << sy;
+            }
+    }
+}
+
+// A photo may have 16384 x 12288 pixels, either way round. Files claiming a size but holding no pixels show
+// each format's size check alone: at the ceiling the file gets past it (and is then refused as cut short,
+// before any pixel is allocated); a row or a column more is refused, naming its size and the ceiling.
+TEST(Hostile, PhotoCeilingEdgesInEachFormat) {
+    const Image small = MakeImage(8, 8, [](int x, int y) { return 0xFF000000u | (x * 32 + y); }, false);
+    const Bytes bmp = Encode(small, ImageFileType::Bmp, 24), png = Encode(small, ImageFileType::Png),
+                jpeg = Encode(small, ImageFileType::Jpeg), dds = Encode(small, ImageFileType::Dds, 32);
+    auto claiming = [&](ImageFileType type, std::uint32_t w, std::uint32_t h) {
+        switch (type) {
+        case ImageFileType::Bmp: return Patch32(Patch32(bmp, 18, w), 22, h);
+        case ImageFileType::Png: return PngWithSize(png, w, h);
+        case ImageFileType::Jpeg: {
+            Bytes b = JpegWithSofWidth(jpeg, static_cast<std::uint16_t>(w));
+            for (std::size_t i = 2; i + 9 < b.size(); ++i)
+                if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                    b[i + 5] = static_cast<std::uint8_t>(h >> 8), b[i + 6] = h & 0xFF;
+                    break;
+                }
+            return b;
+        }
+        default: return Patch32(Patch32(Patch32(dds, 12, h), 16, w), 20, w * 4);
+        }
+    };
+    struct Case {
+        std::uint32_t w, h;
+        const char* limitText; // what the refusal names as the ceiling; null: within it
+    } cases[] = {{16384, 12288, nullptr},
+                 {12288, 16384, nullptr},
+                 {16384, 1, nullptr},
+                 {16384, 12289, "201326592 pixels"},
+                 {12289, 16384, "201326592 pixels"},
+                 {16385, 12288, "16384"},
+                 {1, 16385, "16384"}};
+    for (ImageFileType type : {ImageFileType::Bmp, ImageFileType::Png, ImageFileType::Jpeg, ImageFileType::Dds})
+        for (const Case& c : cases) {
+            const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + ": " + size);
+            Image out;
+            std::string error;
+            EXPECT_FALSE(DecodeImage(claiming(type, c.w, c.h), out, &error, kPhotoLimit));
+            EXPECT_TRUE(out.Empty() && out.bgra.empty());
+            if (!c.limitText) {
+                EXPECT_EQ(error.find("exceeds"), std::string::npos) << error;
+                EXPECT_EQ(error.find("16384)"), std::string::npos) << error;
+                continue;
+            }
+            EXPECT_NE(error.find(size), std::string::npos) << error;
+            EXPECT_NE(error.find(c.limitText), std::string::npos) << error;
+        }
 }

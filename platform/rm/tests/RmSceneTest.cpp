@@ -164,6 +164,27 @@ TEST(RmTexture, ColourKeyIsExactAndFollowsTheSwitch) {
     t->Release();
 }
 
+// A texture larger than the device takes (8192 on the null device) is shrunk to fit when it is made, not
+// left unmade with its faces shown untextured.
+TEST(RmDevice, TextureLargerThanTheDeviceTakesIsShrunk) {
+    Image img;
+    img.width = 8200;
+    img.height = 3;
+    img.bgra.assign(static_cast<std::size_t>(img.width) * img.height * 4, 200);
+    RmTexture* t = new RmTexture(img);
+    DeviceBase* gfx = CreateNullDevice(64, 64);
+    RmDevice* dev = new RmDevice(gfx, 64, 64);
+    Texture* tex = dev->DeviceTexture(t);
+    ASSERT_NE(tex, nullptr);
+    D3DSURFACE_DESC d{};
+    ASSERT_EQ(tex->GetLevelDesc(0, &d), D3D_OK);
+    EXPECT_EQ(d.Width, 8192u);
+    EXPECT_EQ(d.Height, 2u);
+    dev->Release();
+    gfx->Release();
+    t->Release();
+}
+
 TEST(RmViewport, NullBackendAnswersWithoutDrawing) {
     RmDevice* none = new RmDevice(nullptr, 200, 100);
     RmFrame* scene = new RmFrame;

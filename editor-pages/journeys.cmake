@@ -24,6 +24,7 @@ if(TALVER_TESTS AND TARGET toq_e2e)
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqProjectProgramTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqSheetProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqFirstStartSheetTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqMovedProjectStartTest.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)

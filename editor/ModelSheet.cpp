@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "editor/EditorApp.h"
 #include "editor/MainFrame.h"
@@ -57,10 +60,43 @@ CModData::CModData(QWidget* mainFrame)
         make(*this);
     tabs_->setVisible(tabs_->count() > 0);
     FitToContent();
-    // Beside the main frame's right edge, moved onto the screen where it would reach past it.
-    if (mainFrame)
-        move(OnScreen(QRect(mainFrame->geometry().topRight() + QPoint(-340, 60), size()), {}).topLeft());
+    if (mainFrame) PlaceBeside(mainFrame);
     show();
+    // At a first start the frame is shown but not yet placed by the window manager: the sheet is
+    // placed again, once, when the frame first shows where the window manager put it.
+    QWindow* frame = mainFrame ? mainFrame->windowHandle() : nullptr;
+    if (frame && !frame->isExposed()) {
+        frame_ = mainFrame;
+        frame->installEventFilter(this);
+    }
+}
+
+void CModData::PlaceBeside(QWidget* mainFrame) {
+    // Beside the frame's right edge, below its menu bar, moved onto the screen where it would reach
+    // past it. Until it is framed the sheet's frame is taken to be as wide as the main frame's.
+    QMargins border;
+    if (!WindowManagerFrame(this, border)) WindowManagerFrame(mainFrame, border);
+    const QRect client = mainFrame->geometry();
+    int top = client.top() + 60;
+    if (auto* window = qobject_cast<QMainWindow*>(mainFrame); window && window->menuBar()->isVisible())
+        top = std::max(top, window->menuBar()->mapToGlobal(QPoint(0, window->menuBar()->height())).y() + 4);
+    setGeometry(OnScreen(QRect(QPoint(client.right() - 340, top + border.top()), size()), border));
+}
+
+bool CModData::eventFilter(QObject* watched, QEvent* event) {
+    if (frame_ && watched == frame_->windowHandle() && event->type() == QEvent::Expose &&
+        frame_->windowHandle()->isExposed()) {
+        QWidget* mainFrame = frame_;
+        StopWaitingForFrame();
+        PlaceBeside(mainFrame);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CModData::StopWaitingForFrame() {
+    if (!frame_) return;
+    if (QWindow* frame = frame_->windowHandle()) frame->removeEventFilter(this);
+    frame_ = nullptr;
 }
 
 // The sheet takes the size its content needs in the current language: every tab in the bar, no
@@ -123,6 +159,7 @@ void CModData::ShowSummary() {
 }
 
 void CModData::ShowMinimised() {
+    StopWaitingForFrame(); // docked at the 3D view, not beside the frame
     if (!minimised_) {
         restored_ = geometry();
         minimised_ = true;
@@ -170,6 +207,7 @@ QRect CModData::OnScreen(QRect r, QMargins border) const {
 }
 
 void CModData::TakePlaceOf(const QRect& restored, bool minimised, QMargins border) {
+    StopWaitingForFrame(); // the place of the sheet it replaces wins over the frame's
     takenBorder_ = border;
     if (minimised_) ShowRestored();
     setGeometry(OnScreen(QRect(restored.topLeft(), size()), border));

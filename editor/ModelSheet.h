@@ -3,6 +3,7 @@
 // pages. Pages are added by the page areas through AddPage; until they exist the sheet shows a
 // summary of the model.
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -35,8 +36,11 @@ class CModData : public QWidget {
     // minimised when it was, moved onto the screen with the old sheet's frame `border`.
     void TakePlaceOf(const QRect& restored, bool minimised, QMargins border);
     QMargins FrameMargins() const;
+    // Whether the sheet still waits for the window manager to place the main frame.
+    bool WaitsForFrame() const { return frame_ != nullptr; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -49,12 +53,15 @@ class CModData : public QWidget {
     // one took the place of had.
     QMargins Border() const;
     void FitToContent();
+    void PlaceBeside(QWidget* mainFrame);
+    void StopWaitingForFrame();
     QTabWidget* tabs_;
     QLabel* summary_;
     QToolButton* restore_;
     bool minimised_ = false;
     QRect restored_;
     QMargins takenBorder_;
+    QPointer<QWidget> frame_; // the main frame, while the sheet waits for its first expose
     std::vector<std::function<void()>> updates_;
 };
 

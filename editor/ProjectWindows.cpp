@@ -88,6 +88,14 @@ WindowPlacement GetChildPlacement(QMdiSubWindow* sub) {
 void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient) {
     NormalGeometry* tracker = Tracker(sub);
     const long width = static_cast<long>(p.right) - p.left, height = static_cast<long>(p.bottom) - p.top;
+    // A window already as stored stays untouched: a minimised one shown normal on the way would
+    // become the active window and take the maximised state from another (a reload for an export
+    // or an undo would un-maximise the 3D view).
+    const int now = sub->isMinimized() ? kShowMinimized : sub->isMaximized() ? kShowMaximized : kShowNormal;
+    if (sub->isVisible() && now == p.showCmd && tracker->rect.isValid() &&
+        tracker->rect.topLeft() == QPoint(p.left, p.top) &&
+        (fixedClient || tracker->rect.size() == QSize(static_cast<int>(width), static_cast<int>(height))))
+        return;
     if (sub->isMinimized() || sub->isMaximized()) sub->showNormal();
     if (width > 0 && height > 0 && width < 32768 && height < 32768) {
         if (fixedClient) {

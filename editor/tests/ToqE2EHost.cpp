@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -181,6 +182,19 @@ void WriteState(const std::string& file) {
             const QRect f = theApp->m_pModData->frameGeometry();
             const QPoint at = f.topLeft() - theApp->m_pMainWnd->mapToGlobal(QPoint(0, 0));
             out << "sheetframe " << at.x() << " " << at.y() << " " << f.width() << " " << f.height() << "\n";
+        }
+        // The main window's menu bar and the sheet's frame on the screen, and whether the sheet still
+        // waits for the window manager to have placed the main window.
+        if (theApp->m_pMainWnd && theApp->m_pMainWnd->menuBar()->isVisible()) {
+            const QWidget* bar = theApp->m_pMainWnd->menuBar();
+            const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+            out << "menubar " << at.x() << " " << at.y() << " " << bar->width() << " " << bar->height()
+                << "\n";
+        }
+        if (theApp->m_pModData && theApp->m_pModData->isVisible()) {
+            const QRect f = theApp->m_pModData->frameGeometry();
+            out << "sheetscreen " << f.x() << " " << f.y() << " " << f.width() << " " << f.height() << "\n";
+            out << "sheetplacing " << (theApp->m_pModData->WaitsForFrame() ? 1 : 0) << "\n";
         }
         out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
         // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.

@@ -612,8 +612,9 @@ class ToqJourney : public ::testing::Test {
         EXPECT_NE(text.find("\nFLUGZEUG"), std::string::npos) << "not exported as an aeroplane";
         EXPECT_EQ(text.find("\nHELI"), std::string::npos) << "exported as a helicopter";
     }
-    // Export through the file menu and its dialog; a model without a photo is asked its type first.
-    void ExportTo(const fs::path& exported, bool aeroplane = false) {
+    // Export through the file menu and its dialog; a model without a photo (`photo` false) is asked
+    // its type first.
+    void ExportTo(const fs::path& exported, bool aeroplane = false, bool photo = false) {
         Desktop& desk = *desk_;
         const Window w = w_;
         State& s = s_;
@@ -660,7 +661,8 @@ class ToqJourney : public ::testing::Test {
             dialog = desk.WaitWindow("Modelldarstellung speichern", 0.3);
         }
         ASSERT_NE(dialog, 0u) << "no export dialog";
-        EXPECT_TRUE(typeAsked) << "the model's type was never asked";
+        EXPECT_EQ(typeAsked, !photo) << (photo ? "a model on a photo was asked its type"
+                                               : "the model's type was never asked");
         Sleep(800);
         desk.Xdo("windowactivate --sync " + std::to_string(dialog));
         desk.Xdo("key ctrl+a");

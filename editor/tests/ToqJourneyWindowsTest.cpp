@@ -1,6 +1,6 @@
 // The editor's windows as a model builder meets them: the 3D view's scroll bars, the model-data
 // sheet in both languages, the shipped helicopter opened from the command line (window states across
-// an undo, help, the recent-file list), the view windows' rectangles, and a language switch.
+// an undo, help, the recent-file list), the view windows' rectangles, an export, and a language switch.
 #include "editor/tests/ToqJourney.h"
 
 namespace toq_journey {
@@ -371,6 +371,67 @@ TEST_F(ToqJourney, ViewWindowsOpenAtTheirRectangleAndTheirMovesReachThePointRows
                               return area > 0 && area < 560 && shown == 1 && scroll > 0;
                           }))
         << "windows below the " << area << " pixels of the area cannot be scrolled to";
+}
+
+// An export goes through a copy of the project and back: the windows stay as the user arranged them,
+// the 3D view maximised, a view window minimised and every other window where it was.
+TEST_F(ToqJourney, ExportKeepsTheMaximisedViewAndEveryWindowWhereItWas) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartTheCalibratedExample());
+    Desktop& desk = *desk_;
+    const Window w = w_;
+    desk.Xdo("windowsize --sync " + std::to_string(w) + " 1250 1000");
+    State& s = s_;
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.viewWindows.size() == 3 && st.values.count("texturewindow") && st.values.count("view3dtitle");
+    })) << "the calibrated project did not open its windows";
+    // The example has no point yet, and a model without points cannot be exported: one placed in the
+    // front view's window.
+    std::array<int, 7> front{};
+    ASSERT_NO_FATAL_FAILURE(FrontViewWindowOnTop(s, front));
+    desk.Key(w, "F2");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }))
+        << "F2 started no insertion";
+    desk.Click(w, QPoint(front[1] + front[3] / 2 + 20, front[2] + front[4] / 2));
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("points") == 1 && st.Int("editmode") == 0;
+    })) << "the click placed no point";
+    // One view window minimised by its title bar's first button.
+    std::array<int, 7> other{};
+    for (const auto& v : s.viewWindows)
+        if (v[0] != 2) other = v;
+    desk.Click(w, QPoint(other[1] + other[3] - 50, other[2] - 12));
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.viewWindows.size() == 2; }))
+        << "the view window was not minimised";
+    // The 3D view maximised by a double click on its title bar (left of its buttons).
+    std::istringstream title(s.values["view3dtitle"]);
+    QPoint bar;
+    title >> bar.rx() >> bar.ry();
+    desk.Xdo("mousemove " + std::to_string(bar.x() + 40) + " " + std::to_string(bar.y() + 8) +
+             " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("view3dstate") == 3 && st.values.count("title") &&
+               st.values.at("title").find("[3D-Ansicht]") != std::string::npos;
+    })) << "the double click did not maximise the 3D view: " << s.values["title"];
+    const State before = s;
+    auto windows = [](const State& st) {
+        std::ostringstream out;
+        for (const auto& [key, line] : st.lists)
+            if (key == "mdichild") out << key << " " << line << "\n";
+        for (const auto& v : st.viewWindows)
+            out << "viewwindow " << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << "\n";
+        for (const char* key : {"texturewindow", "sheetframe", "view3dstate", "title"})
+            out << key << " " << (st.values.count(key) ? st.values.at(key) : "-") << "\n";
+        return out.str();
+    };
+
+    const fs::path exported = desk.Home() / "HELI" / "KALIBRIERT.MOD";
+    ASSERT_NO_FATAL_FAILURE(ExportTo(exported, false, true));
+    // The state is written between commands: a new one is written after the export's reload.
+    fs::remove(state);
+    ASSERT_TRUE(WaitState(state, s, [](const State&) { return true; })) << "no state after the export";
+    EXPECT_EQ(s.Int("view3dstate"), 3) << "the export un-maximised the 3D view";
+    EXPECT_EQ(windows(s), windows(before)) << "the export moved windows";
 }
 
 // A model file started in German, its 3D view maximised and the sheet minimised at the view, the main

@@ -510,7 +510,11 @@ bool Reader::ReadTexture(const char*& c) {
     t = SimTexture{};
     if (!ReadKeyColour(c, t)) return false;
     std::string bytes;
-    if (!platform::ReadFileBytes(folder_ + name, bytes)) return false;
+    // Refused unread when larger than any texture the decoder takes, as a missing one is.
+    if (platform::ReadFileBounded(folder_ + name, bytes,
+                                  platform::MaxImageFileBytes(platform::kTextureLimit)) !=
+        platform::ReadStatus::Ok)
+        return false;
     t.byteSize = static_cast<int>(bytes.size());
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
     LoadTextureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), t);

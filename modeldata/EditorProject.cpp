@@ -159,7 +159,13 @@ bool EditorProject::WriteProject(const std::string& path) {
     }
     std::vector<std::string> tex(m_.textureCount);
     for (int k = 0; k < m_.textureCount; ++k)
-        platform::ReadFileBytes(TexFileName(k), tex[k]);
+        // A missing texture is stored empty; one too large for any texture stops the save, so that the
+        // project written before stays.
+        if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureFileBytes) ==
+            platform::ReadStatus::TooLarge) {
+            s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
+            return false;
+        }
     std::vector<std::uint8_t> bytes;
     StoreAppSettings(data);
     m_Views.StoreTo(data);

@@ -1,9 +1,11 @@
 #pragma once
 // The model text file (.MOD): the editor's reader and writer.
+#include <cstdint>
 #include <string>
 
 #include "modeldata/ModelRecord.h"
 #include "modeldata/SimMeshCount.h"
+#include "platform/image/Image.h"
 
 // The editor's version: the About box and the export's header line show the same.
 inline constexpr const char* kToqVersion = "V2.24";
@@ -18,6 +20,9 @@ bool LoadObjectTexture(ModelRecord& record, const std::string& path, int slot);
 
 // "TEX\TEX<slot>.BMP"
 std::string TexFileName(int slot);
+// An object texture file (a model's TEXTUR file, the copies under "TEX\"): larger than any image the
+// texture decoder takes, it is refused unread.
+inline constexpr std::uint64_t kMaxTextureFileBytes = platform::MaxImageFileBytes(platform::kTextureLimit);
 
 // The model text of the record as the export writes it (after its clean-up). `fileName` is the
 // name and extension shown in the header comment. False with `error` set when a texture that

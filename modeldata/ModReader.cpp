@@ -710,7 +710,8 @@ bool ModReader::ReadTexture(bool embedded) {
         platform::SplitPathParts parts = platform::SplitPath(path_);
         std::string full = parts.drive + parts.dir + name;
         // A texture lies beside its model: a name that leaves that folder is refused, naming it.
-        if (platform::LeavesFolder(name) || !platform::ReadFileBytes(full, bytes))
+        if (platform::LeavesFolder(name) ||
+            platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok)
             return Fail(61397, FormatModelText(61397,
                                                "Das Objekt kann nicht eingefügt werden, da die angegebene "
                                                "Textur  \r\n%s nicht gefunden werden konnte.",
@@ -902,8 +903,8 @@ bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
     std::string bytes;
     platform::rm::RmTexture* texture = nullptr;
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
-    if (!platform::ReadFileBytes(path, bytes) || !LooksLikeBitmap(bytes) ||
-        !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {
+    if (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
+        !LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {
         Services().Message(
             61408,
             ModelText(

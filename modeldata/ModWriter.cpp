@@ -5,6 +5,7 @@
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -254,7 +255,8 @@ bool ModWriter::WriteMainTexture(const std::string& bitmapPath, std::string* err
     std::string bytes;
     int w = m_.texMaxU - m_.texMinU + 2, h = m_.texMaxV - m_.texMinV + 2;
     std::vector<std::uint8_t> cut;
-    if (!platform::ReadFileBytes(bitmapPath, bytes) ||
+    if (platform::ReadFileBounded(bitmapPath, bytes, platform::MaxImageFileBytes(platform::kPhotoLimit)) !=
+            platform::ReadStatus::Ok ||
         CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), m_.texMinU, m_.texMinV,
                    w, h, cut) == 0) {
         if (error) *error = bitmapPath;
@@ -272,7 +274,7 @@ bool ModWriter::WriteTextures(std::string* error) {
         const ModelTexture& t = m_.textures[k];
         std::string bytes;
         std::string file = TexFileName(k);
-        if (!platform::ReadFileBytes(file, bytes) ||
+        if (platform::ReadFileBounded(file, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
             !Embedded(bytes, t.width, t.height, t.transparent != 0, t.keyR, t.keyG, t.keyB)) {
             if (error) *error = file;
             return false;

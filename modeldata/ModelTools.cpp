@@ -2,6 +2,7 @@
 
 #include "modeldata/MirrorTools.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,13 +138,10 @@ void MergeDuplicateTextures(ModelRecord& m) {
     std::vector<ModelGroup> copy(m.groups, m.groups + m.groupCount);
     for (int i = 0; i + 1 < m.textureCount; ++i) {
         if (!m.textures[i].inUse) continue;
-        std::string a;
-        if (!platform::ReadFileBytes(TexFileName(i), a)) continue;
         for (int e = i + 1; e < m.textureCount; ++e) {
             if (!m.textures[e].inUse) continue;
-            auto size = platform::FileSize(TexFileName(e));
-            std::string b;
-            if (!size || *size != a.size() || !platform::ReadFileBytes(TexFileName(e), b) || a != b) continue;
+            // Compared in pieces, sizes first: neither file is held whole.
+            if (!platform::FilesEqual(TexFileName(i), TexFileName(e))) continue;
             auto retarget = [&](std::int32_t& source, std::int32_t& inCopy) {
                 if (source == e + 1) {
                     inCopy = i + 1;
@@ -165,6 +163,7 @@ void MergeDuplicateTextures(ModelRecord& m) {
             m.textures[e].inUse = 0;
         }
     }
-    std::memcpy(static_cast<void*>(m.groups), copy.data(), sizeof(ModelGroup) * copy.size());
+    if (!copy.empty()) // a model without groups: no bytes, and no pointer to copy from
+        std::memcpy(static_cast<void*>(m.groups), copy.data(), sizeof(ModelGroup) * copy.size());
     CompactObjectTextures(m, false);
 }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "scenery/Pano.h"
 #include "scenery/PanoTexts.h"
@@ -26,13 +27,16 @@ std::u16string Format(int id, int n) {
 int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
     std::string bytes;
     WlpFile wlp;
-    const bool read = platform::ReadFileBytes(wlpPath, bytes);
+    const platform::ReadStatus read =
+        platform::ReadFileBounded(wlpPath, bytes, platform::kMaxSceneryFileBytes);
     std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (!read || !ReadWlp(span, wlp) || !Assign(wlpPath, std::move(wlp))) {
+    if (read != platform::ReadStatus::Ok || !ReadWlp(span, wlp) || !Assign(wlpPath, std::move(wlp))) {
         // Named as a missing photo is: a scenery from elsewhere (a saved simulation) may not be installed.
         const platform::SplitPathParts parts = platform::SplitPath(wlpPath);
-        host.ShowMessage(61209,
-                         PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(parts.fname + parts.ext) + u")");
+        std::string named = parts.fname + parts.ext;
+        if (read == platform::ReadStatus::TooLarge)
+            named += ": " + platform::SizeOverCeiling(wlpPath, platform::kMaxSceneryFileBytes);
+        host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(named) + u")");
         return -1;
     }
     if (LoadPanorama(tiles, host) != 0) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/BinaryIO.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 // decoded (a small file can claim a gigabyte of pixels).
 constexpr platform::ImageLimit kPanoramaPhotoLimit{8160, 3060, 8160LL * 3060};
 constexpr platform::ImageLimit kOverlayLimit{2048, 2048, 2048LL * 2048};
+// Enough of a photo file to find its size in: a JPEG's frame header follows its metadata segments.
+constexpr std::size_t kPhotoHeaderBytes = 256 << 10;
 
 std::uint32_t Big16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 8 | b[at + 1];
@@ -131,7 +134,9 @@ void Remove(const std::string& p) {
 platform::Image ReadOverlay(const std::string& path) {
     platform::Image im;
     std::string bytes;
-    if (!Exists(path) || !platform::ReadFileBytes(path, bytes)) return {};
+    if (!Exists(path) || platform::ReadFileBounded(path, bytes, platform::MaxImageFileBytes(kOverlayLimit)) !=
+                             platform::ReadStatus::Ok)
+        return {};
     std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!platform::DecodeBmp(span, im, nullptr, kOverlayLimit) || im.sourceBitsPerPixel != 8 || im.indices.empty()) return {};
     return im;
@@ -268,10 +273,14 @@ int LoadTileImages(const PanoTileNames& names, int tiles, std::vector<platform::
     auto load = [&](int i) {
         const std::string& path = names.tiles[i];
         std::string bytes;
-        if (ReadDdsHeader(path) == 0 || !platform::ReadFileBytes(path, bytes)) return;
+        const int side = TileLayoutFor(tiles, i).texture;
+        // A tile is written with its header and 24- or 32-bit pixels: nothing larger is one.
+        const std::uint64_t ceiling = 128 + static_cast<std::uint64_t>(side) * side * 4;
+        if (ReadDdsHeader(path) == 0 ||
+            platform::ReadFileBounded(path, bytes, ceiling) != platform::ReadStatus::Ok)
+            return;
         std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         platform::Image& im = images[i];
-        const int side = TileLayoutFor(tiles, i).texture;
         ok[i] = platform::DecodeDds(span, im, nullptr, {side, side, static_cast<long long>(side) * side}) &&
                 im.width == side && im.height == side;
     };
@@ -450,7 +459,15 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
         std::string bytes;
         bool otherSize = false;
         auto decode = [&](const std::string& path, bool jpeg) {
-            if (!platform::ReadFileBytes(path, bytes)) return false;
+            const platform::ReadStatus read =
+                platform::ReadFileBounded(path, bytes, platform::MaxImageFileBytes(kPanoramaPhotoLimit));
+            // A file too large for the photo is not read; its header alone still tells a photo of another
+            // size.
+            std::uint64_t fileSize = 0;
+            if (read == platform::ReadStatus::TooLarge &&
+                !platform::ReadFilePrefix(path, kPhotoHeaderBytes, bytes, fileSize))
+                return false;
+            if (read == platform::ReadStatus::CannotRead) return false;
             std::span<const std::uint8_t> s(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                             bytes.size());
             // The size from the header first: a photo of another size is there, but is no panorama photo
@@ -463,6 +480,7 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
                 otherSize = true;
                 return false;
             }
+            if (read != platform::ReadStatus::Ok) return false;
             return jpeg ? platform::DecodeJpeg(s, photo, nullptr, kPanoramaPhotoLimit)
                         : platform::DecodeBmp(s, photo, nullptr, kPanoramaPhotoLimit);
         };

@@ -181,7 +181,8 @@ std::string DemoHeaderBytes(const DemoHeaderFields& h) {
 
 HeaderEditResult ReadFlightForEdit(const std::string& fileTitle, DemoHeaderFields& out) {
     std::string bytes;
-    if (!platform::ReadFileBytes("DEMO\\" + fileTitle + ".DMO", bytes)) return HeaderEditResult::CannotRead;
+    std::uint64_t fileSize = 0;
+    if (!ReadHeaderBytes("DEMO\\" + fileTitle + ".DMO", bytes, fileSize)) return HeaderEditResult::CannotRead;
     DemoHeaderFields h;
     if (!ParseDemoHeader(bytes, h)) return HeaderEditResult::CannotRead;
     if (!h.Editable()) return HeaderEditResult::NotEditable;
@@ -191,8 +192,11 @@ HeaderEditResult ReadFlightForEdit(const std::string& fileTitle, DemoHeaderField
 
 HeaderEditResult RewriteFlightHeader(const std::string& fileTitle, const DemoHeaderFields& edited) {
     if (!ValidFlightDescription(edited.description)) return HeaderEditResult::InvalidName;
+    // The header is read and written anew; the records behind it are copied in pieces, however many.
+    const std::string source = "DEMO\\" + fileTitle + ".DMO";
     std::string bytes;
-    if (!platform::ReadFileBytes("DEMO\\" + fileTitle + ".DMO", bytes)) return HeaderEditResult::CannotRead;
+    std::uint64_t fileSize = 0;
+    if (!ReadHeaderBytes(source, bytes, fileSize)) return HeaderEditResult::CannotRead;
     DemoHeaderFields old;
     if (!ParseDemoHeader(bytes, old)) return HeaderEditResult::CannotRead;
     if (!old.Editable()) return HeaderEditResult::NotEditable;
@@ -202,8 +206,8 @@ HeaderEditResult RewriteFlightHeader(const std::string& fileTitle, const DemoHea
     h.model = edited.model;
     h.scenery = edited.scenery;
     h.sound = edited.sound;
-    const std::string out = DemoHeaderBytes(h) + bytes.substr(static_cast<std::size_t>(old.headerSize));
-    if (!platform::WriteFileAtomic("DEMO\\" + h.description + ".DMO", out))
+    if (!platform::WriteHeadAndRest("DEMO\\" + h.description + ".DMO", DemoHeaderBytes(h), source,
+                                    static_cast<std::uint64_t>(old.headerSize)))
         return HeaderEditResult::CannotWrite;
     return HeaderEditResult::Ok;
 }

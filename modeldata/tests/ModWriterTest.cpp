@@ -4,6 +4,7 @@
 #include "ModelTestSupport.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelQueries.h"
+#include "platform/base/tests/SparseFile.h"
 
 namespace {
 
@@ -157,6 +158,31 @@ TEST_F(ModWriterTest, MissingTextureFileFailsTheExport) {
     std::string out, error;
     EXPECT_FALSE(WriteModText(*m, "x.mod", "", out, &error));
     EXPECT_EQ(error, "TEX\\TEX0.BMP");
+}
+
+// The multi-view bitmap beyond the largest photo and a texture beyond any texture fail the export by
+// name, unread.
+TEST_F(ModWriterTest, OversizedBitmapsFailTheExportUnread) {
+    const struct {
+        const char* file;
+        std::uint64_t ceiling;
+        const char* named;
+    } cases[] = {
+        {"views.bmp", platform::MaxImageFileBytes(platform::kPhotoLimit), "views.bmp"},
+        {"TEX/TEX0.BMP", kMaxTextureFileBytes, "TEX\\TEX0.BMP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto m = EveryLineKind();
+        WriteText("views.bmp", MakeBmp(40, 60));
+        WriteText("TEX/TEX0.BMP", MakeBmp(2, 2, 0x10));
+        testing_support::Sparse(c.file, static_cast<off_t>(c.ceiling + 1), MakeBmp(2, 2, 0x10));
+        std::string out, error;
+        const long long before = testing_support::BytesRead();
+        EXPECT_FALSE(WriteModText(*m, "x.mod", "views.bmp", out, &error));
+        EXPECT_LT(testing_support::BytesRead() - before, 1 << 20) << "the bitmap was read";
+        EXPECT_EQ(error, c.named);
+    }
 }
 
 // Export, then import into an empty model: the same geometry comes back.

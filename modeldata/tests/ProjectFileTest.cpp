@@ -9,6 +9,7 @@
 #include "modeldata/ViewRecord.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
+#include "platform/base/tests/SparseFile.h"
 #include "platform/rm/Rm.h"
 
 namespace {
@@ -87,6 +88,25 @@ void Populate(ModelRecord& r, ProjectData& d) {
     d.mirrorMove = 1;
     d.sortColumn = 2;
     d.sortDirection = 0;
+}
+
+// A texture file larger than any texture stops the save unread: the project saved before stays as it was.
+TEST_F(ProjectFileTest, AnOversizedTextureStopsTheSaveUnread) {
+    EditorProject app;
+    Populate(model, app.data);
+    ASSERT_TRUE(app.m_Views.LoadFrom(app.data, nullptr));
+    WriteText("views.bmp", MakeBmp(8, 8));
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4, 1));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2, 2));
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    const std::string saved = ReadText("p.mop");
+    testing_support::Sparse("TEX/TEX1.BMP", static_cast<off_t>(kMaxTextureFileBytes + 1), MakeBmp(2, 2, 2));
+    const long long before = testing_support::BytesRead();
+    EXPECT_FALSE(app.WriteProject("p.mop"));
+    EXPECT_LT(testing_support::BytesRead() - before, 1 << 20) << "the texture was read";
+    ASSERT_FALSE(services_.ids.empty());
+    EXPECT_EQ(services_.ids.back(), 61422);
+    EXPECT_EQ(ReadText("p.mop"), saved);
 }
 
 TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem) {

@@ -11,6 +11,8 @@ enum class ReadStatus { Ok, CannotRead, TooLarge };
 ReadStatus ReadFileBounded(std::string_view windowsPath, std::string& out, std::uint64_t maxBytes);
 // The first `count` bytes (fewer when the file is shorter) and the file's size.
 bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string& out, std::uint64_t& fileSize);
+// What a refusal's message says of the file: "<size> bytes, at most <maxBytes>".
+std::string SizeOverCeiling(std::string_view windowsPath, std::uint64_t maxBytes);
 
 // The ceilings of the formats read through ReadFileBounded.
 constexpr std::uint64_t kMaxSettingsFileBytes = 64ull << 20;  // TALVER.INI, TOQ.INI, .SIM: a few KB written
@@ -19,6 +21,10 @@ constexpr std::uint64_t kMaxParameterFileBytes = 4ull << 20;  // .PAR and SIMPAR
 constexpr std::uint64_t kMaxSkyFileBytes = 64ull << 10;       // .sky: seven lines of at most 99 characters
 // .MOD and the world file: text of at most a few thousand points and groups, a few MB as written.
 constexpr std::uint64_t kMaxModelFileBytes = 64ull << 20;
+// Language packs: some hundred KB of texts for a full translation.
+constexpr std::uint64_t kMaxLanguagePackBytes = 4ull << 20;
+// .wlp: its bounded lists come to some 190 KB; the overlay records (8 used) are the only open count.
+constexpr std::uint64_t kMaxSceneryFileBytes = 4ull << 20;
 // .mop: the model's records (a few MB at most) and up to 250 embedded texture bitmaps of some 100 KB each.
 constexpr std::uint64_t kMaxProjectFileBytes = 256ull << 20;
 

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +339,10 @@ bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string
     return ReadAt(windowsPath, out, count, false, &fileSize) == ReadStatus::Ok;
 }
 
+std::string SizeOverCeiling(std::string_view windowsPath, std::uint64_t maxBytes) {
+    return std::to_string(FileSize(windowsPath).value_or(0)) + " bytes, at most " + std::to_string(maxBytes);
+}
+
 namespace {
 
 void SetError(std::string* error, const std::string& text) {
@@ -363,8 +368,9 @@ std::atomic<unsigned> g_tempCounter{0};
 
 namespace {
 
-bool WriteThroughTemp(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error,
-                      bool sync) {
+// `fill` writes the content into the open temporary file; false (errno set) fails the write.
+bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int fd)>& fill,
+                      std::string* error, bool sync) {
     fs::path target = ResolvePath(windowsPath);
     struct stat st;
     bool exists = false;
@@ -402,7 +408,7 @@ bool WriteThroughTemp(std::string_view windowsPath, std::span<const std::uint8_t
         return false;
     }
     if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    bool ok = fill(fd);
     int err = errno;
     if (ok && sync && ::fdatasync(fd) != 0) {
         ok = false;
@@ -423,20 +429,113 @@ bool WriteThroughTemp(std::string_view windowsPath, std::span<const std::uint8_t
     return ok;
 }
 
+std::function<bool(int)> WriteBytes(std::span<const std::uint8_t> bytes) {
+    return [bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); };
+}
+
+// Copies what is left of `from` to `to` in pieces: a file of any size goes through a small buffer.
+bool CopyRest(int from, int to) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(to, reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
+// Reads up to `count` bytes, fewer only at the end of the file.
+ssize_t ReadFull(int fd, char* p, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, p + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+struct OpenFile {
+    int fd = -1;
+    explicit OpenFile(std::string_view windowsPath)
+        : fd(::open(ResolvePath(windowsPath).c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    // The size of a regular file, else nothing.
+    std::optional<std::uint64_t> Size() const {
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+};
+
 } // namespace
 
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error) {
-    return WriteThroughTemp(windowsPath, bytes, error, true);
+    return WriteThroughTemp(windowsPath, WriteBytes(bytes), error, true);
+}
+
+bool FileHolds(std::string_view windowsPath, std::string_view bytes) {
+    OpenFile f(windowsPath);
+    if (f.Size() != bytes.size()) return false;
+    char buf[65536];
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ReadFull(f.fd, buf, std::min(sizeof buf, bytes.size() - at));
+        if (n <= 0 || bytes.compare(at, static_cast<std::size_t>(n), buf, static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FilesEqual(std::string_view a, std::string_view b) {
+    OpenFile fa(a), fb(b);
+    const auto size = fa.Size();
+    if (!size || fb.Size() != size) return false;
+    char bufA[65536], bufB[65536];
+    for (std::uint64_t left = *size; left > 0;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bufA, left));
+        const ssize_t na = ReadFull(fa.fd, bufA, want), nb = ReadFull(fb.fd, bufB, want);
+        if (na <= 0 || na != nb || std::memcmp(bufA, bufB, static_cast<std::size_t>(na)) != 0) return false;
+        left -= static_cast<std::uint64_t>(na);
+    }
+    return true;
 }
 
 bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error) {
-    std::string have;
-    if (FileSize(windowsPath) == bytes.size() && ReadFileBytes(windowsPath, have) && have == bytes)
-        return true;
+    if (FileHolds(windowsPath, bytes)) return true;
+    return WriteThroughTemp(windowsPath,
+                            WriteBytes(std::span<const std::uint8_t>(
+                                reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
+                            error, false);
+}
+
+bool WriteHeadAndRest(std::string_view windowsPath, std::string_view head, std::string_view source,
+                      std::uint64_t restFrom, std::string* error) {
+    OpenFile src(source);
+    const auto size = src.Size();
+    if (!size || restFrom > *size || ::lseek(src.fd, static_cast<off_t>(restFrom), SEEK_SET) < 0) {
+        SetError(error, "cannot read \"" + ResolvePath(source).string() + "\"");
+        return false;
+    }
     return WriteThroughTemp(
         windowsPath,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-        error, false);
+        [&](int fd) {
+            return WriteAll(fd, reinterpret_cast<const std::uint8_t*>(head.data()), head.size()) &&
+                   CopyRest(src.fd, fd);
+        },
+        error, true);
 }
 
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error) {
@@ -456,9 +555,11 @@ bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExi
         if (failIfExists) return false;
         if (dst_st.st_dev == st.st_dev && dst_st.st_ino == st.st_ino) return false; // onto itself
     }
-    std::string data;
-    if (!ReadFileBytes(src.string(), data)) return false;
-    if (!WriteFileAtomic(dst.string(), data)) return false;
+    OpenFile in(src.string());
+    if (!in.Size()) return false;
+    if (!WriteThroughTemp(
+            dst.string(), [&](int fd) { return CopyRest(in.fd, fd); }, nullptr, true))
+        return false;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

@@ -58,6 +58,14 @@ bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::
 // For data made again from its source whenever it is lost (unpacked or cached files): written the same way
 // but not synced to disk, and not written at all when the file already holds these bytes.
 bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
+// True when the file holds exactly these bytes; it is read in pieces, and not at all when its size differs.
+bool FileHolds(std::string_view windowsPath, std::string_view bytes);
+// True when both files exist with the same content, compared in pieces up to the first difference.
+bool FilesEqual(std::string_view a, std::string_view b);
+// Writes `head` followed by `source` from byte `restFrom` on, copied in pieces, the way WriteFileAtomic
+// writes (`source` may be the target itself).
+bool WriteHeadAndRest(std::string_view windowsPath, std::string_view head, std::string_view source,
+                      std::uint64_t restFrom, std::string* error = nullptr);
 // CopyFile: keeps the source's modification time; with failIfExists an existing target is an error.
 bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExists);
 bool DeleteFileAt(std::string_view windowsPath);

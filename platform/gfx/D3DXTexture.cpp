@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/Resources.h"
 
@@ -113,8 +114,17 @@ HRESULT D3DXCreateTextureFromFileExW(Device* device, std::string_view path, UINT
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     std::string bytes;
-    if (!ReadFileBytes(path, bytes) || bytes.empty()) return D3DERR_NOTFOUND;
-    if (bytes.size() > 0xFFFFFFFFu) return D3DERR_INVALIDCALL; // the in-memory call takes a 32-bit size
+    // The decoder below takes any image up to its default limit: a larger file is refused unread.
+    switch (ReadFileBounded(path, bytes, MaxImageFileBytes(ImageLimit{}))) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::CannotRead:
+        return D3DERR_NOTFOUND;
+    case ReadStatus::TooLarge:
+        return D3DERR_INVALIDCALL;
+    }
+    if (bytes.empty()) return D3DERR_NOTFOUND;
+    static_assert(MaxImageFileBytes(ImageLimit{}) <= 0xFFFFFFFFu, "the in-memory call takes a 32-bit size");
     return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
                                                mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
                                                palette, texture);

@@ -48,6 +48,19 @@ constexpr ImageLimit kTextureLimit{4096, 4096, 4096LL * 4096};
 // pixels as 16384 x 12288 (201 million, 768 MB decoded): today's cameras and phones give 50 to 200 million.
 constexpr ImageLimit kPhotoLimit{kMaxImageDimension, kMaxImageDimension, 16384LL * 12288};
 
+// The largest image file for images within `limit`, refused from its size before it is read: 8 bytes a
+// pixel hold any format read (a 16-bit RGBA PNG stored uncompressed, a DDS with its mip chain, BMP RLE at
+// its worst, a JPEG at any quality), and 16 MB more the headers, palettes and embedded metadata.
+constexpr std::uint64_t MaxImageFileBytes(const ImageLimit& limit) {
+    const auto side = [](int v) {
+        return static_cast<std::uint64_t>(v <= 0 ? 0 : v < kMaxImageDimension ? v : kMaxImageDimension);
+    };
+    std::uint64_t pixels = side(limit.width) * side(limit.height);
+    if (limit.pixels >= 0 && static_cast<std::uint64_t>(limit.pixels) < pixels)
+        pixels = static_cast<std::uint64_t>(limit.pixels);
+    return pixels * 8 + (16ull << 20);
+}
+
 ImageFileType DetectImageType(std::span<const std::uint8_t> bytes);
 // Decodes any supported type, detected by content. On failure `error` says why and `out` is empty. An image
 // larger than `limit` is refused from its header, before its pixels are allocated.

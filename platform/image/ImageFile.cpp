@@ -1,6 +1,7 @@
 // Loading and saving image files by their Windows paths.
 #include <string>
 
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
@@ -22,8 +23,18 @@ std::string Quoted(std::string_view path) {
 bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};
     std::string bytes;
-    if (!ReadFileBytes(windowsPath, bytes))
+    const std::uint64_t ceiling = MaxImageFileBytes(limit);
+    switch (ReadFileBounded(windowsPath, bytes, ceiling)) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::CannotRead:
         return imagecodec::Fail(error, Quoted(windowsPath).insert(0, "cannot read "));
+    case ReadStatus::TooLarge:
+        return imagecodec::Fail(error, Quoted(windowsPath)
+                                           .append(": too large for an image file (")
+                                           .append(SizeOverCeiling(windowsPath, ceiling))
+                                           .append(")"));
+    }
     std::string why;
     if (!DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out, &why, limit))
         return imagecodec::Fail(error, Quoted(windowsPath).append(": ").append(why));

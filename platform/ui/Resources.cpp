@@ -1,6 +1,7 @@
 #include "platform/ui/Resources.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/PlatformTexts.h"
@@ -211,8 +212,17 @@ void ResourceRegistry::AddDialogTexts(int dialogId, std::initializer_list<std::p
 
 bool ResourceRegistry::LoadLanguagePack(std::string_view windowsPath, std::string* error) {
     std::string bytes;
-    if (!ReadFileBytes(windowsPath, bytes)) {
+    switch (ReadFileBounded(windowsPath, bytes, kMaxLanguagePackBytes)) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::CannotRead:
         if (error) *error = "Die Sprachdatei " + std::string(windowsPath) + " kann nicht gelesen werden.";
+        return false;
+    case ReadStatus::TooLarge:
+        if (error)
+            *error = "Die Sprachdatei " + std::string(windowsPath) + " ist zu groß (" +
+                     std::to_string(FileSize(windowsPath).value_or(0)) + " Bytes, höchstens " +
+                     std::to_string(kMaxLanguagePackBytes) + ").";
         return false;
     }
     std::string why;

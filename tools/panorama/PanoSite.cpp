@@ -15,6 +15,7 @@
 #include "engine/SimModel.h"
 #include "flight/ParamTable.h"
 #include "flight/Terrain.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Rand.h"
 #include "platform/image/Image.h"
@@ -494,8 +495,16 @@ bool OutlineForeground(SiteShot& s, std::vector<PropGroup> groups, ForegroundSet
 
 bool ReadSky(SkyFile& sky, std::string* error) {
     std::string text;
-    if (!platform::ReadFileBytes("UMWELT\\" + Himmel + ".sky", text)) {
+    const std::string path = "UMWELT\\" + Himmel + ".sky";
+    switch (platform::ReadFileBounded(path, text, platform::kMaxSkyFileBytes)) {
+    case platform::ReadStatus::Ok:
+        break;
+    case platform::ReadStatus::CannotRead:
         *error = "the sky file cannot be read";
+        return false;
+    case platform::ReadStatus::TooLarge:
+        *error =
+            "the sky file is too large (" + platform::SizeOverCeiling(path, platform::kMaxSkyFileBytes) + ")";
         return false;
     }
     sky = ParseSkyFile(text);

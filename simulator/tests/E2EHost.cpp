@@ -84,8 +84,8 @@ int StepBit(int text, int tile) {
 int splitStep = 0;
 std::mutex splitMutex;
 std::condition_variable splitShown;
-int splitSteps = 0;       // under splitMutex
-bool holdGaveUp = false;  // under splitMutex
+int splitSteps = 0;      // under splitMutex
+bool holdGaveUp = false; // under splitMutex
 
 void SeeTileCutting() {
     const QString text = SplitStepText();
@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
                 << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
                 << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
-                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\nsplitsteps " << SplitSteps() << "\nplaybacklowest "
-                << playbackLowest << "\n";
+                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\nsplitsteps "
+                << SplitSteps() << "\nplaybacklowest " << playbackLowest << "\n";
             WriteProbes(out);
             // Only a change is written: an idle program stays idle.
             if (out.str() == written) return;

@@ -451,10 +451,16 @@ std::vector<bool> PlanTiles(const PanoTileNames& n, const std::string& imagePath
     return missing;
 }
 
+void (*PanoSplitStepHook)(const PanoSplitProgress& progress) = nullptr;
+
 void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
+    auto step = [&pr](int text) {
+        pr.stepText = text;
+        if (PanoSplitStepHook) PanoSplitStepHook(pr);
+    };
     try {
-        pr.stepText = 61337;
         pr.percent = 1;
+        step(61337);
         platform::Image photo;
         std::string bytes;
         bool otherSize = false;
@@ -523,7 +529,7 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
                 if (OverlayTile(job.tiles, job.overlays, j) == i) on.push_back(j);
             const int bpp = on.empty() ? 3 : 4;
             pr.tile = i + 1;
-            pr.stepText = 61338;
+            step(61338);
             std::vector<std::uint8_t> dds =
                 SplitBitmapTiles(photo, layouts[i], bpp, &pr, &done, total, job.threads);
             if (dds.empty()) {
@@ -538,7 +544,7 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
                     Expand8BitToSurface(ov, static_cast<int>(q % 2) * 1024, static_cast<int>(q / 2) * 1024,
                                         1024, 1024, dds);
             }
-            pr.stepText = 61339;
+            step(61339);
             // Through a temporary name: a tile on disk is always whole.
             platform::WriteFileAtomic(job.names.tiles[i], dds);
         }

@@ -77,3 +77,6 @@ struct PanoSplitJob {
 // The worker: reads the photo, makes the missing tiles, sets the result (1 done or cancelled, 2 photo
 // missing, undecodable, of the wrong size, or out of memory).
 void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& progress);
+// Called by the worker on its own thread each time it has set a step: a test holds it there until the
+// step was shown. None in the program. Set before any worker starts.
+extern void (*PanoSplitStepHook)(const PanoSplitProgress& progress);

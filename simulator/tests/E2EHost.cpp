@@ -4,6 +4,7 @@
 #include "flight/Recorder.h"
 #include "flight/Sim.h"
 #include "platform/ui/tests/TextProbe.h"
+#include "scenery/PanoTiles.h"
 #include "simulator/AppState.h"
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
@@ -18,12 +19,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -47,29 +52,77 @@ int VSyncItem(CMainFrame* frame) {
     return -1;
 }
 
-// The step the tile-cutting dialog shows: the step text's string id, 0 while none shows.
-int SplitStep() {
+// The step text the tile-cutting dialog shows, empty while none shows.
+QString SplitStepText() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible()) continue;
-        if (auto* step = w->findChild<QLabel*>("1116"); step && w->findChild<QLabel*>("1194")) {
-            const QString t = step->text();
-            if (t.isEmpty()) return 0;
-            if (t.contains("filtern") || t.contains("Filtering")) return 61338;
-            if (t.contains("schreiben") || t.contains("Writing")) return 61339;
-            if (t.contains("Kachel") || t.contains("tile")) return 61340;
-            return 61337;
-        }
+        if (auto* step = w->findChild<QLabel*>("1116"); step && w->findChild<QLabel*>("1194"))
+            return step->text();
     }
-    return 0;
+    return {};
 }
 
-// The highest step the tile-cutting dialog showed. It runs during the start-up, so it is watched from
-// the application's first moment on.
+// The step's string id, 0 for none.
+int SplitStep(const QString& t) {
+    if (t.isEmpty()) return 0;
+    if (t.contains("filtern") || t.contains("Filtering")) return 61338;
+    if (t.contains("schreiben") || t.contains("Writing")) return 61339;
+    if (t.contains("Kachel") || t.contains("tile")) return 61340;
+    return 61337;
+}
+
+// A step of the tile cutting as a bit: reading the photo 0, then filtering and writing tile n at
+// 2n - 1 and 2n.
+int StepBit(int text, int tile) {
+    if (text == 61337) return 0;
+    if ((text != 61338 && text != 61339) || tile < 1 || tile > 8) return -1;
+    return 2 * tile - (text == 61338 ? 1 : 0);
+}
+
+// The highest step the tile-cutting dialog showed, and the bits of all it showed. It runs during the
+// start-up, so it is watched from the application's first moment on.
 int splitStep = 0;
+std::mutex splitMutex;
+std::condition_variable splitShown;
+int splitSteps = 0;      // under splitMutex
+bool holdGaveUp = false; // under splitMutex
+
+void SeeTileCutting() {
+    const QString text = SplitStepText();
+    const int step = SplitStep(text);
+    splitStep = std::max(splitStep, step);
+    static const QRegularExpression number("\\d+");
+    const int bit = StepBit(step, number.match(text).captured().toInt());
+    if (bit < 0) return;
+    const std::lock_guard lock(splitMutex);
+    splitSteps |= 1 << bit;
+    splitShown.notify_all();
+}
+
+int SplitSteps() {
+    const std::lock_guard lock(splitMutex);
+    return splitSteps;
+}
+
+// With TALVER_E2E_HOLD_TILES the worker waits after each step until the dialog has shown it, so a fast
+// build cuts no tile between two of the dialog's looks. A dialog that never shows it lets the worker go
+// on after a while, so the test fails on what was shown instead of hanging.
+void HoldUntilShown(const PanoSplitProgress& progress) {
+    const int bit = StepBit(progress.stepText.load(), progress.tile.load());
+    if (bit < 0) return;
+    std::unique_lock lock(splitMutex);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A cancel is not signalled: looked at now and then.
+    while (!holdGaveUp && !(splitSteps & (1 << bit)) && progress.cancel.load() == 0) {
+        if (std::chrono::steady_clock::now() >= end) holdGaveUp = true;
+        splitShown.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
 
 void WatchTileCutting() {
+    if (std::getenv("TALVER_E2E_HOLD_TILES")) PanoSplitStepHook = HoldUntilShown;
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] { splitStep = std::max(splitStep, SplitStep()); });
+    QObject::connect(timer, &QTimer::timeout, [] { SeeTileCutting(); });
     timer->start(50);
 }
 Q_COREAPP_STARTUP_FUNCTION(WatchTileCutting)
@@ -105,7 +158,7 @@ int main(int argc, char** argv) {
             }
             if (!state) return;
             CMainFrame* frame = theApp->Frame();
-            splitStep = std::max(splitStep, SplitStep());
+            SeeTileCutting();
             std::ostringstream out;
             out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight "
                 << maxHeight << "\nreloads " << reloads << "\ninterface " << InterfacePort.load()
@@ -116,8 +169,8 @@ int main(int argc, char** argv) {
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
                 << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
                 << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
-                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\nplaybacklowest "
-                << playbackLowest << "\n";
+                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\nsplitsteps "
+                << SplitSteps() << "\nplaybacklowest " << playbackLowest << "\n";
             WriteProbes(out);
             // Only a change is written: an idle program stays idle.
             if (out.str() == written) return;

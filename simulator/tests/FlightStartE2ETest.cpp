@@ -38,8 +38,9 @@ const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r
                            "Funktion_06=0,0\r\nFunktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n"
                            "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n"
                            "[Szenerie]\r\nPano=\r\n";
-// Started in the air, so that the fall knocks the airframe; the restart after a crash waits.
-const char* const kHighStart = "[Simulationsparameter]\r\nT_NEUSTART=15\r\nSTARTHOEHE=8\r\n";
+// Started in the air, so that the fall knocks the airframe; the restart after a crash waits long enough
+// for the Escape, and no longer: a crash whose knock was not drawn before it is flown again only after it.
+const char* const kHighStart = "[Simulationsparameter]\r\nT_NEUSTART=5\r\nSTARTHOEHE=8\r\n";
 
 class FlightStart : public SimProgramFixture {
   protected:

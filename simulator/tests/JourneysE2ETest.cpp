@@ -567,7 +567,9 @@ TEST_F(Journeys, OneInstancePerDisplayAndWorkingFolder) {
 TEST_F(Journeys, TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles) {
     // The shipped panorama at its smallest resolution: two tiles to cut.
     Settings("[Szenerie]\r\nPanoaufloesung=2\r\n");
-    const pid_t pid = Start();
+    // The worker waits after each step until the dialog has shown it: a fast build would otherwise cut
+    // both tiles before the dialog's first look.
+    const pid_t pid = Start({"TALVER_E2E_HOLD_TILES=1"});
     ASSERT_GT(pid, 0);
     program_test::ProcessGuard guard{pid};
     // The dialog is titled like the start's notice: nothing is answered until both tiles are there.
@@ -589,6 +591,8 @@ TEST_F(Journeys, TheFirstStartInThePanoramaShowsEachStepOfCuttingItsTiles) {
     const std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
     EXPECT_GE(State()["splitstep"], 61337) << "the dialog showed no step of its work";
+    // Reading the photo, then filtering and writing each tile.
+    EXPECT_EQ(0b11111, State()["splitsteps"]) << "the dialog did not show each step of its work";
     EXPECT_EQ(0, Close(pid, main)) << Output();
 }
 

@@ -46,6 +46,9 @@ const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r
                            "Funktion_06=0,0\r\nFunktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n"
                            "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n";
 const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+// The shipped panorama at its smallest resolution: its first start cuts two tiles, not as many as the
+// device allows.
+const char* const kTwoTiles = "[Szenerie]\r\nPanoaufloesung=2\r\n";
 
 class Pilot : public SimProgramFixture {
   protected:
@@ -121,7 +124,7 @@ TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
         const std::string where = std::string(c.panorama ? "panorama" : "3D world") + ", " +
                                   (c.plane ? "torque trainer" : "hover training");
         SCOPED_TRACE(where);
-        WriteIni(std::string(c.plane ? kPlane : kHeli) + (c.panorama ? "" : kWorld));
+        WriteIni(std::string(c.plane ? kPlane : kHeli) + (c.panorama ? kTwoTiles : kWorld));
         Sticks(true, c.plane ? kThrottleClosed : kCentred);
         ASSERT_FALSE(Start(c.panorama).empty()) << Output();
         ASSERT_EQ(c.panorama ? 1 : 0, Now()["panorama"]);
@@ -446,8 +449,10 @@ TEST_F(Pilot, TheMainWindowComesBackFromAMaximisedStartAtItsSize) {
 TEST_F(Pilot, TheMainWindowKeepsItsPlaceFromStartToStart) {
     ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
     WriteIni(std::string(kHeli) + kWorld);
+    // A window that grew or moved by its frame at a start shows at the next; four starts also put a
+    // placement that was itself restored back again.
     std::string first;
-    for (int start = 1; start <= 10; ++start) {
+    for (int start = 1; start <= 4; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         ASSERT_FALSE(Start().empty()) << Output();
         ASSERT_EQ(0, Close()) << Output();

@@ -398,6 +398,54 @@ class ToqJourney : public ::testing::Test {
         desk_->Click(w_, QPoint(front[1] + front[3] / 2, front[2] - 10));
         Sleep(500);
     }
+    // The right aileron's function code, and the state's function of `point` (-1: none shown).
+    static constexpr int kAileronRight = 1536;
+    static int FunctionOf(const State& st, int point) {
+        auto [b, e] = st.lists.equal_range("pointfunction");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int i, code;
+            words >> i >> code;
+            if (i == point) return code;
+        }
+        return -1;
+    }
+    // The calibrated example's front view on top, three points placed in it by clicks, each given the
+    // right aileron's function on the point page; `spots` the places clicked.
+    void PlaceThreeAileronPoints(State& s, std::vector<QPoint>& spots) {
+        Desktop& desk = *desk_;
+        const Window w = w_;
+        std::array<int, 7> front{};
+        ASSERT_NO_FATAL_FAILURE(FrontViewWindowOnTop(s, front));
+        const QPoint middle(front[1] + front[3] / 2, front[2] + front[4] / 2);
+        spots = {middle + QPoint(10, 30), middle + QPoint(-40, 0), middle + QPoint(40, 0)};
+        const int item = 10; // the aileron's entry in the point page's function list
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            desk.Key(w, "F2");
+            ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+            desk.Click(w, spots[i]);
+            ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+                return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
+            })) << "the click placed no point";
+            // Its function chosen from the point page's list.
+            QPoint combo, tab;
+            ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Punkt", tab); }));
+            desk.ClickScreen(tab);
+            ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("functioncombo", "", combo); }))
+                << "the point page is not shown";
+            desk.ClickScreen(combo);
+            Sleep(600);
+            desk.Xdo("key --delay 60 " + [&] {
+                std::string keys;
+                for (int k = 0; k < item; ++k)
+                    keys += "Down ";
+                return keys + "Return";
+            }());
+            ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
+                return FunctionOf(st, static_cast<int>(i)) == kAileronRight;
+            })) << "point " << i << " did not get the aileron's function: " << FunctionOf(s, static_cast<int>(i));
+        }
+    }
     // An empty model (or the model file given, opened as a user opens it from the command line), its
     // sheet beside the main window so that nothing covers the 3D view.
     void StartBesideTheSheet(const std::string& modelFile = {}) {

@@ -167,48 +167,8 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
     // The sheet above the view windows, which the example lays side by side along the bottom.
     desk.Xdo("windowmove --sync " + std::to_string(sheet) + " 660 30");
     ASSERT_TRUE(WaitState(state, s, [](const State& st) { return !st.viewWindows.empty(); }));
-    // The front view on top; three points placed in it.
-    std::array<int, 7> front{};
-    ASSERT_NO_FATAL_FAILURE(FrontViewWindowOnTop(s, front));
-    const QPoint middle(front[1] + front[3] / 2, front[2] + front[4] / 2);
-    const std::vector<QPoint> spots = {middle + QPoint(10, 30), middle + QPoint(-40, 0),
-                                       middle + QPoint(40, 0)};
-    const int aileronRight = 1536, item = 10; // its entry in the point page's function list
-    auto function = [](const State& st, int point) {
-        auto [b, e] = st.lists.equal_range("pointfunction");
-        for (auto it = b; it != e; ++it) {
-            std::istringstream words(it->second);
-            int i, code;
-            words >> i >> code;
-            if (i == point) return code;
-        }
-        return -1;
-    };
-    for (std::size_t i = 0; i < spots.size(); ++i) {
-        desk.Key(w, "F2");
-        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
-        desk.Click(w, spots[i]);
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-            return st.Int("points") == static_cast<int>(i) + 1 && st.Int("editmode") == 0;
-        })) << "the click placed no point";
-        // Its function chosen from the point page's list.
-        QPoint combo, tab;
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Punkt", tab); }));
-        desk.ClickScreen(tab);
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("functioncombo", "", combo); }))
-            << "the point page is not shown";
-        desk.ClickScreen(combo);
-        Sleep(600);
-        desk.Xdo("key --delay 60 " + [&] {
-            std::string keys;
-            for (int k = 0; k < item; ++k)
-                keys += "Down ";
-            return keys + "Return";
-        }());
-        ASSERT_TRUE(WaitState(
-            state, s, [&](const State& st) { return function(st, static_cast<int>(i)) == aileronRight; }))
-            << "point " << i << " did not get the aileron's function: " << function(s, static_cast<int>(i));
-    }
+    std::vector<QPoint> spots;
+    ASSERT_NO_FATAL_FAILURE(PlaceThreeAileronPoints(s, spots));
     // The control-surface page: the right aileron's row, the define button, two clicks.
     ASSERT_NO_FATAL_FAILURE(ChooseTheRightAileron(s));
     QPoint at;
@@ -222,7 +182,7 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInAViewWindow
     desk.Click(w, spots[2]);
     std::array<int, 5> now{};
     const bool defined = WaitState(state, s, [&](const State& st) {
-        return RudderRecord(st, aileronRight, now) && now[4] == 1 && st.Int("ruddermode") == 0;
+        return RudderRecord(st, kAileronRight, now) && now[4] == 1 && st.Int("ruddermode") == 0;
     });
     SavePicture(Grab(desk.Dpy(), w), "toq-journey-hinge-view.png");
     ASSERT_TRUE(defined) << "the clicks left the hinge undefined: " << now[1] << " " << now[2] << ", mode "

@@ -24,6 +24,7 @@ std::string Bytes(const fs::path& file) {
 struct ReadBack {
     std::string refused; // empty when read whole
     int groups = -1, views = -1;
+    int halfHinges = 0; // control surfaces with one hinge point of two
 };
 
 ReadBack Read(const fs::path& file) {
@@ -43,6 +44,8 @@ ReadBack Read(const fs::path& file) {
         out.refused = "read in part";
     }
     out.groups = record->groupCount;
+    for (const ModelRudder& r : record->rudders)
+        out.halfHinges += r.hinge1 >= 0 && r.hinge2 < 0;
     out.views = 0;
     for (int s = 0; s < VIEW_SLOTS; ++s) {
         ViewRecord v;
@@ -405,6 +408,50 @@ TEST_F(ToqViews, AViewLargerThanTheAreaOpensWithinItAndItsCloseButtonWorks) {
     ASSERT_TRUE(Answer("wirklich löschen", "j")) << "the close button asked nothing";
     EXPECT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("views") == 0; }))
         << "the view was not deleted";
+    ASSERT_NO_FATAL_FAILURE(Close("n", false));
+}
+
+// A control surface's hinge half clicked while the project is saved and the language switched: the
+// definition ends first, and the project and every undo file read back whole.
+TEST_F(ToqViews, EveryFileWrittenDuringAHingeDefinitionReadsBack) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
+    const Window sheet = desk_->WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u);
+    desk_->Xdo("windowmove --sync " + std::to_string(sheet) + " 660 30");
+    std::vector<QPoint> spots;
+    ASSERT_NO_FATAL_FAILURE(PlaceThreeAileronPoints(s_, spots));
+    ASSERT_NO_FATAL_FAILURE(ChooseTheRightAileron(s_));
+    QPoint at;
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return st.Find("definebutton", "1", at); }));
+    desk_->ClickScreen(at);
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("ruddermode") == 12; }))
+        << "the define button started no definition";
+    // One hinge point of two.
+    desk_->Click(w_, spots[1]);
+    ASSERT_TRUE(SyncInput()) << "the program took no input";
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("ruddermode") == 12; }))
+        << "the first hinge point ended the definition";
+    ASSERT_TRUE(Save(ProjectFile()));
+    const ReadBack saved = Read(ProjectFile());
+    EXPECT_EQ(saved.refused, "") << "the saved project";
+    EXPECT_EQ(saved.halfHinges, 0) << "the save wrote the hinge being defined";
+    ASSERT_TRUE(Command(32896)); // English
+    EXPECT_TRUE(WaitState(state, s_,
+                          [](const State& st) {
+                              return st.values.count("title") &&
+                                     st.values.at("title").find("Modellkonstruktion") == std::string::npos;
+                          }))
+        << "the language did not switch: " << s_.values["title"];
+    EXPECT_FALSE(Said("cannot be read")) << Bytes(texts).substr(0, 2000);
+    EXPECT_FALSE(Said("kann nicht gelesen"));
+    EXPECT_NE(s_.Int("ruddermode"), 12) << "the hinge is still being defined after the switch";
+    for (const auto& e : fs::directory_iterator(Home() / "Undo"))
+        if (e.path().extension() == ".mop") {
+            EXPECT_EQ(Read(e.path()).refused, "") << e.path();
+        }
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
 

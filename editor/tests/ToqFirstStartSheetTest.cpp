@@ -18,6 +18,9 @@
 
 namespace {
 
+using toq_test::RectOf;
+using toq_test::Show;
+
 namespace fs = std::filesystem;
 
 std::map<std::string, std::string> ReadState(const fs::path& file) {
@@ -29,18 +32,6 @@ std::map<std::string, std::string> ReadState(const fs::path& file) {
         values[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
     }
     return {};
-}
-
-QRect RectOf(const std::string& text) {
-    std::istringstream words(text);
-    int x = 0, y = 0, w = 0, h = 0;
-    words >> x >> y >> w >> h;
-    return QRect(x, y, w, h);
-}
-
-std::string Show(const QRect& r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
 }
 
 TEST(ToqFirstStartSheet, LeavesTheMainWindowsTitleAndMenuBarFree) {

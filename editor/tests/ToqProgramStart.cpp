@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace toq_test {
@@ -70,6 +71,18 @@ std::unique_ptr<ProgramRun> StartToq(const fs::path& folder, const std::string& 
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<ProgramRun>(folder, argv, ToqEnvironment(more));
+}
+
+QRect RectOf(const std::string& text) {
+    std::istringstream words(text);
+    int x = 0, y = 0, w = 0, h = 0;
+    words >> x >> y >> w >> h;
+    return QRect(x, y, w, h);
+}
+
+std::string Show(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
 }
 
 bool RunCommand(const fs::path& commands, int id) {

@@ -21,6 +21,10 @@ namespace toq_test {
 // xdotool, and openbox with `windowManager`: without them a program test is skipped.
 bool ToolsThere(bool windowManager = false);
 
+// "x y width height" as a state file writes a rectangle; a rectangle as a failure message shows it.
+QRect RectOf(const std::string& text);
+std::string Show(const QRect& r);
+
 // What xdotool prints for `args` on the X display `display`.
 std::string Xdo(const std::string& display, const std::string& args);
 

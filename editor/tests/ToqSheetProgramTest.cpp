@@ -22,6 +22,9 @@
 
 namespace {
 
+using toq_test::RectOf;
+using toq_test::Show;
+
 using namespace program_test;
 namespace fs = std::filesystem;
 
@@ -56,18 +59,6 @@ class FramedEditor : public toq_test::Desktop {
   private:
     fs::path state_, commands_;
 };
-
-QRect RectOf(const std::string& text) {
-    std::istringstream words(text);
-    int x = 0, y = 0, w = 0, h = 0;
-    words >> x >> y >> w >> h;
-    return QRect(x, y, w, h);
-}
-
-std::string Show(const QRect& r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-}
 
 // The minimised sheet docks at the 3D view's top-right corner, below its title bar. The sheet of the
 // other language, made new by the switch before the window manager has framed it, docks there too.

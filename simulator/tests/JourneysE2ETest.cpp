@@ -403,8 +403,8 @@ TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
     x_.Key(main, "alt+i");
     std::this_thread::sleep_for(500ms);
     x_.Xdo("key b");
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(0, State()["vsyncitem"]);
+    // The item is greyed when its menu opens; on a busy machine that can take a while.
+    EXPECT_TRUE(WaitState([](auto s) { return s["vsyncitem"] == 0; }, 20s)) << State()["vsyncitem"];
     x_.Xdo("key Escape Escape Escape");
     std::this_thread::sleep_for(500ms);
 

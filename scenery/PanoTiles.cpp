@@ -424,11 +424,15 @@ std::vector<bool> PlanTiles(const PanoTileNames& n, const std::string& imagePath
         Remove(n.tiles[i]);
         present[i] = false;
     };
-    auto source = platform::FileTimeSeconds(Exists(n.jpeg) ? n.jpeg : imagePath);
+    // The photo the tiles are cut from: the JPEG when there is one, else the BMP. Without either nothing
+    // is newer than the tiles, so current ones stay and the scenery shows from them. A time that cannot
+    // be read counts as stale.
+    const std::string sourcePath = Exists(n.jpeg) ? n.jpeg : Exists(imagePath) ? imagePath : std::string();
+    const auto source = sourcePath.empty() ? std::nullopt : platform::FileTimeSeconds(sourcePath);
     for (int i = 0; i < tiles; ++i) {
         if (!present[i]) continue;
         auto t = platform::FileTimeSeconds(n.tiles[i]);
-        if (!t || !source || *t < *source) stale(i);
+        if (!t || (!sourcePath.empty() && (!source || *t < *source))) stale(i);
     }
     std::vector<int> onTile(tiles, 0);
     for (int j = 0; j < static_cast<int>(n.overlays.size()); ++j) {

@@ -98,18 +98,17 @@ void InitWorld(platform::Device* device) {
     RegisterSceneryResources();
     LoadDdsResourceTexture(device, "195", &SmokeTexture);
 
+    // A panorama that fails stands aside for the 3D world; its name stays in the settings, so the next
+    // start tries it again (a first tile cut the pilot cancelled, say).
+    const std::string stored = Pano;
     SceneryRebuild = 1;
     int r = LoadSceneryRetry();
-    if (r == kSceneryPanoramaFailed) {
-        PanoramaMode = 0;
-        SceneryRebuild = 1;
-        r = BuildScenery();
-    }
+    if (!PanoramaMode) Pano = stored;
     // The model selection until a model loads; Cancel in it (the host answers false) ends the loop and
     // leaves the world without a model.
     while (r == kSceneryModelMissing) {
         if (!host->OnModelSelect()) break;
-        r = BuildScenery();
+        r = BuildSceneryOrFallBack();
     }
 }
 
@@ -198,14 +197,40 @@ int BuildScenery() {
     return kSceneryOk;
 }
 
-int LoadSceneryRetry() {
+ScenerySetting CurrentScenerySetting() {
+    return {PanoramaMode, Pano, Panoaufloesung};
+}
+
+int BuildSceneryOrFallBack(const ScenerySetting* previous) {
+    const ScenerySetting wanted = CurrentScenerySetting();
     int r = BuildScenery();
+    if (r != kSceneryPanoramaFailed) return r;
+    // The panorama the pilot had before the change (another scenery, or the same at its former tile
+    // count).
+    if (previous && previous->panoramaMode && !(*previous == wanted)) {
+        PanoramaMode = previous->panoramaMode;
+        Pano = previous->pano;
+        Panoaufloesung = previous->tiles;
+        SceneryRebuild = 1;
+        r = BuildScenery();
+        if (r != kSceneryPanoramaFailed) return r;
+    }
+    // The 3D world is always there (a world file that cannot be read ends the program), and the
+    // settings no longer name a panorama that cannot be shown.
+    PanoramaMode = 0;
+    Pano.clear();
+    SceneryRebuild = 1;
+    return BuildScenery();
+}
+
+int LoadSceneryRetry() {
+    int r = BuildSceneryOrFallBack();
     while (r == kSceneryModelMissing) {
         host->OnModelParameters();
-        r = BuildScenery();
+        r = BuildSceneryOrFallBack();
         if (r != kSceneryModelMissing) break;
         if (!host->OnModelSelect()) break;
-        r = BuildScenery();
+        r = BuildSceneryOrFallBack();
     }
     return r;
 }

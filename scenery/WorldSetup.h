@@ -53,9 +53,27 @@ extern int SceneryRebuild;
 // The world file the set-up names.
 extern std::string WorldFilePath;
 
+// The scenery the settings name: the 3D world or a panorama (PanoramaMode, Pano) and the panorama's tile
+// count (Panoaufloesung).
+struct ScenerySetting {
+    int panoramaMode = 0;
+    std::string pano;
+    int tiles = 0;
+    bool operator==(const ScenerySetting&) const = default;
+};
+ScenerySetting CurrentScenerySetting();
+
 void InitWorld(platform::Device* device);
 void ReleaseWorld();
+// Builds what the settings name: with the rebuild flag set the scenery, always the flown model.
+// kSceneryPanoramaFailed leaves the flag set and no scenery at all: callers go through
+// BuildSceneryOrFallBack.
 int BuildScenery();
+// Every build of the program goes through here. BuildScenery; a panorama that fails falls back to
+// `previous` (the setting before the command that changed it, when that is another panorama or another
+// tile count), then to the 3D world (mode 0, `Pano` empty), each failure with its own message. The
+// result is never kSceneryPanoramaFailed: no flight starts into a panorama that is not there.
+int BuildSceneryOrFallBack(const ScenerySetting* previous = nullptr);
 // BuildScenery; while the flown model fails: the model parameters, build again, the model selection,
 // build again. A cancelled dialog ends the loop with kSceneryModelMissing.
 int LoadSceneryRetry();

@@ -190,7 +190,10 @@ void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages) {
         Pano = h.sceneryPath;
         PanoramaMode = Pano.empty() ? 0 : 1;
         SceneryRebuild = 1;
-        if (host.BuildScenery() != 0 || Flugrecorder.RecorderState != RECORDER_PLAYBACK)
+        // A flight plays only in its own scenery: one that could not be built (the build fell back to
+        // another) ends the series, whose end puts the pilot's scenery back.
+        if (host.BuildScenery() != 0 || Pano != h.sceneryPath ||
+            Flugrecorder.RecorderState != RECORDER_PLAYBACK)
             return EndDemoSeries(host);
         s.listPlayed = true;
         if (!host.StartPlayback()) return EndDemoSeries(host);

@@ -22,7 +22,8 @@ class DemoSeriesHost {
     // The model file as found by its path or by its name below the model folders; "" when missing.
     virtual std::string LocateModel(const std::string& path) = 0;
     virtual bool SceneryFound(const std::string& path) = 0;
-    // Builds the scenery and model the globals name now; 0 on success.
+    // Builds the scenery and model the globals name now; 0 on success. A panorama that fails may fall
+    // back to another scenery (then `Pano` names that one).
     virtual int BuildScenery() = 0;
     // A flight is ready to play: the control window (in a window), the title, the flight's start.
     // False when the flight did not start.

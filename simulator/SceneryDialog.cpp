@@ -94,8 +94,7 @@ void CSzenerieSelDlg::Changed(QTreeWidgetItem* item, bool byUser) {
 }
 
 void SelectScenery(const ScenerySelectionServices& s) {
-    const int oldMode = PanoramaMode;
-    const std::string oldPano = Pano;
+    const ScenerySetting previous = CurrentScenerySetting();
     std::string path;
     bool world = false;
     if (!s.runDialog || !s.runDialog(path, world)) return;
@@ -110,17 +109,7 @@ void SelectScenery(const ScenerySelectionServices& s) {
         Pano.clear();
     }
     SceneryRebuild = 1;
-    if (s.buildScenery() == kSceneryPanoramaFailed) {
-        PanoramaMode = oldMode;
-        Pano = oldPano;
-        SceneryRebuild = 1;
-        if (s.buildScenery() == kSceneryPanoramaFailed) {
-            PanoramaMode = 0;
-            Pano.clear();
-            SceneryRebuild = 1;
-            s.buildScenery();
-        }
-    }
+    s.buildScenery(&previous);
     if (PanoramaMode && ActivePano) {
         // The scenery brings its weather.
         const PanoImageRecord& r = ActivePano->record;
@@ -159,7 +148,9 @@ void SzenerieAuswaehlenDialog() {
         return true;
     };
     s.drawFrame = [] { Renderer.RenderFrame(1); };
-    s.buildScenery = [] { return theApp ? theApp->BuildScenery() : BuildScenery(); };
+    s.buildScenery = [](const ScenerySetting* previous) {
+        return theApp ? theApp->BuildScenery(previous) : BuildSceneryOrFallBack(previous);
+    };
     s.resetAndStep = [] {
         ResetSimulation();
         SimulationStep();

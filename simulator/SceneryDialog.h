@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scenery/SceneryTree.h"
+#include "scenery/WorldSetup.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -34,7 +35,8 @@ class CSzenerieSelDlg : public QDialog {
 struct ScenerySelectionServices {
     std::function<bool(std::string& path, bool& world)> runDialog; // false: cancelled
     std::function<void()> drawFrame;
-    std::function<int()> buildScenery; // the build's result, -1 when the panorama failed
+    // The build with its fall-backs: to `previous`, then to the 3D world (BuildSceneryOrFallBack).
+    std::function<int(const ScenerySetting* previous)> buildScenery;
     std::function<void()> resetAndStep;
 };
 

@@ -435,9 +435,9 @@ int CSimApp::ExitInstance() {
 
 // --- scenery ----------------------------------------------------------------------------------------
 
-int CSimApp::BuildScenery() {
+int CSimApp::BuildScenery(const ScenerySetting* previous) {
     SimRunning = 0;
-    const int r = ::BuildScenery();
+    const int r = ::BuildSceneryOrFallBack(previous);
     AfterSceneryBuild(r);
     return r;
 }

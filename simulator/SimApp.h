@@ -26,6 +26,7 @@ class CMainFrame;
 class CSimView;
 class QMenu;
 class SceneryHost;
+struct ScenerySetting;
 
 class CSimApp : public QObject {
     Q_OBJECT
@@ -40,8 +41,10 @@ class CSimApp : public QObject {
 
     void OnSimStart();
     void OnSimStop();
-    // The scenery and the flown model: 0, -1 scenery failed, -2 model failed.
-    int BuildScenery();
+    // The scenery and the flown model: 0, -2 model failed, -3 the program is ending. A panorama that
+    // fails falls back to `previous`, then to the 3D world (BuildSceneryOrFallBack): every command that
+    // builds the scenery comes through here.
+    int BuildScenery(const ScenerySetting* previous = nullptr);
     int LoadSceneryRetry();
     // The flight's ground, start places and model from what the build left.
     void AfterSceneryBuild(int result);

@@ -343,16 +343,10 @@ void CSimApp::OnSimulationOpen() {
         // A file without the tile count leaves 0: chosen from the texture memory, as at start.
         if (Panoaufloesung == 0 && device_)
             Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
+        // A scenery not installed here (the file may come from another pilot) is named by its message;
+        // the 3D world stands in, and no setting keeps naming it.
         SceneryRebuild = 1;
-        int built = BuildScenery();
-        if (built == kSceneryPanoramaFailed) {
-            // A scenery not installed here (the file may come from another pilot), named by its message:
-            // the 3D world stands in, and no setting keeps naming it.
-            PanoramaMode = 0;
-            Pano.clear();
-            SceneryRebuild = 1;
-            built = BuildScenery();
-        }
+        const int built = BuildScenery();
         if (built == kSceneryFatal) return;
         DrawStillFrame();
         // No flight into a scenery or a model that is not there.
@@ -376,14 +370,11 @@ void CSimApp::OnDisplayMode(int id) {
 
 void CSimApp::OnPanoResolution(int id) {
     StopAndRemember();
-    const int old = Panoaufloesung;
+    // A resolution whose tiles cannot be made falls back to the one before.
+    const ScenerySetting previous = CurrentScenerySetting();
     Panoaufloesung = PanoResolutionOf(id);
     SceneryRebuild = 1;
-    if (BuildScenery() != 0) {
-        Panoaufloesung = old;
-        SceneryRebuild = 1;
-        BuildScenery();
-    }
+    BuildScenery(&previous);
     DrawStillFrame();
     RestartIfRemembered();
 }

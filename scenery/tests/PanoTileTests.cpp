@@ -335,3 +335,40 @@ TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
         EXPECT_EQ(host.shown[0].second, c.text);
     }
 }
+
+// A pilot who removed the photo after its tiles were cut keeps the scenery: with neither JPEG nor BMP
+// nothing is newer than the tiles, so they stay and the scenery loads from them. The photo is asked for
+// only when a tile has to be made, and a tile that is there stays there then too.
+TEST(PanoTiles, TilesStayAndShowTheSceneryWhenThePhotoIsGone) {
+    testing_support::TempDir dir;
+    struct Host : PanoHost {
+        std::vector<std::pair<int, std::u16string>> shown;
+        void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
+    } host;
+    std::filesystem::create_directories("Umwelt/Wlp/Test");
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Testfeld.bmp";
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    const PanoTileNames n = MakeTileNames("Umwelt\\Wlp\\Test\\Testfeld.bmp", 2, 0);
+    std::vector<std::uint8_t> tile = DdsTileHeader(2048, 2048, 3);
+    tile.resize(128 + 2048 * 2048 * 3, 90);
+    for (const std::string& t : n.tiles) {
+        platform::WriteFileAtomic(t, tile);
+        platform::SetFileTimeSeconds(t, 1000);
+    }
+    CDXPano p;
+    ASSERT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 2, host), 0);
+    EXPECT_TRUE(host.shown.empty()) << "a message though every tile is there";
+    ASSERT_EQ(p.tileImages.size(), 2u);
+    EXPECT_EQ(p.tileImages[0].width, 2048);
+    for (const std::string& t : n.tiles)
+        EXPECT_TRUE(platform::FileExists(t)) << t;
+
+    // A tile gone: it must be made, and the photo to make it from is named; the other tile stays.
+    std::filesystem::remove(platform::ResolvePath(n.tiles[1]));
+    CDXPano q;
+    EXPECT_EQ(q.Load("Umwelt\\Wlp\\Test\\Test.wlp", 2, host), -1);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].second, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.jpg)");
+    EXPECT_TRUE(platform::FileExists(n.tiles[0]));
+}

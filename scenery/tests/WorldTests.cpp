@@ -12,10 +12,12 @@
 #include "scenery/WorldBuilder.h"
 #include "scenery/WorldServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -508,6 +510,58 @@ TEST_F(WorldFixture, APanoramaThatFailsFallsBackToTheWorld) {
     EXPECT_GE(pano.releases, 1);
     EXPECT_EQ(0, PanoramaMode);
     EXPECT_NE(nullptr, WorldModel->airfieldMesh);
+    // The settings keep naming it: the next start tries it again.
+    EXPECT_EQ("Umwelt\\Wlp\\fehlt.wlp", Pano);
+    SetPanoramaScenery(nullptr);
+}
+
+// Every rebuild of a panorama that fails falls back: to the setting before the change when that is
+// another panorama or tile count, then to the 3D world, which the settings then name.
+TEST_F(WorldFixture, ARebuildThatFailsFallsBackToThePreviousPanoramaThenTheWorld) {
+    struct Panoramas : PanoramaScenery {
+        std::vector<std::string> failing; // "path tiles"
+        std::vector<std::string> loads;
+        int Load(const std::string& path) override {
+            loads.push_back(path + " " + std::to_string(Panoaufloesung));
+            return std::find(failing.begin(), failing.end(), loads.back()) != failing.end() ? 1 : 0;
+        }
+        void Release() override {}
+        bool ShadowValues(float*) override { return false; }
+    } pano;
+    InitWorld(device_); // the 3D world
+    SetPanoramaScenery(&pano);
+    struct Case {
+        const char* what;
+        ScenerySetting wanted;
+        std::optional<ScenerySetting> previous;
+        std::vector<std::string> failing, loads;
+        ScenerySetting after;
+    };
+    const ScenerySetting a4{1, "A.wlp", 4}, a8{1, "A.wlp", 8}, b4{1, "B.wlp", 4}, world{0, "", 4};
+    const Case cases[] = {
+        {"another scenery fails", b4, a4, {"B.wlp 4"}, {"B.wlp 4", "A.wlp 4"}, a4},
+        {"another tile count fails", a8, a4, {"A.wlp 8"}, {"A.wlp 8", "A.wlp 4"}, a4},
+        {"both fail", a8, a4, {"A.wlp 8", "A.wlp 4"}, {"A.wlp 8", "A.wlp 4"}, world},
+        {"the same setting rebuilt fails", a4, std::nullopt, {"A.wlp 4"}, {"A.wlp 4"}, world},
+        {"the previous is the one that failed", a4, a4, {"A.wlp 4"}, {"A.wlp 4"}, world},
+        {"chosen from the world", b4, world, {"B.wlp 4"}, {"B.wlp 4"}, world},
+        {"loads", b4, a4, {}, {"B.wlp 4"}, b4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pano.failing = c.failing;
+        pano.loads.clear();
+        PanoramaMode = c.wanted.panoramaMode;
+        Pano = c.wanted.pano;
+        Panoaufloesung = c.wanted.tiles;
+        SceneryRebuild = 1;
+        EXPECT_EQ(kSceneryOk, BuildSceneryOrFallBack(c.previous ? &*c.previous : nullptr));
+        EXPECT_EQ(c.loads, pano.loads);
+        EXPECT_TRUE(CurrentScenerySetting() == c.after)
+            << PanoramaMode << " " << Pano << " " << Panoaufloesung;
+        EXPECT_EQ(c.after.panoramaMode == 0, WorldModel->airfieldMesh != nullptr);
+        EXPECT_EQ(0, SceneryRebuild);
+    }
     SetPanoramaScenery(nullptr);
 }
 
@@ -537,9 +591,11 @@ TEST_F(WorldFixture, TheSimulationGetsTheWorldsStartsGroundAndMovingParts) {
 
 // A sky file far longer than seven lines is refused from its size, unread, as a missing one is.
 TEST_F(WorldFixture, ASkyFileTooLargeToBeOneIsRefusedUnread) {
-    Write("UMWELT/test.sky", "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n");
+    Write("UMWELT/test.sky",
+          "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n");
     ApplySkyFile("UMWELT\\test.sky");
-    Write("UMWELT/huge.sky", "h.bmp\r\n0, 90\r\n0.9,0.9,0.9\r\n0.9,0.9,0.9\r\n0.9,0.9,0.9\r\n1, 2\r\n0.9\r\n");
+    Write("UMWELT/huge.sky",
+          "h.bmp\r\n0, 90\r\n0.9,0.9,0.9\r\n0.9,0.9,0.9\r\n0.9,0.9,0.9\r\n1, 2\r\n0.9\r\n");
     ASSERT_EQ(::truncate("UMWELT/huge.sky", off_t(1) << 30), 0);
     auto bytesRead = [] {
         std::ifstream io("/proc/self/io");
@@ -561,20 +617,24 @@ TEST_F(WorldFixture, ASkyFileTooLargeToBeOneIsRefusedUnread) {
 // that cannot be read: the lights, the fog, the sun and the light offset keep what they were, and the dome
 // gets no texture.
 TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteIsReadAsAMissingOne) {
-    const std::string good = "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n";
+    const std::string good =
+        "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n";
     const char* lines[] = {"t.bmp", "90, 0", "0.1,0.2,0.3", "0.5,0.6,0.7", "0.4,0.4,0.4", "20, 200", "0.5"};
     std::vector<std::string> bad;
     for (int line = 1; line < 7; ++line)
         for (const char* word : {"nan", "inf", "-INF", "1e39", "-1e39", "NaN(1)", "infinity"}) {
             std::string text;
             for (int k = 0; k < 7; ++k)
-                text += (k == line ? std::string(word) + (k >= 2 && k <= 4 ? ",0.5,0.5" : k < 6 ? ", 1" : "")
+                text += (k == line ? std::string(word) + (k >= 2 && k <= 4 ? ",0.5,0.5"
+                                                          : k < 6          ? ", 1"
+                                                                           : "")
                                    : std::string(lines[k])) +
                         "\r\n";
             bad.push_back(text);
         }
-    bad.push_back("..\\..\\..\\etc\\hostname\n1e39, nan\ninf, -1e39, 3.4e38\n0.99, 0.4, 0.4\n0.75, 0.75, 0.75\n"
-                  "1e39, -1e39\nnan\n");
+    bad.push_back(
+        "..\\..\\..\\etc\\hostname\n1e39, nan\ninf, -1e39, 3.4e38\n0.99, 0.4, 0.4\n0.75, 0.75, 0.75\n"
+        "1e39, -1e39\nnan\n");
     for (const std::string& text : bad) {
         SCOPED_TRACE(text);
         Write("UMWELT/test.sky", good);

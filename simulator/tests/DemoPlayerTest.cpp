@@ -53,6 +53,10 @@ class FakeHost : public DemoSeriesHost {
     }
     int BuildScenery() override {
         ++builds;
+        if (fallsBack) { // the panorama failed and the 3D world stands in
+            PanoramaMode = 0;
+            Pano.clear();
+        }
         return buildResult;
     }
     bool StartPlayback() override {
@@ -61,6 +65,7 @@ class FakeHost : public DemoSeriesHost {
     }
     void EndPlayback() override { ++ended; }
     int builds = 0, buildResult = 0, ended = 0;
+    bool fallsBack = false;
     std::vector<std::string> started;
 };
 
@@ -173,19 +178,27 @@ TEST_F(DemoSeriesTest, UnknownOrDamagedFlightsEndTheSeriesWithAMessage) {
     EXPECT_TRUE(host.started.empty());
 }
 
+// The flight's panorama cannot be built: reported as a failure, or fallen back to the 3D world. Either
+// way the flight is not played elsewhere, and the series' end puts the pilot's panorama back.
 TEST_F(DemoSeriesTest, AFailedSceneryBuildEndsTheSeriesAndPutsThePanoramaBack) {
-    Pano = "UMWELT\\WLP\\Heim.wlp";
-    PanoramaMode = 1;
     dir.Write("UMWELT/WLP/Feld.wlp", "w");
     dir.Write("DEMO/Pano.dmo", Flight("HELI\\Alpha.MOD", "UMWELT\\WLP\\Feld.wlp"));
-    host.buildResult = -1;
-    BeginDemoSeries({"DEMO\\Pano.DMO"}, false);
-    PlayDemoList(host, messages);
-    EXPECT_EQ(host.builds, 1);
-    EXPECT_TRUE(host.started.empty());
-    EXPECT_EQ(host.ended, 1);
-    EXPECT_EQ(Pano, "UMWELT\\WLP\\Heim.wlp");
-    EXPECT_EQ(PanoramaMode, 1);
+    for (const bool fallsBack : {false, true}) {
+        SCOPED_TRACE(fallsBack ? "fell back to the world" : "failed");
+        Pano = "UMWELT\\WLP\\Heim.wlp";
+        PanoramaMode = 1;
+        host = FakeHost{};
+        host.buildResult = fallsBack ? 0 : -1;
+        host.fallsBack = fallsBack;
+        BeginDemoSeries({"DEMO\\Pano.DMO"}, false);
+        PlayDemoList(host, messages);
+        EXPECT_EQ(host.builds, 1);
+        EXPECT_TRUE(host.started.empty());
+        EXPECT_EQ(host.ended, 1);
+        EXPECT_EQ(Pano, "UMWELT\\WLP\\Heim.wlp");
+        EXPECT_EQ(PanoramaMode, 1);
+        EXPECT_EQ(Flugrecorder.RecorderState, RECORDER_IDLE);
+    }
 }
 
 TEST(DemoHeaderToTable, TakesTheValuesItsVersionHas) {

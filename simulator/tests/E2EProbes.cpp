@@ -7,6 +7,7 @@
 #include "flight/Sim.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
+#include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
 #include "simulator/AppState.h"
 #include "simulator/MainFrame.h"
@@ -129,6 +130,9 @@ void WriteProbes(std::ostream& out) {
         << Simulation.sp.KAMERAHOEHE << "\ncircuits "
         << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0)
                        : -1)
+        << "\n";
+    // What the picture draws: 1 the panorama, 2 the 3D world, 0 nothing (a panorama mode without one).
+    out << "scenery " << (PanoramaMode ? (ActivePano ? 1 : 0) : (WorldModel && WorldModel->skyMesh ? 2 : 0))
         << "\n";
     // The pilot's distance to the model across the ground, to the float's last digit: a key that moves
     // him by a hair must show.

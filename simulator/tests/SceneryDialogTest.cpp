@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "flight/ParamTable.h"
@@ -24,8 +26,8 @@ QApplication& App() {
 struct Flow {
     std::string path;
     bool world = false, accept = true;
-    std::vector<int> results; // what each build returns
-    std::vector<std::string> built;
+    std::vector<std::string> built;                      // what each build was asked to build
+    std::vector<std::optional<ScenerySetting>> previous; // and what it falls back to
     ScenerySelectionServices Services() {
         ScenerySelectionServices s;
         s.runDialog = [this](std::string& p, bool& w) {
@@ -33,10 +35,10 @@ struct Flow {
             w = world;
             return accept;
         };
-        s.buildScenery = [this] {
+        s.buildScenery = [this](const ScenerySetting* before) {
             built.push_back(PanoramaMode ? Pano : "3D");
-            int r = built.size() <= results.size() ? results[built.size() - 1] : 0;
-            return r;
+            previous.push_back(before ? std::optional<ScenerySetting>(*before) : std::nullopt);
+            return kSceneryOk;
         };
         return s;
     }
@@ -62,35 +64,33 @@ TEST(ScenerySelection, DialogSelectsTheCurrentSceneryAndEnablesOk) {
     EXPECT_TRUE(d.World3D());
 }
 
-TEST(ScenerySelection, FailedBuildsFallBackToThePreviousSceneryThenTheWorld) {
+// The chosen scenery is built once, with the scenery before the choice to fall back to (the build holds
+// the fall-backs).
+TEST(ScenerySelection, TheChoiceIsBuiltWithThePreviousSceneryToFallBackTo) {
     PanoramaMode = 1;
     Pano = "Umwelt\\Wlp\\Alt\\Alt.wlp";
+    Panoaufloesung = 3;
     Switches.HINTERHERFLUG = 1;
-    // The new panorama fails, the previous one loads again.
+    const ScenerySetting old{1, "Umwelt\\Wlp\\Alt\\Alt.wlp", 3};
     Flow f;
     f.path = "Umwelt\\Wlp\\Neu\\Neu.wlp";
-    f.results = {kSceneryPanoramaFailed, kSceneryOk};
     SelectScenery(f.Services());
-    EXPECT_EQ(f.built, (std::vector<std::string>{"Umwelt\\Wlp\\Neu\\Neu.wlp", "Umwelt\\Wlp\\Alt\\Alt.wlp"}));
-    EXPECT_EQ(PanoramaMode, 1);
-    EXPECT_EQ(Pano, "Umwelt\\Wlp\\Alt\\Alt.wlp");
+    EXPECT_EQ(f.built, (std::vector<std::string>{"Umwelt\\Wlp\\Neu\\Neu.wlp"}));
+    ASSERT_EQ(f.previous.size(), 1u);
+    EXPECT_EQ(f.previous[0], old);
     EXPECT_EQ(Switches.HINTERHERFLUG, 0) << "a panorama switches the chase camera off";
-    // Both fail: the 3D world.
-    Flow g;
-    g.path = "Umwelt\\Wlp\\Neu\\Neu.wlp";
-    g.results = {kSceneryPanoramaFailed, kSceneryPanoramaFailed, kSceneryOk};
-    SelectScenery(g.Services());
-    EXPECT_EQ(g.built.size(), 3u);
-    EXPECT_EQ(g.built.back(), "3D");
-    EXPECT_EQ(PanoramaMode, 0);
-    EXPECT_TRUE(Pano.empty());
-    // Choosing the 3D world leaves the chase camera as it is; cancelling changes nothing.
+    // The 3D world chosen from a panorama: that panorama is the previous scenery.
+    PanoramaMode = 1;
+    Pano = old.pano;
     Switches.HINTERHERFLUG = 1;
     Flow w;
     w.world = true;
     SelectScenery(w.Services());
-    EXPECT_EQ(Switches.HINTERHERFLUG, 1);
-    EXPECT_EQ(w.built.size(), 1u);
+    EXPECT_EQ(w.built, (std::vector<std::string>{"3D"}));
+    EXPECT_EQ(w.previous[0], old);
+    EXPECT_EQ(Switches.HINTERHERFLUG, 1) << "the 3D world leaves the chase camera as it is";
+    EXPECT_TRUE(Pano.empty());
+    // Cancelling changes nothing.
     Flow c;
     c.accept = false;
     c.path = "x";

@@ -200,6 +200,255 @@ TEST_F(Scenery, TheWorldChosenFromAPanoramaShowsItsOwnPlaceAtOnce) {
     ASSERT_EQ(0, Close()) << Output();
 }
 
+// The shipped panorama's scenery file in a folder of its own, shown from the two tiles of its smallest
+// resolution alone: its photo is not there.
+const char* const kProbe = "UMWELT\\Wlp\\Probe\\Probe.wlp";
+
+class PanoramaTiles : public Scenery {
+  protected:
+    void SetUp() override {
+        Scenery::SetUp();
+        wlp_ = ReadFile(fs::path(TALVER_BUILT_DATA) / "UMWELT" / "Wlp" / "Modellflugplatz" /
+                        "Modellflugplatz.wlp");
+        ASSERT_GT(wlp_.size(), 355u + 4 + 255);
+        // Image 1's name, without its folder and extension: the tiles are named after it.
+        std::string name = wlp_.substr(359, 255);
+        name = name.substr(0, name.find('\0'));
+        name = name.substr(name.find_last_of("\\/") + 1);
+        photo_ = name.substr(0, name.rfind('.'));
+        ASSERT_FALSE(photo_.empty());
+        overlays_ = OverlayCount(wlp_);
+    }
+    fs::path Folder(const std::string& name) { return home_ / "UMWELT" / "Wlp" / name; }
+    std::vector<fs::path> TileFiles(const std::string& name) {
+        return {Folder(name) / ("~" + photo_ + "_2a.dds"), Folder(name) / ("~" + photo_ + "_2b.dds")};
+    }
+    // The scenery `name`, a copy of the shipped one's file, with its two tiles when `tiles`: a tile that
+    // an overlay falls on has 32 bits, the other 24.
+    void Install(const std::string& name, bool tiles) {
+        fs::create_directories(Folder(name));
+        std::ofstream(Folder(name) / (name + ".wlp"), std::ios::binary) << wlp_;
+        if (!tiles) return;
+        const std::vector<fs::path> files = TileFiles(name);
+        for (int i = 0; i < 2; ++i) {
+            const int bpp = overlays_ >= 1 && overlays_ <= 8 && overlays_ > i ? 4 : 3;
+            std::ofstream(files[static_cast<std::size_t>(i)], std::ios::binary) << Tile(2048, bpp);
+        }
+    }
+    void RemoveTiles(const std::string& name) {
+        for (const fs::path& t : TileFiles(name))
+            fs::remove(t);
+    }
+    // Starts the program; the texts of the message boxes its start showed.
+    std::string StartTelling() {
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
+        std::string told;
+        for (const auto end = std::chrono::steady_clock::now() + 180s;
+             std::chrono::steady_clock::now() < end;) {
+            if (Now()["started"] == 1) {
+                main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+                break;
+            }
+            told += AnswerStartQuestions(x_, dir_ / "texts", true);
+            std::this_thread::sleep_for(200ms);
+        }
+        return told;
+    }
+    // Answers the message boxes that show until `settled` holds with none left open; false when it never
+    // does. No flight may run meanwhile without a scenery drawn.
+    template <class Pred> bool Settle(Pred settled, std::string& told) {
+        bool flownOverNothing = false;
+        for (const auto end = std::chrono::steady_clock::now() + 120s;
+             std::chrono::steady_clock::now() < end;) {
+            told += AnswerStartQuestions(x_, dir_ / "texts", true);
+            const State s = Now();
+            flownOverNothing = flownOverNothing || (s["running"] == 1 && s["scenery"] == 0);
+            if (settled(s, told) && x_.WaitWindow("^TALVER$", 0ms).empty()) {
+                EXPECT_FALSE(flownOverNothing) << "a flight ran over an empty panorama";
+                return true;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        EXPECT_FALSE(flownOverNothing) << "a flight ran over an empty panorama";
+        return false;
+    }
+
+  private:
+    static std::string Tile(int size, int bpp) {
+        const int pitch = (size * bpp + 3) / 4 * 4;
+        std::string t(128 + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size), '\x60');
+        auto put = [&](std::size_t at, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                t[at + static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+        };
+        std::fill(t.begin(), t.begin() + 128, '\0');
+        t.replace(0, 4, "DDS ");
+        put(4, 124);
+        put(8, 0x100F);
+        put(12, static_cast<std::uint32_t>(size));
+        put(16, static_cast<std::uint32_t>(size));
+        put(20, static_cast<std::uint32_t>(pitch));
+        put(76, 32);
+        put(80, bpp == 4 ? 0x41 : 0x40);
+        put(88, static_cast<std::uint32_t>(bpp * 8));
+        put(92, 0xFF0000);
+        put(96, 0xFF00);
+        put(100, 0xFF);
+        put(104, bpp == 4 ? 0xFF000000u : 0);
+        put(108, 0x1000);
+        return t;
+    }
+    static int OverlayCount(const std::string& wlp) {
+        std::size_t at = 351;
+        at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 807 + 44 + 4 + 80;
+        const std::size_t vertices = static_cast<std::size_t>(I32(wlp, at));
+        at += 4 + vertices * 12;
+        at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 64 + 84 + 8;
+        at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 176 + vertices * 4;
+        at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 80;  // start places
+        at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 188; // occluders
+        return I32(wlp, at);
+    }
+
+  protected:
+    std::string wlp_, photo_;
+    int overlays_ = 0;
+};
+
+// A pilot who removed the panorama's photo after its tiles were cut keeps the scenery: it is shown from
+// its tiles, without a word, flies, and the tiles stay.
+TEST_F(PanoramaTiles, ASceneryWhosePhotoIsGoneIsShownFromItsTiles) {
+    Install("Probe", true);
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=" + kProbe + "\r\nPanoaufloesung=2\r\n");
+    const std::string told = StartTelling();
+    ASSERT_FALSE(main_.empty()) << Output();
+    EXPECT_EQ(std::string::npos, told.find(photo_)) << told;
+    EXPECT_EQ(1, Now()["panorama"]);
+    EXPECT_EQ(1, Now()["scenery"]) << "the panorama was not loaded";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    ASSERT_EQ(0, Close()) << Output();
+    for (const fs::path& t : TileFiles("Probe"))
+        EXPECT_TRUE(fs::exists(t)) << t;
+    EXPECT_EQ(kProbe, IniValue(Ini(), "Pano"));
+}
+
+// Every way the program builds a panorama again, with a panorama that fails there (its tiles gone, or a
+// resolution whose tiles cannot be made without the photo): the failure's message, then the previous
+// panorama or the 3D world, drawn, and F4 flies there. A flight never runs over an empty panorama.
+enum class Rebuild { Resolution, Language, Smoke, DemoEnd, Selection, Simulation, Start };
+struct RebuildCase {
+    const char* name;
+    Rebuild path;
+    bool tilesGone;   // the tiles of the panorama in force are removed before the rebuild
+    bool world;       // it ends in the 3D world (else in the panorama in force, at 2 tiles)
+    const char* pano; // what the settings name at the end
+};
+
+class PanoramaRebuild : public PanoramaTiles, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(PanoramaRebuild, FallsBackToAScenerySheCanFly) {
+    const RebuildCase& c = GetParam();
+    Install("Probe", true);
+    Install("Zweite", false); // last in the scenery list; neither tiles nor photo
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=" + kProbe + "\r\nPanoaufloesung=2\r\n");
+    std::ofstream(home_ / "Probe.SIM", std::ios::binary)
+        << kHeli << "[Szenerie]\r\nPano=" << kProbe << "\r\nPanoaufloesung=2\r\n";
+    if (c.path == Rebuild::Start) RemoveTiles("Probe");
+    std::string told = StartTelling();
+    ASSERT_FALSE(main_.empty()) << Output();
+    if (c.path != Rebuild::Start) {
+        ASSERT_EQ(1, Now()["scenery"]) << "the panorama was not loaded from its tiles";
+        told.clear();
+        // In flight, as a pilot meets it (a played flight brings its own).
+        if (c.path != Rebuild::DemoEnd) {
+            KeysTo(main_, "F4");
+            ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        }
+        if (c.tilesGone && c.path != Rebuild::DemoEnd) RemoveTiles("Probe");
+        switch (c.path) {
+        case Rebuild::Resolution: // Szenerie > Panorama Auflösung > 6120 x 2048
+            KeysTo(main_, "alt+s Down Right Down Return");
+            break;
+        case Rebuild::Language: // Sprache > english
+            KeysTo(main_, "alt+e Down Return");
+            break;
+        case Rebuild::Smoke: // F6, "Abgaswolke simulieren" switched
+            KeysTo(main_, "F6");
+            ASSERT_FALSE(Front("^Simulationsparameter$").empty());
+            ASSERT_TRUE(SheetPage(2));
+            ASSERT_TRUE(FocusOn(1149));
+            Keys("space Return");
+            break;
+        case Rebuild::DemoEnd: // Flugrecorder > Alle Flüge vorführen; stopped while it plays
+            KeysTo(main_, "alt+r l");
+            ASSERT_TRUE(WaitValue("recorder", 3, 120s)) << Output();
+            RemoveTiles("Probe");
+            KeysTo(main_, "Escape");
+            break;
+        case Rebuild::Selection: // F3, the last scenery of the list
+            KeysTo(main_, "F3");
+            ASSERT_FALSE(Front("^Szenerie auswählen").empty());
+            Keys("End Return");
+            break;
+        case Rebuild::Simulation: // Datei > Simulation öffnen
+            KeysTo(main_, "alt+d Return");
+            ASSERT_FALSE(Front("^Simulation lesen$").empty());
+            Type("Probe.SIM");
+            Keys("Return");
+            break;
+        case Rebuild::Start:
+            break;
+        }
+    }
+    ASSERT_TRUE(Settle(
+        [&](State s, const std::string& t) {
+            // The failed panorama's photo is named; then the 3D world, or the panorama in force at its
+            // former resolution.
+            if (t.find(photo_ + ".jpg") == std::string::npos || s["recorder"] != 0) return false;
+            return c.world ? s["panorama"] == 0 && s["scenery"] == 2
+                           : s["panorama"] == 1 && s["scenery"] == 1 && s["panores"] == 2;
+        },
+        told))
+        << "panorama " << Now()["panorama"] << ", scenery " << Now()["scenery"] << ", tiles "
+        << Now()["panores"] << ", told: " << told << "\n"
+        << Output();
+    // F4 flies there.
+    if (Now()["running"] == 1) {
+        KeysTo(main_, "Escape");
+        ASSERT_TRUE(WaitValue("running", 0));
+    }
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    const double t0 = Now()["simtime"];
+    EXPECT_TRUE(Wait([&](State s) { return s["simtime"] > t0 + 0.5; })) << "the flight does not go on";
+    EXPECT_EQ(c.world ? 2 : 1, Now()["scenery"]);
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    if (c.path == Rebuild::Language) { // Language > deutsch: the close goes by the German menu's keys
+        KeysTo(main_, "alt+e Return");
+        ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation", 60s).empty());
+    }
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ(c.pano, IniValue(Ini(), "Pano"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPath, PanoramaRebuild,
+    ::testing::Values(
+        RebuildCase{"ResolutionFallsBackToThePrevious", Rebuild::Resolution, false, false, kProbe},
+        RebuildCase{"ResolutionThenTheWorld", Rebuild::Resolution, true, true, ""},
+        RebuildCase{"Language", Rebuild::Language, true, true, ""},
+        RebuildCase{"SmokeInTheSimulationSheet", Rebuild::Smoke, true, true, ""},
+        RebuildCase{"EndOfADemoSeries", Rebuild::DemoEnd, true, true, ""},
+        RebuildCase{"SelectionFallsBackToThePrevious", Rebuild::Selection, false, false, kProbe},
+        RebuildCase{"SavedSimulation", Rebuild::Simulation, true, true, ""},
+        // The start keeps the stored scenery for the next start.
+        RebuildCase{"Start", Rebuild::Start, true, true, kProbe}),
+    [](const ::testing::TestParamInfo<RebuildCase>& i) { return std::string(i.param.name); });
+
 // A working folder below a folder named like the model folders ("Heli"): a model saved from the
 // simulator is named below the working folder, so the next start finds it.
 class SavedFiles : public Scenery {

@@ -695,10 +695,9 @@ void CSimApp::OnSimStop() {
         QGuiApplication::restoreOverrideCursor();
         CursorShown = 1;
     }
-    // A training goes on with its dialog (not while the program closes); otherwise the autostart waits
-    // for the transmitter to go off.
-    // A command that only pauses the flight (it starts it again after its work) leaves the training
-    // to that flight: its dialog would start a flight under the command's own.
+    // A training goes on with its dialog; not while the program closes, nor when a command only pauses
+    // the flight to start it again after its work (the dialog would start a flight under the command's
+    // own). Otherwise the autostart waits for the transmitter to go off.
     const bool training = !closing_ && !resumeFlag && ContinueTraining();
     if (!training && AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
         if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());

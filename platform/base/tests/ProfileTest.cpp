@@ -146,8 +146,8 @@ TEST(Profile, RefusedWritesChangeNothing) {
 }
 
 // The settings' ceiling holds for the writer as for the reader: no write makes a file that the next
-// reading would refuse. A folder in the file's place is refused, not read as an empty file.
-TEST(Profile, NoWriteTakesAFilePastTheCeilingAndAFolderIsNoFile) {
+// reading would refuse. A folder or a pipe in the file's place is refused, not read as an empty file.
+TEST(Profile, NoWriteTakesAFilePastTheCeilingAndAFolderOrPipeIsNoFile) {
     TempDir dir;
     // 20 bytes short of the ceiling.
     std::string full = "[A]\r\nk=v\r\n";
@@ -170,9 +170,16 @@ TEST(Profile, NoWriteTakesAFilePastTheCeilingAndAFolderIsNoFile) {
     EXPECT_EQ(ReadStatus::TooLarge, p.Status());
     EXPECT_EQ(p.GetString("A", "k", "none"), "none");
 
+    // Nor is a folder or a pipe in the file's place: refused unopened, and left in place.
     ASSERT_EQ(0, ::mkdir("folder.ini", 0755));
-    Profile folder("folder.ini");
-    EXPECT_EQ(ReadStatus::CannotRead, folder.Status());
-    EXPECT_FALSE(folder.WriteString("A", "k", "v"));
+    ASSERT_EQ(0, ::mkfifo("pipe.ini", 0644));
+    for (const char* name : {"folder.ini", "pipe.ini"}) {
+        Profile other(name);
+        EXPECT_EQ(ReadStatus::CannotRead, other.Status()) << name;
+        EXPECT_FALSE(other.WriteString("A", "k", "v")) << name;
+    }
+    struct stat st {};
+    EXPECT_TRUE(::stat("folder.ini", &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_TRUE(::stat("pipe.ini", &st) == 0 && S_ISFIFO(st.st_mode));
     EXPECT_EQ(ReadStatus::Ok, Profile("none.ini").Status()) << "a missing file is an empty one";
 }

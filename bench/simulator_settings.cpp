@@ -1,6 +1,8 @@
 // The settings file as the simulator reads it at start and writes it at every save: TALVER.INI as the
-// program writes it from the shipped defaults, and the same file with 1 MB of keys of other programs.
+// program writes it from the shipped defaults, the same file grown by keys of other programs to just
+// under the settings' ceiling (the largest the program reads), and one of 60 MB, which is refused.
 #include "flight/ParamTable.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Profile.h"
 #include "scenery/SceneryValues.h"
 #include "simulator/AppState.h"
@@ -69,12 +71,14 @@ struct Folder {
 
 void BM_LoadSettings(benchmark::State& state) {
     Folder folder(static_cast<std::size_t>(state.range(0)));
+    bool read = true;
     for (auto _ : state) {
         const platform::Profile profile(kSettingsFile);
-        LoadSettings(profile, true);
+        read = LoadSettings(profile, true) == platform::ReadStatus::Ok;
         benchmark::DoNotOptimize(Himmel);
     }
     state.counters["file bytes"] = static_cast<double>(folder.bytes);
+    state.counters["read"] = read ? 1 : 0;
 }
 
 void BM_SaveSettings(benchmark::State& state) {
@@ -88,5 +92,7 @@ void BM_SaveSettings(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LoadSettings)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveSettings)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+// Extra bytes: none; as many as leave the file some KB under the ceiling; 60 MB (refused from its size).
+constexpr long long kUnderCeiling = static_cast<long long>(platform::kMaxSettingsFileBytes) - (8 << 10);
+BENCHMARK(BM_LoadSettings)->Arg(0)->Arg(kUnderCeiling)->Arg(60 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSettings)->Arg(0)->Arg(kUnderCeiling)->Unit(benchmark::kMillisecond);

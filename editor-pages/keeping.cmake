@@ -20,3 +20,14 @@ if(TALVER_TESTS AND TARGET toq_e2e)
   add_dependencies(editor_follow_journey_tests toq_e2e shipped_data)
   target_compile_definitions(editor_follow_journey_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
 endif()
+
+# A TOQ.INI that cannot be read, said so at start and kept (toq_e2e).
+if(TALVER_TESTS AND TARGET toq_e2e)
+  talver_tests(editor_settings_program_tests GL
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqSettingsProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  add_dependencies(editor_settings_program_tests toq_e2e shipped_data)
+  target_compile_definitions(editor_settings_program_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()

@@ -32,6 +32,7 @@
 #include "modeldata/ObjectOps.h"
 #include "modeldata/ViewRecord.h"
 #include "modeldata/Views.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/FileDialogService.h"
@@ -182,6 +183,7 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
         InsertLanguageMenu();
         if (lang.setIndex >= 0) m_pMainWnd->SetLanguage(lang.setIndex);
     }
+    ReportRefusedSettings();
     // 8. folders; one editor at a time uses them
     CreateFolder("Tex");
     CreateFolder("Undo");
@@ -464,6 +466,24 @@ void CEditorApp::EndDefineModes() {
 }
 
 // ---- services ----
+
+// A TOQ.INI that is there but cannot be read is said so, in the language in force. It stays as it is:
+// the profile refuses every write into it, the exit's too.
+void CEditorApp::ReportRefusedSettings() {
+    const platform::ReadStatus read = AppProfile().Status();
+    if (read == platform::ReadStatus::Ok) return;
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(ResolvePath(AppProfile().Path()), ec);
+    if (ec) where = AppProfile().Path();
+    const std::string text =
+        read == platform::ReadStatus::TooLarge
+            ? FormatC(AppResources().FormatString(IDS_SETTINGS_TOO_LARGE).c_str(), where.c_str(),
+                      std::to_string(FileSize(AppProfile().Path()).value_or(0)).c_str(),
+                      std::to_string(platform::kMaxSettingsFileBytes).c_str())
+            : FormatC(AppResources().FormatString(IDS_SETTINGS_UNREADABLE).c_str(), where.c_str());
+    Message(read == platform::ReadStatus::TooLarge ? IDS_SETTINGS_TOO_LARGE : IDS_SETTINGS_UNREADABLE, text,
+            ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+}
 
 int CEditorApp::Message(int /*id*/, const std::string& text, unsigned flags) {
     // Callers format the text of their id in the language in force (ModelText, LoadString).

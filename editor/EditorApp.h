@@ -32,6 +32,8 @@ enum EditorStringId : int {
     IDS_SCENE_LIMITS = 62001,
     IDS_RECOVERY_FAILED = 62002,
     IDS_ALREADY_RUNNING = 62003,
+    IDS_SETTINGS_TOO_LARGE = 62490, // TOQ.INI refused at start: kept, and the editor runs on defaults
+    IDS_SETTINGS_UNREADABLE = 62491,
     IDS_IMPORT_OPEN = 62004,
     IDS_IMPORT_LINE = 62005,
     IDS_SHEET_SUMMARY = 62006,
@@ -128,6 +130,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     void EndViewDefinition() override;
 
   private:
+    void ReportRefusedSettings();
     void BindCommands();
     bool StartFromCommandLine(const std::vector<std::string>& args);
     std::unique_ptr<QLockFile> lock_;

@@ -41,6 +41,12 @@ std::map<int, const char*>& GermanStrings() {
         {IDS_ALREADY_RUNNING,
          "Der Modelleditor läuft bereits.\r\n"
          "Zwei Editoren können nicht gleichzeitig mit den Ordnern Undo und Tex arbeiten."},
+        {IDS_SETTINGS_TOO_LARGE,
+         "Die Einstellungsdatei %s ist zu groß (%s Bytes, höchstens %s) und wurde nicht gelesen.\r\n"
+         "Der Editor beginnt mit den Grundeinstellungen und schreibt nicht in diese Datei."},
+        {IDS_SETTINGS_UNREADABLE, "Die Einstellungsdatei %s konnte nicht gelesen werden.\r\n"
+                                  "Der Editor beginnt mit den Grundeinstellungen und schreibt nicht in "
+                                  "diese Datei."},
         {IDS_IMPORT_OPEN, "Die Datei %s kann nicht geöffnet werden."},
         {IDS_IMPORT_LINE, "Die Datei %s enthält in Zeile %d einen Fehler."},
         {IDS_SHEET_SUMMARY, "%d Punkte, %d Gruppen, %d Farben"},

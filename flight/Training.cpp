@@ -7,6 +7,7 @@ TrainingHolds Training;
 void TrainingHolds::SetHoverPhase(int phase) {
     Clear();
     if (phase < 0 || phase > 7) return;
+    hoverActive = true;
     hoverTail = phase < 6;
     hoverPitch = phase < 2;
     hoverRoll = phase == 2 || phase == 3;

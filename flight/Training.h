@@ -3,12 +3,17 @@
 #include <string>
 
 struct TrainingHolds {
+    // A training runs, in any of its phases: the last phase of each holds nothing of the pilot's controls
+    // but still starts from the training's place, view and attitude.
+    bool hoverActive = false, torqueActive = false;
     bool hoverTail = false, hoverPitch = false, hoverRoll = false, hoverCollective = false;
-    bool torqueActive = false, torqueAileron = false, torqueElevator = false, torqueRudder = false;
+    bool torqueAileron = false, torqueElevator = false, torqueRudder = false;
 
-    bool AnyHover() const { return hoverTail || hoverPitch || hoverRoll || hoverCollective; }
+    // A hover training runs (the dialog set a phase, or a hold is set).
+    bool AnyHover() const { return hoverActive || hoverTail || hoverPitch || hoverRoll || hoverCollective; }
+    bool Any() const { return AnyHover() || torqueActive; }
     void Clear() { *this = TrainingHolds{}; }
-    // Phase 0..7 of hover training: clears every hold first.
+    // Phase 0..7 of hover training (sets hoverActive): clears every hold first.
     void SetHoverPhase(int phase);
     // Phase 0..4 of the torque trainer (sets torqueActive).
     void SetTorquePhase(int phase);

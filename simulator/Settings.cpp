@@ -130,11 +130,14 @@ bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context
               platform::FormatC("%f,%f,%d", KanalKalibrierung.centre[c], KanalKalibrierung.range[c],
                                 static_cast<int>(static_cast<signed char>(KanalKalibrierung.flags[c]))));
 
-    w.ok = SaveParameterSections(profile) && w.ok;
+    w.ok = SaveParameterSections(profile, context) && w.ok;
     return save.Commit() && w.ok;
 }
 
-void LoadSettings(const platform::Profile& profile, bool soundAvailable) {
+platform::ReadStatus LoadSettings(const platform::Profile& profile, bool soundAvailable) {
+    // A refused file is no empty one: nothing of it is taken, not even its absent keys' defaults.
+    if (const platform::ReadStatus status = profile.Status(); status != platform::ReadStatus::Ok)
+        return status;
     const char* a = "Allgemein";
     std::string par = profile.GetString(a, "Parameterfile", DEFAULT_HELI_PAR);
     Parameterfile = Cut(par, kParameterfileChars);
@@ -173,13 +176,16 @@ void LoadSettings(const platform::Profile& profile, bool soundAvailable) {
     if (platform::LeavesFolder(Rastertyp)) Rastertyp = kNoRaster;
     Seitenraster = Flag(profile, s, "Seitenraster", 0);
     Rasterweite = Bounded(profile, s, "Rasterweite", 30, 10, 100); // the scenery dialog's slider
+    // A scenery path that leaves the working folder counts as absent, as the sky's and raster's do.
     Pano = Cut(profile.GetString(s, "Pano", kDefaultPano), kPanoChars);
+    if (!Pano.empty() && platform::LeavesFolder(Pano)) Pano = kDefaultPano;
     PanoramaMode = Pano.empty() ? 0 : 1;
     int res = profile.GetInt(s, "Panoaufloesung", 0);
     if (ValidPanoResolution(res)) Panoaufloesung = res;
 
     LoadKalibrierung(profile);
     LoadParameterSections(profile, soundAvailable);
+    return platform::ReadStatus::Ok;
 }
 
 void LoadKalibrierung(const platform::Profile& profile) {
@@ -212,7 +218,7 @@ void LoadKalibrierung(const platform::Profile& profile) {
     }
 }
 
-bool SaveParameterSections(platform::Profile& profile) {
+bool SaveParameterSections(platform::Profile& profile, const SettingsSaveContext& context) {
     platform::Profile::Batch save(profile);
     Writer w{profile, true, {}};
     w.Section("Simulationsparameter");
@@ -234,10 +240,14 @@ bool SaveParameterSections(platform::Profile& profile) {
     w.Int("HINTERHERFLUG", Switches.HINTERHERFLUG);
     w.Int("HELISTART", Switches.HELISTART);
     w.Int("FLUGZEUGSTART", Switches.FLUGZEUGSTART);
-    w.Int("HELISTART_PANO", Switches.HELISTART_PANO);
-    w.Int("FLUGZEUGSTART_PANO", Switches.FLUGZEUGSTART_PANO);
-    w.Int("HELISTART_PANO_EXT", Switches.HELISTART_PANO_EXT);
-    w.Int("FLUGZEUGSTART_PANO_EXT", Switches.FLUGZEUGSTART_PANO_EXT);
+    const StartPlaceSetting heli = context.pilotHeliStart.value_or(
+                                StartPlaceSetting{Switches.HELISTART_PANO, Switches.HELISTART_PANO_EXT}),
+                            plane = context.pilotPlaneStart.value_or(StartPlaceSetting{
+                                Switches.FLUGZEUGSTART_PANO, Switches.FLUGZEUGSTART_PANO_EXT});
+    w.Int("HELISTART_PANO", heli.kind);
+    w.Int("FLUGZEUGSTART_PANO", plane.kind);
+    w.Int("HELISTART_PANO_EXT", heli.ext);
+    w.Int("FLUGZEUGSTART_PANO_EXT", plane.ext);
 
     w.Section("Physikparameter");
     const ParamInfo& info = PhysikParamTable[0].info;

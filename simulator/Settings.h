@@ -6,6 +6,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/WindowPlacement.h"
 
+#include <optional>
 #include <string>
 
 constexpr int kSettingsVersion = 4017;
@@ -14,21 +15,31 @@ constexpr const char* kSettingsFile = ".\\TALVER.INI";
 // 3D world).
 extern const char* const kDefaultPano;
 
+// A start place of the panorama lists: kind and heading (HELISTART_PANO / _EXT and the aeroplane's).
+struct StartPlaceSetting {
+    int kind = 0, ext = 0;
+};
+
 struct SettingsSaveContext {
     platform::WindowPlacement placement; // the frame's current placement
     bool placementKnown = false;         // false: "Hauptfenster" keeps what the file holds
     std::string language = "deutsch";    // "Sprache"
+    // While a training flies from its own start place, the pilot's own of that model type: the settings
+    // keep the pilot's, whoever writes them (the exit, a saved simulation, a calibration).
+    std::optional<StartPlaceSetting> pilotHeliStart, pilotPlaneStart;
 };
 
 // True when every write succeeded; the remaining keys are written after a failure too.
 bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context);
-// Reads every section the program reads; `soundAvailable` false forces SIM_SOUND to 0.
-void LoadSettings(const platform::Profile& profile, bool soundAvailable);
+// Reads every section the program reads; `soundAvailable` false forces SIM_SOUND to 0. A file that is
+// there but cannot be read (too large, not a file) changes nothing: its status is returned, and only Ok
+// means the settings were read (a missing file reads as all defaults).
+platform::ReadStatus LoadSettings(const platform::Profile& profile, bool soundAvailable);
 // Sections "Kalibrierung" and "Kanalzuordnung".
 void LoadKalibrierung(const platform::Profile& profile);
 
 // The two parameter sections (simulation and physics parameters).
-bool SaveParameterSections(platform::Profile& profile);
+bool SaveParameterSections(platform::Profile& profile, const SettingsSaveContext& context = {});
 void LoadParameterSections(const platform::Profile& profile, bool soundAvailable);
 
 // The placement from "Hauptfenster" for a screen of the given size, with the defaults and limits:

@@ -60,6 +60,24 @@ bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
     return false;
 }
 
+void ReportSettingsRefused(const std::string& path, platform::ReadStatus status, int outcomeId,
+                           platform::MessageService& messages) {
+    const platform::ResourceRegistry& texts = messages.Resources();
+    // Named where the pilot finds it.
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
+    if (ec) where = path;
+    std::string what;
+    if (status == platform::ReadStatus::TooLarge)
+        what = platform::FormatC(texts.FormatString(sid::SettingsTooLarge).c_str(), where.c_str(),
+                                 std::to_string(platform::FileSize(path).value_or(0)).c_str(),
+                                 std::to_string(platform::kMaxSettingsFileBytes).c_str());
+    else
+        what = platform::FormatC(texts.FormatString(sid::SettingsUnreadable).c_str(), where.c_str());
+    messages.Show(what + "\r\n" + texts.String(outcomeId), platform::MessageButtons::Ok,
+                  platform::MessageIcon::Stop);
+}
+
 bool LoadLanguageResources(platform::ResourceRegistry& resources, const std::string& name) {
     if (platform::ToLower1252(name) == "deutsch") {
         resources.UseBuiltIn();

@@ -1,6 +1,8 @@
 #pragma once
 // The shell's steps into the outside world (the model editor, web links, the saved simulation, the
 // language packs); each reports its failure through the message service and changes nothing else.
+#include "platform/base/FileRead.h"
+
 #include <string>
 
 namespace platform {
@@ -27,6 +29,12 @@ bool OpenHelpPage(const std::string& page, platform::MessageService& messages, c
 // stop icon and leaves an existing target as it was.
 bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
                     platform::MessageService& messages);
+
+// A settings or simulation file `path` that could not be read (`status` not Ok): what is wrong with it
+// (string 960 with its size and the ceiling, or 961), then string `outcomeId` on a line of its own, with
+// the stop icon.
+void ReportSettingsRefused(const std::string& path, platform::ReadStatus status, int outcomeId,
+                           platform::MessageService& messages);
 
 // The texts of language `name`: "deutsch" (case ignored) the built-in ones, otherwise the pack of that
 // name in "SPRACHEN"; false (the texts in force stay) when the pack is missing or cannot be read.

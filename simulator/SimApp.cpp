@@ -34,6 +34,7 @@
 #include "simulator/FlightDialogs.h"
 #include "simulator/MainFrame.h"
 #include "simulator/Settings.h"
+#include "simulator/ShellActions.h"
 #include "simulator/ShellDialogs.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimStrings.h"
@@ -258,7 +259,13 @@ void CSimApp::ReadStartSettings() {
     engineSounds_.device = soundDevice_.get();
     engineSounds_.wait = [](float seconds) { WaitSeconds(seconds); };
 
-    LoadSettings(profile_, SoundAvailable());
+    // A settings file that cannot be read is said so, and kept: the program runs on the defaults, and
+    // every write into that file is refused (the exit's too).
+    if (const platform::ReadStatus read = LoadSettings(profile_, SoundAvailable());
+        read != platform::ReadStatus::Ok) {
+        ReportSettingsRefused(profile_.Path(), read, sid::SettingsDefaultsAtStart, AppMessages());
+        LoadSettings(platform::Profile(), SoundAvailable());
+    }
 }
 
 // The Direct3D stand-in and the chosen device; false (with its message shown) when there is none.
@@ -688,9 +695,10 @@ void CSimApp::OnSimStop() {
         QGuiApplication::restoreOverrideCursor();
         CursorShown = 1;
     }
-    // A training goes on with its dialog (not while the program closes); otherwise the autostart waits
-    // for the transmitter to go off.
-    const bool training = !closing_ && ContinueTraining();
+    // A training goes on with its dialog; not while the program closes, nor when a command only pauses
+    // the flight to start it again after its work (the dialog would start a flight under the command's
+    // own). Otherwise the autostart waits for the transmitter to go off.
+    const bool training = !closing_ && !resumeFlag && ContinueTraining();
     if (!training && AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
         if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
@@ -803,6 +811,11 @@ bool CSimApp::SaveAllSettings() {
     ctx.placement = platform::GetWindowPlacement(frame_.get());
     ctx.placementKnown = true;
     ctx.language = shell_.SavedLanguage();
+    // A training flies from its own start place; the settings keep the pilot's.
+    if (Training.AnyHover())
+        ctx.pilotHeliStart = StartPlaceSetting{rememberedStartKind_, rememberedStartExt_};
+    else if (Training.torqueActive)
+        ctx.pilotPlaneStart = StartPlaceSetting{rememberedStartKind_, rememberedStartExt_};
     return SaveSettings(profile_, ctx);
 }
 
@@ -812,7 +825,7 @@ bool CSimApp::OnClose() {
     if (SimRunning && SimFullScreen) return false;
     closing_ = true;
     OnSimStop();
-    GiveUpTraining(); // the settings keep the pilot's start place
+    GiveUpTraining();
     // Asked once: the pilot may leave with the transmitter on.
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         AskTransmitterOff(frame_.get());

@@ -139,7 +139,7 @@ class CSimApp : public QObject {
     void RunTorqueTraining();
     // A cancelled training's still frame and the autostart's wait.
     void EndTraining();
-    // While a training holds a control: the pilot's start place back and the training's dialog again;
+    // While a training runs (any phase): the pilot's start place back and the training's dialog again;
     // false when no training is active.
     bool ContinueTraining();
     // Clears the training holds and gives the pilot's start place back; false when no training ran.

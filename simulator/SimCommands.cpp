@@ -320,8 +320,11 @@ void CSimApp::OnSimulationSave() {
     req.initialFolder = std::string(1, '.'); // not from a literal: GCC 12 warns falsely (-Wrestrict)
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
-        SaveAllSettings();
-        CopySettingsAs("TALVER.INI", r->path, AppMessages());
+        // The copy is of the settings as they are now: when they cannot be written, there is none.
+        if (SaveAllSettings())
+            CopySettingsAs("TALVER.INI", r->path, AppMessages());
+        else
+            AppMessages().Show(sid::IniWriteError, MessageButtons::Ok, MessageIcon::Stop);
     }
     RestartIfRemembered();
 }
@@ -336,8 +339,19 @@ void CSimApp::OnSimulationOpen() {
     req.title = Str(61212);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         // The interface found at start-up stays, whatever the file says.
-        const InterfaceSnapshot saved = CaptureInterfaceState();
         platform::Profile sim(r->path);
+        if (const platform::ReadStatus read = sim.Status(); read != platform::ReadStatus::Ok) {
+            // A file that cannot be read is no empty one: every setting stays as it is.
+            ReportSettingsRefused(r->path, read, sid::SettingsUnchanged, AppMessages());
+            RestartIfRemembered();
+            return;
+        }
+        // The file's start places are the pilot's own: a training running now ends before they come.
+        if (GiveUpTraining()) {
+            SimWasRunning = resumeFlag = 0;
+            EndTraining();
+        }
+        const InterfaceSnapshot saved = CaptureInterfaceState();
         LoadSettings(sim, SoundAvailable());
         RestoreInterfaceState(saved);
         // A file without the tile count leaves 0: chosen from the texture memory, as at start.
@@ -443,7 +457,7 @@ void CSimApp::RunHoverTraining() {
         OnSimStart();
         return;
     }
-    Training.hoverTail = Training.hoverPitch = Training.hoverRoll = Training.hoverCollective = false;
+    Training.Clear();
     Switches.HELISTART_PANO = rememberedStartKind_;
     Switches.HELISTART_PANO_EXT = rememberedStartExt_;
     EndTraining();
@@ -473,7 +487,7 @@ void CSimApp::RunTorqueTraining() {
         OnSimStart();
         return;
     }
-    Training.torqueActive = Training.torqueAileron = Training.torqueElevator = Training.torqueRudder = false;
+    Training.Clear();
     Switches.FLUGZEUGSTART_PANO = rememberedStartKind_;
     Switches.FLUGZEUGSTART_PANO_EXT = rememberedStartExt_;
     EndTraining();

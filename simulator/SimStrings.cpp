@@ -76,6 +76,11 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {sid::SoftwareRenderer, "Grafik: %s"},
         {sid::NoBrowser, "Es ließ sich kein Browser starten. Die Seite liegt hier:"},
         {sid::AboutNotice, "Ein freier Nachbau für Linux. Ohne Gewähr."},
+        {sid::SettingsTooLarge, "Die Datei %s ist zu groß (%s Bytes, höchstens %s) und wurde nicht gelesen."},
+        {sid::SettingsUnreadable, "Die Datei %s konnte nicht gelesen werden."},
+        {sid::SettingsDefaultsAtStart,
+         "TALVER beginnt mit den Grundeinstellungen und schreibt nicht in diese Datei."},
+        {sid::SettingsUnchanged, "Es wurde keine Einstellung geändert."},
         // Status-bar prompts of the commands (text before '\n'; the tooltip after it).
         {cmd::SimulationOpen, "Lädt alle Einstellungen aus einer Simulationsdatei.\nSimulation öffnen"},
         {cmd::SimulationSave,

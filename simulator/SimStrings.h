@@ -26,6 +26,11 @@ enum : int {
     AboutNotice = 903,
     AlreadyRunning = 904,
     NoBrowser = 909,
+    // A settings or simulation file that was refused, and what came of it.
+    SettingsTooLarge = 960,
+    SettingsUnreadable = 961,
+    SettingsDefaultsAtStart = 962,
+    SettingsUnchanged = 963,
 };
 }
 

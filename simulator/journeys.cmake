@@ -24,3 +24,6 @@ simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
 simulator_program_tests(simulator_shell_e2e_tests tests/ShellE2ETest.cpp)
 # How a flight starts: a new flight after a crash flies an undamaged model.
 simulator_program_tests(simulator_flightstart_e2e_tests tests/FlightStartE2ETest.cpp COST 300)
+# What the settings file holds and when: the trainings' start places on every way out, saved and opened
+# simulations, settings and simulation files that cannot be read.
+simulator_program_tests(simulator_settings_e2e_tests tests/SettingsE2ETest.cpp COST 300)

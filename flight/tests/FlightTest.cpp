@@ -459,6 +459,45 @@ TEST(SimTraining, TrainerHoldsTheModelInPlace) {
     Training.Clear();
 }
 
+// Every hover phase starts from the view and attitude the dialog offers, the last one (which holds no
+// control) too: seen from behind the nose points away from the pilot, from the front toward him, from
+// the left or the right across his line of sight; inverted the model is upside down.
+TEST(SimTraining, EveryHoverPhaseStartsWithItsViewAndAttitude) {
+    struct View {
+        int kind;
+        float along, across; // the nose along and across the pilot's line of sight: +1, -1 or 0 (any)
+    } views[] = {{8, 1, 0}, {9, -1, 0}, {10, 0, 1}, {11, 0, -1}};
+    for (int phase = 0; phase < 8; ++phase)
+        for (const View& v : views)
+            for (int inverted = 0; inverted < 2; ++inverted) {
+                SCOPED_TRACE("phase " + std::to_string(phase + 1) + ", view " + std::to_string(v.kind) +
+                             (inverted ? ", inverted" : ""));
+                Harness h;
+                h.sim.hel.p = ShippedParams();
+                h.sim.sp.Schwebeflugtraining_Start = v.kind;
+                h.sim.sp.Schwebeflugtraining_Ruecken = inverted;
+                Training.SetHoverPhase(phase);
+                h.Start();
+                const Basis& a = h.sim.model.attitude;
+                const float sx = h.sim.model.position.x - h.sim.sp.KAMERA_X,
+                            sz = h.sim.model.position.z - h.sim.sp.KAMERA_Z;
+                const float sight = std::hypot(sx, sz), nose = std::hypot(a.axis[2].x, a.axis[2].z);
+                ASSERT_GT(sight, 1.0f);
+                ASSERT_GT(nose, 0.5f);
+                const float along = (a.axis[2].x * sx + a.axis[2].z * sz) / (sight * nose);
+                const float across = (a.axis[2].x * sz - a.axis[2].z * sx) / (sight * nose);
+                // The training turns the model by up to 25 degrees either way.
+                if (v.along != 0) {
+                    EXPECT_GT(along * v.along, 0.85f) << along;
+                }
+                if (v.across != 0) {
+                    EXPECT_GT(across * v.across, 0.85f) << across;
+                }
+                EXPECT_GT(a.axis[1].y * (inverted ? -1 : 1), 0.9f) << "up axis " << a.axis[1].y;
+            }
+    Training.Clear();
+}
+
 TEST(SimFailures, EngineAndTailDriveFailAtTheirRate) {
     struct Case {
         float engine, tail;

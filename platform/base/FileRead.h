@@ -15,7 +15,9 @@ bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string
 std::string SizeOverCeiling(std::string_view windowsPath, std::uint64_t maxBytes);
 
 // The ceilings of the formats read through ReadFileBounded.
-constexpr std::uint64_t kMaxSettingsFileBytes = 64ull << 20;  // TALVER.INI, TOQ.INI, .SIM: a few KB written
+// TALVER.INI, TOQ.INI, .SIM: some 300 keys (both model types' physics keys), every one at its longest
+// (paths of 512 characters) under 20 KB; a few KB as written. The room beyond is for comments and old keys.
+constexpr std::uint64_t kMaxSettingsFileBytes = 1ull << 20;
 constexpr std::uint64_t kMaxSmallBinaryFileBytes = 4096;      // .FNC (48 bytes), .kal (a few hundred)
 constexpr std::uint64_t kMaxParameterFileBytes = 4ull << 20;  // .PAR and SIMPARA.INI: a few KB of lines
 constexpr std::uint64_t kMaxSkyFileBytes = 64ull << 10;       // .sky: seven lines of at most 99 characters

@@ -351,6 +351,7 @@ class Document {
 // What tells a file from the one read before: a replace gives a new inode, a write in place a new time.
 struct FileId {
     bool present = false;
+    bool regular = false; // a directory or a device where the file should be is present, but no file
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -361,8 +362,10 @@ struct FileId {
 FileId Identify(const std::string& windowsPath) {
     FileId id;
     struct stat st;
-    if (::stat(ResolvePath(windowsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return id;
+    if (::stat(ResolvePath(windowsPath).c_str(), &st) != 0) return id;
     id.present = true;
+    id.regular = S_ISREG(st.st_mode);
+    if (!id.regular) return id;
     id.dev = st.st_dev;
     id.ino = st.st_ino;
     id.size = st.st_size;
@@ -379,7 +382,7 @@ struct Profile::State {
         std::string section, key, value;
     };
     FileId id;
-    bool unreadable = false; // the file is there but cannot be read: it is left alone
+    ReadStatus read = ReadStatus::Ok; // not Ok: the file is there but cannot be read, and is left alone
     std::optional<Document> doc;
     std::vector<Op> pending; // the open batch's writes, laid again over a file changed meanwhile
     bool dirty = false;      // the pending writes change the file
@@ -417,11 +420,11 @@ Profile::State& Profile::Current() const {
     const FileId now = Identify(path_);
     if (st.doc && now == st.id) return st;
     st.id = now;
-    st.unreadable = false;
+    st.read = ReadStatus::Ok;
     std::string text;
-    if (now.present && ReadFileBounded(path_, text, kMaxSettingsFileBytes) != ReadStatus::Ok) {
-        st.unreadable = true;
-        text.clear();
+    if (now.present) {
+        st.read = now.regular ? ReadFileBounded(path_, text, kMaxSettingsFileBytes) : ReadStatus::CannotRead;
+        if (st.read != ReadStatus::Ok) text.clear();
     }
     st.doc.emplace(std::move(text));
     st.dirty = false;
@@ -465,7 +468,7 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
     if (!Fits1252(section) || !Fits1252(key) || !Fits1252(value)) return false;
     Batch save(*this);
     State& st = Current();
-    if (st.unreadable) return false; // exists but unreadable: keep it
+    if (st.read != ReadStatus::Ok) return false; // exists but unreadable: keep it
     st.pending.push_back(State::Op{false, std::string(section), std::string(key), std::string(value)});
     st.Apply(st.pending.back());
     st.dirty = true;
@@ -480,10 +483,15 @@ bool Profile::DeleteKey(std::string_view section, std::string_view key) {
     if (path_.empty()) return false;
     Batch save(*this);
     State& st = Current();
-    if (st.unreadable) return false;
+    if (st.read != ReadStatus::Ok) return false;
     st.pending.push_back(State::Op{true, std::string(section), std::string(key), {}});
     st.dirty = st.Apply(st.pending.back()) || st.dirty;
     return save.Commit();
+}
+
+ReadStatus Profile::Status() const {
+    if (path_.empty()) return ReadStatus::Ok;
+    return Current().read;
 }
 
 std::vector<std::string> Profile::Keys(std::string_view section) const {
@@ -496,7 +504,12 @@ bool Profile::EndBatch() {
     if (!state_ || state_->pending.empty()) return true;
     // Laid over the file as it is now.
     State& st = Current();
-    const bool ok = !st.unreadable && (!st.dirty || WriteFileAtomic(path_, st.doc->Text()));
+    bool ok = st.read == ReadStatus::Ok;
+    if (ok && st.dirty) {
+        // Never a file its readers would refuse: the settings' ceiling holds for the writer too.
+        const std::string text = st.doc->Text();
+        ok = text.size() <= kMaxSettingsFileBytes && WriteFileAtomic(path_, text);
+    }
     // Read again at the next call: what is on disk now is what counts.
     state_.reset();
     return ok;

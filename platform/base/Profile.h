@@ -8,6 +8,8 @@
 // again at the next call). A write goes to disk at once, unless a Batch is open: then the writes of the
 // batch reach the file together, in one replace, when it ends; they are laid over what the file holds
 // at that moment, so keys another program stored in the meantime are kept.
+#include "platform/base/FileRead.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,13 +33,18 @@ class Profile {
     // Leading blanks, an optional sign and decimal digits; the rest ignored ("12abc" -> 12, "abc" -> 0);
     // a missing key or an empty value gives `def`.
     int GetInt(std::string_view section, std::string_view key, int def) const;
-    // false (and the file unchanged) when it cannot be written, or when the text cannot be stored
-    // faithfully: a line break, '=' in the key, ']' in the section, a character outside Windows-1252.
-    // Within a batch a failure to write the file is answered by Batch::Commit.
+    // false (and the file unchanged) when it cannot be written, would grow past the settings' ceiling,
+    // or when the text cannot be stored faithfully: a line break, '=' in the key, ']' in the section, a
+    // character outside Windows-1252. Within a batch a failure to write the file is answered by
+    // Batch::Commit.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
     bool DeleteKey(std::string_view section, std::string_view key);
     std::vector<std::string> Keys(std::string_view section) const;
+    // Whether the file can be read: Ok also when there is none (every key then reads as absent). A file
+    // over the settings' ceiling, or a directory or device in its place, is refused: it reads as empty,
+    // and no write changes it.
+    ReadStatus Status() const;
 
     // One save: the writes made through the profile while it is open go to the file in one replace
     // (one sync) when the outermost batch ends. A batch opened inside another joins it.

@@ -5,6 +5,7 @@
 #include "engine/SimModel.h"
 #include "flight/ParamTable.h"
 #include "flight/Sim.h"
+#include "flight/Training.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/PropertySheet.h"
 #include "scenery/PanoScenery.h"
@@ -244,4 +245,15 @@ void WriteProbes(std::ostream& out) {
     }
     out << "rotorstruck " << (Simulation.model.rotors[0].inUse == -1 ? 1 : 0) << "\ndents " << dents
         << "\nmovedpoints " << moved << "\nrecordmoved " << recordMoved << "\n";
+    // The trainings' choices and whether one runs; how the model stands as the pilot sees it: its up
+    // axis' height and its nose along and across his line of sight (unit lengths, 0 when undefined).
+    const Basis& a = Simulation.model.attitude;
+    const double sight = std::hypot(dx, dz), nose = std::hypot(a.axis[2].x, a.axis[2].z);
+    const bool seen = sight > 1e-3 && nose > 1e-3;
+    out << "training " << (Training.AnyHover() || Training.torqueActive ? 1 : 0) << "\nhoverphase "
+        << Schwebeflugtraining << "\nhoverstart " << Schwebeflugtraining_Start << "\nhoverinverted "
+        << Schwebeflugtraining_Ruecken << "\ntorquephase " << Torquetraining << "\ntorquestart "
+        << Torquetraining_Start << "\nmodelupy " << a.axis[1].y << "\nnosealong "
+        << (seen ? (a.axis[2].x * dx + a.axis[2].z * dz) / (sight * nose) : 0) << "\nnoseacross "
+        << (seen ? (a.axis[2].x * dz - a.axis[2].z * dx) / (sight * nose) : 0) << "\n";
 }

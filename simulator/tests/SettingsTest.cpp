@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "flight/ParamTable.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Profile.h"
 #include "platform/base/WorkingFolder.h"
 #include "platform/base/tests/TempDir.h"
@@ -12,6 +13,7 @@
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -230,11 +232,14 @@ TEST_F(SettingsFile, ValuesOutsideTheirRangeTakeTheDefault) {
     EXPECT_EQ(3, Platzrundenanzeige);
     EXPECT_EQ(0xFFFF, InterfacePort);
     // Sky and raster are file titles in the scenery folder: none outside the working folder is read.
+    // Nor a panorama: it counts as absent, and the shipped one is chosen.
     for (const char* outside : {"..\\..\\..\\etc\\passwd", "\\tmp\\x", "C:\\x", "/tmp/x", "RASTER\\..\\..\\x"}) {
-        Write(std::string("[Szenerie]\r\nHimmel=") + outside + "\r\nRastertyp=" + outside + "\r\n");
+        Write(std::string("[Szenerie]\r\nHimmel=") + outside + "\r\nRastertyp=" + outside +
+              "\r\nPano=" + outside + "\r\n");
         LoadSettings(profile_, true);
         EXPECT_EQ("sonnig", Himmel) << outside;
         EXPECT_EQ(kNoRaster, Rastertyp) << outside;
+        EXPECT_EQ(kDefaultPano, Pano) << outside;
     }
 }
 
@@ -294,6 +299,55 @@ TEST_F(SettingsFile, ChannelsAndCalibrationsOnlyAsATransmitterHasThem) {
     }
     EXPECT_FLOAT_EQ(-420, KanalKalibrierung.range[4]);
     EXPECT_EQ(5, KanalKalibrierung.flags[4]);
+}
+
+// A settings or simulation file that is there but cannot be read (larger than any the program writes, or
+// a folder in its place) is no empty file: no setting takes a default from it, and no save writes over it.
+TEST_F(SettingsFile, ARefusedFileChangesNoSettingAndIsNotWrittenOver) {
+    // A real settings file that grew past the ceiling by its comments.
+    std::string big = "[Kalibrierung]\r\nKalibriert=0\r\n[Szenerie]\r\nPano=\r\n";
+    while (big.size() <= platform::kMaxSettingsFileBytes)
+        big += "; " + std::string(100, 'x') + "\r\n";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "too large");
+        std::filesystem::remove_all(dir_.Path() / "TALVER.INI");
+        if (folder)
+            std::filesystem::create_directory(dir_.Path() / "TALVER.INI");
+        else
+            Write(big);
+        ResetAppState();
+        ResetSceneryValues();
+        ReadSimParaIni();
+        KalibriertFlag = 1;
+        Pano = "Umwelt\\Wlp\\Feld.wlp";
+        Switches.HELISTART_PANO = 6;
+        SimParamTable[SimSlot::V_WIND].value = 3.25f;
+        EXPECT_EQ(folder ? platform::ReadStatus::CannotRead : platform::ReadStatus::TooLarge,
+                  LoadSettings(profile_, true));
+        EXPECT_EQ(1, KalibriertFlag);
+        EXPECT_EQ("Umwelt\\Wlp\\Feld.wlp", Pano);
+        EXPECT_EQ(6, Switches.HELISTART_PANO);
+        EXPECT_FLOAT_EQ(3.25f, SimParamTable[SimSlot::V_WIND].value);
+        EXPECT_FALSE(SaveSettings(profile_, SettingsSaveContext{}));
+        EXPECT_TRUE(folder ? std::filesystem::is_directory(dir_.Path() / "TALVER.INI") : Read() == big)
+            << "the file was written over";
+    }
+}
+
+// Whoever saves the settings while a training flies from its own start place, the file keeps the pilot's
+// own place of that model type; the other type's is the one in force.
+TEST_F(SettingsFile, TheSettingsKeepThePilotsStartPlaceWhileATrainingFliesFromItsOwn) {
+    Switches.HELISTART_PANO = 8, Switches.HELISTART_PANO_EXT = 0; // the hover training's
+    Switches.FLUGZEUGSTART_PANO = 2, Switches.FLUGZEUGSTART_PANO_EXT = 9;
+    SettingsSaveContext ctx;
+    ctx.pilotHeliStart = StartPlaceSetting{6, 27};
+    ASSERT_TRUE(SaveSettings(profile_, ctx));
+    const std::string text = Read();
+    EXPECT_NE(std::string::npos, text.find("HELISTART_PANO=6\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("HELISTART_PANO_EXT=27\r\n"));
+    EXPECT_NE(std::string::npos, text.find("FLUGZEUGSTART_PANO=2\r\n"));
+    EXPECT_NE(std::string::npos, text.find("FLUGZEUGSTART_PANO_EXT=9\r\n"));
+    EXPECT_EQ(8, Switches.HELISTART_PANO) << "the training's flight keeps its place";
 }
 
 TEST(ParamHeader, OnlyHeadersWithinTheTable) {

@@ -144,3 +144,42 @@ TEST(Profile, RefusedWritesChangeNothing) {
     EXPECT_FALSE(Profile("missing\\x.ini").WriteString("A", "k", "v"));
     EXPECT_FALSE(Profile().WriteString("A", "k", "v"));
 }
+
+// The settings' ceiling holds for the writer as for the reader: no write makes a file that the next
+// reading would refuse. A folder or a pipe in the file's place is refused, not read as an empty file.
+TEST(Profile, NoWriteTakesAFilePastTheCeilingAndAFolderOrPipeIsNoFile) {
+    TempDir dir;
+    // 20 bytes short of the ceiling.
+    std::string full = "[A]\r\nk=v\r\n";
+    while (full.size() + 64 + 20 < kMaxSettingsFileBytes)
+        full += "; " + std::string(60, 'x') + "\r\n";
+    full += "; " + std::string(kMaxSettingsFileBytes - 20 - full.size() - 4, 'x') + "\r\n";
+    ASSERT_EQ(full.size(), kMaxSettingsFileBytes - 20);
+    dir.Write("full.ini", full);
+    Profile p("full.ini");
+    EXPECT_EQ(ReadStatus::Ok, p.Status());
+    EXPECT_TRUE(p.WriteString("A", "k", "w")) << "a write that keeps the file within the ceiling";
+    EXPECT_FALSE(p.WriteString("A", "long", std::string(40, 'y')));
+    EXPECT_EQ(p.GetString("A", "long", "none"), "none");
+    full.replace(full.find("k=v"), 3, "k=w");
+    EXPECT_EQ(dir.Read("full.ini"), full);
+    EXPECT_EQ(ReadStatus::Ok, Profile("full.ini").Status());
+
+    full += std::string(30, ';') + "\r\n"; // grown past it by another program
+    dir.Write("full.ini", full);
+    EXPECT_EQ(ReadStatus::TooLarge, p.Status());
+    EXPECT_EQ(p.GetString("A", "k", "none"), "none");
+
+    // Nor is a folder or a pipe in the file's place: refused unopened, and left in place.
+    ASSERT_EQ(0, ::mkdir("folder.ini", 0755));
+    ASSERT_EQ(0, ::mkfifo("pipe.ini", 0644));
+    for (const char* name : {"folder.ini", "pipe.ini"}) {
+        Profile other(name);
+        EXPECT_EQ(ReadStatus::CannotRead, other.Status()) << name;
+        EXPECT_FALSE(other.WriteString("A", "k", "v")) << name;
+    }
+    struct stat st {};
+    EXPECT_TRUE(::stat("folder.ini", &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_TRUE(::stat("pipe.ini", &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ReadStatus::Ok, Profile("none.ini").Status()) << "a missing file is an empty one";
+}

@@ -1,0 +1,110 @@
+// toq with a TOQ.INI it cannot read, on an X server of its own: a file larger than any settings file
+// and a folder in its place are each said so at start, the editor runs on its defaults, and closing it
+// leaves the file as it was.
+#include "platform/base/FileRead.h"
+#include "platform/base/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
+#include "editor/tests/ToqE2EEditor.h"
+
+namespace {
+
+using namespace program_test;
+using namespace toq_test;
+namespace fs = std::filesystem;
+
+const std::string kMainTitle = "TALVER Modellkonstruktion";
+
+class Editor : public E2EEditor {
+  public:
+    using E2EEditor::E2EEditor;
+    // Waits for a message box whose texts hold `phrase` and answers it with Return; its texts ("" when
+    // none came).
+    std::string Answer(const std::string& phrase, double seconds = 90) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end && !run_->WaitEnd(0)) {
+            for (const std::string& b : Boxes())
+                if (b.find(phrase) != std::string::npos) {
+                    const std::string box =
+                        NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+                    if (box.empty()) break;
+                    Xdo("windowfocus --sync " + box);
+                    Sleep(200);
+                    Xdo("key Return");
+                    return b;
+                }
+            Sleep(200);
+        }
+        return {};
+    }
+    // Closes the editor, any question answered No; false when it does not end.
+    bool CloseAndEnd(Window main) {
+        RequestClose(run_->Dpy(), main);
+        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
+            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            if (!box.empty()) {
+                Xdo("windowfocus --sync " + box);
+                Xdo("key n");
+            }
+        }
+        return run_->WaitEnd(1);
+    }
+
+  private:
+    // The texts of every message box shown so far.
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> boxes;
+        std::istringstream lines(ReadBytes(texts_));
+        bool box = false;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            const std::string text = line.substr(tab + 1);
+            if (!text.empty() && text[0] == '\x01') {
+                box = text == "\x01QMessageBox";
+                if (box) boxes.emplace_back();
+            } else if (box) {
+                boxes.back() += text + "\n";
+            }
+        }
+        return boxes;
+    }
+};
+
+TEST(ToqSettings, ASettingsFileThatCannotBeReadIsSaidSoAndKept) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    // The editor's own keys, grown past the ceiling by comments.
+    std::string big = "[MRU]\r\nfile1=HELI\\TRAINER.MOD\r\n[Allgemein]\r\nSprache=deutsch\r\n";
+    while (big.size() <= platform::kMaxSettingsFileBytes)
+        big += "; " + std::string(200, 'x') + "\r\n";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder in its place" : "too large");
+        testing_support::TempDir tmp;
+        const fs::path ini = tmp.Path() / "home" / "TOQ.INI";
+        if (folder)
+            fs::create_directories(ini);
+        else
+            WriteBytes(ini, big);
+        Editor ed(tmp.Path(), {});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        const std::string said = ed.Answer(folder ? "konnte nicht gelesen werden" : "zu groß");
+        EXPECT_NE(std::string::npos, said.find("TOQ.INI")) << "no message naming the settings file";
+        EXPECT_NE(std::string::npos, said.find("Grundeinstellungen")) << said;
+        const Window main = ed.WaitWindow("^" + kMainTitle);
+        ASSERT_NE(main, 0u) << "no main window";
+        ASSERT_TRUE(ed.CloseAndEnd(main));
+        EXPECT_TRUE(folder ? fs::is_directory(ini) : ReadBytes(ini) == big)
+            << "the settings file was written over";
+    }
+}
+
+} // namespace

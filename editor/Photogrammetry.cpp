@@ -471,6 +471,24 @@ void InstallPhotoHooks(CEditorApp& app) {
     views.hooks.redraw3D = [&app] {
         if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();
     };
+    // The project's bitmap is opened before its views are taken over: they are cut to it, and the
+    // reload's rescaling of the windowed views applies to the views it replaces, not to those read.
+    views.hooks.drawing = [&app](int& width, int& height) {
+        PhotoState& ps = Photo();
+        if (!app.data.bitmapName.empty()) {
+            if (!ps.textureWnd)
+                OpenTextureWindow(app);
+            else if (ps.bitmapPath != app.GetBitmapPath())
+                ps.textureWnd->ReloadBitmap(false);
+        } else if (ps.textureWnd) {
+            ps.textureWnd->CloseBitmap();
+        }
+        if (app.data.bitmapName.empty() || ps.bitmap.isNull() || ps.bitmapPath != app.GetBitmapPath())
+            return false;
+        width = ps.bitmap.width();
+        height = ps.bitmap.height();
+        return true;
+    };
     views.hooks.loaded = [&app](const std::vector<ViewWindow*>& orphaned) {
         for (ViewWindow* w : orphaned)
             if (auto* vw = dynamic_cast<CViewWnd*>(w)) {
@@ -482,15 +500,6 @@ void InstallPhotoHooks(CEditorApp& app) {
                     vw->deleteLater();
                 }
             }
-        PhotoState& ps = Photo();
-        if (!app.data.bitmapName.empty()) {
-            if (!ps.textureWnd)
-                OpenTextureWindow(app);
-            else if (ps.bitmapPath != app.GetBitmapPath())
-                ps.textureWnd->ReloadBitmap(false);
-        } else if (ps.textureWnd) {
-            ps.textureWnd->CloseBitmap();
-        }
         for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
             ViewRecord& v = app.m_Views[s];
             if (v.Defined() && !v.window) CreateViewWindow(app, s);

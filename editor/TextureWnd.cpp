@@ -35,6 +35,7 @@ void RescaleViewRects(CViews& views, int oldW, int oldH, int newW, int newH) {
         v.rect.right = static_cast<int>((v.rect.right + 0.5001) * fx);
         v.rect.top = static_cast<int>(v.rect.top * fy);
         v.rect.bottom = static_cast<int>((v.rect.bottom + 0.5001) * fy);
+        v.rect.CutTo(newW, newH); // the bias may reach a pixel past the new edge
     }
 }
 

@@ -28,6 +28,7 @@
 #include "editor/tests/EditorTestApp.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/PointOps.h"
+#include "modeldata/ProjectFile.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/image/Image.h"
@@ -719,6 +720,52 @@ TEST(PhotoWindowTest, TheBitmapWindowsTitleFollowsTheProjectsNameOfTheBitmap) {
     ASSERT_TRUE(e.app->SaveAs((e.tmp.Path() / "Neu.mop").string()));
     Photo().textureWnd->CheckFile(1000);
     EXPECT_EQ(sub->windowTitle().toStdString(), "Mehrseitenansicht - wide.bmp (1024x512)");
+}
+
+// A project read while another is open is read on its own bitmap: its views keep the rectangles it
+// stores whatever size the previous bitmap had, and a rectangle reaching out of its bitmap is cut to it.
+TEST(PhotoWindowTest, AProjectsViewsLieOnItsOwnBitmap) {
+    Editor e;
+    WriteBmp("a.bmp", 700, 400);
+    WriteBmp("b.bmp", 1400, 800);
+    {
+        // Project B on b.bmp: a top view, and a side view reaching far out of the bitmap.
+        auto record = std::make_unique<ModelRecord>();
+        ClearModel(*record);
+        ProjectData d;
+        d.bitmapName = "b.bmp";
+        const std::pair<int, ViewRect> views[] = {{VIEW_TOP, {100, 100, 700, 500}},
+                                                  {VIEW_LEFT, {900, 300, 65536, 65536}}};
+        for (int s = 0; s < 2; ++s) {
+            ViewRecord r;
+            r.code = views[s].first;
+            r.rect = views[s].second;
+            r.name = "Ansicht";
+            r.cal = CViews::GetDefaultCalibration(r.code);
+            StoreViewRecord(r, d.View(s));
+        }
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(SerializeProject(*record, d, {}, bytes, nullptr));
+        std::ofstream((e.tmp.Path() / "B.mop"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ClearModel(model);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "a.bmp").string()));
+    ViewRecord* v = e.app->m_Views.AddView(VIEW_TOP);
+    v->rect = {0, 0, 400, 200};
+    CreateViewWindow(*e.app, e.app->m_Views.SlotOf(v));
+    e.app->modified = 0;
+    ASSERT_TRUE(e.app->OpenChosen((e.tmp.Path() / "B.mop").string()));
+    EXPECT_EQ(Photo().bitmap.width(), 1400);
+    const ViewRect& top = e.app->m_Views[0].rect;
+    EXPECT_EQ(top.left, 100);
+    EXPECT_EQ(top.top, 100);
+    EXPECT_EQ(top.right, 700);
+    EXPECT_EQ(top.bottom, 500);
+    const ViewRect& side = e.app->m_Views[1].rect;
+    EXPECT_EQ(side.left, 900);
+    EXPECT_EQ(side.right, 1400);
+    EXPECT_EQ(side.bottom, 800);
 }
 
 } // namespace

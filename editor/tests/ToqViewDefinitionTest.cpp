@@ -390,6 +390,8 @@ void WritePhotoProject(const fs::path& folder, const std::string& name, QSize si
     for (const PhotoView& v : views)
         marked.push_back(v.rect);
     for (const ViewRect& r : marked) {
+        if (!QRect(0, 0, size.width(), size.height()).contains(QRect(r.left, r.top, r.Width(), r.Height())))
+            continue;
         for (int y = r.top; y < r.top + 200; ++y)
             for (int x = r.left; x < r.left + 200; ++x)
                 photo.setPixel(x, y, 1);
@@ -586,6 +588,39 @@ TEST_F(ToqViews, ALargeViewIsShownWholeInItsWindowAndActsAtPicturePoints) {
     EXPECT_EQ(WholeViewShown(*desk_, w_, max), "");
     ASSERT_NO_FATAL_FAILURE(dragEndTo(max, {4000, 1600}, {1000, 600}));
     ASSERT_NO_FATAL_FAILURE(Close("n", true));
+}
+
+// A project whose views reach out of its photo (a damaged file): a top view over the whole range a
+// file may hold is cut to the photo and shown whole in a window within the area, a side view beyond
+// the photo is left out, and the editor goes on working.
+TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(WritePhotoProject(
+        Home() / "Fotogrammetrie", "Gross", QSize(1600, 1200),
+        {{VIEW_TOP, {0, 0, 65536, 65536}}, {VIEW_LEFT, {7000, 7000, 8000, 8000}}}, {{0, 0, 1600, 1200}}));
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
+    ShownView v;
+    ASSERT_TRUE(WaitState(
+        state, s_, [&](const State& st) { return st.Int("views") == 1 && ViewShown(st, 0, v); }, 90))
+        << "the project did not open with its top view alone; said: " << Bytes(texts).substr(0, 2000);
+    EXPECT_EQ(v.rect.left, 0);
+    EXPECT_EQ(v.rect.top, 0);
+    EXPECT_EQ(v.rect.right, 1600);
+    EXPECT_EQ(v.rect.bottom, 1200);
+    int slot, fx, fy, fw, fh, roomW, roomH;
+    ASSERT_TRUE(s_.lists.count("viewframe"));
+    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >> roomH;
+    EXPECT_LE(v.client.width(), roomW);
+    EXPECT_LE(v.client.height(), roomH);
+    ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return ViewShown(st, 0, v); }));
+    EXPECT_EQ(WholeViewShown(*desk_, w_, v), "");
+    // Saved, the project holds the view as shown.
+    ASSERT_TRUE(Save(Home() / "Fotogrammetrie" / "Gross.mop"));
+    const ReadBack saved = Read(Home() / "Fotogrammetrie" / "Gross.mop");
+    EXPECT_EQ(saved.refused, "");
+    EXPECT_EQ(saved.views, 1);
+    ASSERT_NO_FATAL_FAILURE(Close("", false));
 }
 
 // With the top view's window maximised, a band drawn on the bitmap window defines the left side view

@@ -591,13 +591,17 @@ TEST_F(ToqViews, ALargeViewIsShownWholeInItsWindowAndActsAtPicturePoints) {
 }
 
 // A project whose views reach out of its photo (a damaged file): a top view over the whole range a
-// file may hold is cut to the photo and shown whole in a window within the area, a side view beyond
-// the photo is left out, and the editor goes on working.
+// file may hold is cut to the photo and shown whole in a window within the area, whose close button
+// deletes it; a side view beyond the photo is left out.
 TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
     ASSERT_NO_FATAL_FAILURE(WritePhotoProject(
         Home() / "Fotogrammetrie", "Gross", QSize(1600, 1200),
         {{VIEW_TOP, {0, 0, 65536, 65536}}, {VIEW_LEFT, {7000, 7000, 8000, 8000}}}, {{0, 0, 1600, 1200}}));
+    // A main window the window manager need not shrink to fit the screen: the area the windows were
+    // opened in stays the area.
+    std::ofstream(Home() / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1200,900\r\n";
     ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
     ShownView v;
     ASSERT_TRUE(WaitState(
@@ -607,9 +611,10 @@ TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
     EXPECT_EQ(v.rect.top, 0);
     EXPECT_EQ(v.rect.right, 1600);
     EXPECT_EQ(v.rect.bottom, 1200);
-    int slot, fx, fy, fw, fh, roomW, roomH;
+    int slot, fx, fy, fw, fh, roomW, roomH, closeX, closeY;
     ASSERT_TRUE(s_.lists.count("viewframe"));
-    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >> roomH;
+    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >> roomH >>
+        closeX >> closeY;
     EXPECT_LE(v.client.width(), roomW);
     EXPECT_LE(v.client.height(), roomH);
     ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
@@ -620,7 +625,12 @@ TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
     const ReadBack saved = Read(Home() / "Fotogrammetrie" / "Gross.mop");
     EXPECT_EQ(saved.refused, "");
     EXPECT_EQ(saved.views, 1);
-    ASSERT_NO_FATAL_FAILURE(Close("", false));
+    // Its window's close button deletes the view.
+    desk_->ClickScreen(QPoint(closeX, closeY));
+    ASSERT_TRUE(Answer("wirklich löschen", "j")) << "the close button asked nothing";
+    EXPECT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("views") == 0; }))
+        << "the view was not deleted";
+    ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
 
 // With the top view's window maximised, a band drawn on the bitmap window defines the left side view

@@ -67,12 +67,19 @@ class ToqViews : public ToqJourney {
         fs::create_directories(Home());
         if (!fs::exists(Home() / "TOQ.INI"))
             std::ofstream(Home() / "TOQ.INI", std::ios::binary)
-                << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
+                << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n"
+                << (english_ ? "Sprache=english\r\n" : "");
         fs::remove(state);
         fs::remove(texts);
-        ASSERT_NO_FATAL_FAILURE(Start({TOQ_E2E_EXE, project}, {"TOQ_E2E_STATE=" + state.string(),
-                                                               "TALVER_E2E_COMMANDS=" + commands.string(),
-                                                               "TALVER_E2E_TEXTS=" + texts.string()}));
+        ASSERT_NO_FATAL_FAILURE(
+            Start({TOQ_E2E_EXE, project},
+                  {"TOQ_E2E_STATE=" + state.string(), "TALVER_E2E_COMMANDS=" + commands.string(),
+                   "TALVER_E2E_TEXTS=" + texts.string()},
+                  "^" + AppTitle()));
+    }
+    // The editor's title, which its message boxes carry too, in the language it runs in.
+    std::string AppTitle() const {
+        return english_ ? "TALVER model construction" : "TALVER Modellkonstruktion";
     }
     // The example open with its three view windows; the bitmap window's client area (main-window
     // coordinates).
@@ -116,7 +123,7 @@ class ToqViews : public ToqJourney {
     // The model-data sheet, which floats over the main window, minimised: a picture of the main
     // window then shows what lies beneath it.
     void SheetOutOfTheWay() {
-        const Window sheet = desk_->WaitWindow("^Modelldaten$");
+        const Window sheet = desk_->WaitWindow(english_ ? "^Model data$" : "^Modelldaten$");
         ASSERT_NE(sheet, 0u);
         desk_->Xdo("windowminimize --sync " + std::to_string(sheet));
         ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("sheetminimised") == 1; }))
@@ -136,7 +143,7 @@ class ToqViews : public ToqJourney {
             const std::string text = Bytes(texts);
             if (text.find(phrase) == std::string::npos) return false;
             const std::string box =
-                NewestWindow(desk_->Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
+                NewestWindow(desk_->Xdo("search --onlyvisible --name '^" + AppTitle() + "$'"));
             if (box.empty() || std::stoul(box) == w_) return false;
             desk_->Xdo("windowactivate --sync " + box);
             Sleep(200);
@@ -147,10 +154,11 @@ class ToqViews : public ToqJourney {
     // Closes the editor by its window (a save question answered with `answer`) and waits for its end.
     void Close(const std::string& answer = "", bool asked = true) {
         RequestClose(desk_->Dpy(), w_);
+        const std::string question = english_ ? "save the changes" : "speichern";
         if (asked) {
-            ASSERT_TRUE(Answer("speichern", answer)) << "no save question";
+            ASSERT_TRUE(Answer(question, answer)) << "no save question";
         } else if (!answer.empty()) {
-            desk_->WaitFor([&] { return desk_->Ended() || Answer("speichern", answer); }, 30);
+            desk_->WaitFor([&] { return desk_->Ended() || Answer(question, answer); }, 30);
         }
         ASSERT_TRUE(desk_->WaitEnd(90)) << "the editor did not end";
         EXPECT_EQ(desk_->ExitStatus(), 0) << "the editor ended badly; see program.log";
@@ -161,6 +169,7 @@ class ToqViews : public ToqJourney {
     }
 
     const fs::path commands = tmp_.Path() / "commands", texts = tmp_.Path() / "texts";
+    bool english_ = false; // the editor runs with its English pack
 };
 
 // Steps A and B: a further side view armed and not drawn, or drawn as a horizontal band; saved,
@@ -613,8 +622,8 @@ TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
     EXPECT_EQ(v.rect.bottom, 1200);
     int slot, fx, fy, fw, fh, roomW, roomH, closeX, closeY;
     ASSERT_TRUE(s_.lists.count("viewframe"));
-    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >> roomH >>
-        closeX >> closeY;
+    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >>
+        roomH >> closeX >> closeY;
     EXPECT_LE(v.client.width(), roomW);
     EXPECT_LE(v.client.height(), roomH);
     ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
@@ -635,9 +644,12 @@ TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
 
 // With the top view's window maximised, a band drawn on the bitmap window defines the left side view
 // as drawn: the press and the release map through one geometry, and the bitmap window, maximised with
-// the others, shows the whole bitmap scaled to it.
-TEST_F(ToqViews, TheBandDrawnIsTheViewStoredWhileAnotherWindowIsMaximised) {
+// the others, shows the whole bitmap scaled to it under its title; in German and in English.
+class ToqViewBandMaximised : public ToqViews, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    english_ = GetParam();
     const ViewRect band{3030, 120, 4980, 800};
     ASSERT_NO_FATAL_FAILURE(WritePhotoProject(Home() / "Fotogrammetrie", "Gross", QSize(6000, 2400),
                                               {{VIEW_TOP, {200, 900, 1400, 1700}}}, {band}));
@@ -679,7 +691,8 @@ TEST_F(ToqViews, TheBandDrawnIsTheViewStoredWhileAnotherWindowIsMaximised) {
         SavePicture(shot, "toq-views-bitmap-maximised.png");
         EXPECT_TRUE(shown) << "the maximised bitmap window does not show the bitmap scaled to it";
     }
-    EXPECT_EQ(s_.values["texturetitle"], "Mehrseitenansicht - Gross.bmp (6000x2400)");
+    EXPECT_EQ(s_.values["texturetitle"], std::string(english_ ? "Multi-view drawing" : "Mehrseitenansicht") +
+                                             " - Gross.bmp (6000x2400)");
     desk_->Drag(w_, at(band.left, band.top), at(band.right, band.bottom), 10, 60);
     std::string rect;
     ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
@@ -696,8 +709,13 @@ TEST_F(ToqViews, TheBandDrawnIsTheViewStoredWhileAnotherWindowIsMaximised) {
     EXPECT_NEAR(got.top, band.top, slackY) << rect;
     EXPECT_NEAR(got.right, band.right, slackX) << rect;
     EXPECT_NEAR(got.bottom, band.bottom, slackY) << rect;
-    Close("n", true);
+    ASSERT_NO_FATAL_FAILURE(Close("n", true));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToqViewBandMaximised, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "English" : "German");
+                         });
 
 // A control surface's hinge half clicked while the project is saved and the language switched: the
 // definition ends first, and the project and every undo file read back whole.

@@ -5,7 +5,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -184,8 +183,13 @@ void OnDefineView(CEditorApp& app, int code) {
     PhotoState& ps = Photo();
     ps.newView = app.m_Views.AddView(code);
     if (ps.textureWnd && ps.textureWnd->SubWindow()) {
-        ps.textureWnd->SubWindow()->showNormal();
-        ps.textureWnd->SubWindow()->raise();
+        // Shown and made the active child now, not by the band's press: while another child is
+        // maximised the MDI area maximises the one it activates, and the band must be drawn in the
+        // geometry the bitmap window keeps until its release.
+        QMdiSubWindow* sub = ps.textureWnd->SubWindow();
+        sub->showNormal();
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
     }
     if (ps.newView) {
         app.EditMode = MODE_DEFINE_VIEW;
@@ -206,19 +210,14 @@ void EndViewDefinition(CEditorApp& app) {
 CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
     ViewRecord& v = app.m_Views[slot];
     auto* w = new CViewWnd(app, slot);
-    w->resize(v.rect.Width(), v.rect.Height());
     if (QMdiArea* mdi = Mdi(app)) {
-        auto* box = new QScrollArea;
-        box->setFrameShape(QFrame::NoFrame);
-        box->setWidgetResizable(true);
-        box->setWidget(w);
-        box->setFocusProxy(w); // the keys go to the picture, not to the scroll bars
-        QMdiSubWindow* sub = mdi->addSubWindow(box);
+        QMdiSubWindow* sub = mdi->addSubWindow(w);
         w->AttachSubWindow(sub);
         sub->move(v.rect.left + 50, v.rect.top + 50);
         sub->show();
         // The frame around the client area is known once the window is shown: size the window so
-        // that its client area is the view's rectangle, within the area.
+        // that its client area is the view's rectangle (zoom 1), or as much of the area as a
+        // larger one fits (a zoom below 1).
         w->FitInArea(QSize(v.rect.Width(), v.rect.Height()));
         const QSize room = mdi->viewport()->size();
         sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
@@ -227,6 +226,8 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
         // On top: a window as large as the area would otherwise hide its title bar under another.
         sub->raise();
         TrackNormalGeometry(sub);
+    } else {
+        w->resize(w->sizeHint());
     }
     return w;
 }
@@ -470,6 +471,24 @@ void InstallPhotoHooks(CEditorApp& app) {
     views.hooks.redraw3D = [&app] {
         if (app.m_pView3DWindow) reinterpret_cast<QWidget*>(app.m_pView3DWindow)->update();
     };
+    // The project's bitmap is opened before its views are taken over: they are cut to it, and the
+    // reload's rescaling of the windowed views applies to the views it replaces, not to those read.
+    views.hooks.drawing = [&app](int& width, int& height) {
+        PhotoState& ps = Photo();
+        if (!app.data.bitmapName.empty()) {
+            if (!ps.textureWnd)
+                OpenTextureWindow(app);
+            else if (ps.bitmapPath != app.GetBitmapPath())
+                ps.textureWnd->ReloadBitmap(false);
+        } else if (ps.textureWnd) {
+            ps.textureWnd->CloseBitmap();
+        }
+        if (app.data.bitmapName.empty() || ps.bitmap.isNull() || ps.bitmapPath != app.GetBitmapPath())
+            return false;
+        width = ps.bitmap.width();
+        height = ps.bitmap.height();
+        return true;
+    };
     views.hooks.loaded = [&app](const std::vector<ViewWindow*>& orphaned) {
         for (ViewWindow* w : orphaned)
             if (auto* vw = dynamic_cast<CViewWnd*>(w)) {
@@ -481,15 +500,6 @@ void InstallPhotoHooks(CEditorApp& app) {
                     vw->deleteLater();
                 }
             }
-        PhotoState& ps = Photo();
-        if (!app.data.bitmapName.empty()) {
-            if (!ps.textureWnd)
-                OpenTextureWindow(app);
-            else if (ps.bitmapPath != app.GetBitmapPath())
-                ps.textureWnd->ReloadBitmap(false);
-        } else if (ps.textureWnd) {
-            ps.textureWnd->CloseBitmap();
-        }
         for (int s = 0; s < VIEW_SLOT_COUNT; ++s) {
             ViewRecord& v = app.m_Views[s];
             if (v.Defined() && !v.window) CreateViewWindow(app, s);

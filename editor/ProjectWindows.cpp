@@ -101,9 +101,9 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
         if (fixedClient) {
             sub->move(p.left, p.top);
             sub->adjustSize();
-        } else if (CViewWnd* view = CViewWnd::In(sub); view && sub->widget()) {
-            // A stored view window larger than the area is bounded by it like a new one.
-            const QSize frame = sub->size() - sub->widget()->size();
+        } else if (CViewWnd* view = CViewWnd::In(sub)) {
+            // A stored view window larger than the area is fitted into it like a new one.
+            const QSize frame = sub->size() - sub->contentsRect().size();
             sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
             view->FitInArea(QSize(static_cast<int>(width), static_cast<int>(height)) - frame);
         } else {

@@ -35,6 +35,7 @@ void RescaleViewRects(CViews& views, int oldW, int oldH, int newW, int newH) {
         v.rect.right = static_cast<int>((v.rect.right + 0.5001) * fx);
         v.rect.top = static_cast<int>(v.rect.top * fy);
         v.rect.bottom = static_cast<int>((v.rect.bottom + 0.5001) * fy);
+        v.rect.CutTo(newW, newH); // the bias may reach a pixel past the new edge
     }
 }
 
@@ -68,6 +69,23 @@ CTextureWnd::CTextureWnd(CEditorApp& app, QWidget* parent) : QWidget(parent), ap
     timer_ = startTimer(500);
 }
 
+BitmapScale CTextureWnd::Scale() const {
+    return BitmapScale::For(Photo().bitmap.width(), Photo().bitmap.height(), width(), height());
+}
+
+void CTextureWnd::FollowState() {
+    const bool maximised = sub_ && sub_->isMaximized();
+    if (maximised) {
+        setMinimumSize(1, 1);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(512, 512);
+    }
+    // The window has no maximise box; maximised with the others, it gets the button that restores it.
+    if (sub_ && sub_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != maximised)
+        sub_->setWindowFlag(Qt::WindowMaximizeButtonHint, maximised);
+}
+
 CTextureWnd::~CTextureWnd() {
     if (Photo().textureWnd == this) Photo().textureWnd = nullptr;
 }
@@ -78,6 +96,7 @@ void CTextureWnd::AttachSubWindow(QMdiSubWindow* sub) {
                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     sub->installEventFilter(this);
     sub->setWindowTitle(QString::fromStdString(Title()));
+    FollowState();
 }
 
 std::string CTextureWnd::Title() const {
@@ -126,7 +145,6 @@ bool CTextureWnd::Load(std::string* error) {
     const int width = photo.picture.width(), height = photo.picture.height();
     Photo().bitmap = std::move(photo.picture);
     Photo().bitmapPath = path;
-    scale_ = BitmapScale::For(width, height);
     model.bitmapWidth = width;
     model.bitmapHeight = height;
     std::snprintf(model.bitmapName, sizeof model.bitmapName, "%s", path.substr(0, 255).c_str());
@@ -206,6 +224,12 @@ void CTextureWnd::CloseBitmap() {
 }
 
 void CTextureWnd::CheckFile(std::uint32_t ms) {
+    // The title names the bitmap as the project holds it, which a save under a new name changes
+    // from the full path to the file name beside the project.
+    if (sub_ && !Photo().bitmap.isNull()) {
+        const QString title = QString::fromStdString(Title());
+        if (sub_->windowTitle() != title) sub_->setWindowTitle(title);
+    }
     const std::int64_t now = platform::FileTimeSeconds(app_.GetBitmapPath()).value_or(0);
     if (watch_.Changed(fileTime_, now, ms)) reloadPending_ = true;
     if (!reloadPending_) return;
@@ -228,6 +252,7 @@ bool CTextureWnd::eventFilter(QObject* watched, QEvent* event) {
         sub_->showMinimized();
         return true;
     }
+    if (watched == sub_ && event->type() == QEvent::WindowStateChange) FollowState();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -244,27 +269,31 @@ void DrawRegion(QPainter& p, const BitmapScale& s, const ViewRect& r) {
 
 void CTextureWnd::Render(QImage& target) {
     QPainter p(&target);
+    const QRect all(QPoint(0, 0), target.size());
     if (!Photo().bitmap.isNull())
-        p.drawImage(QRect(0, 0, 512, 512), Photo().bitmap);
+        p.drawImage(all, Photo().bitmap);
     else
-        p.fillRect(QRect(0, 0, 512, 512), Qt::white);
+        p.fillRect(all, Qt::white);
+    const BitmapScale scale =
+        BitmapScale::For(Photo().bitmap.width(), Photo().bitmap.height(), target.width(), target.height());
     QPen red(QColor(255, 0, 0), 0, Qt::DotLine);
     p.setPen(red);
     if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 2 && Photo().newView) {
         ViewRect r = Photo().newView->rect;
         r.Normalise();
-        DrawRegion(p, scale_, r);
+        DrawRegion(p, scale, r);
     }
     for (const ViewRecord& v : app_.m_Views.All())
-        if (v.Defined()) DrawRegion(p, scale_, v.rect);
+        if (v.Defined()) DrawRegion(p, scale, v.rect);
     if (model.texMinU < model.texMaxU && model.texMinV < model.texMaxV) {
         p.setPen(QPen(QColor(125, 100, 255), 0, Qt::DotLine));
-        DrawRegion(p, scale_, {model.texMinU - 1, model.texMinV - 1, model.texMaxU + 1, model.texMaxV + 1});
+        DrawRegion(p, scale, {model.texMinU - 1, model.texMinV - 1, model.texMaxU + 1, model.texMaxV + 1});
     }
 }
 
 void CTextureWnd::paintEvent(QPaintEvent*) {
-    QImage frame(512, 512, QImage::Format_RGB32);
+    if (width() <= 0 || height() <= 0) return;
+    QImage frame(size(), QImage::Format_RGB32);
     Render(frame);
     QPainter(this).drawImage(0, 0, frame);
 }
@@ -275,15 +304,16 @@ void CTextureWnd::UpdateCursor() {
 }
 
 QPoint CTextureWnd::Clamp(QPoint p) const {
-    return {std::clamp(p.x(), 0, 511), std::clamp(p.y(), 0, 511)};
+    return {std::clamp(p.x(), 0, std::max(0, width() - 1)), std::clamp(p.y(), 0, std::max(0, height() - 1))};
 }
 
 void CTextureWnd::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->button() != Qt::LeftButton) return;
     if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 1 && Photo().newView) {
-        Photo().newView->rect.left = scale_.ToBitmapX(p.x());
-        Photo().newView->rect.top = scale_.ToBitmapY(p.y());
+        bandScale_ = Scale();
+        Photo().newView->rect.left = bandScale_.ToBitmapX(p.x());
+        Photo().newView->rect.top = bandScale_.ToBitmapY(p.y());
         Photo().newView->rect.right = Photo().newView->rect.left;
         Photo().newView->rect.bottom = Photo().newView->rect.top;
         app_.EditPhase = 2;
@@ -295,8 +325,8 @@ void CTextureWnd::mousePressEvent(QMouseEvent* event) {
 void CTextureWnd::mouseMoveEvent(QMouseEvent* event) {
     if (app_.EditMode == MODE_DEFINE_VIEW && app_.EditPhase == 2 && Photo().newView) {
         const QPoint p = Clamp(event->position().toPoint());
-        Photo().newView->rect.right = scale_.ToBitmapX(p.x());
-        Photo().newView->rect.bottom = scale_.ToBitmapY(p.y());
+        Photo().newView->rect.right = bandScale_.ToBitmapX(p.x());
+        Photo().newView->rect.bottom = bandScale_.ToBitmapY(p.y());
         update();
     }
     UpdateCursor();
@@ -314,8 +344,8 @@ void CTextureWnd::mouseReleaseEvent(QMouseEvent* event) {
     ViewRecord* v = Photo().newView;
     if (v) {
         const QPoint p = Clamp(event->position().toPoint());
-        v->rect.right = scale_.ToBitmapX(p.x());
-        v->rect.bottom = scale_.ToBitmapY(p.y());
+        v->rect.right = bandScale_.ToBitmapX(p.x());
+        v->rect.bottom = bandScale_.ToBitmapY(p.y());
         v->rect.Normalise();
         if (v->rect.TooSmallForView()) {
             app_.m_Views.DeleteView(v);
@@ -342,7 +372,8 @@ void CTextureWnd::DefinitionEnded() {
 
 void CTextureWnd::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    const int bx = scale_.ToBitmapX(p.x()), by = scale_.ToBitmapY(p.y());
+    const BitmapScale scale = Scale();
+    const int bx = scale.ToBitmapX(p.x()), by = scale.ToBitmapY(p.y());
     ViewRecord* hit = nullptr;
     int count = 0;
     for (ViewRecord& v : app_.m_Views.All())

@@ -1,7 +1,7 @@
 #pragma once
-// The multi-view bitmap window: the whole bitmap stretched to 512 x 512, the outlines of the
-// declared views, the rubber band that declares a new one, and the reload when another program
-// saves the bitmap.
+// The multi-view bitmap window: the whole bitmap stretched to its client area (512 x 512, or the
+// MDI area while maximised), the outlines of the declared views, the rubber band that declares a
+// new one, and the reload when another program saves the bitmap.
 #include <QImage>
 #include <QWidget>
 
@@ -14,10 +14,13 @@ class CEditorApp;
 class CViews;
 class QMdiSubWindow;
 
-// Bitmap pixels per client pixel in each direction (the picture is stretched to 512 x 512).
+// Bitmap pixels per client pixel in each direction (the picture is stretched to the client area).
 struct BitmapScale {
     float h = 1, v = 1;
-    static BitmapScale For(int width, int height) { return {width / 512.0f, height / 512.0f}; }
+    static BitmapScale For(int width, int height, int clientW = 512, int clientH = 512) {
+        if (width <= 0 || height <= 0 || clientW <= 0 || clientH <= 0) return {};
+        return {static_cast<float>(width) / clientW, static_cast<float>(height) / clientH};
+    }
     int ToBitmapX(int cx) const { return static_cast<int>(cx * h); }
     int ToBitmapY(int cy) const { return static_cast<int>(cy * v); }
     int ToClientX(int bx) const { return static_cast<int>(bx / h); }
@@ -62,7 +65,8 @@ class CTextureWnd : public QWidget {
     void CloseBitmap();
     void AttachSubWindow(QMdiSubWindow* sub);
     QMdiSubWindow* SubWindow() const { return sub_; }
-    BitmapScale Scale() const { return scale_; }
+    // The bitmap as the window shows it now (a band keeps the geometry it was started in).
+    BitmapScale Scale() const;
     // The periodic check (the 500 ms timer calls it).
     void CheckFile(std::uint32_t ms);
     void Render(QImage& target);
@@ -84,9 +88,12 @@ class CTextureWnd : public QWidget {
     bool Load(std::string* error);
     void UpdateCursor();
     QPoint Clamp(QPoint p) const;
+    // The client area follows the child's state: 512 x 512 with no sizing border while normal, the
+    // whole MDI area while maximised.
+    void FollowState();
     CEditorApp& app_;
     QMdiSubWindow* sub_ = nullptr;
-    BitmapScale scale_;
+    BitmapScale bandScale_; // the geometry a band is mapped in, from its press to its release
     int timer_ = 0;
     bool reloadPending_ = false;
     std::int64_t fileTime_ = 0;

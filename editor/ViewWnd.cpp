@@ -6,8 +6,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollArea>
-#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -97,10 +95,21 @@ ViewRecord& CViewWnd::Record() const {
     return app_.m_Views[slot_];
 }
 
+namespace {
+// `size` scaled down, keeping its aspect ratio, to fit `room` (unchanged when it fits).
+QSize ScaledToFit(QSize size, QSize room) {
+    if (size.isEmpty() || room.isEmpty() || (size.width() <= room.width() && size.height() <= room.height()))
+        return size;
+    return size.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+} // namespace
+
 QSize CViewWnd::sizeHint() const {
     const ViewRecord& v = Record();
-    if (v.rect.Width() > 0 && v.rect.Height() > 0) return {v.rect.Width(), v.rect.Height()};
-    return QWidget::sizeHint();
+    if (v.rect.Width() <= 0 || v.rect.Height() <= 0) return QWidget::sizeHint();
+    const QSize rect(v.rect.Width(), v.rect.Height());
+    QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
+    return area ? ScaledToFit(rect, area->viewport()->size()) : rect;
 }
 
 void CViewWnd::AttachSubWindow(QMdiSubWindow* sub) {
@@ -110,38 +119,23 @@ void CViewWnd::AttachSubWindow(QMdiSubWindow* sub) {
 }
 
 CViewWnd* CViewWnd::In(const QMdiSubWindow* sub) {
-    if (!sub) return nullptr;
-    if (auto* box = qobject_cast<QScrollArea*>(sub->widget())) return qobject_cast<CViewWnd*>(box->widget());
-    return qobject_cast<CViewWnd*>(sub->widget());
-}
-
-QScrollArea* CViewWnd::Scroller() const {
-    QWidget* viewport = parentWidget();
-    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    return sub ? qobject_cast<CViewWnd*>(sub->widget()) : nullptr;
 }
 
 bool CViewWnd::FitInArea(QSize client) {
     QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
-    QWidget* box = sub_ ? sub_->widget() : nullptr;
-    if (!area || !box || client.isEmpty()) return false;
-    const QSize room = area->viewport()->size();
-    QSize frame = sub_->size() - box->size() + client;
-    const bool wide = frame.width() > room.width(), high = frame.height() > room.height();
-    if (wide || high) {
-        // The picture keeps its size (zoom 1 for a new window) and the window scrolls over it.
-        setMinimumSize(minimumSize().expandedTo(client));
-        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
-        if (wide) frame.rheight() += bar;
-        if (high) frame.rwidth() += bar;
-        frame = frame.boundedTo(room);
-    }
-    sub_->resize(frame);
-    if (wide || high) {
+    if (!area || sub_->widget() != this || client.isEmpty()) return false;
+    // The frame is what lies around the contents (the widget's own size may wait for a layout).
+    const QSize room = area->viewport()->size(), extra = sub_->size() - sub_->contentsRect().size();
+    const QSize fitted = ScaledToFit(client, (room - extra).expandedTo(QSize(1, 1)));
+    sub_->resize(fitted + extra);
+    const bool scaled = fitted != client;
+    if (scaled) {
         const QPoint at = sub_->pos();
-        sub_->move(std::clamp(at.x(), 0, room.width() - frame.width()),
-                   std::clamp(at.y(), 0, room.height() - frame.height()));
+        sub_->move(std::clamp(at.x(), 0, std::max(0, room.width() - sub_->width())),
+                   std::clamp(at.y(), 0, std::max(0, room.height() - sub_->height())));
     }
-    return wide || high;
+    return scaled;
 }
 
 void CViewWnd::SetViewTitle(const std::string& title) {
@@ -202,6 +196,9 @@ bool CViewWnd::eventFilter(QObject* watched, QEvent* event) {
 
 void CViewWnd::resizeEvent(QResizeEvent* event) {
     rebuild_ = true;
+    // The mouse maps through the new fit at once, not only after the next paint.
+    const ViewRecord& v = Record();
+    fit_ = ComputeViewFit(width(), height(), v.rect.Width(), v.rect.Height());
     QWidget::resizeEvent(event);
 }
 

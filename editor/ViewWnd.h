@@ -1,9 +1,8 @@
 #pragma once
 // A view window: the view's rectangle of the multi-view bitmap fitted into the window, with the
 // view's axes, isolines, isopoints, the reference dimension and the model points drawn over it,
-// and the mouse and key editing of all of them. In the MDI area it sits in a scroll area: a window
-// too large for the area keeps its picture's size and scrolls, and since the scroll area moves
-// this widget under its viewport, every position this class sees is already a picture position.
+// and the mouse and key editing of all of them. The picture always fits the window: every size
+// change fits it anew, and every mouse position maps through that fit.
 #include <QImage>
 #include <QWidget>
 
@@ -16,7 +15,6 @@ class CToolTip2;
 class QMdiSubWindow;
 class QPainter;
 class QPen;
-class QScrollArea;
 
 // How a rectangle fits a client area keeping its aspect ratio (grey bands fill the rest).
 struct ViewFit {
@@ -42,14 +40,12 @@ class CViewWnd : public QWidget, public ViewWindow {
     QMdiSubWindow* SubWindow() const { return sub_; }
     // The view window an MDI child holds (nullptr for other children).
     static CViewWnd* In(const QMdiSubWindow* sub);
-    // The scroll area this window scrolls in, nullptr outside one.
-    QScrollArea* Scroller() const;
-    // Sizes the child window for a client area of `client`; a window larger than the MDI area is
-    // bounded by it and scrolls over a picture that keeps `client`'s size. True when bounded.
+    // Sizes the child window for a client area of `client`; one that does not fit the MDI area is
+    // scaled down, keeping its aspect ratio, to fit it, and moved within it. True when scaled.
     bool FitInArea(QSize client);
     int Slot() const { return slot_; }
     ViewRecord& Record() const;
-    // The view's rectangle: a new window shows the picture at zoom 1.
+    // The view's rectangle (zoom 1), scaled down to fit the MDI area.
     QSize sizeHint() const override;
 
     // ViewWindow

@@ -37,7 +37,7 @@ double Dist2(QPoint a, QPoint b) {
 
 void CViewWnd::paintEvent(QPaintEvent* event) {
     if (width() <= 0 || height() <= 0) return;
-    // Only the part the scroll area shows is composed: a large picture is mostly out of sight.
+    // Only the part to be painted is composed: an uncovered corner needs no whole picture.
     const QRect part = event->rect() & rect();
     if (part.isEmpty()) return;
     QImage frame(part.size(), QImage::Format_RGB32);

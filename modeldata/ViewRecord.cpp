@@ -1,5 +1,6 @@
 #include "modeldata/ViewRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,14 @@ bool IsValidViewCode(int code) {
 void ViewRect::Normalise() {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
+}
+
+bool ViewRect::CutTo(int width, int height) {
+    left = std::clamp(left, 0, std::max(0, width));
+    right = std::clamp(right, 0, std::max(0, width));
+    top = std::clamp(top, 0, std::max(0, height));
+    bottom = std::clamp(bottom, 0, std::max(0, height));
+    return !Empty();
 }
 
 void ViewRecord::SetName(const std::string& utf8) {

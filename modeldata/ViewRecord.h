@@ -105,6 +105,8 @@ struct ViewRect {
     bool Empty() const { return Width() <= 0 || Height() <= 0; }
     // What the rubber band does not keep as a view (a normalised rectangle).
     bool TooSmallForView() const { return Empty() || (Width() < 10 && Height() < 10); }
+    // Cuts the rectangle to a drawing of `width` x `height` pixels; false when no area is left.
+    bool CutTo(int width, int height);
 };
 
 class ViewWindow;

@@ -351,6 +351,12 @@ bool CViews::LoadFrom(const ProjectData& d, std::string* why) {
         loaded[s].SetName(loaded[s].name);
         loaded[s].window = views_[s].window;
     }
+    // A view is a part of its drawing: a rectangle reaching out of it (a damaged file, or a drawing
+    // replaced by a smaller one) is cut to it, and one left without area goes below.
+    int width = 0, height = 0;
+    if (hooks.drawing && hooks.drawing(width, height))
+        for (ViewRecord& v : loaded)
+            if (v.Defined()) v.rect.CutTo(width, height);
     ViewDimension head;
     LoadViewDimension(d.viewsHead, head);
     if (head.slot >= 0 && !loaded[head.slot].Defined()) head.slot = -1;

@@ -59,6 +59,9 @@ class CViews {
         std::function<void()> redraw3D;           // invalidate and update the 3D view
         std::function<void(int)> pointPageSelect; // the point page selects a point (-1: none)
         std::function<void()> pointPageShow;      // the point page shows its current point again
+        // Opens the drawing the views of the project being read lie on (its multi-view bitmap) and
+        // tells its size; false when it has none or it cannot be read.
+        std::function<bool(int& width, int& height)> drawing;
         // After a project's views were taken over: the windows whose views are gone.
         std::function<void(const std::vector<ViewWindow*>& orphaned)> loaded;
         std::function<void()> cleared; // all views were dropped with the project
@@ -100,7 +103,8 @@ class CViews {
     bool GetTexCoordUV(const ViewRecord* v, const Vector3& p, float& u, float& w) const;
 
     // Project form. LoadFrom checks everything first and changes nothing on a bad record; slots
-    // that stay defined keep their windows.
+    // that stay defined keep their windows. Every rectangle is cut to the drawing, and a view left
+    // without area is left out.
     void StoreTo(ProjectData& d) const;
     bool LoadFrom(const ProjectData& d, std::string* why);
     void Clear(); // all slots free, no dimension, no selection (windows are the caller's)

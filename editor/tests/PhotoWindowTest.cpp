@@ -8,8 +8,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +28,7 @@
 #include "editor/tests/EditorTestApp.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/PointOps.h"
+#include "modeldata/ProjectFile.h"
 #include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/image/Image.h"
@@ -558,11 +557,11 @@ TEST(PhotoWindowTest, ProjectKeepsWindowPlaces) {
     EXPECT_EQ(e.app->data.windows.views[1].placement.left, saved.views[1].placement.left);
 }
 
-// A view larger than the main window's area: its window lies within the area and scrolls over
-// the picture at zoom 1. A press where the scrolled picture shows the dimension's end takes that
-// end, and its drag places the end at the picture point under the mouse. A stored placement
-// larger than the area is bounded the same way.
-TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
+// A view larger than the main window's area: its window opens within the area, at the area's size,
+// and shows the whole view scaled down. A press where the dimension's end shows takes that end and its
+// drag places the end at the picture point under the mouse; so again right after a maximise, before
+// any paint. A stored placement larger than the area is fitted the same way.
+TEST(PhotoWindowTest, ALargeViewFitsItsWindowAndActsAtPicturePoints) {
     Editor e;
     auto* frame = new CMainFrame(*e.app);
     e.app->m_pMainWnd.reset(frame);
@@ -583,31 +582,16 @@ TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
     const QRect room(QPoint(0, 0), area->viewport()->size());
     ASSERT_LT(room.width(), 2500);
     EXPECT_TRUE(room.contains(sub->geometry())) << "the window reaches out of the area";
-    ASSERT_NE(w->Scroller(), nullptr);
-    EXPECT_EQ(w->size(), QSize(2500, 1600)) << "the picture is not at zoom 1";
-    w->repaint();
-    EXPECT_DOUBLE_EQ(w->Port().zoom, 1.0);
+    EXPECT_TRUE(sub->width() == room.width() || sub->height() == room.height())
+        << "the window does not open at the area's size";
+    EXPECT_EQ(sub->widget(), w) << "the picture is not the window's client";
+    // The picture fits the window: zoom from the window's size, the aspect ratio kept.
+    EXPECT_NEAR(w->Port().zoom, std::min(w->width() / 2500.0, w->height() / 1600.0), 1e-9);
+    EXPECT_LT(w->Port().zoom, 1.0);
 
-    // Scrolled to the far corner, where the dimension's end shows.
-    QScrollArea* box = w->Scroller();
-    box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
-    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    w->repaint();
-    const QPoint end(2250, 1520);
-    const QPoint offset(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value());
-    ASSERT_GT(offset.x(), 0);
-    ASSERT_GT(offset.y(), 0);
-    // What shows there is the picture's corner: the dimension's end in its colour.
-    const QImage shown = w->grab(QRect(end - QPoint(12, 12), QSize(25, 25))).toImage();
-    int dimensionPixels = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            dimensionPixels += shown.pixel(x, y) == qRgb(252, 136, 7);
-    EXPECT_GT(dimensionPixels, 10) << "the dimension's end is not drawn where it lies in the picture";
     // The mouse as the main window gets it, handed to the widget under it.
-    auto send = [&](QEvent::Type type, QPoint inPicture, Qt::MouseButtons buttons) {
-        const QPoint at = box->viewport()->mapTo(frame, inPicture - offset);
+    auto send = [&](QEvent::Type type, QPoint inWindow, Qt::MouseButtons buttons) {
+        const QPoint at = w->mapTo(frame, inWindow);
         QWidget* under = frame->childAt(at);
         ASSERT_EQ(under, w) << "the view window is not under the mouse";
         const QPointF local = under->mapFrom(frame, at);
@@ -615,14 +599,44 @@ TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
                           Qt::NoModifier);
         QApplication::sendEvent(under, &event);
     };
-    send(QEvent::MouseButtonPress, end, Qt::LeftButton);
-    EXPECT_EQ(e.app->EditMode, MODE_PLACE_DIMENSION) << "the press missed the dimension's end";
-    send(QEvent::MouseMove, end - QPoint(100, 50), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, end - QPoint(100, 50), Qt::NoButton);
-    EXPECT_NEAR(e.app->m_Views.dim.x1, 2150.0 / 2500, 0.002);
-    EXPECT_NEAR(e.app->m_Views.dim.y1, 1470.0 / 1600, 0.002);
+    // Where a picture point shows, in the window, and where it was dragged to (fractions of the view).
+    auto shown = [&](double fx, double fy) {
+        const ViewPort port = w->Port();
+        return QPoint(port.panX + static_cast<int>(fx * 2500 * port.zoom + 0.5),
+                      port.panY + static_cast<int>(fy * 1600 * port.zoom + 0.5));
+    };
+    auto dragEnd = [&](QPointF from, QPointF to) {
+        w->repaint(); // the marks' client positions
+        send(QEvent::MouseButtonPress, shown(from.x(), from.y()), Qt::LeftButton);
+        EXPECT_EQ(e.app->EditMode, MODE_PLACE_DIMENSION) << "the press missed the dimension's end";
+        send(QEvent::MouseMove, shown(to.x(), to.y()), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, shown(to.x(), to.y()), Qt::NoButton);
+        const double slack = 1.5 / w->Port().zoom / 1600;
+        EXPECT_NEAR(e.app->m_Views.dim.x1, to.x(), slack);
+        EXPECT_NEAR(e.app->m_Views.dim.y1, to.y(), slack);
+    };
+    dragEnd({0.9, 0.95}, {0.8, 0.9});
+    // The dimension's end is drawn where the picture has it.
+    w->repaint();
+    const QPoint end = shown(0.8, 0.9);
+    const QImage picture = w->grab(QRect(end - QPoint(12, 12), QSize(25, 25))).toImage();
+    int dimensionPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dimensionPixels += picture.pixel(x, y) == qRgb(252, 136, 7);
+    EXPECT_GT(dimensionPixels, 10) << "the dimension's end is not drawn where it lies in the picture";
 
-    // A stored frame of 3000 x 2000 keeps its client area and is bounded like a new window.
+    // Maximised: the fit follows the new size at once.
+    const double before = w->Port().zoom;
+    sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_GT(w->Port().zoom, before);
+    EXPECT_NEAR(w->Port().zoom, std::min(w->width() / 2500.0, w->height() / 1600.0), 1e-9);
+    dragEnd({0.8, 0.9}, {0.5, 0.6});
+    sub->showNormal();
+    QApplication::processEvents();
+
+    // A stored frame of 3000 x 2000 is fitted into the area like a new window.
     ProjectWindows stored;
     stored.views[slot].exists = true;
     stored.views[slot].stacking = 0;
@@ -630,11 +644,128 @@ TEST(PhotoWindowTest, ALargeViewScrollsWithinTheAreaAndActsAtPicturePoints) {
     stored.views[slot].placement.top = 30;
     stored.views[slot].placement.right = 3040;
     stored.views[slot].placement.bottom = 2030;
-    const QSize frameExtra = sub->size() - box->size();
     e.app->ApplyWindows(stored, true);
     QApplication::processEvents();
     EXPECT_TRUE(room.contains(sub->geometry())) << "the stored window reaches out of the area";
-    EXPECT_EQ(w->size(), QSize(3000, 2000) - frameExtra);
+    EXPECT_LT(w->width(), room.width());
+}
+
+// Defining a view while another child is maximised: the bitmap window comes forward active and so
+// maximised with the others, stretches the whole bitmap over its client area and maps the band through
+// that; restored, it is the 512 x 512 window without a maximise box again.
+TEST(PhotoWindowTest, TheBitmapWindowMaximisedWithTheOthersScalesItsPictureAndItsBand) {
+    Editor e;
+    auto* frame = new CMainFrame(*e.app);
+    e.app->m_pMainWnd.reset(frame);
+    frame->resize(1200, 900);
+    frame->show();
+    WriteBmp("wide.bmp", 1024, 512);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "wide.bmp").string()));
+    CTextureWnd* tw = Photo().textureWnd;
+    ViewRecord* top = e.app->m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    CViewWnd* w = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(top));
+    w->SubWindow()->showMaximized();
+    QApplication::processEvents();
+    OnDefineView(*e.app, VIEW_LEFT);
+    QApplication::processEvents();
+    QMdiSubWindow* sub = tw->SubWindow();
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), sub);
+    ASSERT_TRUE(sub->isMaximized());
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowMaximizeButtonHint) << "no button restores it";
+    ASSERT_GT(tw->width(), 600);
+    EXPECT_FLOAT_EQ(tw->Scale().h, 1024.0f / tw->width());
+    EXPECT_FLOAT_EQ(tw->Scale().v, 512.0f / tw->height());
+    // The band from bitmap (100, 50) to (500, 450), within a client pixel.
+    auto at = [&](int bx, int by) {
+        return QPoint(static_cast<int>(bx / tw->Scale().h + 0.5), static_cast<int>(by / tw->Scale().v + 0.5));
+    };
+    auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent ev(type, p, tw->mapToGlobal(p), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(tw, &ev);
+    };
+    mouse(QEvent::MouseButtonPress, at(100, 50), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at(500, 450), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at(500, 450), Qt::LeftButton, Qt::NoButton);
+    const ViewRecord* left = e.app->m_Views.FindView(VIEW_LEFT);
+    ASSERT_NE(left, nullptr);
+    EXPECT_NEAR(left->rect.left, 100, 1);
+    EXPECT_NEAR(left->rect.top, 50, 1);
+    EXPECT_NEAR(left->rect.right, 500, 1);
+    EXPECT_NEAR(left->rect.bottom, 450, 1);
+    // The whole bitmap over the client area: its right edge in the window's last column.
+    QImage shown(tw->size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    tw->Render(shown);
+    EXPECT_EQ(shown.pixel(tw->width() - 1, tw->height() / 3), qRgb(255, 255, 255));
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(tw->size(), QSize(512, 512));
+    EXPECT_EQ(tw->minimumSize(), tw->maximumSize()) << "the restored window has a sizing border";
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// The bitmap window's title names the bitmap as the project holds it: the full path before the
+// project has one, the file name once it is saved beside the bitmap.
+TEST(PhotoWindowTest, TheBitmapWindowsTitleFollowsTheProjectsNameOfTheBitmap) {
+    Editor e;
+    auto* frame = new CMainFrame(*e.app);
+    e.app->m_pMainWnd.reset(frame);
+    frame->show();
+    WriteBmp("wide.bmp", 1024, 512);
+    const std::string full = (e.tmp.Path() / "wide.bmp").string();
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, full));
+    QMdiSubWindow* sub = Photo().textureWnd->SubWindow();
+    EXPECT_EQ(sub->windowTitle().toStdString(), "Mehrseitenansicht - " + full + " (1024x512)");
+    ASSERT_TRUE(e.app->SaveAs((e.tmp.Path() / "Neu.mop").string()));
+    Photo().textureWnd->CheckFile(1000);
+    EXPECT_EQ(sub->windowTitle().toStdString(), "Mehrseitenansicht - wide.bmp (1024x512)");
+}
+
+// A project read while another is open is read on its own bitmap: its views keep the rectangles it
+// stores whatever size the previous bitmap had, and a rectangle reaching out of its bitmap is cut to it.
+TEST(PhotoWindowTest, AProjectsViewsLieOnItsOwnBitmap) {
+    Editor e;
+    WriteBmp("a.bmp", 700, 400);
+    WriteBmp("b.bmp", 1400, 800);
+    {
+        // Project B on b.bmp: a top view, and a side view reaching far out of the bitmap.
+        auto record = std::make_unique<ModelRecord>();
+        ClearModel(*record);
+        ProjectData d;
+        d.bitmapName = "b.bmp";
+        const std::pair<int, ViewRect> views[] = {{VIEW_TOP, {100, 100, 700, 500}},
+                                                  {VIEW_LEFT, {900, 300, 65536, 65536}}};
+        for (int s = 0; s < 2; ++s) {
+            ViewRecord r;
+            r.code = views[s].first;
+            r.rect = views[s].second;
+            r.name = "Ansicht";
+            r.cal = CViews::GetDefaultCalibration(r.code);
+            StoreViewRecord(r, d.View(s));
+        }
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(SerializeProject(*record, d, {}, bytes, nullptr));
+        std::ofstream((e.tmp.Path() / "B.mop"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ClearModel(model);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "a.bmp").string()));
+    ViewRecord* v = e.app->m_Views.AddView(VIEW_TOP);
+    v->rect = {0, 0, 400, 200};
+    CreateViewWindow(*e.app, e.app->m_Views.SlotOf(v));
+    e.app->modified = 0;
+    ASSERT_TRUE(e.app->OpenChosen((e.tmp.Path() / "B.mop").string()));
+    EXPECT_EQ(Photo().bitmap.width(), 1400);
+    const ViewRect& top = e.app->m_Views[0].rect;
+    EXPECT_EQ(top.left, 100);
+    EXPECT_EQ(top.top, 100);
+    EXPECT_EQ(top.right, 700);
+    EXPECT_EQ(top.bottom, 500);
+    const ViewRect& side = e.app->m_Views[1].rect;
+    EXPECT_EQ(side.left, 900);
+    EXPECT_EQ(side.right, 1400);
+    EXPECT_EQ(side.bottom, 800);
 }
 
 } // namespace

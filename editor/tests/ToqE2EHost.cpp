@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -66,8 +65,8 @@ class PointerWatch : public QObject {
     }
 };
 
-// A view window's frame in its MDI area, the area's size, how far its picture is scrolled, and the
-// centre of its close button on the screen.
+// A view window's frame in its MDI area, the area's size, and the centre of its close button on the
+// screen.
 void ViewFrame(std::ostream& out, int slot, CViewWnd& w) {
     QMdiSubWindow* sub = w.SubWindow();
     if (!sub || !sub->mdiArea() || sub->isMinimized()) return;
@@ -84,11 +83,9 @@ void ViewFrame(std::ostream& out, int slot, CViewWnd& w) {
     const QPoint close = sub->mapToGlobal(
         style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center());
     const QSize room = sub->mdiArea()->viewport()->size();
-    const QScrollArea* box = w.Scroller();
     out << "viewframe " << slot << " " << sub->x() << " " << sub->y() << " " << sub->width() << " "
-        << sub->height() << " " << room.width() << " " << room.height() << " "
-        << (box ? box->horizontalScrollBar()->value() : 0) << " "
-        << (box ? box->verticalScrollBar()->value() : 0) << " " << close.x() << " " << close.y() << "\n";
+        << sub->height() << " " << room.width() << " " << room.height() << " " << close.x() << " "
+        << close.y() << "\n";
 }
 
 void WriteState(const std::string& file) {
@@ -136,6 +133,14 @@ void WriteState(const std::string& file) {
     if (theApp) {
         place("texturewindow", 0, Photo().textureWnd);
         if (Photo().textureWnd && Photo().textureWnd->isVisible()) out << "\n";
+        // The bitmap window's state (3 maximised, 2 minimised, 1 normal) and title.
+        if (const QMdiSubWindow* sub = Photo().textureWnd ? Photo().textureWnd->SubWindow() : nullptr)
+            out << "texturestate "
+                << (sub->isMaximized()   ? 3
+                    : sub->isMinimized() ? 2
+                                         : 1)
+                << "\n"
+                << "texturetitle " << sub->windowTitle().toStdString() << "\n";
         for (int v = 0; v < VIEW_SLOTS; ++v) {
             auto* w = dynamic_cast<CViewWnd*>(theApp->m_Views[v].window);
             if (!w || !theApp->m_Views[v].Defined() || !w->isVisible()) continue;
@@ -143,6 +148,18 @@ void WriteState(const std::string& file) {
             out << " " << theApp->m_Views[v].rect.Width() << " " << theApp->m_Views[v].rect.Height() << "\n";
             ViewFrame(out, v, *w);
         }
+        // Every defined view's rectangle on the bitmap.
+        for (int v = 0; v < VIEW_SLOTS; ++v) {
+            const ViewRecord& r = theApp->m_Views[v];
+            if (r.Defined())
+                out << "viewrect " << v << " " << r.rect.left << " " << r.rect.top << " " << r.rect.right
+                    << " " << r.rect.bottom << "\n";
+        }
+        const ViewDimension& dim = theApp->m_Views.dim;
+        char line[128];
+        std::snprintf(line, sizeof line, "dimension %d %.5f %.5f %.5f %.5f\n", dim.slot, dim.x1, dim.y1,
+                      dim.x2, dim.y2);
+        out << line;
         out << "views " << theApp->m_Views.CountDefined() << "\n";
     }
     if (theApp) {

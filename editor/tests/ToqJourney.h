@@ -100,7 +100,7 @@ inline bool ReadState(const fs::path& file, State& s) {
         } else if (key == "menuitem" || key == "tab" || key == "colour" || key == "rgbedit" ||
                    key == "rudderrow" || key == "definebutton" || key == "rudder" || key == "screenpoint" ||
                    key == "functioncombo" || key == "pointfunction" || key == "mdichild" ||
-                   key == "viewframe") {
+                   key == "viewframe" || key == "viewrect") {
             std::string rest;
             std::getline(words, rest);
             out.lists.emplace(key, rest.empty() ? "" : rest.substr(1));

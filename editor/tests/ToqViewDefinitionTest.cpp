@@ -8,6 +8,7 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/ViewRecord.h"
+#include "modeldata/Views.h"
 #include "platform/image/tests/OneBitBmp.h"
 
 namespace toq_journey {
@@ -66,12 +67,19 @@ class ToqViews : public ToqJourney {
         fs::create_directories(Home());
         if (!fs::exists(Home() / "TOQ.INI"))
             std::ofstream(Home() / "TOQ.INI", std::ios::binary)
-                << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n";
+                << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1250,1000\r\n"
+                << (english_ ? "Sprache=english\r\n" : "");
         fs::remove(state);
         fs::remove(texts);
-        ASSERT_NO_FATAL_FAILURE(Start({TOQ_E2E_EXE, project}, {"TOQ_E2E_STATE=" + state.string(),
-                                                               "TALVER_E2E_COMMANDS=" + commands.string(),
-                                                               "TALVER_E2E_TEXTS=" + texts.string()}));
+        ASSERT_NO_FATAL_FAILURE(
+            Start({TOQ_E2E_EXE, project},
+                  {"TOQ_E2E_STATE=" + state.string(), "TALVER_E2E_COMMANDS=" + commands.string(),
+                   "TALVER_E2E_TEXTS=" + texts.string()},
+                  "^" + AppTitle()));
+    }
+    // The editor's title, which its message boxes carry too, in the language it runs in.
+    std::string AppTitle() const {
+        return english_ ? "TALVER model construction" : "TALVER Modellkonstruktion";
     }
     // The example open with its three view windows; the bitmap window's client area (main-window
     // coordinates).
@@ -91,7 +99,36 @@ class ToqViews : public ToqJourney {
         bitmap = QRect(x, y, width, height);
         ASSERT_GT(bitmap.width(), 100);
     }
+    // The bitmap window's client area (main-window coordinates) once it shows.
+    void WaitForTheBitmap(QRect& bitmap) {
+        ASSERT_TRUE(WaitState(
+            state, s_, [](const State& st) { return st.values.count("texturewindow") > 0; }, 90))
+            << "the photo did not open; said: " << Bytes(texts).substr(0, 2000);
+        int slot, x, y, width, height;
+        std::istringstream(s_.values["texturewindow"]) >> slot >> x >> y >> width >> height;
+        bitmap = QRect(x, y, width, height);
+        ASSERT_GT(bitmap.width(), 100);
+    }
+    // Where the bitmap window shows the bitmap point (bx, by) of the 6000 x 2400 photo.
+    static QPoint BitmapAt(const QRect& bitmap, int bx, int by) {
+        return bitmap.topLeft() +
+               QPoint((bx * bitmap.width() + 3000) / 6000, (by * bitmap.height() + 1200) / 2400);
+    }
+    // A double click on the title bar of the window whose close button (screen) and frame width are given.
+    void MaximiseByTitleBar(QPoint close, int frameWidth) {
+        desk_->Xdo("mousemove " + std::to_string(close.x() - frameWidth + 80) + " " +
+                   std::to_string(close.y()) + " click --repeat 2 --delay 80 1");
+    }
     bool Said(const std::string& phrase) { return Bytes(texts).find(phrase) != std::string::npos; }
+    // The model-data sheet, which floats over the main window, minimised: a picture of the main
+    // window then shows what lies beneath it.
+    void SheetOutOfTheWay() {
+        const Window sheet = desk_->WaitWindow(english_ ? "^Model data$" : "^Modelldaten$");
+        ASSERT_NE(sheet, 0u);
+        desk_->Xdo("windowminimize --sync " + std::to_string(sheet));
+        ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("sheetminimised") == 1; }))
+            << "the sheet was not minimised";
+    }
     bool Command(int id) { return RunCommand(commands, id); }
     // File > Save project; true once the file has been written.
     bool Save(const fs::path& file) {
@@ -106,7 +143,7 @@ class ToqViews : public ToqJourney {
             const std::string text = Bytes(texts);
             if (text.find(phrase) == std::string::npos) return false;
             const std::string box =
-                NewestWindow(desk_->Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
+                NewestWindow(desk_->Xdo("search --onlyvisible --name '^" + AppTitle() + "$'"));
             if (box.empty() || std::stoul(box) == w_) return false;
             desk_->Xdo("windowactivate --sync " + box);
             Sleep(200);
@@ -117,10 +154,11 @@ class ToqViews : public ToqJourney {
     // Closes the editor by its window (a save question answered with `answer`) and waits for its end.
     void Close(const std::string& answer = "", bool asked = true) {
         RequestClose(desk_->Dpy(), w_);
+        const std::string question = english_ ? "save the changes" : "speichern";
         if (asked) {
-            ASSERT_TRUE(Answer("speichern", answer)) << "no save question";
+            ASSERT_TRUE(Answer(question, answer)) << "no save question";
         } else if (!answer.empty()) {
-            desk_->WaitFor([&] { return desk_->Ended() || Answer("speichern", answer); }, 30);
+            desk_->WaitFor([&] { return desk_->Ended() || Answer(question, answer); }, 30);
         }
         ASSERT_TRUE(desk_->WaitEnd(90)) << "the editor did not end";
         EXPECT_EQ(desk_->ExitStatus(), 0) << "the editor ended badly; see program.log";
@@ -131,6 +169,7 @@ class ToqViews : public ToqJourney {
     }
 
     const fs::path commands = tmp_.Path() / "commands", texts = tmp_.Path() / "texts";
+    bool english_ = false; // the editor runs with its English pack
 };
 
 // Steps A and B: a further side view armed and not drawn, or drawn as a horizontal band; saved,
@@ -341,39 +380,165 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
 
-// A top view drawn over most of a 3600 x 1800 photo: its window opens within the main window's
-// area, showing the picture at zoom 1 and scrolling over it, and its close button deletes the view.
-TEST_F(ToqViews, AViewLargerThanTheAreaOpensWithinItAndItsCloseButtonWorks) {
-    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    const fs::path folder = Home() / "Fotogrammetrie";
+namespace {
+
+// A photo project as the editor writes one: `views` (code and rectangle) on a photo of `size`, the
+// first view carrying the dimension. The photo is white with a red block at each view's upper left
+// corner and a blue one at its lower right, so that a picture shows which part of a view it holds.
+struct PhotoView {
+    int code;
+    ViewRect rect;
+};
+void WritePhotoProject(const fs::path& folder, const std::string& name, QSize size,
+                       const std::vector<PhotoView>& views, std::vector<ViewRect> marked = {},
+                       bool aeroplane = false) {
     fs::create_directories(folder);
-    testing_support::WriteOneBitBmp((folder / "Gross.bmp").string(), 3600, 1800);
-    {
-        // A project on the photo without views, as the editor writes one.
-        auto record = std::make_unique<ModelRecord>();
-        ClearModel(*record);
-        ProjectData d;
-        d.bitmapName = "Gross.bmp";
-        std::vector<std::uint8_t> bytes;
-        std::string why;
-        ASSERT_TRUE(SerializeProject(*record, d, {}, bytes, &why)) << why;
-        std::ofstream(folder / "Gross.mop", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    QImage photo(size, QImage::Format_Indexed8);
+    photo.setColorTable({qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    photo.fill(0);
+    for (const PhotoView& v : views)
+        marked.push_back(v.rect);
+    for (const ViewRect& r : marked) {
+        if (!QRect(0, 0, size.width(), size.height()).contains(QRect(r.left, r.top, r.Width(), r.Height())))
+            continue;
+        for (int y = r.top; y < r.top + 200; ++y)
+            for (int x = r.left; x < r.left + 200; ++x)
+                photo.setPixel(x, y, 1);
+        for (int y = r.bottom - 200; y < r.bottom; ++y)
+            for (int x = r.right - 200; x < r.right; ++x)
+                photo.setPixel(x, y, 2);
     }
+    ASSERT_TRUE(photo.save(QString::fromStdString((folder / (name + ".bmp")).string()), "BMP"));
+    auto record = std::make_unique<ModelRecord>();
+    ClearModel(*record);
+    record->modelType = aeroplane ? 1 : 0;
+    ProjectData d;
+    d.bitmapName = name + ".bmp";
+    for (std::size_t s = 0; s < views.size(); ++s) {
+        ViewRecord v;
+        v.code = views[s].code;
+        v.rect = views[s].rect;
+        v.name = "Ansicht " + std::to_string(s);
+        v.cal = CViews::GetDefaultCalibration(v.code);
+        StoreViewRecord(v, d.View(static_cast<int>(s)));
+    }
+    ViewDimension dim;
+    dim.slot = views.empty() ? -1 : 0;
+    StoreViewDimension(dim, d.viewsHead);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ASSERT_TRUE(SerializeProject(*record, d, {}, bytes, &why)) << why;
+    std::ofstream(folder / (name + ".mop"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// How a view window shows its view: where its client area is (main-window coordinates) and the view's
+// rectangle fitted into it, keeping its aspect ratio.
+struct ShownView {
+    QRect client;
+    ViewRect rect;
+    double zoom = 0;
+    QPoint pan;
+    // Where a bitmap point of the view shows, in main-window coordinates.
+    QPoint At(QPointF bitmap) const {
+        return client.topLeft() + pan +
+               QPoint(static_cast<int>((bitmap.x() - rect.left) * zoom),
+                      static_cast<int>((bitmap.y() - rect.top) * zoom));
+    }
+};
+bool ViewShown(const State& st, int slot, ShownView& out) {
+    for (const auto& v : st.viewWindows)
+        if (v[0] == slot) {
+            out.client = QRect(v[1], v[2], v[3], v[4]);
+            auto [b, e] = st.lists.equal_range("viewrect");
+            for (auto it = b; it != e; ++it) {
+                std::istringstream words(it->second);
+                int s;
+                ViewRect r;
+                words >> s >> r.left >> r.top >> r.right >> r.bottom;
+                if (s == slot) out.rect = r;
+            }
+            if (out.client.isEmpty() || out.rect.Empty()) return false;
+            const double ra = static_cast<double>(v[4]) / v[3],
+                         rb = static_cast<double>(out.rect.Height()) / out.rect.Width();
+            if (ra > rb) {
+                out.zoom = static_cast<double>(v[3]) / out.rect.Width();
+                out.pan = QPoint(0, static_cast<int>((v[4] - v[3] * rb + 1) * 0.5));
+            } else {
+                out.zoom = static_cast<double>(v[4]) / out.rect.Height();
+                out.pan = QPoint(static_cast<int>((v[3] - v[4] / rb + 1) * 0.5), 0);
+            }
+            return true;
+        }
+    return false;
+}
+
+// The dimension's ends as the state tells them (fractions of the carrying view).
+bool DimensionOf(const State& st, int& slot, QPointF& end1, QPointF& end2) {
+    auto it = st.values.find("dimension");
+    if (it == st.values.end()) return false;
+    std::istringstream words(it->second);
+    double x1, y1, x2, y2;
+    words >> slot >> x1 >> y1 >> x2 >> y2;
+    end1 = {x1, y1};
+    end2 = {x2, y2};
+    return static_cast<bool>(words);
+}
+
+// A 7 x 7 patch around `at` is mostly of colour `c`.
+bool MostlyOf(const QImage& shot, QPoint at, QRgb c) {
+    int n = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (!shot.rect().contains(p)) continue;
+            const QRgb s = shot.pixel(p);
+            n += std::abs(qRed(s) - qRed(c)) < 40 && std::abs(qGreen(s) - qGreen(c)) < 40 &&
+                 std::abs(qBlue(s) - qBlue(c)) < 40;
+        }
+    return n >= 40;
+}
+
+// The main window's picture shows view `slot` whole: its upper left corner red and its lower right
+// corner blue where the fit puts them.
+std::string WholeViewShown(Desktop& desk, Window w, const ShownView& v) {
+    const QPoint red = v.At({v.rect.left + 100.0, v.rect.top + 100.0}),
+                 blue = v.At({v.rect.right - 100.0, v.rect.bottom - 100.0});
+    QImage shot;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        shot = Grab(desk.Dpy(), w);
+        if (MostlyOf(shot, red, qRgb(255, 0, 0)) && MostlyOf(shot, blue, qRgb(0, 0, 255))) return "";
+        Sleep(200);
+    }
+    SavePicture(shot, "toq-views-whole.png");
+    return "the view's corners are not shown where its picture lies (red at " + std::to_string(red.x()) +
+           "," + std::to_string(red.y()) + ", blue at " + std::to_string(blue.x()) + "," +
+           std::to_string(blue.y()) + ")";
+}
+
+} // namespace
+
+// A top view drawn over most of a 6000 x 2400 photo: its window opens within the main window's area
+// and shows the whole view scaled down; a drag of the dimension's end from where it shows to a picture
+// point puts it on that point, at that zoom and after a maximise.
+TEST_F(ToqViews, ALargeViewIsShownWholeInItsWindowAndActsAtPicturePoints) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    const ViewRect drawn{200, 200, 5800, 2200};
+    ASSERT_NO_FATAL_FAILURE(
+        WritePhotoProject(Home() / "Fotogrammetrie", "Gross", QSize(6000, 2400), {}, {drawn}, true));
     ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
-    ASSERT_TRUE(WaitState(
-        state, s_, [](const State& st) { return st.values.count("texturewindow") > 0; }, 90))
-        << "the photo did not open; said: " << Bytes(texts).substr(0, 2000);
-    int slot, x, y, width, height;
-    std::istringstream(s_.values["texturewindow"]) >> slot >> x >> y >> width >> height;
-    // The model-data sheet floats over the main window's upper right corner: down and left with it.
-    const Window sheet = desk_->WaitWindow("^Modelldaten$");
-    ASSERT_NE(sheet, 0u);
-    desk_->Xdo("windowmove --sync " + std::to_string(sheet) + " 0 500");
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheBitmap(bitmap));
+    ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
     ASSERT_TRUE(Command(32777)); // Draufsicht
     ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }))
         << "no view definition";
-    desk_->Drag(w_, QPoint(x + 10, y + 10), QPoint(x + width - 12, y + width / 2 - 12), 8, 60);
+    desk_->Drag(w_, BitmapAt(bitmap, drawn.left, drawn.top), BitmapAt(bitmap, drawn.right, drawn.bottom), 8,
+                60);
+    ShownView v;
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        return st.Int("views") == 1 && ViewShown(st, 0, v);
+    })) << "no window for the view";
     // The view window's frame, its area and its close button as the state tells them.
     struct Frame {
         QRect frame, room;
@@ -383,33 +548,174 @@ TEST_F(ToqViews, AViewLargerThanTheAreaOpensWithinItAndItsCloseButtonWorks) {
         auto it = st.lists.find("viewframe");
         if (it == st.lists.end()) return false;
         std::istringstream words(it->second);
-        int at, fx, fy, fw, fh, roomW, roomH, scrollX, scrollY, closeX, closeY;
-        words >> at >> fx >> fy >> fw >> fh >> roomW >> roomH >> scrollX >> scrollY >> closeX >> closeY;
+        int at, fx, fy, fw, fh, roomW, roomH, closeX, closeY;
+        words >> at >> fx >> fy >> fw >> fh >> roomW >> roomH >> closeX >> closeY;
         f = {QRect(fx, fy, fw, fh), QRect(0, 0, roomW, roomH), QPoint(closeX, closeY)};
         return static_cast<bool>(words);
     };
     Frame f;
-    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
-        return st.Int("views") == 1 && st.viewWindows.size() == 1 && frameOf(st, f);
-    })) << "no window for the view";
-    // Within the area once it has settled where it opens.
-    EXPECT_TRUE(
-        WaitState(state, s_, [&](const State& st) { return frameOf(st, f) && f.room.contains(f.frame); }))
+    EXPECT_TRUE(WaitState(
+        state, s_,
+        [&](const State& st) { return frameOf(st, f) && f.room.contains(f.frame) && ViewShown(st, 0, v); }))
         << "the window (" << f.frame.x() << "," << f.frame.y() << " " << f.frame.width() << "x"
         << f.frame.height() << ") reaches out of the area (" << f.room.width() << "x" << f.room.height()
         << ")";
     SavePicture(Grab(desk_->Dpy(), w_), "toq-views-large.png");
-    ASSERT_EQ(s_.viewWindows.size(), 1u);
-    const auto& view = s_.viewWindows.at(0);
-    ASSERT_GT(view[5], f.room.width()) << "the view is not wider than the area";
-    EXPECT_EQ(view[3], view[5]) << "the picture is not at zoom 1";
-    EXPECT_EQ(view[4], view[6]) << "the picture is not at zoom 1";
-    desk_->ClickScreen(f.close);
+    EXPECT_LT(v.zoom, 0.5) << "the view is not scaled to its window";
+    EXPECT_GT(v.client.width(), f.room.width() * 3 / 4) << "the view does not open at the area's size";
+    EXPECT_EQ(WholeViewShown(*desk_, w_, v), "");
+
+    // The dimension's second end (0.9, 0.4 of the view) dragged to picture points: at this zoom, and
+    // again with the window maximised.
+    const auto dragEndTo = [&](const ShownView& shown, QPointF from, QPointF to) {
+        desk_->Drag(w_, shown.At(from), shown.At(to), 10, 60);
+        int slot = -1;
+        QPointF end1, end2;
+        const QPointF want((to.x() - shown.rect.left) / shown.rect.Width(),
+                           (to.y() - shown.rect.top) / shown.rect.Height());
+        const double slackX = 2.0 / shown.zoom / shown.rect.Width(),
+                     slackY = 2.0 / shown.zoom / shown.rect.Height();
+        EXPECT_TRUE(WaitState(state, s_,
+                              [&](const State& st) {
+                                  return DimensionOf(st, slot, end1, end2) &&
+                                         std::abs(end2.x() - want.x()) < slackX &&
+                                         std::abs(end2.y() - want.y()) < slackY;
+                              }))
+            << "the end went to (" << end2.x() << ", " << end2.y() << "), not to the picture point ("
+            << want.x() << ", " << want.y() << ") at zoom " << shown.zoom;
+    };
+    const QPointF end(v.rect.left + 0.9 * v.rect.Width(), v.rect.top + 0.4 * v.rect.Height());
+    ASSERT_NO_FATAL_FAILURE(dragEndTo(v, end, {4000, 1600}));
+    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(f.close, f.frame.width()));
+    ShownView max;
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        return ViewShown(st, 0, max) &&
+               max.client.width() * max.client.height() > v.client.width() * v.client.height() * 11 / 10;
+    })) << "the double click on the title bar did not maximise the view window";
+    SavePicture(Grab(desk_->Dpy(), w_), "toq-views-large-maximised.png");
+    EXPECT_GT(max.zoom, v.zoom) << "the maximised window does not scale its picture";
+    EXPECT_EQ(WholeViewShown(*desk_, w_, max), "");
+    ASSERT_NO_FATAL_FAILURE(dragEndTo(max, {4000, 1600}, {1000, 600}));
+    ASSERT_NO_FATAL_FAILURE(Close("n", true));
+}
+
+// A project whose views reach out of its photo (a damaged file): a top view over the whole range a
+// file may hold is cut to the photo and shown whole in a window within the area, whose close button
+// deletes it; a side view beyond the photo is left out.
+TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(WritePhotoProject(
+        Home() / "Fotogrammetrie", "Gross", QSize(1600, 1200),
+        {{VIEW_TOP, {0, 0, 65536, 65536}}, {VIEW_LEFT, {7000, 7000, 8000, 8000}}}, {{0, 0, 1600, 1200}}));
+    // A main window the window manager need not shrink to fit the screen: the area the windows were
+    // opened in stays the area.
+    std::ofstream(Home() / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1200,900\r\n";
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
+    ShownView v;
+    ASSERT_TRUE(WaitState(
+        state, s_, [&](const State& st) { return st.Int("views") == 1 && ViewShown(st, 0, v); }, 90))
+        << "the project did not open with its top view alone; said: " << Bytes(texts).substr(0, 2000);
+    EXPECT_EQ(v.rect.left, 0);
+    EXPECT_EQ(v.rect.top, 0);
+    EXPECT_EQ(v.rect.right, 1600);
+    EXPECT_EQ(v.rect.bottom, 1200);
+    int slot, fx, fy, fw, fh, roomW, roomH, closeX, closeY;
+    ASSERT_TRUE(s_.lists.count("viewframe"));
+    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >>
+        roomH >> closeX >> closeY;
+    EXPECT_LE(v.client.width(), roomW);
+    EXPECT_LE(v.client.height(), roomH);
+    ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return ViewShown(st, 0, v); }));
+    EXPECT_EQ(WholeViewShown(*desk_, w_, v), "");
+    // Saved, the project holds the view as shown.
+    ASSERT_TRUE(Save(Home() / "Fotogrammetrie" / "Gross.mop"));
+    const ReadBack saved = Read(Home() / "Fotogrammetrie" / "Gross.mop");
+    EXPECT_EQ(saved.refused, "");
+    EXPECT_EQ(saved.views, 1);
+    // Its window's close button deletes the view.
+    desk_->ClickScreen(QPoint(closeX, closeY));
     ASSERT_TRUE(Answer("wirklich löschen", "j")) << "the close button asked nothing";
     EXPECT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("views") == 0; }))
         << "the view was not deleted";
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
+
+// With the top view's window maximised, a band drawn on the bitmap window defines the left side view
+// as drawn: the press and the release map through one geometry, and the bitmap window, maximised with
+// the others, shows the whole bitmap scaled to it under its title; in German and in English.
+class ToqViewBandMaximised : public ToqViews, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    english_ = GetParam();
+    const ViewRect band{3030, 120, 4980, 800};
+    ASSERT_NO_FATAL_FAILURE(WritePhotoProject(Home() / "Fotogrammetrie", "Gross", QSize(6000, 2400),
+                                              {{VIEW_TOP, {200, 900, 1400, 1700}}}, {band}));
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
+    ShownView v;
+    ASSERT_TRUE(WaitState(
+        state, s_, [&](const State& st) { return ViewShown(st, 0, v) && st.lists.count("viewframe"); }, 90))
+        << "the view did not open; said: " << Bytes(texts).substr(0, 2000);
+    ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
+    int slot, fx, fy, fw, fh, roomW, roomH, closeX, closeY;
+    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >>
+        roomH >> closeX >> closeY;
+    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(QPoint(closeX, closeY), fw));
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        ShownView now;
+        return ViewShown(st, 0, now) &&
+               now.client.width() * now.client.height() > v.client.width() * v.client.height() * 11 / 10;
+    })) << "the double click on the title bar did not maximise the view window";
+    ASSERT_TRUE(Command(32775)); // Seitenansicht links
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }))
+        << "no view definition";
+    // The bitmap window comes forward maximised, as the MDI area maximises the child it activates
+    // while another is maximised, and shows the whole bitmap over the area.
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("texturestate") == 3; }))
+        << "the bitmap window did not come forward maximised (state " << s_.Int("texturestate") << ")";
+    QRect bitmap;
+    ASSERT_NO_FATAL_FAILURE(WaitForTheBitmap(bitmap));
+    EXPECT_GT(bitmap.width(), 900) << "the maximised bitmap window keeps a 512-pixel picture";
+    const auto at = [&](int bx, int by) { return BitmapAt(bitmap, bx, by); };
+    {
+        QImage shot;
+        bool shown = false;
+        for (int attempt = 0; attempt < 30 && !shown; ++attempt) {
+            Sleep(200);
+            shot = Grab(desk_->Dpy(), w_);
+            shown = MostlyOf(shot, at(band.left + 60, band.top + 60), qRgb(255, 0, 0)) &&
+                    MostlyOf(shot, at(band.right - 60, band.bottom - 60), qRgb(0, 0, 255));
+        }
+        SavePicture(shot, "toq-views-bitmap-maximised.png");
+        EXPECT_TRUE(shown) << "the maximised bitmap window does not show the bitmap scaled to it";
+    }
+    EXPECT_EQ(s_.values["texturetitle"], std::string(english_ ? "Multi-view drawing" : "Mehrseitenansicht") +
+                                             " - Gross.bmp (6000x2400)");
+    desk_->Drag(w_, at(band.left, band.top), at(band.right, band.bottom), 10, 60);
+    std::string rect;
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        auto [b, e] = st.lists.equal_range("viewrect");
+        for (auto it = b; it != e; ++it)
+            if (it->second.rfind("1 ", 0) == 0) rect = it->second.substr(2);
+        return st.Int("views") == 2 && st.Int("editmode") == 0 && !rect.empty();
+    })) << "the band defined no view";
+    SavePicture(Grab(desk_->Dpy(), w_), "toq-views-band-maximised.png");
+    ViewRect got;
+    std::istringstream(rect) >> got.left >> got.top >> got.right >> got.bottom;
+    const int slackX = 6000 / bitmap.width() + 1, slackY = 2400 / bitmap.height() + 1;
+    EXPECT_NEAR(got.left, band.left, slackX) << rect;
+    EXPECT_NEAR(got.top, band.top, slackY) << rect;
+    EXPECT_NEAR(got.right, band.right, slackX) << rect;
+    EXPECT_NEAR(got.bottom, band.bottom, slackY) << rect;
+    ASSERT_NO_FATAL_FAILURE(Close("n", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToqViewBandMaximised, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "English" : "German");
+                         });
 
 // A control surface's hinge half clicked while the project is saved and the language switched: the
 // definition ends first, and the project and every undo file read back whole.

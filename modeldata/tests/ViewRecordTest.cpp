@@ -247,6 +247,59 @@ TEST_F(ViewProjectTest, AViewWithoutAreaIsLeftOutAndTheProjectRead) {
         ValidateViews(std::span<const ViewRecord, VIEW_SLOT_COUNT>(v.data(), VIEW_SLOT_COUNT), dim, &why));
 }
 
+// The views lie on their drawing: a rectangle reaching out of it is cut to it, one left without area
+// is left out with what refers to it, and without a drawing the rectangles stay as stored.
+TEST_F(ViewProjectTest, RectanglesAreCutToTheDrawing) {
+    struct Case {
+        const char* what;
+        ViewRect stored;
+        bool drawing;
+        bool kept;
+        ViewRect read;
+    } cases[] = {
+        {"within", {100, 50, 500, 300}, true, true, {100, 50, 500, 300}},
+        {"the whole range", {0, 0, 65536, 65536}, true, true, {0, 0, 600, 400}},
+        {"over the right edge", {300, 100, 900, 200}, true, true, {300, 100, 600, 200}},
+        {"beyond the drawing", {7000, 7000, 8000, 8000}, true, false, {}},
+        {"along the edge", {600, 0, 700, 400}, true, false, {}},
+        {"no drawing", {0, 0, 65536, 65536}, false, true, {0, 0, 65536, 65536}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ViewRecord> v;
+        LinkedPair(v);
+        v[1].rect = c.stored;
+        ViewDimension dim;
+        dim.slot = 1;
+        ProjectData d;
+        for (int s = 0; s < VIEW_SLOT_COUNT; ++s)
+            StoreViewRecord(v[s], d.View(s));
+        StoreViewDimension(dim, d.viewsHead);
+        ClearModel(model);
+        CViews views(model);
+        int asked = 0;
+        views.hooks.drawing = [&](int& width, int& height) {
+            ++asked;
+            width = 600;
+            height = 400;
+            return c.drawing;
+        };
+        std::string why;
+        ASSERT_TRUE(views.LoadFrom(d, &why)) << why;
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(views[1].Defined(), c.kept);
+        EXPECT_EQ(views[0].isoLines[3].InUse(), c.kept) << "a link to a view left out stays";
+        EXPECT_EQ(views.dim.slot, c.kept ? 1 : -1);
+        if (c.kept) {
+            EXPECT_EQ(views[1].rect.left, c.read.left);
+            EXPECT_EQ(views[1].rect.top, c.read.top);
+            EXPECT_EQ(views[1].rect.right, c.read.right);
+            EXPECT_EQ(views[1].rect.bottom, c.read.bottom);
+        }
+        EXPECT_EQ(views[0].rect.right, 400) << "a view within the drawing changed";
+    }
+}
+
 // A project read anew selects no point, in the views and on the point page alike.
 TEST_F(ViewProjectTest, AProjectReadSelectsNoPoint) {
     EditorProject app;

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace sim_test;
@@ -173,6 +175,32 @@ TEST_F(ModelFileJourney, AModelTexturedAcrossALargePhotoIsExportedReadByBothAndF
     EXPECT_TRUE(TextureShown("photo_16384_flight"));
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+    pid_ = -1;
+}
+
+// Named pipes where the lists look for flights, parameter files and models: every list opens at once
+// (the flight list used to wait on a pipe for a writer, as the model choice did on a pipe .PAR).
+TEST_F(ModelFileJourney, NamedPipesWhereFilesAreExpectedHoldUpNoList) {
+    fs::create_directories(home_ / "DEMO");
+    fs::create_directories(home_ / "HELI");
+    for (const fs::path& pipe : {home_ / "DEMO" / "Rohr.DMO", home_ / "HELI" / "Rohr.PAR", home_ / "HELI" / "Rohr.MOD",
+                                 home_ / "HELI" / "Rohr.wav"})
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    WriteIni(kCalibrated);
+    ASSERT_FALSE(Start().empty()) << Output();
+    const struct {
+        const char* key;
+        const char* caption;
+    } lists[] = {{"F9", "^Flüge auswählen$"}, {"F2", "^Modellauswahl"}, {"F5", "^Modellparameter"}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.key);
+        KeysTo(main_, list.key);
+        const std::string dialog = Front(list.caption, 60s);
+        ASSERT_FALSE(dialog.empty()) << "the list did not open";
+        KeysTo(dialog, "Escape");
+        ASSERT_TRUE(WaitGone(list.caption));
+    }
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
 }

@@ -511,7 +511,8 @@ bool Reader::ReadTexture(const char*& c) {
     std::string bytes;
     // A missing file fails the line. One larger than any texture the decoder takes is refused unread and,
     // like one that cannot be decoded, leaves only its slot untextured: the model flies without it.
-    const platform::ReadStatus read = platform::ReadFileBounded(folder_ + name, bytes, ModFileLimits::kMaxTextureFileBytes);
+    const platform::ReadStatus read =
+        platform::ReadFileBounded(folder_ + name, bytes, ModFileLimits::kMaxTextureFileBytes);
     if (read == platform::ReadStatus::CannotRead) return false;
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
     if (read == platform::ReadStatus::Ok) {
@@ -813,8 +814,9 @@ int ReadModelText(SimModel& m, const std::string& path) {
     std::string content;
     // The time kept is the flown model's: reading the world file leaves it alone.
     const bool flownModel = &m != WorldModel;
-    const platform::ReadStatus read = found.empty() ? platform::ReadStatus::CannotRead
-                                                    : platform::ReadFileBounded(found, content, ModFileLimits::kMaxFileBytes);
+    const platform::ReadStatus read =
+        found.empty() ? platform::ReadStatus::CannotRead
+                      : platform::ReadFileBounded(found, content, ModFileLimits::kMaxFileBytes);
     if (read != platform::ReadStatus::Ok) {
         if (flownModel && ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
         return read == platform::ReadStatus::TooLarge ? ModFileLimits::kReadTooLarge : -1;

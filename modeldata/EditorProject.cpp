@@ -539,7 +539,8 @@ bool EditorProject::ExportMod(const std::string& path) {
                          : FormatModelText(IDS_EXPORT_SIM_VERTICES, kExportSimVertices, need.vertices,
                                            SIM_MESH_MAX_VERTICES),
                   MB_OK | MB_ICONSTOP);
-    } else if (ModWriteFault fault; !(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing, &fault))) {
+    } else if (ModWriteFault fault;
+               !(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing, &fault))) {
         if (fault == ModWriteFault::FileTooLarge)
             s.Message(mtext::ModelFileTooLarge,
                       FormatModelText(mtext::ModelFileTooLarge,
@@ -549,8 +550,8 @@ bool EditorProject::ExportMod(const std::string& path) {
                       MB_OK | MB_ICONSTOP);
         else
             s.Message(mtext::TextureUnreadable,
-                      FormatModelText(mtext::TextureUnreadable, "Die Textur %s \r\nkann nicht gelesen werden.",
-                                      missing.c_str()),
+                      FormatModelText(mtext::TextureUnreadable,
+                                      "Die Textur %s \r\nkann nicht gelesen werden.", missing.c_str()),
                       MB_OK | MB_ICONSTOP);
     } else if (!platform::WriteFileAtomic(path, std::string_view(text))) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);

@@ -137,7 +137,8 @@ SimMeshGroup ExportedGroup(const ModelRecord& m, const ExportTextureLayout& layo
 
 // Groups: tubes, faces, thick faces and cylinders in slot order, then the wheels. Returns each
 // group's number in the file (-1 for wheels).
-std::vector<int> AddExportedGroups(const ModelRecord& m, const ExportTextureLayout& layout, SimMeshInput& in) {
+std::vector<int> AddExportedGroups(const ModelRecord& m, const ExportTextureLayout& layout,
+                                   SimMeshInput& in) {
     const int* pool = m.pool.data;
     std::vector<int> fileNumber(m.groupCount, -1);
     int rank = 0;

@@ -28,8 +28,8 @@ int GroupColour(const ModelGroup& g) {
 // The region (x, y, width, height) of a BMP file image shrunk to outWidth x outHeight as a BMP file image,
 // each pixel the region's pixel at its centre, as the editor's own texture of the photo is made: no
 // colours mixed, so a colour key stays exact. Row by row, so a photo is never decoded whole.
-bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int width, int height, int outWidth,
-                  int outHeight, std::vector<std::uint8_t>& out) {
+bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int width, int height,
+                  int outWidth, int outHeight, std::vector<std::uint8_t>& out) {
     out.clear();
     if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return false;
     platform::Image image;
@@ -44,10 +44,12 @@ bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int w
     const int cropWidth = std::min(width, platform::kMaxImageDimension);
     std::vector<std::uint8_t> rowBmp;
     for (int r = 0; r < outHeight; ++r) {
-        if (CropBitmap(bmp, size, x, y + platform::ScaledSource(r, outHeight, height), cropWidth, 1, rowBmp) == 0)
+        if (CropBitmap(bmp, size, x, y + platform::ScaledSource(r, outHeight, height), cropWidth, 1,
+                       rowBmp) == 0)
             return false;
         platform::Image row;
-        if (!platform::DecodeBmp(rowBmp, row, nullptr, platform::ImageLimit{cropWidth, 1, cropWidth})) return false;
+        if (!platform::DecodeBmp(rowBmp, row, nullptr, platform::ImageLimit{cropWidth, 1, cropWidth}))
+            return false;
         if (r == 0) {
             image.palette = row.palette;
             if (!row.indices.empty()) image.indices.assign(static_cast<std::size_t>(outWidth) * outHeight, 0);
@@ -58,7 +60,8 @@ bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int w
             if (from >= cropWidth) continue;
             std::memcpy(image.Pixel(c, r), row.Pixel(from, 0), 4);
             if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth))
-                image.indices[static_cast<std::size_t>(r) * outWidth + c] = row.indices[static_cast<std::size_t>(from)];
+                image.indices[static_cast<std::size_t>(r) * outWidth + c] =
+                    row.indices[static_cast<std::size_t>(from)];
         }
     }
     // A palette picture keeps its palette, so the simulator keys the same entry it would in the photo.
@@ -94,8 +97,8 @@ class ModWriter {
             F("%d,", c[k]);
     }
     // The region (x, y, width, height) of a BMP file image as file texture `number`.
-    bool Embed(const std::string& bytes, int number, int x, int y, int width, int height, bool transparent, int r,
-               int g, int b) {
+    bool Embed(const std::string& bytes, int number, int x, int y, int width, int height, bool transparent,
+               int r, int g, int b) {
         const ExportTextureLayout::Texture& size = layout_.textures[static_cast<std::size_t>(number)];
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
         std::vector<std::uint8_t> cut;
@@ -320,8 +323,8 @@ bool ModWriter::WriteTextures(std::string* error) {
         std::string bytes;
         std::string file = TexFileName(k);
         if (platform::ReadFileBounded(file, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
-            !Embed(bytes, k + (layout_.main ? 1 : 0), 0, 0, t.width, t.height, t.transparent != 0, t.keyR, t.keyG,
-                   t.keyB)) {
+            !Embed(bytes, k + (layout_.main ? 1 : 0), 0, 0, t.width, t.height, t.transparent != 0, t.keyR,
+                   t.keyG, t.keyB)) {
             if (error) *error = file;
             return false;
         }

@@ -339,15 +339,17 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
         s.WaitCursor(false);
         if (line == ModFileLimits::kReadTooLarge)
             s.Message(mtext::ModelFileRefused,
-                      FormatModelText(mtext::ModelFileRefused, "Die Modelldatei %s\r\nkann nicht gelesen werden (%s).",
-                                      path.c_str(),
+                      FormatModelText(mtext::ModelFileRefused,
+                                      "Die Modelldatei %s\r\nkann nicht gelesen werden (%s).", path.c_str(),
                                       platform::SizeOverCeiling(path, ModFileLimits::kMaxFileBytes).c_str()),
                       MB_OK | MB_ICONSTOP);
         else
-            s.Message(61262,
-                      FormatModelText(61262, "Beim importieren des Objektes ist ein Fehler   \r\nin Zeile %d aufgetreten.",
-                                      line),
-                      MB_OK | MB_ICONSTOP);
+            s.Message(
+                61262,
+                FormatModelText(61262,
+                                "Beim importieren des Objektes ist ein Fehler   \r\nin Zeile %d aufgetreten.",
+                                line),
+                MB_OK | MB_ICONSTOP);
         return result;
     }
     platform::DeleteFileAt(tmp);

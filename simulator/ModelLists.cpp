@@ -124,7 +124,8 @@ void ScanModels(const std::string& typeFolder, const std::string& folder, const 
         EraseAll(text, typeFolder + "\\");
         // A model the dialog could not hand back whole, or whose path the simulator keeps no longer, is
         // not offered: choosing it would name another file.
-        if (text.size() > kModelListTextChars || folder.size() + 1 + e.name.size() > ModFileLimits::kMaxPathChars)
+        if (text.size() > kModelListTextChars ||
+            folder.size() + 1 + e.name.size() > ModFileLimits::kMaxPathChars)
             continue;
         out.push_back(text);
     }

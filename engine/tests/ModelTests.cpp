@@ -748,7 +748,8 @@ TEST_F(ModelTest, ATextureRefusedForItsSizeOrEncodingLeavesOnlyItsSlotUntextured
     // Larger than any texture file (refused unread), and a file no decoder takes.
     std::ofstream("FLUGZEUG/BIG.BMP", std::ios::binary) << "BM";
     ASSERT_EQ(::truncate("FLUGZEUG/BIG.BMP", static_cast<off_t>(ModFileLimits::kMaxTextureFileBytes + 1)), 0);
-    Write("FLUGZEUG/BAD.BMP", "BM not a bitmap at all, but long enough to be looked at......................");
+    Write("FLUGZEUG/BAD.BMP",
+          "BM not a bitmap at all, but long enough to be looked at......................");
     const std::string later = "TEXTUR \"W.BMP\",0\n";
     for (const char* refused : {"BIG.BMP", "BAD.BMP"}) {
         SCOPED_TRACE(refused);

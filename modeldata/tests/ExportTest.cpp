@@ -106,7 +106,8 @@ TEST_F(ExportTest, AMainTextureRegionLargerThanTheSimulatorDrawsIsWrittenShrunkT
                         std::to_string(t.fileWidth) + ", " + std::to_string(t.fileHeight) + ", 0\n"),
               std::string::npos);
     // The far corner keeps its place in the picture: the last pixel but one of the shrunk region.
-    EXPECT_NE(text.find("TEX " + std::to_string(t.fileWidth - 2) + ",  0,   0\n"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("TEX " + std::to_string(t.fileWidth - 2) + ",  0,   0\n"), std::string::npos)
+        << text.substr(0, 400);
 
     auto back = NewModel();
     ClearModel(*back);

@@ -367,7 +367,8 @@ std::string SizeOverCeiling(std::string_view windowsPath, std::uint64_t maxBytes
     static const std::string german = "%s Bytes, höchstens %s";
     std::string form = SizeTextSource() ? SizeTextSource()() : std::string();
     // Filled in here, not by printf: exactly two "%s" and no other conversion.
-    std::size_t first = form.find("%s"), second = first == std::string::npos ? first : form.find("%s", first + 2);
+    std::size_t first = form.find("%s"),
+                second = first == std::string::npos ? first : form.find("%s", first + 2);
     const bool usable = second != std::string::npos && form.find("%s", second + 2) == std::string::npos &&
                         std::count(form.begin(), form.end(), '%') == 2;
     if (!usable) {
@@ -376,8 +377,8 @@ std::string SizeOverCeiling(std::string_view windowsPath, std::uint64_t maxBytes
         second = form.find("%s", first + 2);
     }
     const std::string size = std::to_string(FileSize(windowsPath).value_or(0));
-    return form.substr(0, first) + size + form.substr(first + 2, second - first - 2) + std::to_string(maxBytes) +
-           form.substr(second + 2);
+    return form.substr(0, first) + size + form.substr(first + 2, second - first - 2) +
+           std::to_string(maxBytes) + form.substr(second + 2);
 }
 
 namespace {

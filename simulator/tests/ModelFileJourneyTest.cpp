@@ -70,7 +70,8 @@ void BuildTexturedBox(ModelRecord& m, int width, int height) {
     ClearModel(m);
     for (int i = 0; i < 8; ++i)
         AddPoint(m, (i & 1) ? 2.0f : -2.0f, (i & 2) ? 4.0f : 0.0f, (i & 4) ? 2.0f : -2.0f);
-    const int sides[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}};
+    const int sides[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4},
+                             {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}};
     const int u = (width - 1) * 50, v = (height - 1) * 50;
     for (const auto& s : sides)
         for (bool reversed : {false, true}) {
@@ -139,7 +140,8 @@ class ModelFileJourney : public SimProgramFixture {
             const QImage frame = view.empty() ? QImage() : x_.Grab(view);
             c = Count(frame);
             if (c.magenta > 30 && c.yellow > 30) return true;
-            if (i == 0 && !frame.isNull()) frame.save(QString::fromStdString((dir_ / (name + ".png")).string()));
+            if (i == 0 && !frame.isNull())
+                frame.save(QString::fromStdString((dir_ / (name + ".png")).string()));
             std::this_thread::sleep_for(250ms);
         }
         ADD_FAILURE() << name << ": " << c.magenta << " magenta and " << c.yellow << " yellow pixels";
@@ -166,7 +168,8 @@ TEST_F(ModelFileJourney, AModelTexturedAcrossALargePhotoIsExportedReadByBothAndF
     const auto before = fs::last_write_time(modelFile);
     fs::rename(next, modelFile);
     fs::last_write_time(modelFile, before + 5s);
-    ASSERT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 60s)) << "the model was not read again";
+    ASSERT_TRUE(Wait([&](State s) { return s["modelreads"] > reads; }, 60s))
+        << "the model was not read again";
     EXPECT_TRUE(TextureShown("photo_16384"));
 
     // And it flies with it.
@@ -184,8 +187,8 @@ TEST_F(ModelFileJourney, AModelTexturedAcrossALargePhotoIsExportedReadByBothAndF
 TEST_F(ModelFileJourney, NamedPipesWhereFilesAreExpectedHoldUpNoList) {
     fs::create_directories(home_ / "DEMO");
     fs::create_directories(home_ / "HELI");
-    for (const fs::path& pipe : {home_ / "DEMO" / "Rohr.DMO", home_ / "HELI" / "Rohr.PAR", home_ / "HELI" / "Rohr.MOD",
-                                 home_ / "HELI" / "Rohr.wav"})
+    for (const fs::path& pipe : {home_ / "DEMO" / "Rohr.DMO", home_ / "HELI" / "Rohr.PAR",
+                                 home_ / "HELI" / "Rohr.MOD", home_ / "HELI" / "Rohr.wav"})
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
     WriteIni(kCalibrated);
     ASSERT_FALSE(Start().empty()) << Output();

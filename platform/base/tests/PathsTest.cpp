@@ -246,7 +246,8 @@ TEST(Paths, WhatIsNotAFileIsRefusedWithoutWaiting) {
             if (ReadFilePrefix(name, 16, bytes, size)) accepted.push_back(std::string(name) + " (prefix)");
             if (FileHolds(name, "")) accepted.push_back(std::string(name) + " (compared)");
             if (FilesEqual(name, "real.txt")) accepted.push_back(std::string(name) + " (equal)");
-            if (CopyFileKeepTime(name, "copy.txt", false)) accepted.push_back(std::string(name) + " (copied)");
+            if (CopyFileKeepTime(name, "copy.txt", false))
+                accepted.push_back(std::string(name) + " (copied)");
             if (OpenRegularFile(name) >= 0) accepted.push_back(std::string(name) + " (opened)");
         }
         return accepted;

@@ -1,6 +1,7 @@
 #pragma once
 // The flown model's file: path, time, reading when changed, and the texture loaders of the reader.
 #include "engine/SimModel.h"
+#include "modeldata/ModelLimits.h"
 #include "platform/gfx/D3DTypes.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace platform {
 struct Image;
 }
 
-constexpr std::size_t kMaxModelPath = 255;
+constexpr std::size_t kMaxModelPath = ModFileLimits::kMaxPathChars;
 
 // The path that `LoadModelIfChanged` read last ("" after a failure, so the next call reads again).
 extern std::string LoadedModelPath;
@@ -27,8 +28,12 @@ long long ModelFileTime();
 // 0 on success or when nothing had to be read, else the reader's result.
 int LoadModelIfChanged();
 
-// The simulator build of the model text reader: 0, -1 (file not found) or the failing line's number.
+// The simulator build of the model text reader: 0, -1 (file not found), ModFileLimits::kReadTooLarge (a
+// file larger than a model file may be, refused unread) or the failing line's number.
 int ReadModelText(SimModel& model, const std::string& path);
+// Why the reader refuses the model file it finds for `path` unread, in the language in force
+// ("<size> Bytes, höchstens <ceiling>"); empty when it does not.
+std::string ModelFileRefusal(const std::string& path);
 
 // Palette entry nearest to (r, g, b) closer than 50 (a later entry only when strictly closer); its
 // index, or -1 and the exact colour. keyRgb receives 0x00RRGGBB.

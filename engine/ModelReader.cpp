@@ -450,8 +450,7 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
 
 // What a model texture may hold before it is scaled to the device: any side the editor's photos have, but
 // no more pixels than an 8192 x 8192 padded cut (256 MB while it is scaled).
-constexpr platform::ImageLimit kModelTextureSource{platform::kMaxImageDimension, platform::kMaxImageDimension,
-                                                   8192LL * 8192};
+constexpr platform::ImageLimit kModelTextureSource = ModFileLimits::kOlderEmbeddedTexture;
 
 // Box-filters the image down until each side fits (as D3DX fits a texture to the device); texture
 // coordinates are relative, so they stay right.
@@ -510,14 +509,16 @@ bool Reader::ReadTexture(const char*& c) {
     t = SimTexture{};
     if (!ReadKeyColour(c, t)) return false;
     std::string bytes;
-    // Refused unread when larger than any texture the decoder takes, as a missing one is.
-    if (platform::ReadFileBounded(folder_ + name, bytes,
-                                  platform::MaxImageFileBytes(platform::kTextureLimit)) !=
-        platform::ReadStatus::Ok)
-        return false;
-    t.byteSize = static_cast<int>(bytes.size());
+    // A missing file fails the line. One larger than any texture the decoder takes is refused unread and,
+    // like one that cannot be decoded, leaves only its slot untextured: the model flies without it.
+    const platform::ReadStatus read =
+        platform::ReadFileBounded(folder_ + name, bytes, ModFileLimits::kMaxTextureFileBytes);
+    if (read == platform::ReadStatus::CannotRead) return false;
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
-    LoadTextureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), t);
+    if (read == platform::ReadStatus::Ok) {
+        t.byteSize = static_cast<int>(bytes.size());
+        LoadTextureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), t);
+    }
     lastTextur_ = m_.textureCount++;
     return true;
 }
@@ -800,15 +801,25 @@ int Reader::Run(ModTextSource& src) {
 
 } // namespace
 
+std::string ModelFileRefusal(const std::string& path) {
+    const std::string found = FindModelFile(path);
+    if (found.empty()) return {};
+    const auto size = platform::FileSize(found);
+    if (!size || *size <= ModFileLimits::kMaxFileBytes) return {};
+    return platform::SizeOverCeiling(found, ModFileLimits::kMaxFileBytes);
+}
+
 int ReadModelText(SimModel& m, const std::string& path) {
     std::string found = FindModelFile(path);
     std::string content;
     // The time kept is the flown model's: reading the world file leaves it alone.
     const bool flownModel = &m != WorldModel;
-    if (found.empty() ||
-        platform::ReadFileBounded(found, content, platform::kMaxModelFileBytes) != platform::ReadStatus::Ok) {
+    const platform::ReadStatus read =
+        found.empty() ? platform::ReadStatus::CannotRead
+                      : platform::ReadFileBounded(found, content, ModFileLimits::kMaxFileBytes);
+    if (read != platform::ReadStatus::Ok) {
         if (flownModel && ModelHooks().modelFileTimeRead) ModelHooks().modelFileTimeRead(ModelFileTime());
-        return -1;
+        return read == platform::ReadStatus::TooLarge ? ModFileLimits::kReadTooLarge : -1;
     }
     ResetModel(m);
     platform::SplitPathParts parts = platform::SplitPath(found);

@@ -21,7 +21,9 @@ std::string LocateFileBelow(std::string_view folder, std::string_view fileName) 
     std::error_code ec;
     std::filesystem::path root = platform::ResolvePath(folder);
     std::filesystem::recursive_directory_iterator it(root, ec), end;
-    for (; !ec && it != end; it.increment(ec))
+    for (; !ec && it != end; it.increment(ec)) {
+        // As deep as the model lists look, and no deeper: a deep tree must not hold up a flight's start.
+        if (it.depth() >= platform::kFolderSearchDepth) it.disable_recursion_pending();
         if (it->is_regular_file(ec) && SameName(it->path().filename().string(), fileName)) {
             std::filesystem::path rel = it->path().lexically_relative(root);
             std::string out(folder);
@@ -31,6 +33,7 @@ std::string LocateFileBelow(std::string_view folder, std::string_view fileName) 
             }
             return out;
         }
+    }
     return {};
 }
 

@@ -539,11 +539,20 @@ bool EditorProject::ExportMod(const std::string& path) {
                          : FormatModelText(IDS_EXPORT_SIM_VERTICES, kExportSimVertices, need.vertices,
                                            SIM_MESH_MAX_VERTICES),
                   MB_OK | MB_ICONSTOP);
-    } else if (!(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing))) {
-        s.Message(mtext::TextureUnreadable,
-                  FormatModelText(mtext::TextureUnreadable, "Die Textur %s \r\nkann nicht gelesen werden.",
-                                  missing.c_str()),
-                  MB_OK | MB_ICONSTOP);
+    } else if (ModWriteFault fault;
+               !(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing, &fault))) {
+        if (fault == ModWriteFault::FileTooLarge)
+            s.Message(mtext::ModelFileTooLarge,
+                      FormatModelText(mtext::ModelFileTooLarge,
+                                      "Die Modelldatei wäre %s Bytes groß, die Programme lesen höchstens %s "
+                                      "Bytes.\r\nSie wurde nicht geschrieben.",
+                                      missing.c_str(), std::to_string(ModFileLimits::kMaxFileBytes).c_str()),
+                      MB_OK | MB_ICONSTOP);
+        else
+            s.Message(mtext::TextureUnreadable,
+                      FormatModelText(mtext::TextureUnreadable,
+                                      "Die Textur %s \r\nkann nicht gelesen werden.", missing.c_str()),
+                      MB_OK | MB_ICONSTOP);
     } else if (!platform::WriteFileAtomic(path, std::string_view(text))) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         ok = false;

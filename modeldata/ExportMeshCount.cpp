@@ -23,10 +23,6 @@ float AsRead(const char* format, double value) {
     return ParseFloat(c, "", error);
 }
 
-bool MainTextureWritten(const ModelRecord& m) {
-    return std::strlen(m.bitmapName) >= 5 && m.texMaxU >= m.texMinU && m.texMaxV >= m.texMinV;
-}
-
 int Colour(std::uint8_t c) {
     return c == COLOUR_NONE ? -1 : c;
 }
@@ -85,15 +81,10 @@ void AddExportedPoints(const ModelRecord& m, SimMeshInput& in) {
 }
 
 // One group other than a wheel as the simulator reads it back; type -1 when it is not written.
-SimMeshGroup ExportedGroup(const ModelRecord& m, const ModelGroup& g) {
-    const bool main = MainTextureWritten(m);
-    auto textureNumber = [&](int source) {
-        return HasMainTexture(source) ? 0 : (source & 0xFF) - 1 + (main ? 1 : 0);
-    };
+SimMeshGroup ExportedGroup(const ModelRecord& m, const ExportTextureLayout& layout, const ModelGroup& g) {
+    auto textureNumber = [&](int source) { return layout.TextureNumber(source); };
     auto pixel = [&](int value, int source, bool uAxis) {
-        int px = static_cast<int>(value * 0.02 + 0.5);
-        if (HasMainTexture(source)) px -= uAxis ? m.texMinU : m.texMinV;
-        return static_cast<float>(px);
+        return static_cast<float>(layout.Pixel(value, source, uAxis));
     };
     const int* pool = m.pool.data;
     SimMeshGroup q;
@@ -146,13 +137,14 @@ SimMeshGroup ExportedGroup(const ModelRecord& m, const ModelGroup& g) {
 
 // Groups: tubes, faces, thick faces and cylinders in slot order, then the wheels. Returns each
 // group's number in the file (-1 for wheels).
-std::vector<int> AddExportedGroups(const ModelRecord& m, SimMeshInput& in) {
+std::vector<int> AddExportedGroups(const ModelRecord& m, const ExportTextureLayout& layout,
+                                   SimMeshInput& in) {
     const int* pool = m.pool.data;
     std::vector<int> fileNumber(m.groupCount, -1);
     int rank = 0;
     for (int i = 0; i < m.groupCount; ++i) {
         const ModelGroup& g = m.groups[i];
-        const SimMeshGroup q = ExportedGroup(m, g);
+        const SimMeshGroup q = ExportedGroup(m, layout, g);
         if (g.GroupType != GROUP_WHEEL) fileNumber[i] = rank++;
         if (q.type >= 0) in.groups.push_back(q);
     }
@@ -166,13 +158,9 @@ std::vector<int> AddExportedGroups(const ModelRecord& m, SimMeshInput& in) {
     return fileNumber;
 }
 
-void AddExportedTextureSizes(const ModelRecord& m, SimMeshInput& in) {
-    if (MainTextureWritten(m))
-        in.textureSizes.push_back(
-            {PaddedTextureSize(m.texMaxU - m.texMinU + 2), PaddedTextureSize(m.texMaxV - m.texMinV + 2)});
-    for (int k = 0; k < m.textureCount && k < MODEL_MAX_TEXTURES; ++k)
-        in.textureSizes.push_back(
-            {PaddedTextureSize(m.textures[k].width), PaddedTextureSize(m.textures[k].height)});
+void AddExportedTextureSizes(const ExportTextureLayout& layout, SimMeshInput& in) {
+    for (const ExportTextureLayout::Texture& t : layout.textures)
+        in.textureSizes.push_back({PaddedTextureSize(t.fileWidth), PaddedTextureSize(t.fileHeight)});
 }
 
 // The edge pairs between written groups, by their file numbers.
@@ -194,8 +182,9 @@ void AddExportedRounding(const ModelRecord& m, const std::vector<int>& fileNumbe
 SimMeshInput SimMeshInputOfExport(const ModelRecord& m) {
     SimMeshInput in;
     AddExportedPoints(m, in);
-    const std::vector<int> fileNumber = AddExportedGroups(m, in);
-    AddExportedTextureSizes(m, in);
+    const ExportTextureLayout layout = ExportTexturesOf(m);
+    const std::vector<int> fileNumber = AddExportedGroups(m, layout, in);
+    AddExportedTextureSizes(layout, in);
     AddExportedRounding(m, fileNumber, in);
     constexpr float kDegToRad = 0.01745329f; // as the simulator's reader converts CREASE
     in.crease = std::cos(AsRead("%.0f", m.crease * 57.2957795) * kDegToRad);

@@ -2,6 +2,7 @@
 // The model text file (.MOD): the editor's reader and writer.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "modeldata/ModelRecord.h"
 #include "modeldata/SimMeshCount.h"
@@ -12,7 +13,8 @@ inline constexpr const char* kToqVersion = "V2.24";
 
 // Adds the model file's contents to the record, every index offset by what the record holds;
 // per-object values go to the object record at index objectCount. 0 on success, -1 when the
-// file cannot be opened, else the number of the failing line.
+// file cannot be opened, ModFileLimits::kReadTooLarge when it is larger than a model file may be, else the
+// number of the failing line.
 int ReadModFile(ModelRecord& record, const std::string& path);
 
 // Loads "TEX\TEX<slot>.BMP" (or another bitmap file) as the slot's texture; message 61408 on failure.
@@ -22,15 +24,37 @@ bool LoadObjectTexture(ModelRecord& record, const std::string& path, int slot);
 std::string TexFileName(int slot);
 // An object texture file (a model's TEXTUR file, the copies under "TEX\"): larger than any image the
 // texture decoder takes, it is refused unread.
-inline constexpr std::uint64_t kMaxTextureFileBytes = platform::MaxImageFileBytes(platform::kTextureLimit);
+inline constexpr std::uint64_t kMaxTextureFileBytes = ModFileLimits::kMaxTextureFileBytes;
 
+// The textures as the export embeds them: file texture 0 is the used region of the multi-view bitmap when it
+// is written, then the object textures in slot order. A texture larger than the model file's embedded
+// texture is written shrunk to it, and the pixel coordinates of the faces and wheels on it with it.
+struct ExportTextureLayout {
+    struct Texture {
+        int width = 0, height = 0;         // of the region or texture in the record
+        int fileWidth = 0, fileHeight = 0; // as written
+    };
+    bool main = false; // the main texture's region is written
+    int minU = 0, minV = 0;
+    std::vector<Texture> textures; // by file texture number
+
+    int TextureNumber(int source) const;
+    // A texture coordinate of the record (1/50 pixel) as the file's whole pixel.
+    int Pixel(int value, int source, bool uAxis) const;
+    // A position or length in 1/50 pixel (a wheel's texture centre and radius) as the file's 1/50 pixel.
+    int Fiftieth(int value, int source, bool uAxis, bool length) const;
+};
+ExportTextureLayout ExportTexturesOf(const ModelRecord& record);
+
+enum class ModWriteFault { None, TextureUnreadable, FileTooLarge };
 // The model text of the record as the export writes it (after its clean-up). `fileName` is the
-// name and extension shown in the header comment. False with `error` set when a texture that
-// must be embedded cannot be read.
+// name and extension shown in the header comment. False with `error` set to the texture's file when a
+// texture that must be embedded cannot be read (fault TextureUnreadable), or with the text's size when the
+// file would be larger than a model file may be (fault FileTooLarge).
 // `bitmapPath` is the multi-view bitmap file, whose main-texture region is embedded when the
 // bitmap name has at least 5 characters and the region is not empty.
 bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
-                  std::string& out, std::string* error = nullptr);
+                  std::string& out, std::string* error = nullptr, ModWriteFault* fault = nullptr);
 
 // What the simulator's mesh build will be given once the export has written the record (after its
 // clean-up): the count of CountSimMesh tells whether the simulator can load the file.

@@ -31,8 +31,9 @@ std::string TexFileName(int slot) {
 namespace {
 
 constexpr float kDegToRad = 0.01745329f;
-constexpr std::size_t kMaxEmbeddedBytes = 64u << 20; // far above any 2048 x 2048 true-colour bitmap
-constexpr int kMaxEmbeddedSide = 4096;
+constexpr std::size_t kMaxEmbeddedBytes = ModFileLimits::kMaxEmbeddedBytes;
+constexpr int kMaxEmbeddedWidth = ModFileLimits::kEmbeddedTexture.width;
+constexpr int kMaxEmbeddedHeight = ModFileLimits::kEmbeddedTexture.height;
 
 std::string Full() {
     return ModelText(61407, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl "
@@ -207,8 +208,14 @@ class ModReader {
 
 int ModReader::Run() {
     std::string content;
-    if (platform::ReadFileBounded(path_, content, platform::kMaxModelFileBytes) != platform::ReadStatus::Ok)
+    switch (platform::ReadFileBounded(path_, content, ModFileLimits::kMaxFileBytes)) {
+    case platform::ReadStatus::Ok:
+        break;
+    case platform::ReadStatus::TooLarge:
+        return ModFileLimits::kReadTooLarge;
+    case platform::ReadStatus::CannotRead:
         return -1;
+    }
     ModTextSource src(std::move(content), EditorLimits::LINE_CHARS);
     src_ = &src;
     std::fill(std::begin(colourMap_), std::end(colourMap_), -1);
@@ -737,7 +744,7 @@ bool ModReader::ReadTexture(bool embedded) {
     if (embedded) {
         // The length is bounded by what the file still holds and by a sane maximum.
         if (length < 54 || static_cast<std::size_t>(length) > kMaxEmbeddedBytes || width < 1 || height < 1 ||
-            width > kMaxEmbeddedSide || height > kMaxEmbeddedSide || !src_->ReadBytes(bytes, length))
+            width > kMaxEmbeddedWidth || height > kMaxEmbeddedHeight || !src_->ReadBytes(bytes, length))
             return false;
         // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
         if (!LooksLikeBitmap(bytes) ||

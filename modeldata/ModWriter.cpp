@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "geometry/Trans.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "platform/base/CodePage.h"
@@ -22,6 +25,58 @@ int GroupColour(const ModelGroup& g) {
     return g.hidden ? -static_cast<int>(g.colour) : g.colour;
 }
 
+// The region (x, y, width, height) of a BMP file image shrunk to outWidth x outHeight as a BMP file image,
+// each pixel the region's pixel at its centre, as the editor's own texture of the photo is made: no
+// colours mixed, so a colour key stays exact. Row by row, so a photo is never decoded whole.
+bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int width, int height,
+                  int outWidth, int outHeight, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return false;
+    platform::Image image;
+    image.width = outWidth;
+    image.height = outHeight;
+    image.bgra.assign(static_cast<std::size_t>(outWidth) * outHeight * 4, 0);
+    std::vector<int> column(static_cast<std::size_t>(outWidth));
+    for (int c = 0; c < outWidth; ++c)
+        column[static_cast<std::size_t>(c)] = platform::ScaledSource(c, outWidth, width);
+    // The region may reach a pixel past the photo (the export's region is one wider than its texels); no
+    // bitmap is wider than the decoders take, and what lies beyond it stays black.
+    const int cropWidth = std::min(width, platform::kMaxImageDimension);
+    std::vector<std::uint8_t> rowBmp;
+    for (int r = 0; r < outHeight; ++r) {
+        if (CropBitmap(bmp, size, x, y + platform::ScaledSource(r, outHeight, height), cropWidth, 1,
+                       rowBmp) == 0)
+            return false;
+        platform::Image row;
+        if (!platform::DecodeBmp(rowBmp, row, nullptr, platform::ImageLimit{cropWidth, 1, cropWidth}))
+            return false;
+        if (r == 0) {
+            image.palette = row.palette;
+            if (!row.indices.empty()) image.indices.assign(static_cast<std::size_t>(outWidth) * outHeight, 0);
+        }
+        image.hasAlpha = image.hasAlpha || row.hasAlpha;
+        for (int c = 0; c < outWidth; ++c) {
+            const int from = column[static_cast<std::size_t>(c)];
+            if (from >= cropWidth) continue;
+            std::memcpy(image.Pixel(c, r), row.Pixel(from, 0), 4);
+            if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth))
+                image.indices[static_cast<std::size_t>(r) * outWidth + c] =
+                    row.indices[static_cast<std::size_t>(from)];
+        }
+    }
+    // A palette picture keeps its palette, so the simulator keys the same entry it would in the photo.
+    const int bits = !image.indices.empty() && image.palette.size() <= 256 ? 8 : image.hasAlpha ? 32 : 24;
+    return platform::EncodeBmp(image, bits, out) && out.size() <= ModFileLimits::kMaxEmbeddedBytes;
+}
+
+ExportTextureLayout::Texture Fitted(int width, int height) {
+    ExportTextureLayout::Texture t;
+    t.width = width;
+    t.height = height;
+    platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, t.fileWidth, t.fileHeight);
+    return t;
+}
+
 class ModWriter {
   public:
     ModWriter(ModelRecord& m, std::string& out) : m_(m), out_(out) {}
@@ -31,33 +86,29 @@ class ModWriter {
         out_ += platform::FormatC(format, args...);
     }
 
-    bool MainTextureWritten() const {
-        return std::strlen(m_.bitmapName) >= 5 && m_.texMaxU >= m_.texMinU && m_.texMaxV >= m_.texMinV;
-    }
-    int TextureNumber(int source) const {
-        return HasMainTexture(source) ? 0 : (source & 0xFF) - 1 + mainOffset_;
-    }
-    // A texture coordinate in pixels, relative to the region for the main texture.
-    int Pixel(int value, int source, bool uAxis) const {
-        int px = static_cast<int>(value * 0.02 + 0.5);
-        if (HasMainTexture(source)) px -= uAxis ? m_.texMinU : m_.texMinV;
-        return px;
-    }
     void TexLines(const int* u, const int* v, int n, int source) {
         for (int k = n - 1; k >= 0; --k)
-            F("TEX %3d,%3d, %3d\n", Pixel(u[k], source, true), Pixel(v[k], source, false),
-              TextureNumber(source));
+            F("TEX %3d,%3d, %3d\n", layout_.Pixel(u[k], source, true), layout_.Pixel(v[k], source, false),
+              layout_.TextureNumber(source));
     }
     void CornerList(PoolRef list, int n) {
         const int* c = m_.pool.data + list.Index();
         for (int k = n - 1; k >= 0; --k)
             F("%d,", c[k]);
     }
-    bool Embedded(const std::string& bytes, int width, int height, bool transparent, int r, int g, int b) {
+    // The region (x, y, width, height) of a BMP file image as file texture `number`.
+    bool Embed(const std::string& bytes, int number, int x, int y, int width, int height, bool transparent,
+               int r, int g, int b) {
+        const ExportTextureLayout::Texture& size = layout_.textures[static_cast<std::size_t>(number)];
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
         std::vector<std::uint8_t> cut;
-        return CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, width,
-                          height, cut) != 0 &&
-               EmbedCut(cut, width, height, transparent, r, g, b);
+        if (size.fileWidth == width && size.fileHeight == height &&
+            CropBitmap(data, bytes.size(), x, y, width, height, cut) != 0 &&
+            cut.size() <= ModFileLimits::kMaxEmbeddedBytes)
+            return EmbedCut(cut, width, height, transparent, r, g, b);
+        if (!ShrinkRegion(data, bytes.size(), x, y, width, height, size.fileWidth, size.fileHeight, cut))
+            return false;
+        return EmbedCut(cut, size.fileWidth, size.fileHeight, transparent, r, g, b);
     }
     bool EmbedCut(const std::vector<std::uint8_t>& cut, int width, int height, bool transparent, int r, int g,
                   int b) {
@@ -84,13 +135,13 @@ class ModWriter {
 
     ModelRecord& m_;
     std::string& out_;
-    int mainOffset_ = 0;
+    ExportTextureLayout layout_;
 };
 
 bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath, std::string* error) {
     const bool groups = m_.groupCount > 0;
-    const bool main = MainTextureWritten();
-    mainOffset_ = main ? 1 : 0;
+    layout_ = ExportTexturesOf(m_);
+    const bool main = layout_.main;
     if (groups) WriteHeader(fileName);
     WritePoints();
     if (!groups) return true;
@@ -205,12 +256,12 @@ void ModWriter::WriteWheels() {
           c.SpecialFunction, c.reference);
         int s = g.g.w.texture;
         if (s) {
-            int t = TextureNumber(s);
-            F("TEX %3d,%3d, %3d\n", Pixel(block[7], s, true), Pixel(block[8], s, false), t);
-            F("TEX %3d,0, %3d\n", static_cast<int>(block[9] * 0.02 + 0.5), t);
-            bool mt = HasMainTexture(s);
-            F("REIFENTEX %3d,%3d,%3d, %3d\n", block[7] - (mt ? 50 * m_.texMinU : 0),
-              block[8] - (mt ? 50 * m_.texMinV : 0), block[9], t);
+            int t = layout_.TextureNumber(s);
+            F("TEX %3d,%3d, %3d\n", layout_.Pixel(block[7], s, true), layout_.Pixel(block[8], s, false), t);
+            const int radius = layout_.Fiftieth(block[9], s, true, true);
+            F("TEX %3d,0, %3d\n", static_cast<int>(radius * 0.02 + 0.5), t);
+            F("REIFENTEX %3d,%3d,%3d, %3d\n", layout_.Fiftieth(block[7], s, true, false),
+              layout_.Fiftieth(block[8], s, false, false), radius, t);
         }
     }
 }
@@ -253,19 +304,16 @@ void ModWriter::WriteRounding(const std::vector<int>& fileNumber) {
 // The used region of the multi-view bitmap, embedded as texture 0.
 bool ModWriter::WriteMainTexture(const std::string& bitmapPath, std::string* error) {
     std::string bytes;
-    int w = m_.texMaxU - m_.texMinU + 2, h = m_.texMaxV - m_.texMinV + 2;
-    std::vector<std::uint8_t> cut;
+    const int w = m_.texMaxU - m_.texMinU + 2, h = m_.texMaxV - m_.texMinV + 2;
+    const int tc = m_.transparentColour;
+    const bool transparent = tc >= 0 && tc < MODEL_COLOUR_SLOTS;
     if (platform::ReadFileBounded(bitmapPath, bytes, platform::MaxImageFileBytes(platform::kPhotoLimit)) !=
             platform::ReadStatus::Ok ||
-        CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), m_.texMinU, m_.texMinV,
-                   w, h, cut) == 0) {
+        !Embed(bytes, 0, m_.texMinU, m_.texMinV, w, h, transparent, transparent ? m_.colours[tc].r : 0,
+               transparent ? m_.colours[tc].g : 0, transparent ? m_.colours[tc].b : 0)) {
         if (error) *error = bitmapPath;
         return false;
     }
-    int tc = m_.transparentColour;
-    bool transparent = tc >= 0 && tc < MODEL_COLOUR_SLOTS;
-    EmbedCut(cut, w, h, transparent, transparent ? m_.colours[tc].r : 0, transparent ? m_.colours[tc].g : 0,
-             transparent ? m_.colours[tc].b : 0);
     return true;
 }
 
@@ -275,7 +323,8 @@ bool ModWriter::WriteTextures(std::string* error) {
         std::string bytes;
         std::string file = TexFileName(k);
         if (platform::ReadFileBounded(file, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
-            !Embedded(bytes, t.width, t.height, t.transparent != 0, t.keyR, t.keyG, t.keyB)) {
+            !Embed(bytes, k + (layout_.main ? 1 : 0), 0, 0, t.width, t.height, t.transparent != 0, t.keyR,
+                   t.keyG, t.keyB)) {
             if (error) *error = file;
             return false;
         }
@@ -285,9 +334,62 @@ bool ModWriter::WriteTextures(std::string* error) {
 
 } // namespace
 
+ExportTextureLayout ExportTexturesOf(const ModelRecord& m) {
+    ExportTextureLayout layout;
+    layout.main = std::strlen(m.bitmapName) >= 5 && m.texMaxU >= m.texMinU && m.texMaxV >= m.texMinV;
+    if (layout.main) {
+        layout.minU = m.texMinU;
+        layout.minV = m.texMinV;
+        layout.textures.push_back(Fitted(m.texMaxU - m.texMinU + 2, m.texMaxV - m.texMinV + 2));
+    }
+    for (int k = 0; k < m.textureCount && k < MODEL_MAX_TEXTURES; ++k)
+        layout.textures.push_back(Fitted(m.textures[k].width, m.textures[k].height));
+    return layout;
+}
+
+int ExportTextureLayout::TextureNumber(int source) const {
+    return HasMainTexture(source) ? 0 : (source & 0xFF) - 1 + (main ? 1 : 0);
+}
+
+namespace {
+// The factor a coordinate on file texture `number` is scaled by (1 for a texture written at its size).
+double Factor(const ExportTextureLayout& layout, int number, bool uAxis) {
+    if (number < 0 || number >= static_cast<int>(layout.textures.size())) return 1.0;
+    const ExportTextureLayout::Texture& t = layout.textures[static_cast<std::size_t>(number)];
+    const int from = uAxis ? t.width : t.height, to = uAxis ? t.fileWidth : t.fileHeight;
+    return from == to || from <= 0 ? 1.0 : static_cast<double>(to) / from;
+}
+} // namespace
+
+int ExportTextureLayout::Pixel(int value, int source, bool uAxis) const {
+    int px = static_cast<int>(value * 0.02 + 0.5);
+    if (HasMainTexture(source)) px -= uAxis ? minU : minV;
+    const double f = Factor(*this, TextureNumber(source), uAxis);
+    // The pixel whose centre the scaled picture puts where this pixel's centre was.
+    return f == 1.0 ? px : static_cast<int>(std::floor((px + 0.5) * f));
+}
+
+int ExportTextureLayout::Fiftieth(int value, int source, bool uAxis, bool length) const {
+    if (!length && HasMainTexture(source)) value -= 50 * (uAxis ? minU : minV);
+    const double f = Factor(*this, TextureNumber(source), uAxis);
+    return f == 1.0 ? value : static_cast<int>(std::lround(value * f));
+}
+
 bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
-                  std::string& out, std::string* error) {
+                  std::string& out, std::string* error, ModWriteFault* fault) {
     out.clear();
+    if (fault) *fault = ModWriteFault::None;
     ModWriter w(record, out);
-    return w.Write(fileName, bitmapPath, error);
+    if (!w.Write(fileName, bitmapPath, error)) {
+        if (fault) *fault = ModWriteFault::TextureUnreadable;
+        return false;
+    }
+    // Neither program would read a larger file: it is not written.
+    if (out.size() > ModFileLimits::kMaxFileBytes) {
+        if (error) *error = std::to_string(out.size());
+        if (fault) *fault = ModWriteFault::FileTooLarge;
+        out.clear();
+        return false;
+    }
+    return true;
 }

@@ -2,6 +2,10 @@
 // Limits of the model data and of the two builds of the model text reader. The editor and the
 // simulator differ only in the point limit, so each build takes it from its own namespace and
 // one program (or a test) can use both without a clash.
+#include "platform/image/Image.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace EditorLimits {
 inline constexpr int MAX_MODEL_P = 2000; // points of the editor's model
@@ -12,6 +16,32 @@ namespace SimLimits {
 inline constexpr int MAX_MODEL_P = 2050; // points of the simulator's model
 inline constexpr int LINE_CHARS = 159;
 } // namespace SimLimits
+
+// The model text file (.MOD, and the world file): what the editor's export writes and what the readers of
+// both programs take, one table for all three.
+namespace ModFileLimits {
+// A whole file: the text of the largest model (a few MB) beside its embedded textures, the largest of them
+// a 4096 x 4096 region at 32 bits.
+inline constexpr std::uint64_t kMaxFileBytes = 96ull << 20;
+// An embedded texture (TEXDATA) as the export writes it and the editor reads it: no larger than the texture
+// the simulator draws at. The export shrinks a larger region of the photo to it.
+inline constexpr platform::ImageLimit kEmbeddedTexture = platform::kTextureLimit;
+// Its bytes: a BMP of that size at 32 bits with its headers and palette.
+inline constexpr std::size_t kMaxEmbeddedBytes =
+    static_cast<std::size_t>(platform::kTextureLimit.pixels) * 4 + 4096;
+// What the simulator still takes from files exported before the export kept to kEmbeddedTexture: any side
+// a photo has, padded to no more than 8192 x 8192, scaled to the device when it is drawn.
+inline constexpr platform::ImageLimit kOlderEmbeddedTexture{platform::kMaxImageDimension,
+                                                            platform::kMaxImageDimension, 8192LL * 8192};
+// A texture file a model names (TEXTUR) and the editor's copies "TEX\TEX%d.BMP": larger than any texture the
+// decoder takes, it is refused unread.
+inline constexpr std::uint64_t kMaxTextureFileBytes = platform::MaxImageFileBytes(platform::kTextureLimit);
+// A model file's path as the system keeps it ("HELI\...\name.MOD"): the 256-character texts of the settings,
+// the parameter files and the editor's command line.
+inline constexpr std::size_t kMaxPathChars = 255;
+// What both readers answer for a file larger than kMaxFileBytes (-1: it cannot be found or opened).
+inline constexpr int kReadTooLarge = -2;
+} // namespace ModFileLimits
 
 inline constexpr int MAX_MODEL_G = 2200; // groups
 inline constexpr int MAX_POLYECKEN = 15; // corners of a face, points of a tube

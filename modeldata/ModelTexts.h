@@ -30,5 +30,7 @@ enum : int {
     HelpNotOpened = 62450,         // no program opened the manual: where it lies
     LanguageKeptForBitmap = 62471, // a language switch refused for a missing bitmap: what to do
     LastProjectMoved = 62472,      // the last project is not where it was at start: what to do
+    ModelFileTooLarge = 62480,     // an export larger than a model file may be: its size and the most
+    ModelFileRefused = 62481,      // a model file refused before it is read: its name and why
 };
 }

@@ -17,6 +17,7 @@
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
@@ -336,11 +337,19 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
                 platform::DeleteFileAt(TexFileName(k));
         platform::DeleteFileAt(tmp);
         s.WaitCursor(false);
-        s.Message(
-            61262,
-            FormatModelText(
-                61262, "Beim importieren des Objektes ist ein Fehler   \r\nin Zeile %d aufgetreten.", line),
-            MB_OK | MB_ICONSTOP);
+        if (line == ModFileLimits::kReadTooLarge)
+            s.Message(mtext::ModelFileRefused,
+                      FormatModelText(mtext::ModelFileRefused,
+                                      "Die Modelldatei %s\r\nkann nicht gelesen werden (%s).", path.c_str(),
+                                      platform::SizeOverCeiling(path, ModFileLimits::kMaxFileBytes).c_str()),
+                      MB_OK | MB_ICONSTOP);
+        else
+            s.Message(
+                61262,
+                FormatModelText(61262,
+                                "Beim importieren des Objektes ist ein Fehler   \r\nin Zeile %d aufgetreten.",
+                                line),
+                MB_OK | MB_ICONSTOP);
         return result;
     }
     platform::DeleteFileAt(tmp);

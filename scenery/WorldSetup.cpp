@@ -158,7 +158,13 @@ int BuildScenery() {
         std::string path;
         ModelFilePath(path);
         std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (r < 0) {
+        if (r == ModFileLimits::kReadTooLarge) {
+            // The file is there: named with why it is refused, as a damaged one is.
+            ShowText(61208,
+                     host->LoadText(61208) + u"\r\n(" + Utf16(path) + u": " +
+                         platform::Utf8ToUtf16(ModelFileRefusal(path)) + u")",
+                     SceneryHost::Icon::Error);
+        } else if (r < 0) {
             std::u16string text = host->LoadText(61300);
             if (auto at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, Utf16(path));
             ShowText(61300, text, SceneryHost::Icon::None);
@@ -181,11 +187,12 @@ int BuildScenery() {
             CurrentModel->shadow->SetDefaultColour();
     }
     if (!PanoramaMode && WorldModel) {
-        if (ReadModelText(*WorldModel, WorldFilePath) != 0) {
+        if (const int world = ReadModelText(*WorldModel, WorldFilePath); world != 0) {
             // Named as the panorama's files are: the pilot can see which file is damaged or gone.
             const platform::SplitPathParts parts = platform::SplitPath(WorldFilePath);
-            ShowText(61209,
-                     host->LoadText(61209) + u"\r\n(" + platform::Utf8ToUtf16(parts.fname + parts.ext) + u")",
+            std::string named = parts.fname + parts.ext;
+            if (world == ModFileLimits::kReadTooLarge) named += ": " + ModelFileRefusal(WorldFilePath);
+            ShowText(61209, host->LoadText(61209) + u"\r\n(" + platform::Utf8ToUtf16(named) + u")",
                      SceneryHost::Icon::Error);
             ClearWorldFromSimulation();
             host->EndProgram(1);

@@ -156,7 +156,8 @@ bool CModellparameterDlg::Apply() {
         store(5, gyro->currentIndex());
     }
     const int nameSlot = type_ == 1 ? 98 : 77;
-    const std::string display = model->currentText().left(200).toStdString();
+    const std::string display =
+        model->currentText().left(static_cast<qsizetype>(kModelListTextChars)).toStdString();
     if (!display.empty()) {
         const std::string name = ModelNameFromDisplay(display);
         changed |= name != SlotName(table_[nameSlot]);

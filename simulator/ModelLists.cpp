@@ -1,5 +1,6 @@
 #include "simulator/ModelLists.h"
 
+#include "modeldata/ModelLimits.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 
@@ -66,6 +67,8 @@ class WalkFolder {
                 // Links to files count as the file; linked folders are not followed.
                 if (::fstatat(fd_, name.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
             }
+            // Only what the programs can open: no pipe, device or socket (nor a link to one).
+            if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
             entries_.push_back({name, S_ISDIR(st.st_mode)});
         }
         ::closedir(d);
@@ -119,6 +122,11 @@ void ScanModels(const std::string& typeFolder, const std::string& folder, const 
         std::string text = folder == typeFolder ? "(TALVER): " + e.name : folder + "\\" + e.name;
         text = CutAtLastDot(text);
         EraseAll(text, typeFolder + "\\");
+        // A model the dialog could not hand back whole, or whose path the simulator keeps no longer, is
+        // not offered: choosing it would name another file.
+        if (text.size() > kModelListTextChars ||
+            folder.size() + 1 + e.name.size() > ModFileLimits::kMaxPathChars)
+            continue;
         out.push_back(text);
     }
 }

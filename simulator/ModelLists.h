@@ -2,6 +2,8 @@
 // What the model dialogs list: the model meshes (.MOD) and engine sounds (.WAV) below a type folder
 // with their display names, the model parameter files (.PAR) as a folder tree, and the scenery
 // options' sky and raster names.
+#include "platform/base/Paths.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,12 +15,15 @@ using NamePairs = std::vector<std::pair<std::string, std::string>>; // (display,
 // The walks below a type folder go this many folder levels deep; deeper folders are neither
 // opened nor listed. Linked folders are never followed, and names holding a backslash (which a
 // stored path cannot name) are left out.
-inline constexpr int kModelListDepth = 32;
+inline constexpr int kModelListDepth = platform::kFolderSearchDepth;
 // Folders the walks have read so far: each folder once per walk (tests check the walk's cost by it).
 std::size_t ModelListFolderReads();
 
+// The longest model-list text the model parameter dialog hands back.
+inline constexpr std::size_t kModelListTextChars = 200;
 // "(TALVER): Trainer" for a model of the type folder itself, "Marke\Kunstflug\Alpha" below it;
-// cut at the last '.'.
+// cut at the last '.'. Only models that can be opened by the name handed back: regular files (or links to
+// them) whose list text and path are within the dialog's and the simulator's limits.
 std::vector<std::string> ScanModelFiles(const std::string& typeFolder);
 // The sounds as (display, file) pairs; "name_" files are the second of a pair and not listed;
 // elektro, zweitakt and viertakt show under their string-table names.

@@ -27,3 +27,15 @@ simulator_program_tests(simulator_flightstart_e2e_tests tests/FlightStartE2ETest
 # What the settings file holds and when: the trainings' start places on every way out, saved and opened
 # simulations, settings and simulation files that cannot be read.
 simulator_program_tests(simulator_settings_e2e_tests tests/SettingsE2ETest.cpp COST 300)
+# A model textured across a large photo: exported by the editor's export, read back by both programs'
+# readers, flown in the real program with its texture shown.
+if(TALVER_TESTS)
+  talver_tests(simulator_model_file_e2e_tests COST 300
+    SOURCES tests/ModelFileJourneyTest.cpp tests/SimProgramDriver.cpp tests/SimProgramFixture.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+            ${PROJECT_SOURCE_DIR}/modeldata/tests/ModelTestSupport.cpp
+    LIBS simulator modeldata platform_rm platform_base Qt6::Gui X11)
+  target_compile_definitions(simulator_model_file_e2e_tests PRIVATE
+    TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
+  add_dependencies(simulator_model_file_e2e_tests talver_e2e_host shipped_data)
+endif()

@@ -25,6 +25,8 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -736,6 +738,28 @@ TEST_F(ModelTest, ExtremeIntegersGiveAResultWithoutOverflow) {
     ASSERT_EQ(CurrentModel->textures[0].paddedHeight, 0);
     for (int i = 0; i < CurrentModel->nxt_vertices_indx; ++i)
         ASSERT_TRUE(std::isfinite(CurrentModel->vertexPool[i].u) && std::isfinite(CurrentModel->vertexPool[i].v)) << i;
+}
+
+TEST_F(ModelTest, ATextureRefusedForItsSizeOrEncodingLeavesOnlyItsSlotUntextured) {
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    ASSERT_TRUE(SaveImageFile("FLUGZEUG\\W.BMP", im, ImageFileType::Bmp, 24));
+    // Larger than any texture file (refused unread), and a file no decoder takes.
+    std::ofstream("FLUGZEUG/BIG.BMP", std::ios::binary) << "BM";
+    ASSERT_EQ(::truncate("FLUGZEUG/BIG.BMP", static_cast<off_t>(ModFileLimits::kMaxTextureFileBytes + 1)), 0);
+    Write("FLUGZEUG/BAD.BMP",
+          "BM not a bitmap at all, but long enough to be looked at......................");
+    const std::string later = "TEXTUR \"W.BMP\",0\n";
+    for (const char* refused : {"BIG.BMP", "BAD.BMP"}) {
+        SCOPED_TRACE(refused);
+        ASSERT_EQ(Read(Cube(std::string("TEXTUR \"") + refused + "\",0\n" + later)), 0);
+        ASSERT_EQ(CurrentModel->textureCount, 2); // the texture numbers after it stay right
+        EXPECT_EQ(CurrentModel->textures[0].texture, nullptr);
+        EXPECT_NE(CurrentModel->textures[1].texture, nullptr);
+    }
+    // A texture that is not there at all still fails its line.
+    EXPECT_EQ(Read(Cube("TEXTUR \"NONE.BMP\",0\n")), 3);
 }
 
 TEST_F(ModelTest, VertexLimitFailsAtTheLineThatReachedIt) {

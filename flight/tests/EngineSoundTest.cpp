@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "flight/EngineSound.h"
 #include "flight/WaveFile.h"
 #include "flight/tests/Harness.h"
+#include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 
 namespace {
@@ -254,4 +256,23 @@ TEST(EngineSounds, TheListenerTurnsWithTheCameraOfTheSameFrame) {
     EXPECT_GT(drawing.frames, 100);
     EXPECT_EQ(0, drawing.behind);
     h.sim.sounds = nullptr;
+}
+
+// A missing sound is looked for below its folder as deep as the model lists look, and no deeper: a
+// tree of a thousand levels cost seconds and a hundred MB at every flight start.
+TEST(EngineSounds, TheSearchBelowTheFolderStopsAtTheModelListsDepth) {
+    testing_support::TempDir dir;
+    std::string within = "HELI", below = "FLUGZEUG";
+    for (int i = 0; i < platform::kFolderSearchDepth; ++i)
+        within += "/d";
+    for (int i = 0; i < 300; ++i)
+        below += "/d";
+    dir.Write(within + "/near.wav", "x");
+    dir.Write(below + "/far.wav", "x");
+    std::string expected = within + "\\near.wav";
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(LocateFileBelow("HELI", "NEAR.WAV"), expected);
+    dir.Write(within + "/d/deeper.wav", "x");
+    EXPECT_EQ(LocateFileBelow("HELI", "deeper.wav"), "");
+    EXPECT_EQ(LocateFileBelow("FLUGZEUG", "far.wav"), "");
 }

@@ -6,6 +6,7 @@
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelQueries.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/ModelTools.h"
 
 using namespace ModelBox;
@@ -79,6 +80,64 @@ TEST_F(ExportTest, MainTextureRegionIsEmbedded) {
     EXPECT_NE(text.find("TEX   0,  0,   0\n"), std::string::npos); // relative to the region
     EXPECT_NE(text.find("TEXDATA 870, 22, 12, 0\n"), std::string::npos);
     EXPECT_STREQ(model.bitmapName, "views.bmp");
+}
+
+// A face textured across a photo wider than the texture the simulator draws: the region is embedded
+// shrunk to that texture, the face's coordinates with it, and the editor reads the file back.
+TEST_F(ExportTest, AMainTextureRegionLargerThanTheSimulatorDrawsIsWrittenShrunkToIt) {
+    const int w = 6000, h = 30;
+    WriteText("views.bmp", MakeBmp(w, h));
+    app_.data.bitmapName = "views.bmp";
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    const int f = AddFace(model, {0, 1, 2});
+    SetFaceTexture(model, f, TEXSRC_MAIN, {0, (w - 1) * 50, (w - 1) * 50}, {0, 0, (h - 1) * 50});
+    TrackTexelBounds(model, 0, 0);
+    TrackTexelBounds(model, (w - 1) * 50, (h - 1) * 50);
+    std::strcpy(model.bitmapName, "views.bmp");
+    const ExportTextureLayout layout = ExportTexturesOf(model);
+    ASSERT_TRUE(app_.ExportMod("out.mod"));
+    const std::string text = ReadText("out.mod");
+    ASSERT_EQ(layout.textures.size(), 1u);
+    const ExportTextureLayout::Texture& t = layout.textures[0];
+    EXPECT_EQ(t.fileWidth, ModFileLimits::kEmbeddedTexture.width); // 6001 wide, kept in proportion
+    EXPECT_EQ(t.fileHeight, (h + 1) * ModFileLimits::kEmbeddedTexture.width / (w + 1));
+    EXPECT_NE(text.find("TEXDATA " + std::to_string(54 + ((t.fileWidth * 3 + 3) & ~3) * t.fileHeight) + ", " +
+                        std::to_string(t.fileWidth) + ", " + std::to_string(t.fileHeight) + ", 0\n"),
+              std::string::npos);
+    // The far corner keeps its place in the picture: the last pixel but one of the shrunk region.
+    EXPECT_NE(text.find("TEX " + std::to_string(t.fileWidth - 2) + ",  0,   0\n"), std::string::npos)
+        << text.substr(0, 400);
+
+    auto back = NewModel();
+    ClearModel(*back);
+    ASSERT_EQ(ReadModFile(*back, "out.mod"), 0);
+    ASSERT_EQ(back->textureCount, 1);
+    EXPECT_EQ(back->textures[0].width, t.fileWidth);
+}
+
+// More embedded textures than a model file may hold: nothing is written, the file before stays, and
+// the message says why.
+TEST_F(ExportTest, AnExportLargerThanAModelFileMayBeIsNotWritten) {
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    const int side = 4096, rows = 1536; // 18 MB each as written
+    const int count = static_cast<int>(ModFileLimits::kMaxFileBytes / (side * 3 * rows)) + 1;
+    std::filesystem::create_directory("TEX");
+    for (int k = 0; k < count; ++k) {
+        const int f = AddFace(model, {0, 1, 2});
+        SetFaceTexture(model, f, k + 1, {0, 50, 100}, {0, 50, 100});
+        model.textures[k] = {1, 0, 0, 0, 0, side, rows, side, rows, 0, nullptr};
+        WriteText("TEX/TEX" + std::to_string(k) + ".BMP", MakeBmp(side, rows, static_cast<unsigned char>(k)));
+    }
+    model.textureCount = count;
+    WriteText("out.mod", "the model before");
+    EXPECT_FALSE(app_.ExportMod("out.mod"));
+    EXPECT_EQ(ReadText("out.mod"), "the model before");
+    ASSERT_FALSE(services_.ids.empty());
+    EXPECT_EQ(services_.ids.back(), mtext::ModelFileTooLarge);
+    EXPECT_NE(services_.texts.back().find(std::to_string(ModFileLimits::kMaxFileBytes)), std::string::npos);
+    EXPECT_EQ(model.textureCount, count); // the model is as it was
 }
 
 TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp) {

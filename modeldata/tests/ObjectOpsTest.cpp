@@ -1,5 +1,8 @@
 #include <cmath>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "ModelOpsSupport.h"
 #include "modeldata/ModFile.h"
@@ -104,6 +107,21 @@ TEST_F(ObjectOpsTest, AFailedImportRestoresTheModelAndDeletesOnlyItsOwnFiles) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Objekte/broken.mod")); // the user's file stays
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Undo/tmp.mop"));
     EXPECT_EQ(app_.undo.current, 0);
+}
+
+// An object file larger than a model file may be is named with its size, not as a failing line -1.
+TEST_F(ObjectOpsTest, AnObjectFileRefusedForItsSizeIsNamedWithIt) {
+    WriteText("Objekte/huge.mod", kWing);
+    const auto over = static_cast<off_t>(ModFileLimits::kMaxFileBytes + 1);
+    ASSERT_EQ(::truncate("Objekte/huge.mod", over), 0);
+    const std::string before = ProjectImage();
+    EXPECT_FALSE(ImportObject(app_, "Objekte\\huge.mod", 1).ok);
+    ASSERT_EQ(MessagesWithId(mtext::ModelFileRefused), 1);
+    EXPECT_EQ(MessagesWithId(61262), 0);
+    EXPECT_EQ(services_.texts.back(), "Die Modelldatei Objekte\\huge.mod\r\nkann nicht gelesen werden (" +
+                                          std::to_string(over) + " Bytes, höchstens " +
+                                          std::to_string(ModFileLimits::kMaxFileBytes) + ").");
+    EXPECT_TRUE(ProjectImage() == before) << "the project changed";
 }
 
 TEST_F(ObjectOpsTest, DeletingAnObjectRemovesItsPartsAndItsUnusedColours) {

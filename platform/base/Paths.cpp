@@ -71,6 +71,20 @@ bool StatPath(const fs::path& p, struct stat& st) {
 
 } // namespace
 
+int OpenRegularFile(std::string_view windowsPath) {
+    // Without O_NONBLOCK opening a named pipe waits for a writer; a device or pipe is no file to read.
+    const int fd = ::open(ResolvePath(windowsPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 fs::path ResolvePath(std::string_view windowsPath) {
     std::string_view p = DropDrive(windowsPath);
     const bool absolute = !p.empty() && IsSep(p[0]);
@@ -313,8 +327,7 @@ ReadStatus ReadOpenFile(int fd, std::string& out, std::uint64_t maxBytes, bool w
 ReadStatus ReadAt(std::string_view windowsPath, std::string& out, std::uint64_t maxBytes, bool wholeFile,
                   std::uint64_t* fileSize) {
     out.clear();
-    const fs::path p = ResolvePath(windowsPath);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(windowsPath);
     if (fd < 0) return ReadStatus::CannotRead;
     if (fileSize) {
         struct stat st;
@@ -339,8 +352,33 @@ bool ReadFilePrefix(std::string_view windowsPath, std::size_t count, std::string
     return ReadAt(windowsPath, out, count, false, &fileSize) == ReadStatus::Ok;
 }
 
+namespace {
+std::function<std::string()>& SizeTextSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+} // namespace
+
+void SetSizeTextSource(std::function<std::string()> source) {
+    SizeTextSource() = std::move(source);
+}
+
 std::string SizeOverCeiling(std::string_view windowsPath, std::uint64_t maxBytes) {
-    return std::to_string(FileSize(windowsPath).value_or(0)) + " bytes, at most " + std::to_string(maxBytes);
+    static const std::string german = "%s Bytes, höchstens %s";
+    std::string form = SizeTextSource() ? SizeTextSource()() : std::string();
+    // Filled in here, not by printf: exactly two "%s" and no other conversion.
+    std::size_t first = form.find("%s"),
+                second = first == std::string::npos ? first : form.find("%s", first + 2);
+    const bool usable = second != std::string::npos && form.find("%s", second + 2) == std::string::npos &&
+                        std::count(form.begin(), form.end(), '%') == 2;
+    if (!usable) {
+        form = german;
+        first = form.find("%s");
+        second = form.find("%s", first + 2);
+    }
+    const std::string size = std::to_string(FileSize(windowsPath).value_or(0));
+    return form.substr(0, first) + size + form.substr(first + 2, second - first - 2) +
+           std::to_string(maxBytes) + form.substr(second + 2);
 }
 
 namespace {
@@ -465,8 +503,7 @@ ssize_t ReadFull(int fd, char* p, std::size_t count) {
 
 struct OpenFile {
     int fd = -1;
-    explicit OpenFile(std::string_view windowsPath)
-        : fd(::open(ResolvePath(windowsPath).c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit OpenFile(std::string_view windowsPath) : fd(OpenRegularFile(windowsPath)) {}
     ~OpenFile() {
         if (fd >= 0) ::close(fd);
     }

@@ -27,6 +27,9 @@ struct FoundFile {
     std::int64_t mtime = 0; // whole seconds since the epoch
 };
 std::vector<FoundFile> FindFiles(std::string_view windowsPattern);
+// How many folder levels a search for files below a folder goes down (the model lists, the engine sounds):
+// deeper folders are neither opened nor searched.
+inline constexpr int kFolderSearchDepth = 32;
 bool WildcardMatch(std::string_view pattern, std::string_view name); // case-insensitive
 
 // _splitpath: drive ("" here unless "X:"), dir (with trailing backslash), file title, extension (with dot).
@@ -50,6 +53,9 @@ std::optional<std::uint64_t> FileSize(std::string_view windowsPath);
 std::optional<std::int64_t> FileTimeSeconds(std::string_view windowsPath);
 bool SetFileTimeSeconds(std::string_view windowsPath, std::int64_t seconds);
 
+// The one way files are opened for reading: a descriptor of a regular file (a link to one counts), else -1.
+// A named pipe, a device or a folder is refused at once, never waited on.
+int OpenRegularFile(std::string_view windowsPath);
 bool ReadFileBytes(std::string_view windowsPath, std::string& out);
 // Writes through a temporary file in the same folder renamed over the target. On failure the
 // target is unchanged, the temporary file removed and `error` (if given) says why.

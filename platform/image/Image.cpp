@@ -52,21 +52,29 @@ void ApplyColourKey(Image& image, std::uint32_t keyRgb) {
     image.hasAlpha = true;
 }
 
-Image ScaledToFit(const Image& image, const ImageLimit& limit) {
-    const long long w = image.width, h = image.height;
-    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(w * h * 4)) return {};
+void ScaledSize(int width, int height, const ImageLimit& limit, int& outWidth, int& outHeight) {
+    const long long w = std::max(width, 1), h = std::max(height, 1);
     const long long maxW = std::clamp(limit.width, 1, kMaxImageDimension),
                     maxH = std::clamp(limit.height, 1, kMaxImageDimension),
                     maxPixels = std::max(1LL, limit.pixels);
-    if (w <= maxW && h <= maxH && w * h <= maxPixels) return image;
+    outWidth = static_cast<int>(w);
+    outHeight = static_cast<int>(h);
+    if (w <= maxW && h <= maxH && w * h <= maxPixels) return;
     const double s = std::min({static_cast<double>(maxW) / w, static_cast<double>(maxH) / h,
                                std::sqrt(static_cast<double>(maxPixels) / static_cast<double>(w * h))});
     // A side the scale meets exactly (4096 of 8192) must not come out a texel short through rounding.
+    outWidth = static_cast<int>(std::clamp<long long>(static_cast<long long>(w * s + 1e-6), 1, maxW));
+    outHeight = static_cast<int>(std::clamp<long long>(static_cast<long long>(h * s + 1e-6), 1, maxH));
+    while (static_cast<long long>(outWidth) * outHeight > maxPixels)
+        --(outWidth > outHeight ? outWidth : outHeight);
+}
+
+Image ScaledToFit(const Image& image, const ImageLimit& limit) {
+    const long long w = image.width, h = image.height;
+    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(w * h * 4)) return {};
     Image out;
-    out.width = static_cast<int>(std::clamp<long long>(static_cast<long long>(w * s + 1e-6), 1, maxW));
-    out.height = static_cast<int>(std::clamp<long long>(static_cast<long long>(h * s + 1e-6), 1, maxH));
-    while (static_cast<long long>(out.width) * out.height > maxPixels)
-        --(out.width > out.height ? out.width : out.height);
+    ScaledSize(image.width, image.height, limit, out.width, out.height);
+    if (out.width == w && out.height == h) return image;
     out.hasAlpha = image.hasAlpha;
     out.palette = image.palette;
     out.sourceBitsPerPixel = image.sourceBitsPerPixel;
@@ -75,9 +83,9 @@ Image ScaledToFit(const Image& image, const ImageLimit& limit) {
     if (indexed) out.indices.resize(static_cast<std::size_t>(out.width) * out.height);
     std::vector<int> column(static_cast<std::size_t>(out.width));
     for (int x = 0; x < out.width; ++x)
-        column[x] = static_cast<int>((2LL * x + 1) * w / (2LL * out.width));
+        column[x] = ScaledSource(x, out.width, image.width);
     for (int y = 0; y < out.height; ++y) {
-        const int sy = static_cast<int>((2LL * y + 1) * h / (2LL * out.height));
+        const int sy = ScaledSource(y, out.height, image.height);
         for (int x = 0; x < out.width; ++x) {
             std::memcpy(out.Pixel(x, y), image.Pixel(column[x], sy), 4);
             if (indexed)

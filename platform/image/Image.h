@@ -99,6 +99,12 @@ void ApplyColourKey(Image& image, std::uint32_t keyRgb);
 // pixel at its centre: no colours are mixed, so a colour key applied afterwards stays exact. An image
 // within the limit comes back as it is.
 Image ScaledToFit(const Image& image, const ImageLimit& limit);
+// The size ScaledToFit gives an image of width x height (the same size when it fits), and the pixel of a
+// side of `size` that output pixel `at` of `scaled` takes (its centre).
+void ScaledSize(int width, int height, const ImageLimit& limit, int& outWidth, int& outHeight);
+inline int ScaledSource(int at, int scaled, int size) {
+    return static_cast<int>((2LL * at + 1) * size / (2LL * scaled));
+}
 // Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1. An odd
 // size folds its last row or column into the last texel of the next level, so edges are never dropped.
 std::vector<Image> BuildMipChain(const Image& image);

@@ -22,10 +22,11 @@ enum : int {
     ButtonHelp = 64106,
     FileOpenTitle = 64107,
     FileSaveTitle = 64108,
-    FileNotFound = 64109, // %s: the file name
-    FileExists = 64110,   // %s: the file name
+    FileNotFound = 64109,        // %s: the file name
+    FileExists = 64110,          // %s: the file name
+    FileSizeOverCeiling = 64111, // %s: the file's size, %s: the most its kind may have, both in bytes
 };
-inline constexpr int kFirst = QtLanguage, kLast = FileExists;
+inline constexpr int kFirst = QtLanguage, kLast = FileSizeOverCeiling;
 } // namespace ptext
 
 // Adds the German texts of the ids above that `resources` does not hold yet.

@@ -288,6 +288,8 @@ ResourceRegistry& AppResources() {
     static ResourceRegistry registry = [] {
         ResourceRegistry r;
         RegisterPlatformTexts(r);
+        // The size named in a refused file's message follows the program's language.
+        SetSizeTextSource([] { return PlatformText(AppResources(), ptext::FileSizeOverCeiling); });
         return r;
     }();
     return registry;

@@ -5,6 +5,8 @@
 #include "engine/DXFrame.h"
 #include "engine/DXMesh.h"
 #include "engine/DXShadow.h"
+#include "engine/ModelFiles.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 #include "scenery/SkyFile.h"
 #include "scenery/Trees.h"
@@ -480,6 +482,35 @@ TEST_F(WorldFixture, ADamagedModelNamesItsFileAndLine) {
     EXPECT_EQ(61208, host_.messages.front());
     EXPECT_EQ(u"Fehler beim Lesen der Modelldarstellung !\r\n(Datei HELI\\KAPUTT.MOD, Zeile 2)", host_.lastText);
     EXPECT_EQ(0, CurrentModel->pointCount);
+}
+
+// A model file or world file larger than a model file may be is there: it is named with its size and the
+// most a model file may have, never as missing.
+TEST_F(WorldFixture, AModelOrWorldFileRefusedForItsSizeIsNamedWithIt) {
+    const auto over = static_cast<off_t>(ModFileLimits::kMaxFileBytes + 1);
+    std::ofstream("HELI/GROSS.MOD", std::ios::binary) << "HELI\n";
+    ASSERT_EQ(::truncate("HELI/GROSS.MOD", over), 0);
+    params_.params.heliName = "GROSS";
+    host_.acceptSelect = false;
+    InitWorld(device_);
+    ASSERT_FALSE(host_.messages.empty());
+    EXPECT_EQ(61208, host_.messages.front());
+    const std::u16string size = u"(HELI\\GROSS.MOD: " + platform::Utf8ToUtf16(std::to_string(over)) +
+                                u" Bytes, höchstens " +
+                                platform::Utf8ToUtf16(std::to_string(ModFileLimits::kMaxFileBytes)) + u")";
+    EXPECT_EQ(u"Fehler beim Lesen der Modelldarstellung !\r\n" + size, host_.lastText);
+
+    ReleaseWorld();
+    host_ = RecordingHost{};
+    params_.params.heliName = "TRAINER";
+    ASSERT_EQ(::truncate("UMWELT/WELT-01.WLT", over), 0);
+    InitWorld(device_);
+    ASSERT_GE(host_.events.size(), 2u);
+    EXPECT_EQ("message 61209", host_.events[host_.events.size() - 2]);
+    EXPECT_EQ(u"Fehler beim Lesen der Umweltdaten !\r\n(WELT-01.WLT: " +
+                  platform::Utf8ToUtf16(std::to_string(over)) + u" Bytes, höchstens " +
+                  platform::Utf8ToUtf16(std::to_string(ModFileLimits::kMaxFileBytes)) + u")",
+              host_.lastText);
 }
 
 TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {

@@ -122,10 +122,10 @@ TEST(FileCeilings, OversizedFilesAreRefusedUnread) {
     EXPECT_EQ(std::filesystem::file_size("TALVER.INI"), static_cast<std::uintmax_t>(kGigabyte));
     // Model files, by the simulator's reader and the editor's, and a project.
     auto flown = std::make_unique<SimModel>();
-    EXPECT_EQ(ReadModelText(*flown, "big.MOD"), -1);
+    EXPECT_EQ(ReadModelText(*flown, "big.MOD"), ModFileLimits::kReadTooLarge);
     auto record = std::make_unique<ModelRecord>();
     ClearModel(*record);
-    EXPECT_EQ(ReadModFile(*record, "big.MOD"), -1);
+    EXPECT_EQ(ReadModFile(*record, "big.MOD"), ModFileLimits::kReadTooLarge);
     EditorProject project(*record);
     EXPECT_FALSE(project.ReadProject("big.mop"));
 
@@ -186,7 +186,7 @@ TEST(FileCeilings, ImagesSceneriesTexturesAndTextsAreRefusedUnread) {
              std::string error;
              EXPECT_FALSE(platform::LoadImageFile("photo.jpg", image, &error, platform::kPhotoLimit));
              EXPECT_EQ(error, "\"photo.jpg\": too large for an image file (" +
-                                  std::to_string(photoCeiling + 1) + " bytes, at most " +
+                                  std::to_string(photoCeiling + 1) + " Bytes, höchstens " +
                                   std::to_string(photoCeiling) + ")");
          }},
         {"a texture read as a file",
@@ -210,7 +210,7 @@ TEST(FileCeilings, ImagesSceneriesTexturesAndTextsAreRefusedUnread) {
              EXPECT_EQ(pano.Load("Umwelt\\Wlp\\Big\\Big.wlp", 4, host), -1);
              ASSERT_EQ(host.shown.size(), 1u);
              EXPECT_EQ(host.shown[0].first, 61209);
-             EXPECT_NE(host.shown[0].second.find(u"(Big.wlp: 1073741824 bytes, at most 4194304)"),
+             EXPECT_NE(host.shown[0].second.find(u"(Big.wlp: 1073741824 Bytes, höchstens 4194304)"),
                        std::u16string::npos);
          }},
         {"a panorama tile",

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+
+#include "modeldata/ModelLimits.h"
+
 namespace {
 
 std::string Text(int id) {
@@ -188,4 +192,41 @@ TEST(ModelLists, NamesHoldingABackslashAreLeftOut) {
     EXPECT_TRUE(ScanSoundFiles("HELI", Text).empty());
     EXPECT_TRUE(SkyNames(Text).empty());
     EXPECT_EQ(RasterNames(Text).size(), 1u); // the "no raster" entry only
+}
+
+// The lists offer only what can be opened by the name they hand back: no named pipe (whose opening
+// waited for a writer), no link to a device, no model whose list text the dialog cuts short.
+TEST(ModelLists, OnlyFilesThatOpenByTheirNameAreOffered) {
+    testing_support::TempDir dir;
+    dir.Write("HELI/ok.MOD", "x");
+    dir.Write("HELI/ok.PAR", "x");
+    dir.Write("HELI/ok.WAV", "x");
+    std::filesystem::create_symlink("ok.MOD", dir.Path() / "HELI/linked.MOD"); // a link to a file counts
+    for (const char* name : {"pipe.MOD", "pipe.PAR", "pipe.WAV"})
+        ASSERT_EQ(::mkfifo((dir.Path() / "HELI" / name).c_str(), 0600), 0);
+    for (const char* name : {"device.MOD", "device.PAR", "device.WAV"})
+        std::filesystem::create_symlink("/dev/zero", dir.Path() / "HELI" / name);
+    const std::size_t room = kModelListTextChars;
+    const std::string fits(room - std::string("(TALVER): ").size(), 'a'), over = fits + "a";
+    const std::string deepFits(room - 4, 'b'), deepOver = deepFits + "b";
+    for (const std::string& name :
+         {"HELI/" + fits, "HELI/" + over, "HELI/sub/" + deepFits, "HELI/sub/" + deepOver})
+        dir.Write(name + ".MOD", "x");
+
+    auto models = ScanModelFiles("HELI");
+    std::sort(models.begin(), models.end());
+    EXPECT_EQ(models, (std::vector<std::string>{"(TALVER): " + fits, "(TALVER): linked", "(TALVER): ok",
+                                                "sub\\" + deepFits}));
+    for (const std::string& m : models) {
+        const std::string path = "HELI\\" + ModelNameFromDisplay(m) + ".MOD";
+        EXPECT_LE(m.size(), kModelListTextChars);
+        EXPECT_LE(path.size(), ModFileLimits::kMaxPathChars);
+        EXPECT_TRUE(platform::FileExists(path)) << path;
+    }
+    std::vector<std::string> paths;
+    ParFileTree("HELI", "Helis", paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"HELI\\ok.PAR"}));
+    const NamePairs sounds = ScanSoundFiles("HELI", Text);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].second, "ok");
 }

@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/base/FileRead.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <unistd.h>
+
 using namespace platform;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
@@ -220,4 +227,57 @@ TEST(Paths, DerivedFileIsWrittenOnlyWhenItDiffers) {
     std::string error;
     EXPECT_FALSE(WriteDerivedFile("missing\\TEX1.BMP", "x", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A named pipe, a link to a device and a folder where a file is expected: every read refuses them at
+// once. Opening a pipe for reading used to wait for a writer that never comes.
+TEST(Paths, WhatIsNotAFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe.PAR", 0600), 0);
+    fs::create_symlink("/dev/zero", "device.MOD");
+    fs::create_directory("folder.INI");
+    dir.Write("real.txt", "bytes");
+    auto reads = std::async(std::launch::async, [] {
+        std::vector<std::string> accepted;
+        for (const char* name : {"pipe.PAR", "device.MOD", "folder.INI"}) {
+            std::string bytes;
+            std::uint64_t size = 0;
+            if (ReadFileBounded(name, bytes, 1 << 20) != ReadStatus::CannotRead) accepted.push_back(name);
+            if (ReadFilePrefix(name, 16, bytes, size)) accepted.push_back(std::string(name) + " (prefix)");
+            if (FileHolds(name, "")) accepted.push_back(std::string(name) + " (compared)");
+            if (FilesEqual(name, "real.txt")) accepted.push_back(std::string(name) + " (equal)");
+            if (CopyFileKeepTime(name, "copy.txt", false))
+                accepted.push_back(std::string(name) + " (copied)");
+            if (OpenRegularFile(name) >= 0) accepted.push_back(std::string(name) + " (opened)");
+        }
+        return accepted;
+    });
+    if (reads.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "a read waited on the named pipe";
+        // Let each read that waits on the pipe go on, so the test ends with its failure.
+        while (reads.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int writer = ::open("pipe.PAR", O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+    }
+    EXPECT_EQ(reads.get(), std::vector<std::string>{});
+    const int fd = OpenRegularFile("real.txt");
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+}
+
+TEST(Paths, TheSizeOfARefusedFileIsNamedInTheProgramsLanguage) {
+    TempDir dir;
+    dir.Write("big.wlp", std::string(20, 'x'));
+    struct Restore {
+        ~Restore() { SetSizeTextSource(nullptr); }
+    } restore;
+    EXPECT_EQ(SizeOverCeiling("big.wlp", 10), "20 Bytes, höchstens 10"); // no language: German
+    SetSizeTextSource([] { return std::string("%s bytes, at most %s"); });
+    EXPECT_EQ(SizeOverCeiling("big.wlp", 10), "20 bytes, at most 10");
+    // A text of another form is not filled in: the German one is.
+    for (const char* hostile : {"%s bytes", "%n%s %s", "%s %s %s", ""}) {
+        SetSizeTextSource([hostile] { return std::string(hostile); });
+        EXPECT_EQ(SizeOverCeiling("big.wlp", 10), "20 Bytes, höchstens 10") << hostile;
+    }
 }

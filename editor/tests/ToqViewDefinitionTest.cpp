@@ -5,6 +5,8 @@
 // close during a face definition writes no half-made face.
 #include "editor/tests/ToqJourney.h"
 
+#include <cstring>
+
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/ViewRecord.h"
@@ -125,6 +127,30 @@ class ToqViews : public ToqJourney {
         ASSERT_TRUE(desk_->WaitEnd(90)) << "the editor did not end";
         EXPECT_EQ(desk_->ExitStatus(), 0) << "the editor ended badly; see program.log";
     }
+    // Three points inserted by clicks where the 3D view shows (the model-data sheet floats over part
+    // of it), each beside the last: each click ends its insertion and places the point the command made.
+    void PlaceThreePointsByClicks() {
+        std::set<std::array<long, 3>> placed;
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_TRUE(Command(32816)); // Punkt einfügen
+            ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+                return st.Int("editmode") == 7 && st.Int("points") == n && st.values.count("view3dfree");
+            })) << "no point insertion";
+            int x = 0, y = 0, room = 0;
+            std::istringstream(s_.values["view3dfree"]) >> x >> y >> room;
+            ASSERT_GT(room, 40) << "the 3D view shows too little of itself";
+            desk_->ClickScreen(QPoint(x + 15 * (n - 2), y + 10 * (n - 2)));
+            ASSERT_TRUE(WaitState(state, s_,
+                                  [&](const State& st) {
+                                      return st.Int("editmode") == 0 && st.Int("points") == n &&
+                                             st.points.size() == std::size_t(n);
+                                  }))
+                << "the click did not end the insertion: edit mode " << s_.Int("editmode") << ", "
+                << s_.Int("points") << " points";
+            placed.insert(s_.points.back());
+        }
+        EXPECT_EQ(placed.size(), 3u) << "the clicks did not place the points apart";
+    }
     void Restart(const std::string& project) {
         desk_.reset();
         ASSERT_NO_FATAL_FAILURE(StartOn(project));
@@ -236,16 +262,7 @@ TEST_F(ToqViews, TheCloseDuringAFaceDefinitionSavesNoHalfMadeFace) {
     ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
     QRect bitmap;
     ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
-    // Three points placed by clicks in the 3D view, each beside the last.
-    for (int n = 1; n <= 3; ++n) {
-        ASSERT_TRUE(Command(32816)); // Punkt einfügen
-        ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 7; }));
-        int x = 0, y = 0;
-        std::istringstream(s_.values["view3dcentre"]) >> x >> y;
-        desk_->ClickScreen(QPoint(x + 30 * (n - 1), y + 20 * (n - 1)));
-        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return st.Int("points") == n; }))
-            << "the click placed no point";
-    }
+    ASSERT_NO_FATAL_FAILURE(PlaceThreePointsByClicks());
     ASSERT_TRUE(Save(ProjectFile()));
     const int groups = s_.Int("groups");
     const int points = s_.Int("points");
@@ -270,14 +287,7 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
     ASSERT_NO_FATAL_FAILURE(StartOn(kProject));
     QRect bitmap;
     ASSERT_NO_FATAL_FAILURE(WaitForTheExample(bitmap));
-    for (int n = 1; n <= 3; ++n) {
-        ASSERT_TRUE(Command(32816)); // Punkt einfügen
-        ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 7; }));
-        int x = 0, y = 0;
-        std::istringstream(s_.values["view3dcentre"]) >> x >> y;
-        desk_->ClickScreen(QPoint(x + 30 * (n - 1), y + 20 * (n - 1)));
-        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return st.Int("points") == n; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(PlaceThreePointsByClicks());
     const QPoint inBitmap = bitmap.topLeft() + QPoint(60, 240);
     const auto moveTo = [&](QPoint p) {
         return "mousemove --window " + std::to_string(w_) + " " + std::to_string(p.x()) + " " +
@@ -338,6 +348,128 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
             << "a view is still being defined: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
             << " views";
     }
+    ASSERT_NO_FATAL_FAILURE(Close("n", false));
+}
+
+// Faces textured from the photo's side view: an export goes through a copy of the project and back,
+// and the 3D view shows the same picture after it as before, the photograph on the faces.
+TEST_F(ToqViews, AnExportLeavesThe3DViewsPictureAsItWas) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    {
+        // The calibrated example with three plates across the helicopter, one in the plane of each view,
+        // both faces of each textured from that view.
+        const std::string bytes =
+            Bytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop");
+        auto record = std::make_unique<ModelRecord>();
+        ClearModel(*record);
+        ProjectData d;
+        std::vector<std::string> tex;
+        std::string why;
+        ASSERT_TRUE(ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                 *record, d, tex, &why))
+            << why;
+        ModelRecord& m = *record;
+        const struct {
+            int view;
+            int u, v; // the axes (0 x, 1 y, 2 z) the plate spans
+            float uLow, uHigh, vLow, vHigh;
+        } plates[] = {{VIEW_LEFT, 1, 2, -0.1f, 0.2f, -0.5f, 0.5f},
+                      {VIEW_FRONT, 0, 1, -0.15f, 0.15f, -0.1f, 0.2f},
+                      {VIEW_TOP, 0, 2, -0.15f, 0.15f, -0.5f, 0.5f}};
+        for (const auto& plate : plates) {
+            const int first = m.pointCount;
+            const float corners[4][2] = {{plate.uLow, plate.vLow},
+                                         {plate.uHigh, plate.vLow},
+                                         {plate.uHigh, plate.vHigh},
+                                         {plate.uLow, plate.vHigh}};
+            for (const auto& c : corners) {
+                ModelPoint& p = m.points[m.pointCount++];
+                std::memset(static_cast<void*>(&p), 0, sizeof p);
+                float* axes[3] = {&p.x, &p.y, &p.z};
+                *axes[plate.u] = c[0];
+                *axes[plate.v] = c[1];
+                p.localX = p.x, p.localY = p.y, p.localZ = p.z;
+                p.reference = REF_NONE;
+                p.marker = p.pickIndex = -1;
+            }
+            for (const bool reversed : {false, true}) {
+                ModelGroup& g = m.groups[m.groupCount++];
+                std::memset(static_cast<void*>(&g), 0, sizeof g);
+                g.GroupType = GROUP_FACE;
+                g.colour = 1; // white
+                g.g.f.count = 4;
+                g.g.f.secondColour = COLOUR_NONE;
+                g.g.f.texture = plate.view;
+                g.g.f.corners = PoolRef::At(m.pool.count);
+                for (int k = 0; k < 4; ++k)
+                    m.pool.data[m.pool.count++] = first + (reversed ? 3 - k : k);
+                g.g.f.tu = PoolRef::At(m.pool.count);
+                g.g.f.tv = PoolRef::At(m.pool.count + 4);
+                m.pool.count += 8;
+            }
+        }
+        std::vector<std::uint8_t> out;
+        ASSERT_TRUE(SerializeProject(m, d, tex, out, &why)) << why;
+        fs::create_directories(Home() / "Fotogrammetrie");
+        std::ofstream(Home() / "Fotogrammetrie" / "Platte.mop", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Platte.mop"));
+    ASSERT_TRUE(WaitState(
+        state, s_,
+        [](const State& st) {
+            return st.Int("views") == 3 && st.Int("groups") == 6 && st.values.count("view3dtitle") &&
+                   st.values.at("title").find("Platte.mop") != std::string::npos;
+        },
+        90))
+        << "the project did not open; said: " << Bytes(texts).substr(0, 2000);
+    // The 3D view maximised by a double click on its title bar, the sheet minimised at its corner.
+    QPoint bar;
+    std::istringstream(s_.values["view3dtitle"]) >> bar.rx() >> bar.ry();
+    desk_->Xdo("mousemove " + std::to_string(bar.x() + 40) + " " + std::to_string(bar.y() + 8) +
+               " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("view3dstate") == 3; }))
+        << "the 3D view was not maximised";
+    const Window sheet = desk_->WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u);
+    desk_->Xdo("windowminimize " + std::to_string(sheet));
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("sheetminimised") == 1; }))
+        << "the sheet was not minimised";
+    // The 3D view's drawing on the screen, once it stays the same, without the sheet floating over it.
+    const auto picture = [&](QImage& shot) {
+        if (!SyncInput() || !ReadState(state, s_)) return false;
+        const QRect drawing = RectOf(s_.values["view3ddrawing"]);
+        const QRect sheet = s_.values.count("sheetscreen") ? RectOf(s_.values["sheetscreen"]) : QRect();
+        QImage last;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            Sleep(300);
+            shot = Grab(desk_->Dpy(), DefaultRootWindow(desk_->Dpy())).copy(drawing);
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (sheet.contains(drawing.topLeft() + QPoint(x, y))) shot.setPixel(x, y, 0);
+            if (shot == last) return true;
+            last = shot;
+        }
+        return false;
+    };
+    QImage before, after;
+    ASSERT_TRUE(picture(before)) << "the 3D view did not settle";
+    SavePicture(before, "toq-export-before.png");
+    std::set<QRgb> colours;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            colours.insert(before.pixel(x, y));
+    ASSERT_GT(colours.size(), 300u) << "the faces do not show the photograph";
+    ASSERT_NO_FATAL_FAILURE(ExportTo(Home() / "HELI" / "PLATTE.MOD", false, true));
+    ASSERT_TRUE(picture(after)) << "the 3D view did not settle after the export";
+    SavePicture(after, "toq-export-after.png");
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_LT(changed, before.width() * before.height() / 200)
+        << changed << " pixels of the 3D view changed with the export";
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
 

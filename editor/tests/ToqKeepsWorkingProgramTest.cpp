@@ -248,8 +248,8 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     } else {
         ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
         // Kept: the copy, and the undo file out of the new undo history's way.
-        EXPECT_EQ(ReadBytes(copy), state) << "the last state is not where the message says";
-        EXPECT_EQ(ReadBytes(home / "Undo" / "Undo3.mop.bak"), state) << "the undo file was not kept";
+        EXPECT_TRUE(ReadBytes(copy) == state) << "the last state is not where the message says";
+        EXPECT_TRUE(ReadBytes(home / "Undo" / "Undo3.mop.bak") == state) << "the undo file was not kept";
         if (missing == Missing::Drawing) {
             EXPECT_EQ(ReadBytes(mine / "Wiederhergestellt.mop"), "an earlier state") << "overwritten";
         }

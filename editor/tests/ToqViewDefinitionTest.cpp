@@ -468,8 +468,7 @@ TEST_F(ToqViews, AnExportLeavesThe3DViewsPictureAsItWas) {
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width(); ++x)
             changed += before.pixel(x, y) != after.pixel(x, y);
-    EXPECT_LT(changed, before.width() * before.height() / 200)
-        << changed << " pixels of the 3D view changed with the export";
+    EXPECT_LT(changed, 100) << changed << " pixels of the 3D view changed with the export";
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
 }
 

@@ -32,6 +32,8 @@ using namespace toq_test;
 namespace fs = std::filesystem;
 
 const std::string kMainTitle = "TALVER Modellkonstruktion";
+// Message boxes carry the program's title, in German or English.
+const std::string kBoxTitle = "TALVER (Modellkonstruktion|model construction)";
 
 // The state file's "key rest" lines (the first of repeated keys), once it is complete.
 struct State : StateValues {
@@ -105,7 +107,7 @@ class Editor : public E2EEditor {
         }
     }
     // The newest window titled as a box is (a main window without a project has that title too).
-    std::string NewestBox() { return NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'")); }
+    std::string NewestBox() { return NewestWindow(Xdo("search --onlyvisible --name '^" + kBoxTitle + "$'")); }
     // Waits for a message box that says `phrase` and answers it with Return; the box is gone after.
     bool Answer(const std::string& phrase, double seconds = 60) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -133,7 +135,7 @@ class Editor : public E2EEditor {
     bool CloseAndEnd(Window main) {
         RequestClose(run_->Dpy(), main);
         for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
-            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kBoxTitle + "$'"));
             if (!box.empty()) {
                 Xdo("windowfocus --sync " + box);
                 Xdo("key n");
@@ -168,7 +170,12 @@ std::string FullPath(const fs::path& p) {
 // (three views on its drawing "Hubschrauber.bmp") as it was in "Mine\".
 enum class Missing { ProjectFolder, Drawing, TextureFolder, NothingWritable };
 
-class ToqRecovery : public ::testing::TestWithParam<Missing> {};
+struct RecoveryCase {
+    Missing missing;
+    bool english;
+};
+
+class ToqRecovery : public ::testing::TestWithParam<RecoveryCase> {};
 
 // The last state survives until the user has it open, or is told where it lies and what it needs: the
 // steps the message gives reach it. An earlier copy of another state is never overwritten, and the
@@ -176,14 +183,20 @@ class ToqRecovery : public ::testing::TestWithParam<Missing> {};
 TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
-    const Missing missing = GetParam();
+    const Missing missing = GetParam().missing;
+    const bool english = GetParam().english;
+    const auto say = [&](const char* german, const char* inEnglish) {
+        return std::string(english ? inEnglish : german);
+    };
+    const std::string mainTitle = say("TALVER Modellkonstruktion", "TALVER model construction");
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home", mine = home / "Mine", moved = home / "Moved";
     const fs::path share = fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
     const std::string state = ReadBytes(share / "Hubschrauber kalibriert.mop");
     ASSERT_GT(state.size(), 1000u);
     WriteBytes(home / "Undo" / "Undo3.mop", state);
-    WriteBytes(home / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=Mine\\\r\n");
+    WriteBytes(home / "TOQ.INI", say("[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=Mine\\\r\n",
+                                     "[Allgemein]\r\nSprache=english\r\nTexturpfad=Mine\\\r\n"));
     const auto drawingIn = [&](const fs::path& folder, const char* name) {
         fs::create_directories(folder);
         fs::copy_file(share / "Hubschrauber.bmp", folder / name);
@@ -214,33 +227,39 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     }
     Editor ed(tmp.Path(), {});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
-    ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no recovery message";
+    ASSERT_TRUE(ed.Answer(say("nicht ordnungsgemäß beendet", "did not end normally")))
+        << "no recovery message";
     // Where the copy lies and what it needs, in full.
     const std::string looked = FullPath(missing == Missing::ProjectFolder ? home / "x" : mine / "x");
     switch (missing) {
     case Missing::ProjectFolder:
     case Missing::Drawing:
-        ASSERT_TRUE(ed.Answer("kann nicht geöffnet werden")) << "no message about the drawing";
+        ASSERT_TRUE(ed.Answer(say("kann nicht geöffnet werden", "cannot be opened")))
+            << "no message about the drawing";
         EXPECT_TRUE(ed.Saw(FullPath(copy))) << "the message does not say where the copy lies";
-        EXPECT_TRUE(ed.Saw("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner " +
-                           looked.substr(0, looked.size() - 2) + " nicht gefunden wurde"))
+        EXPECT_TRUE(ed.Saw(
+            say("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner ",
+                "It needs the multi-view drawing Hubschrauber.bmp, which was not found in the folder ") +
+            looked.substr(0, looked.size() - 2) + say(" nicht gefunden wurde", " Put both files")))
             << "the message does not say what the copy needs and where it was looked for: "
             << ed.Boxes().back();
         break;
     case Missing::NothingWritable:
-        ASSERT_TRUE(ed.Answer("nicht wiederhergestellt")) << "the failed recovery was not reported";
+        ASSERT_TRUE(ed.Answer(say("nicht wiederhergestellt", "could not be restored")))
+            << "the failed recovery was not reported";
         EXPECT_TRUE(ed.Saw(FullPath(copy))) << "the message does not name the kept file in full";
-        EXPECT_TRUE(ed.Saw("Mehrseitenansicht Hubschrauber.bmp")) << "the message does not name the drawing";
+        EXPECT_TRUE(ed.Saw(say("Mehrseitenansicht Hubschrauber.bmp", "multi-view drawing Hubschrauber.bmp")))
+            << "the message does not name the drawing";
         break;
     case Missing::TextureFolder:
         break;
     }
-    const Window main = ed.WaitWindow("^" + kMainTitle);
+    const Window main = ed.WaitWindow("^" + mainTitle);
     ASSERT_NE(main, 0u) << "the editor ended: " << ed.Run().ExitStatus();
     State s;
     const auto open = [&](const std::string& name) {
         return ed.WaitState(s, [&](const State& st) {
-            return st.Text("title") == kMainTitle + " - " + name && st.Int("views") == 3;
+            return st.Text("title") == mainTitle + " - " + name && st.Int("views") == 3;
         });
     };
     if (missing == Missing::TextureFolder) {
@@ -259,27 +278,26 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
         if (missing == Missing::ProjectFolder) fs::rename(copy, target = moved / "Wiederhergestellt.mop");
         if (missing == Missing::NothingWritable) fs::copy_file(copy, target = moved / "Gerettet.mop");
         ASSERT_TRUE(ed.Command(32787));
-        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", target.string())) << "no open dialog";
+        ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
+                                      target.string()))
+            << "no open dialog";
         EXPECT_TRUE(open(target.filename().string())) << "the last state did not open: " << s.Text("title");
     }
     ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Missing, ToqRecovery,
-                         ::testing::Values(Missing::ProjectFolder, Missing::Drawing, Missing::TextureFolder,
-                                           Missing::NothingWritable),
-                         [](const ::testing::TestParamInfo<Missing>& i) {
-                             switch (i.param) {
-                             case Missing::ProjectFolder:
-                                 return std::string("ProjectFolder");
-                             case Missing::Drawing:
-                                 return std::string("Drawing");
-                             case Missing::TextureFolder:
-                                 return std::string("TextureFolder");
-                             default:
-                                 return std::string("NothingWritable");
-                             }
-                         });
+const RecoveryCase kRecoveryCases[] = {{Missing::ProjectFolder, false},
+                                       {Missing::Drawing, false},
+                                       {Missing::TextureFolder, false},
+                                       {Missing::NothingWritable, false},
+                                       {Missing::Drawing, true}};
+
+std::string RecoveryCaseName(const ::testing::TestParamInfo<RecoveryCase>& i) {
+    const char* names[] = {"ProjectFolder", "Drawing", "TextureFolder", "NothingWritable"};
+    return std::string(names[static_cast<int>(i.param.missing)]) + (i.param.english ? "InEnglish" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Missing, ToqRecovery, ::testing::ValuesIn(kRecoveryCases), RecoveryCaseName);
 
 // ---- a project refused while another is open ----
 

@@ -3,6 +3,9 @@
 // that a save, the close or a reopen keeps; a project saved with such a view by an earlier version
 // opens again; an undo while a view is armed leaves nothing that points into the old views; the
 // close during a face definition writes no half-made face.
+// Before the journey's header, which brings Xlib and its macros (None).
+#include "modeldata/ModFile.h"
+
 #include "editor/tests/ToqJourney.h"
 
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/ViewRecord.h"
+#include "platform/base/tests/SparseFile.h"
 #include "platform/image/tests/OneBitBmp.h"
 
 namespace toq_journey {
@@ -470,6 +474,93 @@ TEST_F(ToqViews, AnExportLeavesThe3DViewsPictureAsItWas) {
             changed += before.pixel(x, y) != after.pixel(x, y);
     EXPECT_LT(changed, 100) << changed << " pixels of the 3D view changed with the export";
     ASSERT_NO_FATAL_FAILURE(Close("n", false));
+}
+
+// A texture file that has grown past the ceiling of any texture: the first write that meets it (the
+// undo step of the texture's reload) names the file, its size and the ceiling; the save after it fails
+// as well, without saying it again, and leaves the project as it was.
+TEST_F(ToqViews, ATextureOverTheCeilingIsNamedOnceAndStopsTheSave) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    const fs::path project = Home() / "Fotogrammetrie" / "Textur.mop";
+    {
+        // The calibrated example with a face wearing an object texture of 8 x 8 pixels.
+        const std::string bytes =
+            Bytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop");
+        auto record = std::make_unique<ModelRecord>();
+        ClearModel(*record);
+        ProjectData d;
+        std::vector<std::string> tex;
+        std::string why;
+        ASSERT_TRUE(ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                 *record, d, tex, &why))
+            << why;
+        ModelRecord& m = *record;
+        const float corners[3][2] = {{0.0f, -0.3f}, {0.15f, -0.3f}, {0.0f, 0.3f}};
+        for (const auto& c : corners) {
+            ModelPoint& p = m.points[m.pointCount++];
+            std::memset(static_cast<void*>(&p), 0, sizeof p);
+            p.y = p.localY = c[0];
+            p.z = p.localZ = c[1];
+            p.reference = REF_NONE;
+            p.marker = p.pickIndex = -1;
+        }
+        ModelGroup& g = m.groups[m.groupCount++];
+        std::memset(static_cast<void*>(&g), 0, sizeof g);
+        g.GroupType = GROUP_FACE;
+        g.colour = 1;
+        g.g.f.count = 3;
+        g.g.f.secondColour = COLOUR_NONE;
+        g.g.f.texture = 1; // the first object texture
+        g.g.f.corners = PoolRef::At(m.pool.count);
+        for (int k = 0; k < 3; ++k)
+            m.pool.data[m.pool.count++] = k;
+        g.g.f.tu = PoolRef::At(m.pool.count);
+        g.g.f.tv = PoolRef::At(m.pool.count + 3);
+        for (int k : {0, 400, 0, 0, 0, 400})
+            m.pool.data[m.pool.count++] = k;
+        m.textureCount = 1;
+        m.textures[0] = {1, 0, 0, 0, 0, 8, 8, 8, 8, 0, nullptr};
+        const fs::path picture = tmp_.Path() / "tex.bmp";
+        testing_support::WriteOneBitBmp(picture.string(), 8, 8);
+        tex = {Bytes(picture)};
+        std::vector<std::uint8_t> out;
+        ASSERT_TRUE(SerializeProject(m, d, tex, out, &why)) << why;
+        fs::create_directories(project.parent_path());
+        std::ofstream(project, std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    }
+    const std::string saved = Bytes(project);
+    ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Textur.mop"));
+    ASSERT_TRUE(WaitState(
+        state, s_,
+        [](const State& st) {
+            return st.Int("views") == 3 && st.Int("groups") == 1 && st.values.count("title") &&
+                   st.values.at("title").find("Textur.mop") != std::string::npos;
+        },
+        90))
+        << "the project did not open; said: " << Bytes(texts).substr(0, 2000);
+    // The editor's working copy of the texture, grown past the ceiling.
+    fs::path copy;
+    for (const auto& e : fs::recursive_directory_iterator(Home()))
+        if (e.path().filename() == "TEX0.BMP") copy = e.path();
+    ASSERT_FALSE(copy.empty()) << "no working copy of the texture";
+    const std::uint64_t size = kMaxTextureFileBytes + 1;
+    testing_support::Sparse(copy.string(), static_cast<off_t>(size), "BM");
+    // The 3D view sees the file change and cannot read it; the undo step of that reload names the file.
+    ASSERT_TRUE(Answer("Objekttextur", "Return"))
+        << "the reload was not refused: " << Bytes(texts).substr(0, 2000);
+    const std::string named = "Die Texturdatei TEX\\TEX0.BMP ist " + std::to_string(size) +
+                              " Bytes groß; eine Textur darf höchstens " +
+                              std::to_string(kMaxTextureFileBytes) + " Bytes groß sein.";
+    ASSERT_TRUE(Answer(named, "Return")) << "not named; said: " << Bytes(texts).substr(0, 2000);
+    // The save fails as well, and says nothing more.
+    ASSERT_TRUE(Command(32771)); // Projekt speichern
+    Sleep(1500);
+    ASSERT_TRUE(SyncInput()) << "the save left a window open: " << Bytes(texts).substr(0, 3000);
+    EXPECT_FALSE(Said("Texturdatei")) << "named again";
+    EXPECT_FALSE(Said("Schreibschutz")) << Bytes(texts).substr(0, 2000);
+    EXPECT_TRUE(Bytes(project) == saved) << "the project was written";
+    ASSERT_NO_FATAL_FAILURE(Close("n"));
 }
 
 // A top view drawn over most of a 3600 x 1800 photo: its window opens within the main window's

@@ -59,7 +59,7 @@ class EditorProject {
     struct Loaded;
     // Null (and said why) when unreadable; `missingBitmapNote` ends the message of a missing bitmap.
     std::shared_ptr<Loaded> ReadBack(const std::string& path, const std::string& missingBitmapNote = {});
-    void Reload(Loaded& loaded, bool undoFile); // as ReloadProject, from what ReadBack read
+    void Reload(Loaded& loaded, bool undoFile);                // as ReloadProject, from what ReadBack read
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;
     std::string GetBitmapPath(const std::string& bitmapName) const;

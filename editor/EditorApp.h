@@ -37,10 +37,10 @@ enum EditorStringId : int {
     IDS_SHEET_SUMMARY = 62006,
     IDS_PROJECT_FILTER = 62007,
     IDS_RECOVERED_ELSEWHERE = 62470,     // the recovered copy went into the working folder
-    IDS_RECOVERED_RENAMED = 62480,       // the recovered copy's name held an earlier state
-    IDS_RECOVERED_NEEDS_DRAWING = 62481, // the recovered copy cannot open without its drawing
-    IDS_RECOVERY_KEPT_OPEN = 62482,      // how to open a set-aside undo file
-    IDS_RECOVERY_KEPT_DRAWING = 62483,   // the same for one that needs a drawing
+    IDS_RECOVERED_RENAMED = 62500,       // the recovered copy's name held an earlier state
+    IDS_RECOVERED_NEEDS_DRAWING = 62501, // the recovered copy cannot open without its drawing
+    IDS_RECOVERY_KEPT_OPEN = 62502,      // how to open a set-aside undo file
+    IDS_RECOVERY_KEPT_DRAWING = 62503,   // the same for one that needs a drawing
 };
 
 // Command ids the shell binds itself; the command set adds the rest.

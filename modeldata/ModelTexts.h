@@ -30,6 +30,6 @@ enum : int {
     HelpNotOpened = 62450,         // no program opened the manual: where it lies
     LanguageKeptForBitmap = 62471, // a language switch refused for a missing bitmap: what to do
     LastProjectMoved = 62472,      // the last project is not where it was at start: what to do
-    TextureTooLarge = 62484,       // a texture file over the ceiling stops a save: which, how large
+    TextureTooLarge = 62504,       // a texture file over the ceiling stops a save: which, how large
 };
 }

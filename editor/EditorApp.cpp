@@ -304,23 +304,24 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     std::string path;
     // A start message stands over the main window as the user sees it, not over a black one.
     if (rec.found || !AppProfile().GetString("Allgemein", "Projekt", "").empty()) ShowPainted(*m_pMainWnd);
+    // Paths in full: the user may not know the working folder they are relative to.
+    auto full = [](const std::string& p) {
+        std::error_code ec;
+        const std::filesystem::path abs =
+            std::filesystem::absolute(platform::ResolvePath(p.empty() ? "." : p), ec);
+        return ec ? p : abs.lexically_normal().string();
+    };
     if (rec.found) {
         Message(IDS_RECOVERY, LoadString(IDS_RECOVERY), ModelBox::MB_OK | 0x40);
-        // Paths in full: the user may not know the working folder they are relative to.
-        auto full = [](const std::string& p) {
-            std::error_code ec;
-            const std::filesystem::path abs = std::filesystem::absolute(platform::ResolvePath(p), ec);
-            return ec ? p : abs.lexically_normal().string();
-        };
         if (!rec.copied) {
-            // The editor starts empty; the file stays for the user to rescue.
-            Message(IDS_RECOVERY_FAILED, Format(LoadString(IDS_RECOVERY_FAILED), full(rec.kept)),
+            // The editor starts empty; the file stays for the user to rescue, and the message says how.
+            const std::string steps = rec.drawing.empty()
+                                          ? LoadString(IDS_RECOVERY_KEPT_OPEN)
+                                          : FormatText(LoadString(IDS_RECOVERY_KEPT_DRAWING), {rec.drawing});
+            Message(IDS_RECOVERY_FAILED,
+                    Format(LoadString(IDS_RECOVERY_FAILED), full(rec.kept)) + "\r\n\r\n" + steps,
                     ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
         } else {
-            if (rec.elsewhere)
-                Message(IDS_RECOVERED_ELSEWHERE,
-                        FormatText(LoadString(IDS_RECOVERED_ELSEWHERE), {full(rec.intended), full(rec.path)}),
-                        ModelBox::MB_OK | 0x40);
             path = rec.path;
         }
     } else {
@@ -339,7 +340,31 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
             path.clear();
         }
     }
-    if (path.empty() || !OpenProjectFile(path)) {
+    bool opened = false;
+    if (!path.empty() && rec.copied) {
+        // The copy finds its drawing beside itself: where it is not, the message says where the copy
+        // lies and what it needs.
+        opened = OpenProjectFile(path, [&](const std::string& lookedFor) {
+            const platform::SplitPathParts parts = platform::SplitPath(lookedFor);
+            std::string folder = full(parts.drive + parts.dir);
+            if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            return "\r\n\r\n" + FormatText(LoadString(IDS_RECOVERED_NEEDS_DRAWING),
+                                           {full(rec.path), parts.fname + parts.ext, folder});
+        });
+        if (opened && rec.elsewhere)
+            Message(IDS_RECOVERED_ELSEWHERE,
+                    FormatText(LoadString(IDS_RECOVERED_ELSEWHERE), {full(rec.intended), full(rec.path)}),
+                    ModelBox::MB_OK | 0x40);
+        else if (opened && rec.path != rec.intended)
+            Message(IDS_RECOVERED_RENAMED,
+                    FormatText(LoadString(IDS_RECOVERED_RENAMED), {full(rec.path), full(rec.intended)}),
+                    ModelBox::MB_OK | 0x40);
+        // Not opened: the undo history about to start must not take the last state with it.
+        if (!opened) SetAsideUndoFile(rec.undoFile);
+    } else if (!path.empty()) {
+        opened = OpenProjectFile(path);
+    }
+    if (!opened) {
         if (m_pModData) m_pModData->ShowRestored();
         if (QMdiSubWindow* sub = m_pView3DWindow->SubWindow()) sub->showNormal();
     }
@@ -347,8 +372,8 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     return true;
 }
 
-bool CEditorApp::OpenProjectFile(const std::string& path) {
-    const bool opened = OpenChosen(path);
+bool CEditorApp::OpenProjectFile(const std::string& path, const MissingBitmapNote& note) {
+    const bool opened = OpenChosen(path, note);
     // A file read only in part is no project of the editor's: it stays off the list as it stays unsaved.
     if (opened && !projectPath.empty()) AddToRecentFiles(*this, path);
     SetTitleFromProject();

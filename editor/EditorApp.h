@@ -38,7 +38,11 @@ enum EditorStringId : int {
     IDS_IMPORT_LINE = 62005,
     IDS_SHEET_SUMMARY = 62006,
     IDS_PROJECT_FILTER = 62007,
-    IDS_RECOVERED_ELSEWHERE = 62470, // the recovered copy went into the working folder
+    IDS_RECOVERED_ELSEWHERE = 62470,     // the recovered copy went into the working folder
+    IDS_RECOVERED_RENAMED = 62500,       // the recovered copy's name held an earlier state
+    IDS_RECOVERED_NEEDS_DRAWING = 62501, // the recovered copy cannot open without its drawing
+    IDS_RECOVERY_KEPT_OPEN = 62502,      // how to open a set-aside undo file
+    IDS_RECOVERY_KEPT_DRAWING = 62503,   // the same for one that needs a drawing
 };
 
 // Command ids the shell binds itself; the command set adds the rest.
@@ -73,7 +77,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     void SetTitleFromProject();
     // The one way a project is opened (start-up, command line, recent files, File menu): the path
     // becomes the project's only when its file was read; a failed open leaves the previous project.
-    bool OpenProjectFile(const std::string& path);
+    bool OpenProjectFile(const std::string& path, const MissingBitmapNote& note = {});
 
     // ModelServices
     int Message(int id, const std::string& text, unsigned flags) override;

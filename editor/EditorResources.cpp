@@ -38,6 +38,17 @@ std::map<int, const char*>& GermanStrings() {
                               "Der Editor beginnt mit einem leeren Modell."},
         {IDS_RECOVERED_ELSEWHERE, "Der letzte Programmzustand kann nicht als\r\n%s\r\ngesichert werden. "
                                   "Er wurde stattdessen als\r\n%s\r\ngesichert."},
+        {IDS_RECOVERED_RENAMED, "Der letzte Programmzustand wurde als\r\n%s\r\ngesichert, denn\r\n%s\r\n"
+                                "enthält einen früheren Stand."},
+        {IDS_RECOVERED_NEEDS_DRAWING,
+         "Der letzte Programmzustand ist als\r\n%s\r\ngesichert. Er braucht die Mehrseitenansicht %s, "
+         "die im Ordner\r\n%s\r\nnicht gefunden wurde. Legen Sie beide Dateien in einen Ordner und öffnen "
+         "Sie das Projekt dort mit Datei > Projekt öffnen..."},
+        {IDS_RECOVERY_KEPT_OPEN, "Um ihn zu öffnen, kopieren Sie die Datei unter einem Namen mit der Endung "
+                                 ".mop und öffnen Sie diese mit Datei > Projekt öffnen..."},
+        {IDS_RECOVERY_KEPT_DRAWING,
+         "Um ihn zu öffnen, kopieren Sie die Datei unter einem Namen mit der Endung .mop in den Ordner der "
+         "Mehrseitenansicht %s und öffnen Sie diese mit Datei > Projekt öffnen..."},
         {IDS_ALREADY_RUNNING,
          "Der Modelleditor läuft bereits.\r\n"
          "Zwei Editoren können nicht gleichzeitig mit den Ordnern Undo und Tex arbeiten."},

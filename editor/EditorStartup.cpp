@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <span>
 
+#include "modeldata/ModelRecord.h"
+#include "modeldata/ProjectFile.h"
 #include "modeldata/Undo.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 
 namespace {
@@ -84,28 +89,76 @@ LanguageChoice ChooseLanguage(const std::vector<std::string>& names, const std::
     return out;
 }
 
+namespace {
+
+std::string Bytes(const std::string& path) {
+    std::string out;
+    if (platform::ReadFileBounded(path, out, platform::kMaxProjectFileBytes) != platform::ReadStatus::Ok)
+        out.clear();
+    return out;
+}
+
+// The name of the multi-view drawing a project file names, empty when it names none or is unreadable.
+std::string DrawingOf(const std::string& bytes) {
+    auto record = std::make_unique<ModelRecord>();
+    ProjectData data;
+    std::vector<std::string> tex;
+    if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *record,
+                      data, tex, nullptr))
+        return {};
+    const platform::SplitPathParts parts = platform::SplitPath(data.bitmapName);
+    return parts.fname + parts.ext;
+}
+
+} // namespace
+
+std::string RecoveryCopyName(int n) {
+    return n <= 1 ? "Wiederhergestellt.mop" : "Wiederhergestellt" + std::to_string(n) + ".mop";
+}
+
 RecoveryResult RecoverLastSession(const std::string& texturePath) {
     RecoveryResult out;
     out.undoFile = FindNewestUndoFile();
     if (out.undoFile.empty()) return out;
     out.found = true;
-    auto copyTo = [&](const std::string& to) {
-        return platform::CopyFileKeepTime(out.undoFile, to, false) && platform::FileExists(to);
+    const std::string state = Bytes(out.undoFile);
+    out.drawing = DrawingOf(state);
+    // An earlier copy may be the only place an earlier last state lies: a name is taken only while it
+    // is free, or holds this very state.
+    auto copyInto = [&](const std::string& folder) {
+        for (int n = 1; n <= kRecoveryCopies; ++n) {
+            const std::string to = folder + RecoveryCopyName(n);
+            std::error_code ec;
+            if (std::filesystem::exists(platform::ResolvePath(to), ec)) {
+                if (!state.empty() && platform::FileExists(to) && Bytes(to) == state) return to;
+                continue;
+            }
+            if (platform::CopyFileKeepTime(out.undoFile, to, true) && platform::FileExists(to)) return to;
+            if (!platform::FolderExists(folder.empty() ? "." : folder)) return std::string();
+        }
+        return std::string();
     };
-    out.path = out.intended = texturePath + "Wiederhergestellt.mop";
-    if ((out.copied = copyTo(out.path))) return out;
+    out.intended = texturePath + RecoveryCopyName(1);
+    out.path = copyInto(texturePath);
     // A removed stick or a renamed project folder: the working folder is always there.
-    out.path = "Wiederhergestellt.mop";
-    if ((out.copied = copyTo(out.path))) {
-        out.elsewhere = true;
-        return out;
+    if (out.path.empty() && !texturePath.empty()) {
+        out.path = copyInto("");
+        out.elsewhere = !out.path.empty();
     }
-    out.path.clear();
-    // The undo history's reset at start deletes every undo file: this one is moved out of its way.
-    out.kept = out.undoFile;
-    const std::string aside = out.undoFile + ".bak";
-    std::error_code ec;
-    std::filesystem::rename(platform::ResolvePath(out.undoFile), platform::ResolvePath(aside), ec);
-    if (!ec) out.kept = aside;
+    if ((out.copied = !out.path.empty())) return out;
+    out.kept = SetAsideUndoFile(out.undoFile);
     return out;
+}
+
+std::string SetAsideUndoFile(const std::string& undoFile) {
+    // Out of the undo history's way (its reset deletes every undo file), under a name no earlier one has.
+    for (int n = 1; n <= 99; ++n) {
+        const std::string aside = undoFile + (n == 1 ? std::string() : "." + std::to_string(n)) + ".bak";
+        std::error_code ec;
+        if (std::filesystem::exists(platform::ResolvePath(aside), ec)) continue;
+        std::filesystem::rename(platform::ResolvePath(undoFile), platform::ResolvePath(aside), ec);
+        if (!ec) return aside;
+        break;
+    }
+    return undoFile;
 }

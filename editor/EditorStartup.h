@@ -31,16 +31,25 @@ struct LanguageChoice {
 LanguageChoice ChooseLanguage(const std::vector<std::string>& names, const std::string& stored,
                               int languageId);
 
+// How many copies of states not yet opened may lie side by side in one folder.
+inline constexpr int kRecoveryCopies = 9;
+// "Wiederhergestellt.mop", then "Wiederhergestellt2.mop" and on.
+std::string RecoveryCopyName(int n);
+
 struct RecoveryResult {
     bool found = false;     // an undo file was left over
     bool copied = false;    // and was copied to `path`
-    bool elsewhere = false; // not where it belongs (`intended`) but into the working folder
-    std::string path;       // "<Texturpfad>Wiederhergestellt.mop", else ".\\Wiederhergestellt.mop"
-    std::string intended;
+    bool elsewhere = false; // not into the folder it belongs to (that of `intended`) but the working folder
+    std::string path;       // the copy: "<Texturpfad>Wiederhergestellt.mop" where that name is free
+    std::string intended;   // "<Texturpfad>Wiederhergestellt.mop"
     std::string undoFile;
-    std::string kept; // without a copy: where the left-over file now lies
+    std::string drawing; // the multi-view drawing's file name the state needs, empty for none
+    std::string kept;    // without a copy: where the left-over file now lies
 };
-// Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop" (overwriting); where that
-// folder is gone, into the working folder. Without any copy the file is set aside beside itself,
-// out of the undo history's way: kept, and not offered again at the next start.
+// Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop"; where that name holds another
+// file, to the next free "Wiederhergestellt<n>.mop"; where that folder is gone, into the working folder.
+// No file is overwritten. Without any copy the file is set aside (SetAsideUndoFile).
 RecoveryResult RecoverLastSession(const std::string& texturePath);
+// Renames a left-over undo file out of the undo history's way, to "<file>.bak" or, where that name is
+// taken, "<file>.<n>.bak": kept, and not offered again at the next start. Returns where it lies.
+std::string SetAsideUndoFile(const std::string& undoFile);

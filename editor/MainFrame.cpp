@@ -234,12 +234,12 @@ bool CMainFrame::CloseFrame() {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (app_.m_pModData) app_.m_pModData->KeepIconAtView3D();
+    if (app_.m_pModData) app_.m_pModData->FollowMainFrame();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (app_.m_pModData) app_.m_pModData->KeepIconAtView3D();
+    if (app_.m_pModData) app_.m_pModData->FollowMainFrame();
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

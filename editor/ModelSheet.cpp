@@ -230,6 +230,20 @@ void CModData::KeepIconAtView3D() {
     setGeometry(QRect(QPoint(topRight.x() - b.right() - width(), topRight.y() + b.top()), size()));
 }
 
+void CModData::FollowMainFrame() {
+    if (minimised_)
+        KeepIconAtView3D();
+    else
+        KeepOnScreen();
+}
+
+void CModData::KeepOnScreen() {
+    if (minimised_ || !isVisible()) return;
+    // Every control within reach: a window manager may have put the sheet past an edge.
+    const QRect r = OnScreen(geometry(), Border());
+    if (r != geometry()) setGeometry(r);
+}
+
 QMargins CModData::Border() const {
     const QMargins known = FrameMargins();
     return known.isNull() ? takenBorder_ : known;
@@ -237,8 +251,11 @@ QMargins CModData::Border() const {
 
 void CModData::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // After the platform window has been shown (and its transient hint written).
-    QTimer::singleShot(0, this, [this] { TransientForGroup(this); });
+    // After the platform window has been shown (and its transient hint written), and placed.
+    QTimer::singleShot(0, this, [this] {
+        TransientForGroup(this);
+        KeepOnScreen();
+    });
 }
 
 void CModData::changeEvent(QEvent* event) {

@@ -32,6 +32,10 @@ class CModData : public QWidget {
     QRect RestoredGeometry() const;
     // Keeps the minimised sheet at the 3D view's top-right corner (nothing while it is restored).
     void KeepIconAtView3D();
+    // After the main frame moved or changed its size: minimised, docked at the 3D view again; else
+    // moved back within the screen's available area where it reaches past an edge.
+    void FollowMainFrame();
+    void KeepOnScreen();
     // A new sheet (after a language switch) where the old one was: its restored top-left corner,
     // minimised when it was, moved onto the screen with the old sheet's frame `border`.
     void TakePlaceOf(const QRect& restored, bool minimised, QMargins border);

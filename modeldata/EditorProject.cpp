@@ -158,14 +158,29 @@ bool EditorProject::WriteProject(const std::string& path) {
         return false;
     }
     std::vector<std::string> tex(m_.textureCount);
-    for (int k = 0; k < m_.textureCount; ++k)
+    for (int k = 0; k < m_.textureCount; ++k) {
         // A missing texture is stored empty; one too large for any texture stops the save, so that the
-        // project written before stays.
-        if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureFileBytes) ==
-            platform::ReadStatus::TooLarge) {
-            s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
-            return false;
+        // project written before stays. It is named once, not again at each undo step and save.
+        const std::string file = TexFileName(k);
+        if (platform::ReadFileBounded(file, tex[k], kMaxTextureFileBytes) != platform::ReadStatus::TooLarge)
+            continue;
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(platform::ResolvePath(file), ec);
+        const std::string sizeText = ec ? "?" : std::to_string(size);
+        if (reportedTooLarge_ != file + "|" + sizeText) {
+            reportedTooLarge_ = file + "|" + sizeText;
+            s.Message(mtext::TextureTooLarge,
+                      FormatModelText(mtext::TextureTooLarge,
+                                      "Die Texturdatei %s ist %s Bytes groß; eine Textur darf höchstens %s "
+                                      "Bytes groß sein.\r\nDas Projekt kann nicht gespeichert werden, "
+                                      "solange sie so groß ist.",
+                                      file.c_str(), sizeText.c_str(),
+                                      std::to_string(kMaxTextureFileBytes).c_str()),
+                      MB_OK | MB_ICONSTOP);
         }
+        return false;
+    }
+    reportedTooLarge_.clear();
     std::vector<std::uint8_t> bytes;
     StoreAppSettings(data);
     m_Views.StoreTo(data);
@@ -189,7 +204,7 @@ bool EditorProject::SaveProject(const std::string& path) {
 }
 
 bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as,
-                         const std::string& missingBitmapNote) {
+                         const MissingBitmapNote& note) {
     ModelServices& s = Services();
     std::string bytes;
     const std::string unreadable = FormatModelText(
@@ -217,7 +232,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, c
             s.Message(61423,
                       FormatModelText(61423, "Die Mehrseitenansicht %s \r\nkann nicht geöffnet werden.",
                                       bitmap.c_str()) +
-                          missingBitmapNote,
+                          (note ? note(bitmap) : std::string()),
                       MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -282,9 +297,10 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     }
 }
 
-bool EditorProject::ReadProject(const std::string& path, const std::string* as) {
+bool EditorProject::ReadProject(const std::string& path, const std::string* as,
+                                const MissingBitmapNote& note) {
     Loaded loaded;
-    if (!Load(path, false, loaded, as)) return false;
+    if (!Load(path, false, loaded, as, note)) return false;
     if (as) projectPath = *as;
     Services().WaitCursor(true);
     Apply(loaded, IsUndoPath(path));
@@ -292,10 +308,11 @@ bool EditorProject::ReadProject(const std::string& path, const std::string* as) 
     return true;
 }
 
-bool EditorProject::OpenProject(const std::string& path, const std::string* as) {
+bool EditorProject::OpenProject(const std::string& path, const std::string* as,
+                                const MissingBitmapNote& note) {
     ModelServices& s = Services();
     s.LockWindowUpdates(true);
-    bool ok = ReadProject(path, as);
+    bool ok = ReadProject(path, as, note);
     s.LockWindowUpdates(false);
     if (!ok) return false;
     modified = 0;
@@ -334,7 +351,16 @@ void EditorProject::ResetModel(bool keepViewWindows) {
     ModelServices& s = Services();
     ReleaseObjectTextures(m_);
     ReleaseModel3D(m_);
+    // The bitmap window stays with the view windows, and with it the photo's texture and size it gave
+    // the record: a reload that kept the window but lost them would draw photo-textured faces white.
+    platform::rm::RmTexture* const photoTexture = m_.bitmapTexture;
+    const int photoWidth = m_.bitmapWidth, photoHeight = m_.bitmapHeight;
     ClearModel(m_);
+    if (keepViewWindows) {
+        m_.bitmapTexture = photoTexture;
+        m_.bitmapWidth = photoWidth;
+        m_.bitmapHeight = photoHeight;
+    }
     if (!keepViewWindows) {
         s.DeleteAllViews();
         m_Views.DeleteAllViews();
@@ -362,7 +388,7 @@ std::shared_ptr<EditorProject::Loaded> EditorProject::ReadBack(const std::string
     ModelServices& s = Services();
     s.WaitCursor(true);
     auto loaded = std::make_shared<Loaded>();
-    const bool ok = Load(path, true, *loaded, nullptr, missingBitmapNote);
+    const bool ok = Load(path, true, *loaded, nullptr, [&](const std::string&) { return missingBitmapNote; });
     s.WaitCursor(false);
     if (!ok) return nullptr;
     return loaded;
@@ -594,10 +620,10 @@ bool EditorProject::SaveAs(const std::string& chosen) {
     return true;
 }
 
-bool EditorProject::OpenChosen(const std::string& chosen) {
+bool EditorProject::OpenChosen(const std::string& chosen, const MissingBitmapNote& note) {
     // The open project keeps its path while the chosen one is read and its refusal shown: its
     // bitmap window still watches the file beside it.
-    if (!OpenProject(chosen, &chosen)) return false;
+    if (!OpenProject(chosen, &chosen, note)) return false;
     if (readInPart) {
         // What the short file held is kept, but not as that file: the bitmap keeps its full path,
         // and a save asks for a name, so the file is never replaced by less.

@@ -2,6 +2,7 @@
 // The model side of the editor's application object: the project path and modified flag, the
 // stored application data, the undo manager, and the project and export operations over the
 // global model record. The editor's application class holds one and provides ModelServices.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,8 +42,13 @@ class EditorProject {
     bool SaveProject(const std::string& path); // the project counts as unmodified only on success
     // Checks everything first; on failure nothing changes. With `as`, the file is read as the project
     // of that path (its bitmap looked for beside it), which becomes the project's path once it is read.
-    bool ReadProject(const std::string& path, const std::string* as = nullptr);
-    bool OpenProject(const std::string& path, const std::string* as = nullptr);
+    // What a caller adds to the message of a missing multi-view drawing, given the path it was looked
+    // for at: what the user can do about it.
+    using MissingBitmapNote = std::function<std::string(const std::string& lookedFor)>;
+    bool ReadProject(const std::string& path, const std::string* as = nullptr,
+                     const MissingBitmapNote& note = {});
+    bool OpenProject(const std::string& path, const std::string* as = nullptr,
+                     const MissingBitmapNote& note = {});
     int SaveModified();  // ModelBox::IDYES, IDNO or IDCANCEL
     bool CloseProject(); // false when cancelled
     // `keepViewWindows`: an undo step's reload hands the views to the same windows.
@@ -64,7 +70,7 @@ class EditorProject {
     // Open after its dialog: reads the chosen project and starts its undo history. A file read
     // only in part is kept as an unsaved new project: its path is not taken, so that no save puts
     // the smaller model in place of the file.
-    bool OpenChosen(const std::string& chosen);
+    bool OpenChosen(const std::string& chosen, const MissingBitmapNote& note = {});
 
     // Model export.
     bool CheckModelForExport();
@@ -92,9 +98,12 @@ class EditorProject {
 
   private:
     bool Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as = nullptr,
-              const std::string& missingBitmapNote = {});
+              const MissingBitmapNote& note = {});
     void Apply(Loaded& loaded, bool undoFile);
     std::string StoredBitmapName(std::string* error) const;
 
     ModelRecord& m_;
+    // The texture file (and its size) over the ceiling that a write has named: every undo step would
+    // name it again.
+    std::string reportedTooLarge_;
 };

@@ -155,7 +155,10 @@ void TakeSceneHandles(const ModelRecord& live, ModelRecord& read) {
         for (int k = 0; k < 3; ++k)
             to.visualSets[k] = from.visualSets[k];
     }
+    // The photo's texture and size belong to the bitmap window, not to the file.
     read.bitmapTexture = live.bitmapTexture;
+    read.bitmapWidth = live.bitmapWidth;
+    read.bitmapHeight = live.bitmapHeight;
     read.triangleBuffer = live.triangleBuffer;
     read.triangleCount = live.triangleCount;
 }

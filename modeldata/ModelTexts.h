@@ -32,5 +32,6 @@ enum : int {
     LastProjectMoved = 62472,      // the last project is not where it was at start: what to do
     ModelFileTooLarge = 62480,     // an export larger than a model file may be: its size and the most
     ModelFileRefused = 62481,      // a model file refused before it is read: its name and why
+    TextureTooLarge = 62504,       // a texture file over the ceiling stops a save: which, how large
 };
 }

@@ -876,8 +876,9 @@ TEST(PhotoWindowTest, UnreadableBitmapIsNotOpened) {
 }
 
 // A photo may have 16384 x 12288 pixels (201 million), either way round; a row or a column more is refused
-// from the header, with the photo's size and the ceiling. The files claim their sizes but end after their
-// headers, so the one within the ceiling is refused only later, as cut short, before any pixel is allocated.
+// from the header, with the photo's size and the ceiling, both of its bounds whichever was passed. The files
+// claim their sizes but end after their headers, so the one within the ceiling is refused only later, as cut
+// short, before any pixel is allocated.
 TEST(PhotoWindowTest, PhotoCeilingIsTwoHundredMillionPixels) {
     Editor e;
     const struct {
@@ -885,8 +886,15 @@ TEST(PhotoWindowTest, PhotoCeilingIsTwoHundredMillionPixels) {
         const char* reason;
     } cases[] = {{16384, 12288, "BMP file is truncated"},
                  {12288, 16384, "BMP file is truncated"},
-                 {16384, 12289, "16384x12289 exceeds the largest accepted here (201326592 pixels)"},
-                 {16385, 100, "16385x100 exceeds the largest accepted here (16384x16384)"}};
+                 {16384, 12289,
+                  "16384x12289 exceeds the largest accepted here (at most 16384 pixels a side and 201326592 "
+                  "pixels in all)"},
+                 {16385, 10,
+                  "16385x10 exceeds the largest accepted here (at most 16384 pixels a side and 201326592 "
+                  "pixels in all)"},
+                 {16384, 16384,
+                  "16384x16384 exceeds the largest accepted here (at most 16384 pixels a side and 201326592 "
+                  "pixels in all)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const std::string path = (e.tmp.Path() / "photo.bmp").string();

@@ -71,33 +71,53 @@ TEST(EditorStartup, LanguageChoice) {
     }
 }
 
-TEST(EditorStartup, RecoveryCopiesTheNewestUndoFileOrSaysItCouldNot) {
+// The newest undo file is copied as "Wiederhergestellt.mop" where the last project lay, else into the
+// working folder; no file is overwritten that holds another state, and without any copy the file is
+// set aside, never over an earlier one.
+TEST(EditorStartup, RecoveryCopiesTheNewestUndoFileAndOverwritesNothing) {
     testing_support::TempDir tmp;
-    // Nothing left over.
     EXPECT_FALSE(RecoverLastSession(".\\").found);
     tmp.Write("Undo/Undo2.mop", "old");
     tmp.Write("Undo/Undo11.mop", "newest");
     RecoveryResult ok = RecoverLastSession(".\\");
-    EXPECT_TRUE(ok.found);
-    EXPECT_TRUE(ok.copied);
+    EXPECT_TRUE(ok.found && ok.copied && !ok.elsewhere);
     EXPECT_EQ(ok.path, ".\\Wiederhergestellt.mop");
+    EXPECT_EQ(ok.intended, ok.path);
     EXPECT_EQ(tmp.Read("Wiederhergestellt.mop"), "newest");
-    // A texture path that cannot be written: the copy goes into the working folder.
-    tmp.Write("Wiederhergestellt.mop", "other");
-    RecoveryResult elsewhere = RecoverLastSession("Missing\\Folder\\");
-    EXPECT_TRUE(elsewhere.copied);
-    EXPECT_TRUE(elsewhere.elsewhere);
-    EXPECT_EQ(elsewhere.intended, "Missing\\Folder\\Wiederhergestellt.mop");
-    EXPECT_EQ(elsewhere.path, "Wiederhergestellt.mop");
-    EXPECT_EQ(tmp.Read("Wiederhergestellt.mop"), "newest");
-    EXPECT_TRUE(platform::FileExists("Undo\\Undo11.mop"));
-    // Nowhere to copy it: the file is set aside, kept, and no undo file any more.
-    std::filesystem::remove(tmp.Path() / "Wiederhergestellt.mop");
-    std::filesystem::create_directories(tmp.Path() / "Wiederhergestellt.mop");
+    // The same state again takes the copy it already has.
+    EXPECT_EQ(RecoverLastSession(".\\").path, ".\\Wiederhergestellt.mop");
+    // An earlier state under the name keeps it: the next free name.
+    tmp.Write("Wiederhergestellt.mop", "earlier");
+    RecoveryResult next = RecoverLastSession(".\\");
+    EXPECT_TRUE(next.copied && !next.elsewhere);
+    EXPECT_EQ(next.path, ".\\Wiederhergestellt2.mop");
+    EXPECT_EQ(tmp.Read("Wiederhergestellt.mop"), "earlier");
+    EXPECT_EQ(tmp.Read("Wiederhergestellt2.mop"), "newest");
+    // A folder that is gone, or a file where it should be: the working folder, beside the earlier ones.
+    std::filesystem::remove(tmp.Path() / "Wiederhergestellt2.mop");
+    tmp.Write("Datei", "x");
+    for (const char* folder : {"Missing\\Folder\\", "Datei\\"}) {
+        SCOPED_TRACE(folder);
+        RecoveryResult elsewhere = RecoverLastSession(folder);
+        EXPECT_TRUE(elsewhere.copied && elsewhere.elsewhere);
+        EXPECT_EQ(elsewhere.intended, std::string(folder) + "Wiederhergestellt.mop");
+        EXPECT_EQ(elsewhere.path, "Wiederhergestellt2.mop");
+        EXPECT_EQ(tmp.Read("Wiederhergestellt2.mop"), "newest");
+        EXPECT_TRUE(platform::FileExists("Undo\\Undo11.mop"));
+    }
+    // Every name taken by a folder: set aside, kept, no undo file any more; a second one beside it.
+    for (int n = 1; n <= kRecoveryCopies; ++n) {
+        std::filesystem::remove(tmp.Path() / RecoveryCopyName(n));
+        std::filesystem::create_directories(tmp.Path() / RecoveryCopyName(n));
+    }
     RecoveryResult failed = RecoverLastSession("Missing\\Folder\\");
     EXPECT_TRUE(failed.found);
     EXPECT_FALSE(failed.copied);
     EXPECT_EQ(failed.kept, "Undo\\Undo11.mop.bak");
     EXPECT_EQ(tmp.Read("Undo/Undo11.mop.bak"), "newest");
-    EXPECT_NE(FindNewestUndoFile(), "Undo\\Undo11.mop");
+    EXPECT_EQ(FindNewestUndoFile(), "Undo\\Undo2.mop");
+    tmp.Write("Undo/Undo11.mop", "later");
+    EXPECT_EQ(RecoverLastSession("Missing\\Folder\\").kept, "Undo\\Undo11.mop.2.bak");
+    EXPECT_EQ(tmp.Read("Undo/Undo11.mop.bak"), "newest");
+    EXPECT_EQ(tmp.Read("Undo/Undo11.mop.2.bak"), "later");
 }

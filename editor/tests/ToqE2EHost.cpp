@@ -21,12 +21,14 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor-pages/ColourPage.h"
 #include "editor-pages/ControlSurfacePage.h"
@@ -348,6 +350,39 @@ void WriteState(const std::string& file) {
         out << "view3dcentre";
         centre(theApp->m_pView3DWindow, theApp->m_pView3DWindow->rect());
         out << "\n";
+        // The place farthest from anything above the drawing (the sheet, a window above the view) and
+        // from its edges: a click there, and around it, reaches the drawing itself.
+        {
+            View3DWindow* w = theApp->m_pView3DWindow;
+            std::vector<QRect> covers;
+            if (theApp->m_pModData && theApp->m_pModData->isVisible())
+                covers.push_back(theApp->m_pModData->frameGeometry());
+            if (const QMdiSubWindow* own = w->SubWindow(); own && own->mdiArea()) {
+                const QList<QMdiSubWindow*> order = own->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+                for (qsizetype i = order.indexOf(const_cast<QMdiSubWindow*>(own)) + 1;
+                     i > 0 && i < order.size(); ++i)
+                    if (order[i]->isVisible() && !order[i]->isMinimized())
+                        covers.push_back(QRect(order[i]->mapToGlobal(QPoint(0, 0)), order[i]->size()));
+            }
+            const QRect drawing(w->mapToGlobal(QPoint(0, 0)), QSize(w->ClientWidth(), w->ClientHeight()));
+            out << "view3ddrawing " << drawing.x() << " " << drawing.y() << " " << drawing.width() << " "
+                << drawing.height() << "\n";
+            QPoint best;
+            int bestClearance = 0;
+            for (int y = drawing.top(); y <= drawing.bottom(); y += 4)
+                for (int x = drawing.left(); x <= drawing.right(); x += 4) {
+                    int clearance = std::min(
+                        {x - drawing.left(), drawing.right() - x, y - drawing.top(), drawing.bottom() - y});
+                    for (const QRect& r : covers) {
+                        const int dx = std::max({r.left() - x, 0, x - r.right()});
+                        const int dy = std::max({r.top() - y, 0, y - r.bottom()});
+                        clearance = std::min(clearance, std::max(dx, dy));
+                    }
+                    if (clearance > bestClearance) bestClearance = clearance, best = QPoint(x, y);
+                }
+            if (bestClearance > 0)
+                out << "view3dfree " << best.x() << " " << best.y() << " " << bestClearance << "\n";
+        }
         // Its title bar with the window's buttons, on the screen, while it has one of its own.
         const QMdiSubWindow* sub = theApp->m_pView3DWindow->SubWindow();
         if (sub && sub->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {

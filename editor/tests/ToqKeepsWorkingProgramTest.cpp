@@ -32,6 +32,8 @@ using namespace toq_test;
 namespace fs = std::filesystem;
 
 const std::string kMainTitle = "TALVER Modellkonstruktion";
+// Message boxes carry the program's title, in German or English.
+const std::string kBoxTitle = "TALVER (Modellkonstruktion|model construction)";
 
 // The state file's "key rest" lines (the first of repeated keys), once it is complete.
 struct State : StateValues {
@@ -105,7 +107,7 @@ class Editor : public E2EEditor {
         }
     }
     // The newest window titled as a box is (a main window without a project has that title too).
-    std::string NewestBox() { return NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'")); }
+    std::string NewestBox() { return NewestWindow(Xdo("search --onlyvisible --name '^" + kBoxTitle + "$'")); }
     // Waits for a message box that says `phrase` and answers it with Return; the box is gone after.
     bool Answer(const std::string& phrase, double seconds = 60) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -133,7 +135,7 @@ class Editor : public E2EEditor {
     bool CloseAndEnd(Window main) {
         RequestClose(run_->Dpy(), main);
         for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
-            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kBoxTitle + "$'"));
             if (!box.empty()) {
                 Xdo("windowfocus --sync " + box);
                 Xdo("key n");
@@ -164,93 +166,138 @@ std::string FullPath(const fs::path& p) {
 
 // ---- a session that did not end ----
 
-// An undo file as a session that did not end leaves it: an empty model with one point placed by a
-// click, the editor then killed.
-std::string LeftOverUndoFile(const fs::path& folder) {
-    Editor ed(folder, {});
-    if (!ed.Run().Started()) return {};
-    State s;
-    if (!ed.WaitState(s, [](const State& st) { return st.Int("points") == 0 && st.values.count("view3dcentre"); }))
-        return {};
-    if (!ed.Command(32816)) return {}; // Punkt einfügen
-    if (!ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; })) return {};
-    ed.Xdo("mousemove " + s.Text("view3dcentre") + " click 1");
-    if (!ed.WaitState(s, [](const State& st) { return st.Int("points") == 1; })) return {};
-    const fs::path undo = ed.Home() / "Undo" / "Undo1.mop";
-    for (int i = 0; i < 300 && !fs::exists(undo); ++i)
-        Sleep(100);
-    kill(ed.Run().Pid(), SIGKILL);
-    ed.Run().WaitEnd(30);
-    return ReadBytes(undo);
-}
+// What is missing at the start after a session that did not end, its last state the calibrated example
+// (three views on its drawing "Hubschrauber.bmp") as it was in "Mine\".
+enum class Missing { ProjectFolder, Drawing, TextureFolder, NothingWritable };
 
-// The folder of the last bitmap is gone (a removed stick): the restored copy goes into the working
-// folder, the editor says where and goes on with it. Where nothing at all can be written the editor
-// starts empty and names the file it kept. Either way the next start asks nothing.
-TEST(ToqRecovery, ACopyThatCannotBeWrittenWhereItBelongsKeepsTheEditorUsable) {
+struct RecoveryCase {
+    Missing missing;
+    bool english;
+};
+
+class ToqRecovery : public ::testing::TestWithParam<RecoveryCase> {};
+
+// The last state survives until the user has it open, or is told where it lies and what it needs: the
+// steps the message gives reach it. An earlier copy of another state is never overwritten, and the
+// undo file is kept until the copy has opened.
+TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
+    const Missing missing = GetParam().missing;
+    const bool english = GetParam().english;
+    const auto say = [&](const char* german, const char* inEnglish) {
+        return std::string(english ? inEnglish : german);
+    };
+    const std::string mainTitle = say("TALVER Modellkonstruktion", "TALVER model construction");
     testing_support::TempDir tmp;
-    const fs::path home = tmp.Path() / "home";
-    const std::string undo = LeftOverUndoFile(tmp.Path());
-    ASSERT_GT(undo.size(), 1000u) << "no undo file was left over";
-
-    for (const bool nowhere : {false, true}) {
-        SCOPED_TRACE(nowhere ? "nothing can be written" : "the folder of the last bitmap is gone");
-        fs::remove_all(home / "Undo");
-        fs::remove_all(home / "Wiederhergestellt.mop");
-        WriteBytes(home / "Undo" / "Undo3.mop", undo);
-        WriteBytes(home / "TOQ.INI", "[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=/nonexistent/usbstick/\r\n");
-        // A folder where the copy would go into the working folder.
-        if (nowhere) fs::create_directories(home / "Wiederhergestellt.mop");
-        {
-            Editor ed(tmp.Path(), {});
-            ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
-            ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no recovery message";
-            if (nowhere) {
-                ASSERT_TRUE(ed.Answer("nicht wiederhergestellt")) << "the failed recovery was not reported";
-                EXPECT_TRUE(ed.Saw(FullPath(home / "Undo" / "Undo3.mop.bak")))
-                    << "the message does not name the kept file in full";
-                EXPECT_TRUE(ed.Saw("leeren Modell"));
-            } else {
-                ASSERT_TRUE(ed.Answer("stattdessen")) << "not told where the copy went";
-                EXPECT_TRUE(ed.Saw(FullPath(home / "Wiederhergestellt.mop")));
-                EXPECT_TRUE(ed.Saw("/nonexistent/usbstick/Wiederhergestellt.mop"));
-            }
-            const Window main = ed.WaitWindow("^" + kMainTitle);
-            ASSERT_NE(main, 0u) << "the editor ended: " << ed.Run().ExitStatus();
-            State s;
-            const std::string title = nowhere ? kMainTitle : kMainTitle + " - Wiederhergestellt.mop";
-            const int points = nowhere ? 0 : 1;
-            EXPECT_TRUE(ed.WaitState(
-                s, [&](const State& st) { return st.Text("title") == title && st.Int("points") == points; }))
-                << "titled \"" << s.Text("title") << "\" with " << s.Int("points") << " points";
-            // Usable: a point placed by a click.
-            ASSERT_TRUE(ed.Command(32816));
-            ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; }));
-            ed.Xdo("mousemove " + s.Text("view3dcentre") + " click 1");
-            EXPECT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Int("points") == points + 1; }))
-                << "the click placed no point";
-            const fs::path kept = nowhere ? home / "Undo" / "Undo3.mop.bak" : home / "Wiederhergestellt.mop";
-            EXPECT_EQ(ReadBytes(kept), undo) << "the left-over file was not kept";
-            ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
-        }
-        // Started again: nothing is offered again.
-        Editor again(tmp.Path(), {});
-        ASSERT_TRUE(again.Run().Started());
-        const Window main = again.WaitWindow("^" + kMainTitle);
-        ASSERT_NE(main, 0u) << "the editor ended at the second start";
-        State s;
-        ASSERT_TRUE(again.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
-        again.Watch(3);
-        EXPECT_FALSE(again.Saw("nicht ordnungsgemäß")) << "the recovery was offered again";
-        EXPECT_FALSE(again.Saw("wiederhergestellt werden"));
-        if (nowhere) {
-            EXPECT_TRUE(fs::exists(home / "Undo" / "Undo3.mop.bak"));
-        }
-        EXPECT_TRUE(again.CloseAndEnd(main));
+    const fs::path home = tmp.Path() / "home", mine = home / "Mine", moved = home / "Moved";
+    const fs::path share = fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
+    const std::string state = ReadBytes(share / "Hubschrauber kalibriert.mop");
+    ASSERT_GT(state.size(), 1000u);
+    WriteBytes(home / "Undo" / "Undo3.mop", state);
+    WriteBytes(home / "TOQ.INI", say("[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=Mine\\\r\n",
+                                     "[Allgemein]\r\nSprache=english\r\nTexturpfad=Mine\\\r\n"));
+    const auto drawingIn = [&](const fs::path& folder, const char* name) {
+        fs::create_directories(folder);
+        fs::copy_file(share / "Hubschrauber.bmp", folder / name);
+    };
+    fs::path copy = mine / "Wiederhergestellt.mop";
+    switch (missing) {
+    case Missing::ProjectFolder: // renamed with the drawing in it
+        drawingIn(moved, "Hubschrauber.bmp");
+        copy = home / "Wiederhergestellt.mop";
+        break;
+    case Missing::Drawing: // renamed; an earlier recovery that was never opened lies there
+        drawingIn(mine, "Heli.bmp");
+        WriteBytes(mine / "Wiederhergestellt.mop", "an earlier state");
+        copy = mine / "Wiederhergestellt2.mop";
+        break;
+    case Missing::TextureFolder: // a file where the editor keeps its working textures
+        drawingIn(mine, "Hubschrauber.bmp");
+        WriteBytes(home / "Tex", "not a folder");
+        break;
+    case Missing::NothingWritable: // a file for the folder, folders for every name of a copy
+        drawingIn(moved, "Hubschrauber.bmp");
+        WriteBytes(home / "Mine", "not a folder");
+        for (int n = 1; n <= 9; ++n)
+            fs::create_directories(
+                home / (n == 1 ? "Wiederhergestellt.mop" : "Wiederhergestellt" + std::to_string(n) + ".mop"));
+        copy = home / "Undo" / "Undo3.mop.bak";
+        break;
     }
+    Editor ed(tmp.Path(), {});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(ed.Answer(say("nicht ordnungsgemäß beendet", "did not end normally")))
+        << "no recovery message";
+    // Where the copy lies and what it needs, in full.
+    const std::string looked = FullPath(missing == Missing::ProjectFolder ? home / "x" : mine / "x");
+    switch (missing) {
+    case Missing::ProjectFolder:
+    case Missing::Drawing:
+        ASSERT_TRUE(ed.Answer(say("kann nicht geöffnet werden", "cannot be opened")))
+            << "no message about the drawing";
+        EXPECT_TRUE(ed.Saw(FullPath(copy))) << "the message does not say where the copy lies";
+        EXPECT_TRUE(ed.Saw(
+            say("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner ",
+                "It needs the multi-view drawing Hubschrauber.bmp, which was not found in the folder ") +
+            looked.substr(0, looked.size() - 2) + say(" nicht gefunden wurde", " Put both files")))
+            << "the message does not say what the copy needs and where it was looked for: "
+            << ed.Boxes().back();
+        break;
+    case Missing::NothingWritable:
+        ASSERT_TRUE(ed.Answer(say("nicht wiederhergestellt", "could not be restored")))
+            << "the failed recovery was not reported";
+        EXPECT_TRUE(ed.Saw(FullPath(copy))) << "the message does not name the kept file in full";
+        EXPECT_TRUE(ed.Saw(say("Mehrseitenansicht Hubschrauber.bmp", "multi-view drawing Hubschrauber.bmp")))
+            << "the message does not name the drawing";
+        break;
+    case Missing::TextureFolder:
+        break;
+    }
+    const Window main = ed.WaitWindow("^" + mainTitle);
+    ASSERT_NE(main, 0u) << "the editor ended: " << ed.Run().ExitStatus();
+    State s;
+    const auto open = [&](const std::string& name) {
+        return ed.WaitState(s, [&](const State& st) {
+            return st.Text("title") == mainTitle + " - " + name && st.Int("views") == 3;
+        });
+    };
+    if (missing == Missing::TextureFolder) {
+        EXPECT_TRUE(open("Wiederhergestellt.mop")) << "not opened: " << s.Text("title");
+    } else {
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+        // Kept: the copy, and the undo file out of the new undo history's way.
+        EXPECT_TRUE(ReadBytes(copy) == state) << "the last state is not where the message says";
+        EXPECT_TRUE(ReadBytes(home / "Undo" / "Undo3.mop.bak") == state) << "the undo file was not kept";
+        if (missing == Missing::Drawing) {
+            EXPECT_EQ(ReadBytes(mine / "Wiederhergestellt.mop"), "an earlier state") << "overwritten";
+        }
+        // The steps the message gives: both files in one folder, then File > Open project.
+        fs::path target = copy;
+        if (missing == Missing::Drawing) fs::rename(mine / "Heli.bmp", mine / "Hubschrauber.bmp");
+        if (missing == Missing::ProjectFolder) fs::rename(copy, target = moved / "Wiederhergestellt.mop");
+        if (missing == Missing::NothingWritable) fs::copy_file(copy, target = moved / "Gerettet.mop");
+        ASSERT_TRUE(ed.Command(32787));
+        ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
+                                      target.string()))
+            << "no open dialog";
+        EXPECT_TRUE(open(target.filename().string())) << "the last state did not open: " << s.Text("title");
+    }
+    ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
 }
+
+const RecoveryCase kRecoveryCases[] = {{Missing::ProjectFolder, false},
+                                       {Missing::Drawing, false},
+                                       {Missing::TextureFolder, false},
+                                       {Missing::NothingWritable, false},
+                                       {Missing::Drawing, true}};
+
+std::string RecoveryCaseName(const ::testing::TestParamInfo<RecoveryCase>& i) {
+    const char* names[] = {"ProjectFolder", "Drawing", "TextureFolder", "NothingWritable"};
+    return std::string(names[static_cast<int>(i.param.missing)]) + (i.param.english ? "InEnglish" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Missing, ToqRecovery, ::testing::ValuesIn(kRecoveryCases), RecoveryCaseName);
 
 // ---- a project refused while another is open ----
 

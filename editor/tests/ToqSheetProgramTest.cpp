@@ -116,4 +116,42 @@ TEST(ToqMinimisedSheet, StaysBelowThe3DViewsTitleBarThroughLanguageSwitches) {
     }
 }
 
+// The sheet lies within the screen (1280 x 1024 here), frame included: when it opens beside a main
+// window at the screen's right edge, and when the main window moves after the window manager has put
+// the sheet partly past an edge.
+TEST(ToqSheetOnScreen, StaysWithinTheScreenWhenItOpensAndWhenTheMainWindowMoves) {
+    if (!toq_test::ToolsThere(true)) GTEST_SKIP() << "xdotool or openbox is not installed";
+    testing_support::TempDir tmp;
+    fs::create_directories(tmp.Path() / "home");
+    std::ofstream(tmp.Path() / "home" / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nSprache=deutsch\r\nHauptfenster=44,0,1, 0,0, -1,-1, 700,400,1279,1000\r\n";
+    FramedEditor ed(tmp.Path(), "Fotogrammetrie\\Hubschrauber kalibriert.mop");
+    ASSERT_TRUE(ed.Started()) << "Xvfb, openbox or the program did not start";
+    const Window main = ed.WaitWindow("^TALVER Modellkonstruktion - Hubschrauber kalibriert.mop");
+    ASSERT_NE(main, 0u) << "the example project did not open";
+    const Window sheet = ed.WaitWindow("^Modelldaten$");
+    ASSERT_NE(sheet, 0u) << "no model-data sheet";
+    const QRect screen(0, 0, DisplayWidth(ed.Dpy(), DefaultScreen(ed.Dpy())),
+                       DisplayHeight(ed.Dpy(), DefaultScreen(ed.Dpy())));
+    // Within the screen once its frame stays put.
+    auto settled = [&](Window w) {
+        QRect last;
+        for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end; Sleep(300)) {
+            const QRect now = ed.Frame(w);
+            if (now.isValid() && now == last && screen.contains(now)) return now;
+            last = now;
+        }
+        return last;
+    };
+    const QRect opened = settled(sheet);
+    EXPECT_TRUE(screen.contains(opened)) << "the sheet opened at " << Show(opened);
+    // Past the bottom right corner, as a window manager may put it.
+    ed.Xdo("windowmove --sync " + std::to_string(sheet) + " " + std::to_string(screen.width() - 150) + " " +
+           std::to_string(screen.height() - 200));
+    ASSERT_FALSE(screen.contains(ed.Frame(sheet))) << "the sheet was not moved past the edge";
+    ed.Xdo("windowmove --sync " + std::to_string(main) + " 40 40");
+    const QRect moved = settled(sheet);
+    EXPECT_TRUE(screen.contains(moved)) << "the sheet stayed at " << Show(moved);
+}
+
 } // namespace

@@ -91,6 +91,8 @@ void Populate(ModelRecord& r, ProjectData& d) {
 }
 
 // A texture file larger than any texture stops the save unread: the project saved before stays as it was.
+// The message names the file, its size and the ceiling, once: the undo steps and saves that follow fail
+// the same way without saying it again, until the file changes.
 TEST_F(ProjectFileTest, AnOversizedTextureStopsTheSaveUnread) {
     EditorProject app;
     Populate(model, app.data);
@@ -104,9 +106,24 @@ TEST_F(ProjectFileTest, AnOversizedTextureStopsTheSaveUnread) {
     const long long before = testing_support::BytesRead();
     EXPECT_FALSE(app.WriteProject("p.mop"));
     EXPECT_LT(testing_support::BytesRead() - before, 1 << 20) << "the texture was read";
-    ASSERT_FALSE(services_.ids.empty());
-    EXPECT_EQ(services_.ids.back(), 61422);
+    ASSERT_EQ(services_.ids.size(), 1u);
+    EXPECT_EQ(services_.ids.back(), mtext::TextureTooLarge);
+    const std::string size = std::to_string(kMaxTextureFileBytes + 1);
+    EXPECT_EQ(services_.texts.back(), "Die Texturdatei TEX\\TEX1.BMP ist " + size +
+                                          " Bytes groß; eine Textur darf höchstens " +
+                                          std::to_string(kMaxTextureFileBytes) +
+                                          " Bytes groß sein.\r\nDas Projekt kann nicht gespeichert werden, "
+                                          "solange sie so groß ist.");
+    EXPECT_FALSE(app.WriteProject("Undo5.mop"));
+    EXPECT_FALSE(app.WriteProject("p.mop"));
+    EXPECT_EQ(services_.ids.size(), 1u) << "named again";
     EXPECT_EQ(ReadText("p.mop"), saved);
+    EXPECT_FALSE(std::filesystem::exists("Undo5.mop"));
+    // Larger still: named again, with its new size.
+    testing_support::Sparse("TEX/TEX1.BMP", static_cast<off_t>(kMaxTextureFileBytes + 9), MakeBmp(2, 2, 2));
+    EXPECT_FALSE(app.WriteProject("p.mop"));
+    ASSERT_EQ(services_.ids.size(), 2u);
+    EXPECT_NE(services_.texts.back().find(std::to_string(kMaxTextureFileBytes + 9)), std::string::npos);
 }
 
 TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem) {

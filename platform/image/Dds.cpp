@@ -49,10 +49,7 @@ bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     if (!(caps & kCapsTexture)) return Fail(error, "DDS caps lack the texture bit");
     if (caps2 & (kCaps2CubeMap | kCaps2Volume))
         return Fail(error, "cube-map and volume DDS files are not supported");
-    if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(kMaxImageDimension) ||
-        height > static_cast<std::uint32_t>(kMaxImageDimension))
-        return Fail(error, "DDS size " + SizeText(width, height) + " is outside 1.." +
-                               std::to_string(kMaxImageDimension));
+    if (width == 0 || height == 0) return Fail(error, "DDS size " + SizeText(width, height) + " is empty");
     if (std::string why = OverLimit(width, height, limit); !why.empty()) return Fail(error, "DDS size " + why);
 
     const bool rgbMasks = rMask == 0xFF0000 && gMask == 0xFF00 && bMask == 0xFF;

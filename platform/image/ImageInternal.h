@@ -41,16 +41,23 @@ inline std::string SizeText(long long w, long long h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
+// The largest image `limit` (and the decoders' own limit) accepts, as the user reads it: "1024x1024", or
+// "at most 16384 pixels a side and 201326592 pixels in all" where the pixels are the tighter bound.
+inline std::string LimitText(const ImageLimit& limit) {
+    const long long maxW = std::min<long long>(limit.width, kMaxImageDimension),
+                    maxH = std::min<long long>(limit.height, kMaxImageDimension);
+    if (limit.pixels >= maxW * maxH) return SizeText(maxW, maxH);
+    return "at most " + (maxW == maxH ? std::to_string(maxW) + " pixels a side" : SizeText(maxW, maxH)) +
+           " and " + std::to_string(limit.pixels) + " pixels in all";
+}
+
 // Empty when a w x h image fits `limit` (and the decoders' own limit), else why not, e.g.
 // "2048x2048 exceeds the largest accepted here (1024x1024)".
 inline std::string OverLimit(long long w, long long h, const ImageLimit& limit) {
     const long long maxW = std::min<long long>(limit.width, kMaxImageDimension),
                     maxH = std::min<long long>(limit.height, kMaxImageDimension);
-    if (w > maxW || h > maxH)
-        return SizeText(w, h) + " exceeds the largest accepted here (" + SizeText(maxW, maxH) + ")";
-    if (w * h > limit.pixels)
-        return SizeText(w, h) + " exceeds the largest accepted here (" + std::to_string(limit.pixels) +
-               " pixels)";
+    if (w > maxW || h > maxH || w * h > limit.pixels)
+        return SizeText(w, h) + " exceeds the largest accepted here (" + LimitText(limit) + ")";
     return {};
 }
 

@@ -71,11 +71,11 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, JpegErrorState* state, const 
     jpeg_mem_src(cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
     const long long w = cinfo->image_width, h = cinfo->image_height;
-    if (w <= 0 || h <= 0 || w > kMaxImageDimension || h > kMaxImageDimension) {
-        std::snprintf(state->message, sizeof state->message, "JPEG size %s exceeds the largest accepted (%d)",
-                      SizeText(w, h).c_str(), kMaxImageDimension);
+    if (w <= 0 || h <= 0) {
+        std::snprintf(state->message, sizeof state->message, "JPEG size %s is empty", SizeText(w, h).c_str());
         return false;
     }
+    // Larger than any image: the limit names both of its bounds, as for every other size.
     if (OverLimit(w, h, *limit, "JPEG size ", state->message, sizeof state->message)) return false;
     // Huffman coding takes at least one bit per 8 x 8 block and component, so no file holds more than
     // 512 pixels per byte; refuse a declared size the data cannot hold before allocating its pixels.

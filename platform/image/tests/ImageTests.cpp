@@ -971,16 +971,18 @@ TEST(Hostile, PhotoCeilingEdgesInEachFormat) {
         default: return Patch32(Patch32(Patch32(dds, 12, h), 16, w), 20, w * 4);
         }
     };
+    // Whichever bound an image passes, the refusal names both.
+    static constexpr const char* kBoth = "(at most 16384 pixels a side and 201326592 pixels in all)";
     struct Case {
         std::uint32_t w, h;
         const char* limitText; // what the refusal names as the ceiling; null: within it
     } cases[] = {{16384, 12288, nullptr},
                  {12288, 16384, nullptr},
                  {16384, 1, nullptr},
-                 {16384, 12289, "201326592 pixels"},
-                 {12289, 16384, "201326592 pixels"},
-                 {16385, 12288, "16384"},
-                 {1, 16385, "16384"}};
+                 {16384, 12289, kBoth},
+                 {12289, 16384, kBoth},
+                 {16385, 12288, kBoth},
+                 {1, 16385, kBoth}};
     for (ImageFileType type : {ImageFileType::Bmp, ImageFileType::Png, ImageFileType::Jpeg, ImageFileType::Dds})
         for (const Case& c : cases) {
             const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);

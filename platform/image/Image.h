@@ -91,6 +91,11 @@ bool EncodePng(const Image& image, std::vector<std::uint8_t>& out, std::string* 
 bool EncodeJpeg(const Image& image, int quality, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileType type, int bitsPerPixel = 32,
                    std::string* error = nullptr); // atomic write
+// For a cache that is made again whenever it is missing: written as WriteDerivedFile writes (a temporary
+// file renamed over the target, so a torn file is never read, but not synced to disk, and a file that
+// already holds these bytes is left as it is).
+bool SaveCacheImageFile(std::string_view windowsPath, const Image& image, ImageFileType type,
+                        int bitsPerPixel = 32, std::string* error = nullptr);
 
 // Every pixel whose RGB equals keyRgb (0x00RRGGBB) becomes transparent black (0,0,0,0); others get alpha 255
 // unless the image already has alpha. Exact, before any filtering. Afterwards the image has alpha.

@@ -29,10 +29,28 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every sync to disk the program asks for, counted where the C library would take it (the program's
+// libraries are linked into this host, so their calls land here).
+namespace {
+std::atomic<int> diskSyncs{0};
+}
+extern "C" int fdatasync(int fd) {
+    ++diskSyncs;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+extern "C" int fsync(int fd) {
+    ++diskSyncs;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 int modelReads = 0;
@@ -240,4 +258,5 @@ void WriteProbes(std::ostream& out) {
     }
     out << "rotorstruck " << (Simulation.model.rotors[0].inUse == -1 ? 1 : 0) << "\ndents " << dents
         << "\nmovedpoints " << moved << "\nrecordmoved " << recordMoved << "\n";
+    out << "disksyncs " << diskSyncs.load() << "\n";
 }

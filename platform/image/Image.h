@@ -78,6 +78,10 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
                const ImageLimit& limit = {});
 bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
                const ImageLimit& limit = {});
+// Reads a DDS file as DecodeDds decodes one, its pixels through a small buffer straight into the image, so
+// the file is never held in memory whole; a file larger than `maxFileBytes` is refused unread.
+bool LoadDdsFile(std::string_view windowsPath, Image& out, std::uint64_t maxFileBytes,
+                 std::string* error = nullptr, const ImageLimit& limit = {});
 
 // BMP writing: 8 bits uses `palette`/`indices` of the image (at most 256 entries), 24 and 32 the pixels;
 // 32 bits keeps alpha in the fourth byte when the image has alpha, else leaves it zero. Bottom-up rows.

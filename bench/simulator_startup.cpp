@@ -45,6 +45,12 @@ bool ChooseScenery(const fs::path& ini, bool panorama) {
     return shipped.size() > 5;
 }
 
+// One start: wall time to the first presented frame, the process's CPU time (all threads) and its page
+// faults by then.
+struct Figures {
+    double ms = -1, cpuMs = 0, faults = 0;
+};
+
 struct Run {
     const XServer& x;
     fs::path dir;
@@ -65,25 +71,38 @@ struct Run {
         }
         return false;
     }
-    // One start, its time in ms (negative when it failed); the program is ended afterwards.
-    double TimedStart() {
+    // One start (its time negative when it failed); the program is ended afterwards.
+    Figures TimedStart() {
         const long long t0 = SteadyNs();
         const pid_t pid = Start();
-        double ms = -1;
-        if (pid > 0 && WaitPresented(false)) ms = (State()["first"] - static_cast<double>(t0)) / 1e6;
+        Figures r;
+        if (pid > 0 && WaitPresented(false)) {
+            ProgramState s = State();
+            r.ms = (s["first"] - static_cast<double>(t0)) / 1e6;
+            r.cpuMs = s["firstcpu"] / 1e6;
+            r.faults = s["firstfaults"];
+        }
         if (pid > 0) {
             kill(pid, SIGTERM);
             WaitExitCode(pid, 10);
         }
-        return ms;
+        return r;
     }
 };
 
-void Report(const char* what, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    std::printf(
-        "%s: start to first presented frame over %zu starts: min %.0f ms, median %.0f ms, max %.0f ms\n",
-        what, ms.size(), ms.front(), ms[ms.size() / 2], ms.back());
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Report(const char* what, const std::vector<Figures>& starts) {
+    std::vector<double> ms, cpu, faults;
+    for (const Figures& s : starts)
+        ms.push_back(s.ms), cpu.push_back(s.cpuMs), faults.push_back(s.faults);
+    std::printf("%s, %zu starts: to first presented frame min %.0f ms, median %.0f ms, max %.0f ms; "
+                "CPU (all threads) median %.0f ms; page faults median %.0f\n",
+                what, ms.size(), *std::min_element(ms.begin(), ms.end()), Median(ms),
+                *std::max_element(ms.begin(), ms.end()), Median(cpu), Median(faults));
 }
 
 } // namespace
@@ -122,22 +141,22 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     for (bool panorama : {false, true})
-        if (rc == 0 && (!ChooseScenery(ini, panorama) || run.TimedStart() < 0)) {
+        if (rc == 0 && (!ChooseScenery(ini, panorama) || run.TimedStart().ms < 0)) {
             std::fprintf(stderr, "a start to set up failed:\n%s\n", ReadFile(dir / "output.txt").c_str());
             rc = 1;
         }
 
-    std::vector<double> world, pano;
+    std::vector<Figures> world, pano;
     for (int i = 0; rc == 0 && i < starts; ++i)
         for (bool panorama : {false, true}) {
             ChooseScenery(ini, panorama);
-            const double ms = run.TimedStart();
-            if (ms < 0) {
+            const Figures s = run.TimedStart();
+            if (s.ms < 0) {
                 std::fprintf(stderr, "a start failed:\n%s\n", ReadFile(dir / "output.txt").c_str());
                 rc = 1;
                 break;
             }
-            (panorama ? pano : world).push_back(ms);
+            (panorama ? pano : world).push_back(s);
         }
     if (rc == 0) {
         Report("3D world", world);

@@ -26,3 +26,12 @@ add_executable(simulator_settings_bench ${CMAKE_CURRENT_LIST_DIR}/simulator_sett
 target_link_libraries(simulator_settings_bench PRIVATE simulator benchmark::benchmark benchmark::benchmark_main)
 target_include_directories(simulator_settings_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(simulator_settings_bench PRIVATE TALVER_SOURCE_DATA="${PROJECT_SOURCE_DIR}/data")
+# Start to first presented frame from a working folder already set up, the panorama and the 3D world.
+add_executable(simulator_startup_bench ${CMAKE_CURRENT_LIST_DIR}/simulator_startup.cpp
+  ${PROJECT_SOURCE_DIR}/simulator/tests/SimProgramDriver.cpp
+  ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp)
+target_link_libraries(simulator_startup_bench PRIVATE Qt6::Gui X11)
+target_include_directories(simulator_startup_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(simulator_startup_bench PRIVATE TALVER_BENCH_HOST="$<TARGET_FILE:simulator_bench_host>"
+  TALVER_BUILT_DATA="${PROJECT_BINARY_DIR}/share/talver")
+add_dependencies(simulator_startup_bench simulator_bench_host shipped_data)

@@ -25,11 +25,16 @@
 #include <thread>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 namespace {
 
 std::atomic<long long> presented{0};
 std::atomic<long long> firstPresentNs{0};
+// At the first presented frame: the process's CPU time (all threads) and its page faults, which show
+// what the start cost apart from how busy the machine is.
+std::atomic<long long> firstCpuNs{0};
+std::atomic<long long> firstFaults{0};
 
 long long SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -38,7 +43,14 @@ long long SteadyNs() {
 }
 
 void CountPresent() {
-    if (presented.fetch_add(1) == 0) firstPresentNs = SteadyNs();
+    if (presented.fetch_add(1) != 0) return;
+    firstPresentNs = SteadyNs();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    firstCpuNs = cpu.tv_sec * 1000000000LL + cpu.tv_nsec;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    firstFaults = usage.ru_minflt + usage.ru_majflt;
 }
 
 } // namespace
@@ -86,7 +98,8 @@ int main(int argc, char** argv) {
                 if (auto* view = dynamic_cast<CSimView*>(w)) vw = view->width(), vh = view->height();
             std::ostringstream out;
             out << "started 1\nrunning " << SimRunning << "\nframes " << presented.load() << "\nfirst "
-                << firstPresentNs.load() << "\nnow " << SteadyNs() << "\ncpu "
+                << firstPresentNs.load() << "\nfirstcpu " << firstCpuNs.load() << "\nfirstfaults "
+                << firstFaults.load() << "\nnow " << SteadyNs() << "\ncpu "
                 << (cpu.tv_sec * 1000000000LL + cpu.tv_nsec) << "\nwidth " << vw << "\nheight " << vh
                 << "\nheightm " << Simulation.model.position.y << "\nmodeltime "
                 << (theApp ? theApp->modelFileTime : 0) << "\n";

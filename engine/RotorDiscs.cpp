@@ -254,7 +254,8 @@ void SetDiscTexture(CDXMesh* mesh, int firstGroup, Texture* texture) {
 }
 
 // Copies the rendered target into a managed, mip-mapped texture (read back from the render target, so
-// no file is needed); the cache file is written best-effort for a later device that cannot render.
+// no file is needed); the cache file is written best-effort for a later device that cannot render. It is
+// made again by every build, so it is written as a cache: never torn, but not synced to disk.
 GfxTextureRef CopyTarget(Surface* target, int number) {
     D3DLOCKED_RECT lr{};
     D3DSURFACE_DESC desc{};
@@ -270,7 +271,7 @@ GfxTextureRef CopyTarget(Surface* target, int number) {
                     static_cast<const std::uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch,
                     static_cast<std::size_t>(image.width) * 4);
     target->UnlockRect();
-    SaveImageFile(DiscFileName(number), image, ImageFileType::Dds, 32);
+    SaveCacheImageFile(DiscFileName(number), image, ImageFileType::Dds, 32);
     return CreateTextureFromImage(image, 0);
 }
 

@@ -270,7 +270,8 @@ GfxTextureRef CreateTextureFromImage(const Image& image, int mipLevels) {
     withAlpha.hasAlpha = true;
     GfxTextureRef tex;
     const UINT levels = mipLevels > 0 ? static_cast<UINT>(mipLevels) : 0;
-    if (FAILED(platform::CreateTextureFromImage(dev, withAlpha, levels, 0, D3DPOOL_MANAGED, tex.Put()))) return nullptr;
+    if (FAILED(platform::CreateTextureFromImage(dev, std::move(withAlpha), levels, 0, D3DPOOL_MANAGED, tex.Put())))
+        return nullptr;
     return tex;
 }
 

@@ -140,7 +140,8 @@ bool CDXPano::CreateDeviceObjects(Device* dev) {
     if (stencil != stencilMethod && !occluderData.empty()) BuildOccluders(stencil);
     for (std::size_t s = 0; s < tileImages.size() && s < 8; ++s)
         if (!tileImages[s].Empty() &&
-            FAILED(CreateTextureFromImage(dev, tileImages[s], 1, 0, D3DPOOL_MANAGED, tileTextures[s].Put())))
+            FAILED(CreateTextureFromImage(dev, std::move(tileImages[s]), 1, 0, D3DPOOL_MANAGED,
+                                          tileTextures[s].Put())))
             tileTextures[s] = nullptr; // drawn untextured
     // The decoded tiles are large; the textures and the masks hold what the frame needs.
     std::vector<platform::Image>().swap(tileImages);

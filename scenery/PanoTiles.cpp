@@ -272,16 +272,12 @@ int LoadTileImages(const PanoTileNames& names, int tiles, std::vector<platform::
     std::vector<char> ok(tiles, 0);
     auto load = [&](int i) {
         const std::string& path = names.tiles[i];
-        std::string bytes;
         const int side = TileLayoutFor(tiles, i).texture;
         // A tile is written with its header and 24- or 32-bit pixels: nothing larger is one.
         const std::uint64_t ceiling = 128 + static_cast<std::uint64_t>(side) * side * 4;
-        if (ReadDdsHeader(path) == 0 ||
-            platform::ReadFileBounded(path, bytes, ceiling) != platform::ReadStatus::Ok)
-            return;
-        std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        if (ReadDdsHeader(path) == 0) return;
         platform::Image& im = images[i];
-        ok[i] = platform::DecodeDds(span, im, nullptr, {side, side, static_cast<long long>(side) * side}) &&
+        ok[i] = platform::LoadDdsFile(path, im, ceiling, nullptr, {side, side, static_cast<long long>(side) * side}) &&
                 im.width == side && im.height == side;
     };
     std::vector<std::thread> pool;

@@ -3,6 +3,7 @@
 #include "simulator/SimApp.h"
 #include "simulator/SimStrings.h"
 
+#include "platform/base/Memory.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Profile.h"
 #include "platform/base/WorkingFolder.h"
@@ -30,6 +31,7 @@ void ReportAlreadyRunning(const std::string& folder) {
 } // namespace
 
 int RunTalver(int argc, char** argv, const std::function<void()>& started) {
+    platform::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
     std::string error;

@@ -79,7 +79,10 @@ HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3
                                        static_cast<UINT>(chain.size()), 0, storeAs,
                                        pool == D3DPOOL_DEFAULT ? D3DPOOL_MANAGED : pool, &tex);
     if (FAILED(hr)) return hr;
+    auto* memory = dynamic_cast<MemoryTexture*>(tex);
     for (UINT level = 0; level < tex->GetLevelCount() && level < chain.size(); ++level) {
+        // The decoded pixels become the texture's own; copied only where the texture cannot take them.
+        if (memory && memory->AdoptLevel(level, std::move(chain[level].bgra))) continue;
         D3DLOCKED_RECT lr;
         if (FAILED(tex->LockRect(level, &lr, nullptr, 0))) {
             tex->Release();
@@ -92,7 +95,7 @@ HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3
                         static_cast<std::size_t>(src.width) * 4);
         tex->UnlockRect(level);
     }
-    if (auto* mt = dynamic_cast<MemoryTexture*>(tex); mt && palettised) mt->palette = std::move(keptPalette);
+    if (memory && palettised) memory->palette = std::move(keptPalette);
     *out = tex;
     return D3D_OK;
 }
@@ -105,6 +108,12 @@ namespace platform {
 HRESULT CreateTextureFromImage(Device* device, const Image& image, UINT mipLevels, D3DCOLOR colorKey, D3DPOOL pool,
                                Texture** texture) {
     return Create(device, image, mipLevels, D3DFMT_UNKNOWN, pool, colorKey, D3DXIFF_BMP, nullptr, nullptr, texture);
+}
+
+HRESULT CreateTextureFromImage(Device* device, Image&& image, UINT mipLevels, D3DCOLOR colorKey, D3DPOOL pool,
+                               Texture** texture) {
+    return Create(device, std::move(image), mipLevels, D3DFMT_UNKNOWN, pool, colorKey, D3DXIFF_BMP, nullptr,
+                  nullptr, texture);
 }
 
 HRESULT D3DXCreateTextureFromFileExW(Device* device, std::string_view path, UINT width, UINT height, UINT mipLevels,

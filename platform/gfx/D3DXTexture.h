@@ -53,6 +53,9 @@ HRESULT D3DXCreateTextureFromFileInMemory(Device* device, const void* data, UINT
 // From a decoded image (no file involved).
 HRESULT CreateTextureFromImage(Device* device, const Image& image, UINT mipLevels, D3DCOLOR colorKey, D3DPOOL pool,
                                Texture** texture);
+// The same, taking the image's pixels for the texture instead of copying them (the image is left empty).
+HRESULT CreateTextureFromImage(Device* device, Image&& image, UINT mipLevels, D3DCOLOR colorKey, D3DPOOL pool,
+                               Texture** texture);
 // Reads a surface back into an image (A8R8G8B8, top row first).
 HRESULT ReadSurfaceImage(Surface* surface, Image& out);
 // BMP, PNG, JPG and DDS are written (atomically); the palette is ignored.

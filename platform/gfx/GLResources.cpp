@@ -97,7 +97,7 @@ void GLTexture::DeleteGL() {
 }
 void GLTexture::OnLock(UINT level) {
     if (IsRenderTarget() && rtWritten && name && owner && owner->MakeCurrent()) {
-        owner->ReadColor(true, name, level, levels[level].width, levels[level].height, levels[level].bgra.data());
+        owner->ReadColor(true, name, level, levels[level].width, levels[level].height, LevelPixels(level));
         rtWritten = false;
     }
 }
@@ -121,12 +121,13 @@ GLuint GLTexture::Name() {
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (!(dirtyLevels & (1u << std::min<std::size_t>(i, 31)))) continue;
             const TextureLevel& l = levels[i];
+            const std::uint8_t* pixels = LevelPixels(static_cast<UINT>(i));
             if (fresh)
                 glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, l.width, l.height, 0, GL_BGRA,
-                             GL_UNSIGNED_BYTE, l.bgra.data());
+                             GL_UNSIGNED_BYTE, pixels);
             else
                 glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, l.width, l.height, GL_BGRA,
-                                GL_UNSIGNED_BYTE, l.bgra.data());
+                                GL_UNSIGNED_BYTE, pixels);
         }
         dirtyLevels = 0;
     }

@@ -94,7 +94,6 @@ MemoryTexture::MemoryTexture(Device* device, UINT width, UINT height, UINT level
     for (UINT i = 0; i < levelCount; ++i) {
         levels[i].width = width;
         levels[i].height = height;
-        levels[i].bgra.assign(static_cast<std::size_t>(width) * height * 4, 0);
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
     }
@@ -108,11 +107,27 @@ HRESULT MemoryTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     desc->Type = D3DRTYPE_SURFACE;
     desc->Usage = usage;
     desc->Pool = pool;
-    desc->Size = static_cast<UINT>(levels[level].bgra.size());
+    desc->Size = levels[level].width * levels[level].height * 4;
     desc->MultiSampleType = D3DMULTISAMPLE_NONE;
     desc->Width = levels[level].width;
     desc->Height = levels[level].height;
     return D3D_OK;
+}
+
+std::uint8_t* MemoryTexture::LevelPixels(UINT level) {
+    TextureLevel& l = levels[level];
+    if (l.bgra.empty()) l.bgra.assign(static_cast<std::size_t>(l.width) * l.height * 4, 0);
+    return l.bgra.data();
+}
+
+bool MemoryTexture::AdoptLevel(UINT level, std::vector<std::uint8_t>&& pixels) {
+    if (level >= levels.size() || lockedLevel >= 0 ||
+        pixels.size() != static_cast<std::size_t>(levels[level].width) * levels[level].height * 4)
+        return false;
+    levels[level].bgra = std::move(pixels);
+    ++version;
+    OnUnlock(level);
+    return true;
 }
 
 HRESULT MemoryTexture::GetSurfaceLevel(UINT level, Surface** surface) {
@@ -132,11 +147,12 @@ HRESULT MemoryTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* 
         x = rect->left;
         y = rect->top;
     }
+    std::uint8_t* pixels = LevelPixels(level);
     OnLock(level);
     lockedLevel = static_cast<int>(level);
     lockReadOnly = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = static_cast<int>(l.width * 4);
-    locked->pBits = l.bgra.data() + (static_cast<std::size_t>(y) * l.width + x) * 4;
+    locked->pBits = pixels + (static_cast<std::size_t>(y) * l.width + x) * 4;
     return D3D_OK;
 }
 

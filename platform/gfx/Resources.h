@@ -55,7 +55,9 @@ protected:
 
 struct TextureLevel {
     UINT width = 0, height = 0;
-    std::vector<std::uint8_t> bgra; // width * height * 4, top row first
+    // width * height * 4, top row first; empty (all zeros) until the level is first locked or adopted, so
+    // that pixels handed over whole are never copied into a zeroed copy of their own size.
+    std::vector<std::uint8_t> bgra;
 };
 
 class MemoryTexture : public Texture, public SerialNumbered {
@@ -72,6 +74,11 @@ public:
     HRESULT GetPalette(PALETTEENTRY* entries, UINT* count) override;
 
     bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // The level's pixels, made as zeros on first use.
+    std::uint8_t* LevelPixels(UINT level);
+    // Takes `pixels` as the level's content, as a lock, a copy and an unlock would set it; false (and
+    // `pixels` untouched) when they are not the level's size or the texture is locked.
+    bool AdoptLevel(UINT level, std::vector<std::uint8_t>&& pixels);
 
     std::vector<TextureLevel> levels;
     std::vector<PALETTEENTRY> palette;

@@ -1,6 +1,15 @@
 // Uncompressed DDS, 24 and 32 bits, one surface, with the header Direct3D writes for it.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/base/Paths.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
 
@@ -25,12 +34,15 @@ std::size_t PitchFor(int width, int bitsPerPixel) {
     return (static_cast<std::size_t>(width) * (bitsPerPixel / 8) + 3) & ~std::size_t{3};
 }
 
-bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error, const ImageLimit& limit) {
-    const std::uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
-    if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ')
-        return Fail(error, "not a DDS file");
-    if (n < kHeaderSize) return Fail(error, "DDS file is truncated in its header");
+// What the header says of the pixels that follow it.
+struct DdsLayout {
+    int width = 0, height = 0, bitCount = 0;
+    bool alpha = false;
+    std::size_t stride = 0; // bytes from one row to the next in the file
+};
+
+// Checks the 128-byte header (the caller has that many bytes) against what is read here and `limit`.
+bool ParseDdsHeader(const std::uint8_t* p, DdsLayout& out, std::string* error, const ImageLimit& limit) {
     if (LoadU32(p + 4) != kDescSize) return Fail(error, "DDS header size is not 124");
     const std::uint32_t flags = LoadU32(p + 8);
     const std::uint32_t height = LoadU32(p + 12), width = LoadU32(p + 16), pitch = LoadU32(p + 20);
@@ -61,31 +73,108 @@ bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
                                " bits) is not 24-bit R8G8B8, 32-bit X8R8G8B8 or A8R8G8B8");
     }
 
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const std::size_t bytesPerPixel = bitCount / 8;
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * bytesPerPixel;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.bitCount = static_cast<int>(bitCount);
+    out.alpha = alpha;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (bitCount / 8);
     // Without the pitch flag rows are taken as written here (padded to 4 bytes).
-    const std::size_t stride = (flags & kFlagPitch) ? pitch : PitchFor(w, static_cast<int>(bitCount));
-    if (stride < rowBytes)
-        return Fail(error, "DDS pitch " + std::to_string(pitch) + " is shorter than a row");
-    if (stride * static_cast<std::size_t>(h) > n - kHeaderSize)
-        return Fail(error, "DDS file is truncated in its pixels");
-
-    img.width = w;
-    img.height = h;
-    img.hasAlpha = alpha;
-    img.sourceBitsPerPixel = static_cast<int>(bitCount);
-    img.bgra.resize(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = p + kHeaderSize + stride * y;
-        std::uint8_t* d = img.Pixel(0, y);
-        for (int x = 0; x < w; ++x, s += bytesPerPixel, d += 4)
-            d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = alpha ? s[3] : 255;
-    }
+    out.stride = (flags & kFlagPitch) ? pitch : PitchFor(out.width, out.bitCount);
+    if (out.stride < rowBytes) return Fail(error, "DDS pitch " + std::to_string(pitch) + " is shorter than a row");
     return true;
 }
 
+void StartImage(const DdsLayout& l, Image& img) {
+    img.width = l.width;
+    img.height = l.height;
+    img.hasAlpha = l.alpha;
+    img.sourceBitsPerPixel = l.bitCount;
+    img.bgra.resize(static_cast<std::size_t>(l.width) * l.height * 4);
+}
+
+void ConvertRow(const DdsLayout& l, const std::uint8_t* s, Image& img, int y) {
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(l.bitCount) / 8;
+    std::uint8_t* d = img.Pixel(0, y);
+    for (int x = 0; x < l.width; ++x, s += bytesPerPixel, d += 4)
+        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = l.alpha ? s[3] : 255;
+}
+
+bool DecodeDdsInto(std::span<const std::uint8_t> bytes, Image& img, std::string* error, const ImageLimit& limit) {
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n < 4 || p[0] != 'D' || p[1] != 'D' || p[2] != 'S' || p[3] != ' ')
+        return Fail(error, "not a DDS file");
+    if (n < kHeaderSize) return Fail(error, "DDS file is truncated in its header");
+    DdsLayout l;
+    if (!ParseDdsHeader(p, l, error, limit)) return false;
+    if (l.stride * static_cast<std::size_t>(l.height) > n - kHeaderSize)
+        return Fail(error, "DDS file is truncated in its pixels");
+    StartImage(l, img);
+    for (int y = 0; y < l.height; ++y)
+        ConvertRow(l, p + kHeaderSize + l.stride * y, img, y);
+    return true;
+}
+
+// Reads up to `count` bytes, fewer only at the end of the file; -1 on an error.
+long ReadFull(int fd, std::uint8_t* p, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, p + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 } // namespace
+
+bool LoadDdsFile(std::string_view windowsPath, Image& out, std::uint64_t maxFileBytes, std::string* error,
+                 const ImageLimit& limit) {
+    out = Image{};
+    const std::string named = "\"" + std::string(windowsPath) + "\"";
+    // Non-blocking, so that a pipe in the file's place is refused by its type instead of waited on.
+    const FileDescriptor file{::open(ResolvePath(windowsPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(error, "cannot read " + named);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxFileBytes)
+        return Fail(error, named + ": too large for an image file (" + std::to_string(size) + " bytes, at most " +
+                               std::to_string(maxFileBytes) + ")");
+    std::uint8_t header[kHeaderSize];
+    const long got = ReadFull(file.fd, header, kHeaderSize);
+    if (got < 4 || std::memcmp(header, "DDS ", 4) != 0) return Fail(error, named + ": not a DDS file");
+    if (got < static_cast<long>(kHeaderSize)) return Fail(error, named + ": DDS file is truncated in its header");
+    DdsLayout l;
+    std::string why;
+    if (!ParseDdsHeader(header, l, &why, limit)) return Fail(error, named + ": " + why);
+    if (l.stride * static_cast<std::size_t>(l.height) > size - kHeaderSize)
+        return Fail(error, named + ": DDS file is truncated in its pixels");
+    // The pixels go through a small buffer straight into the image: the file is never held whole.
+    Image img;
+    StartImage(l, img);
+    const int rowsAtOnce = static_cast<int>(std::max<std::size_t>(1, (256u << 10) / l.stride));
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(std::min(rowsAtOnce, l.height)) * l.stride);
+    for (int y = 0; y < l.height; y += rowsAtOnce) {
+        const int count = std::min(rowsAtOnce, l.height - y);
+        const std::size_t want = static_cast<std::size_t>(count) * l.stride;
+        if (ReadFull(file.fd, rows.data(), want) != static_cast<long>(want))
+            return Fail(error, named + ": DDS file is truncated in its pixels"); // shortened while read
+        for (int k = 0; k < count; ++k)
+            ConvertRow(l, rows.data() + static_cast<std::size_t>(k) * l.stride, img, y + k);
+    }
+    out = std::move(img);
+    return true;
+}
 
 bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error, const ImageLimit& limit) {
     out = Image{};

@@ -78,6 +78,10 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
                const ImageLimit& limit = {});
 bool DecodeDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error = nullptr,
                const ImageLimit& limit = {});
+// Reads a DDS file as DecodeDds decodes one, its pixels through a small buffer straight into the image, so
+// the file is never held in memory whole; a file larger than `maxFileBytes` is refused unread.
+bool LoadDdsFile(std::string_view windowsPath, Image& out, std::uint64_t maxFileBytes,
+                 std::string* error = nullptr, const ImageLimit& limit = {});
 
 // BMP writing: 8 bits uses `palette`/`indices` of the image (at most 256 entries), 24 and 32 the pixels;
 // 32 bits keeps alpha in the fourth byte when the image has alpha, else leaves it zero. Bottom-up rows.
@@ -91,6 +95,11 @@ bool EncodePng(const Image& image, std::vector<std::uint8_t>& out, std::string* 
 bool EncodeJpeg(const Image& image, int quality, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileType type, int bitsPerPixel = 32,
                    std::string* error = nullptr); // atomic write
+// For a cache that is made again whenever it is missing: written as WriteDerivedFile writes (a temporary
+// file renamed over the target, so a torn file is never read, but not synced to disk, and a file that
+// already holds these bytes is left as it is).
+bool SaveCacheImageFile(std::string_view windowsPath, const Image& image, ImageFileType type,
+                        int bitsPerPixel = 32, std::string* error = nullptr);
 
 // Every pixel whose RGB equals keyRgb (0x00RRGGBB) becomes transparent black (0,0,0,0); others get alpha 255
 // unless the image already has alpha. Exact, before any filtering. Afterwards the image has alpha.

@@ -18,6 +18,23 @@ std::string Quoted(std::string_view path) {
     return s;
 }
 
+bool EncodeImageFile(const Image& image, ImageFileType type, int bitsPerPixel,
+                     std::vector<std::uint8_t>& bytes, std::string* error) {
+    switch (type) {
+    case ImageFileType::Bmp:
+        return EncodeBmp(image, bitsPerPixel, bytes, error);
+    case ImageFileType::Dds:
+        return EncodeDds(image, bitsPerPixel, bytes, error);
+    case ImageFileType::Png:
+        return EncodePng(image, bytes, error);
+    case ImageFileType::Jpeg:
+        return EncodeJpeg(image, 90, bytes, error);
+    case ImageFileType::Unknown:
+        break;
+    }
+    return imagecodec::Fail(error, "no image file type given");
+}
+
 } // namespace
 
 bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error, const ImageLimit& limit) {
@@ -44,24 +61,17 @@ bool LoadImageFile(std::string_view windowsPath, Image& out, std::string* error,
 bool SaveImageFile(std::string_view windowsPath, const Image& image, ImageFileType type, int bitsPerPixel,
                    std::string* error) {
     std::vector<std::uint8_t> bytes;
-    bool ok = false;
-    switch (type) {
-    case ImageFileType::Bmp:
-        ok = EncodeBmp(image, bitsPerPixel, bytes, error);
-        break;
-    case ImageFileType::Dds:
-        ok = EncodeDds(image, bitsPerPixel, bytes, error);
-        break;
-    case ImageFileType::Png:
-        ok = EncodePng(image, bytes, error);
-        break;
-    case ImageFileType::Jpeg:
-        ok = EncodeJpeg(image, 90, bytes, error);
-        break;
-    case ImageFileType::Unknown:
-        return imagecodec::Fail(error, "no image file type given");
-    }
-    return ok && WriteFileAtomic(windowsPath, bytes, error);
+    return EncodeImageFile(image, type, bitsPerPixel, bytes, error) &&
+           WriteFileAtomic(windowsPath, bytes, error);
+}
+
+bool SaveCacheImageFile(std::string_view windowsPath, const Image& image, ImageFileType type,
+                        int bitsPerPixel, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    return EncodeImageFile(image, type, bitsPerPixel, bytes, error) &&
+           WriteDerivedFile(windowsPath,
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            error);
 }
 
 } // namespace platform

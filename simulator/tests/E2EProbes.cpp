@@ -31,10 +31,28 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every sync to disk the program asks for, counted where the C library would take it (the program's
+// libraries are linked into this host, so their calls land here).
+namespace {
+std::atomic<int> diskSyncs{0};
+}
+extern "C" int fdatasync(int fd) {
+    ++diskSyncs;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+extern "C" int fsync(int fd) {
+    ++diskSyncs;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 int modelReads = 0;
@@ -256,4 +274,5 @@ void WriteProbes(std::ostream& out) {
         << Torquetraining_Start << "\nmodelupy " << a.axis[1].y << "\nnosealong "
         << (seen ? (a.axis[2].x * dx + a.axis[2].z * dz) / (sight * nose) : 0) << "\nnoseacross "
         << (seen ? (a.axis[2].x * dz - a.axis[2].z * dx) / (sight * nose) : 0) << "\n";
+    out << "disksyncs " << diskSyncs.load() << "\n";
 }

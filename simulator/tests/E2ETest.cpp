@@ -182,6 +182,10 @@ TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
     ASSERT_GT(pid, 0);
     main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
+    // The rotor discs' texture files are a cache that every model build makes again: written, never
+    // synced to disk. Nothing else in a start from a set-up folder asks for a sync.
+    EXPECT_TRUE(fs::is_regular_file(home_ / "tmp0.dds"));
+    EXPECT_EQ(0, State()["disksyncs"]) << "a start synced files to disk";
     // Collective full up: the helicopter climbs.
     SetSticks(true, {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500});
     x_.Key(main, "F4");
@@ -195,6 +199,7 @@ TEST_F(Simulator, StartsInTheWorldFliesAndCloses) {
     const double reads = State()["modelreads"];
     fs::last_write_time(model, fs::last_write_time(model) + 5s);
     EXPECT_TRUE(WaitState([&](auto s) { return s["modelreads"] > reads; })) << "the model was not read again";
+    EXPECT_EQ(0, State()["disksyncs"]) << "the model's new build synced its caches";
     EXPECT_EQ(0, Close(pid, main)) << Output();
     EXPECT_NE(std::string::npos, Ini().find("Funktion_03=3,0"));
 }
@@ -357,6 +362,8 @@ TEST_F(Simulator, StartsInTheShippedPanorama) {
     ASSERT_FALSE(main.empty()) << Output();
     for (const auto& [name, time] : times)
         EXPECT_EQ(time, fs::last_write_time(home_ / "UMWELT" / "Wlp" / "Modellflugplatz" / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(home_ / "tmp0.dds"));
+    EXPECT_EQ(0, State()["disksyncs"]) << "a start in the panorama synced files to disk";
     SetSticks(true, {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500});
     x_.Key(main, "F4");
     EXPECT_TRUE(WaitState([](auto s) { return s["running"] == 1; })) << Output();

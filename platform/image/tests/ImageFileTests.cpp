@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/image/Image.h"
@@ -91,4 +92,45 @@ TEST(ImageFile, FailuresSayWhyAndKeepTheOldFile) {
     EXPECT_FALSE(SaveImageFile("x.img", img, ImageFileType::Unknown, 32, &error));
     EXPECT_FALSE(SaveImageFile("kein\\ordner\\x.bmp", img, ImageFileType::Bmp, 24, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A DDS file read through a small buffer gives what decoding it whole gives; a short, oversized, broken
+// or non-regular file is refused (a pipe without waiting for a writer).
+TEST(ImageFile, DdsFileReadInPiecesDecodesAsWhole) {
+    ScratchFolder dir;
+    Image big;
+    big.width = 700, big.height = 300; // rows of 2100 bytes: more rows than the buffer holds at once
+    for (int i = 0; i < big.width * big.height; ++i)
+        big.bgra.insert(big.bgra.end(), {std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), 255});
+    for (int bpp : {24, 32}) {
+        SCOPED_TRACE(bpp);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(EncodeDds(big, bpp, bytes));
+        std::ofstream("kachel.dds", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        Image whole, pieces;
+        ASSERT_TRUE(DecodeDds(bytes, whole));
+        std::string error;
+        ASSERT_TRUE(LoadDdsFile("KACHEL.DDS", pieces, bytes.size(), &error)) << error;
+        EXPECT_EQ(pieces.bgra, whole.bgra);
+        EXPECT_EQ(pieces.width, 700);
+        EXPECT_EQ(pieces.sourceBitsPerPixel, bpp);
+        EXPECT_FALSE(LoadDdsFile("kachel.dds", pieces, bytes.size() - 1, &error)); // over the ceiling
+        EXPECT_TRUE(pieces.Empty());
+        EXPECT_FALSE(
+            LoadDdsFile("kachel.dds", pieces, bytes.size(), &error, {100, 100, 10000})); // over the limit
+        fs::resize_file("kachel.dds", bytes.size() - 1);
+        EXPECT_FALSE(LoadDdsFile("kachel.dds", pieces, bytes.size(), &error));
+        EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+    }
+    std::ofstream("kaputt.dds", std::ios::binary) << "DDS not really";
+    std::string error;
+    Image out;
+    EXPECT_FALSE(LoadDdsFile("kaputt.dds", out, 1 << 20, &error));
+    EXPECT_NE(error.find("kaputt.dds"), std::string::npos) << error;
+    fs::create_directory("ordner.dds");
+    EXPECT_FALSE(LoadDdsFile("ordner.dds", out, 1 << 20, &error));
+    ASSERT_EQ(::mkfifo("rohr.dds", 0600), 0);
+    EXPECT_FALSE(LoadDdsFile("rohr.dds", out, 1 << 20, &error));
+    EXPECT_FALSE(LoadDdsFile("fehlt.dds", out, 1 << 20, &error));
 }

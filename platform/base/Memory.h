@@ -1,0 +1,12 @@
+#pragma once
+// How the program's heap treats large blocks.
+
+namespace platform {
+
+// Large blocks that are freed (decoded pictures, texture copies, the drivers' texture storage) stay with
+// the program for the next ones instead of going back to the system: the start and every scenery or
+// model build make and free such blocks in turn, and memory fresh from the system costs a page fault for
+// every page first touched. Call once, first thing in main.
+void KeepFreedMemoryForReuse();
+
+} // namespace platform

@@ -80,8 +80,8 @@ TEST_F(Shell, TheMenuBarThatKeepsTheKeyboardGivesItBackToAFlight) {
     }
     {
         SCOPED_TRACE("the promenade from the menu");
-        // "p" marks "Simulationsparameter" too: it only walks to the promenade.
-        KeysTo(main_, "alt+i p Return");
+        // "p" is the promenade's letter alone: it starts at once.
+        KeysTo(main_, "alt+i p");
         ASSERT_TRUE(WaitValue("running", 1)) << Output();
         KeyWorks("Delete", {"restarts"});
         KeyWorks("space", {"circuits"});

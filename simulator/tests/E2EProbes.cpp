@@ -137,6 +137,19 @@ void WriteProbes(std::ostream& out) {
     out << "pilotdistance " << std::setprecision(9) << std::sqrt(dx * dx + dz * dz) << std::setprecision(6)
         << "\n";
     WriteModelBox(out);
+    // The menu bar's marked title, in the main window's own coordinates, whether the bar has the
+    // keyboard, and the colour a highlighted title takes.
+    QRect title(-1, -1, 0, 0);
+    int barKeys = 0;
+    if (CMainFrame* frame = theApp ? theApp->Frame() : nullptr) {
+        QMenuBar* bar = frame->menuBar();
+        if (QAction* a = bar->activeAction())
+            title = bar->actionGeometry(a).translated(bar->mapTo(frame, QPoint(0, 0)));
+        barKeys = bar->hasFocus() && bar->activeAction() ? 1 : 0;
+        out << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
+    }
+    out << "titlex " << title.x() << "\ntitley " << title.y() << "\ntitlew " << title.width() << "\ntitleh "
+        << title.height() << "\nbarkeys " << barKeys << "\n";
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.
     const std::uint32_t now = platform::TimeGetTime();

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/WholeTexts.h"
 
 #include <QApplication>
 
@@ -32,6 +33,7 @@ void ReportAlreadyRunning(const std::string& folder) {
 int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
+    platform::KeepTextsWhole(&app);
     std::string error;
     if (!platform::EnterWorkingFolder(&error)) {
         platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok,

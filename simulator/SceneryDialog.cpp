@@ -110,11 +110,18 @@ void SelectScenery(const ScenerySelectionServices& s) {
         Pano.clear();
     }
     SceneryRebuild = 1;
-    if (s.buildScenery() == kSceneryPanoramaFailed) {
+    // A chosen panorama that fails gives way to the scenery before it; when that is the 3D world, or fails
+    // too, the 3D world stands in.
+    auto build = [&s](bool worldNext) {
+        if (!worldNext) return s.buildScenery();
+        WorldStandsIn told;
+        return s.buildScenery();
+    };
+    if (build(oldMode == 0) == kSceneryPanoramaFailed) {
         PanoramaMode = oldMode;
         Pano = oldPano;
         SceneryRebuild = 1;
-        if (s.buildScenery() == kSceneryPanoramaFailed) {
+        if (build(true) == kSceneryPanoramaFailed) {
             PanoramaMode = 0;
             Pano.clear();
             SceneryRebuild = 1;

@@ -363,7 +363,11 @@ void CSimApp::OnSimulationOpen() {
         if (Panoaufloesung == 0 && device_)
             Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
         SceneryRebuild = 1;
-        int built = BuildScenery();
+        int built = kSceneryOk;
+        {
+            WorldStandsIn told;
+            built = BuildScenery();
+        }
         if (built == kSceneryPanoramaFailed) {
             // A scenery not installed here (the file may come from another pilot), named by its message:
             // the 3D world stands in, and no setting keeps naming it.

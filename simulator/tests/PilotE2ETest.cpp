@@ -466,8 +466,9 @@ TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) 
     Keys("Return");
     ASSERT_FALSE(Front("^Modellparameter Flugzeug$", 60s).empty());
     Keys("Escape");
-    ASSERT_FALSE(Front("^TALVER$", 60s).empty());
-    Keys("Return");
+    // Told once: the selection comes next, with no second message before it.
+    ASSERT_FALSE(Front("^Modellauswahl|^TALVER$", 60s).empty());
+    ASSERT_TRUE(x_.WaitWindow("^TALVER$", 0ms).empty()) << "the damaged model is told twice";
     ASSERT_FALSE(Front("^Modellauswahl", 60s).empty()) << "the selection was not offered again";
     Keys("Escape");
     ASSERT_TRUE(WaitGone("^Modellauswahl"));

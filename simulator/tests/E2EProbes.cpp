@@ -15,10 +15,12 @@
 #include "simulator/TransmitterDialogs.h"
 #include "transmitter/Funktion.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -181,6 +183,14 @@ void WriteProbes(std::ostream& out) {
                 break;
             }
     out << "flightitemx " << flight.x() << "\nflightitemy " << flight.y() << "\n";
+    // The OK button of the dialog in front, in screen coordinates.
+    QPoint ok(-1, -1);
+    if (front)
+        for (const QDialogButtonBox* box : front->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+                    ok = b->mapToGlobal(b->rect().center());
+    out << "okx " << ok.x() << "\noky " << ok.y() << "\n";
     QWidget* focus = QApplication::focusWidget();
     const auto* edit = qobject_cast<QPlainTextEdit*>(focus);
     // Where the first lines of the focused list lie on the screen: the start of each, the middle of its

@@ -155,7 +155,8 @@ TEST_F(Shell, TheMenuBarShowsTheTitleThatHasTheKeyboard) {
 }
 
 // A parameter list under the X selection: a value chosen by a double click and pasted with the middle
-// button into another line is what OK stores, though that line was never left.
+// button into another line is what OK stores, though that line was never left. OK is clicked, as a pilot
+// does: Return would read the current line itself.
 TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
     WriteIni(kHeli);
     ASSERT_FALSE(Start().empty()) << Output();
@@ -189,7 +190,11 @@ TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
     const std::string s = std::to_string(slot);
     const double stored = std::min(std::max(shown, before["simmin" + s]), before["simmax" + s]);
     ASSERT_NE(before["sim" + s], stored) << "the paste gives the value the line had";
-    Keys("Return");
+    ASSERT_TRUE(Wait([](State n) { return n["okx"] > 0; }, 10s)) << "no OK button";
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(Now()["okx"])) + " " +
+           std::to_string(static_cast<int>(Now()["oky"])));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("click 1");
     ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
     EXPECT_TRUE(Wait([&](State n) { return std::abs(n["sim" + s] - stored) < 1e-4; }, 10s))
         << "the list showed " << shown << ", OK stored " << Now()["sim" + s];

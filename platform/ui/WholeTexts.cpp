@@ -13,9 +13,10 @@ namespace {
 
 constexpr QChar kNoBreakSpace(0x00A0);
 
-// A blank before "!" or "?" becomes one the lines do not break at.
+// A blank before "!" or "?" becomes one the lines do not break at. Every label: a message box turns on
+// its label's wrapping only as it shows, after this has looked at it.
 void KeepPunctuation(QLabel* label) {
-    if (!label->wordWrap() || label->textFormat() == Qt::RichText) return;
+    if (label->textFormat() == Qt::RichText) return;
     QString text = label->text();
     if (Qt::mightBeRichText(text)) return;
     bool changed = false;

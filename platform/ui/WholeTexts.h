@@ -8,8 +8,8 @@ class QWidget;
 namespace platform {
 
 // Watches every window of the application from now on (an event filter that `parent`, the application,
-// owns): each dialog is made wide enough for its caption in the title bar, and a wrapped label's "!" or
-// "?" after a blank (the German texts' style) stays on the line of the word before it.
+// owns): each dialog is made wide enough for its caption in the title bar, and a label's "!" or "?" after
+// a blank (the German texts' style) stays on the line of the word before it when the label wraps.
 void KeepTextsWhole(QObject* parent);
 
 // The width a window needs to show `caption` whole in a desktop's title bar, beside its buttons.

@@ -272,8 +272,9 @@ void CSimApp::OnStartModelEditor() {
 namespace {
 OpenerTexts OpenerMessageTexts() {
     OpenerTexts t;
-    t.homePage = Str(sid::HomepageError);
-    t.helpPage = Str(sid::HelpPageError);
+    // Checked like the formats: an older pack's "Error %d ..." would show its "%d" as it stands.
+    t.homePage = AppResources().FormatString(sid::HomepageError);
+    t.helpPage = AppResources().FormatString(sid::HelpPageError);
     t.exitStatus = AppResources().FormatString(sid::OpenerExitStatus);
     t.signal = AppResources().FormatString(sid::OpenerSignal);
     t.notStarted = AppResources().FormatString(sid::OpenerNotStarted);

@@ -255,13 +255,7 @@ void Sim::UpdateStatusLine() {
     }
     const SimBody& m = model;
     double h = m.heightAboveGround - fs.originHeight;
-    float turned = ModelHeading(m.attitude);
-    if (Panorama()) {
-        // The panorama's north lies a quarter turn from the 3D world's.
-        turned -= kPi / 2;
-        if (turned < 0) turned += 2 * kPi;
-    }
-    double heading = turned * kDegPerRad;
+    const double heading = DataLineHeading(m.attitude, Panorama());
     double v = fs.bodyVelocity.z, climb = fs.worldVelocity.y;
     if (modelType == 0 && !hel.rotorText.empty())
         statusLine =

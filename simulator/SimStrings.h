@@ -26,6 +26,12 @@ enum : int {
     AboutNotice = 903,
     AlreadyRunning = 904,
     NoBrowser = 909,
+    HelpPageError = 910,
+    OpenerExitStatus = 911,
+    OpenerSignal = 912,
+    OpenerNotStarted = 913,
+    PageMissing = 914,
+    LinkRefused = 915,
     // A settings or simulation file that was refused, and what came of it.
     SettingsTooLarge = 960,
     SettingsUnreadable = 961,

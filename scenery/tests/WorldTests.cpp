@@ -513,6 +513,26 @@ TEST_F(WorldFixture, AModelOrWorldFileRefusedForItsSizeIsNamedWithIt) {
               host_.lastText);
 }
 
+// A damaged model is told once before the model selection offers the way back (the model parameters
+// between them change nothing), and once more after a choice that brings it again.
+TEST_F(WorldFixture, ADamagedModelIsToldOnceBeforeEachChoice) {
+    std::ifstream in("HELI/TRAINER.MOD", std::ios::binary);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    std::ofstream("HELI/Kaputt.MOD", std::ios::binary) << first << "\nRGBAM 999,1,1,1,1,0\n"
+                                                       << std::string(std::istreambuf_iterator<char>(in), {});
+    params_.params.heliName = "Kaputt";
+    std::vector<std::size_t> toldAtChoice;
+    host_.acceptSelect = true; // the same model chosen again, then the choice given up
+    host_.onSelect = [&] {
+        toldAtChoice.push_back(host_.messages.size());
+        host_.acceptSelect = toldAtChoice.size() < 2;
+    };
+    InitWorld(device_);
+    EXPECT_EQ((std::vector<std::size_t>{1, 2, 2}), toldAtChoice);
+    EXPECT_EQ(std::vector<int>(2, 61208), host_.messages);
+}
+
 TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {
     std::filesystem::remove("UMWELT/WELT-01.WLT");
     InitWorld(device_);

@@ -603,6 +603,14 @@ bool Reader::ReadStart(const char*& c) {
     s.heading = ParseFloat(c, SEP_A, err_);
     int id = ParseInt(c, SEP_B, err_);
     if (!Ok()) return false;
+    // A place within the world; elsewhere the model starts out of sight, or deep below the ground where
+    // every flight crashes at its start.
+    for (float v : {s.x, s.y, s.z})
+        if (!(std::fabs(v) <= WORLD_RADIUS)) return false;
+    // A heading is an angle: whole turns more or less say the same, and 3e38 degrees would overflow when
+    // turned into radians.
+    s.heading = std::fmod(s.heading, 360.0f);
+    if (s.heading < 0) s.heading += 360.0f;
     if (m_.startCount < SIM_MAX_STARTS) {
         s.textId = id;
         s.name = ModelParams().LoadText(id);

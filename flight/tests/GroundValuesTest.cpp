@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -114,6 +115,37 @@ TEST_F(WorldGround, ValuesBeyondAnyGroundAreBoundedAndTheModelStandsOnThem) {
         EXPECT_LT(std::fabs(h.sim.model.position.y - 0.30f), 0.2f);
         GroundFaceList = nullptr;
         RememberedGroundFace = nullptr;
+    }
+}
+
+// A world file's start places lie in the world (630 m from its centre in each axis) and their headings
+// within one turn. A START line that puts its place elsewhere fails as a line of a broken file: x = 3e38
+// flew the model out of sight, a height of -3e38 restarted every flight at once. A heading of 3e38
+// degrees starts the flight facing the same heading within one turn, and it stays on the ground.
+TEST_F(WorldGround, StartPlacesLieInTheWorldAndTheirHeadingsWithinOneTurn) {
+    for (const char* line : {"START 0,3e38,0,0,0,1\n", "START 0,0,-3e38,20,0,1\n", "START 0,0,0,631,0,1\n",
+                             "START 0,-700,0,0,0,1\n"})
+        EXPECT_EQ(1, ReadWorld(line)) << line;
+    ASSERT_EQ(0, ReadWorld("START 0,0,0,10,3e38,1\nSTART 0,630,0,-630,-90,1\nSTART 0,0,0,20,-3e38,1\n"));
+    Harness h;
+    std::vector<GroundFace> faces;
+    WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+    ASSERT_EQ(3u, h.sim.startPlaces.size());
+    for (const StartPlace& p : h.sim.startPlaces) {
+        EXPECT_GE(p.heading, 0.0f);
+        EXPECT_LT(p.heading, 360.0f);
+    }
+    EXPECT_FLOAT_EQ(270, h.sim.startPlaces[1].heading);
+    for (int place : {0, 2}) {
+        SCOPED_TRACE(place);
+        h.sim.startPlaces = {h.sim.startPlaces[place]};
+        OnTheGround(h);
+        h.Start();
+        h.Run(3.0f);
+        EXPECT_EQ(0, h.restarts());
+        EXPECT_TRUE(StateFinite(h.sim));
+        EXPECT_GE(h.sim.fs.contactCode, 0) << "on the ground";
+        WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
     }
 }
 

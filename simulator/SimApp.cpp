@@ -501,6 +501,10 @@ bool CSimApp::OnIdle(long) {
             ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
+        if (Simulation.stoppedRestarting) {
+            Simulation.stoppedRestarting = false;
+            AppMessages().Show(sid::RestartsStopped, MessageButtons::Ok, MessageIcon::Exclamation);
+        }
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
             RecorderStateNow() != RECORDER_PLAYBACK && RecorderStateNow() != RECORDER_DEMO_ENDED &&
             SimRunning)

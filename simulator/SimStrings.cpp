@@ -76,6 +76,9 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {sid::SoftwareRenderer, "Grafik: %s"},
         {sid::NoBrowser, "Es ließ sich kein Browser starten. Die Seite liegt hier:"},
         {sid::AboutNotice, "Ein freier Nachbau für Linux. Ohne Gewähr."},
+        {sid::RestartsStopped,
+         "Der Flug wurde angehalten: Das Modell ist nach jedem Neustart sofort wieder abgestürzt.\r\n"
+         "Bitte prüfen Sie das Modell, seine Parameter und den Startplatz der Szenerie."},
         // Status-bar prompts of the commands (text before '\n'; the tooltip after it).
         {cmd::SimulationOpen, "Lädt alle Einstellungen aus einer Simulationsdatei.\nSimulation öffnen"},
         {cmd::SimulationSave,

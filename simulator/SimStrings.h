@@ -26,6 +26,7 @@ enum : int {
     AboutNotice = 903,
     AlreadyRunning = 904,
     NoBrowser = 909,
+    RestartsStopped = 970, // a flight that crashed at once after every restart was stopped
 };
 }
 

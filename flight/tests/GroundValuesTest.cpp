@@ -221,3 +221,65 @@ TEST(FlightGuard, AStateThatIsNotANumberIsACrash) {
         EXPECT_LT(std::fabs(h.sim.model.position.y - 0.30f), 0.05f);
     }
 }
+
+// A flight that crashes at once after every restart (here below the crash floor of a panorama without any
+// ground, whose floor lies at 998 m) would restart for ever: after ten such crashes in a row the step stops
+// it and says why. A flight that flies between its crashes goes on restarting, and the pilot's own
+// restarts count none.
+TEST(FlightGuard, AFlightThatCrashesAtEveryStartIsStoppedNotRestartedForEver) {
+    struct Floor : HarnessServices {
+        std::function<float()> floor;
+        bool PanoramaShown() override { return true; }
+        float PanoramaCrashFloor() override { return floor(); }
+        float ClipBehindObstacle(const SimBody&) override { return 1; }
+    };
+    auto runUntilStop = [](Harness& h, int maxRestarts) {
+        float r = -1;
+        for (long step = 0; step < 200000 && r > -2 && h.restarts() < maxRestarts; ++step)
+            r = h.sim.SimulationStep();
+        return r;
+    };
+    {
+        Harness h;
+        Floor services;
+        services.floor = [] { return 998.0f; };
+        h.sim.services = &services;
+        OnTheGround(h);
+        services.pilot = h.services.pilot;
+        h.Start();
+        EXPECT_EQ(-2.5f, runUntilStop(h, 1000));
+        EXPECT_TRUE(h.sim.stoppedRestarting);
+        EXPECT_EQ(9, h.restarts()) << "the tenth crash stops the flight";
+        // A new flight starts afresh.
+        h.sim.stoppedRestarting = false;
+        h.Start();
+        EXPECT_EQ(-2.5f, runUntilStop(h, 1000));
+        EXPECT_EQ(18, h.restarts());
+    }
+    {
+        // Every flight lasts a second and a half before it crashes.
+        Harness h;
+        Floor services;
+        Sim& sim = h.sim;
+        services.floor = [&sim] { return sim.fs.simTime > 1.5f ? 998.0f : -1e30f; };
+        h.sim.services = &services;
+        OnTheGround(h);
+        services.pilot = h.services.pilot;
+        h.Start();
+        EXPECT_EQ(-1.0f, runUntilStop(h, 15));
+        EXPECT_FALSE(h.sim.stoppedRestarting);
+    }
+    {
+        // The pilot restarts a flight that crashed at once, again and again: his restarts are no crashes.
+        Harness h;
+        Floor services;
+        services.floor = [] { return 998.0f; };
+        h.sim.services = &services;
+        h.Start();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_GT(runUntilStop(h, h.restarts() + 8), -2.0f);
+            h.sim.pendingKey = 115; // F4
+        }
+        EXPECT_FALSE(h.sim.stoppedRestarting);
+    }
+}

@@ -27,6 +27,7 @@ enum : int {
     AlreadyRunning = 904,
     NoBrowser = 909,
     RestartsStopped = 970, // a flight that crashed at once after every restart was stopped
+    SkyRefused = 971,      // a sky file whose values cannot be used: the default sky is shown
 };
 }
 

@@ -24,3 +24,6 @@ simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
 simulator_program_tests(simulator_shell_e2e_tests tests/ShellE2ETest.cpp)
 # How a flight starts: a new flight after a crash flies an undamaged model.
 simulator_program_tests(simulator_flightstart_e2e_tests tests/FlightStartE2ETest.cpp COST 300)
+# Values the files carry into the flight: a parameter file beyond its limits, a demo record that is not a
+# number, a start place where every flight crashes, a sky that cannot be used.
+simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)

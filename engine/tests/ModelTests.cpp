@@ -902,6 +902,7 @@ TEST_F(ModelTest, HostileFilesAreRefusedAtTheirLine) {
         {"scale that makes a point infinite", "FLUGZEUG\nSCALE 1e30\nP 1e20,0,0,0\n", 3},
         {"thickness beyond float range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "B 4,0,1,2,3,1e39,1\n", 7},
         {"cylinder radius beyond range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "L 0,1,3e38,1,-1,-1\n", 7},
+        {"smoke outlet beyond the coordinates' range", Cube("RAUCH 0,3e38,0\n"), 3},
         {"embedded size beyond its bytes",
          "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4096,4096,0\n" + four + "\n;\n" + Cube(""), 0},
         {"embedded size within its bytes",

@@ -501,10 +501,6 @@ bool CSimApp::OnIdle(long) {
             ShowFlightDataPane();
         }
         if (r < -2.0f) OnSimStop();
-        if (Simulation.stoppedRestarting) {
-            Simulation.stoppedRestarting = false;
-            AppMessages().Show(sid::RestartsStopped, MessageButtons::Ok, MessageIcon::Exclamation);
-        }
         if (AutostartEnabled && InterfaceType == INTERFACE_USB && !UsbChannels.transmitterOn &&
             RecorderStateNow() != RECORDER_PLAYBACK && RecorderStateNow() != RECORDER_DEMO_ENDED &&
             SimRunning)
@@ -691,6 +687,12 @@ void CSimApp::OnSimStop() {
     if (!CursorShown) {
         QGuiApplication::restoreOverrideCursor();
         CursorShown = 1;
+    }
+    // The step stopped a flight that crashed at once after every restart: the pilot learns why before
+    // anything goes on (a training's dialog, the next demo of a series).
+    if (Simulation.stoppedRestarting) {
+        Simulation.stoppedRestarting = false;
+        AppMessages().Show(sid::RestartsStopped, MessageButtons::Ok, MessageIcon::Exclamation);
     }
     // A training goes on with its dialog (not while the program closes); otherwise the autostart waits
     // for the transmitter to go off.

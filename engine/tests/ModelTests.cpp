@@ -921,6 +921,32 @@ TEST_F(ModelTest, HostileFilesAreRefusedAtTheirLine) {
     BuildContactData(*CurrentModel);
 }
 
+// A size or centre of gravity that a descriptor's limits let through but that carries the model beyond the
+// coordinates a model may have: the model is refused at its last line, as a file beyond them is, instead
+// of being built with points or a contact radius that are no numbers.
+TEST_F(ModelTest, AModelScaledBeyondTheCoordinatesIsRefused) {
+    const std::string heli = "HELI\nRGBAM 1,63,0,0,1,-1\nP 0,0,0,0\nP 0.5,0,0,0\nP 0,0.5,0,0\nP 0,0,0.5,0\n"
+                             "F 3,1,2,3,1,-1\nHAUPTROTOR 0,1,1\n";
+    struct Case {
+        const char* what;
+        float size, cgY;
+        int result;
+    } cases[] = {
+        {"size 1e30", 1e30f, 0, 8},
+        {"centre of gravity 3e38", 1.35f, 3e38f, 8},
+        {"size 3e6", 3e6f, 0, 8},
+        {"size 3", 3, 0.25f, 0},
+    };
+    for (const Case& c : cases) {
+        params_.params.size = c.size;
+        params_.params.cgY = c.cgY;
+        EXPECT_EQ(c.result, Read(heli)) << c.what;
+        if (c.result == 0) {
+            EXPECT_TRUE(std::isfinite(CurrentModel->contactRadius)) << c.what;
+        }
+    }
+}
+
 TEST_F(ModelTest, AWorldFileStaysAWorldWhateverItSays) {
     WorldModel->modelType = kModelWorld;
     for (const char* type : {"", "HELI\n", "FLUGZEUG\n"}) {

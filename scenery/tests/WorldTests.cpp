@@ -316,6 +316,24 @@ TEST_F(WorldFixture, BillboardsTurnTowardThePilot) {
 
 // ---------------------------------------------------------------- windsock
 
+// The windsock takes the mean wind and the grass height within their slots' limits, as the world and the
+// flight do: a table holding a value that is no number, or one far beyond the limits, draws a windsock of
+// numbers.
+TEST_F(WorldFixture, TheWindsockTakesItsValuesWithinTheirLimits) {
+    ASSERT_TRUE(ReadSimParaIni().ok);
+    InitWorld(device_);
+    ASSERT_NE(nullptr, WorldModel->windsockMesh);
+    for (float v : {std::nanf(""), 1e30f, -INFINITY}) {
+        SimParamTable[SimSlot::V_WIND].value = v;
+        SimParamTable[SimSlot::GRASHOEHE].value = v;
+        for (int i = 0; i < 20; ++i)
+            AnimateWindIndicator(5, 0.3f, 0.05f);
+        EXPECT_TRUE(AllFinite(WorldModel->windsockMesh)) << v;
+        for (const Vector3& p : Windsock.chain)
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
+    }
+}
+
 TEST_F(WorldFixture, WindsockHangsInCalmAirAndLiftsInGusts) {
     InitWorld(device_);
     ASSERT_NE(nullptr, WorldModel->windsockMesh);

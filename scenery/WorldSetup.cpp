@@ -112,6 +112,9 @@ std::u16string SceneryHost::LoadText(int id) {
         return u"Datei %s, Zeile %d";
     case 61300:
         return u"Das Modell %s ist nicht vorhanden.";
+    case 971:
+        return u"Die Himmelsdatei %s kann nicht verwendet werden.\r\n"
+               u"Es wird der voreingestellte Himmel gezeigt.";
     default:
         return {};
     }
@@ -208,6 +211,7 @@ int BuildScenery() {
     if (SceneryRebuild) {
         host->SetWaitCursor(true);
         ReleaseWorldObjects();
+        std::string refusedSky;
         if (PanoramaMode) {
             if (!panorama || panorama->Load(Pano) != 0) {
                 if (panorama) panorama->Release();
@@ -216,10 +220,17 @@ int BuildScenery() {
                 return kSceneryPanoramaFailed;
             }
         } else if (WorldModel && WorldModel->sceneryRoot) {
-            BuildWorld3D();
+            refusedSky = BuildWorld3D();
         }
         SceneryRebuild = 0;
         host->SetWaitCursor(false);
+        if (!refusedSky.empty()) {
+            // The world shows the default sky; the pilot learns which file could not be used.
+            std::u16string text = host->LoadText(971);
+            if (auto at = text.find(u"%s"); at != std::u16string::npos)
+                text.replace(at, 2, platform::Utf8ToUtf16(refusedSky));
+            ShowText(971, text, SceneryHost::Icon::Error);
+        }
     }
     const int r = LoadModelIfChanged();
     if (r != 0) {

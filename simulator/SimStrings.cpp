@@ -87,6 +87,11 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {sid::SettingsDefaultsAtStart,
          "TALVER beginnt mit den Grundeinstellungen und schreibt nicht in diese Datei."},
         {sid::SettingsUnchanged, "Es wurde keine Einstellung geändert."},
+        {sid::RestartsStopped,
+         "Der Flug wurde angehalten: Das Modell ist nach jedem Neustart sofort wieder abgestürzt.\r\n"
+         "Bitte prüfen Sie das Modell, seine Parameter und den Startplatz der Szenerie."},
+        {sid::SkyRefused, "Die Himmelsdatei %s kann nicht verwendet werden.\r\n"
+                          "Es wird der voreingestellte Himmel gezeigt."},
         // Status-bar prompts of the commands (text before '\n'; the tooltip after it).
         {cmd::SimulationOpen, "Lädt alle Einstellungen aus einer Simulationsdatei.\nSimulation öffnen"},
         {cmd::SimulationSave,

@@ -8,6 +8,7 @@
 
 #include "editor/tests/ToqJourney.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "modeldata/ModelRecord.h"
@@ -585,6 +586,9 @@ TEST_F(ToqViews, ATextureOverTheCeilingIsNamedOnceAndStopsTheSave) {
     ASSERT_FALSE(copy.empty()) << "no working copy of the texture";
     const std::uint64_t size = kMaxTextureFileBytes + 1;
     testing_support::Sparse(copy.string(), static_cast<off_t>(size), "BM");
+    // The editor sees a change by the file's time in seconds; a fast start may have written the copy
+    // within the same second.
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(2));
     // The 3D view sees the file change and cannot read it; the undo step of that reload names the file.
     ASSERT_TRUE(Answer("Objekttextur", "Return"))
         << "the reload was not refused: " << Bytes(texts).substr(0, 2000);

@@ -41,8 +41,9 @@ const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r
 // Started in the air, so that the fall knocks the airframe; the restart after a crash waits long enough
 // for the Escape, and no longer: a crash whose knock was not drawn before it is flown again only after it.
 const char* const kHighStart = "[Simulationsparameter]\r\nT_NEUSTART=5\r\nSTARTHOEHE=8\r\n";
-// The aeroplane dropped from this height at idle bends a leg for good and dents nothing.
-const char* const kBendHeight = "3";
+// The aeroplane dropped from 1.5 m at idle, moving forward at 3 m/s, mostly bends a leg for good and dents
+// nothing (dropped at rest from any height, a dent follows the bend within some 50 ms).
+const char* const kBendStart = "STARTHOEHE=1.5\r\nV_START=3\r\n";
 
 // The damage a crash must leave for a case to mean something, from the state the program reports.
 using Damage = std::function<bool(ProgramState)>;
@@ -182,8 +183,7 @@ TEST_F(FlightStart, ANewFlightAfterOneKindOfDamageAloneFliesAWholeModel) {
     }
     {
         SCOPED_TRACE("a leg bent, no dent");
-        WriteIni(std::string(kPlane) + "[Simulationsparameter]\r\nT_NEUSTART=5\r\nSTARTHOEHE=" + kBendHeight +
-                 "\r\n");
+        WriteIni(std::string(kPlane) + "[Simulationsparameter]\r\nT_NEUSTART=5\r\n" + kBendStart);
         ASSERT_FALSE(Start().empty()) << Output();
         NewFlightAfterACrash("a second Escape", escape, false, kPlaneIdle, kPlaneClimb, [](State s) {
             return s["dents"] == 0 && s["movedpoints"] > 0 && s["recordmoved"] > 0;

@@ -24,6 +24,7 @@
 #include "modeldata/Views.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/Resources.h"
 
 using platform::CommandState;
@@ -244,16 +245,21 @@ void BindHelpCommands(CEditorApp& app) {
         // One page in both languages, whatever the current one.
         const char* page = "help.de\\index.htm";
         const std::filesystem::path file = platform::ResolvePath(page);
-        if (platform::OpenDocument(file.string())) return;
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(file, ec);
         const std::string where = ec ? file.string() : full.lexically_normal().string();
-        app.Message(mtext::HelpNotOpened,
-                    FormatModelText(mtext::HelpNotOpened,
-                                    "Es wurde kein Programm gefunden, das die Anleitung öffnet.\r\nSie "
-                                    "können sie selbst in einem Web-Browser öffnen:\r\n%s",
-                                    where.c_str()),
-                    ModelBox::MB_ICONINFORMATION);
+        // The opener's failure is told whenever it comes; nothing waits for it.
+        platform::OpenDocument(
+            file.string(), platform::OnUiThread([&app, where](const platform::OpenOutcome& o) {
+                if (o.Ok()) return;
+                app.Message(mtext::HelpNotOpened,
+                            FormatModelText(mtext::HelpNotOpened,
+                                            "Es wurde kein Programm gefunden, das die "
+                                            "Anleitung öffnet.\r\nSie können sie selbst in "
+                                            "einem Web-Browser öffnen:\r\n%s",
+                                            where.c_str()),
+                            ModelBox::MB_ICONINFORMATION);
+            }));
     });
     c.On(ID_APP_ABOUT, [&app] {
         EndDefineModes();

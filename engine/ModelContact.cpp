@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -257,6 +258,24 @@ void ScaleSizesToMetres(SimModel& m, float size) {
     m.smokePoint = size * m.smokePoint;
 }
 
+// The model as flown keeps to the coordinates a model may have: no size or centre of gravity carries its
+// points, its sizes or its smoke outlet beyond them (the file's own values were checked as it was read).
+bool WithinCoordinates(const SimModel& m, float size) {
+    auto ok = [](std::initializer_list<float> values) {
+        return std::all_of(values.begin(), values.end(), ModelCoordinateOk);
+    };
+    if (!ok({size, m.lowestY, m.smokePoint.x, m.smokePoint.y, m.smokePoint.z})) return false;
+    for (int i = 0; i < m.pointCount; ++i)
+        if (!ok({m.points[i].x, m.points[i].y, m.points[i].z})) return false;
+    for (int g = 0; g < m.groupCount; ++g) {
+        const SimGroup& gr = m.groups[g];
+        if (!ok({gr.radius, gr.thickness, gr.rimRadius, gr.width})) return false;
+    }
+    for (const SimRotor& r : m.rotors)
+        if (!ok({r.radius})) return false;
+    return true;
+}
+
 } // namespace
 
 bool ApplyCentreOfGravity(SimModel& m, float size) {
@@ -267,7 +286,7 @@ bool ApplyCentreOfGravity(SimModel& m, float size) {
     if (!BuildMovingPartFrames(m)) return false;
     InheritFrameSlots(m);
     ScaleSizesToMetres(m, size);
-    return true;
+    return WithinCoordinates(m, size);
 }
 
 void UpdatePointRadius(SimModel& m, int i) {

@@ -80,7 +80,7 @@ class Reader {
     bool ReadKeyColour(const char*& c, SimTexture& t);
     bool ReadRotor(const char*& c, int kind);
     bool ReadStart(const char*& c);
-    void ReadSmokePoint(const char*& c);
+    bool ReadSmokePoint(const char*& c);
     void ReadGearLeg(const char*& c);
     bool ReadRoundingPair(const char*& c);
     bool ReadColour(const char*& c);
@@ -604,6 +604,14 @@ bool Reader::ReadStart(const char*& c) {
     s.heading = ParseFloat(c, SEP_A, err_);
     int id = ParseInt(c, SEP_B, err_);
     if (!Ok()) return false;
+    // A place within the world; elsewhere the model starts out of sight, or deep below the ground where
+    // every flight crashes at its start.
+    for (float v : {s.x, s.y, s.z})
+        if (!(std::fabs(v) <= WORLD_RADIUS)) return false;
+    // A heading is an angle: whole turns more or less say the same, and 3e38 degrees would overflow when
+    // turned into radians.
+    s.heading = std::fmod(s.heading, 360.0f);
+    if (s.heading < 0) s.heading += 360.0f;
     if (m_.startCount < SIM_MAX_STARTS) {
         s.textId = id;
         s.name = ModelParams().LoadText(id);
@@ -613,12 +621,17 @@ bool Reader::ReadStart(const char*& c) {
 }
 
 // Where the smoke leaves the model.
-void Reader::ReadSmokePoint(const char*& c) {
+bool Reader::ReadSmokePoint(const char*& c) {
     Vector3 v;
     v.y = ParseFloat(c, SEP_A, err_);
     v.z = ParseFloat(c, SEP_C, err_);
     v.x = ParseFloat(c, SEP_B, err_);
-    m_.smokePoint = Transform(v);
+    if (!Ok()) return false;
+    v = Transform(v);
+    // A point of the model as the others are: the smoke leaves it, and the puffs are drawn from it.
+    if (!ModelCoordinateOk(v.x) || !ModelCoordinateOk(v.y) || !ModelCoordinateOk(v.z)) return false;
+    m_.smokePoint = v;
+    return true;
 }
 
 // A retracting gear leg: its point, its turn when retracted and the time it takes.
@@ -706,7 +719,7 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
     else if (tok == "WURFSTART") m_.handLaunch = 1;
     else if (tok == "START") return ReadStart(c);
     else if (tok == "ROTX") rotx_ = ParseFloat(c, SEP_B, err_) * kDegToRad;
-    else if (tok == "RAUCH") ReadSmokePoint(c);
+    else if (tok == "RAUCH") return ReadSmokePoint(c);
     else if (tok == "ROTOR") return ReadRotor(c, 3);
     else if (tok == "HAUPTROTOR") return ReadRotor(c, 0);
     else if (tok == "HECKROTOR") return ReadRotor(c, 1);

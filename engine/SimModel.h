@@ -212,6 +212,10 @@ struct ContactEdge {
     int anchor1 = -1, anchor2 = -1;
 };
 
+// The 3D world reaches this far from its centre, in metres (the terrain's outer ring); its start places lie
+// within it, in each axis.
+constexpr float WORLD_RADIUS = 630.0f;
+
 struct WorldStartRecord {
     int kind = 0;
     int textId = 0; // string-table id of the display name

@@ -1,5 +1,7 @@
 #include "flight/Attitude.h"
 
+#include "geometry/Angles.h"
+
 #include <cmath>
 
 using namespace simv;
@@ -72,4 +74,11 @@ float ModelHeading(const Basis& b) {
     float h = std::atan2(b.axis[2].z, b.axis[2].x) + 1.5707963f;
     if (h < 0) h += 6.2831853f;
     return h;
+}
+
+int DataLineHeading(const Basis& basis, bool panorama) {
+    double degrees = ModelHeading(basis) * static_cast<double>(kDegPerRad);
+    if (panorama) degrees -= 90;
+    const long whole = std::lround(degrees);
+    return static_cast<int>(((whole % 360) + 360) % 360);
 }

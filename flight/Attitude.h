@@ -24,3 +24,6 @@ void RotateBasis(float yawStep, float pitchStep, float rollStep, Basis& attitude
 void HoldTowardStart(const Vector3& axis, const Vector3& start, Vector3& position);
 float AxisHeading(const Basis& basis);
 float ModelHeading(const Basis& basis);
+// The heading the data line shows, in whole degrees from 0 to 359: a heading just under a full turn
+// shows 0, not 360. In a panorama north lies a quarter turn from the 3D world's.
+int DataLineHeading(const Basis& basis, bool panorama);

@@ -24,6 +24,12 @@ DemoRecord LoadDemoRecord(const std::uint8_t* in) {
     return r;
 }
 
+bool DemoRecordOk(const DemoRecord& r) {
+    for (float v : r.v)
+        if (!DemoValueOk(v)) return false;
+    return true;
+}
+
 namespace {
 
 void PutWide(std::uint8_t* at, std::string_view utf8, std::size_t chars) {
@@ -171,7 +177,7 @@ DemoError DecodeDemoHeader(std::span<const std::uint8_t> bytes, std::uint64_t fi
     const float values[] = {h.modelSize, h.value1, h.value2, h.value3,  h.value4,
                             h.wGier,     h.wNick,  h.wRoll,  h.wKlappen};
     for (float f : values)
-        if (!(f > -1e6f && f < 1e6f)) return DemoError::Damaged;
+        if (!DemoValueOk(f)) return DemoError::Damaged;
     if ((fileSize - static_cast<std::uint64_t>(h.headerSize)) / DEMO_RECORD_SIZE < 2)
         return DemoError::TooShort;
     out = h;

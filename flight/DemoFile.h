@@ -44,6 +44,15 @@ enum : int {
 void StoreDemoRecord(const DemoRecord& r, std::uint8_t* out);
 DemoRecord LoadDemoRecord(const std::uint8_t* in);
 
+// Every number of a demo, in its header and its records, lies strictly within this: far beyond any flight
+// (metres, seconds, m/s, rad/s), and small enough that the flight's squares and sums of it stay numbers.
+constexpr float DEMO_VALUE_LIMIT = 1e6f;
+inline bool DemoValueOk(float v) { // false for NaN too
+    return v > -DEMO_VALUE_LIMIT && v < DEMO_VALUE_LIMIT;
+}
+// Whether a record can be played: every one of its values within the limit.
+bool DemoRecordOk(const DemoRecord& r);
+
 struct DemoHeader {
     std::int32_t headerSize = DEMO_HEADER_SIZE;
     std::int32_t version = DEMO_VERSION;

@@ -1,6 +1,7 @@
 #pragma once
 // The parameter slot tables of the flown model and of the simulation, their descriptor files
 // (HELI\HELI.INI, FLUGZEUG\FLUGZEUG.INI, SIMPARA.INI) and the per-model parameter files (.PAR).
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -282,13 +283,22 @@ inline float SlotNumber(const ParamSlot& s) {
     return s.isFloat ? s.value : static_cast<float>(s.intValue);
 }
 
-// The number of a slot as the flight and the 3D world use it: a float slot within its descriptor
-// limits (when the descriptor gave any), an integer slot as it stands.
+// The number of a slot as the flight, the model build and the 3D world use it: a float slot within its
+// descriptor limits (when the descriptor gave any; without them a number that is not finite reads as 0),
+// an integer slot as it stands. Every value a parameter file, the settings or a demo's header puts into a
+// table reaches the flight through this.
 inline float LimitedSlotNumber(const ParamSlot& s) {
     if (!s.isFloat) return static_cast<float>(s.intValue);
-    if (!(s.min < s.max)) return s.value;
+    if (!(s.min < s.max)) return std::isfinite(s.value) ? s.value : 0.0f;
     if (!(s.value >= s.min)) return s.min; // NaN too
     return s.value > s.max ? s.max : s.value;
+}
+
+// The aeroplane's centre of gravity (CG_FW_Y, CG_FW_Z) as the model build takes it: above 1000, or not a
+// number, it is not set (1001) and the model file's own is used; otherwise within the slot's limits.
+inline float LimitedCentreOfGravity(const ParamSlot& s) {
+    if (!(s.value <= 1000.0f)) return 1001.0f;
+    return LimitedSlotNumber(s);
 }
 
 // Name slots, converted to and from UTF-8.

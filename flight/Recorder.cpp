@@ -141,14 +141,16 @@ bool CFlugrecorder::ReadRing(long first, int slot, int count, int& read) {
     if (!Seek(demo_, header.headerSize + first * DEMO_RECORD_SIZE)) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * DEMO_RECORD_SIZE);
     const std::size_t available = std::fread(bytes.data(), 1, bytes.size(), demo_) / DEMO_RECORD_SIZE;
-    // Record times are finite and never fall: the demo ends before the first that breaks this (a NaN
-    // time is never passed by the clock, and playback would stand at it for good).
+    // Every value of a record is a number within the demo's limit, and record times never fall: the demo
+    // ends before the first record that breaks this. A NaN time is never passed by the clock, and
+    // playback would stand at it for good; a NaN position or speed crashes the played flight, which then
+    // plays its last seconds again and again.
     float previous = slot > 0 ? ring[slot - 1].v[DemoField::TIME] : -std::numeric_limits<float>::infinity();
     std::size_t got = 0;
     for (; got < available; ++got) {
         const DemoRecord r = LoadDemoRecord(bytes.data() + got * DEMO_RECORD_SIZE);
         const float t = r.v[DemoField::TIME];
-        if (!std::isfinite(t) || t < previous) break;
+        if (!DemoRecordOk(r) || t < previous) break;
         ring[slot + got] = r;
         previous = t;
     }
@@ -265,27 +267,29 @@ CFlugrecorder::PlayResult CFlugrecorder::Play(float& clock, bool window) {
 
 DemoHeader RecordingHeader(std::span<const ParamSlot> t, const std::string& modelPath,
                            const std::string& sceneryPath) {
+    // The values the flight flew with, within the slots' limits: the header a player reads back.
+    auto f = [&](int slot) { return LimitedSlotNumber(t[slot]); };
     DemoHeader h;
     h.modelType = InfoOf(t).modelType == 1 ? 1 : 0;
-    h.modelSize = SlotNumber(t[12]);
+    h.modelSize = f(12);
     h.modelPath = modelPath;
     h.sceneryPath = sceneryPath;
     if (h.modelType == 0) {
-        h.value1 = SlotNumber(t[HelSlot::ROTORDURCHM_H]);
-        h.value2 = SlotNumber(t[HelSlot::HELI_RAUCHDICHTE]);
-        h.value3 = SlotNumber(t[HelSlot::D_SCHWERP_Y]);
-        h.value4 = SlotNumber(t[HelSlot::D_SCHWERP_Z]);
+        h.value1 = f(HelSlot::ROTORDURCHM_H);
+        h.value2 = f(HelSlot::HELI_RAUCHDICHTE);
+        h.value3 = f(HelSlot::D_SCHWERP_Y);
+        h.value4 = f(HelSlot::D_SCHWERP_Z);
         h.soundName = SlotName(t[HelSlot::HELI_SND_NAME]);
     } else {
         h.value1 = 0;
-        h.value2 = SlotNumber(t[FluSlot::ACRO_RAUCHDICHTE]);
-        h.value3 = SlotNumber(t[ParSlot::CG_FW_Y]);
-        h.value4 = SlotNumber(t[ParSlot::CG_FW_Z]);
+        h.value2 = f(FluSlot::ACRO_RAUCHDICHTE);
+        h.value3 = LimitedCentreOfGravity(t[ParSlot::CG_FW_Y]);
+        h.value4 = LimitedCentreOfGravity(t[ParSlot::CG_FW_Z]);
         h.soundName = SlotName(t[FluSlot::ACRO_SND_NAME]);
-        h.wGier = SlotNumber(t[FluSlot::W_GIER]);
-        h.wNick = SlotNumber(t[FluSlot::W_NICK]);
-        h.wRoll = SlotNumber(t[FluSlot::W_ROLL]);
-        h.wKlappen = SlotNumber(t[FluSlot::W_KLAPPEN]);
+        h.wGier = f(FluSlot::W_GIER);
+        h.wNick = f(FluSlot::W_NICK);
+        h.wRoll = f(FluSlot::W_ROLL);
+        h.wKlappen = f(FluSlot::W_KLAPPEN);
     }
     return h;
 }

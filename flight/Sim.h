@@ -209,6 +209,11 @@ class Sim {
     int simRunning = 0;
     std::string statusLine;
     int restarts = 0; // flights restarted after a crash or a standstill
+    // Flights that crashed within their first second, one after the other, each restarted by the step.
+    int quickRestarts = 0;
+    // Set when the step stopped a flight that crashed at once after every restart, instead of restarting
+    // it for ever; the program says so and clears it.
+    bool stoppedRestarting = false;
     // Take the parameters from PhysikParamTable and SimParamTable at every preparation, and
     // write back what the flight changes in them (the hover tail pitch, a cut wind tolerance).
     bool useTables = false;
@@ -274,20 +279,26 @@ class Sim {
     // Position, velocity, attitude and rates are all numbers.
     bool FlightIsNumber() const;
     bool Crash(float& result);
+    // Whether this crash is the last of a row of flights that each crashed within their first second:
+    // the flight is then stopped rather than started again.
+    bool RestartsAgainAndAgain();
     void ApplyTrainingLocks();
     void ComputeForces();
-    bool StandstillRestart();
+    bool StandstillRestart(float& result);
     void Integrate();
     float HeldHeadingError(float current);
     void ApplyTrainingHolds();
     void MoveCamera();
 
     void Restart();
+    // The still picture of a new start: one nested step. -1, or the stop (below -2) that step asked for.
+    float StillStep();
     // The recorder's part of a sub-step: false when a demo ended (the step returns -2.5).
     bool RecorderStep();
     void RecordModelValues();
     void PlaybackModelValues();
     bool nested_ = false;
+    float resetTime_ = 0;          // the simulation time of the last reset
     Vector3 startNormal_{0, 1, 0}; // the ground normal of the start place
 };
 

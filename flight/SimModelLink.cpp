@@ -322,26 +322,29 @@ void WorldFromModel(const SimModel& w, std::vector<StartPlace>& starts, std::vec
 ModelBuildParams TableModelParamSource::Get() {
     ModelBuildParams p;
     const ParamSlot* t = PhysikParamTable;
+    // The model is built within the slots' limits, as the flight takes them: whatever a parameter file,
+    // the settings or a demo's header holds, the model's size and centre of gravity are the flight's.
+    auto f = [&](int slot) { return LimitedSlotNumber(t[slot]); };
     p.modelType = t[0].info.modelType;
-    p.size = SlotNumber(t[12]);
+    p.size = f(12);
     if (!(p.size > 0.01f)) p.size = 0.01f;
     if (p.modelType == 0) {
         p.heliName = SlotName(t[HelSlot::MOD_NAME]);
-        p.tailRotorDiameter = SlotNumber(t[HelSlot::ROTORDURCHM_H]);
-        p.cgY = SlotNumber(t[HelSlot::D_SCHWERP_Y]);
-        p.cgZ = SlotNumber(t[HelSlot::D_SCHWERP_Z]);
+        p.tailRotorDiameter = f(HelSlot::ROTORDURCHM_H);
+        p.cgY = f(HelSlot::D_SCHWERP_Y);
+        p.cgZ = f(HelSlot::D_SCHWERP_Z);
         p.rotationDirection = t[HelSlot::DREHRICHTUNG].intValue;
-        p.bladeDepth = SlotNumber(t[HelSlot::ROTORBLATTIEFE]);
-        p.tailBladeDepth = SlotNumber(t[HelSlot::ROTORBLATTIEFE_H]);
-        p.smokeDensity = SlotNumber(t[HelSlot::HELI_RAUCHDICHTE]);
+        p.bladeDepth = f(HelSlot::ROTORBLATTIEFE);
+        p.tailBladeDepth = f(HelSlot::ROTORBLATTIEFE_H);
+        p.smokeDensity = f(HelSlot::HELI_RAUCHDICHTE);
     } else {
         p.planeName = SlotName(t[FluSlot::MOD_NAME]);
-        p.smokeDensity = SlotNumber(t[FluSlot::ACRO_RAUCHDICHTE]);
+        p.smokeDensity = f(FluSlot::ACRO_RAUCHDICHTE);
     }
-    p.cgFwY = t[ParSlot::CG_FW_Y].value;
-    p.cgFwZ = t[ParSlot::CG_FW_Z].value;
+    p.cgFwY = LimitedCentreOfGravity(t[ParSlot::CG_FW_Y]);
+    p.cgFwZ = LimitedCentreOfGravity(t[ParSlot::CG_FW_Z]);
     p.smokeSwitch = SimParamTable[SimSlot::SIM_SMOKE].intValue != 0;
-    p.grassHeight = SlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
+    p.grassHeight = LimitedSlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
     return p;
 }
 
@@ -449,7 +452,7 @@ void EngineSimServices::ClearReloadFlags() {
 bool EngineSimServices::HitsObstacle(const SimBody& b) {
     if (!CurrentModel || !WorldModel) return false;
     ModelFromBody(b, *CurrentModel);
-    float size = SlotNumber(PhysikParamTable[12]);
+    float size = LimitedSlotNumber(PhysikParamTable[12]);
     return HitsFixedObstacle(*CurrentModel, *WorldModel, b.position, size) ||
            HitsTree(*WorldModel, b.position, size);
 }

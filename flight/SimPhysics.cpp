@@ -255,7 +255,7 @@ void Sim::ComputeForces() {
 }
 
 // A model standing still restarts after T_NEUSTART, unless it stands whole where it started.
-bool Sim::StandstillRestart() {
+bool Sim::StandstillRestart(float& result) {
     SimBody& m = model;
     if (Playing()) return false;
     m.speed = Length(fs.worldVelocity);
@@ -268,14 +268,11 @@ bool Sim::StandstillRestart() {
     if (m.partBroken == 0 && m.rotorBroken == 0 && groundStart && !m.handLaunch) return false;
     if (Recording()) {
         pendingKey = vk::Escape; // the next call ends the recorded flight
+        result = -1;
         return true;
     }
     Restart();
-    if (!nested_) {
-        nested_ = true;
-        SimulationStep();
-        nested_ = false;
-    }
+    result = StillStep();
     return true;
 }
 

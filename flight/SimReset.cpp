@@ -69,6 +69,7 @@ void Sim::ResetSimulation() {
     ResetThermal(pos);
     ResetCounters();
     ResetModelState(pos);
+    resetTime_ = fs.simTime;
     if (services) {
         services->ClearReloadFlags();
         services->ResetPacing(sp);

@@ -16,11 +16,30 @@ namespace {
 bool RandomEvent(float p, float t) {
     return platform::Rand() < p * t * 327.67f;
 }
+// A flight that crashes this soon after its start never flew; this many of them in a row, each restarted
+// by the step, stop the flight (whatever makes it crash at once will do so at every restart).
+constexpr float kQuickFlight = 1.0f; // s of simulation time
+constexpr int kQuickRestartsToStop = 10;
 } // namespace
+
+bool Sim::RestartsAgainAndAgain() {
+    quickRestarts = std::fabs(fs.simTime - resetTime_) < kQuickFlight ? quickRestarts + 1 : 0;
+    if (quickRestarts < kQuickRestartsToStop) return false;
+    quickRestarts = 0;
+    stoppedRestarting = true;
+    // A played flight ends as at its end: a series of demos goes on with the next.
+    if (Playing()) recorder->RecorderState = RECORDER_DEMO_ENDED;
+    return true;
+}
 
 // Crash handling; returns true when the call should return `result` now.
 bool Sim::Crash(float& result) {
     if (sp.SimSound && services) services->MuteEngineSounds();
+    // A recorded flight ends at its crash anyway.
+    if (!Recording() && RestartsAgainAndAgain()) {
+        result = -2.5f;
+        return true;
+    }
     if (fs.restartPending) {
         if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
             Vector3& p = startPlaces[fs.startPlace].point;
@@ -48,17 +67,22 @@ bool Sim::Crash(float& result) {
     if (services) services->GetFrameStep(1);
     ResetSimulation();
     fs.restartPending = 1;
-    if (!nested_) {
-        nested_ = true;
-        SimulationStep();
-        nested_ = false;
-    }
-    result = -1;
+    result = StillStep();
     return true;
+}
+
+float Sim::StillStep() {
+    if (nested_) return -1;
+    nested_ = true;
+    const float r = SimulationStep();
+    nested_ = false;
+    return r < -2.0f ? r : -1.0f;
 }
 
 float Sim::SimulationStep() {
     float result = -1;
+    // The still pictures before a flight starts count no restarts.
+    if (!simRunning) quickRestarts = 0;
     if (!RecorderStep()) return -2.5f;
     if (TakePendingKey()) return -2.5f;
     fs.pilotDistance = sp.ViewMode == 3 ? 0.4f : Length(Sub(pilotPosition, model.position));
@@ -95,7 +119,7 @@ float Sim::SimulationStep() {
     fs.restartPending = 0;
     ApplyTrainingLocks();
     ComputeForces();
-    if (StandstillRestart()) return -1;
+    if (StandstillRestart(result)) return result;
     Integrate();
     ApplyTrainingHolds();
     if (LastSubStep()) MoveCamera();
@@ -197,6 +221,7 @@ bool Sim::TakePendingKey() {
     switch (pendingKey) {
     case vk::Escape:
         pendingKey = 0;
+        quickRestarts = 0;
         return true;
     case vk::Space:
         if (!Panorama() && services) services->NextCircuitDisplay();
@@ -215,6 +240,7 @@ bool Sim::TakePendingKey() {
     case vk::Delete:
     case vk::F4:
         Restart();
+        quickRestarts = 0; // the pilot's own restart
         pendingKey = 0;
         break;
     default:
@@ -255,13 +281,7 @@ void Sim::UpdateStatusLine() {
     }
     const SimBody& m = model;
     double h = m.heightAboveGround - fs.originHeight;
-    float turned = ModelHeading(m.attitude);
-    if (Panorama()) {
-        // The panorama's north lies a quarter turn from the 3D world's.
-        turned -= kPi / 2;
-        if (turned < 0) turned += 2 * kPi;
-    }
-    double heading = turned * kDegPerRad;
+    const double heading = DataLineHeading(m.attitude, Panorama());
     double v = fs.bodyVelocity.z, climb = fs.worldVelocity.y;
     if (modelType == 0 && !hel.rotorText.empty())
         statusLine =

@@ -1,6 +1,7 @@
 // A demo flight played to its end as "Alle Flüge vorführen" plays it (without the player's window): the
 // clock always moves past the next record, so a demo ends after at most as many steps as it has records.
-// One that does not (a record time the clock never passes) traps.
+// One that does not (a record time the clock never passes) traps, and so does a played value that is not
+// a number between two within the demo's limit.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         clock = std::max(std::nextafter(clock + 0.02f, inf), std::nextafter(next, inf));
         if (rec.Play(clock, false) == CFlugrecorder::PlayResult::EndOfDemo) break;
         if (!std::isfinite(clock)) __builtin_trap();
+        // What the flight takes from the record: numbers between two within the demo's limit.
+        for (int f = 1; f < DEMO_RECORD_FIELDS; ++f)
+            if (!(std::fabs(rec.playback.v[f]) <= 2 * DEMO_VALUE_LIMIT)) __builtin_trap();
     }
     return 0;
 }

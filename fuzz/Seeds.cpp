@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,25 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 13; ++k)
                 surface.SetFloat(k, k % 2 ? 1e30f : -1e30f);
         Put("pano_ground", "every-value-1e30.wlp", WriteWlp(wlp));
+        // Start places for the flight: headings far beyond a turn, places at the corners of the scenery's
+        // box (on nothing), on the table and the obstacle wall's top; and one whose height is not a number.
+        wlp = MakeTestWlp();
+        Put("start_places", "test.wlp", plain);
+        wlp.starts[0].heading = 3e38f;
+        wlp.starts[1].heading = -3e38f;
+        wlp.starts[2].heading = 1e10f;
+        wlp.starts[3].normal = {1e30f, -1e30f, 0};
+        Put("start_places", "headings-3e38.wlp", WriteWlp(wlp));
+        wlp = MakeTestWlp();
+        wlp.starts[0].position = {-22, -2, -22};
+        wlp.starts[1].position = {22, 7, 32};
+        wlp.starts[2].position = {5.5f, 1, 5.5f};
+        wlp.starts[2].kind = 6;
+        wlp.starts[3].position = {0, 4, 10};
+        wlp.starts[3].kind = 7;
+        Put("start_places", "places-at-the-ends-of-the-box.wlp", WriteWlp(wlp));
+        wlp.starts[1].position.y = std::numeric_limits<float>::quiet_NaN();
+        Put("start_places", "height-not-a-number.wlp", WriteWlp(wlp));
     }
 
     // Demo flights: two records behind a header whose sound name leaves the sound folders, and one whose

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/GroundValues.h"
+#include "modeldata/ModelLimits.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
 
@@ -70,6 +71,10 @@ void WriteImageRecord(BinaryWriter& w, const PanoImageRecord& r) {
     platform::StoreF32(b + 356, r.slopeLift);
     platform::StoreF32(b + 360, r.thermalLift);
     w.Bytes(b, sizeof b);
+}
+
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 Vector3 ReadVec(BinaryReader& r) {
@@ -220,7 +225,34 @@ bool ReadStarts(BinaryReader& r, WlpFile& f, std::string* error) {
         s.heading = r.F32();
         s.normal = ReadVec(r);
         r.Skip(32);
+        if (!Finite(s.position) || !std::isfinite(s.heading) || !Finite(s.normal))
+            return Fail(error, "start position not a number");
+        // A heading is an angle: whole turns more or less say the same, and a heading of 3e38 degrees
+        // would overflow when it is turned into radians.
+        s.heading = std::fmod(s.heading, 360.0f);
+        if (s.heading < 0) s.heading += 360.0f;
         f.starts.push_back(s);
+    }
+    return true;
+}
+
+// A start place lies on the scenery: within the box of its vertices, or at most 2 m beyond it (the crash
+// floor lies 2 m below the lowest vertex). Elsewhere the model starts with nothing to stand on, flies
+// out of sight, or starts below the crash floor and crashes at every start.
+bool StartsOnTheScenery(const WlpFile& f) {
+    if (f.starts.empty()) return true;
+    if (f.vertices.empty()) return false;
+    Vector3 low = f.vertices[0], high = f.vertices[0];
+    for (const Vector3& v : f.vertices) {
+        low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+        high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+    }
+    constexpr float kMargin = 2.0f;
+    for (const StartPosition& s : f.starts) {
+        const Vector3& p = s.position;
+        if (p.x < low.x - kMargin || p.x > high.x + kMargin || p.y < low.y - kMargin ||
+            p.y > high.y + kMargin || p.z < low.z - kMargin || p.z > high.z + kMargin)
+            return false;
     }
     return true;
 }
@@ -276,9 +308,11 @@ bool ReadEdges(BinaryReader& r, WlpFile& f, std::string* error) {
     return true;
 }
 
-bool VerticesAreNumbers(const WlpFile& f) {
+// Within the coordinates a model or world may have: the extent of the scenery, which bounds its start
+// places, stays where sums and products of its points are numbers.
+bool VerticesInRange(const WlpFile& f) {
     for (const Vector3& v : f.vertices)
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+        if (!ModelCoordinateOk(v.x) || !ModelCoordinateOk(v.y) || !ModelCoordinateOk(v.z)) return false;
     return true;
 }
 
@@ -301,7 +335,8 @@ bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* err
         !ReadOverlaysAndCheckOccluders(r, f, error) || !ReadEdges(r, f, error))
         return false;
     if (r.Failed()) return Fail(error, "file ends early");
-    if (!VerticesAreNumbers(f)) return Fail(error, "vertex not a number");
+    if (!VerticesInRange(f)) return Fail(error, "vertex not a number or beyond the coordinates' range");
+    if (!StartsOnTheScenery(f)) return Fail(error, "start position outside the scenery");
     out = std::move(f);
     return true;
 }

@@ -8,8 +8,10 @@
 #include "flight/Contact.h"
 #include "flight/ParamTable.h"
 #include "scenery/PanoGround.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/SkyFile.h"
+#include "scenery/WorldSetup.h"
 
 CDXPano* ActivePano = nullptr;
 PanoStartWish PanoStart;
@@ -20,6 +22,22 @@ PanoHost silentHost;
 
 PanoGround ground;
 
+// The host as the panorama's load meets it: a failure's message says when the 3D world stands in.
+class LoadHost : public PanoHost {
+  public:
+    explicit LoadHost(PanoHost& host) : host_(host) {}
+    bool WaitForSplit(PanoSplitProgress& progress, int tiles) override {
+        return host_.WaitForSplit(progress, tiles);
+    }
+    void ShowMessage(int id, const std::u16string& text) override {
+        host_.ShowMessage(id, WorldStandsIn::Now() ? text + u"\r\n\r\n" + PanoText(kPanoWorldInstead) : text);
+    }
+    void SetStatus(const std::u16string& text) override { host_.SetStatus(text); }
+
+  private:
+    PanoHost& host_;
+};
+
 // Owns the active panorama; ActivePano, the engine's pass and the simulation's ground borrow it.
 class PanoBranch : public PanoramaScenery {
   public:
@@ -29,7 +47,8 @@ class PanoBranch : public PanoramaScenery {
         Release();
         auto pano = std::make_unique<CDXPano>();
         ActivePano = pano.get(); // lent already while it loads
-        if (pano->Load(wlpPath, Panoaufloesung, *host) != 0) {
+        LoadHost told(*host);
+        if (pano->Load(wlpPath, Panoaufloesung, told) != 0) {
             ActivePano = nullptr;
             return -1;
         }

@@ -50,6 +50,8 @@ std::u16string BuiltInPanoText(int id) {
         return u"Ansicht von rechts";
     case 61287:
         return u"Bereit.";
+    case kPanoWorldInstead:
+        return u"Statt der Panorama-Szenerie wird die 3D-Welt gezeigt.";
     default:
         return {};
     }

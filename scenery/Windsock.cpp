@@ -13,10 +13,10 @@ WindsockState Windsock;
 
 namespace {
 float GrassHeight() {
-    return SlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
+    return LimitedSlotNumber(SimParamTable[SimSlot::GRASHOEHE]);
 }
 float MeanWind() {
-    return SlotNumber(SimParamTable[SimSlot::V_WIND]);
+    return LimitedSlotNumber(SimParamTable[SimSlot::V_WIND]);
 }
 bool Active() {
     return Windsack && WorldModel && WorldModel->windsockMesh;

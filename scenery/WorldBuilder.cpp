@@ -7,6 +7,7 @@
 #include "engine/ModelFiles.h"
 #include "flight/ParamTable.h"
 #include "flight/Terrain.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/D3DXTexture.h"
@@ -88,24 +89,48 @@ WorldParams WorldParamsFromTable() {
 
 // ---------------------------------------------------------------- sky
 
-void ApplySkyFile(const std::string& path) {
+namespace {
+const char* const kDefaultSky = "UMWELT\\sonnig.sky";
+
+// The sky file's values; CannotRead when it is not there, TooLarge for a file far longer than seven short
+// lines (no sky file) and for one whose values are not numbers.
+ReadStatus ReadSky(const std::string& path, SkyFile& s) {
     std::string content;
+    const ReadStatus status = ReadFileBounded(path, content, kMaxSkyFileBytes);
+    if (status != ReadStatus::Ok) return status;
+    s = ParseOwnedSkyFile(std::move(content));
+    return s.readable ? ReadStatus::Ok : ReadStatus::TooLarge;
+}
+} // namespace
+
+std::string ApplySkyFile(const std::string& path) {
     SkyFile s;
-    // Seven short lines: a file far longer is no sky file, and is treated as a missing one.
-    if (ReadFileBounded(path, content, kMaxSkyFileBytes) == ReadStatus::Ok &&
-        (s = ParseOwnedSkyFile(std::move(content))).readable) {
-        // The texture lies in the scenery folder; a line that leaves it gives no sky texture.
-        SkyTexturePath = LeavesFolder(s.texture) ? std::string() : "UMWELT\\" + s.texture;
-        Renderer.SetAmbientLight(s.ambient[0], s.ambient[1], s.ambient[2]);
-        Vector3 S = SunLightVector(s.azimuth, s.elevation);
-        Renderer.SetDirectionalLight(S.x, S.y, S.z, s.sun[0], s.sun[1], s.sun[2]);
-        SunDirection = SunDirectionFor(S);
-        Renderer.SetFog(s.fogStart, s.fogEnd, 0.1f, PackFogColour(s.fog), Dunst ? 1 : 0);
-        LightScaleOffset = s.lightScaleOffset;
-    } else {
+    std::string refused;
+    switch (ReadSky(path, s)) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::CannotRead:
+        // Not there: the lights stay as they are.
         SkyTexturePath.clear();
+        if (CDXShadowTarget* t = Receivers()) t->SetLightDirection(SunDirection);
+        return refused;
+    case ReadStatus::TooLarge:
+        // A sky that cannot be used would leave the world in the engine's black: the default sky's lights
+        // instead, or the built-in ones when that is the file refused or cannot be used either.
+        refused = path;
+        if (EqualsNoCase(path, kDefaultSky) || ReadSky(kDefaultSky, s) != ReadStatus::Ok) s = SkyFile{};
+        break;
     }
+    // The texture lies in the scenery folder; a line that leaves it gives no sky texture.
+    SkyTexturePath = s.texture.empty() || LeavesFolder(s.texture) ? std::string() : "UMWELT\\" + s.texture;
+    Renderer.SetAmbientLight(s.ambient[0], s.ambient[1], s.ambient[2]);
+    Vector3 S = SunLightVector(s.azimuth, s.elevation);
+    Renderer.SetDirectionalLight(S.x, S.y, S.z, s.sun[0], s.sun[1], s.sun[2]);
+    SunDirection = SunDirectionFor(S);
+    Renderer.SetFog(s.fogStart, s.fogEnd, 0.1f, PackFogColour(s.fog), Dunst ? 1 : 0);
+    LightScaleOffset = s.lightScaleOffset;
     if (CDXShadowTarget* t = Receivers()) t->SetLightDirection(SunDirection);
+    return refused;
 }
 
 void BuildSkyMesh() {
@@ -545,15 +570,16 @@ void BuildObstaclesAndWindsock(const WorldParams& p) {
 // A sky the settings name that is not there gives the default sky, not a world without light.
 std::string SkyFilePath(const std::string& sky) {
     const std::string path = "UMWELT\\" + sky + ".sky";
-    return !LeavesFolder(sky) && FileExistsNotEmpty(path) ? path : std::string("UMWELT\\sonnig.sky");
+    return !LeavesFolder(sky) && FileExistsNotEmpty(path) ? path : std::string(kDefaultSky);
 }
 
-void BuildWorld3D() {
+std::string BuildWorld3D() {
     const WorldParams p = WorldParamsFromTable();
-    ApplySkyFile(SkyFilePath(Himmel));
+    std::string refusedSky = ApplySkyFile(SkyFilePath(Himmel));
     BuildSkyMesh();
     BuildAirfieldMesh(p);
     BuildCircuits(p);
     BuildObstaclesAndWindsock(p);
     WorldModel->sceneryRoot->MergeMeshGroups();
+    return refusedSky;
 }

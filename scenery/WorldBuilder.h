@@ -56,15 +56,17 @@ TerrainMesh BuildTerrainGroup(float hills);
 void ShowCircuits(int bits);
 
 // Steps of the 3D build, in the order the builder runs them.
-void ApplySkyFile(const std::string& path); // lights, fog, sun, LightScaleOffset; keeps them when missing
+// Lights, fog, sun and LightScaleOffset from the sky file; kept when it is missing. A file that cannot be
+// used (its values not numbers, far too long) gives the default sky's instead: its path is returned then.
+std::string ApplySkyFile(const std::string& path);
 // "UMWELT\<sky>.sky", or the default sky's file when that one is missing or empty.
 std::string SkyFilePath(const std::string& sky);
 void BuildSkyMesh();
 void BuildAirfieldMesh(const WorldParams& p);
 void BuildCircuits(const WorldParams& p);
 void BuildObstaclesAndWindsock(const WorldParams& p);
-// The whole 3D world (the above in order, then the group merge).
-void BuildWorld3D();
+// The whole 3D world (the above in order, then the group merge); the sky file that was refused, if any.
+std::string BuildWorld3D();
 
 // The sky texture path of the last sky file read ("UMWELT\" + line 1).
 extern std::string SkyTexturePath;

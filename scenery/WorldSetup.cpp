@@ -16,9 +16,52 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <optional>
 
 int SceneryRebuild = 0;
 std::string WorldFilePath = "UMWELT\\WELT-01.WLT";
+
+namespace {
+int worldStandsIn = 0;
+
+// While the flown model is being recovered (the retries after a failed read and the set-up's model
+// selection), a failure already told is not told again: the same file, unchanged, failing the same way.
+// A new choice in the model selection is told afresh.
+int recovering = 0;
+std::string toldFailure;
+
+struct Recovery {
+    Recovery() { ++recovering; }
+    ~Recovery() {
+        if (--recovering == 0) toldFailure.clear();
+    }
+    Recovery(const Recovery&) = delete;
+    Recovery& operator=(const Recovery&) = delete;
+};
+
+// False when this failure of the model file was told already in the recovery that runs.
+bool FirstTelling(const std::string& path, int result) {
+    const std::string failure = path + "\n" + std::to_string(result) + "\n" + std::to_string(ModelFileTime());
+    if (recovering && failure == toldFailure) return false;
+    toldFailure = failure;
+    return true;
+}
+
+bool ChooseModel(SceneryHost& h) {
+    toldFailure.clear();
+    return h.OnModelSelect();
+}
+} // namespace
+
+WorldStandsIn::WorldStandsIn() {
+    ++worldStandsIn;
+}
+WorldStandsIn::~WorldStandsIn() {
+    --worldStandsIn;
+}
+bool WorldStandsIn::Now() {
+    return worldStandsIn > 0;
+}
 
 namespace {
 SceneryHost silentHost;
@@ -32,6 +75,31 @@ std::u16string Utf16(const std::string& s) {
 void ShowText(int id, const std::u16string& text, SceneryHost::Icon icon) {
     host->ShowMessage(id, text, icon);
 }
+
+// The flown model's file `path` (upper case) could not be read: too large, missing (`result` < 0) or
+// damaged at line `result`.
+void TellModelFailure(const std::string& path, int result) {
+    if (result == ModFileLimits::kReadTooLarge) {
+        // The file is there: named with why it is refused, as a damaged one is.
+        ShowText(61208,
+                 host->LoadText(61208) + u"\r\n(" + Utf16(path) + u": " +
+                     platform::Utf8ToUtf16(ModelFileRefusal(path)) + u")",
+                 SceneryHost::Icon::Error);
+        return;
+    }
+    if (result < 0) {
+        std::u16string text = host->LoadText(61300);
+        if (auto at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, Utf16(path));
+        ShowText(61300, text, SceneryHost::Icon::None);
+        return;
+    }
+    // The reader gives the line it stopped at: the pilot can find what is damaged.
+    std::u16string where = host->LoadText(61213);
+    if (auto at = where.find(u"%s"); at != std::u16string::npos) where.replace(at, 2, Utf16(path));
+    if (auto at = where.find(u"%d"); at != std::u16string::npos)
+        where.replace(at, 2, Utf16(std::to_string(result)));
+    ShowText(61208, host->LoadText(61208) + u"\r\n(" + where + u")", SceneryHost::Icon::Error);
+}
 } // namespace
 
 std::u16string SceneryHost::LoadText(int id) {
@@ -44,6 +112,9 @@ std::u16string SceneryHost::LoadText(int id) {
         return u"Datei %s, Zeile %d";
     case 61300:
         return u"Das Modell %s ist nicht vorhanden.";
+    case 971:
+        return u"Die Himmelsdatei %s kann nicht verwendet werden.\r\n"
+               u"Es wird der voreingestellte Himmel gezeigt.";
     default:
         return {};
     }
@@ -106,8 +177,9 @@ void InitWorld(platform::Device* device) {
     if (!PanoramaMode) Pano = stored;
     // The model selection until a model loads; Cancel in it (the host answers false) ends the loop and
     // leaves the world without a model.
+    Recovery recovery;
     while (r == kSceneryModelMissing) {
-        if (!host->OnModelSelect()) break;
+        if (!ChooseModel(*host)) break;
         r = BuildSceneryOrFallBack();
     }
 }
@@ -139,6 +211,7 @@ int BuildScenery() {
     if (SceneryRebuild) {
         host->SetWaitCursor(true);
         ReleaseWorldObjects();
+        std::string refusedSky;
         if (PanoramaMode) {
             if (!panorama || panorama->Load(Pano) != 0) {
                 if (panorama) panorama->Release();
@@ -147,10 +220,17 @@ int BuildScenery() {
                 return kSceneryPanoramaFailed;
             }
         } else if (WorldModel && WorldModel->sceneryRoot) {
-            BuildWorld3D();
+            refusedSky = BuildWorld3D();
         }
         SceneryRebuild = 0;
         host->SetWaitCursor(false);
+        if (!refusedSky.empty()) {
+            // The world shows the default sky; the pilot learns which file could not be used.
+            std::u16string text = host->LoadText(971);
+            if (auto at = text.find(u"%s"); at != std::u16string::npos)
+                text.replace(at, 2, platform::Utf8ToUtf16(refusedSky));
+            ShowText(971, text, SceneryHost::Icon::Error);
+        }
     }
     const int r = LoadModelIfChanged();
     if (r != 0) {
@@ -158,24 +238,7 @@ int BuildScenery() {
         std::string path;
         ModelFilePath(path);
         std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (r == ModFileLimits::kReadTooLarge) {
-            // The file is there: named with why it is refused, as a damaged one is.
-            ShowText(61208,
-                     host->LoadText(61208) + u"\r\n(" + Utf16(path) + u": " +
-                         platform::Utf8ToUtf16(ModelFileRefusal(path)) + u")",
-                     SceneryHost::Icon::Error);
-        } else if (r < 0) {
-            std::u16string text = host->LoadText(61300);
-            if (auto at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, Utf16(path));
-            ShowText(61300, text, SceneryHost::Icon::None);
-        } else {
-            // The reader gives the line it stopped at: the pilot can find what is damaged.
-            std::u16string where = host->LoadText(61213);
-            if (auto at = where.find(u"%s"); at != std::u16string::npos) where.replace(at, 2, Utf16(path));
-            if (auto at = where.find(u"%d"); at != std::u16string::npos)
-                where.replace(at, 2, Utf16(std::to_string(r)));
-            ShowText(61208, host->LoadText(61208) + u"\r\n(" + where + u")", SceneryHost::Icon::Error);
-        }
+        if (FirstTelling(path, r)) TellModelFailure(path, r);
         host->UpdateSceneryLinkMenu();
         return kSceneryModelMissing;
     }
@@ -210,16 +273,26 @@ ScenerySetting CurrentScenerySetting() {
 
 int BuildSceneryOrFallBack(const ScenerySetting* previous) {
     const ScenerySetting wanted = CurrentScenerySetting();
-    int r = BuildScenery();
+    const bool another = previous && previous->panoramaMode && !(*previous == wanted);
+    int r = kSceneryOk;
+    {
+        // The last panorama tried before the 3D world says, when it fails, that the world stands in.
+        std::optional<WorldStandsIn> last;
+        if (!another) last.emplace();
+        r = BuildScenery();
+    }
     if (r != kSceneryPanoramaFailed) return r;
     // The panorama the pilot had before the change (another scenery, or the same at its former tile
     // count).
-    if (previous && previous->panoramaMode && !(*previous == wanted)) {
+    if (another) {
         PanoramaMode = previous->panoramaMode;
         Pano = previous->pano;
         Panoaufloesung = previous->tiles;
         SceneryRebuild = 1;
-        r = BuildScenery();
+        {
+            WorldStandsIn last;
+            r = BuildScenery();
+        }
         if (r != kSceneryPanoramaFailed) return r;
     }
     // The 3D world is always there (a world file that cannot be read ends the program), and the
@@ -231,12 +304,14 @@ int BuildSceneryOrFallBack(const ScenerySetting* previous) {
 }
 
 int LoadSceneryRetry() {
+    Recovery recovery;
+    toldFailure.clear(); // a model just chosen, or the first build: told once
     int r = BuildSceneryOrFallBack();
     while (r == kSceneryModelMissing) {
         host->OnModelParameters();
         r = BuildSceneryOrFallBack();
         if (r != kSceneryModelMissing) break;
-        if (!host->OnModelSelect()) break;
+        if (!ChooseModel(*host)) break;
         r = BuildSceneryOrFallBack();
     }
     return r;

@@ -78,6 +78,17 @@ int BuildSceneryOrFallBack(const ScenerySetting* previous = nullptr);
 // build again. A cancelled dialog ends the loop with kSceneryModelMissing.
 int LoadSceneryRetry();
 
+// Lives around a build whose panorama, when it fails, gives way to the 3D world: the panorama's failure
+// message then also says that the 3D world is shown instead. Every such fall-back builds inside one.
+class WorldStandsIn {
+  public:
+    WorldStandsIn();
+    ~WorldStandsIn();
+    WorldStandsIn(const WorldStandsIn&) = delete;
+    WorldStandsIn& operator=(const WorldStandsIn&) = delete;
+    static bool Now();
+};
+
 // The texture resources the world uses (smoke puff 195, obstacle pattern 209) are registered by InitWorld
 // from the bytes the build generated; this makes them available without a device (tools, tests).
 void RegisterSceneryResources();

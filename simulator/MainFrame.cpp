@@ -1,5 +1,6 @@
 #include "simulator/MainFrame.h"
 
+#include "platform/ui/MenuBarKeys.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimView.h"
 
@@ -24,6 +25,7 @@ CMainFrame::CMainFrame() {
     statusBar()->addWidget(panes_[0], 1);
     statusBar()->addPermanentWidget(panes_[1]);
     setMinimumSize(300, 250);
+    platform::ShowKeyboardTitle(menuBar());
 }
 
 CMainFrame::~CMainFrame() = default;

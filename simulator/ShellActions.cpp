@@ -4,6 +4,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Process.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/AppState.h"
@@ -26,31 +27,53 @@ bool StartModelEditor(const std::string& editor, const std::string& modelPath,
     return true;
 }
 
-bool OpenWebLink(const std::string& url, platform::MessageService& messages, const std::string& errorFormat) {
-    // What the shell answers: 31 no program is associated with it, 2 it could not be opened.
-    if (!platform::IsAllowedUrl(url)) {
-        messages.Show(platform::FormatC(errorFormat.c_str(), 31));
-        return false;
+std::string OpenerMessage(const platform::OpenOutcome& outcome, const OpenerTexts& texts,
+                          const std::string& page) {
+    using Kind = platform::OpenOutcome::Kind;
+    // The reason the opener gives: its exit status or the signal that ended it, not a number of the
+    // Windows shell's.
+    std::string why;
+    switch (outcome.kind) {
+    case Kind::Opened:
+        return {};
+    case Kind::Missing:
+        why = texts.missing;
+        break;
+    case Kind::Refused:
+        why = texts.refused;
+        break;
+    case Kind::NotStarted:
+        why = platform::FormatC(texts.notStarted.c_str(), outcome.detail.c_str());
+        break;
+    case Kind::Failed:
+        why = platform::FormatC(texts.exitStatus.c_str(), outcome.code);
+        break;
+    case Kind::Killed:
+        why = platform::FormatC(texts.signal.c_str(), outcome.code);
+        break;
     }
-    if (!platform::OpenUrl(url)) {
-        messages.Show(platform::FormatC(errorFormat.c_str(), 2));
-        return false;
-    }
-    return true;
+    if (page.empty()) return texts.homePage + "\r\n" + why;
+    // The pilot learns which page it was and where it lies, to open it some other way.
+    const bool there = outcome.kind != Kind::Missing;
+    return texts.helpPage + "\r\n" + why + "\r\n" + (there ? texts.noBrowser + "\r\n" : std::string()) + page;
 }
 
-bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat,
-                  const std::string& noBrowser) {
-    if (platform::OpenDocument(page)) return true;
-    // The pilot learns which page it was and where it lies, to open it some other way; the number is
-    // the shell's for what went wrong.
+void OpenWebLink(const std::string& url, const OpenerTexts& texts,
+                 std::function<void(const std::string&)> failed) {
+    platform::OpenUrl(url, platform::OnUiThread([texts, failed](const platform::OpenOutcome& outcome) {
+                          if (!outcome.Ok() && failed) failed(OpenerMessage(outcome, texts));
+                      }));
+}
+
+void OpenHelpPage(const std::string& page, const OpenerTexts& texts,
+                  std::function<void(const std::string&)> failed) {
     std::error_code ec;
     const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(page), ec);
-    std::error_code missing;
-    const bool there = !ec && std::filesystem::is_regular_file(where, missing);
-    messages.Show(platform::FormatC(errorFormat.c_str(), there ? 31 : 2) + "\r\n" +
-                  (there ? noBrowser + "\r\n" : std::string()) + (ec ? page : where.string()));
-    return false;
+    const std::string full = ec ? page : where.string();
+    platform::OpenDocument(page,
+                           platform::OnUiThread([texts, failed, full](const platform::OpenOutcome& outcome) {
+                               if (!outcome.Ok() && failed) failed(OpenerMessage(outcome, texts, full));
+                           }));
 }
 
 bool CopySettingsAs(const std::string& settingsFile, const std::string& target,

@@ -2,7 +2,9 @@
 // The shell's steps into the outside world (the model editor, web links, the saved simulation, the
 // language packs); each reports its failure through the message service and changes nothing else.
 #include "platform/base/FileRead.h"
+#include "platform/base/Process.h"
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -15,15 +17,30 @@ class ResourceRegistry;
 bool StartModelEditor(const std::string& editor, const std::string& modelPath,
                       platform::MessageService& messages, const std::string& missingFormat);
 
-// Opens an http, https or mailto link. Anything else gets `errorFormat` (string 61319, "%d") with 31
-// (no program for it), a failed start with 2; false then.
-bool OpenWebLink(const std::string& url, platform::MessageService& messages, const std::string& errorFormat);
+// The words of the message an opener's failure gives, in the language in force.
+struct OpenerTexts {
+    std::string homePage;   // 61319: a web link could not be opened
+    std::string helpPage;   // a page of the help could not be opened
+    std::string exitStatus; // "%d": the opener's exit status
+    std::string signal;     // "%d": the signal that ended the opener
+    std::string notStarted; // "%s": why the opener could not be started
+    std::string missing;    // the page is not there
+    std::string refused;    // a link of another kind than http, https or mailto
+    std::string noBrowser;  // 909, before the path of a page that is there
+};
+// The message for the outcome of opening a web link (`page` empty) or the help page `page` (its full
+// path): what could not be opened, why, and where the page lies; "" when it opened.
+std::string OpenerMessage(const platform::OpenOutcome& outcome, const OpenerTexts& texts,
+                          const std::string& page = {});
 
-// Opens a page of the help (a path in the working folder) with the desktop's opener. A page that is not
-// there shows `errorFormat` with 2 (not found), a page no program could open `errorFormat` with 31 (no
-// program for it) and `noBrowser`; each then the page's full path on a line of its own; false then.
-bool OpenHelpPage(const std::string& page, platform::MessageService& messages, const std::string& errorFormat,
-                  const std::string& noBrowser);
+// Opens an http, https or mailto link with the desktop's opener; whenever the opener reports that it
+// failed, however late, `failed` gets the message on the user-interface thread. Never waits.
+void OpenWebLink(const std::string& url, const OpenerTexts& texts,
+                 std::function<void(const std::string&)> failed);
+// The same for a page of the help (a path in the working folder); the message names the page's full
+// path, after line 909 when the page is there.
+void OpenHelpPage(const std::string& page, const OpenerTexts& texts,
+                  std::function<void(const std::string&)> failed);
 
 // The settings file copied byte for byte as a saved simulation; a failure shows string 61298 with the
 // stop icon and leaves an existing target as it was.

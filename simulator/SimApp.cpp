@@ -695,6 +695,12 @@ void CSimApp::OnSimStop() {
         QGuiApplication::restoreOverrideCursor();
         CursorShown = 1;
     }
+    // The step stopped a flight that crashed at once after every restart: the pilot learns why before
+    // anything goes on (a training's dialog, the next demo of a series).
+    if (Simulation.stoppedRestarting) {
+        Simulation.stoppedRestarting = false;
+        AppMessages().Show(sid::RestartsStopped, MessageButtons::Ok, MessageIcon::Exclamation);
+    }
     // A training goes on with its dialog; not while the program closes, nor when a command only pauses
     // the flight to start it again after its work (the dialog would start a flight under the command's
     // own). Otherwise the autostart waits for the transmitter to go off.

@@ -269,10 +269,30 @@ void CSimApp::OnStartModelEditor() {
     StartModelEditor(editor.toStdString(), model, AppMessages(), AppResources().FormatString(sid::EditorMissing));
 }
 
+namespace {
+OpenerTexts OpenerMessageTexts() {
+    OpenerTexts t;
+    // Checked like the formats: an older pack's "Error %d ..." would show its "%d" as it stands.
+    t.homePage = AppResources().FormatString(sid::HomepageError);
+    t.helpPage = AppResources().FormatString(sid::HelpPageError);
+    t.exitStatus = AppResources().FormatString(sid::OpenerExitStatus);
+    t.signal = AppResources().FormatString(sid::OpenerSignal);
+    t.notStarted = AppResources().FormatString(sid::OpenerNotStarted);
+    t.missing = Str(sid::PageMissing);
+    t.refused = Str(sid::LinkRefused);
+    t.noBrowser = Str(sid::NoBrowser);
+    return t;
+}
+
+// The opener's failure comes when it comes: shown then, in front of whatever is open.
+void ShowOpenerFailure(const std::string& text) {
+    AppMessages().Show(text);
+}
+} // namespace
+
 void CSimApp::ShowHelpTopic(const std::string& topic) {
     const std::string lang = shell_.HelpLanguage();
-    OpenHelpPage(HelpPagePath(lang, topic), AppMessages(), AppResources().FormatString(sid::HomepageError),
-                 Str(sid::NoBrowser));
+    OpenHelpPage(HelpPagePath(lang, topic), OpenerMessageTexts(), ShowOpenerFailure);
 }
 
 bool CSimApp::HelpTopicExists(const std::string& topic) const {
@@ -282,7 +302,7 @@ bool CSimApp::HelpTopicExists(const std::string& topic) const {
 
 void CSimApp::OpenUrl(const std::string& url) {
     OnSimStop();
-    OpenWebLink(url, AppMessages(), AppResources().FormatString(sid::HomepageError));
+    OpenWebLink(url, OpenerMessageTexts(), ShowOpenerFailure);
 }
 
 // The maker's web site: there is none, so the shipped help's start page stands for it.

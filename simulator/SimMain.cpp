@@ -10,6 +10,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/WholeTexts.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     platform::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     platform::SetNumericLocaleC();
+    platform::KeepTextsWhole(&app);
     std::string error;
     if (!platform::EnterWorkingFolder(&error)) {
         platform::AppMessages().Show("TALVER: " + error, platform::MessageButtons::Ok,

@@ -26,11 +26,19 @@ enum : int {
     AboutNotice = 903,
     AlreadyRunning = 904,
     NoBrowser = 909,
+    HelpPageError = 910,
+    OpenerExitStatus = 911,
+    OpenerSignal = 912,
+    OpenerNotStarted = 913,
+    PageMissing = 914,
+    LinkRefused = 915,
     // A settings or simulation file that was refused, and what came of it.
     SettingsTooLarge = 960,
     SettingsUnreadable = 961,
     SettingsDefaultsAtStart = 962,
     SettingsUnchanged = 963,
+    RestartsStopped = 970, // a flight that crashed at once after every restart was stopped
+    SkyRefused = 971,      // a sky file whose values cannot be used: the default sky is shown
 };
 }
 

@@ -39,3 +39,6 @@ if(TALVER_TESTS)
     TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
   add_dependencies(simulator_model_file_e2e_tests talver_e2e_host shipped_data)
 endif()
+# Values the files carry into the flight: a parameter file beyond its limits, a demo record that is not a
+# number, a start place where every flight crashes, a sky that cannot be used.
+simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)

@@ -486,7 +486,7 @@ TEST_F(CommandSet, ExportAsksTheTypeOfAModelWithoutAPhoto) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
-// F1 with no program to open the manual says where the manual lies.
+// F1 with no program to open the manual says where the manual lies, once the opener has failed.
 TEST_F(CommandSet, HelpWithoutABrowserSaysWhereTheManualIs) {
     tmp.Write("help.de/index.htm", "<html></html>");
     std::vector<std::string> launched;
@@ -497,6 +497,9 @@ TEST_F(CommandSet, HelpWithoutABrowserSaysWhereTheManualIs) {
     ASSERT_TRUE(Run(ID_HELP));
     platform::SetLauncherForTests({});
     ASSERT_EQ(launched.size(), 1u);
+    // The outcome reaches the user-interface thread through its event queue.
+    for (int i = 0; i < 100 && messages.Calls().empty(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(messages.Calls().size(), 1u) << "the failure was not told";
     const std::string want = std::filesystem::weakly_canonical(tmp.Path() / "help.de" / "index.htm").string();
     EXPECT_NE(messages.Calls()[0].text.find(want), std::string::npos) << messages.Calls()[0].text;
@@ -504,6 +507,8 @@ TEST_F(CommandSet, HelpWithoutABrowserSaysWhereTheManualIs) {
     platform::SetLauncherForTests([](const std::string&, const std::vector<std::string>&) { return true; });
     ASSERT_TRUE(Run(ID_HELP));
     platform::SetLauncherForTests({});
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(messages.Calls().size(), 1u);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/tests/MenuMnemonics.h"
 
 namespace {
 
@@ -55,6 +56,23 @@ TEST(EditorLanguagePack, EnglishHasEveryBuiltInText) {
             EXPECT_TRUE(pack.dialogs[dialog].count(control)) << "dialog " << dialog << " control " << control;
     for (int id = platform::ptext::kFirst; id <= platform::ptext::kLast; ++id)
         EXPECT_TRUE(pack.strings.count(id)) << "platform text " << id;
+}
+
+// In both languages every item of a menu is reached by its own letter (Alt+letter opens it, not a
+// choice).
+TEST(EditorLanguagePack, EveryMenuGivesEachItemItsOwnLetterInBothLanguages) {
+    RegisterEditorResources();
+    platform::ResourceRegistry& r = platform::AppResources();
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        if (english) {
+            ASSERT_TRUE(r.LoadLanguagePack(std::string(TALVER_SHIPPED_DATA) + "/SPRACHEN.TOQ/english.lng"));
+        }
+        ASSERT_FALSE(r.MenuIds().empty());
+        for (int menu : r.MenuIds())
+            EXPECT_EQ("", program_test::MnemonicClashes(r.Menu(menu)));
+    }
+    r.UseBuiltIn();
 }
 
 // A pack whose texts put other conversions in the place of the built-in ones ("%s" where a number is

@@ -926,6 +926,7 @@ TEST_F(ModelTest, HostileFilesAreRefusedAtTheirLine) {
         {"scale that makes a point infinite", "FLUGZEUG\nSCALE 1e30\nP 1e20,0,0,0\n", 3},
         {"thickness beyond float range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "B 4,0,1,2,3,1e39,1\n", 7},
         {"cylinder radius beyond range", "FLUGZEUG\nRGBAM 1,63,0,0,1,-1\n" + five + "L 0,1,3e38,1,-1,-1\n", 7},
+        {"smoke outlet beyond the coordinates' range", Cube("RAUCH 0,3e38,0\n"), 3},
         {"embedded size beyond its bytes",
          "FLUGZEUG\nTEXDATA " + std::to_string(four.size()) + ",4096,4096,0\n" + four + "\n;\n" + Cube(""), 0},
         {"embedded size within its bytes",
@@ -942,6 +943,32 @@ TEST_F(ModelTest, HostileFilesAreRefusedAtTheirLine) {
         CurrentModel->points[i].y = (i & 2) ? 3e38f : -1e-30f;
     }
     BuildContactData(*CurrentModel);
+}
+
+// A size or centre of gravity that a descriptor's limits let through but that carries the model beyond the
+// coordinates a model may have: the model is refused at its last line, as a file beyond them is, instead
+// of being built with points or a contact radius that are no numbers.
+TEST_F(ModelTest, AModelScaledBeyondTheCoordinatesIsRefused) {
+    const std::string heli = "HELI\nRGBAM 1,63,0,0,1,-1\nP 0,0,0,0\nP 0.5,0,0,0\nP 0,0.5,0,0\nP 0,0,0.5,0\n"
+                             "F 3,1,2,3,1,-1\nHAUPTROTOR 0,1,1\n";
+    struct Case {
+        const char* what;
+        float size, cgY;
+        int result;
+    } cases[] = {
+        {"size 1e30", 1e30f, 0, 8},
+        {"centre of gravity 3e38", 1.35f, 3e38f, 8},
+        {"size 3e6", 3e6f, 0, 8},
+        {"size 3", 3, 0.25f, 0},
+    };
+    for (const Case& c : cases) {
+        params_.params.size = c.size;
+        params_.params.cgY = c.cgY;
+        EXPECT_EQ(c.result, Read(heli)) << c.what;
+        if (c.result == 0) {
+            EXPECT_TRUE(std::isfinite(CurrentModel->contactRadius)) << c.what;
+        }
+    }
 }
 
 TEST_F(ModelTest, AWorldFileStaysAWorldWhateverItSays) {

@@ -717,3 +717,26 @@ TEST(FlightTexts, NoFieldShowsANegativeZero) {
     EXPECT_EQ("alt  0.000 hdg   0 v  0.00 vc -0.01",
               FormatFlightText(FlightText::StatusLine, -0.0004, -0.2, -0.004, -0.006));
 }
+
+// The data line's heading in whole degrees from 0 to 359: just under a full turn shows 0, not 360, in
+// the 3D world and in a panorama (whose north lies a quarter turn away).
+TEST(FlightTexts, TheDataLinesHeadingRunsFromZeroTo359) {
+    struct Case {
+        float degrees; // the model's heading in the 3D world
+        bool panorama;
+        int shown;
+    } cases[] = {
+        {0.2f, false, 0}, {359.4f, false, 359}, {359.6f, false, 0}, {359.99f, false, 0}, {180.6f, false, 181},
+        {90.2f, true, 0}, {89.6f, true, 0},     {89.4f, true, 359}, {270.0f, true, 180},
+    };
+    for (const Case& c : cases) {
+        // A level model turned to the heading: its nose (z axis) ModelHeading reads back.
+        const float a = c.degrees * kRadPerDeg - 1.5707963f;
+        Basis b;
+        b.axis[2] = Vector3{std::cos(a), 0, std::sin(a)};
+        b.axis[1] = Vector3{0, 1, 0};
+        b.axis[0] = simv::Cross(b.axis[1], b.axis[2]);
+        ASSERT_NEAR(ModelHeading(b) * kDegPerRad, c.degrees, 0.01f) << c.degrees;
+        EXPECT_EQ(c.shown, DataLineHeading(b, c.panorama)) << c.degrees << (c.panorama ? " panorama" : "");
+    }
+}

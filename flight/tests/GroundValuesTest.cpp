@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -117,6 +118,37 @@ TEST_F(WorldGround, ValuesBeyondAnyGroundAreBoundedAndTheModelStandsOnThem) {
     }
 }
 
+// A world file's start places lie in the world (630 m from its centre in each axis) and their headings
+// within one turn. A START line that puts its place elsewhere fails as a line of a broken file: x = 3e38
+// flew the model out of sight, a height of -3e38 restarted every flight at once. A heading of 3e38
+// degrees starts the flight facing the same heading within one turn, and it stays on the ground.
+TEST_F(WorldGround, StartPlacesLieInTheWorldAndTheirHeadingsWithinOneTurn) {
+    for (const char* line : {"START 0,3e38,0,0,0,1\n", "START 0,0,-3e38,20,0,1\n", "START 0,0,0,631,0,1\n",
+                             "START 0,-700,0,0,0,1\n"})
+        EXPECT_EQ(1, ReadWorld(line)) << line;
+    ASSERT_EQ(0, ReadWorld("START 0,0,0,10,3e38,1\nSTART 0,630,0,-630,-90,1\nSTART 0,0,0,20,-3e38,1\n"));
+    Harness h;
+    std::vector<GroundFace> faces;
+    WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+    ASSERT_EQ(3u, h.sim.startPlaces.size());
+    for (const StartPlace& p : h.sim.startPlaces) {
+        EXPECT_GE(p.heading, 0.0f);
+        EXPECT_LT(p.heading, 360.0f);
+    }
+    EXPECT_FLOAT_EQ(270, h.sim.startPlaces[1].heading);
+    for (int place : {0, 2}) {
+        SCOPED_TRACE(place);
+        h.sim.startPlaces = {h.sim.startPlaces[place]};
+        OnTheGround(h);
+        h.Start();
+        h.Run(3.0f);
+        EXPECT_EQ(0, h.restarts());
+        EXPECT_TRUE(StateFinite(h.sim));
+        EXPECT_GE(h.sim.fs.contactCode, 0) << "on the ground";
+        WorldFromModel(*WorldModel, h.sim.startPlaces, faces);
+    }
+}
+
 // The program's restart reads a damaged model again; here the body as built stands in for the model file.
 struct ReloadingServices : HarnessServices {
     Sim* sim = nullptr;
@@ -187,5 +219,67 @@ TEST(FlightGuard, AStateThatIsNotANumberIsACrash) {
         EXPECT_EQ(restarts, h.restarts());
         EXPECT_GE(h.sim.fs.contactCode, 0);
         EXPECT_LT(std::fabs(h.sim.model.position.y - 0.30f), 0.05f);
+    }
+}
+
+// A flight that crashes at once after every restart (here below the crash floor of a panorama without any
+// ground, whose floor lies at 998 m) would restart for ever: after ten such crashes in a row the step stops
+// it and says why. A flight that flies between its crashes goes on restarting, and the pilot's own
+// restarts count none.
+TEST(FlightGuard, AFlightThatCrashesAtEveryStartIsStoppedNotRestartedForEver) {
+    struct Floor : HarnessServices {
+        std::function<float()> floor;
+        bool PanoramaShown() override { return true; }
+        float PanoramaCrashFloor() override { return floor(); }
+        float ClipBehindObstacle(const SimBody&) override { return 1; }
+    };
+    auto runUntilStop = [](Harness& h, int maxRestarts) {
+        float r = -1;
+        for (long step = 0; step < 200000 && r > -2 && h.restarts() < maxRestarts; ++step)
+            r = h.sim.SimulationStep();
+        return r;
+    };
+    {
+        Harness h;
+        Floor services;
+        services.floor = [] { return 998.0f; };
+        h.sim.services = &services;
+        OnTheGround(h);
+        services.pilot = h.services.pilot;
+        h.Start();
+        EXPECT_EQ(-2.5f, runUntilStop(h, 1000));
+        EXPECT_TRUE(h.sim.stoppedRestarting);
+        EXPECT_EQ(9, h.restarts()) << "the tenth crash stops the flight";
+        // A new flight starts afresh.
+        h.sim.stoppedRestarting = false;
+        h.Start();
+        EXPECT_EQ(-2.5f, runUntilStop(h, 1000));
+        EXPECT_EQ(18, h.restarts());
+    }
+    {
+        // Every flight lasts a second and a half before it crashes.
+        Harness h;
+        Floor services;
+        Sim& sim = h.sim;
+        services.floor = [&sim] { return sim.fs.simTime > 1.5f ? 998.0f : -1e30f; };
+        h.sim.services = &services;
+        OnTheGround(h);
+        services.pilot = h.services.pilot;
+        h.Start();
+        EXPECT_EQ(-1.0f, runUntilStop(h, 15));
+        EXPECT_FALSE(h.sim.stoppedRestarting);
+    }
+    {
+        // The pilot restarts a flight that crashed at once, again and again: his restarts are no crashes.
+        Harness h;
+        Floor services;
+        services.floor = [] { return 998.0f; };
+        h.sim.services = &services;
+        h.Start();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_GT(runUntilStop(h, h.restarts() + 8), -2.0f);
+            h.sim.pendingKey = 115; // F4
+        }
+        EXPECT_FALSE(h.sim.stoppedRestarting);
     }
 }

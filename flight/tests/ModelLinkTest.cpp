@@ -1,9 +1,13 @@
 // The shipped helicopter and world read by the engine's model reader (null device) and flown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/DX.h"
 #include "engine/DXFrame.h"
@@ -136,6 +140,86 @@ TEST_F(ShippedModel, TrainerReadsAndFliesInTheShippedWorld) {
     ModelFromBody(h.sim.model, *CurrentModel);
     EXPECT_EQ(h.sim.model.attitude.axis[1].y, CurrentModel->attitude.axis[1].y);
     EXPECT_GT(CurrentModel->rotors[0].speed, 100.0f);
+}
+
+// Parameter values beyond their slots' limits, as a parameter file, the settings (TALVER.INI, a .SIM) or a
+// demo's header put them into the table: the model is built with the values the flight takes, within the
+// limits, and flies without a restart. Unbounded, the contact radius of a rotor diameter of
+// 1e30 or a centre of gravity of 3e38 is infinite and the flight restarts at every sub-step; a diameter
+// of 5 (limit 3) builds a model larger than the one flown.
+TEST_F(ShippedModel, ParameterValuesBeyondTheirLimitsBuildTheModelTheFlightFlies) {
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(work_ / "HELI" / "TRAINER.PAR", std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    ASSERT_GT(lines.size(), 80u);
+    auto fromPar = [&](int slot, std::string value) {
+        return [&lines, slot, value] {
+            std::vector<std::string> l = lines;
+            l[slot - 1] = value + "\r";
+            {
+                std::ofstream out("HELI/VALUES.PAR", std::ios::binary);
+                for (const std::string& line : l)
+                    out << line << "\n";
+            }
+            ASSERT_TRUE(ReadParFileAt("HELI\\VALUES.PAR", PhysikParamTable));
+        };
+    };
+    auto inTable = [](int slot, float value) {
+        return [slot, value] { PhysikParamTable[slot].value = value; };
+    };
+    auto load = [&](const std::function<void()>& fill) {
+        EXPECT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
+        fill();
+        LoadedModelPath.clear();
+        return LoadModelIfChanged();
+    };
+    struct Case {
+        const char* what;
+        int slot;
+        std::function<void()> fill;
+    } cases[] = {
+        {".PAR rotor diameter 1e30", HelSlot::ROTORDURCHMESSER, fromPar(HelSlot::ROTORDURCHMESSER, "1e30")},
+        {".PAR rotor diameter 5", HelSlot::ROTORDURCHMESSER, fromPar(HelSlot::ROTORDURCHMESSER, "5")},
+        {".PAR rotor diameter 0", HelSlot::ROTORDURCHMESSER, fromPar(HelSlot::ROTORDURCHMESSER, "0")},
+        {".PAR centre of gravity 3e38", HelSlot::D_SCHWERP_Y, fromPar(HelSlot::D_SCHWERP_Y, "3e38")},
+        {".PAR centre of gravity -3e38", HelSlot::D_SCHWERP_Z, fromPar(HelSlot::D_SCHWERP_Z, "-3e38")},
+        {"settings: rotor diameter infinite", HelSlot::ROTORDURCHMESSER,
+         inTable(HelSlot::ROTORDURCHMESSER, INFINITY)},
+        {"demo header: model size 1e5", HelSlot::ROTORDURCHMESSER, inTable(HelSlot::ROTORDURCHMESSER, 1e5f)},
+        {"demo header: tail rotor 1e5", HelSlot::ROTORDURCHM_H, inTable(HelSlot::ROTORDURCHM_H, 1e5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same model with the slot at the value the flight takes.
+        ASSERT_EQ(0, load([&] {
+                      c.fill();
+                      const float flown = LimitedSlotNumber(PhysikParamTable[c.slot]);
+                      PhysikParamTable[c.slot].value = flown;
+                  }));
+        const float radius = CurrentModel->contactRadius, tail = CurrentModel->rotors[1].radius;
+        ASSERT_EQ(0, load(c.fill));
+        EXPECT_NEAR(radius, CurrentModel->contactRadius, 1e-4f * radius);
+        EXPECT_NEAR(tail, CurrentModel->rotors[1].radius, 1e-4f * tail);
+        Harness h;
+        HarnessEngineServices services(h);
+        services.sim = &h.sim;
+        h.sim.services = &services;
+        h.sim.useTables = true;
+        BodyFromModel(*CurrentModel, h.sim.model);
+        h.services.pilot = [](FunctionValues& fv) {
+            for (int i = 0; i < 4; ++i)
+                fv.assigned[i] = true, fv.value[i] = 0;
+            fv.value[3] = -1; // collective down
+        };
+        h.Start();
+        // Whatever such a helicopter does with its collective down (a rotor of 3 m lifts it), it flies.
+        h.Run(3.0f);
+        EXPECT_EQ(0, h.restarts());
+        EXPECT_TRUE(std::isfinite(h.sim.model.position.y));
+    }
 }
 
 // With a ready device the step positions the model's frame and the camera through the engine.

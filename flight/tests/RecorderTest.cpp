@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flight/Recorder.h"
+#include "flight/tests/Harness.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TempDir.h"
@@ -227,15 +228,18 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
     }
 }
 
-// A record time that is not finite, or falls behind the one before, ends the demo there: the clock
-// never passes a NaN, so "Alle Flüge vorführen" would stand at it for good.
-TEST(Recorder, ADemoEndsBeforeATimeThatIsNotFiniteOrFalls) {
+// A record with a value that is not a number (or beyond the demo's limit of 1e6), or whose time falls
+// behind the one before, ends the demo there: the clock never passes a NaN time, so "Alle Flüge vorführen"
+// would stand at it for good, and a NaN position or speed crashes the played flight, which then plays its
+// last seconds again and again.
+TEST(Recorder, ADemoEndsBeforeARecordThatIsNotANumberOrWhoseTimeFalls) {
     testing_support::TempDir dir;
-    auto withTime = [](int n, int at, float t) {
+    auto withValue = [](int n, int at, int field, float v) {
         std::string s = Demo(n);
-        std::uint8_t* r = reinterpret_cast<std::uint8_t*>(s.data()) + DEMO_HEADER_SIZE + at * DEMO_RECORD_SIZE;
+        std::uint8_t* r =
+            reinterpret_cast<std::uint8_t*>(s.data()) + DEMO_HEADER_SIZE + at * DEMO_RECORD_SIZE;
         DemoRecord rec = LoadDemoRecord(r);
-        rec.v[0] = t;
+        rec.v[field] = v;
         StoreDemoRecord(rec, r);
         return s;
     };
@@ -245,11 +249,16 @@ TEST(Recorder, ADemoEndsBeforeATimeThatIsNotFiniteOrFalls) {
         std::string bytes;
         int lastGood; // the record the demo ends at
     } cases[] = {
-        {"NaN in the first ring", withTime(1000, 100, nan), 99},
-        {"NaN in a later ring", withTime(1000, 700, nan), 699},
-        {"infinity", withTime(1000, 450, INFINITY), 449},
-        {"falling back", withTime(1000, 300, 0.5f), 299},
-        {"NaN in the last record", withTime(1000, 999, nan), 998},
+        {"NaN time in the first ring", withValue(1000, 100, DemoField::TIME, nan), 99},
+        {"NaN time in a later ring", withValue(1000, 700, DemoField::TIME, nan), 699},
+        {"infinite time", withValue(1000, 450, DemoField::TIME, INFINITY), 449},
+        {"time falling back", withValue(1000, 300, DemoField::TIME, 0.5f), 299},
+        {"NaN time in the last record", withValue(1000, 999, DemoField::TIME, nan), 998},
+        {"NaN height", withValue(1000, 200, DemoField::POSITION + 1, nan), 199},
+        {"infinite speed in a later ring", withValue(1000, 650, DemoField::VELOCITY, -INFINITY), 649},
+        {"NaN axis", withValue(1000, 120, DemoField::X_AXIS + 2, nan), 119},
+        {"roll rate beyond the limit", withValue(1000, 300, DemoField::ROLL_RATE, 3e38f), 299},
+        {"NaN rotor tilt", withValue(1000, 500, DemoField::DISC_TILT + 1, nan), 499},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,7 +270,8 @@ TEST(Recorder, ADemoEndsBeforeATimeThatIsNotFiniteOrFalls) {
         for (int step = 0; step < 100000 && result != CFlugrecorder::PlayResult::EndOfDemo; ++step) {
             clock += 0.02f;
             result = rec.Play(clock, false);
-            ASSERT_TRUE(std::isfinite(rec.playback.v[1])) << clock;
+            for (float v : rec.playback.v)
+                ASSERT_TRUE(std::isfinite(v)) << clock;
         }
         ASSERT_EQ(CFlugrecorder::PlayResult::EndOfDemo, result);
         EXPECT_NEAR(c.lastGood * 0.025f, clock, 0.05f);
@@ -271,10 +281,65 @@ TEST(Recorder, ADemoEndsBeforeATimeThatIsNotFiniteOrFalls) {
         EXPECT_NEAR(c.lastGood * 0.025f, clock, 1e-3f);
     }
     // Without two good records at the start there is nothing to play.
-    dir.Write("DEMO/CUT.DMO", withTime(10, 0, nan));
-    CFlugrecorder rec;
-    EXPECT_EQ(DemoError::Damaged, rec.OpenPlayback("demo\\cut.dmo"));
-    EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+    for (int field : {int{DemoField::TIME}, int{DemoField::POSITION}}) {
+        dir.Write("DEMO/CUT.DMO", withValue(10, 1, field, nan));
+        CFlugrecorder rec;
+        EXPECT_EQ(DemoError::Damaged, rec.OpenPlayback("demo\\cut.dmo")) << field;
+        EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+    }
+}
+
+// A played demo with a record whose position is not a number, through the flight step: the flight ends
+// where the demo's good records end, as at its end, and a series goes on with the next flight.
+TEST(Recorder, APlayedFlightEndsBeforeARecordThatIsNotANumber) {
+    testing_support::TempDir dir;
+    std::string bytes = Demo(1000);
+    std::uint8_t* r =
+        reinterpret_cast<std::uint8_t*>(bytes.data()) + DEMO_HEADER_SIZE + 500 * DEMO_RECORD_SIZE;
+    DemoRecord rec = LoadDemoRecord(r);
+    rec.v[DemoField::POSITION + 1] = std::nanf("");
+    StoreDemoRecord(rec, r);
+    dir.Write("DEMO/NAN.DMO", bytes);
+    Harness h;
+    CFlugrecorder play;
+    ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\nan.dmo"));
+    h.sim.recorder = &play;
+    h.Start();
+    float result = -1;
+    for (int guard = 0; guard < 200000 && result > -2; ++guard)
+        result = h.sim.SimulationStep();
+    EXPECT_EQ(-2.5f, result);
+    EXPECT_EQ(RECORDER_DEMO_ENDED, play.RecorderState);
+    EXPECT_EQ(0, h.restarts());
+    EXPECT_NEAR(499 * 0.025f, h.sim.fs.simTime, 0.05f);
+    h.sim.recorder = nullptr;
+}
+
+// A recording's header carries the values the flight flew with, within their slots' limits: a model size
+// of 1e7 from the settings was written as it stood, and the flight could not be played (a header value
+// must lie within 1e6). The aeroplane's centre of gravity that no file set stays unset.
+TEST(Recorder, ARecordingsHeaderHoldsTheValuesTheFlightFlew) {
+    std::vector<ParamSlot> t(PHYSIK_PARAM_SLOTS);
+    for (ParamSlot& s : t)
+        s.isFloat = 1, s.min = 0.1f, s.max = 3, s.value = 1;
+    t[12].value = 1e7f;
+    t[ParSlot::CG_FW_Y].min = -2, t[ParSlot::CG_FW_Y].max = 2, t[ParSlot::CG_FW_Y].value = 1001;
+    t[ParSlot::CG_FW_Z].min = -2, t[ParSlot::CG_FW_Z].max = 2, t[ParSlot::CG_FW_Z].value = 500;
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        t[0].info.modelType = type;
+        t[FluSlot::W_NICK].value = -1e30f;
+        const DemoHeader h = RecordingHeader(t, type ? "FLUGZEUG\\TRAINER.MOD" : "HELI\\TRAINER.MOD", "");
+        const auto bytes = EncodeDemoHeader(h);
+        DemoHeader back;
+        ASSERT_EQ(DemoError::None, DecodeDemoHeader(bytes, DEMO_HEADER_SIZE + 2 * DEMO_RECORD_SIZE, back));
+        EXPECT_FLOAT_EQ(3, back.modelSize);
+        if (type == 1) {
+            EXPECT_FLOAT_EQ(1001, back.value3) << "not set";
+            EXPECT_FLOAT_EQ(2, back.value4);
+            EXPECT_FLOAT_EQ(0.1f, back.wNick);
+        }
+    }
 }
 
 TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {

@@ -20,38 +20,39 @@ namespace {
 std::mutex g_mutex;
 Launcher g_launcher;
 
-// How long an opener may take to say it found no program: the desktop's openers hand the document on
-// and end at once; one still running after this has started the program in its own place.
-constexpr int kOpenerAnswerMs = 3000;
-
-// The exit status of `pid` if it ends within `ms`; -1 while it still runs (it is reaped later).
-int ExitWithin(pid_t pid, int ms) {
-    for (int waited = 0;; waited += 20) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        if (r < 0 && errno != EINTR) return -1;
-        if (waited >= ms) return -1;
-        ::usleep(20000);
-    }
+OpenOutcome Outcome(OpenOutcome::Kind kind, int code = 0, std::string detail = {}) {
+    OpenOutcome o;
+    o.kind = kind;
+    o.code = code;
+    o.detail = std::move(detail);
+    return o;
 }
 
-void ReapLater(pid_t pid) {
-    // Reap it when it ends so no zombie stays behind. Without a thread the program still runs
-    // (a zombie is left at its end), so that is no reason to report a failed start or to throw.
+// Reaps `pid` when it ends, so no zombie stays behind, and tells `done` how it ended. Without a thread
+// the program still runs (a zombie is left at its end, and nothing is told), so that is no reason to
+// report a failed start or to throw.
+void Watch(pid_t pid, OpenDone done) {
     try {
-        std::thread([pid] {
+        std::thread([pid, done = std::move(done)] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t r = 0;
+            while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (!done) return;
+            if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+                done(Outcome(OpenOutcome::Kind::Failed, WEXITSTATUS(status)));
+            else if (r == pid && WIFSIGNALED(status))
+                done(Outcome(OpenOutcome::Kind::Killed, WTERMSIG(status)));
+            else
+                done(Outcome(OpenOutcome::Kind::Opened));
         }).detach();
     } catch (const std::system_error&) {
     }
 }
 
-// `answerMs` > 0: waits that long for a failure the program reports by its exit status.
+// Starts the program; its end goes to `done` (see Watch).
 bool Spawn(const std::string& executable, const std::vector<std::string>& arguments, std::string* error,
-           int answerMs = 0) {
+           OpenDone done = {}) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& a : arguments)
@@ -69,31 +70,31 @@ bool Spawn(const std::string& executable, const std::vector<std::string>& argume
         if (error) *error = "cannot start \"" + executable + "\": " + std::strerror(rc);
         return false;
     }
-    if (answerMs > 0) {
-        const int code = ExitWithin(pid, answerMs);
-        if (code > 0) {
-            if (error) *error = "\"" + executable + "\" failed with exit status " + std::to_string(code);
-            return false;
-        }
-        if (code == 0) return true;
-    }
-    ReapLater(pid);
+    Watch(pid, std::move(done));
     return true;
 }
 
 bool Launch(const std::string& executable, const std::vector<std::string>& arguments, std::string* error,
-            int answerMs = 0) {
+            OpenDone done = {}) {
     Launcher launcher;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         launcher = g_launcher;
     }
     if (launcher) {
-        if (launcher(executable, arguments)) return true;
-        if (error) *error = "cannot start \"" + executable + "\"";
-        return false;
+        const bool started = launcher(executable, arguments);
+        if (!started && error) *error = "cannot start \"" + executable + "\"";
+        if (started && done) done(Outcome(OpenOutcome::Kind::Opened));
+        return started;
     }
-    return Spawn(executable, arguments, error, answerMs);
+    return Spawn(executable, arguments, error, std::move(done));
+}
+
+// The desktop's opener with one argument; a start that fails is told at once.
+void LaunchOpener(const std::string& argument, OpenDone done) {
+    std::string error;
+    if (!Launch("xdg-open", {argument}, &error, done) && done)
+        done(Outcome(OpenOutcome::Kind::NotStarted, 0, error));
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -112,15 +113,15 @@ bool StartProgram(const std::string& executable, const std::vector<std::string>&
     return Launch(executable, arguments, error);
 }
 
-bool OpenDocument(const std::string& path, std::string* error) {
+void OpenDocument(const std::string& path, OpenDone done) {
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::absolute(ResolvePath(path), ec);
     if (ec || !std::filesystem::exists(real, ec)) {
-        if (error) *error = "\"" + path + "\" does not exist";
-        return false;
+        if (done) done(Outcome(OpenOutcome::Kind::Missing));
+        return;
     }
     // An absolute path never starts with '-', so xdg-open cannot take it for an option.
-    return Launch("xdg-open", {real.string()}, error, kOpenerAnswerMs);
+    LaunchOpener(real.string(), std::move(done));
 }
 
 bool IsAllowedUrl(const std::string& url) {
@@ -132,12 +133,12 @@ bool IsAllowedUrl(const std::string& url) {
     return false;
 }
 
-bool OpenUrl(const std::string& url, std::string* error) {
+void OpenUrl(const std::string& url, OpenDone done) {
     if (!IsAllowedUrl(url)) {
-        if (error) *error = "only http, https and mailto links are opened: \"" + url + "\"";
-        return false;
+        if (done) done(Outcome(OpenOutcome::Kind::Refused));
+        return;
     }
-    return Launch("xdg-open", {url}, error, kOpenerAnswerMs);
+    LaunchOpener(url, std::move(done));
 }
 
 void SetLauncherForTests(Launcher launcher) {

@@ -232,3 +232,65 @@ TEST(PanoFile, ValuesThatAreNotNumbersAreRefusedAndGroundValuesBounded) {
     EXPECT_EQ(1.0f, out.surfaces[1].Float(12)); // not a number: the grass's
     EXPECT_LE(out.surfaces[1].MaxBump(), 0.05f);
 }
+
+// A start place is where a flight can begin: its numbers are numbers, and it lies on the scenery (within
+// the box of its vertices, or 2 m beyond it, as far as the crash floor lies below the lowest). A NaN
+// height or heading restarted every flight at once, for ever; a place at x = 3e38 flew the model out of
+// sight. A heading is an angle: whole turns more or less read as the same heading within one turn.
+TEST(PanoFile, StartPlacesLieOnTheSceneryAndTheirHeadingsWithinOneTurn) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(StartPosition&)> spoil;
+    } refused[] = {
+        {"NaN height", [&](StartPosition& s) { s.position.y = nan; }},
+        {"infinite x", [&](StartPosition& s) { s.position.x = -inf; }},
+        {"NaN heading", [&](StartPosition& s) { s.heading = nan; }},
+        {"infinite heading", [&](StartPosition& s) { s.heading = inf; }},
+        {"NaN normal", [&](StartPosition& s) { s.normal.z = nan; }},
+        {"x 3e38", [&](StartPosition& s) { s.position.x = 3e38f; }},
+        {"height -3e38", [&](StartPosition& s) { s.position.y = -3e38f; }},
+        {"beyond the box's side", [&](StartPosition& s) { s.position.x = 22.5f; }},
+        {"below the crash floor", [&](StartPosition& s) { s.position.y = -2.5f; }},
+        {"high above the scenery", [&](StartPosition& s) { s.position.y = 7.5f; }},
+    };
+    for (const Case& c : refused) {
+        WlpFile f = MakeTestWlp();
+        c.spoil(f.starts[1]);
+        WlpFile out;
+        std::string error;
+        EXPECT_FALSE(ReadWlp(WriteWlp(f), out, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // A scenery without vertices has nothing a start place could lie on.
+    WlpFile bare = MakeTestWlp();
+    bare.vertices.clear();
+    bare.polygons.clear();
+    bare.edges.clear();
+    WlpFile out;
+    EXPECT_FALSE(ReadWlp(WriteWlp(bare), out));
+    bare.starts.clear();
+    EXPECT_TRUE(ReadWlp(WriteWlp(bare), out));
+
+    // The box's edges themselves, and headings of any size.
+    WlpFile f = MakeTestWlp();
+    f.starts[0].position = {-22, -2, -22};
+    f.starts[1].position = {22, 7, 32};
+    const float headings[] = {3e38f, -3e38f, 450, -90, 360, 0, 270};
+    f.starts[0].heading = headings[0];
+    f.starts[1].heading = headings[1];
+    f.starts[2].heading = headings[2];
+    f.starts[3].heading = headings[3];
+    ASSERT_TRUE(ReadWlp(WriteWlp(f), out));
+    for (const StartPosition& s : out.starts) {
+        EXPECT_GE(s.heading, 0.0f);
+        EXPECT_LT(s.heading, 360.0f);
+    }
+    EXPECT_FLOAT_EQ(90, out.starts[2].heading);
+    EXPECT_FLOAT_EQ(270, out.starts[3].heading);
+    for (int k = 4; k < 7; ++k) {
+        f.starts[0].heading = headings[k];
+        ASSERT_TRUE(ReadWlp(WriteWlp(f), out));
+        EXPECT_FLOAT_EQ(k == 4 ? 0 : headings[k], out.starts[0].heading) << headings[k];
+    }
+}

@@ -14,6 +14,7 @@
 #include "flight/tests/Harness.h"
 #include "flight/tests/ViewFigures.h"
 #include "platform/base/Paths.h"
+#include "scenery/PanoGround.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/tests/PanoFixture.h"
@@ -390,5 +391,38 @@ TEST(PanoFlight, ShippedCameraValuesShowTheModelAndTheHorizon) {
         for (const StartPosition& s : ActivePano->file.starts)
             ExpectModelAndHorizonInView(h.sim, eye, Add(s.position, Vector3{0, 0.3f, 0}), sizes,
                                         "start kind " + std::to_string(s.kind), ActivePano->record.fov);
+    }
+}
+
+// A start place's heading of any size, read from the scenery file and flown: the model stands on the
+// ground facing the heading within one turn, as long as it likes. Unbounded, a heading of 3e38 degrees
+// overflowed into the model's attitude and restarted every flight at once, for ever.
+TEST(PanoFlight, AStartHeadingOfAnySizeStartsAFlightThatStaysOnTheGround) {
+    StartWish wish;
+    PanoStart.heliKind = 3; // in front of the pilot
+    for (const float heading : {3e38f, -3e38f, 1e10f, 270.0f}) {
+        SCOPED_TRACE(heading);
+        WlpFile f = MakeTestWlp();
+        f.starts[2].heading = heading;
+        WlpFile read;
+        ASSERT_TRUE(ReadWlp(WriteWlp(f), read));
+        CDXPano pano;
+        ASSERT_TRUE(pano.Assign("Umwelt\\Wlp\\Test\\Test.wlp", std::move(read)));
+        PanoGround ground;
+        ground.pano = &pano;
+        ScopedGlobal<PanoramaGround*> active{ActivePanoramaGround, &ground};
+        Harness h;
+        ASSERT_TRUE(LoadShippedHelicopter(h.sim.hel.p));
+        h.services.pilot = [](FunctionValues& fv) {
+            for (int i = 0; i < 4; ++i)
+                fv.assigned[i] = true, fv.value[i] = 0;
+            fv.value[3] = -1; // collective down
+        };
+        h.Start();
+        EXPECT_NEAR(h.sim.model.position.z, -5, 0.01f);
+        h.Run(3);
+        EXPECT_EQ(0, h.restarts());
+        EXPECT_TRUE(std::isfinite(h.sim.model.attitude.axis[2].x));
+        EXPECT_GE(h.sim.fs.contactCode, 0) << "on the ground";
     }
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <unistd.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -25,6 +26,11 @@ namespace {
 
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool AllFinite(const CDXMesh* m) {
@@ -314,6 +320,24 @@ TEST_F(WorldFixture, BillboardsTurnTowardThePilot) {
 
 // ---------------------------------------------------------------- windsock
 
+// The windsock takes the mean wind and the grass height within their slots' limits, as the world and the
+// flight do: a table holding a value that is no number, or one far beyond the limits, draws a windsock of
+// numbers.
+TEST_F(WorldFixture, TheWindsockTakesItsValuesWithinTheirLimits) {
+    ASSERT_TRUE(ReadSimParaIni().ok);
+    InitWorld(device_);
+    ASSERT_NE(nullptr, WorldModel->windsockMesh);
+    for (float v : {std::nanf(""), 1e30f, -INFINITY}) {
+        SimParamTable[SimSlot::V_WIND].value = v;
+        SimParamTable[SimSlot::GRASHOEHE].value = v;
+        for (int i = 0; i < 20; ++i)
+            AnimateWindIndicator(5, 0.3f, 0.05f);
+        EXPECT_TRUE(AllFinite(WorldModel->windsockMesh)) << v;
+        for (const Vector3& p : Windsock.chain)
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
+    }
+}
+
 TEST_F(WorldFixture, WindsockHangsInCalmAirAndLiftsInGusts) {
     InitWorld(device_);
     ASSERT_NE(nullptr, WorldModel->windsockMesh);
@@ -435,6 +459,26 @@ TEST_F(WorldFixture, SettingsShapeTheWorld) {
     EXPECT_FLOAT_EQ(-1, v[0].ny);
 }
 
+// The sky the settings name cannot be used: the world is built in the default sky's light, not in the
+// engine's black, and the pilot is told which file could not be used, at every rebuild.
+TEST_F(WorldFixture, ASkyThatCannotBeUsedIsNamedAndTheWorldIsLit) {
+    Write("UMWELT/kaputt.sky", "himmel_sonnig.bmp\r\nnan, 50\r\n");
+    Himmel = "kaputt";
+    Renderer.SetAmbientLight(0, 0, 0);
+    InitWorld(device_);
+    ASSERT_EQ(std::vector<int>{971}, host_.messages);
+    EXPECT_EQ(u"Die Himmelsdatei UMWELT\\kaputt.sky kann nicht verwendet werden.\r\n"
+              u"Es wird der voreingestellte Himmel gezeigt.",
+              host_.lastText);
+    const SkyFile sunny = ParseSkyFile(ReadText("UMWELT/sonnig.sky"));
+    EXPECT_FLOAT_EQ(sunny.ambient[0], Renderer.ambient[0]);
+    EXPECT_GT(Renderer.ambient[0] + Renderer.ambient[1] + Renderer.ambient[2], 0.5f);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    SceneryRebuild = 1;
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(2u, host_.messages.size());
+}
+
 TEST_F(WorldFixture, ARebuildWithoutTheFlagOnlyChecksTheModelAndRereadsTheWorld) {
     InitWorld(device_);
     CDXMesh* sky = WorldModel->skyMesh;
@@ -511,6 +555,26 @@ TEST_F(WorldFixture, AModelOrWorldFileRefusedForItsSizeIsNamedWithIt) {
                   platform::Utf8ToUtf16(std::to_string(over)) + u" Bytes, höchstens " +
                   platform::Utf8ToUtf16(std::to_string(ModFileLimits::kMaxFileBytes)) + u")",
               host_.lastText);
+}
+
+// A damaged model is told once before the model selection offers the way back (the model parameters
+// between them change nothing), and once more after a choice that brings it again.
+TEST_F(WorldFixture, ADamagedModelIsToldOnceBeforeEachChoice) {
+    std::ifstream in("HELI/TRAINER.MOD", std::ios::binary);
+    std::string first;
+    ASSERT_TRUE(std::getline(in, first));
+    std::ofstream("HELI/Kaputt.MOD", std::ios::binary) << first << "\nRGBAM 999,1,1,1,1,0\n"
+                                                       << std::string(std::istreambuf_iterator<char>(in), {});
+    params_.params.heliName = "Kaputt";
+    std::vector<std::size_t> toldAtChoice;
+    host_.acceptSelect = true; // the same model chosen again, then the choice given up
+    host_.onSelect = [&] {
+        toldAtChoice.push_back(host_.messages.size());
+        host_.acceptSelect = toldAtChoice.size() < 2;
+    };
+    InitWorld(device_);
+    EXPECT_EQ((std::vector<std::size_t>{1, 2, 2}), toldAtChoice);
+    EXPECT_EQ(std::vector<int>(2, 61208), host_.messages);
 }
 
 TEST_F(WorldFixture, AnUnreadableWorldFileEndsTheProgramAfterItsMessage) {
@@ -620,7 +684,8 @@ TEST_F(WorldFixture, TheSimulationGetsTheWorldsStartsGroundAndMovingParts) {
     EXPECT_EQ(nullptr, GroundFaceList);
 }
 
-// A sky file far longer than seven lines is refused from its size, unread, as a missing one is.
+// A sky file far longer than seven lines is refused from its size, unread: the world shows the default
+// sky's lights, and the file is named.
 TEST_F(WorldFixture, ASkyFileTooLargeToBeOneIsRefusedUnread) {
     Write("UMWELT/test.sky",
           "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n");
@@ -637,19 +702,21 @@ TEST_F(WorldFixture, ASkyFileTooLargeToBeOneIsRefusedUnread) {
         return -1LL;
     };
     const long long before = bytesRead();
-    ApplySkyFile("UMWELT\\huge.sky");
+    EXPECT_EQ("UMWELT\\huge.sky", ApplySkyFile("UMWELT\\huge.sky"));
     EXPECT_LT(bytesRead() - before, 1 << 20) << "the sky file was read";
-    EXPECT_FLOAT_EQ(20, Renderer.fogStart);
-    EXPECT_FLOAT_EQ(0.5f, LightScaleOffset);
-    EXPECT_TRUE(SkyTexturePath.empty());
+    const SkyFile sunny = ParseSkyFile(ReadText("UMWELT/sonnig.sky"));
+    EXPECT_FLOAT_EQ(sunny.fogStart, Renderer.fogStart);
+    EXPECT_FLOAT_EQ(sunny.ambient[1], Renderer.ambient[1]);
+    EXPECT_FLOAT_EQ(sunny.lightScaleOffset, LightScaleOffset);
+    EXPECT_EQ("UMWELT\\" + sunny.texture, SkyTexturePath);
 }
 
 // A number that is not finite ("nan", "inf", beyond a float) on any line of a sky file makes the file one
-// that cannot be read: the lights, the fog, the sun and the light offset keep what they were, and the dome
-// gets no texture.
-TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteIsReadAsAMissingOne) {
-    const std::string good =
-        "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n";
+// that cannot be used. The world is not left in the engine's black (nor in the last sky's lights): the
+// default sky's lights, fog, sun, light offset and texture are in force, and the file is named. When the
+// default sky is the file refused, or cannot be used either, the sky format's own defaults light the world.
+TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteGivesTheDefaultSky) {
+    const std::string good = "t.bmp\r\n90, 0\r\n0.1,0.2,0.3\r\n0.5,0.6,0.7\r\n0.4,0.4,0.4\r\n20, 200\r\n0.5\r\n";
     const char* lines[] = {"t.bmp", "90, 0", "0.1,0.2,0.3", "0.5,0.6,0.7", "0.4,0.4,0.4", "20, 200", "0.5"};
     std::vector<std::string> bad;
     for (int line = 1; line < 7; ++line)
@@ -663,26 +730,42 @@ TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteIsReadAsAMissingOne) {
                         "\r\n";
             bad.push_back(text);
         }
-    bad.push_back(
-        "..\\..\\..\\etc\\hostname\n1e39, nan\ninf, -1e39, 3.4e38\n0.99, 0.4, 0.4\n0.75, 0.75, 0.75\n"
-        "1e39, -1e39\nnan\n");
+    bad.push_back("..\\..\\..\\etc\\hostname\n1e39, nan\ninf, -1e39, 3.4e38\n0.99, 0.4, 0.4\n0.75, 0.75, 0.75\n"
+                  "1e39, -1e39\nnan\n");
+    const SkyFile sunny = ParseSkyFile(ReadText("UMWELT/sonnig.sky"));
+    ASSERT_TRUE(sunny.readable);
+    auto expectLights = [](const SkyFile& sky) {
+        const Vector3 sun = SunDirectionFor(SunLightVector(sky.azimuth, sky.elevation));
+        EXPECT_FLOAT_EQ(sky.fogStart, Renderer.fogStart);
+        EXPECT_FLOAT_EQ(sky.fogEnd, Renderer.fogEnd);
+        EXPECT_EQ(PackFogColour(sky.fog), Renderer.fogColour);
+        EXPECT_FLOAT_EQ(sky.ambient[1], Renderer.ambient[1]);
+        EXPECT_NEAR(sun.x, SunDirection.x, 1e-5);
+        EXPECT_NEAR(sun.y, SunDirection.y, 1e-5);
+        EXPECT_FLOAT_EQ(sky.lightScaleOffset, LightScaleOffset);
+    };
     for (const std::string& text : bad) {
         SCOPED_TRACE(text);
         Write("UMWELT/test.sky", good);
         Dunst = 1;
-        ApplySkyFile("UMWELT\\test.sky");
+        EXPECT_EQ("", ApplySkyFile("UMWELT\\test.sky"));
         ASSERT_EQ("UMWELT\\t.bmp", SkyTexturePath);
         Write("UMWELT/test.sky", text);
         EXPECT_FALSE(ParseSkyFile(text).readable);
+        EXPECT_EQ("UMWELT\\test.sky", ApplySkyFile("UMWELT\\test.sky"));
+        EXPECT_EQ("UMWELT\\" + sunny.texture, SkyTexturePath);
+        expectLights(sunny);
+    }
+    // The default sky itself cannot be used: the format's defaults.
+    Write("UMWELT/sonnig.sky", bad.back());
+    for (const char* refused : {"UMWELT\\test.sky", "UMWELT\\sonnig.sky"}) {
+        SCOPED_TRACE(refused);
+        Write("UMWELT/test.sky", good);
         ApplySkyFile("UMWELT\\test.sky");
+        Write("UMWELT/test.sky", bad.front());
+        EXPECT_EQ(refused, ApplySkyFile(refused));
         EXPECT_TRUE(SkyTexturePath.empty());
-        EXPECT_FLOAT_EQ(20, Renderer.fogStart);
-        EXPECT_FLOAT_EQ(200, Renderer.fogEnd);
-        EXPECT_EQ(0xFF666666u, Renderer.fogColour);
-        EXPECT_FLOAT_EQ(0.2f, Renderer.ambient[1]);
-        EXPECT_NEAR(-1, SunDirection.x, 1e-5);
-        EXPECT_NEAR(0, SunDirection.y, 1e-5);
-        EXPECT_FLOAT_EQ(0.5f, LightScaleOffset);
+        expectLights(SkyFile{});
     }
     // Large but finite numbers are numbers: the file is read.
     EXPECT_TRUE(ParseSkyFile("t.bmp\n3.4e38, -3.4e38\n").readable);

@@ -258,6 +258,27 @@ class SimulatorDialogs : public ::testing::Test {
         return 0;
     }
 
+    // The neutral calibration from its menu keys: the prompt's OK, then its progress window, checked
+    // while it shows `measuring`; the result closed with Escape.
+    void CalibrationProgress(Window main, const std::string& keys, const std::string& caption,
+                             const std::string& measuring, const std::string& result, Shown shown) {
+        SCOPED_TRACE("the calibration's progress");
+        Key(main, keys);
+        const Window prompt = WaitWindow(caption);
+        ASSERT_NE(prompt, 0u) << "no calibration from " << keys;
+        Key(prompt, "Return");
+        ASSERT_TRUE(Until([&] {
+            for (const WindowText& t : ReadWindowTexts((tmp_.Path() / "texts").string()))
+                if (t.caption == caption && t.text == measuring) return true;
+            return false;
+        })) << "no progress window";
+        ExpectLanguage(caption, shown, WaitWindow(caption, 1s), "calibration-progress");
+        const Window done = WaitWindow(result, 180s);
+        ASSERT_NE(done, 0u) << "no result";
+        Key(done, "Escape");
+        EXPECT_TRUE(WaitGone(result));
+    }
+
     // Each dialog opens from its command and closes with Escape, no flight running.
     void OpenAndCloseEach(Window main) {
         struct Case {
@@ -290,6 +311,8 @@ class SimulatorDialogs : public ::testing::Test {
             EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
             EXPECT_EQ(State()["running"], 0);
         }
+        CalibrationProgress(main, "alt+f n", "Nullstellung kalibrieren", "Kalibrierung läuft ...",
+                            "Ergebnis der Kalibrierung", Shown::German);
     }
 
     // A recorded flight: Ctrl+F9 starts it, the collective full up makes the model climb, Escape stops
@@ -441,6 +464,8 @@ class SimulatorDialogs : public ::testing::Test {
             Key(dialog, "Escape");
             EXPECT_TRUE(WaitGone(c.caption)) << "did not close";
         }
+        CalibrationProgress(main, "alt+t n", "Calibrate neutral position", "Calibrating ...",
+                            "Calibration result", Shown::English);
     }
     void FileQuestionsInEnglish(Window main) {
         // The file dialog's questions: a file that is not there, and one that is.

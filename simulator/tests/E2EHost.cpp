@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << "started 1\nrunning " << SimRunning << "\nflights " << flights << "\nmaxheight "
                 << maxHeight << "\nreloads " << reloads << "\ninterface " << InterfacePort.load()
+                << "\ntransmitter " << UsbChannels.transmitterOn
                 << "\nrecorder " << Flugrecorder.RecorderState << "\nheight " << Simulation.model.position.y
                 << "\nfullscreen " << (frame && frame->FullScreenActive() ? 1 : 0) << "\nviewwidth "
                 << (frame ? frame->View()->width() : 0) << "\nviewheight "

@@ -17,10 +17,12 @@
 #include "simulator/TransmitterDialogs.h"
 #include "transmitter/Funktion.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -160,6 +162,19 @@ void WriteProbes(std::ostream& out) {
     out << "pilotdistance " << std::setprecision(9) << std::sqrt(dx * dx + dz * dz) << std::setprecision(6)
         << "\n";
     WriteModelBox(out);
+    // The menu bar's marked title, in the main window's own coordinates, whether the bar has the
+    // keyboard, and the colour a highlighted title takes.
+    QRect title(-1, -1, 0, 0);
+    int barKeys = 0;
+    if (CMainFrame* frame = theApp ? theApp->Frame() : nullptr) {
+        QMenuBar* bar = frame->menuBar();
+        if (QAction* a = bar->activeAction())
+            title = bar->actionGeometry(a).translated(bar->mapTo(frame, QPoint(0, 0)));
+        barKeys = bar->hasFocus() && bar->activeAction() ? 1 : 0;
+        out << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
+    }
+    out << "titlex " << title.x() << "\ntitley " << title.y() << "\ntitlew " << title.width() << "\ntitleh "
+        << title.height() << "\nbarkeys " << barKeys << "\n";
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.
     const std::uint32_t now = platform::TimeGetTime();
@@ -191,6 +206,14 @@ void WriteProbes(std::ostream& out) {
                 break;
             }
     out << "flightitemx " << flight.x() << "\nflightitemy " << flight.y() << "\n";
+    // The OK button of the dialog in front, in screen coordinates.
+    QPoint ok(-1, -1);
+    if (front)
+        for (const QDialogButtonBox* box : front->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+                    ok = b->mapToGlobal(b->rect().center());
+    out << "okx " << ok.x() << "\noky " << ok.y() << "\n";
     QWidget* focus = QApplication::focusWidget();
     const auto* edit = qobject_cast<QPlainTextEdit*>(focus);
     // Where the first lines of the focused list lie on the screen: the start of each, the middle of its

@@ -367,7 +367,7 @@ TEST_F(FlightJourneys, TheWorldOffersItsStartPlacesWalksAboutAndReloadsItsModel)
     Recover();
 
     // Simulation > Promenade with 30 degrees a second: the pilot walks around the model.
-    KeysTo(main_, "alt+i p Return"); // "p" also marks "Simulationsparameter": first Promenade
+    KeysTo(main_, "alt+i p");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
     const double cx = Now()["camx"], cz = Now()["camz"];
     EXPECT_TRUE(Wait([&](State s) { return std::hypot(s["camx"] - cx, s["camz"] - cz) > 1.0; }, 60s))

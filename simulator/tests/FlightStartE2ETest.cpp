@@ -41,13 +41,26 @@ const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r
 // Started in the air, so that the fall knocks the airframe; the restart after a crash waits long enough
 // for the Escape, and no longer: a crash whose knock was not drawn before it is flown again only after it.
 const char* const kHighStart = "[Simulationsparameter]\r\nT_NEUSTART=5\r\nSTARTHOEHE=8\r\n";
+// The aeroplane dropped from this height at idle bends a leg for good and dents nothing.
+const char* const kBendHeight = "3";
+
+// The damage a crash must leave for a case to mean something, from the state the program reports.
+using Damage = std::function<bool(ProgramState)>;
+// The helicopter's rotor struck and its airframe knocked (a dent or a leg bent for good), in the flight
+// and in the drawn model.
+const Damage kStruckAndKnocked = [](ProgramState s) {
+    return s["rotorstruck"] == 1 && s["movedpoints"] > 0 && s["recordmoved"] > 0;
+};
+// The airframe knocked, whatever the rotor.
+const Damage kKnocked = [](ProgramState s) { return s["movedpoints"] > 0 && s["recordmoved"] > 0; };
 
 class FlightStart : public SimProgramFixture {
   protected:
-    // A flight that ends damaged, then `reset` between the stop and F4: the new flight flies the model
-    // as read. `heli`: the helicopter, whose rotor strikes too.
+    // A flight that ends with the damage `damaged` asks for, then `reset` between the stop and F4: the new
+    // flight flies the model as read. `heli`: the helicopter, whose engine is asked for too.
     void NewFlightAfterACrash(const std::string& what, const std::function<void()>& reset, bool heli,
-                              const std::vector<int>& crash, const std::vector<int>& rest);
+                              const std::vector<int>& crash, const std::vector<int>& rest,
+                              const Damage& damaged);
     std::string Flight() {
         State s = Now();
         return "engine " + std::to_string(s["heliengine"]) + ", rotor " + std::to_string(s["helirotor"]) +
@@ -61,15 +74,13 @@ class FlightStart : public SimProgramFixture {
 } // namespace
 
 void FlightStart::NewFlightAfterACrash(const std::string& what, const std::function<void()>& reset, bool heli,
-                                       const std::vector<int>& crash, const std::vector<int>& rest) {
+                                       const std::vector<int>& crash, const std::vector<int>& rest,
+                                       const Damage& damaged) {
     SCOPED_TRACE(what);
     // A flight that ends damaged; a crash's restart before the Escape repairs it, so it is flown again.
     // The rotor's speed is not asked for: a crash that follows the strike holds the flight (T_NEUSTART)
     // with the rotor at whatever speed it had, and whether the strike or the crash comes first depends
     // on the frame times of a loaded machine.
-    auto damaged = [heli](State s) {
-        return (!heli || s["rotorstruck"] == 1) && s["movedpoints"] > 0 && s["recordmoved"] > 0;
-    };
     State stopped;
     for (int attempt = 0; attempt < 10 && !damaged(stopped); ++attempt) {
         Sticks(true, crash);
@@ -132,7 +143,7 @@ TEST_F(FlightStart, ANewFlightAfterACrashFliesAWholeHelicopterWhateverResetTheFl
          }},
     };
     for (const auto& [what, reset] : ways) {
-        NewFlightAfterACrash(what, reset, true, kHeliRoll, kCentred);
+        NewFlightAfterACrash(what, reset, true, kHeliRoll, kCentred, kStruckAndKnocked);
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(0, Close()) << Output();
@@ -148,10 +159,38 @@ TEST_F(FlightStart, ANewFlightAfterACrashFliesAWholeAeroplaneWhateverResetTheFli
         {"an arrow key", [&] { KeysTo(main_, "Left"); }},
     };
     for (const auto& [what, reset] : ways) {
-        NewFlightAfterACrash(what, reset, false, kPlaneIdle, kPlaneClimb);
+        NewFlightAfterACrash(what, reset, false, kPlaneIdle, kPlaneClimb, kKnocked);
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(0, Close()) << Output();
+}
+
+// Damage of one kind alone, so that each is what the repair must see: the helicopter rolled over on the
+// ground strikes its rotor without a dent; the aeroplane dropped from a little height bends a leg for good
+// without a dent. Escape, Escape, F4: the new flight flies the model as read.
+TEST_F(FlightStart, ANewFlightAfterOneKindOfDamageAloneFliesAWholeModel) {
+    const auto escape = [&] { KeysTo(main_, "Escape"); };
+    {
+        SCOPED_TRACE("a rotor struck on the ground, no dent");
+        WriteIni(std::string(kHeli) + "[Simulationsparameter]\r\nT_NEUSTART=5\r\n");
+        ASSERT_FALSE(Start().empty()) << Output();
+        NewFlightAfterACrash("a second Escape", escape, true, kHeliRoll, kCentred, [](State s) {
+            return s["rotorstruck"] == 1 && s["dents"] == 0 && s["movedpoints"] == 0;
+        });
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(0, Close()) << Output();
+    }
+    {
+        SCOPED_TRACE("a leg bent, no dent");
+        WriteIni(std::string(kPlane) + "[Simulationsparameter]\r\nT_NEUSTART=5\r\nSTARTHOEHE=" + kBendHeight +
+                 "\r\n");
+        ASSERT_FALSE(Start().empty()) << Output();
+        NewFlightAfterACrash("a second Escape", escape, false, kPlaneIdle, kPlaneClimb, [](State s) {
+            return s["dents"] == 0 && s["movedpoints"] > 0 && s["recordmoved"] > 0;
+        });
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(0, Close()) << Output();
+    }
 }
 
 // The aerobatic model in the torque trainer, started as a pilot starts it, with the throttle at idle: it

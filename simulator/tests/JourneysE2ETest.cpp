@@ -658,7 +658,8 @@ TEST_F(Journeys, AMissingPanoramaPhotoIsNamedAndAHostilePackIsNoFormat) {
             std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(main.empty()) << Output();
-    EXPECT_NE(std::string::npos, named.find("Fehler beim Lesen der Umweltdaten !")) << named;
+    // The "!" stays on its word's line: a blank that does not break stands before it.
+    EXPECT_NE(std::string::npos, named.find("Fehler beim Lesen der Umweltdaten\u00a0!")) << named;
     // The photo the pilot has to supply, not the name the scenery file keeps for it.
     EXPECT_NE(std::string::npos, named.find("(Modellflugplatz.jpg)")) << named;
     EXPECT_EQ(std::string::npos, named.find("Auflösung")) << named;

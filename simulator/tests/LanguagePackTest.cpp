@@ -6,6 +6,7 @@
 #include "platform/base/Paths.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/tests/MenuMnemonics.h"
 #include "platform/ui/tests/TextIdScan.h"
 #include "scenery/PanoTexts.h"
 #include "scenery/WorldSetup.h"
@@ -193,31 +194,6 @@ TEST(SimulatorLanguagePack, APackTextIsFilledInOnlyWithTheBuiltInConversions) {
 
 } // namespace
 
-namespace {
-// The letter after '&' (lower case), 0 for none.
-char Mnemonic(const std::string& text) {
-    const std::size_t at = text.find('&');
-    if (at == std::string::npos || at + 1 >= text.size()) return 0;
-    const char c = text[at + 1];
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void ExpectDistinctMnemonics(const std::vector<platform::MenuItem>& items, const std::string& where) {
-    std::map<char, std::string> seen;
-    for (const platform::MenuItem& item : items) {
-        if (item.kind == platform::MenuItem::Kind::Separator) continue;
-        if (const char m = Mnemonic(item.text)) {
-            EXPECT_FALSE(seen.count(m))
-                << where << ": '" << item.text << "' and '" << seen[m] << "' share &" << m;
-            seen[m] = item.text;
-        }
-        if (item.kind == platform::MenuItem::Kind::Popup)
-            ExpectDistinctMnemonics(item.items, where + " > " + item.text);
-    }
-}
-} // namespace
-
-// In English every item of a menu is reached by its own letter (Alt+letter opens it, not a choice).
 // The trainers' words agree: the hover status names the controls as its dialog does, and the
 // menu names the torque trainer as its window does.
 TEST(SimulatorLanguagePack, EnglishTrainersUseTheWordsOfTheirDialogs) {
@@ -251,11 +227,23 @@ TEST(SimulatorLanguagePack, EnglishTrainersUseTheWordsOfTheirDialogs) {
     EXPECT_EQ(pack.strings[61327].rfind(caption, 0), 0u) << "the trainer's status";
 }
 
-TEST(SimulatorLanguagePack, EnglishMenusGiveEachItemItsOwnLetter) {
-    platform::ResourceRegistry r;
-    RegisterSimulatorResources(r);
-    ASSERT_TRUE(r.LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
-    ExpectDistinctMnemonics(r.Menu(kMainMenu).items, "menu bar");
+// In both languages every item of a menu is reached by its own letter (Alt+letter opens it, not a
+// choice), the language menu the program adds to the bar included; the context menus too.
+TEST(SimulatorLanguagePack, EveryMenuGivesEachItemItsOwnLetterInBothLanguages) {
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        platform::ResourceRegistry r;
+        RegisterSimulatorResources(r);
+        if (english) {
+            ASSERT_TRUE(r.LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
+        }
+        ASSERT_FALSE(r.MenuIds().empty());
+        for (int menu : r.MenuIds()) {
+            const std::vector<std::string> added =
+                menu == kMainMenu ? std::vector<std::string>{r.String(61288)} : std::vector<std::string>{};
+            EXPECT_EQ("", program_test::MnemonicClashes(r.Menu(menu), added));
+        }
+    }
 }
 
 // Every help page the simulator opens exists in both languages, and the pages' links lead to pages

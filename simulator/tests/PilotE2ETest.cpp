@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -295,6 +296,106 @@ TEST_F(Pilot, TheFlightHeaderEditorsHelpOpensTheHelpIndex) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
+// A desktop whose opener takes long to fail (no browser installed): F1 in a flight, a dialog's Help
+// button, the model's web link, and F1 in English. The program goes on meanwhile, the flight too, and
+// the failure is told when it comes: what could not be opened, the opener's exit status, and for a help
+// page where the page lies.
+TEST_F(Pilot, AnOpenerThatFailsLateIsToldOnEveryPathInBothLanguages) {
+    WriteIni(std::string(kHeli) + kWorld);
+    fs::create_directories(home_ / "HELI");
+    std::ofstream(home_ / "HELI" / "Trainer im Netz.url", std::ios::binary)
+        << "[InternetShortcut]\r\nURL=https://example.org/trainer\r\n";
+    // Five seconds at least, and until the test lets it go: then "no program for it".
+    const fs::path bin = dir_ / "bin", opened = dir_ / "opened.txt", release = dir_ / "release";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\nsleep 5\n"
+                                    << "while [ ! -e \"" << release.string()
+                                    << "\" ]; do sleep 0.1; done\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ASSERT_FALSE(Start(false, {"PATH=" + bin.string() + ":/usr/bin:/bin"}).empty()) << Output();
+    auto lines = [&] {
+        const std::string all = ReadFile(opened);
+        return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::vector<std::string> told; // in the message, in this order
+    };
+    const Case cases[] = {
+        {"F1 in a flight",
+         [&] {
+             KeysTo(main_, "F4");
+             ASSERT_TRUE(WaitValue("running", 1)) << Output();
+             KeysTo(main_, "F1");
+         },
+         {"Fehler beim Aufruf der Hilfeseite.", "endete mit dem Status 3.",
+          "Es ließ sich kein Browser starten.", (home_ / "deutsch.hlp" / "index.htm").string()}},
+        {"the calibration's Help button",
+         [&] {
+             KeysTo(main_, "alt+f n");
+             ASSERT_FALSE(Front("^Nullstellung kalibrieren$").empty());
+             Keys("alt+h");
+         },
+         {"Fehler beim Aufruf der Hilfeseite.", "endete mit dem Status 3.",
+          (home_ / "deutsch.hlp" / "ixkalibr.htm").string()}},
+        {"the model's web link",
+         [&] {
+             KeysTo(main_, "alt+m");
+             Keys("Up Return");
+         },
+         {"Fehler beim Aufruf der Homepage.", "endete mit dem Status 3."}},
+        {"F1 in English",
+         [&] {
+             KeysTo(main_, "alt+e Down Return"); // "Sprache" > "english"
+             ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+             KeysTo(main_, "F1");
+         },
+         {"Error opening the help page.", "ended with exit status 3.", "No web browser could be started.",
+          (home_ / "english.hlp" / "index.htm").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(release);
+        const int before = lines();
+        c.open();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Wait([&](State) { return lines() > before; }, 30s)) << "the opener was not started";
+        // Nothing waits for the opener: the program answers, and a flight flies on.
+        const State s = Now();
+        if (s["running"] == 1) {
+            EXPECT_TRUE(Wait([&](State n) { return n["simtime"] > s["simtime"] + 1; }, 60s))
+                << "the flight stood";
+        }
+        EXPECT_TRUE(x_.WaitWindow("^TALVER$", 0ms).empty()) << "told before the opener failed";
+        std::ofstream(release) << "\n";
+        const std::string box = Front("^TALVER$", 60s);
+        ASSERT_FALSE(box.empty()) << "the late failure was not told";
+        std::string shown;
+        ASSERT_TRUE(Wait(
+            [&](State) {
+                shown = ReadFile(dir_ / "texts");
+                std::size_t at = 0;
+                for (const std::string& part : c.told)
+                    if ((at = shown.find(part, at)) == std::string::npos) return false;
+                return true;
+            },
+            20s))
+            << shown;
+        Keys("Return");
+        ASSERT_TRUE(WaitGone("^TALVER$"));
+        if (Now()["running"] == 1) KeysTo(main_, "Escape");
+        if (!x_.WaitWindow("^Nullstellung kalibrieren$", 0ms).empty())
+            KeysTo(x_.WaitWindow("^Nullstellung kalibrieren$", 0ms), "Escape");
+        ASSERT_TRUE(WaitValue("running", 0));
+    }
+    // "File > Exit", in English now.
+    Sticks(false, kCentred);
+    KeysTo(main_, "alt+f x");
+    EXPECT_EQ(0, WaitExitCode(pid_, 60)) << Output();
+    pid_ = -1;
+}
+
 TEST_F(Pilot, AParameterListKeepsItsLinesWhenLinesAreDraggedWithTheMouse) {
     WriteIni(std::string(kHeli) + kWorld);
     ASSERT_FALSE(Start().empty()) << Output();
@@ -365,8 +466,9 @@ TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) 
     Keys("Return");
     ASSERT_FALSE(Front("^Modellparameter Flugzeug$", 60s).empty());
     Keys("Escape");
-    ASSERT_FALSE(Front("^TALVER$", 60s).empty());
-    Keys("Return");
+    // Told once: the selection comes next, with no second message before it.
+    ASSERT_FALSE(Front("^Modellauswahl|^TALVER$", 60s).empty());
+    ASSERT_TRUE(x_.WaitWindow("^TALVER$", 0ms).empty()) << "the damaged model is told twice";
     ASSERT_FALSE(Front("^Modellauswahl", 60s).empty()) << "the selection was not offered again";
     Keys("Escape");
     ASSERT_TRUE(WaitGone("^Modellauswahl"));

@@ -158,6 +158,8 @@ TEST_F(Scenery, ASavedSimulationInASceneryNotInstalledFallsBackToTheWorld) {
         told = AnswerStartQuestions(x_, dir_ / "texts", true);
     EXPECT_NE(std::string::npos, told.find("Fehler beim Lesen der Umweltdaten")) << "no message: " << told;
     EXPECT_NE(std::string::npos, told.find("(Fremd.wlp)")) << "the scenery is not named: " << told;
+    EXPECT_NE(std::string::npos, told.find("Statt der Panorama-Szenerie wird die 3D-Welt gezeigt."))
+        << "the message does not say that the 3D world stands in: " << told;
     EXPECT_TRUE(Wait([](State s) { return s["panorama"] == 0 && s["running"] == 1; }, 60s))
         << "panorama " << Now()["panorama"] << ", running " << Now()["running"];
     KeysTo(main_, "Escape");
@@ -166,6 +168,45 @@ TEST_F(Scenery, ASavedSimulationInASceneryNotInstalledFallsBackToTheWorld) {
     const std::string ini = Ini();
     EXPECT_NE(std::string::npos, ini.find("Pano=\r\n"))
         << "the settings name the missing scenery: " << IniValue(ini, "Pano");
+}
+
+// A start in a scenery that is not installed, in either language: the message names it and says that the
+// 3D world is shown instead, and the world is drawn.
+TEST_F(Scenery, AStartInASceneryNotInstalledSaysTheWorldStandsIn) {
+    struct Case {
+        const char* language;
+        const char* failed; // the panorama's message
+        const char* world;  // what stands in
+    } cases[] = {
+        {"deutsch", "Fehler beim Lesen der Umweltdaten",
+         "Statt der Panorama-Szenerie wird die 3D-Welt gezeigt."},
+        {"english", "Error reading the scenery data",
+         "The 3D world is shown instead of the panorama scenery."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteIni(std::string(kHeli) + "[Allgemein]\r\nSprache=" + c.language +
+                 "\r\n[Szenerie]\r\nPano=UMWELT\\Wlp\\Fremd\\Fremd.wlp\r\n");
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
+        ASSERT_GT(pid_, 0);
+        std::string told;
+        const auto end = std::chrono::steady_clock::now() + 180s;
+        while (std::chrono::steady_clock::now() < end && Now()["started"] != 1)
+            told += AnswerStartQuestions(x_, dir_ / "texts", true);
+        ASSERT_EQ(1, Now()["started"]) << Output();
+        const std::size_t named = told.find("(Fremd.wlp)");
+        EXPECT_NE(std::string::npos, told.find(c.failed)) << told;
+        ASSERT_NE(std::string::npos, named) << "the scenery is not named: " << told;
+        EXPECT_NE(std::string::npos, told.find(c.world, named)) << "the 3D world is not named: " << told;
+        EXPECT_EQ(0, Now()["panorama"]);
+        main_ = x_.WaitWindow("^TALVER ", 60s);
+        ASSERT_FALSE(main_.empty());
+        // "Datei > Beenden" or "File > Exit", the transmitter off first.
+        Sticks(false, kCentred);
+        KeysTo(main_, c.language == std::string("deutsch") ? "alt+d b" : "alt+f x");
+        EXPECT_EQ(0, WaitExitCode(pid_, 60)) << Output();
+        pid_ = -1;
+    }
 }
 
 // F3 from the shipped panorama to the 3D world: the model and the camera stand at the world's place

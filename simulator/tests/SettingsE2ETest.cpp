@@ -188,7 +188,9 @@ void SettingsJourney::TrainingTable(bool plane) {
         }
 
         // The transmitter request cancelled: the training is over, the pilot's place back.
+        // The box's reports reach the program a moment after the switch.
         Sticks(false, kCentred);
+        ASSERT_TRUE(WaitValue("transmitter", 0, 10s));
         Keys("Return"); // "Training beginnen"
         ASSERT_FALSE(Front("^TALVER$").empty()) << "no request to switch the transmitter on";
         Keys("Escape");
@@ -201,6 +203,7 @@ void SettingsJourney::TrainingTable(bool plane) {
         // training's dialog, and both files hold the pilot's place. Escape then brings the training's
         // dialog, and its Cancel the pilot's place.
         Sticks(true, kCentred);
+        ASSERT_TRUE(WaitValue("transmitter", 1, 10s));
         ASSERT_TRUE(OpenTraining(plane));
         Keys("Return");
         ASSERT_TRUE(WaitValue("running", 1)) << Output();

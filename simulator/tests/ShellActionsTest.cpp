@@ -121,53 +121,57 @@ TEST(WebLink, OnlyWebAndMailAddressesAreHandedToTheDesktop) {
     };
     for (const Case& c : cases) {
         LaunchRecorder launches;
-        platform::ScriptedMessageService messages;
-        EXPECT_EQ(c.opened, OpenWebLink(c.url, messages, "Fehler %d beim Aufruf der Homepage.")) << c.url;
+        OpenWebLink(c.url, {}, {});
         if (c.opened) {
             ASSERT_EQ(1u, launches.starts.size()) << c.url;
             EXPECT_EQ(std::vector<std::string>{c.url}, launches.starts[0].second) << "one argument";
-            EXPECT_TRUE(messages.Calls().empty()) << c.url;
         } else {
             EXPECT_TRUE(launches.starts.empty()) << c.url;
-            ASSERT_EQ(1u, messages.Calls().size()) << c.url;
-            EXPECT_EQ("Fehler 31 beim Aufruf der Homepage.", messages.Calls()[0].text) << c.url;
         }
     }
-    // The desktop cannot open it: the shell's "not found".
-    LaunchRecorder launches;
-    launches.succeed = false;
-    platform::ScriptedMessageService messages;
-    EXPECT_FALSE(OpenWebLink("https://www.talver.example/", messages, "Fehler %d beim Aufruf der Homepage."));
-    ASSERT_EQ(1u, messages.Calls().size());
-    EXPECT_EQ("Fehler 2 beim Aufruf der Homepage.", messages.Calls()[0].text);
 }
 
-// A help page the desktop cannot open, or that is not there: the message says which page, and where.
-// A page that is there but finds no browser is not reported as missing.
-TEST(HelpPage, AFailureNamesThePageAndWhereItLies) {
-    testing_support::TempDir dir;
-    Write(dir.Path() / "deutsch.hlp" / "index.htm", "<html></html>");
-    const fs::path old = fs::current_path();
-    fs::current_path(dir.Path());
-    const std::string format = "Fehler %d beim Aufruf der Homepage.", noBrowser = "Kein Browser:";
-    struct Case {
-        const char *page, *file, *text;
+// What the pilot is told when a web link or a help page could not be opened: which of the two, the
+// reason the opener gave (its exit status, the signal, why it did not start), and for a help page the
+// page's full path, after "no browser" when the page is there.
+TEST(OpenerMessage, SaysWhatFailedWhyAndWhere) {
+    OpenerTexts t;
+    t.homePage = "Homepage.";
+    t.helpPage = "Hilfeseite.";
+    t.exitStatus = "Status %d.";
+    t.signal = "Signal %d.";
+    t.notStarted = "Nicht gestartet (%s).";
+    t.missing = "Fehlt.";
+    t.refused = "Nur Web.";
+    t.noBrowser = "Kein Browser:";
+    using K = platform::OpenOutcome::Kind;
+    auto outcome = [](K kind, int code = 0, std::string detail = {}) {
+        platform::OpenOutcome o;
+        o.kind = kind;
+        o.code = code;
+        o.detail = std::move(detail);
+        return o;
     };
-    for (const Case& c :
-         {Case{"deutsch.hlp\\index.htm", "deutsch.hlp/index.htm", "Fehler 31 beim Aufruf der Homepage.\r\nKein Browser:"},
-          Case{"deutsch.hlp\\fehlt.htm", "deutsch.hlp/fehlt.htm", "Fehler 2 beim Aufruf der Homepage."}}) {
-        LaunchRecorder launches;
-        launches.succeed = false;
-        platform::ScriptedMessageService messages;
-        EXPECT_FALSE(OpenHelpPage(c.page, messages, format, noBrowser)) << c.page;
-        ASSERT_EQ(1u, messages.Calls().size()) << c.page;
-        EXPECT_EQ(std::string(c.text) + "\r\n" + (dir.Path() / c.file).string(), messages.Calls()[0].text);
+    const std::string page = "/home/pilot/talver/deutsch.hlp/index.htm";
+    struct Case {
+        platform::OpenOutcome outcome;
+        std::string help, web;
+    } cases[] = {
+        {outcome(K::Opened), "", ""},
+        {outcome(K::Failed, 3), "Hilfeseite.\r\nStatus 3.\r\nKein Browser:\r\n" + page,
+         "Homepage.\r\nStatus 3."},
+        {outcome(K::Killed, 15), "Hilfeseite.\r\nSignal 15.\r\nKein Browser:\r\n" + page,
+         "Homepage.\r\nSignal 15."},
+        {outcome(K::NotStarted, 0, "No such file or directory"),
+         "Hilfeseite.\r\nNicht gestartet (No such file or directory).\r\nKein Browser:\r\n" + page,
+         "Homepage.\r\nNicht gestartet (No such file or directory)."},
+        {outcome(K::Missing), "Hilfeseite.\r\nFehlt.\r\n" + page, "Homepage.\r\nFehlt."},
+        {outcome(K::Refused), "Hilfeseite.\r\nNur Web.\r\nKein Browser:\r\n" + page, "Homepage.\r\nNur Web."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.help, OpenerMessage(c.outcome, t, page)) << static_cast<int>(c.outcome.kind);
+        EXPECT_EQ(c.web, OpenerMessage(c.outcome, t)) << static_cast<int>(c.outcome.kind);
     }
-    LaunchRecorder launches;
-    platform::ScriptedMessageService messages;
-    EXPECT_TRUE(OpenHelpPage("deutsch.hlp\\index.htm", messages, format, noBrowser));
-    EXPECT_TRUE(messages.Calls().empty());
-    fs::current_path(old);
 }
 
 TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -46,6 +49,7 @@ class Shell : public SimProgramFixture {
             << "the key did not reach the flight";
         EXPECT_EQ(1, Now()["running"]) << "the flight ended";
     }
+    double TitleHighlighted();
     // Delete, an arrow and Space do their work in the flight that runs.
     void SimulationKeysWork() {
         KeyWorks("Delete", {"restarts"});
@@ -80,8 +84,8 @@ TEST_F(Shell, TheMenuBarThatKeepsTheKeyboardGivesItBackToAFlight) {
     }
     {
         SCOPED_TRACE("the promenade from the menu");
-        // "p" marks "Simulationsparameter" too: it only walks to the promenade.
-        KeysTo(main_, "alt+i p Return");
+        // "p" is the promenade's letter alone: it starts at once.
+        KeysTo(main_, "alt+i p");
         ASSERT_TRUE(WaitValue("running", 1)) << Output();
         KeyWorks("Delete", {"restarts"});
         KeyWorks("space", {"circuits"});
@@ -104,8 +108,55 @@ TEST_F(Shell, TheMenuBarThatKeepsTheKeyboardGivesItBackToAFlight) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
+// The share of the menu bar's marked title drawn in the highlight colour (0 when no title is marked).
+double Shell::TitleHighlighted() {
+    const State s = Now();
+    const QImage shot = x_.Grab(main_);
+    const QRect title(static_cast<int>(s["titlex"]), static_cast<int>(s["titley"]),
+                      static_cast<int>(s["titlew"]), static_cast<int>(s["titleh"]));
+    if (shot.isNull() || title.width() <= 0 || title.height() <= 0) return 0;
+    const QColor want(static_cast<QRgb>(s["highlight"]));
+    int lit = 0, all = 0;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        for (int x = title.left(); x <= title.right(); ++x, ++all) {
+            if (!shot.rect().contains(x, y)) continue;
+            const QColor c = shot.pixelColor(x, y);
+            lit += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                       std::abs(c.blue() - want.blue()) <
+                   60;
+        }
+    return all ? static_cast<double>(lit) / all : 0;
+}
+
+// During a flight, Alt alone or a menu closed with Escape gives the menu bar the keyboard: its title is
+// shown highlighted, as desktop menu bars show it, until Escape gives the keys back to the flight.
+TEST_F(Shell, TheMenuBarShowsTheTitleThatHasTheKeyboard) {
+    WriteIni(kHeli);
+    Sticks(true, kCollectiveDown);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    for (const char* keys : {"alt", "alt+i Escape"}) {
+        SCOPED_TRACE(keys);
+        Keys(keys);
+        ASSERT_TRUE(WaitValue("barkeys", 1, 20s)) << "the menu bar did not take the keyboard";
+        double lit = 0;
+        EXPECT_TRUE(Wait([&](State) { return (lit = TitleHighlighted()) > 0.3; }, 20s))
+            << "the title with the keyboard is not shown: " << lit << " of it highlighted";
+        EXPECT_EQ(1, Now()["running"]);
+        Keys("Escape");
+        ASSERT_TRUE(WaitValue("barkeys", 0, 20s));
+        EXPECT_TRUE(Wait([&](State) { return (lit = TitleHighlighted()) < 0.05; }, 20s)) << lit;
+        SimulationKeysWork();
+    }
+    Keys("Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
 // A parameter list under the X selection: a value chosen by a double click and pasted with the middle
-// button into another line is what OK stores, though that line was never left.
+// button into another line is what OK stores, though that line was never left. OK is clicked, as a pilot
+// does: Return would read the current line itself.
 TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
     WriteIni(kHeli);
     ASSERT_FALSE(Start().empty()) << Output();
@@ -139,7 +190,11 @@ TEST_F(Shell, AValuePastedWithTheMiddleButtonIsWhatOkStores) {
     const std::string s = std::to_string(slot);
     const double stored = std::min(std::max(shown, before["simmin" + s]), before["simmax" + s]);
     ASSERT_NE(before["sim" + s], stored) << "the paste gives the value the line had";
-    Keys("Return");
+    ASSERT_TRUE(Wait([](State n) { return n["okx"] > 0; }, 10s)) << "no OK button";
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(Now()["okx"])) + " " +
+           std::to_string(static_cast<int>(Now()["oky"])));
+    std::this_thread::sleep_for(200ms);
+    x_.Xdo("click 1");
     ASSERT_TRUE(WaitGone("^Simulationsparameter$"));
     EXPECT_TRUE(Wait([&](State n) { return std::abs(n["sim" + s] - stored) < 1e-4; }, 10s))
         << "the list showed " << shown << ", OK stored " << Now()["sim" + s];

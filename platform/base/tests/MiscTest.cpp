@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
 using namespace platform;
 
 TEST(TextFile, FgetsReturnsLongLinesInPieces) {
@@ -114,14 +121,14 @@ TEST(Process, LinksOtherThanHttpHttpsMailtoAreRefused) {
     };
     for (const Case& c : cases) {
         calls.clear();
-        std::string error;
-        EXPECT_EQ(OpenUrl(c.url, &error), c.allowed) << c.url;
-        if (c.allowed) {
+        std::vector<OpenOutcome::Kind> told;
+        OpenUrl(c.url, [&](const OpenOutcome& o) { told.push_back(o.kind); });
+        const OpenOutcome::Kind want = c.allowed ? OpenOutcome::Kind::Opened : OpenOutcome::Kind::Refused;
+        EXPECT_EQ(told, std::vector<OpenOutcome::Kind>{want}) << c.url;
+        if (c.allowed)
             EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"xdg-open", c.url}})) << c.url;
-        } else {
+        else
             EXPECT_TRUE(calls.empty()) << c.url;
-            EXPECT_FALSE(error.empty()) << c.url;
-        }
     }
     SetLauncherForTests({});
 }
@@ -136,8 +143,11 @@ TEST(Process, DocumentsAndProgramsGetOneArgumentEach) {
         calls.push_back(call);
         return exe != "fails";
     });
-    EXPECT_TRUE(OpenDocument("HILFE\\anleitung mit leerzeichen.PDF"));
-    EXPECT_FALSE(OpenDocument("Hilfe\\none.pdf"));
+    std::vector<OpenOutcome::Kind> told;
+    auto note = [&](const OpenOutcome& o) { told.push_back(o.kind); };
+    OpenDocument("HILFE\\anleitung mit leerzeichen.PDF", note);
+    OpenDocument("Hilfe\\none.pdf", note);
+    EXPECT_EQ(told, (std::vector<OpenOutcome::Kind>{OpenOutcome::Kind::Opened, OpenOutcome::Kind::Missing}));
     EXPECT_TRUE(StartProgram("toq", {"Heli\\a b.mod", "; rm -rf ~"}));
     std::string error;
     EXPECT_FALSE(StartProgram("fails", {}, &error));
@@ -156,4 +166,60 @@ TEST(Process, RealSpawnReportsAMissingProgram) {
     EXPECT_FALSE(StartProgram("/nonexistent/talver-no-such-program", {}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(StartProgram("true", {"ignored"}, &error)) << error;
+}
+
+// The desktop's opener as the machine has it: a stand-in first in PATH that ends only when the test lets
+// it. Its end is told whenever it comes, with the exit status or the signal, and nothing waits for it.
+TEST(Process, TheOpenersEndIsToldWhenItComesHoweverLate) {
+    testing_support::TempDir dir;
+    const std::filesystem::path go = dir.Path() / "go";
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "/usr/bin:/bin";
+    struct PathBack {
+        std::string path;
+        ~PathBack() { ::setenv("PATH", path.c_str(), 1); }
+    } back{saved};
+    struct Case {
+        const char* what;
+        const char* end; // the stand-in's last line
+        OpenOutcome::Kind kind;
+        int code;
+    } cases[] = {
+        {"it opened", "exit 0", OpenOutcome::Kind::Opened, 0},
+        {"no program for it", "exit 3", OpenOutcome::Kind::Failed, 3},
+        {"ended by a signal", "kill -TERM $$", OpenOutcome::Kind::Killed, 15},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(go);
+        dir.Write("bin/xdg-open",
+                  "#!/bin/sh\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n" + c.end + "\n");
+        std::filesystem::permissions(dir.Path() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+        ::setenv("PATH", ((dir.Path() / "bin").string() + ":" + saved).c_str(), 1);
+        std::mutex m;
+        std::condition_variable told;
+        std::vector<OpenOutcome> outcomes;
+        OpenUrl("https://example.org/", [&](const OpenOutcome& o) {
+            std::lock_guard<std::mutex> lock(m);
+            outcomes.push_back(o);
+            told.notify_all();
+        });
+        {
+            // Back at once: the opener still waits for the test.
+            std::lock_guard<std::mutex> lock(m);
+            EXPECT_TRUE(outcomes.empty()) << c.what;
+        }
+        dir.Write("go", "");
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(60), [&] { return !outcomes.empty(); }))
+            << c.what;
+        EXPECT_EQ(c.kind, outcomes[0].kind) << c.what;
+        EXPECT_EQ(c.code, outcomes[0].code) << c.what;
+    }
+    // No opener at all: told at once, with the system's reason.
+    ::setenv("PATH", (dir.Path() / "empty").string().c_str(), 1);
+    std::vector<OpenOutcome> outcomes;
+    OpenDocument(dir.Path().string(), [&](const OpenOutcome& o) { outcomes.push_back(o); });
+    ASSERT_EQ(1u, outcomes.size());
+    EXPECT_EQ(OpenOutcome::Kind::NotStarted, outcomes[0].kind);
+    EXPECT_FALSE(outcomes[0].detail.empty());
 }

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,10 +15,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -43,9 +47,44 @@ int TextWidth(const QFontMetrics& fm, QString text) {
     return widest;
 }
 
+// A wrapped text whose lines, as the label breaks them, hold one of nothing but punctuation ("!" alone).
+bool PunctuationAlone(const QLabel* label) {
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    bool alone = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+        alone = alone || (!part.isEmpty() && std::all_of(part.begin(), part.end(),
+                                                         [](QChar c) { return c.isPunct() || c.isSpace(); }));
+    }
+    layout.endLayout();
+    return alone;
+}
+
 bool LabelCut(const QLabel* label) {
-    if (label->wordWrap() || label->text().isEmpty() || Qt::mightBeRichText(label->text())) return false;
+    if (label->text().isEmpty() || Qt::mightBeRichText(label->text())) return false;
+    if (label->wordWrap()) return PunctuationAlone(label);
     return TextWidth(label->fontMetrics(), label->text()) > label->contentsRect().width() + 1;
+}
+
+// A caption a title bar cannot show whole: wider, in the title's bold font, than the window leaves beside
+// an icon and three buttons with their spacing (seven lines of that font in openbox's).
+// Dialogs only: a main window is wide, and Qt's message boxes and file dialog size themselves.
+bool CaptionCut(const QWidget* window) {
+    if (window->windowTitle().isEmpty() || !qobject_cast<const QDialog*>(window) ||
+        qobject_cast<const QMessageBox*>(window) || qobject_cast<const QFileDialog*>(window))
+        return false;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(window->windowTitle()) + 7 * fm.height() > window->width();
 }
 
 bool ButtonCut(const QAbstractButton* b) {
@@ -148,6 +187,7 @@ void Write(const QString& file) {
 
 std::string WindowTexts(QWidget* window) {
     QStringList out;
+    if (CaptionCut(window)) Add(window->windowTitle(), out, true);
     Walk(window, out);
     return out.join(QLatin1Char('\n')).toStdString();
 }

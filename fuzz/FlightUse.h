@@ -1,0 +1,130 @@
+#pragma once
+// A flight as the program flies it, headless: the parameter tables read from the shipped descriptors, the
+// flat 3D world, a scripted frame clock and a pilot who holds the sticks centred with the collective and
+// the throttle down, so that a model started on the ground stays there. The step runs for some simulated
+// seconds; every state it reaches must be a number, and a flight that restarts by itself at once, again
+// and again, must be stopped. Either failing traps.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "flight/ParamTable.h"
+#include "flight/Sim.h"
+#include "flight/Terrain.h"
+#include "flight/Training.h"
+#include "platform/base/Clock.h"
+
+namespace fuzzsupport {
+
+inline std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string ShippedText(const char* relative) {
+    return FileText(std::string(TALVER_SHIPPED_DATA) + "/" + relative);
+}
+
+// The tables as a fresh start has them: SIMPARA.INI, and the model type's descriptor and shipped
+// parameter file. Read once; every run starts from a copy.
+struct ShippedTables {
+    ParamSlot sim[SIM_PARAM_SLOTS];
+    ParamSlot physik[2][PHYSIK_PARAM_SLOTS];
+    ShippedTables() {
+        ReadParameterIniText(ShippedText("SIMPARA.INI"), sim);
+        const char* descriptors[2] = {"HELI/HELI.INI", "FLUGZEUG/FLUGZEUG.INI"};
+        const char* pars[2] = {"HELI/TRAINER.PAR", "FLUGZEUG/TRAINER.PAR"};
+        for (int type = 0; type < 2; ++type) {
+            ReadParameterIniText(ShippedText(descriptors[type]), physik[type]);
+            ReadParFile(ShippedText(pars[type]), physik[type]);
+        }
+    }
+    // Puts both tables in place for a model of `type` (0 helicopter, 1 aeroplane).
+    void Install(int type) const {
+        std::copy(std::begin(sim), std::end(sim), SimParamTable);
+        std::copy(std::begin(physik[type]), std::end(physik[type]), PhysikParamTable);
+    }
+};
+
+inline const ShippedTables& Tables() {
+    static const ShippedTables tables;
+    return tables;
+}
+
+// The frame clock of a steady 50 frames a second, the waits passing at once, the pilot's hands off.
+struct FlightServices : SimServices {
+    platform::FakeClock clock;
+    FlightServices() { platform::SetCurrentClock(&clock); }
+    ~FlightServices() override { platform::SetCurrentClock(nullptr); }
+    float GetFrameStep(int restart) override {
+        if (restart) return 0.0001f;
+        clock.Advance(0.02);
+        return 0.02f;
+    }
+    void WaitSeconds(float s) override { clock.Advance(s); }
+    void ReadFunctions(FunctionValues& fv) override {
+        for (int i = 0; i < 12; ++i)
+            fv.assigned[i] = true, fv.value[i] = 0;
+        fv.value[3] = -1; // the helicopter's collective
+        fv.value[9] = -1; // the throttle
+    }
+};
+
+inline bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline bool StateIsNumber(const Sim& s) {
+    const Basis& a = s.model.attitude;
+    return Finite(s.model.position) && Finite(s.fs.worldVelocity) && Finite(a.axis[0]) && Finite(a.axis[1]) &&
+           Finite(a.axis[2]) && std::isfinite(s.fs.pitch.rate) && std::isfinite(s.fs.yaw.rate) &&
+           std::isfinite(s.fs.roll.rate);
+}
+
+// The flat 3D world without ground faces, and no training.
+inline void FlatWorld() {
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    RememberedGroundFace = nullptr;
+    Training.Clear();
+}
+
+// Starts the flight of `body` (reset from the tables in force) and flies it for `seconds` of simulated
+// time. A flight may crash and start again; one that crashes at once after every start must be stopped by
+// the step (with its message), never restarted for ever.
+inline void Fly(const SimBody& body, const std::vector<StartPlace>& starts, float seconds) {
+    FlightServices services;
+    auto sim = std::make_unique<Sim>();
+    sim->services = &services;
+    sim->useTables = true;
+    sim->model = body;
+    sim->startPlaces = starts;
+    sim->PrepareModel();
+    sim->ResetSimulation();
+    sim->simRunning = 1;
+    if (!StateIsNumber(*sim)) __builtin_trap();
+    float flown = 0;
+    int quickInARow = 0;
+    for (long step = 0; flown < seconds; ++step) {
+        if (step > 200000) __builtin_trap(); // the flight's time does not pass
+        const float before = sim->fs.simTime;
+        const int restarts = sim->restarts;
+        const float result = sim->SimulationStep();
+        if (!StateIsNumber(*sim)) __builtin_trap();
+        if (result < -2.0f) {
+            if (!sim->stoppedRestarting) __builtin_trap(); // nothing else stops this flight
+            return;
+        }
+        if (sim->restarts == restarts) {
+            flown += sim->fs.simTime - before;
+            continue;
+        }
+        quickInARow = before < 1.0f ? quickInARow + 1 : 0;
+        if (quickInARow > 10) __builtin_trap(); // restarted again and again, never stopped
+    }
+}
+
+} // namespace fuzzsupport

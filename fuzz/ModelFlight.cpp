@@ -1,0 +1,70 @@
+// A model file with its parameter file, as the program flies them: the input is the .MOD's text, then a
+// form feed, then the .PAR's text (without the form feed the shipped parameter file of the model's type
+// stays). The parameters are read over the shipped descriptor of the model's type (FLUGZEUG on a line of
+// its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
+// source (null device), set on the ground of the flat world and flown for three seconds with the sticks
+// centred. The model must be built as the flight flies it, every state must be a number, and a flight
+// that restarts by itself at once, again and again, must be stopped.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FlightUse.h"
+#include "FuzzSupport.h"
+#include "NullEngine.h"
+#include "engine/ModelFiles.h"
+#include "flight/SimModelLink.h"
+
+namespace {
+
+bool SaysAeroplane(std::string_view mod) {
+    for (std::size_t at = 0; at < mod.size();) {
+        std::size_t end = mod.find('\n', at);
+        if (end == std::string_view::npos) end = mod.size();
+        std::string_view line = mod.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (line == "FLUGZEUG") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzsupport::NullEngine engine;
+    static TableModelParamSource tables;
+    SetModelParamSource(&tables);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\f');
+    const std::string_view mod = input.substr(0, split);
+    const int type = SaysAeroplane(mod) ? 1 : 0;
+    fuzzsupport::Tables().Install(type);
+    if (split != std::string_view::npos) ReadParFile(input.substr(split + 1), PhysikParamTable);
+    const std::string path = type == 1 ? "FLUGZEUG/F.MOD" : "HELI/F.MOD";
+    fuzzsupport::WriteInput(path, reinterpret_cast<const std::uint8_t*>(mod.data()), mod.size());
+    // The program flies no model without points (its start asks for another model).
+    if (ReadModelText(*CurrentModel, type == 1 ? "FLUGZEUG\\F.MOD" : "HELI\\F.MOD") != 0 ||
+        CurrentModel->pointCount <= 0)
+        return 0;
+    // The parameters name the model type the program would fly it as.
+    PhysikParamTable[0].info.modelType = type;
+    SimBody body;
+    BodyFromModel(*CurrentModel, body);
+    ReleaseModelObjects(*CurrentModel);
+    // The model is built as it is flown: its points numbers, a helicopter's rotor as large as the
+    // flight's.
+    for (const SimBodyPoint& p : body.points)
+        if (!fuzzsupport::Finite(p.model)) __builtin_trap();
+    if (!std::isfinite(body.contactRadius)) __builtin_trap();
+    if (type == 0 && body.rotors[0].inUse != 0) {
+        const float size = HelParams::FromTable(PhysikParamTable).ROTORDURCHMESSER;
+        if (std::fabs(2 * body.rotors[0].radius - size) > 1e-4f * size) __builtin_trap();
+    }
+    fuzzsupport::FlatWorld();
+    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f);
+    return 0;
+}

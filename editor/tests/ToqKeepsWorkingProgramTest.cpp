@@ -72,20 +72,7 @@ class Editor : public E2EEditor {
     // The texts file holds what is shown now: every look keeps the message boxes' texts seen so far.
     // Returns the texts of the boxes shown now.
     std::vector<std::string> Look() {
-        std::vector<std::string> now;
-        std::istringstream lines(ReadBytes(texts_));
-        bool box = false;
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            const std::string text = line.substr(tab + 1);
-            if (!text.empty() && text[0] == '\x01') {
-                box = text == "\x01QMessageBox";
-                if (box) now.emplace_back();
-            } else if (box) {
-                now.back() += text + "\n";
-            }
-        }
+        std::vector<std::string> now = program_test::MessageBoxTexts(ReadBytes(texts_));
         for (const std::string& b : now)
             if (std::find(boxes_.begin(), boxes_.end(), b) == boxes_.end()) boxes_.push_back(b);
         return now;

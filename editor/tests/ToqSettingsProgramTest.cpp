@@ -61,21 +61,7 @@ class Editor : public E2EEditor {
   private:
     // The texts of every message box shown so far.
     std::vector<std::string> Boxes() {
-        std::vector<std::string> boxes;
-        std::istringstream lines(ReadBytes(texts_));
-        bool box = false;
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            const std::string text = line.substr(tab + 1);
-            if (!text.empty() && text[0] == '\x01') {
-                box = text == "\x01QMessageBox";
-                if (box) boxes.emplace_back();
-            } else if (box) {
-                boxes.back() += text + "\n";
-            }
-        }
-        return boxes;
+        return program_test::MessageBoxTexts(ReadBytes(texts_));
     }
 };
 

@@ -53,21 +53,7 @@ class SettingsJourney : public SimProgramFixture {
   protected:
     // The texts of every message box the program showed so far (the probe's file keeps them).
     std::vector<std::string> Boxes() {
-        std::vector<std::string> boxes;
-        std::istringstream lines(ReadFile(dir_ / "texts"));
-        bool box = false;
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            const std::string text = line.substr(tab + 1);
-            if (!text.empty() && text[0] == '\x01') {
-                box = text == "\x01QMessageBox";
-                if (box) boxes.emplace_back();
-            } else if (box) {
-                boxes.back() += text + "\n";
-            }
-        }
-        return boxes;
+        return program_test::MessageBoxTexts(ReadFile(dir_ / "texts"));
     }
     // Waits for a message box that says `phrase` and answers it with Return; its texts ("" when none).
     std::string Answer(const std::string& phrase, std::chrono::seconds timeout = 60s) {

@@ -13,6 +13,28 @@ extern char** environ;
 
 namespace program_test {
 
+std::vector<std::string> MessageBoxTexts(const std::string& probeFile) {
+    std::vector<std::string> boxes;
+    bool box = false;
+    std::size_t at = 0;
+    while (at < probeFile.size()) {
+        std::size_t end = probeFile.find('\n', at);
+        if (end == std::string::npos) end = probeFile.size();
+        const std::string line = probeFile.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string text = line.substr(tab + 1);
+        if (!text.empty() && text[0] == '\x01') {
+            box = text == "\x01QMessageBox";
+            if (box) boxes.emplace_back();
+        } else if (box) {
+            boxes.back() += text + "\n";
+        }
+    }
+    return boxes;
+}
+
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
             const std::string& output) {
     std::vector<char*> argv;

@@ -35,6 +35,10 @@ inline std::string NewestWindow(const std::string& ids) {
     return newest;
 }
 
+// The texts of each message box in a file the text probe wrote (see TextProbe.h), one string per box with
+// a line per text, in the order the probe listed the windows.
+std::vector<std::string> MessageBoxTexts(const std::string& probeFile);
+
 using Clock = std::chrono::steady_clock;
 
 // Starts `args` (argv[0] an absolute path) with the environment plus `extraEnv` ("KEY=value" replaces KEY),

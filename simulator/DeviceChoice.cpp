@@ -199,12 +199,17 @@ HRESULT DeviceChoice::CreateWindowedDevice(Direct3D& d3d, HWND window, int viewW
     presentParams.AutoDepthStencilFormat = mode.depthFormat;
     presentParams.hDeviceWindow = window;
     presentParams.BackBufferFormat = mode.format;
-    HRESULT hr =
-        d3d.CreateDevice(activeAdapter, dev->deviceType, window, mode.behavior, &presentParams, device);
+    // The device fills in the size it took for 0 x 0; the kept parameters leave it open, so a later reset
+    // takes the view's size then.
+    auto create = [&] {
+        D3DPRESENT_PARAMETERS taken = presentParams;
+        return d3d.CreateDevice(activeAdapter, dev->deviceType, window, mode.behavior, &taken, device);
+    };
+    HRESULT hr = create();
     for (int i = 1; FAILED(hr) && i <= 8; ++i) {
         presentParams.BackBufferWidth = static_cast<UINT>((1.0 - 0.1 * i) * viewWidth);
         presentParams.BackBufferHeight = static_cast<UINT>((1.0 - 0.1 * i) * viewHeight);
-        hr = d3d.CreateDevice(activeAdapter, dev->deviceType, window, mode.behavior, &presentParams, device);
+        hr = create();
     }
     if (FAILED(hr)) return hr;
     lastGoodParams = presentParams;
@@ -247,5 +252,25 @@ HRESULT ResetLostDevice(Direct3D& d3d, Device& device, DeviceChoice& choice, boo
         }
         if (refreshView) refreshView();
     }
-    return device.Reset(&choice.presentParams);
+    D3DPRESENT_PARAMETERS pp = choice.presentParams; // left open as it is (see CreateWindowedDevice)
+    return device.Reset(&pp);
+}
+
+bool ResetChangesNothing(Device& device, const D3DPRESENT_PARAMETERS& pp, int viewWidth, int viewHeight) {
+    if (device.TestCooperativeLevel() != D3D_OK) return false;
+    const UINT w = pp.BackBufferWidth ? pp.BackBufferWidth : static_cast<UINT>(std::max(viewWidth, 0));
+    const UINT h = pp.BackBufferHeight ? pp.BackBufferHeight : static_cast<UINT>(std::max(viewHeight, 0));
+    RefPtr<Surface> back;
+    D3DSURFACE_DESC d{};
+    if (FAILED(device.GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, back.Put())) || !back ||
+        FAILED(back->GetDesc(&d)))
+        return false;
+    if (d.Width != w || d.Height != h) return false;
+    if (pp.BackBufferFormat != D3DFMT_UNKNOWN && d.Format != pp.BackBufferFormat) return false;
+    RefPtr<Surface> depth;
+    const bool hasDepth = SUCCEEDED(device.GetDepthStencilSurface(depth.Put())) && depth;
+    if (!pp.EnableAutoDepthStencil) return !hasDepth;
+    D3DSURFACE_DESC dd{};
+    return hasDepth && SUCCEEDED(depth->GetDesc(&dd)) && dd.Format == pp.AutoDepthStencilFormat &&
+           dd.Width == w && dd.Height == h;
 }

@@ -78,6 +78,12 @@ bool FullScreenPresentParams(const DeviceChoice& choice, int modeIndex, platform
 platform::HRESULT ResetLostDevice(platform::Direct3D& d3d, platform::Device& device, DeviceChoice& choice,
                                   bool keepMode, const std::function<void()>& refreshView);
 
+// Whether a reset with `pp` for a view of `viewWidth` x `viewHeight` pixels would give the device what it
+// already has: it is not waiting for a reset, and its back buffer and depth buffer have the size (the
+// view's where `pp` leaves it open) and the formats `pp` asks for.
+bool ResetChangesNothing(platform::Device& device, const platform::D3DPRESENT_PARAMETERS& pp, int viewWidth,
+                         int viewHeight);
+
 // Sort order of display modes: format descending, then width, then height ascending.
 bool CompareDisplayModes(const platform::D3DDISPLAYMODE& a, const platform::D3DDISPLAYMODE& b);
 // The panorama tile count chosen from the texture memory when the setting leaves it open.

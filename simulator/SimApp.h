@@ -89,6 +89,8 @@ class CSimApp : public QObject {
 
     // The menu resource the last right click on the render view opened (0: none, or the windsock's page).
     int LastContextMenu() const { return lastContextMenu_; }
+    // How often the view's size handler has reset the device.
+    int ViewResets() const { return viewResets_; }
     // Back from the full-screen flight to the window.
     void SwitchFullScreen();
 
@@ -193,6 +195,7 @@ class CSimApp : public QObject {
     unsigned windowedAdapter_ = 0, windowedDevice_ = 0;
     bool fullScreenOwnDevice_ = false;
     int lastContextMenu_ = 0;
+    int viewResets_ = 0;
     UrlShortcut sceneryLink_; // of the active panorama
     // The pilot's own start place (kind and parameter) of the trained model type, remembered by the
     // training commands and given back when the training ends.

@@ -676,6 +676,10 @@ void CSimApp::ViewResized() {
     if (!DeviceReady || !device_ || frame_->isMinimized()) return;
     const QSize px = size * view->devicePixelRatio();
     if (px.width() < 1 || px.height() < 1 || px.width() > 4999 || px.height() > 4999) return;
+    // The window system also reports sizes that did not change (the view's first showing, say): a reset
+    // then would only make the back buffer again and upload every texture anew.
+    if (ResetChangesNothing(*device_, choice_.presentParams, px.width(), px.height())) return;
+    ++viewResets_;
     Vector3 angles;
     Renderer.GetCameraAngles(&angles);
     const float fov = Renderer.GetFov();

@@ -26,6 +26,51 @@ TEST(DeviceChoice, EnumeratesAndCreatesTheWindowedDevice) {
     d3d->Release();
 }
 
+// The windowed device's parameters leave the back buffer's size to the view, so a reset after the window
+// changed size takes the new size; a reset that would give the device what it has changes nothing.
+TEST(DeviceChoice, TheWindowedSizeIsLeftToTheViewAndAResetToItIsSeenAsNoChange) {
+    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
+    DeviceChoice choice;
+    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
+    platform::Device* device = nullptr;
+    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 640, 480, &device));
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(0u, choice.presentParams.BackBufferWidth) << "the size the device took is not kept";
+    EXPECT_EQ(0u, choice.presentParams.BackBufferHeight);
+
+    const platform::D3DPRESENT_PARAMETERS kept = choice.presentParams;
+    auto with = [&](auto change) {
+        platform::D3DPRESENT_PARAMETERS pp = kept;
+        change(pp);
+        return pp;
+    };
+    struct Case {
+        const char* what;
+        platform::D3DPRESENT_PARAMETERS pp;
+        int viewWidth, viewHeight;
+        bool nothing;
+    } cases[] = {
+        {"the view's size", kept, 640, 480, true},
+        {"a wider view", kept, 641, 480, false},
+        {"a lower view", kept, 640, 479, false},
+        {"the size named", with([](auto& p) { p.BackBufferWidth = 640, p.BackBufferHeight = 480; }), 800, 600,
+         true},
+        {"another size named", with([](auto& p) { p.BackBufferWidth = 800, p.BackBufferHeight = 600; }), 640,
+         480, false},
+        {"another colour format", with([](auto& p) { p.BackBufferFormat = platform::D3DFMT_A8R8G8B8; }), 640,
+         480, false},
+        {"another depth format", with([](auto& p) { p.AutoDepthStencilFormat = platform::D3DFMT_D16; }), 640,
+         480, false},
+        {"no depth buffer", with([](auto& p) { p.EnableAutoDepthStencil = 0; }), 640, 480, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.nothing, ResetChangesNothing(*device, c.pp, c.viewWidth, c.viewHeight)) << c.what;
+    platform::SetNullDeviceCooperativeLevel(device, platform::D3DERR_DEVICENOTRESET);
+    EXPECT_FALSE(ResetChangesNothing(*device, kept, 640, 480)) << "a device waiting for its reset";
+    device->Release();
+    d3d->Release();
+}
+
 TEST(DeviceChoice, FullScreenParametersComeFromTheChosenMode) {
     DeviceChoice choice;
     choice.adapters.resize(1);

@@ -52,6 +52,18 @@ int VSyncItem(CMainFrame* frame) {
     return -1;
 }
 
+// The size of the device's back buffer, empty without a device.
+QSize BackBufferSize() {
+    platform::Device* device = Renderer.Device();
+    platform::RefPtr<platform::Surface> back;
+    platform::D3DSURFACE_DESC d{};
+    if (!device ||
+        platform::FAILED(device->GetBackBuffer(0, platform::D3DBACKBUFFER_TYPE_MONO, back.Put())) || !back ||
+        platform::FAILED(back->GetDesc(&d)))
+        return {};
+    return QSize(static_cast<int>(d.Width), static_cast<int>(d.Height));
+}
+
 // The step text the tile-cutting dialog shows, empty while none shows.
 QString SplitStepText() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -168,10 +180,12 @@ int main(int argc, char** argv) {
                 << (frame ? frame->View()->width() : 0) << "\nviewheight "
                 << (frame ? frame->View()->height() : 0) << "\nmenubar "
                 << (frame && frame->MenuShown() ? 1 : 0) << "\nrenderwidth " << RenderViewRect.width
-                << "\nrenderheight " << RenderViewRect.height << "\nmenu " << theApp->LastContextMenu()
-                << "\nsound " << (theApp->SoundAvailable() ? 1 : 0) << "\nsoundoption " << SoundOption()
-                << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep " << splitStep << "\nsplitsteps "
-                << SplitSteps() << "\nplaybacklowest " << playbackLowest << "\n";
+                << "\nrenderheight " << RenderViewRect.height << "\nviewresets " << theApp->ViewResets()
+                << "\nbackwidth " << BackBufferSize().width() << "\nbackheight " << BackBufferSize().height()
+                << "\nmenu " << theApp->LastContextMenu() << "\nsound " << (theApp->SoundAvailable() ? 1 : 0)
+                << "\nsoundoption " << SoundOption() << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep "
+                << splitStep << "\nsplitsteps " << SplitSteps() << "\nplaybacklowest " << playbackLowest
+                << "\n";
             WriteProbes(out);
             // Only a change is written: an idle program stays idle.
             if (out.str() == written) return;

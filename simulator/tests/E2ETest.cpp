@@ -324,6 +324,38 @@ TEST_F(Simulator, FliesInFullScreenAndComesBackToTheWindow) {
     EXPECT_NE(std::string::npos, Ini().find("Bildmodus=-1"));
 }
 
+// The device's back buffer is made once at the start, at the view's size, however often the window
+// system reports that size; a real change of the window's size resets it to the new one.
+TEST_F(Simulator, TheDeviceIsResetOnlyWhenTheViewChangesSize) {
+    PrepareCalibratedFolder();
+    pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    ASSERT_TRUE(WaitState([](auto s) { return s["viewwidth"] > 0 && s["backwidth"] > 0; }));
+    auto s = State();
+    EXPECT_EQ(0, s["viewresets"]) << "the start reset the device at the size it was made at";
+    EXPECT_EQ(s["viewwidth"], s["backwidth"]);
+    EXPECT_EQ(s["viewheight"], s["backheight"]);
+
+    const int width = static_cast<int>(s["viewwidth"]);
+    x_.Xdo("windowsize --sync " + main + " 640 480");
+    EXPECT_TRUE(WaitState([&](auto s) {
+        return s["viewwidth"] != width && s["backwidth"] == s["viewwidth"] &&
+               s["backheight"] == s["viewheight"] && s["renderwidth"] == s["viewwidth"];
+    })) << "view "
+        << State()["viewwidth"] << " x " << State()["viewheight"] << ", back buffer " << State()["backwidth"]
+        << " x " << State()["backheight"];
+    EXPECT_GE(State()["viewresets"], 1);
+    // The picture is drawn again at the new size.
+    const QImage frame = GrabViewWhen(
+        "simulator_resized", [](const QImage& f) { return Mean(f, 0, f.height() / 5).Brightness() > 60; });
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(State()["viewwidth"], frame.width());
+    EXPECT_GT(Mean(frame, 0, frame.height() / 5).Brightness(), 60.0) << "the resized view shows no sky";
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+}
+
 TEST_F(Simulator, StartsInTheShippedPanorama) {
     // First run on an empty working folder: the shipped panorama is the default scenery; its photo is
     // cut into as many tiles as the device's texture memory allows, and the picture shows.

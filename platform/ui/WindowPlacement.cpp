@@ -182,9 +182,12 @@ class PlaceAfterShow : public QObject {
     void FrameCame() {
         const QMargins margins = FrameMargins(window_);
         if (margins == margins_ || !Normal(window_)) return;
+        KeepNormalMargins(window_, margins);
+        // Not the size asked for: resized meanwhile, and that size stands; or the size asked for is still
+        // on its way (a window manager taking a window out of its maximised state reports a size of its
+        // own first), and a later look, with the margins not yet taken as known, corrects it then.
+        if (window_->size() != asked_) return;
         margins_ = margins;
-        KeepNormalMargins(window_, margins_);
-        if (window_->size() != asked_) return; // resized meanwhile: the new size stands
         asked_ = ClientSize(margins);
         window_->resize(asked_);
         // The frame stood where the margins known before put it: back to its place.

@@ -63,6 +63,15 @@ ReadBack Read(const fs::path& file) {
     return out;
 }
 
+// The shipped calibrated example as the project reader makes it.
+bool ReadCalibratedExample(ModelRecord& m, ProjectData& d, std::vector<std::string>& tex, std::string* why) {
+    const std::string bytes =
+        Bytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop");
+    ClearModel(m);
+    return ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), m, d,
+                        tex, why);
+}
+
 } // namespace
 
 class ToqViews : public ToqJourney {
@@ -355,10 +364,13 @@ TEST_F(ToqViews, EveryFileWrittenDuringADefinitionReadsBack) {
         SCOPED_TRACE(m.what);
         const int groups = s_.Int("groups");
         ASSERT_TRUE(Command(m.command));
-        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
-            return m.editMode ? st.Int("editmode") == m.editMode : st.Int("groups") == groups + 1;
-        })) << "the definition did not start: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
-             << " views, " << s_.Int("groups") << " groups; " << Bytes(tmp_.Path() / "program.log");
+        ASSERT_TRUE(WaitState(state, s_,
+                              [&](const State& st) {
+                                  return m.editMode ? st.Int("editmode") == m.editMode
+                                                    : st.Int("groups") == groups + 1;
+                              }))
+            << "the definition did not start: edit mode " << s_.Int("editmode") << ", " << s_.Int("views")
+            << " views, " << s_.Int("groups") << " groups; " << Bytes(tmp_.Path() / "program.log");
         if (m.pressed) {
             desk_->Xdo(moveTo(inBitmap) + " mousedown 1");
             Sleep(300);
@@ -402,16 +414,11 @@ TEST_F(ToqViews, AnExportLeavesThe3DViewsPictureAsItWas) {
     {
         // The calibrated example with three plates across the helicopter, one in the plane of each view,
         // both faces of each textured from that view.
-        const std::string bytes =
-            Bytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop");
         auto record = std::make_unique<ModelRecord>();
-        ClearModel(*record);
         ProjectData d;
         std::vector<std::string> tex;
         std::string why;
-        ASSERT_TRUE(ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                 *record, d, tex, &why))
-            << why;
+        ASSERT_TRUE(ReadCalibratedExample(*record, d, tex, &why)) << why;
         ModelRecord& m = *record;
         const struct {
             int view;
@@ -524,16 +531,11 @@ TEST_F(ToqViews, ATextureOverTheCeilingIsNamedOnceAndStopsTheSave) {
     const fs::path project = Home() / "Fotogrammetrie" / "Textur.mop";
     {
         // The calibrated example with a face wearing an object texture of 8 x 8 pixels.
-        const std::string bytes =
-            Bytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop");
         auto record = std::make_unique<ModelRecord>();
-        ClearModel(*record);
         ProjectData d;
         std::vector<std::string> tex;
         std::string why;
-        ASSERT_TRUE(ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                 *record, d, tex, &why))
-            << why;
+        ASSERT_TRUE(ReadCalibratedExample(*record, d, tex, &why)) << why;
         ModelRecord& m = *record;
         const float corners[3][2] = {{0.0f, -0.3f}, {0.15f, -0.3f}, {0.0f, 0.3f}};
         for (const auto& c : corners) {

@@ -29,6 +29,21 @@ platform::Image Solid(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t
 std::string Str(const std::vector<std::uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }
+
+// Records the messages a load shows.
+struct MessageHost : PanoHost {
+    std::vector<std::pair<int, std::u16string>> shown;
+    void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
+};
+
+// The test scenery "Umwelt\Wlp\Test\Test.wlp" on the photo Testfeld.bmp (not written).
+void WriteTestfeldScenery() {
+    std::filesystem::create_directories("Umwelt/Wlp/Test");
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Testfeld.bmp";
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+}
+
 } // namespace
 
 TEST(PanoTiles, Names) {
@@ -229,14 +244,8 @@ TEST(PanoTiles, WorkerRefusesAWrongPhotoAndNeverTouchesTheBmp) {
 // data cannot be read and names the photo, as for a missing tile.
 TEST(PanoTiles, AMissingPhotoIsNamed) {
     testing_support::TempDir dir;
-    struct Host : PanoHost {
-        std::vector<std::pair<int, std::u16string>> shown;
-        void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
-    } host;
-    std::filesystem::create_directories("Umwelt/Wlp/Test");
-    WlpFile f = MakeTestWlp();
-    f.images[0].name = "Testfeld.bmp";
-    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    MessageHost host;
+    WriteTestfeldScenery();
     CDXPano p;
     EXPECT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 4, host), -1);
     ASSERT_EQ(host.shown.size(), 1u);
@@ -307,9 +316,11 @@ TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
         std::u16string text;
     } cases[] = {
         {"testfeld.jpg", jpegOf(8160, 3061), 61336,
-         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 8160 x 3061)"},
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 8160 x "
+         u"3061)"},
         {"testfeld.jpg", jpegOf(10000, 3750), 61336,
-         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 10000 x 3750)"},
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 10000 x "
+         u"3750)"},
         {"testfeld.jpg", small, 61336,
          u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 64 x 24)"},
         {"Testfeld.bmp", bmp, 61336,
@@ -319,14 +330,8 @@ TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no photo");
         testing_support::TempDir dir;
-        struct Host : PanoHost {
-            std::vector<std::pair<int, std::u16string>> shown;
-            void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
-        } host;
-        std::filesystem::create_directories("Umwelt/Wlp/Test");
-        WlpFile f = MakeTestWlp();
-        f.images[0].name = "Testfeld.bmp";
-        platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+        MessageHost host;
+        WriteTestfeldScenery();
         if (c.file) platform::WriteFileAtomic(std::string("Umwelt\\Wlp\\Test\\") + c.file, c.bytes);
         CDXPano p;
         EXPECT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 4, host), -1);
@@ -341,14 +346,8 @@ TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
 // only when a tile has to be made, and a tile that is there stays there then too.
 TEST(PanoTiles, TilesStayAndShowTheSceneryWhenThePhotoIsGone) {
     testing_support::TempDir dir;
-    struct Host : PanoHost {
-        std::vector<std::pair<int, std::u16string>> shown;
-        void ShowMessage(int id, const std::u16string& text) override { shown.emplace_back(id, text); }
-    } host;
-    std::filesystem::create_directories("Umwelt/Wlp/Test");
-    WlpFile f = MakeTestWlp();
-    f.images[0].name = "Testfeld.bmp";
-    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    MessageHost host;
+    WriteTestfeldScenery();
     const PanoTileNames n = MakeTileNames("Umwelt\\Wlp\\Test\\Testfeld.bmp", 2, 0);
     std::vector<std::uint8_t> tile = DdsTileHeader(2048, 2048, 3);
     tile.resize(128 + 2048 * 2048 * 3, 90);

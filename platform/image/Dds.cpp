@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,11 +140,9 @@ bool LoadDdsFile(std::string_view windowsPath, Image& out, std::uint64_t maxFile
                  const ImageLimit& limit) {
     out = Image{};
     const std::string named = "\"" + std::string(windowsPath) + "\"";
-    // Non-blocking, so that a pipe in the file's place is refused by its type instead of waited on.
-    const FileDescriptor file{::open(ResolvePath(windowsPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const FileDescriptor file{OpenRegularFile(windowsPath)};
     struct stat st;
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(error, "cannot read " + named);
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return Fail(error, "cannot read " + named);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > maxFileBytes)
         return Fail(error, named + ": too large for an image file (" + std::to_string(size) + " bytes, at most " +

@@ -99,12 +99,13 @@ class Simulator : public ::testing::Test {
     std::string Output() { return ReadFile(dir_ / "output.txt"); }
     std::string Ini() { return ReadFile(home_ / "TALVER.INI"); }
     // The render view's picture once `ready` holds for it (a loaded machine draws its first frames
-    // late), else the last one looked at.
+    // late), else the last one grabbed: a grab that fails on a busy display does not take its place.
     template <class Ready> QImage GrabViewWhen(const std::string& name, Ready ready) {
         QImage frame;
-        const auto end = std::chrono::steady_clock::now() + 60s;
+        const auto end = std::chrono::steady_clock::now() + 120s;
         do {
-            frame = GrabView(name);
+            QImage grabbed = GrabView(name);
+            if (!grabbed.isNull()) frame = std::move(grabbed);
             if (!frame.isNull() && ready(frame)) break;
             std::this_thread::sleep_for(250ms);
         } while (std::chrono::steady_clock::now() < end);

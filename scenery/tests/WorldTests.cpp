@@ -8,6 +8,8 @@
 #include "engine/ModelFiles.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
+#include "platform/image/Image.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/SkyFile.h"
 #include "scenery/Trees.h"
 #include "scenery/Windsock.h"
@@ -769,4 +771,81 @@ TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteGivesTheDefaultSky) {
     }
     // Large but finite numbers are numbers: the file is read.
     EXPECT_TRUE(ParseSkyFile("t.bmp\n3.4e38, -3.4e38\n").readable);
+}
+
+// A world file's start place outside the world is left out and named, the world read and built; the file,
+// read again at every build, names it again only when the world is built again. A damaged world file is
+// named with the line the reading stopped at, as a model is.
+TEST_F(WorldFixture, AWorldStartPlaceOutsideTheWorldIsLeftOutAndNamedWhenTheWorldIsBuilt) {
+    std::string world = ReadText("UMWELT/WELT-01.WLT");
+    Write("UMWELT/WELT-01.WLT", world + "START 5,700,0,-33,0,61347\nSTART 3,-6,-650.5,2,0,61345\n");
+    InitWorld(device_);
+    EXPECT_EQ(6, WorldModel->startCount);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    ASSERT_EQ(std::vector<int>{kStartPlacesLeftOut}, host_.messages);
+    EXPECT_EQ(u"Diese Startplätze in WELT-01.WLT können nicht verwendet werden und werden ausgelassen:\r\n"
+              u"Startposition 5 (700.0, 0.0, -33.0): liegt nicht auf der Szenerie\r\n"
+              u"Startposition 3 (-6.0, -650.5, 2.0): liegt nicht auf der Szenerie",
+              host_.lastText);
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(1u, host_.messages.size());
+    SceneryRebuild = 1;
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(2u, host_.messages.size());
+
+    ReleaseWorld();
+    host_ = RecordingHost{};
+    Write("UMWELT/WELT-01.WLT", "START 0,0,0,0,0,1\nRGBAM 999,1,1,1,1,0\n");
+    InitWorld(device_);
+    ASSERT_GE(host_.events.size(), 2u);
+    EXPECT_EQ("message 61209", host_.events[host_.events.size() - 2]);
+    EXPECT_EQ(u"Fehler beim Lesen der Umweltdaten !\r\n(Datei WELT-01.WLT, Zeile 2)", host_.lastText);
+}
+
+// The world's textures take the model textures' rule: a sky photo wider than the device's texture size is
+// scaled to it and shown; a texture that cannot be used is left out alone and named, with why, and the rest
+// of the world is built. The model's textures the same.
+TEST_F(WorldFixture, WorldAndModelTexturesAreScaledToTheDeviceOrLeftOutAndNamed) {
+    platform::Image sky;
+    sky.width = 5000;
+    sky.height = 600;
+    sky.bgra.assign(std::size_t{5000} * 600 * 4, 200);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(platform::EncodeBmp(sky, 24, bmp));
+    Write("UMWELT/himmel_sonnig.bmp", std::string(bmp.begin(), bmp.end()));
+    InitWorld(device_);
+    EXPECT_TRUE(host_.messages.empty());
+    ASSERT_NE(nullptr, WorldModel->worldTextures[0]);
+    platform::D3DSURFACE_DESC desc{};
+    ASSERT_EQ(platform::D3D_OK, WorldModel->worldTextures[0]->GetLevelDesc(0, &desc));
+    EXPECT_EQ(4096u, desc.Width);
+    EXPECT_EQ(600u, desc.Height);
+
+    // A ground texture that is no picture, a tree texture larger than a texture file may be, and a model
+    // texture that is no picture.
+    ReleaseWorld();
+    Write("UMWELT/Gras2.bmp", "BM no picture");
+    Write("HELI/kaputt.bmp", "no picture either");
+    const auto over = static_cast<off_t>(ModFileLimits::kMaxTextureFileBytes + 1);
+    ASSERT_EQ(0, ::truncate("UMWELT/tanne1.bmp", over));
+    std::string model = ReadText("HELI/TRAINER.MOD");
+    Write("HELI/TRAINER.MOD", model + "TEXTUR \"kaputt.bmp\",0\n");
+    InitWorld(device_);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    EXPECT_EQ(nullptr, WorldModel->worldTextures[4]); // Gras2
+    EXPECT_NE(nullptr, WorldModel->worldTextures[3]); // Gras1
+    EXPECT_NE(nullptr, WorldModel->worldTextures[0]); // the sky
+    EXPECT_NE(nullptr, WorldModel->airfieldMesh);
+    ASSERT_EQ(std::vector<int>{kTexturesLeftOut}, host_.messages);
+    const std::u16string unreadable = u": kein lesbares Bild von höchstens 8192 x 8192 Pixeln";
+    EXPECT_EQ(u"Diese Texturen können nicht verwendet werden und werden ausgelassen:\r\n"
+              u"UMWELT\\Gras2.bmp" + unreadable + u"\r\nUMWELT\\tanne1.bmp: " +
+                  platform::Utf8ToUtf16(std::to_string(over)) + u" Bytes, höchstens " +
+                  platform::Utf8ToUtf16(std::to_string(ModFileLimits::kMaxTextureFileBytes)) +
+                  u"\r\nHELI\\KAPUTT.BMP" + unreadable,
+              host_.lastText);
+    // Read again only when it changed: not named again by a build that does not read it.
+    SceneryRebuild = 0;
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(1u, host_.messages.size());
 }

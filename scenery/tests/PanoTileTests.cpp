@@ -1,6 +1,8 @@
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <random>
 #include <utility>
 #include <vector>
@@ -508,4 +510,52 @@ TEST(PanoTiles, ARefusedSceneryFileSaysWhyAndAStartOffTheSceneryIsLeftOutAndName
               u"Diese Startplätze in Test.wlp können nicht verwendet werden und werden ausgelassen:\r\n"
               u"Helipad (0.0, 0.0, 35.5): liegt nicht auf der Szenerie\r\n"
               u"Asphaltpiste 40 (0.0, 0.0, -5.0): die Richtung ist keine Zahl oder liegt außerhalb ihres Bereichs");
+}
+
+// What the splitting worker writes, every tile layout at both bit counts (the largest, 2048 x 2048 at 32
+// bits, included), is read back whole by both readers of a tile: its header and its pixels. A tile damaged in
+// one value (its bit count, or its last byte missing) is refused alone, the others of its set still read.
+TEST(PanoTiles, EveryTileTheWorkerWritesIsReadBackWhole) {
+    testing_support::TempDir dir;
+    // The layouts only read the photo through wrapping columns and clamped rows: a small one will do.
+    platform::Image photo = Solid(64, 24, 30, 120, 200);
+    std::map<std::pair<int, int>, std::vector<std::uint8_t>> written; // by (texture side, bytes per pixel)
+    for (int tiles : {2, 3, 4, 8})
+        for (int overlays : {0, 8}) {
+            SCOPED_TRACE(testing::Message() << tiles << " tiles, " << overlays << " overlays");
+            const PanoTileNames n = MakeTileNames("Feld.bmp", tiles, overlays);
+            for (int i = 0; i < tiles; ++i) {
+                PanoTileLayout l = TileLayoutFor(tiles, i);
+                const int bpp = OverlayTile(tiles, overlays, 0) >= 0 && i < 4 ? 4 : 3;
+                l.x = l.y = 0;
+                l.width = 64, l.height = 24;
+                std::vector<std::uint8_t>& tile = written[{l.texture, bpp}];
+                if (tile.empty()) tile = SplitBitmapTiles(photo, l, bpp, nullptr, nullptr, 0);
+                ASSERT_EQ(tile.size(), 128 + static_cast<std::size_t>(l.texture) * l.texture * bpp);
+                ASSERT_TRUE(platform::WriteFileAtomic(n.tiles[i], tile));
+                EXPECT_EQ(ReadDdsHeader(n.tiles[i]), 8 * bpp) << i;
+            }
+            std::vector<platform::Image> images;
+            ASSERT_EQ(LoadTileImages(n, tiles, images), -1);
+            for (int i = 0; i < tiles; ++i) {
+                const int side = TileLayoutFor(tiles, i).texture;
+                ASSERT_EQ(images[i].width, side) << i;
+                ASSERT_EQ(images[i].height, side) << i;
+                EXPECT_EQ(images[i].Pixel(side / 2, side / 2)[2], 200) << i;
+            }
+            // One value spoiled in the last tile (of the set with both sizes and bit counts): it alone fails.
+            if (tiles != 8 || overlays != 8) continue;
+            std::string last;
+            ASSERT_TRUE(platform::ReadFileBytes(n.tiles[tiles - 1], last));
+            for (const auto& spoil : {std::function<void(std::string&)>([](std::string& t) { t[88] = 16; }),
+                                      std::function<void(std::string&)>([](std::string& t) { t.pop_back(); })}) {
+                std::string broken = last;
+                spoil(broken);
+                ASSERT_TRUE(platform::WriteFileAtomic(n.tiles[tiles - 1], broken));
+                EXPECT_EQ(ReadDdsHeader(n.tiles[tiles - 1]), 0);
+                EXPECT_EQ(LoadTileImages(n, tiles, images), tiles - 1);
+                for (int i = 0; i + 1 < tiles; ++i)
+                    EXPECT_EQ(images[i].width, TileLayoutFor(tiles, i).texture) << i;
+            }
+        }
 }

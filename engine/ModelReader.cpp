@@ -580,16 +580,19 @@ bool Reader::ReadStart(const char*& c) {
     s.name = ModelParams().LoadText(id);
     // A place within the world; elsewhere the model starts out of sight, or deep below the ground where
     // every flight crashes at its start. Such a place is left out and named; the world is used without it.
+    // The places beyond the room are left out and named too (a few are kept to name).
+    auto leaveOut = [&](bool noRoom) {
+        if (m_.startsLeftOut.size() < SIM_MAX_STARTS) m_.startsLeftOut.push_back({s, noRoom});
+        return true;
+    };
     for (float v : {s.x, s.y, s.z})
-        if (!(std::fabs(v) <= WORLD_RADIUS)) {
-            if (m_.startsLeftOut.size() < SIM_MAX_STARTS) m_.startsLeftOut.push_back(s);
-            return true;
-        }
+        if (!(std::fabs(v) <= WORLD_RADIUS)) return leaveOut(false);
+    if (m_.startCount >= SIM_MAX_STARTS) return leaveOut(true);
     // A heading is an angle: whole turns more or less say the same, and 3e38 degrees would overflow when
     // turned into radians.
     s.heading = std::fmod(s.heading, 360.0f);
     if (s.heading < 0) s.heading += 360.0f;
-    if (m_.startCount < SIM_MAX_STARTS) m_.starts[m_.startCount++] = s;
+    m_.starts[m_.startCount++] = s;
     return true;
 }
 

@@ -312,8 +312,13 @@ struct SimModel {
     std::vector<TreeRecord> trees;
     int startCount = 0;
     std::array<WorldStartRecord, SIM_MAX_STARTS> starts{};
-    // START lines of the world file whose places lie outside the world: left out, kept to be named.
-    std::vector<WorldStartRecord> startsLeftOut;
+    // START lines of the world file left out, kept to be named: the place lies outside the world, or there
+    // is no room for another.
+    struct StartLeftOut {
+        WorldStartRecord start;
+        bool noRoom = false;
+    };
+    std::vector<StartLeftOut> startsLeftOut;
     // Textures that cannot be used: the model reader adds the model's (a read starts it afresh), the world
     // build the world's; the scenery build names them.
     std::vector<RefusedTexture> texturesRefused;

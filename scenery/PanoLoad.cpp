@@ -73,7 +73,8 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
         for (const WlpStartLeftOut& s : wlp.startsLeftOut)
             leftOut.push_back({StartPositionName(s.start.kind, s.start.heading10), s.start.position.x,
                                s.start.position.y, s.start.position.z,
-                               s.why == WlpStartLeftOut::Why::OffTheScenery});
+                               s.why == WlpStartLeftOut::Why::OffTheScenery ? StartPlaceLeftOut::Why::OffTheScenery
+                                                                            : StartPlaceLeftOut::Why::Direction});
         if (!Assign(wlpPath, std::move(wlp))) {
             named += u": " + PanoText(kSceneryPhotoLeavesFolder);
             refused = true;

@@ -73,6 +73,8 @@ std::u16string BuiltInPanoText(int id) {
         return u"liegt nicht auf der Szenerie";
     case kStartDirectionUnusable:
         return u"die Richtung ist keine Zahl oder liegt außerhalb ihres Bereichs";
+    case kStartNoRoom:
+        return u"es ist kein Platz für ihn (höchstens %d Startplätze)";
     case kTilesKeptWithoutPhoto:
         return u"Ohne das Panoramabild %s können diese Kacheln nicht neu erstellt werden.\r\n"
                u"Die Szenerie wird aus ihnen gezeigt:";
@@ -141,7 +143,11 @@ std::u16string StartPlacesLeftOutText(const std::string& fileName, const std::ve
     std::u16string text = PanoText(kStartPlacesLeftOut, {platform::Utf8ToUtf16(fileName)});
     for (const StartPlaceLeftOut& p : places)
         text += u"\r\n" + p.name + u" (" + Coordinate(p.x) + u", " + Coordinate(p.y) + u", " + Coordinate(p.z) +
-                u"): " + PanoText(p.offTheScenery ? kStartOffTheScenery : kStartDirectionUnusable);
+                u"): " +
+                (p.why == StartPlaceLeftOut::Why::NoRoom
+                     ? PanoText(kStartNoRoom, {Utf16Number(p.room)})
+                     : PanoText(p.why == StartPlaceLeftOut::Why::OffTheScenery ? kStartOffTheScenery
+                                                                               : kStartDirectionUnusable));
     return text;
 }
 

@@ -16,6 +16,7 @@ constexpr int kSceneryPhotoLeavesFolder = 926;
 constexpr int kStartPlacesLeftOut = 927;
 constexpr int kStartOffTheScenery = 928;
 constexpr int kStartDirectionUnusable = 929;
+constexpr int kStartNoRoom = 937;
 // Stale tiles kept because the photo to cut them again is gone (the photo named), and why each is stale.
 constexpr int kTilesKeptWithoutPhoto = 930;
 constexpr int kTileOlderThanOverlay = 931;
@@ -38,9 +39,11 @@ std::string Utf8(const std::u16string& s);
 
 // A start place of a scenery file left out: its name, where the file puts it and why.
 struct StartPlaceLeftOut {
+    enum class Why { OffTheScenery, Direction, NoRoom };
     std::u16string name;
     float x = 0, y = 0, z = 0;
-    bool offTheScenery = true; // else its direction cannot be used
+    Why why = Why::OffTheScenery;
+    int room = 0; // for NoRoom: how many the file may have
 };
 // The notice that names them, for the file `fileName`.
 std::u16string StartPlacesLeftOutText(const std::string& fileName, const std::vector<StartPlaceLeftOut>& places);

@@ -105,9 +105,12 @@ void TellModelFailure(const std::string& path, int result) {
 void TellStartsLeftOut(const SimModel& world) {
     if (world.startsLeftOut.empty()) return;
     std::vector<StartPlaceLeftOut> places;
-    for (const WorldStartRecord& s : world.startsLeftOut)
-        places.push_back({s.name.empty() ? PanoText(61214, {Utf16Number(s.kind)}) : s.name, -s.x, s.y, s.z,
-                          true}); // x as the file gives it
+    for (const SimModel::StartLeftOut& left : world.startsLeftOut) {
+        const WorldStartRecord& s = left.start;
+        places.push_back({s.name.empty() ? PanoText(61214, {Utf16Number(s.kind)}) : s.name, -s.x, s.y, s.z, // x as in the file
+                          left.noRoom ? StartPlaceLeftOut::Why::NoRoom : StartPlaceLeftOut::Why::OffTheScenery,
+                          SIM_MAX_STARTS});
+    }
     const platform::SplitPathParts parts = platform::SplitPath(WorldFilePath);
     ShowText(kStartPlacesLeftOut, StartPlacesLeftOutText(parts.fname + parts.ext, places), SceneryHost::Icon::None);
 }

@@ -849,3 +849,78 @@ TEST_F(WorldFixture, WorldAndModelTexturesAreScaledToTheDeviceOrLeftOutAndNamed)
     EXPECT_EQ(kSceneryOk, BuildScenery());
     EXPECT_EQ(1u, host_.messages.size());
 }
+
+namespace {
+// A world file with every count at its room: 2050 points on a 5 m grid, 400 ground faces (FBODEN) and 1800
+// plain faces (2200 groups, 19000 of the 20000 index-pool entries), 10 start places; `extra` is added after
+// them.
+std::string LargestWorld(const std::string& extra) {
+    std::string w = "BODEN 0.5,0.001,0.5,0.001,0,1,20000,80000,0.05,100\nRGBAM 1,30,30,32,1,-1\n";
+    const int columns = 41; // 41 x 50 points
+    for (int i = 0; i < SIM_MAX_MODEL_P; ++i)
+        w += "P " + std::to_string(-100 + 5 * (i % columns)) + ",0," + std::to_string(-120 + 5 * (i / columns)) +
+             ",0\n";
+    auto cell = [&](int k) { return (k / (columns - 1)) * columns + k % (columns - 1); };
+    for (int k = 0; k < 400; ++k) {
+        const int a = cell(k);
+        w += "FBODEN 4," + std::to_string(a) + "," + std::to_string(a + columns) + "," +
+             std::to_string(a + columns + 1) + "," + std::to_string(a + 1) +
+             ",1,-1,0.3,0.0005,0.5,0.0005,0,1.1,60000,200000,0.02,150\n";
+    }
+    for (int k = 0; k < 1800; ++k) {
+        const int a = cell(k % 1900);
+        w += "F 3," + std::to_string(a) + "," + std::to_string(a + columns) + "," + std::to_string(a + 1) + ",1,-1\n";
+    }
+    for (int k = 0; k < SIM_MAX_STARTS; ++k)
+        w += "START " + std::to_string(k % 6) + "," + std::to_string(-20 + 4 * k) + ",0,-30,90,61342\n";
+    return w + extra;
+}
+} // namespace
+
+// The largest world file is read whole; a start place that cannot be used (beyond the world, or one more
+// than the room) is left out and named, the rest of the file used; a point more than the room is the
+// file's fault at its line.
+TEST_F(WorldFixture, TheLargestWorldFileIsReadWholeAndAStartPlaceThatCannotBeUsedIsLeftOut) {
+    struct Case {
+        const char* what;
+        std::string extra;
+        std::u16string told; // the notice's line, empty: none
+        int refusedAt = 0;   // the line a refused file is named with
+    } cases[] = {
+        {"as it is", "", u""},
+        {"beyond the world", "START 1,631,0,0,0,61343\n",
+         u"\r\nStartposition 1 (631.0, 0.0, 0.0): liegt nicht auf der Szenerie"},
+        {"one more", "START 3,0,0,0,0,61345\n",
+         u"\r\nStartposition 3 (0.0, 0.0, 0.0): es ist kein Platz für ihn (höchstens 10 Startplätze)"},
+        {"a point more", "P 0,0,0,0\n", u"", 2 + SIM_MAX_MODEL_P + 400 + 1800 + SIM_MAX_STARTS + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_ = RecordingHost{};
+        Write("UMWELT/WELT-01.WLT", LargestWorld(c.extra));
+        InitWorld(device_);
+        if (c.refusedAt != 0) {
+            EXPECT_EQ(u"Fehler beim Lesen der Umweltdaten !\r\n(Datei WELT-01.WLT, Zeile " +
+                          platform::Utf8ToUtf16(std::to_string(c.refusedAt)) + u")",
+                      host_.lastText);
+            EXPECT_EQ(1, host_.ended);
+            ReleaseWorld();
+            continue;
+        }
+        const SimModel& w = *WorldModel;
+        EXPECT_EQ(SIM_MAX_MODEL_P, w.pointCount);
+        EXPECT_EQ(SIM_MAX_MODEL_G, w.groupCount);
+        EXPECT_EQ(400u, w.groundFaces.size());
+        EXPECT_EQ(SIM_MAX_STARTS, w.startCount);
+        EXPECT_FLOAT_EQ(16, -w.starts[9].x);
+        if (c.told.empty()) {
+            EXPECT_TRUE(host_.messages.empty());
+        } else {
+            ASSERT_EQ(std::vector<int>{kStartPlacesLeftOut}, host_.messages);
+            EXPECT_EQ(u"Diese Startplätze in WELT-01.WLT können nicht verwendet werden und werden ausgelassen:" +
+                          c.told,
+                      host_.lastText);
+        }
+        ReleaseWorld();
+    }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -374,6 +375,39 @@ TEST_F(PanoramaTiles, ASceneryWhosePhotoIsGoneIsShownFromItsTiles) {
     ASSERT_EQ(0, Close()) << Output();
     for (const fs::path& t : TileFiles("Probe"))
         EXPECT_TRUE(fs::exists(t)) << t;
+    EXPECT_EQ(kProbe, IniValue(Ini(), "Pano"));
+}
+
+// An overlay changed after the photo was removed: the tile it falls on cannot be cut again, so it stays and
+// the scenery is shown and flown from it; the pilot is told which overlay is newer than which tile.
+TEST_F(PanoramaTiles, ATileOlderThanItsOverlayIsKeptWithoutThePhoto) {
+    ASSERT_GE(overlays_, 1);
+    Install("Probe", true);
+    std::string upper = photo_;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const fs::path overlay = Folder("Probe") / (upper + "_1a.bmp");
+    std::ofstream(overlay, std::ios::binary) << "BM";
+    const std::vector<fs::path> tiles = TileFiles("Probe");
+    fs::last_write_time(overlay, fs::last_write_time(tiles[0]) + std::chrono::hours(1));
+    const auto before = fs::last_write_time(tiles[0]);
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=" + kProbe + "\r\nPanoaufloesung=2\r\n");
+    std::string told = StartTelling();
+    ASSERT_FALSE(main_.empty()) << Output();
+    ASSERT_TRUE(Settle([](State s, const std::string& t) { return s["scenery"] == 1 && !t.empty(); }, told))
+        << told << "\n" << Output();
+    EXPECT_EQ(1, Now()["panorama"]);
+    EXPECT_NE(std::string::npos, told.find("~" + photo_ + "_2a.dds: " + upper + "_1a.bmp ist neuer als die Kachel"))
+        << told;
+    EXPECT_EQ(std::string::npos, told.find("Fehler beim Lesen")) << told;
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    ASSERT_EQ(0, Close()) << Output();
+    for (const fs::path& t : tiles)
+        EXPECT_TRUE(fs::exists(t)) << t;
+    EXPECT_EQ(before, fs::last_write_time(tiles[0]));
     EXPECT_EQ(kProbe, IniValue(Ini(), "Pano"));
 }
 

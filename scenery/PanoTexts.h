@@ -48,7 +48,7 @@ struct StartPlaceLeftOut {
 // The notice that names them, for the file `fileName`.
 std::u16string StartPlacesLeftOutText(const std::string& fileName, const std::vector<StartPlaceLeftOut>& places);
 
-// A texture left out, named by its file or, embedded in a model file, by `where` (that file and line).
+// A texture left out: its name (its file, or for one embedded in a model file that file and line) and why.
 struct TextureLeftOut {
     std::u16string name;
     std::string sizeText; // too large: "<size> Bytes, höchstens <ceiling>"; empty: no image the rule takes

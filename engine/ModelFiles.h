@@ -5,12 +5,11 @@
 #include "platform/gfx/D3DTypes.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace platform {
-struct Image;
-}
+#include "platform/image/Image.h"
 
 constexpr std::size_t kMaxModelPath = ModFileLimits::kMaxPathChars;
 
@@ -40,7 +39,24 @@ std::string ModelFileRefusal(const std::string& path);
 int FindColourKey(const std::vector<std::uint32_t>& palette, int r, int g, int b, std::uint32_t* keyRgb);
 // Keys (r, g, b) in `image`: the nearest entry of a real palette, else the exact colour.
 void ApplyModelColourKey(platform::Image& image, int r, int g, int b);
-void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels);
+// The one rule for the textures of models and of the world. A texture may be an image of any side a photo
+// has and up to 8192 x 8192 pixels in all (what models exported from large photos hold); it is scaled to the
+// device's texture size (at most 4096 a side) before it is made. A file larger than a texture file may be
+// (ModFileLimits::kMaxTextureFileBytes), or one that is no image within these bounds, cannot be used: it is
+// refused alone, named, and what uses it is drawn untextured.
+inline constexpr platform::ImageLimit kTextureSource = ModFileLimits::kOlderEmbeddedTexture;
+bool DecodeTextureImage(std::span<const std::uint8_t> bytes, platform::Image& image);
+// Box-filters the image down until each side fits the device's texture size (texture coordinates are
+// relative, so they stay right).
+void FitTextureToDevice(platform::Image& image);
+enum class TextureFile { Loaded, Missing, Refused };
+// Reads and decodes a texture file by that rule (not yet fitted: a colour key goes on first). A refused file
+// is added to `refused` when given.
+TextureFile LoadTextureFile(const std::string& path, platform::Image& image, std::vector<RefusedTexture>* refused);
+// A world texture by that rule, keyed, fitted and made; null when it is missing or refused.
+GfxTextureRef LoadPlainTexture(const std::string& path, std::vector<RefusedTexture>* refused);
+void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels,
+                          std::vector<RefusedTexture>* refused = nullptr);
 // A managed A8R8G8B8 texture with a box-filtered mip chain (mipLevels 0: the whole chain); null without a device.
 GfxTextureRef CreateTextureFromImage(const platform::Image& image, int mipLevels);
 

@@ -63,7 +63,8 @@ int OneMore(int v) { return v < 2147483647 ? v + 1 : v; }
 
 class Reader {
   public:
-    Reader(SimModel& m, std::string folder) : m_(m), folder_(std::move(folder)) {}
+    Reader(SimModel& m, std::string folder, std::string fileName)
+        : m_(m), folder_(std::move(folder)), fileName_(std::move(fileName)) {}
     int Run(ModTextSource& src);
 
   private:
@@ -99,6 +100,7 @@ class Reader {
 
     SimModel& m_;
     std::string folder_;
+    std::string fileName_; // as found, to name an embedded texture that cannot be used
     bool err_ = false;
     Vector3 move_{0, 0, 0};
     Vector3 scale_{1, 1, 1};
@@ -448,49 +450,11 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
     return Ok();
 }
 
-// What a model texture may hold before it is scaled to the device: any side the editor's photos have, but
-// no more pixels than an 8192 x 8192 padded cut (256 MB while it is scaled).
-constexpr platform::ImageLimit kModelTextureSource = ModFileLimits::kOlderEmbeddedTexture;
-
-// Box-filters the image down until each side fits (as D3DX fits a texture to the device); texture
-// coordinates are relative, so they stay right.
-void FitTextureSize(platform::Image& image, int maxWidth, int maxHeight) {
-    const int w = std::min(image.width, maxWidth), h = std::min(image.height, maxHeight);
-    if (w == image.width && h == image.height) return;
-    platform::Image out;
-    out.width = w;
-    out.height = h;
-    out.hasAlpha = image.hasAlpha;
-    out.bgra.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    for (int y = 0; y < h; ++y) {
-        const int y0 = static_cast<int>(static_cast<long long>(y) * image.height / h);
-        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * image.height / h));
-        for (int x = 0; x < w; ++x) {
-            const int x0 = static_cast<int>(static_cast<long long>(x) * image.width / w);
-            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * image.width / w));
-            unsigned long long sum[4] = {};
-            for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx)
-                    for (int c = 0; c < 4; ++c) sum[c] += image.Pixel(sx, sy)[c];
-            const unsigned long long n = static_cast<unsigned long long>(y1 - y0) * (x1 - x0);
-            for (int c = 0; c < 4; ++c) out.Pixel(x, y)[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
-        }
-    }
-    image = std::move(out);
-}
-
-// Decodes, keys, fits and creates the texture of slot `t` from a whole BMP (or other image) file in memory.
-// A texture that fails leaves the slot empty: the groups that use it are drawn untextured.
-void LoadTextureBytes(const std::uint8_t* data, std::size_t size, SimTexture& t) {
-    platform::Image image;
-    if (!platform::DecodeImage(std::span<const std::uint8_t>(data, size), image, nullptr, kModelTextureSource))
-        return;
+// Keys, fits and creates the texture of slot `t` from an image decoded by the texture rule.
+void MakeTexture(platform::Image& image, SimTexture& t) {
     // The key is exact, so it is applied before the filter mixes colours.
     if (t.transparent) ApplyModelColourKey(image, t.keyR, t.keyG, t.keyB);
-    int maxW = platform::kTextureLimit.width, maxH = platform::kTextureLimit.height;
-    if (Renderer.caps.MaxTextureWidth > 0) maxW = std::min(maxW, static_cast<int>(Renderer.caps.MaxTextureWidth));
-    if (Renderer.caps.MaxTextureHeight > 0) maxH = std::min(maxH, static_cast<int>(Renderer.caps.MaxTextureHeight));
-    FitTextureSize(image, maxW, maxH);
+    FitTextureToDevice(image);
     t.texture = CreateTextureFromImage(image, 0);
 }
 
@@ -508,22 +472,23 @@ bool Reader::ReadTexture(const char*& c) {
     SimTexture& t = m_.textures[m_.textureCount];
     t = SimTexture{};
     if (!ReadKeyColour(c, t)) return false;
-    std::string bytes;
-    // A missing file fails the line. One larger than any texture the decoder takes is refused unread and,
-    // like one that cannot be decoded, leaves only its slot untextured: the model flies without it.
-    const platform::ReadStatus read =
-        platform::ReadFileBounded(folder_ + name, bytes, ModFileLimits::kMaxTextureFileBytes);
-    if (read == platform::ReadStatus::CannotRead) return false;
+    // A missing file fails the line. One that cannot be used (larger than a texture file may be, or no
+    // image the texture rule takes) leaves only its slot untextured and is named: the model flies without it.
+    const std::string path = folder_ + name;
+    platform::Image image;
+    const TextureFile read = LoadTextureFile(path, image, &m_.texturesRefused);
+    if (read == TextureFile::Missing) return false;
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
-    if (read == platform::ReadStatus::Ok) {
-        t.byteSize = static_cast<int>(bytes.size());
-        LoadTextureBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), t);
+    if (read == TextureFile::Loaded) {
+        t.byteSize = static_cast<int>(platform::FileSize(path).value_or(0));
+        MakeTexture(image, t);
     }
     lastTextur_ = m_.textureCount++;
     return true;
 }
 
 bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
+    const int line = src.LineNumber();
     int length = ParseInt(c, SEP_A, err_);
     int width = ParseInt(c, SEP_A, err_);
     int height = ParseInt(c, SEP_A, err_);
@@ -535,23 +500,30 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     if (length <= 0 || static_cast<std::size_t>(length) > src.Remaining()) return false;
     std::string bytes;
     if (!src.ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
-    // A damaged block keeps its slot, untextured, so the texture numbers after it stay right.
+    // A damaged block keeps its slot, untextured, so the texture numbers after it stay right; it is named
+    // by the model file and its line.
     ++m_.textureCount;
+    auto refuse = [&] {
+        m_.texturesRefused.push_back({fileName_, line, {}});
+        return true;
+    };
     // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
     if (width <= 0 || height <= 0 || width > platform::kMaxImageDimension || height > platform::kMaxImageDimension ||
         !BitmapHolds(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height))
-        return true;
+        return refuse();
     const int pw = PaddedTextureSize(width), ph = PaddedTextureSize(height);
-    if (static_cast<long long>(pw) * ph > kModelTextureSource.pixels) return true;
+    if (static_cast<long long>(pw) * ph > kTextureSource.pixels) return refuse();
     std::vector<std::uint8_t> cut;
     if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, pw, ph, cut) == 0)
-        return true;
+        return refuse();
     t.width = width;
     t.height = height;
     t.paddedWidth = pw;
     t.paddedHeight = ph;
     t.byteSize = static_cast<int>(cut.size());
-    LoadTextureBytes(cut.data(), cut.size(), t);
+    platform::Image image;
+    if (!DecodeTextureImage(cut, image)) return refuse();
+    MakeTexture(image, t);
     return true;
 }
 
@@ -604,19 +576,23 @@ bool Reader::ReadStart(const char*& c) {
     s.heading = ParseFloat(c, SEP_A, err_);
     int id = ParseInt(c, SEP_B, err_);
     if (!Ok()) return false;
+    s.textId = id;
+    s.name = ModelParams().LoadText(id);
     // A place within the world; elsewhere the model starts out of sight, or deep below the ground where
-    // every flight crashes at its start.
+    // every flight crashes at its start. Such a place is left out and named; the world is used without it.
+    // The places beyond the room are left out and named too (a few are kept to name).
+    auto leaveOut = [&](bool noRoom) {
+        if (m_.startsLeftOut.size() < SIM_MAX_STARTS) m_.startsLeftOut.push_back({s, noRoom});
+        return true;
+    };
     for (float v : {s.x, s.y, s.z})
-        if (!(std::fabs(v) <= WORLD_RADIUS)) return false;
+        if (!(std::fabs(v) <= WORLD_RADIUS)) return leaveOut(false);
+    if (m_.startCount >= SIM_MAX_STARTS) return leaveOut(true);
     // A heading is an angle: whole turns more or less say the same, and 3e38 degrees would overflow when
     // turned into radians.
     s.heading = std::fmod(s.heading, 360.0f);
     if (s.heading < 0) s.heading += 360.0f;
-    if (m_.startCount < SIM_MAX_STARTS) {
-        s.textId = id;
-        s.name = ModelParams().LoadText(id);
-        m_.starts[m_.startCount++] = s;
-    }
+    m_.starts[m_.startCount++] = s;
     return true;
 }
 
@@ -836,7 +812,7 @@ int ReadModelText(SimModel& m, const std::string& path) {
     }
     ResetModel(m);
     platform::SplitPathParts parts = platform::SplitPath(found);
-    Reader reader(m, parts.drive + parts.dir);
+    Reader reader(m, parts.drive + parts.dir, found);
     ModTextSource src(std::move(content), SimLimits::LINE_CHARS);
     int result = reader.Run(src);
     if (result != 0) {

@@ -6,6 +6,7 @@
 #include "engine/DXShadow.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelParams.h"
+#include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/D3DXTexture.h"
 #include "platform/image/Image.h"
@@ -72,12 +73,14 @@ void ResetModel(SimModel& m) {
         std::memcpy(m.groundSurface, ground, sizeof ground);
         m.heightBound = 0.1f;
         m.startCount = 0;
+        m.startsLeftOut.clear();
         m.groundFaces.clear();
         m.rememberedGroundFace = 0;
         m.pointCount = m.groupCount = m.textureCount = 0;
         return;
     }
     ReleaseModelObjects(m);
+    m.texturesRefused.clear();
     m.smokePoint = {0, -0.04f, -0.233f};
     for (SimRotor& r : m.rotors) {
         r.radius = 0;
@@ -275,11 +278,77 @@ GfxTextureRef CreateTextureFromImage(const Image& image, int mipLevels) {
     return tex;
 }
 
-void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels) {
+bool DecodeTextureImage(std::span<const std::uint8_t> bytes, Image& image) {
+    return DecodeImage(bytes, image, nullptr, kTextureSource);
+}
+
+void FitTextureToDevice(Image& image) {
+    int maxW = kTextureLimit.width, maxH = kTextureLimit.height;
+    if (Renderer.caps.MaxTextureWidth > 0) maxW = std::min(maxW, static_cast<int>(Renderer.caps.MaxTextureWidth));
+    if (Renderer.caps.MaxTextureHeight > 0) maxH = std::min(maxH, static_cast<int>(Renderer.caps.MaxTextureHeight));
+    const int w = std::min(image.width, maxW), h = std::min(image.height, maxH);
+    if (w == image.width && h == image.height) return;
+    Image out;
+    out.width = w;
+    out.height = h;
+    out.hasAlpha = image.hasAlpha;
+    out.bgra.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = static_cast<int>(static_cast<long long>(y) * image.height / h);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * image.height / h));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = static_cast<int>(static_cast<long long>(x) * image.width / w);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * image.width / w));
+            unsigned long long sum[4] = {};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 4; ++c) sum[c] += image.Pixel(sx, sy)[c];
+            const unsigned long long n = static_cast<unsigned long long>(y1 - y0) * (x1 - x0);
+            for (int c = 0; c < 4; ++c) out.Pixel(x, y)[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    image = std::move(out);
+}
+
+TextureFile LoadTextureFile(const std::string& path, Image& image, std::vector<RefusedTexture>* refused) {
+    image = Image{};
+    std::string bytes;
+    switch (ReadFileBounded(path, bytes, ModFileLimits::kMaxTextureFileBytes)) {
+    case ReadStatus::CannotRead:
+        return TextureFile::Missing;
+    case ReadStatus::TooLarge:
+        if (refused) refused->push_back({path, 0, SizeOverCeiling(path, ModFileLimits::kMaxTextureFileBytes)});
+        return TextureFile::Refused;
+    case ReadStatus::Ok:
+        break;
+    }
+    if (bytes.empty()) return TextureFile::Missing;
+    if (!DecodeTextureImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), image)) {
+        if (refused) refused->push_back({path, 0, {}});
+        return TextureFile::Refused;
+    }
+    return TextureFile::Loaded;
+}
+
+GfxTextureRef LoadPlainTexture(const std::string& path, std::vector<RefusedTexture>* refused) {
+    if (!Renderer.Device()) return nullptr;
+    Image image;
+    if (LoadTextureFile(path, image, refused) != TextureFile::Loaded) return nullptr;
+    FitTextureToDevice(image);
+    GfxTextureRef t;
+    if (FAILED(platform::CreateTextureFromImage(Renderer.Device(), std::move(image), 0, 0, D3DPOOL_MANAGED, t.Put())))
+        return nullptr;
+    return t;
+}
+
+void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels,
+                          std::vector<RefusedTexture>* refused) {
     *texture = nullptr;
     Image image;
-    if (!LoadImageFile(path, image, nullptr, kTextureLimit)) return;
+    if (LoadTextureFile(path, image, refused) != TextureFile::Loaded) return;
+    // The key is exact, so it goes on before the scaling mixes colours.
     ApplyModelColourKey(image, r, g, b);
+    FitTextureToDevice(image);
     *texture = CreateTextureFromImage(image, mipLevels);
 }
 

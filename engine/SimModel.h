@@ -223,6 +223,13 @@ struct WorldStartRecord {
     std::u16string name;
 };
 
+// A texture of a model or of the world that cannot be used: left out (drawn untextured), named to the pilot.
+struct RefusedTexture {
+    std::string file;     // the texture file, or for a texture embedded in a model file that file
+    int line = 0;         // an embedded texture's line in the model file, else 0
+    std::string sizeText; // a file larger than a texture may be: "<size> Bytes, höchstens <ceiling>"
+};
+
 struct WorldObstacle {
     float height = 0;
     Vector3 base{};
@@ -305,6 +312,16 @@ struct SimModel {
     std::vector<TreeRecord> trees;
     int startCount = 0;
     std::array<WorldStartRecord, SIM_MAX_STARTS> starts{};
+    // START lines of the world file left out, kept to be named: the place lies outside the world, or there
+    // is no room for another.
+    struct StartLeftOut {
+        WorldStartRecord start;
+        bool noRoom = false;
+    };
+    std::vector<StartLeftOut> startsLeftOut;
+    // Textures that cannot be used: the model reader adds the model's (a read starts it afresh), the world
+    // build the world's; the scenery build names them.
+    std::vector<RefusedTexture> texturesRefused;
 
     // Counts
     int pointCount = 0;

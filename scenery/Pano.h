@@ -26,7 +26,10 @@ class PanoHost {
     // Shows the progress while the worker runs; false when the user cancelled. Returns at the latest when
     // the worker has set its result (the caller joins the worker after it).
     virtual bool WaitForSplit(PanoSplitProgress& progress, int tiles);
+    // A load's failure.
     virtual void ShowMessage(int /*id*/, const std::u16string& /*text*/) {}
+    // What a load that succeeded left out or could not renew (start places, stale tiles).
+    virtual void ShowNotice(int id, const std::u16string& text) { ShowMessage(id, text); }
     virtual void SetStatus(const std::u16string& /*text*/) {}
 };
 

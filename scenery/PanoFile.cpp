@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "engine/GroundValues.h"
 #include "modeldata/ModelLimits.h"
@@ -19,22 +21,6 @@ void PanoSurface::SetFloat(int i, float v) {
 }
 
 namespace {
-
-bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
-// A count field: non-negative, within its room and within what the rest of the file can hold.
-bool ReadCount(BinaryReader& r, int room, std::size_t recordSize, std::int32_t& n, const char* what,
-               std::string* error) {
-    n = r.I32();
-    if (r.Failed()) return Fail(error, std::string("file ends before the ") + what + " count");
-    if (n < 0 || (room >= 0 && n > room)) return Fail(error, std::string(what) + " count out of range");
-    if (static_cast<std::size_t>(n) * recordSize > r.Remaining())
-        return Fail(error, std::string("file ends inside the ") + what);
-    return true;
-}
 
 PanoImageRecord ReadImageRecord(std::span<const std::uint8_t> rec) {
     const std::uint8_t* p = rec.data();
@@ -109,10 +95,55 @@ std::string PanoImagePath(const std::string& wlpPath, const PanoImage& image) {
 
 namespace {
 
-bool ReadImages(BinaryReader& r, WlpFile& f, std::string* error) {
+// Reads the file in its order; each fault is told with its kind and the byte it lies at.
+class WlpParser {
+  public:
+    WlpParser(std::span<const std::uint8_t> bytes, std::string* error, WlpRefusal* refusal)
+        : r(bytes), error_(error), refusal_(refusal) {}
+
+    bool Read(WlpFile& f);
+
+  private:
+    bool Fail(WlpFault fault, std::size_t offset, const std::string& why) {
+        if (error_) *error_ = why;
+        if (refusal_) *refusal_ = {fault, offset};
+        return false;
+    }
+    bool Truncated(const std::string& why) { return Fail(WlpFault::Truncated, r.Size(), why); }
+    // A count field: non-negative, within its room and within what the rest of the file can hold.
+    bool ReadCount(int room, std::size_t recordSize, std::int32_t& n, const char* what);
+    bool ReadImages(WlpFile& f);
+    bool ReadVertices(WlpFile& f);
+    bool ReadPolygons(WlpFile& f);
+    bool ReadLighting(PanoLighting& l);
+    bool ReadSurfaces(WlpFile& f);
+    bool ReadStarts(WlpFile& f);
+    bool ReadOccluders(WlpFile& f);
+    bool ReadOverlaysAndCheckOccluders(WlpFile& f);
+    bool ReadEdges(WlpFile& f);
+
+    BinaryReader r;
+    std::string* error_;
+    WlpRefusal* refusal_;
+    std::size_t imagesAt_ = 0, polygonsAt_ = 0, lightingAt_ = 0, occludersAt_ = 0;
+};
+
+bool WlpParser::ReadCount(int room, std::size_t recordSize, std::int32_t& n, const char* what) {
+    const std::size_t at = r.Pos();
+    n = r.I32();
+    if (r.Failed()) return Truncated(std::string("file ends before the ") + what + " count");
+    if (n < 0 || (room >= 0 && n > room)) return Fail(WlpFault::Count, at, std::string(what) + " count out of range");
+    if (static_cast<std::size_t>(n) * recordSize > r.Remaining())
+        return Truncated(std::string("file ends inside the ") + what);
+    return true;
+}
+
+bool WlpParser::ReadImages(WlpFile& f) {
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxImages, 807, n, "image", error)) return false;
-    if (n < 1) return Fail(error, "no image");
+    const std::size_t countAt = r.Pos();
+    if (!ReadCount(kPanoMaxImages, 807, n, "image")) return false;
+    if (n < 1) return Fail(WlpFault::Count, countAt, "no image");
+    imagesAt_ = r.Pos();
     for (int i = 0; i < n; ++i) {
         r.Skip(4);
         PanoImage im;
@@ -121,29 +152,43 @@ bool ReadImages(BinaryReader& r, WlpFile& f, std::string* error) {
         f.images.push_back(im);
     }
     const PanoImageRecord& first = f.images[0].record;
-    if (first.rowStep < 1) return Fail(error, "dome row step below 1");
-    if (!(first.fov > 0 && first.fov <= 180)) return Fail(error, "field of view outside (0, 180]");
-    if (!std::isfinite(first.headingOffset)) return Fail(error, "heading offset not a number");
+    const std::size_t rec = imagesAt_ + 4 + 255;
+    if (first.rowStep < 1) return Fail(WlpFault::Value, rec + 220, "dome row step below 1");
+    if (!(first.fov > 0 && first.fov <= 180)) return Fail(WlpFault::Value, rec + 228, "field of view outside (0, 180]");
+    if (!std::isfinite(first.headingOffset)) return Fail(WlpFault::Value, rec + 216, "heading offset not a number");
     // The camera, the sun and the weather reach the flight and the light.
-    for (float v : {first.cameraHeight, first.sunAzimuth, first.sunElevation, first.beaufort, first.windDirection,
-                    first.slopeLift, first.thermalLift})
-        if (!std::isfinite(v)) return Fail(error, "camera, sun or wind value not a number");
+    const std::pair<float, std::size_t> values[] = {
+        {first.cameraHeight, 208}, {first.sunAzimuth, 336},    {first.sunElevation, 340}, {first.beaufort, 348},
+        {first.windDirection, 352}, {first.slopeLift, 356}, {first.thermalLift, 360}};
+    for (const auto& [v, offset] : values)
+        if (!std::isfinite(v)) return Fail(WlpFault::Value, rec + offset, "camera, sun or wind value not a number");
     return true;
 }
 
-bool ReadVertices(BinaryReader& r, WlpFile& f, std::string* error) {
+bool WlpParser::ReadVertices(WlpFile& f) {
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxVertices, 12, n, "vertex", error)) return false;
+    if (!ReadCount(kPanoMaxVertices, 12, n, "vertex")) return false;
+    const std::size_t at = r.Pos();
     for (int i = 0; i < n; ++i)
         f.vertices.push_back(ReadVec(r));
+    // Within the coordinates a model or world may have: the extent of the scenery, which bounds its start
+    // places, stays where sums and products of its points are numbers.
+    for (int i = 0; i < n; ++i) {
+        const Vector3& v = f.vertices[static_cast<std::size_t>(i)];
+        if (!ModelCoordinateOk(v.x) || !ModelCoordinateOk(v.y) || !ModelCoordinateOk(v.z))
+            return Fail(WlpFault::Value, at + 12 * static_cast<std::size_t>(i),
+                        "vertex not a number or beyond the coordinates' range");
+    }
     return true;
 }
 
-bool ReadPolygons(BinaryReader& r, WlpFile& f, std::string* error) {
+bool WlpParser::ReadPolygons(WlpFile& f) {
     const int vertexCount = static_cast<int>(f.vertices.size());
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxPolygons, 64, n, "polygon", error)) return false;
+    if (!ReadCount(kPanoMaxPolygons, 64, n, "polygon")) return false;
+    polygonsAt_ = r.Pos();
     for (int i = 0; i < n; ++i) {
+        const std::size_t at = r.Pos();
         SceneryPolygon p;
         p.count = r.I32();
         for (auto& c : p.corners)
@@ -153,17 +198,19 @@ bool ReadPolygons(BinaryReader& r, WlpFile& f, std::string* error) {
         p.flags = r.I32();
         p.normal = ReadVec(r);
         p.distance = r.F32();
-        if (p.count < 3 || p.count > 8) return Fail(error, "polygon corner count outside 3..8");
+        if (p.count < 3 || p.count > 8) return Fail(WlpFault::Value, at, "polygon corner count outside 3..8");
         for (int k = 0; k < p.count; ++k)
             if (p.corners[k] < 0 || p.corners[k] >= vertexCount)
-                return Fail(error, "polygon corner index outside the vertex list");
-        if (p.type < 0) return Fail(error, "negative polygon type");
+                return Fail(WlpFault::Reference, at + 4 + 4 * static_cast<std::size_t>(k),
+                            "polygon corner index outside the vertex list");
+        if (p.type < 0) return Fail(WlpFault::Value, at + 40, "negative polygon type");
         f.polygons.push_back(p);
     }
     return true;
 }
 
-bool ReadLighting(BinaryReader& r, PanoLighting& l, std::string* error) {
+bool WlpParser::ReadLighting(PanoLighting& l) {
+    lightingAt_ = r.Pos();
     for (float& v : l.sun)
         v = r.F32();
     for (float& v : l.ambient)
@@ -180,17 +227,18 @@ bool ReadLighting(BinaryReader& r, PanoLighting& l, std::string* error) {
         v = r.U32();
     l.fogMode = r.I32();
     r.Skip(8);
-    if (r.Failed()) return Fail(error, "file ends inside the lighting");
-    for (float v : {l.sun[0], l.sun[1], l.sun[2], l.ambient[0], l.ambient[1], l.ambient[2], l.shadow[0], l.shadow[1],
-                    l.shadow[2], l.shadow[3], l.fog[0], l.fog[1], l.fog[2], l.fogStart, l.fogEnd, l.fogDensity,
-                    l.lightScaleOffset})
-        if (!std::isfinite(v)) return Fail(error, "lighting value not a number");
+    if (r.Failed()) return Truncated("file ends inside the lighting");
+    const float values[] = {l.sun[0],    l.sun[1],    l.sun[2],    l.ambient[0], l.ambient[1], l.ambient[2],
+                            l.shadow[0], l.shadow[1], l.shadow[2], l.shadow[3],  l.fog[0],     l.fog[1],
+                            l.fog[2],    l.fogStart,  l.fogEnd,    l.fogDensity, l.lightScaleOffset};
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        if (!std::isfinite(values[i])) return Fail(WlpFault::Value, lightingAt_ + 4 * i, "lighting value not a number");
     return true;
 }
 
-bool ReadSurfaces(BinaryReader& r, WlpFile& f, std::string* error) {
+bool WlpParser::ReadSurfaces(WlpFile& f) {
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxSurfaces, 176, n, "ground surface", error)) return false;
+    if (!ReadCount(kPanoMaxSurfaces, 176, n, "ground surface")) return false;
     for (int i = 0; i < n; ++i) {
         PanoSurface s;
         s.version = r.I32();
@@ -205,28 +253,52 @@ bool ReadSurfaces(BinaryReader& r, WlpFile& f, std::string* error) {
             s.SetFloat(k, values[k]);
         f.surfaces.push_back(s);
     }
-    for (const SceneryPolygon& p : f.polygons)
+    for (std::size_t i = 0; i < f.polygons.size(); ++i) {
+        const SceneryPolygon& p = f.polygons[i];
         if (p.surface < -1 || p.surface >= static_cast<int>(f.surfaces.size()))
-            return Fail(error, "polygon ground surface outside the surface list");
+            return Fail(WlpFault::Reference, polygonsAt_ + 64 * i + 36,
+                        "polygon ground surface outside the surface list");
+    }
     return true;
 }
 
-bool ReadStarts(BinaryReader& r, WlpFile& f, std::string* error) {
+// A start place lies on the scenery: within the box of its vertices, or at most 2 m beyond it (the crash
+// floor lies 2 m below the lowest vertex). Elsewhere the model would start with nothing to stand on, fly
+// out of sight, or start below the crash floor and crash at every start.
+bool OnTheScenery(const Vector3& p, const std::vector<Vector3>& vertices) {
+    if (vertices.empty() || !Finite(p)) return false;
+    Vector3 low = vertices[0], high = vertices[0];
+    for (const Vector3& v : vertices) {
+        low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+        high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+    }
+    constexpr float kMargin = 2.0f;
+    return p.x >= low.x - kMargin && p.x <= high.x + kMargin && p.y >= low.y - kMargin &&
+           p.y <= high.y + kMargin && p.z >= low.z - kMargin && p.z <= high.z + kMargin;
+}
+
+bool WlpParser::ReadStarts(WlpFile& f) {
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxStarts, 80, n, "start position", error)) return false;
+    if (!ReadCount(kPanoMaxStarts, 80, n, "start position")) return false;
     for (int i = 0; i < n; ++i) {
         StartPosition s;
         s.kind = r.I32();
         s.heading10 = r.I32();
-        // Tens of degrees; the start queries take differences of it.
-        if (s.heading10 < 0 || s.heading10 > 36) return Fail(error, "start heading outside 0..36");
         s.position = ReadVec(r);
         r.Skip(12);
         s.heading = r.F32();
         s.normal = ReadVec(r);
         r.Skip(32);
-        if (!Finite(s.position) || !std::isfinite(s.heading) || !Finite(s.normal))
-            return Fail(error, "start position not a number");
+        // One place that cannot be used is left out; the scenery is flown from the others. The runway
+        // heading is in tens of degrees (the start queries take differences of it).
+        if (!OnTheScenery(s.position, f.vertices)) {
+            f.startsLeftOut.push_back({i + 1, s, WlpStartLeftOut::Why::OffTheScenery});
+            continue;
+        }
+        if (s.heading10 < 0 || s.heading10 > 36 || !std::isfinite(s.heading) || !Finite(s.normal)) {
+            f.startsLeftOut.push_back({i + 1, s, WlpStartLeftOut::Why::Direction});
+            continue;
+        }
         // A heading is an angle: whole turns more or less say the same, and a heading of 3e38 degrees
         // would overflow when it is turned into radians.
         s.heading = std::fmod(s.heading, 360.0f);
@@ -236,30 +308,10 @@ bool ReadStarts(BinaryReader& r, WlpFile& f, std::string* error) {
     return true;
 }
 
-// A start place lies on the scenery: within the box of its vertices, or at most 2 m beyond it (the crash
-// floor lies 2 m below the lowest vertex). Elsewhere the model starts with nothing to stand on, flies
-// out of sight, or starts below the crash floor and crashes at every start.
-bool StartsOnTheScenery(const WlpFile& f) {
-    if (f.starts.empty()) return true;
-    if (f.vertices.empty()) return false;
-    Vector3 low = f.vertices[0], high = f.vertices[0];
-    for (const Vector3& v : f.vertices) {
-        low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
-        high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
-    }
-    constexpr float kMargin = 2.0f;
-    for (const StartPosition& s : f.starts) {
-        const Vector3& p = s.position;
-        if (p.x < low.x - kMargin || p.x > high.x + kMargin || p.y < low.y - kMargin ||
-            p.y > high.y + kMargin || p.z < low.z - kMargin || p.z > high.z + kMargin)
-            return false;
-    }
-    return true;
-}
-
-bool ReadOccluders(BinaryReader& r, WlpFile& f, std::string* error) {
+bool WlpParser::ReadOccluders(WlpFile& f) {
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxOccluders, 188, n, "occluder", error)) return false;
+    if (!ReadCount(kPanoMaxOccluders, 188, n, "occluder")) return false;
+    occludersAt_ = r.Pos();
     for (int i = 0; i < n; ++i) {
         PanoOccluderRecord o;
         for (auto& v : o.region)
@@ -276,67 +328,63 @@ bool ReadOccluders(BinaryReader& r, WlpFile& f, std::string* error) {
 }
 
 // Overlays are skipped; occluders and polygons are checked against what was read.
-bool ReadOverlaysAndCheckOccluders(BinaryReader& r, WlpFile& f, std::string* error) {
+bool WlpParser::ReadOverlaysAndCheckOccluders(WlpFile& f) {
     std::int32_t n = 0;
-    if (!ReadCount(r, -1, 52, n, "overlay", error)) return false;
+    if (!ReadCount(-1, 52, n, "overlay")) return false;
     r.Skip(static_cast<std::size_t>(n) * 52);
     // Overlays past the eighth have no tile to go on.
     f.overlayCount = std::min(n, kPanoMaxOverlays);
-    for (const PanoOccluderRecord& o : f.occluders) {
+    for (std::size_t i = 0; i < f.occluders.size(); ++i) {
+        const PanoOccluderRecord& o = f.occluders[i];
+        const std::size_t at = occludersAt_ + 188 * i;
         if (o.overlayIndex < 0 || o.overlayIndex >= f.overlayCount)
-            return Fail(error, "occluder overlay index outside the overlays");
-        if (o.mode < 0 || o.mode > 2) return Fail(error, "occluder mode outside 0..2");
+            return Fail(WlpFault::Reference, at + 32, "occluder overlay index outside the overlays");
+        if (o.mode < 0 || o.mode > 2) return Fail(WlpFault::Value, at + 164, "occluder mode outside 0..2");
         if (o.region[2] <= 0 || o.region[3] <= 0 || o.overlay[2] <= 0 || o.overlay[3] <= 0)
-            return Fail(error, "empty occluder region");
+            return Fail(WlpFault::Value, at, "empty occluder region");
     }
-    for (const SceneryPolygon& p : f.polygons)
+    for (std::size_t i = 0; i < f.polygons.size(); ++i) {
+        const SceneryPolygon& p = f.polygons[i];
         if (p.type >= 2 && p.type - 2 >= static_cast<int>(f.occluders.size()))
-            return Fail(error, "polygon names an occluder that does not exist");
+            return Fail(WlpFault::Reference, polygonsAt_ + 64 * i + 40,
+                        "polygon names an occluder that does not exist");
+    }
     return true;
 }
 
-bool ReadEdges(BinaryReader& r, WlpFile& f, std::string* error) {
+bool WlpParser::ReadEdges(WlpFile& f) {
     const int vertexCount = static_cast<int>(f.vertices.size());
     std::int32_t n = 0;
-    if (!ReadCount(r, kPanoMaxEdges, 8, n, "scenery edge", error)) return false;
+    if (!ReadCount(kPanoMaxEdges, 8, n, "scenery edge")) return false;
     for (int i = 0; i < n; ++i) {
+        const std::size_t at = r.Pos();
         std::array<std::int32_t, 2> e{r.I32(), r.I32()};
         if (e[0] < 0 || e[0] >= vertexCount || e[1] < 0 || e[1] >= vertexCount)
-            return Fail(error, "scenery edge index outside the vertex list");
+            return Fail(WlpFault::Reference, at, "scenery edge index outside the vertex list");
         f.edges.push_back(e);
     }
     return true;
 }
 
-// Within the coordinates a model or world may have: the extent of the scenery, which bounds its start
-// places, stays where sums and products of its points are numbers.
-bool VerticesInRange(const WlpFile& f) {
-    for (const Vector3& v : f.vertices)
-        if (!ModelCoordinateOk(v.x) || !ModelCoordinateOk(v.y) || !ModelCoordinateOk(v.z)) return false;
+bool WlpParser::Read(WlpFile& f) {
+    r.Skip(4 + 44 + 4 + 44);
+    f.sceneryName = r.FixedString(255);
+    if (r.Failed()) return Truncated("file ends before the scenery name");
+    if (!ReadImages(f)) return false;
+    r.Skip(44 + 4 + 80);
+    if (!ReadVertices(f) || !ReadPolygons(f) || !ReadLighting(f.lighting) || !ReadSurfaces(f)) return false;
+    r.Skip(f.vertices.size() * 4);
+    if (r.Failed()) return Truncated("file ends inside the vertex flags");
+    if (!ReadStarts(f) || !ReadOccluders(f) || !ReadOverlaysAndCheckOccluders(f) || !ReadEdges(f)) return false;
+    if (r.Failed()) return Truncated("file ends early");
     return true;
 }
 
 } // namespace
 
-bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* error) {
-    BinaryReader r(bytes);
+bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* error, WlpRefusal* refusal) {
     WlpFile f;
-    r.Skip(4 + 44 + 4 + 44);
-    f.sceneryName = r.FixedString(255);
-    if (r.Failed()) return Fail(error, "file ends before the scenery name");
-    if (!ReadImages(r, f, error)) return false;
-    r.Skip(44 + 4 + 80);
-    if (!ReadVertices(r, f, error) || !ReadPolygons(r, f, error) || !ReadLighting(r, f.lighting, error) ||
-        !ReadSurfaces(r, f, error))
-        return false;
-    r.Skip(f.vertices.size() * 4);
-    if (r.Failed()) return Fail(error, "file ends inside the vertex flags");
-    if (!ReadStarts(r, f, error) || !ReadOccluders(r, f, error) ||
-        !ReadOverlaysAndCheckOccluders(r, f, error) || !ReadEdges(r, f, error))
-        return false;
-    if (r.Failed()) return Fail(error, "file ends early");
-    if (!VerticesInRange(f)) return Fail(error, "vertex not a number or beyond the coordinates' range");
-    if (!StartsOnTheScenery(f)) return Fail(error, "start position outside the scenery");
+    if (!WlpParser(bytes, error, refusal).Read(f)) return false;
     out = std::move(f);
     return true;
 }

@@ -81,6 +81,15 @@ struct StartPosition {
     Vector3 normal{0, 1, 0};
 };
 
+// A start place the reader leaves out: it cannot be used, and the rest of the file is. `number` counts the
+// file's start places from 1.
+struct WlpStartLeftOut {
+    enum class Why { OffTheScenery, Direction };
+    int number = 0;
+    StartPosition start; // as stored
+    Why why = Why::OffTheScenery;
+};
+
 struct PanoOccluderRecord {
     std::int32_t region[4] = {};  // panorama pixels: left, top, width, height
     std::int32_t overlay[4] = {}; // overlay bitmap pixels
@@ -99,12 +108,30 @@ struct WlpFile {
     std::vector<PanoOccluderRecord> occluders;
     std::int32_t overlayCount = 0;
     std::vector<std::array<std::int32_t, 2>> edges;
+    // Read only: the start places left out (not written).
+    std::vector<WlpStartLeftOut> startsLeftOut;
+};
+
+// Why a file is refused: the kind of fault and the byte of the file where it was found.
+enum class WlpFault {
+    None,
+    Truncated, // the file ends before what its counts announce
+    Count,     // a count is negative or beyond its room
+    Reference, // an index names no vertex, surface, occluder or overlay
+    Value,     // a value is not a number or out of its range
+};
+struct WlpRefusal {
+    WlpFault fault = WlpFault::None;
+    std::size_t offset = 0;
 };
 
 // Parses a whole .wlp file. On any fault (short file, count past its room, index out of its list, corner
-// count outside 3..8, occluder mode or overlay index out of range, image fields the dome cannot use, an
-// image path leaving the working folder) returns false with `error` set and leaves `out` unchanged.
-bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* error = nullptr);
+// count outside 3..8, occluder mode or overlay index out of range, image fields the dome cannot use)
+// returns false with `error` and `refusal` set and leaves `out` unchanged. A start place that cannot be
+// used (off the scenery: more than 2 m outside its vertices' box; a value not a number; a runway heading
+// outside 0..36) is left out and listed in `startsLeftOut`; the file is used without it.
+bool ReadWlp(std::span<const std::uint8_t> bytes, WlpFile& out, std::string* error = nullptr,
+             WlpRefusal* refusal = nullptr);
 // Writes the file in the reader's layout (skipped blocks zero).
 std::vector<std::uint8_t> WriteWlp(const WlpFile& file);
 

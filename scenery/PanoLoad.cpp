@@ -22,6 +22,31 @@ std::u16string Format(int id, int n) {
     if (pos != std::u16string::npos) f.replace(pos, 2, Widen(std::to_string(n)));
     return f;
 }
+
+// Why the reader refused the file, in the language in force.
+std::u16string RefusalReason(const WlpRefusal& r) {
+    int id = kSceneryValueUnusable;
+    switch (r.fault) {
+    case WlpFault::Truncated:
+        id = kSceneryEndsEarly;
+        break;
+    case WlpFault::Count:
+        id = kSceneryCountOutOfRange;
+        break;
+    case WlpFault::Reference:
+        id = kSceneryReferenceToNothing;
+        break;
+    case WlpFault::None:
+    case WlpFault::Value:
+        break;
+    }
+    return PanoText(id, {Utf16Number(static_cast<long long>(r.offset))});
+}
+
+std::u16string FileNameOf(const std::string& path) {
+    const platform::SplitPathParts parts = platform::SplitPath(path);
+    return platform::Utf8ToUtf16(parts.fname + parts.ext);
+}
 } // namespace
 
 int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
@@ -30,13 +55,33 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
     const platform::ReadStatus read =
         platform::ReadFileBounded(wlpPath, bytes, platform::kMaxSceneryFileBytes);
     std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (read != platform::ReadStatus::Ok || !ReadWlp(span, wlp) || !Assign(wlpPath, std::move(wlp))) {
-        // Named as a missing photo is: a scenery from elsewhere (a saved simulation) may not be installed.
-        const platform::SplitPathParts parts = platform::SplitPath(wlpPath);
-        std::string named = parts.fname + parts.ext;
-        if (read == platform::ReadStatus::TooLarge)
-            named += ": " + platform::SizeOverCeiling(wlpPath, platform::kMaxSceneryFileBytes);
-        host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + platform::Utf8ToUtf16(named) + u")");
+    const platform::SplitPathParts parts = platform::SplitPath(wlpPath);
+    const std::string fileName = parts.fname + parts.ext;
+    // Named as a missing photo is: a scenery from elsewhere (a saved simulation) may not be installed. A
+    // file that is there and refused is named with why.
+    std::u16string named = platform::Utf8ToUtf16(fileName);
+    WlpRefusal refusal;
+    bool refused = read != platform::ReadStatus::Ok;
+    if (read == platform::ReadStatus::TooLarge) {
+        named += u": " + platform::Utf8ToUtf16(platform::SizeOverCeiling(wlpPath, platform::kMaxSceneryFileBytes));
+    } else if (!refused && !ReadWlp(span, wlp, nullptr, &refusal)) {
+        named += u": " + RefusalReason(refusal);
+        refused = true;
+    }
+    std::vector<StartPlaceLeftOut> leftOut;
+    if (!refused) {
+        for (const WlpStartLeftOut& s : wlp.startsLeftOut)
+            leftOut.push_back({StartPositionName(s.start.kind, s.start.heading10), s.start.position.x,
+                               s.start.position.y, s.start.position.z,
+                               s.why == WlpStartLeftOut::Why::OffTheScenery ? StartPlaceLeftOut::Why::OffTheScenery
+                                                                            : StartPlaceLeftOut::Why::Direction});
+        if (!Assign(wlpPath, std::move(wlp))) {
+            named += u": " + PanoText(kSceneryPhotoLeavesFolder);
+            refused = true;
+        }
+    }
+    if (refused) {
+        host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + named + u")");
         return -1;
     }
     if (LoadPanorama(tiles, host) != 0) {
@@ -46,6 +91,8 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
         obstacles.clear();
         return -1;
     }
+    // The scenery is shown without the places that cannot be used; the pilot learns which.
+    if (!leftOut.empty()) host.ShowNotice(kStartPlacesLeftOut, StartPlacesLeftOutText(fileName, leftOut));
     return 0;
 }
 
@@ -53,13 +100,10 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
     if (!ValidPanoTileCount(tiles)) return -1;
     tileCount = tiles;
     PanoTileNames names = MakeTileNames(imagePath, tiles, file.overlayCount);
-    std::vector<bool> missing = PlanTiles(names, imagePath, tiles, file.overlayCount);
-    bool anyMissing = false;
-    for (bool m : missing)
-        anyMissing = anyMissing || m;
-    if (anyMissing) {
+    const PanoTilePlan plan = PlanTiles(names, imagePath, tiles, file.overlayCount);
+    if (plan.AnyToMake()) {
         PanoSplitProgress progress;
-        PanoSplitJob job{imagePath, names, tiles, file.overlayCount, missing, 0};
+        PanoSplitJob job{imagePath, names, tiles, file.overlayCount, plan.make, 0};
         progress.started = 1;
         std::thread worker(PanoSplitWorker, std::cref(job), std::ref(progress));
         bool completed = host.WaitForSplit(progress, tiles);
@@ -87,8 +131,8 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
     }
     for (const std::string& t : names.tiles)
         if (!platform::FileExistsNotEmpty(t)) {
-            platform::SplitPathParts parts = platform::SplitPath(t);
-            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + Widen(parts.fname) + u")");
+            host.ShowMessage(61209,
+                             PanoText(61209) + u"\r\n(" + FileNameOf(t) + u": " + PanoText(kTileNotWritten) + u")");
             return -1;
         }
 
@@ -114,8 +158,8 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
             const std::string& path = names.tiles[i - 1];
             std::error_code ec;
             std::filesystem::remove(platform::ResolvePath(path), ec);
-            platform::SplitPathParts parts = platform::SplitPath(path);
-            host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + Widen(parts.fname) + u")");
+            host.ShowMessage(61209,
+                             PanoText(61209) + u"\r\n(" + FileNameOf(path) + u": " + PanoText(kTileDamaged) + u")");
             tileImages.clear();
             return -1;
         }
@@ -129,5 +173,17 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
         return -1;
     }
     BuildOccluders();
+    // Tiles older than their overlays, kept because the photo to cut them again is gone.
+    if (!plan.kept.empty()) {
+        const platform::SplitPathParts parts = platform::SplitPath(imagePath);
+        std::u16string text = PanoText(kTilesKeptWithoutPhoto, {platform::Utf8ToUtf16(parts.fname + ".jpg")});
+        for (const PanoTilePlan::Kept& k : plan.kept) {
+            text += u"\r\n" + FileNameOf(names.tiles[static_cast<std::size_t>(k.tile)]) + u": ";
+            text += k.overlay >= 0
+                        ? PanoText(kTileOlderThanOverlay, {FileNameOf(names.overlays[static_cast<std::size_t>(k.overlay)])})
+                        : PanoText(kTileForOtherOverlays);
+        }
+        host.ShowNotice(kTilesKeptWithoutPhoto, text);
+    }
     return 0;
 }

@@ -32,6 +32,8 @@ class LoadHost : public PanoHost {
     void ShowMessage(int id, const std::u16string& text) override {
         host_.ShowMessage(id, WorldStandsIn::Now() ? text + u"\r\n\r\n" + PanoText(kPanoWorldInstead) : text);
     }
+    // A notice belongs to a scenery that is shown: nothing stands in for it.
+    void ShowNotice(int id, const std::u16string& text) override { host_.ShowNotice(id, text); }
     void SetStatus(const std::u16string& text) override { host_.SetStatus(text); }
 
   private:

@@ -1,5 +1,10 @@
 #include "scenery/PanoTexts.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "engine/ModelFiles.h"
+
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "transmitter/Funktion.h"
@@ -52,6 +57,39 @@ std::u16string BuiltInPanoText(int id) {
         return u"Bereit.";
     case kPanoWorldInstead:
         return u"Statt der Panorama-Szenerie wird die 3D-Welt gezeigt.";
+    case kSceneryEndsEarly:
+        return u"die Datei endet nach %d Bytes vorzeitig";
+    case kSceneryCountOutOfRange:
+        return u"eine Anzahl bei Byte %d ist negativ oder größer, als eine Szenerie aufnehmen kann";
+    case kSceneryReferenceToNothing:
+        return u"ein Verweis bei Byte %d zeigt auf nichts";
+    case kSceneryValueUnusable:
+        return u"ein Wert bei Byte %d ist keine Zahl oder liegt außerhalb seines Bereichs";
+    case kSceneryPhotoLeavesFolder:
+        return u"der Name des Panoramabilds führt aus dem Arbeitsordner hinaus";
+    case kStartPlacesLeftOut:
+        return u"Diese Startplätze in %s können nicht verwendet werden und werden ausgelassen:";
+    case kStartOffTheScenery:
+        return u"liegt nicht auf der Szenerie";
+    case kStartDirectionUnusable:
+        return u"die Richtung ist keine Zahl oder liegt außerhalb ihres Bereichs";
+    case kStartNoRoom:
+        return u"es ist kein Platz für ihn (höchstens %d Startplätze)";
+    case kTilesKeptWithoutPhoto:
+        return u"Ohne das Panoramabild %s können diese Kacheln nicht neu erstellt werden.\r\n"
+               u"Die Szenerie wird aus ihnen gezeigt:";
+    case kTileOlderThanOverlay:
+        return u"%s ist neuer als die Kachel";
+    case kTileForOtherOverlays:
+        return u"die Kachel wurde für andere Überlagerungen erstellt";
+    case kTileNotWritten:
+        return u"die Kachel konnte nicht geschrieben werden";
+    case kTileDamaged:
+        return u"die Kachel ist beschädigt";
+    case kTexturesLeftOut:
+        return u"Diese Texturen können nicht verwendet werden und werden ausgelassen:";
+    case kTextureUnreadable:
+        return u"kein lesbares Bild von höchstens %d x %d Pixeln";
     default:
         return {};
     }
@@ -68,6 +106,64 @@ std::u16string PanoText(int id) {
     const std::string german = Utf8(builtIn);
     const std::string& chosen = platform::CheckedFormat(translated, german);
     return &chosen == &german ? builtIn : platform::Utf8ToUtf16(chosen);
+}
+
+std::u16string PanoText(int id, std::initializer_list<std::u16string> args) {
+    return FillText(PanoText(id), args);
+}
+
+std::u16string FillText(std::u16string text, std::initializer_list<std::u16string> args) {
+    std::size_t from = 0;
+    for (const std::u16string& a : args) {
+        std::size_t at = from;
+        while ((at = text.find(u'%', at)) != std::u16string::npos && at + 1 < text.size() && text[at + 1] != u's' &&
+               text[at + 1] != u'd')
+            ++at;
+        if (at == std::u16string::npos || at + 1 >= text.size()) break;
+        text.replace(at, 2, a);
+        from = at + a.size();
+    }
+    return text;
+}
+
+std::u16string Utf16Number(long long n) {
+    const std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+}
+
+namespace {
+std::u16string Coordinate(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
+    return platform::Utf8ToUtf16(text);
+}
+} // namespace
+
+std::u16string StartPlacesLeftOutText(const std::string& fileName, const std::vector<StartPlaceLeftOut>& places) {
+    std::u16string text = PanoText(kStartPlacesLeftOut, {platform::Utf8ToUtf16(fileName)});
+    for (const StartPlaceLeftOut& p : places)
+        text += u"\r\n" + p.name + u" (" + Coordinate(p.x) + u", " + Coordinate(p.y) + u", " + Coordinate(p.z) +
+                u"): " +
+                (p.why == StartPlaceLeftOut::Why::NoRoom
+                     ? PanoText(kStartNoRoom, {Utf16Number(p.room)})
+                     : PanoText(p.why == StartPlaceLeftOut::Why::OffTheScenery ? kStartOffTheScenery
+                                                                               : kStartDirectionUnusable));
+    return text;
+}
+
+std::u16string TexturesLeftOutText(const std::vector<TextureLeftOut>& textures) {
+    std::u16string text = PanoText(kTexturesLeftOut);
+    for (const TextureLeftOut& t : textures) {
+        text += u"\r\n" + t.name + u": ";
+        if (!t.sizeText.empty()) {
+            text += platform::Utf8ToUtf16(t.sizeText);
+        } else {
+            // What the texture rule takes, in pixels (any side up to the decoder's, no more in all).
+            const auto side = static_cast<long long>(std::sqrt(static_cast<double>(kTextureSource.pixels)));
+            text += PanoText(kTextureUnreadable, {Utf16Number(side), Utf16Number(side)});
+        }
+    }
+    return text;
 }
 
 std::string Utf8(const std::u16string& s) {

@@ -1,11 +1,56 @@
 #pragma once
 // The panorama's own string-table texts (messages, step texts, start position names).
+#include <initializer_list>
 #include <string>
+#include <vector>
 
-// Our own text: a panorama that failed gives way to the 3D world.
+// Our own texts: a panorama that failed gives way to the 3D world.
 constexpr int kPanoWorldInstead = 920;
+// Why a scenery file is refused (each with the byte where the fault lies).
+constexpr int kSceneryEndsEarly = 922;
+constexpr int kSceneryCountOutOfRange = 923;
+constexpr int kSceneryReferenceToNothing = 924;
+constexpr int kSceneryValueUnusable = 925;
+constexpr int kSceneryPhotoLeavesFolder = 926;
+// Start places left out of a scenery (its file named), and why each.
+constexpr int kStartPlacesLeftOut = 927;
+constexpr int kStartOffTheScenery = 928;
+constexpr int kStartDirectionUnusable = 929;
+constexpr int kStartNoRoom = 937;
+// Stale tiles kept because the photo to cut them again is gone (the photo named), and why each is stale.
+constexpr int kTilesKeptWithoutPhoto = 930;
+constexpr int kTileOlderThanOverlay = 931;
+constexpr int kTileForOtherOverlays = 932;
+// Why a tile cannot be used.
+constexpr int kTileNotWritten = 933;
+constexpr int kTileDamaged = 934;
+// Textures of the world or the flown model that cannot be used, and why.
+constexpr int kTexturesLeftOut = 935;
+constexpr int kTextureUnreadable = 936;
 
 // The text of the language in force (the program's string source), else the German one; empty for an
 // id the panorama does not own.
 std::u16string PanoText(int id);
+// The text `id` with its "%s" and "%d" replaced in order by `args`.
+std::u16string PanoText(int id, std::initializer_list<std::u16string> args);
+std::u16string FillText(std::u16string text, std::initializer_list<std::u16string> args);
+std::u16string Utf16Number(long long n);
 std::string Utf8(const std::u16string& s);
+
+// A start place of a scenery file left out: its name, where the file puts it and why.
+struct StartPlaceLeftOut {
+    enum class Why { OffTheScenery, Direction, NoRoom };
+    std::u16string name;
+    float x = 0, y = 0, z = 0;
+    Why why = Why::OffTheScenery;
+    int room = 0; // for NoRoom: how many the file may have
+};
+// The notice that names them, for the file `fileName`.
+std::u16string StartPlacesLeftOutText(const std::string& fileName, const std::vector<StartPlaceLeftOut>& places);
+
+// A texture left out: its name (its file, or for one embedded in a model file that file and line) and why.
+struct TextureLeftOut {
+    std::u16string name;
+    std::string sizeText; // too large: "<size> Bytes, höchstens <ceiling>"; empty: no image the rule takes
+};
+std::u16string TexturesLeftOutText(const std::vector<TextureLeftOut>& textures);

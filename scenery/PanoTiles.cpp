@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -124,10 +122,6 @@ int Wrap(int x, int n) {
 
 bool Exists(const std::string& p) {
     return platform::FileExistsNotEmpty(p);
-}
-void Remove(const std::string& p) {
-    std::error_code ec;
-    std::filesystem::remove(platform::ResolvePath(p), ec);
 }
 
 // An overlay that is missing, not 8-bit or undecodable counts as transparent (empty image).
@@ -252,16 +246,17 @@ std::vector<std::uint8_t> DdsTileHeader(int w, int h, int bpp) {
 }
 
 int ReadDdsHeader(const std::string& path) {
-    std::ifstream in(platform::ResolvePath(path), std::ios::binary);
-    std::uint8_t p[128];
-    auto size = platform::FileSize(path);
-    if (!in || !size || !in.read(reinterpret_cast<char*>(p), sizeof p)) return 0;
+    // Opened as every reader opens a file: a pipe or device in a tile's place is refused, not waited on.
+    std::string header;
+    std::uint64_t size = 0;
+    if (!platform::ReadFilePrefix(path, 128, header, size) || header.size() < 128) return 0;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(header.data());
     if (std::memcmp(p, "DDS ", 4) != 0 || platform::LoadU32(p + 4) != 124) return 0;
     std::uint32_t h = platform::LoadU32(p + 12), w = platform::LoadU32(p + 16),
                   bits = platform::LoadU32(p + 88);
     if ((bits != 24 && bits != 32) || w == 0 || h == 0 || w > 4096 || h > 4096) return 0;
     std::uint64_t pitch = (w * (bits / 8) + 3) / 4 * 4;
-    if (*size < 128 + pitch * h) return 0; // a partly written tile
+    if (size < 128 + pitch * h) return 0; // a partly written tile
     return static_cast<int>(bits);
 }
 
@@ -412,23 +407,39 @@ void Expand8BitToSurface(const platform::Image& ov, int x, int y, int w, int h,
         }
 }
 
-std::vector<bool> PlanTiles(const PanoTileNames& n, const std::string& imagePath, int tiles, int overlays) {
-    std::vector<bool> present(tiles);
-    for (int i = 0; i < tiles; ++i)
-        present[i] = Exists(n.tiles[i]);
-    auto stale = [&](int i) {
-        Remove(n.tiles[i]);
-        present[i] = false;
-    };
-    // The photo the tiles are cut from: the JPEG when there is one, else the BMP. Without either nothing
-    // is newer than the tiles, so current ones stay and the scenery shows from them. A time that cannot
-    // be read counts as stale.
-    const std::string sourcePath = Exists(n.jpeg) ? n.jpeg : Exists(imagePath) ? imagePath : std::string();
-    const auto source = sourcePath.empty() ? std::nullopt : platform::FileTimeSeconds(sourcePath);
+bool PanoTilePlan::AnyToMake() const {
+    return std::find(make.begin(), make.end(), true) != make.end();
+}
+
+PanoTilePlan PlanTiles(const PanoTileNames& n, const std::string& imagePath, int tiles, int overlays) {
+    PanoTilePlan plan;
+    plan.make.assign(static_cast<std::size_t>(std::max(tiles, 0)), false);
+    if (static_cast<int>(n.tiles.size()) < tiles) return plan;
+    std::vector<bool> present(plan.make.size());
     for (int i = 0; i < tiles; ++i) {
-        if (!present[i]) continue;
+        present[i] = Exists(n.tiles[i]);
+        plan.make[i] = !present[i];
+    }
+    // The photo the tiles are cut from: the JPEG when there is one, else the BMP. Without either a stale
+    // tile cannot be made again: it stays, and the scenery is shown from it. A time that cannot be read
+    // counts as stale.
+    const std::string sourcePath = Exists(n.jpeg) ? n.jpeg : Exists(imagePath) ? imagePath : std::string();
+    const bool photo = !sourcePath.empty();
+    const auto source = photo ? platform::FileTimeSeconds(sourcePath) : std::nullopt;
+    auto stale = [&](int i, int overlay) {
+        if (plan.make[i]) return;
+        if (photo) {
+            plan.make[i] = true;
+            return;
+        }
+        for (const PanoTilePlan::Kept& k : plan.kept)
+            if (k.tile == i) return;
+        plan.kept.push_back({i, overlay});
+    };
+    for (int i = 0; i < tiles; ++i) {
+        if (!present[i] || !photo) continue;
         auto t = platform::FileTimeSeconds(n.tiles[i]);
-        if (!t || (!sourcePath.empty() && (!source || *t < *source))) stale(i);
+        if (!t || !source || *t < *source) plan.make[i] = true;
     }
     std::vector<int> onTile(tiles, 0);
     for (int j = 0; j < static_cast<int>(n.overlays.size()); ++j) {
@@ -438,17 +449,20 @@ std::vector<bool> PlanTiles(const PanoTileNames& n, const std::string& imagePath
         if (!present[w]) continue;
         auto to = platform::FileTimeSeconds(n.overlays[j]);
         auto t = platform::FileTimeSeconds(n.tiles[w]);
-        if (to && (!t || *t < *to)) stale(w);
+        if (to && (!t || *t < *to)) stale(w, j);
     }
     for (int i = 0; i < tiles; ++i) {
-        if (!present[i]) continue;
-        int bits = ReadDdsHeader(n.tiles[i]);
-        if (bits == 0 || (bits == 32) != (onTile[i] > 0)) stale(i);
+        if (!present[i] || plan.make[i]) continue;
+        const int bits = ReadDdsHeader(n.tiles[i]);
+        if (bits == 0) {
+            // A broken tile shows nothing: it is cut again, or the photo is asked for.
+            plan.make[i] = true;
+            std::erase_if(plan.kept, [i](const PanoTilePlan::Kept& k) { return k.tile == i; });
+        } else if ((bits == 32) != (onTile[i] > 0)) {
+            stale(i, -1);
+        }
     }
-    std::vector<bool> missing(tiles);
-    for (int i = 0; i < tiles; ++i)
-        missing[i] = !present[i];
-    return missing;
+    return plan;
 }
 
 void (*PanoSplitStepHook)(const PanoSplitProgress& progress) = nullptr;

@@ -61,10 +61,20 @@ void Expand8BitToSurface(const platform::Image& overlay, int x, int y, int w, in
 // tile, -1 when all loaded, -2 for names that do not fit the tile count.
 int LoadTileImages(const PanoTileNames& names, int tiles, std::vector<platform::Image>& images);
 
-// Which tiles must be made: deletes the stale ones (older than the photo or an overlay on them, 32-bit
-// without overlays, 24-bit that should carry overlays, a broken header) and returns the missing flags.
-std::vector<bool> PlanTiles(const PanoTileNames& names, const std::string& imagePath, int tiles,
-                            int overlays);
+// Which tiles must be cut: the missing ones and the stale ones (older than the photo or an overlay on them,
+// 32-bit without overlays, 24-bit that should carry overlays, a broken header). A stale tile is cut again
+// over its file (so it stays until its replacement is whole), and only when the photo is there: without
+// it, a tile stale for its overlays is kept, the scenery is shown from it and `kept` says why.
+struct PanoTilePlan {
+    std::vector<bool> make; // by tile
+    struct Kept {
+        int tile = 0;     // 0-based
+        int overlay = -1; // the overlay newer than the tile; -1: the tile was made for other overlays
+    };
+    std::vector<Kept> kept;
+    bool AnyToMake() const;
+};
+PanoTilePlan PlanTiles(const PanoTileNames& names, const std::string& imagePath, int tiles, int overlays);
 
 struct PanoSplitJob {
     std::string imagePath;

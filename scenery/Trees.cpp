@@ -66,7 +66,7 @@ TreeBuildStats BuildTrees(float density) {
     SimModel& w = *WorldModel;
     for (int k = 0; k < 4; ++k)
         LoadColourKeyTexture(kTreeKinds[k].texture, &w.worldTextures[6 + k], kTreeKinds[k].keyR,
-                             kTreeKinds[k].keyG, kTreeKinds[k].keyB, 3);
+                             kTreeKinds[k].keyG, kTreeKinds[k].keyB, 3, &w.texturesRefused);
     w.trees.clear();
     TreeClusterOfRecord.clear();
     shadowVertices.clear();

@@ -54,14 +54,9 @@ void OrientedQuad(GroupData& g, int a, int b, int c, int d, const Vector3& towar
         g.Face({d, c, b, a});
 }
 
-GfxTextureRef LoadPlainTexture(const std::string& path) {
-    Device* dev = Renderer.Device();
-    if (!dev) return nullptr;
-    Image image;
-    if (!LoadImageFile(path, image, nullptr, kTextureLimit)) return nullptr;
-    GfxTextureRef t;
-    if (FAILED(CreateTextureFromImage(dev, image, 0, 0, D3DPOOL_MANAGED, t.Put()))) return nullptr;
-    return t;
+// Textures the world cannot use are named by the scenery build.
+std::vector<RefusedTexture>* Refusals() {
+    return WorldModel ? &WorldModel->texturesRefused : nullptr;
 }
 
 CDXShadowTarget* Receivers() {
@@ -146,7 +141,7 @@ void BuildSkyMesh() {
     logo.Face({0, 1, 2, 3});
     int g = logo.Commit(mesh);
     mesh->SetGroupColor(g, 1, 1, 1, 1);
-    w.worldTextures[kLogo] = LoadPlainTexture("umwelt\\logo.bmp");
+    w.worldTextures[kLogo] = LoadPlainTexture("umwelt\\logo.bmp", Refusals());
     if (w.worldTextures[kLogo]) mesh->SetGroupTexture(g, w.worldTextures[kLogo], 0);
 
     // Dome: 7 rings of 16 vertices.
@@ -172,7 +167,7 @@ void BuildSkyMesh() {
     g = dome.Commit(mesh);
     if (Wolkenbild) {
         mesh->SetGroupColor(g, 1, 1, 1, 1);
-        w.worldTextures[kSky] = SkyTexturePath.empty() ? nullptr : LoadPlainTexture(SkyTexturePath);
+        w.worldTextures[kSky] = SkyTexturePath.empty() ? nullptr : LoadPlainTexture(SkyTexturePath, Refusals());
         if (w.worldTextures[kSky]) {
             mesh->SetGroupTexture(g, w.worldTextures[kSky], 0);
             mesh->SetGroupWrap(g, 1);
@@ -184,7 +179,8 @@ void BuildSkyMesh() {
     // Raster plane (and sides), only with a raster bitmap that loads.
     if (Rastertyp != kNoRaster && !LeavesFolder(Rastertyp)) {
         const float W = static_cast<float>(Rasterweite);
-        LoadColourKeyTexture("UMWELT\\RASTER\\" + Rastertyp + ".BMP", &w.worldTextures[kRaster], 0, 0, 0, 0);
+        LoadColourKeyTexture("UMWELT\\RASTER\\" + Rastertyp + ".BMP", &w.worldTextures[kRaster], 0, 0, 0, 0,
+                             Refusals());
         if (w.worldTextures[kRaster]) {
             GroupData raster;
             const float v[12][5] = {
@@ -272,9 +268,9 @@ TerrainMesh BuildTerrainGroup(float hills) {
 namespace {
 
 void LoadGroundTextures(SimModel& w) {
-    w.worldTextures[kConcrete] = LoadPlainTexture("UMWELT\\Beton.bmp");
-    w.worldTextures[kMown] = LoadPlainTexture("UMWELT\\Gras1.bmp");
-    w.worldTextures[kGrass] = LoadPlainTexture("UMWELT\\Gras2.bmp");
+    w.worldTextures[kConcrete] = LoadPlainTexture("UMWELT\\Beton.bmp", Refusals());
+    w.worldTextures[kMown] = LoadPlainTexture("UMWELT\\Gras1.bmp", Refusals());
+    w.worldTextures[kGrass] = LoadPlainTexture("UMWELT\\Gras2.bmp", Refusals());
 }
 
 void CommitConcreteGroup(CDXMesh* mesh, GfxTexture* concrete, const GroupData& g, float r, float gg,
@@ -520,7 +516,7 @@ void BuildCircuits(const WorldParams& p) {
     SimModel& w = *WorldModel;
     for (int k = 0; k < 2; ++k) {
         CircuitDisplay c = MakeCircuit(k, p.windDirection);
-        LoadColourKeyTexture(c.texturePath, &w.circuitTextures[k], c.keyR, c.keyG, c.keyB, 2);
+        LoadColourKeyTexture(c.texturePath, &w.circuitTextures[k], c.keyR, c.keyG, c.keyB, 2, Refusals());
         GroupData ribbon = CircuitRibbon(c, CircuitPath(c));
         Renderer.CreateMesh(&w.circuitMeshes[k]);
         int g = ribbon.Commit(w.circuitMeshes[k]);

@@ -9,6 +9,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/Device.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldBuilder.h"
 #include "scenery/WorldServices.h"
@@ -100,6 +101,36 @@ void TellModelFailure(const std::string& path, int result) {
         where.replace(at, 2, Utf16(std::to_string(result)));
     ShowText(61208, host->LoadText(61208) + u"\r\n(" + where + u")", SceneryHost::Icon::Error);
 }
+// The world file's start places outside the world, left out of it.
+void TellStartsLeftOut(const SimModel& world) {
+    if (world.startsLeftOut.empty()) return;
+    std::vector<StartPlaceLeftOut> places;
+    for (const SimModel::StartLeftOut& left : world.startsLeftOut) {
+        const WorldStartRecord& s = left.start;
+        places.push_back({s.name.empty() ? PanoText(61214, {Utf16Number(s.kind)}) : s.name, -s.x, s.y, s.z, // x as in the file
+                          left.noRoom ? StartPlaceLeftOut::Why::NoRoom : StartPlaceLeftOut::Why::OffTheScenery,
+                          SIM_MAX_STARTS});
+    }
+    const platform::SplitPathParts parts = platform::SplitPath(WorldFilePath);
+    ShowText(kStartPlacesLeftOut, StartPlacesLeftOutText(parts.fname + parts.ext, places), SceneryHost::Icon::None);
+}
+
+// Textures of the world (when it was built now) and of the flown model (when it was read now) that cannot
+// be used: each left out, the rest of the scenery and the model drawn.
+void TellTexturesLeftOut(bool rebuilt) {
+    std::vector<TextureLeftOut> textures;
+    auto add = [&](const std::vector<RefusedTexture>& refused) {
+        for (const RefusedTexture& t : refused) {
+            std::u16string name = platform::Utf8ToUtf16(t.file);
+            if (t.line > 0) name = FillText(host->LoadText(61213), {name, Utf16Number(t.line)});
+            textures.push_back({name, t.sizeText});
+        }
+    };
+    if (rebuilt && WorldModel && !PanoramaMode) add(WorldModel->texturesRefused);
+    if (CurrentModel) add(CurrentModel->texturesRefused);
+    if (!textures.empty())
+        ShowText(kTexturesLeftOut, TexturesLeftOutText(textures), SceneryHost::Icon::None);
+}
 } // namespace
 
 std::u16string SceneryHost::LoadText(int id) {
@@ -116,7 +147,8 @@ std::u16string SceneryHost::LoadText(int id) {
         return u"Die Himmelsdatei %s kann nicht verwendet werden.\r\n"
                u"Es wird der voreingestellte Himmel gezeigt.";
     default:
-        return {};
+        // The scenery's own texts (the panorama's and those of what a scenery leaves out).
+        return PanoText(id);
     }
 }
 
@@ -208,6 +240,8 @@ void ReleaseWorld() {
 int BuildScenery() {
     Simulation.simRunning = 0;
     host->UpdateTitle();
+    const bool rebuilt = SceneryRebuild != 0;
+    if (WorldModel && rebuilt) WorldModel->texturesRefused.clear();
     if (SceneryRebuild) {
         host->SetWaitCursor(true);
         ReleaseWorldObjects();
@@ -232,6 +266,8 @@ int BuildScenery() {
             ShowText(971, text, SceneryHost::Icon::Error);
         }
     }
+    // What a read in this build refuses is named below; an earlier read's was named then.
+    if (CurrentModel) CurrentModel->texturesRefused.clear();
     const int r = LoadModelIfChanged();
     if (r != 0) {
         if (CurrentModel) CurrentModel->pointCount = 0;
@@ -255,14 +291,19 @@ int BuildScenery() {
             const platform::SplitPathParts parts = platform::SplitPath(WorldFilePath);
             std::string named = parts.fname + parts.ext;
             if (world == ModFileLimits::kReadTooLarge) named += ": " + ModelFileRefusal(WorldFilePath);
-            ShowText(61209, host->LoadText(61209) + u"\r\n(" + platform::Utf8ToUtf16(named) + u")",
-                     SceneryHost::Icon::Error);
+            // A damaged file is named with the line the reader stopped at, as a model is.
+            std::u16string where = platform::Utf8ToUtf16(named);
+            if (world > 0) where = FillText(host->LoadText(61213), {where, Utf16Number(world)});
+            ShowText(61209, host->LoadText(61209) + u"\r\n(" + where + u")", SceneryHost::Icon::Error);
             ClearWorldFromSimulation();
             host->EndProgram(1);
             return kSceneryFatal;
         }
         ApplyWorldToSimulation(Simulation);
+        // The world file is read at every build; its left-out places are named when the world is built.
+        if (rebuilt) TellStartsLeftOut(*WorldModel);
     }
+    TellTexturesLeftOut(rebuilt);
     host->UpdateSceneryLinkMenu();
     return kSceneryOk;
 }

@@ -236,6 +236,9 @@ class ProgramHost : public PanoHost {
     void ShowMessage(int, const std::u16string& text) override {
         platform::AppMessages().Show(Utf8(text), platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     }
+    void ShowNotice(int, const std::u16string& text) override {
+        platform::AppMessages().Show(Utf8(text), platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
+    }
     void SetStatus(const std::u16string& text) override {
         if (theApp && theApp->Frame()) theApp->Frame()->SetPaneText(0, QString::fromStdString(Utf8(text)));
     }

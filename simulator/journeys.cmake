@@ -20,6 +20,10 @@ simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp
 simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
 # Sceneries from start to start: start places, saved simulations, the 3D world chosen from a panorama.
 simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
+if(TARGET simulator_scenery_e2e_tests)
+  # Writes its sceneries with the scenery file's own writer.
+  target_link_libraries(simulator_scenery_e2e_tests PRIVATE scenery)
+endif()
 # The main window's menu bar and keys, the windows its commands open and the lines of their lists.
 simulator_program_tests(simulator_shell_e2e_tests tests/ShellE2ETest.cpp)
 # How a flight starts: a new flight after a crash flies an undamaged model.

@@ -358,15 +358,35 @@ TEST_F(ModelTest, ColourKeyOnlySearchesARealPalette) {
     tex->UnlockRect(0);
 }
 
-// A texture file is bounded by what a model texture can be: a 2 MB 1-bit bitmap of 4097 x 4097 would
-// be 67 MB of pixels and a mip chain; one of 4096 x 16 is taken.
-TEST_F(ModelTest, TextureOverTheModelTextureCeilingIsNotLoaded) {
-    for (auto [w, h, loads] : {std::tuple{4097, 4097, false}, {16, 4097, false}, {4096, 16, true}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        WriteOneBitBmp("TEX.BMP", w, h);
+// Textures of models and of the world take one rule: any side up to the decoder's and no more than 8192 x
+// 8192 pixels in all is taken and scaled to the device's texture size (4096 at most); beyond that a texture
+// is refused unread from its header (a 2 MB 1-bit bitmap can claim hundreds of MB of pixels), alone and named.
+TEST_F(ModelTest, TexturesAreScaledToTheDeviceOrRefusedAndNamed) {
+    struct Case {
+        int w, h;
+        bool loads;
+        UINT width, height; // as made
+    } cases[] = {{4097, 4097, true, 4096, 4096},
+                 {16, 4097, true, 16, 4096},
+                 {4096, 16, true, 4096, 16},
+                 {8193, 8192, false, 0, 0},
+                 {16385, 16, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        WriteOneBitBmp("TEX.BMP", c.w, c.h);
         GfxTextureRef tex;
-        LoadColourKeyTexture("TEX.BMP", &tex, 255, 0, 255, 1);
-        EXPECT_EQ(tex != nullptr, loads);
+        std::vector<RefusedTexture> refused;
+        LoadColourKeyTexture("TEX.BMP", &tex, 255, 0, 255, 1, &refused);
+        ASSERT_EQ(tex != nullptr, c.loads);
+        EXPECT_EQ(refused.size(), c.loads ? 0u : 1u);
+        if (!c.loads) {
+            EXPECT_EQ(refused[0].file, "TEX.BMP");
+            continue;
+        }
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, c.width);
+        EXPECT_EQ(desc.Height, c.height);
     }
 }
 

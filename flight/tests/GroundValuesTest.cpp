@@ -119,13 +119,17 @@ TEST_F(WorldGround, ValuesBeyondAnyGroundAreBoundedAndTheModelStandsOnThem) {
 }
 
 // A world file's start places lie in the world (630 m from its centre in each axis) and their headings
-// within one turn. A START line that puts its place elsewhere fails as a line of a broken file: x = 3e38
-// flew the model out of sight, a height of -3e38 restarted every flight at once. A heading of 3e38
-// degrees starts the flight facing the same heading within one turn, and it stays on the ground.
+// within one turn. A START line that puts its place elsewhere is left out (and kept to be named), the rest
+// of the world read: x = 3e38 flew the model out of sight, a height of -3e38 restarted every flight at
+// once. A heading of 3e38 degrees starts the flight facing the same heading within one turn, and it stays
+// on the ground.
 TEST_F(WorldGround, StartPlacesLieInTheWorldAndTheirHeadingsWithinOneTurn) {
     for (const char* line : {"START 0,3e38,0,0,0,1\n", "START 0,0,-3e38,20,0,1\n", "START 0,0,0,631,0,1\n",
-                             "START 0,-700,0,0,0,1\n"})
-        EXPECT_EQ(1, ReadWorld(line)) << line;
+                             "START 0,-700,0,0,0,1\n"}) {
+        EXPECT_EQ(0, ReadWorld(std::string(line) + "START 0,0,0,10,0,1\n")) << line;
+        EXPECT_EQ(1, WorldModel->startCount) << line;
+        EXPECT_EQ(1u, WorldModel->startsLeftOut.size()) << line;
+    }
     ASSERT_EQ(0, ReadWorld("START 0,0,0,10,3e38,1\nSTART 0,630,0,-630,-90,1\nSTART 0,0,0,20,-3e38,1\n"));
     Harness h;
     std::vector<GroundFace> faces;

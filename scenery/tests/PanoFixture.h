@@ -1,6 +1,9 @@
 #pragma once
 // A small panorama scenery for the tests: a 40 m ground square, a 1 m table with a scenery edge on its
 // front rim, a grass bank folding up from the ground (linked neighbours), an obstacle wall, start positions.
+#include <cmath>
+#include <string>
+
 #include "scenery/PanoFile.h"
 
 inline SceneryPolygon Quad(int a, int b, int c, int d, int surface, int type = 0, int flags = 0) {
@@ -74,5 +77,87 @@ inline WlpFile MakeTestWlp() {
     s.heading10 = 27;
     f.starts.push_back(s);
     f.edges = {{4, 7}};
+    return f;
+}
+
+// A scenery with every count at its room: 16 images, 1500 vertices (187 octagons of 5 m across a 178 x 142 m
+// field, the last seven standing upright as obstacles), 1500 polygons of 8 corners (128 of them the
+// occluders' own), 100 ground surfaces, 50 start places, 128 occluders on 8 overlays, 500 scenery edges.
+// Its vertices' box is x -89..89, y 0..10, z -71..80. Four start places lie just beyond it (numbers 10, 20,
+// 30 and 50: 0.5 m past the 2 m margin), two exactly on the margin; the first is in front of the pilot.
+inline constexpr int kLargestSceneryOctagons = 187;
+inline constexpr int kLargestSceneryStartsBeyond[] = {10, 20, 30, 50};
+inline WlpFile MakeLargestWlp(const std::string& photo = "Gross.bmp") {
+    WlpFile f = MakeTestWlp();
+    f.sceneryName = std::string(254, 'S');
+    f.images.resize(kPanoMaxImages, f.images[0]);
+    f.images[0].name = photo;
+    for (int i = 1; i < kPanoMaxImages; ++i)
+        f.images[static_cast<std::size_t>(i)].name = "Bild" + std::to_string(i) + ".bmp";
+    f.vertices.clear();
+    for (int o = 0; o < kLargestSceneryOctagons; ++o)
+        for (int k = 0; k < 8; ++k) {
+            const float a = static_cast<float>(k) * 0.78539816f, c = 5 * std::cos(a), s = 5 * std::sin(a);
+            if (o < 180) { // flat, counter-clockwise seen from above: the normal points up
+                const float x = static_cast<float>(o % 15) * 12 - 84, z = static_cast<float>(o / 15) * 12 - 66;
+                f.vertices.push_back({x + c, 0, z + s});
+            } else { // upright at z = 80
+                const float x = static_cast<float>(o - 180) * 12 - 36;
+                f.vertices.push_back({x + c, 5 + s, 80});
+            }
+        }
+    while (f.vertices.size() < kPanoMaxVertices)
+        f.vertices.push_back({0, 0, 0});
+    f.polygons.clear();
+    for (int i = 0; i < kPanoMaxPolygons; ++i) {
+        const int o = i % kLargestSceneryOctagons;
+        SceneryPolygon p;
+        p.count = 8;
+        for (int k = 0; k < 8; ++k)
+            p.corners[k] = 8 * o + k;
+        if (i < kPanoMaxOccluders) {
+            p.type = 2 + i;
+            p.surface = i % kPanoMaxSurfaces;
+        } else if (o >= 180) {
+            p.type = 1;
+            p.surface = -1;
+        } else {
+            p.surface = i % kPanoMaxSurfaces;
+            p.flags = i % 10 == 0 ? 1 : 0;
+        }
+        f.polygons.push_back(p);
+    }
+    const PanoSurface grass = f.surfaces[0];
+    f.surfaces.clear();
+    for (int i = 0; i < kPanoMaxSurfaces; ++i) {
+        PanoSurface s = grass;
+        s.version = i % 2;
+        s.SetFloat(10, 0.001f * static_cast<float>(i % 20));
+        f.surfaces.push_back(s);
+    }
+    f.starts.clear();
+    for (int i = 1; i <= kPanoMaxStarts; ++i) {
+        StartPosition s;
+        s.kind = i == 1 ? 3 : (i % 8);
+        s.heading10 = 1 + i % 36;
+        s.heading = static_cast<float>(i * 7);
+        const int o = (i * 37) % 180;
+        s.position = {static_cast<float>(o % 15) * 12 - 84, 0, static_cast<float>(o / 15) * 12 - 66};
+        if (i == 1) s.position = {0, 0, 6};
+        if (i == 5) s.position = {-91, -2, -73}; // the margin's lowest corner
+        if (i == 6) s.position = {91, 12, 82};   // and its highest
+        if (i == 10) s.position.x = 91.5f;
+        if (i == 20) s.position.z = -73.5f;
+        if (i == 30) s.position.y = -2.5f;
+        if (i == 50) s.position.y = 12.5f;
+        f.starts.push_back(s);
+    }
+    f.overlayCount = kPanoMaxOverlays;
+    f.occluders.clear();
+    for (int i = 0; i < kPanoMaxOccluders; ++i)
+        f.occluders.push_back({{(i * 63) % 8000, 1500 + (i % 10) * 100, 60, 60}, {0, 0, 60, 60}, i % 8, i % 3});
+    f.edges.clear();
+    for (int e = 0; e < kPanoMaxEdges; ++e)
+        f.edges.push_back({8 * (e / 8) + e % 8, 8 * (e / 8) + (e + 1) % 8});
     return f;
 }

@@ -1,14 +1,23 @@
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 #include "scenery/Pano.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/PanoTiles.h"
 #include "scenery/tests/PanoFixture.h"
 
@@ -193,18 +202,71 @@ TEST(PanoTiles, StalenessByFileTimesAndBitCounts) {
     tile(3, 3, 2000, false); // partly written
     dir.Write("P/FELD_1a.bmp", "x");
     platform::SetFileTimeSeconds(n.overlays[0], 1500);
-    std::vector<bool> m = PlanTiles(n, photo, 4, 1);
-    EXPECT_EQ(m, (std::vector<bool>{false, true, true, true}));
-    EXPECT_TRUE(platform::FileExists(n.tiles[0]));
-    for (int i = 1; i < 4; ++i)
-        EXPECT_FALSE(platform::FileExists(n.tiles[i])) << i;
+    const PanoTilePlan plan = PlanTiles(n, photo, 4, 1);
+    EXPECT_EQ(plan.make, (std::vector<bool>{false, true, true, true}));
+    EXPECT_TRUE(plan.kept.empty());
+    // A stale tile stays until its replacement is written over it.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(platform::FileExists(n.tiles[i])) << i;
     // The overlay is changed after the tile: tile 0 is remade; a 24-bit tile 0 would be too.
     platform::SetFileTimeSeconds(n.overlays[0], 2500);
-    EXPECT_TRUE(PlanTiles(n, photo, 4, 1)[0]);
+    EXPECT_TRUE(PlanTiles(n, photo, 4, 1).make[0]);
     tile(0, 3, 3000);
-    EXPECT_TRUE(PlanTiles(n, photo, 4, 1)[0]);
+    EXPECT_TRUE(PlanTiles(n, photo, 4, 1).make[0]);
     // Nothing deleted the photo's own files.
     EXPECT_TRUE(platform::FileExists("P\\feld.jpg"));
+}
+
+// Without the photo a stale tile cannot be cut again: it is kept (the scenery is shown from it) and the
+// plan says why; a tile that is missing or broken is still to be made (and the photo asked for).
+TEST(PanoTiles, WithoutThePhotoStaleTilesAreKeptAndNamed) {
+    testing_support::TempDir dir;
+    const std::string photo = "P\\Feld.bmp";
+    std::filesystem::create_directories(dir.Path() / "P");
+    PanoTileNames n = MakeTileNames(photo, 4, 1);
+    auto tile = [&](int i, int bpp, std::int64_t time, bool whole = true) {
+        std::vector<std::uint8_t> d = DdsTileHeader(4, 4, bpp);
+        d.resize(whole ? 128 + 16 * bpp : 140, 0);
+        platform::WriteFileAtomic(n.tiles[i], d);
+        platform::SetFileTimeSeconds(n.tiles[i], time);
+    };
+    tile(0, 4, 1000);        // older than overlay 0 on it
+    tile(1, 3, 1000);        // current
+    tile(2, 4, 1000);        // 32-bit without an overlay
+    tile(3, 3, 1000, false); // partly written
+    dir.Write("P/FELD_1a.bmp", "x");
+    platform::SetFileTimeSeconds(n.overlays[0], 2000);
+    const PanoTilePlan plan = PlanTiles(n, photo, 4, 1);
+    EXPECT_EQ(plan.make, (std::vector<bool>{false, false, false, true}));
+    ASSERT_EQ(plan.kept.size(), 2u);
+    EXPECT_EQ(plan.kept[0].tile, 0);
+    EXPECT_EQ(plan.kept[0].overlay, 0);
+    EXPECT_EQ(plan.kept[1].tile, 2);
+    EXPECT_EQ(plan.kept[1].overlay, -1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(platform::FileExists(n.tiles[i])) << i;
+    // With the photo back, both are cut again.
+    dir.Write("P/feld.jpg", "jpeg bytes");
+    platform::SetFileTimeSeconds("P\\feld.jpg", 500);
+    const PanoTilePlan again = PlanTiles(n, photo, 4, 1);
+    EXPECT_EQ(again.make, (std::vector<bool>{true, false, true, true}));
+    EXPECT_TRUE(again.kept.empty());
+}
+
+// A tile's header is read as every file is opened for reading: a pipe in its place is refused at once, not
+// waited on for a writer that never comes.
+TEST(PanoTiles, ATileHeaderIsNotWaitedForOnAPipe) {
+    testing_support::TempDir dir;
+    ASSERT_EQ(0, ::mkfifo((dir.Path() / "pipe.dds").c_str(), 0600));
+    auto header = std::async(std::launch::async, [] { return ReadDdsHeader("pipe.dds"); });
+    if (header.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        // Free the reader so the test can end, then fail.
+        const int fd = ::open((dir.Path() / "pipe.dds").c_str(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+        header.wait();
+        FAIL() << "the header read waited on the pipe";
+    }
+    EXPECT_EQ(header.get(), 0);
 }
 
 TEST(PanoTiles, WorkerRefusesAWrongPhotoAndNeverTouchesTheBmp) {
@@ -370,4 +432,130 @@ TEST(PanoTiles, TilesStayAndShowTheSceneryWhenThePhotoIsGone) {
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].second, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.jpg)");
     EXPECT_TRUE(platform::FileExists(n.tiles[0]));
+}
+
+// An overlay changed after the photo was removed: its tile cannot be cut again, so it is neither deleted nor
+// refused. The scenery is shown from it, and the pilot is told which tile is older than which overlay.
+TEST(PanoTiles, ATileOlderThanItsOverlayIsKeptWhenThePhotoIsGone) {
+    testing_support::TempDir dir;
+    MessageHost host;
+    std::filesystem::create_directories("Umwelt/Wlp/Test");
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Testfeld.bmp";
+    f.overlayCount = 1; // on tile 1 of 2
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    const PanoTileNames n = MakeTileNames("Umwelt\\Wlp\\Test\\Testfeld.bmp", 2, 1);
+    for (int i = 0; i < 2; ++i) {
+        const int bpp = i == 0 ? 4 : 3;
+        std::vector<std::uint8_t> tile = DdsTileHeader(2048, 2048, bpp);
+        tile.resize(128 + std::size_t{2048} * 2048 * bpp, 90);
+        platform::WriteFileAtomic(n.tiles[i], tile);
+        platform::SetFileTimeSeconds(n.tiles[i], 1000);
+    }
+    std::vector<std::uint8_t> overlay;
+    platform::Image mask;
+    mask.width = mask.height = 8;
+    mask.bgra.assign(8 * 8 * 4, 255);
+    ASSERT_TRUE(platform::EncodeBmp(mask, 24, overlay));
+    platform::WriteFileAtomic(n.overlays[0], overlay);
+    platform::SetFileTimeSeconds(n.overlays[0], 2000);
+
+    CDXPano p;
+    ASSERT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 2, host), 0);
+    ASSERT_EQ(p.tileImages.size(), 2u);
+    EXPECT_EQ(p.tileImages[1].width, 2048); // tile 1 in slot 1 of 2
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].first, kTilesKeptWithoutPhoto);
+    EXPECT_EQ(host.shown[0].second,
+              u"Ohne das Panoramabild Testfeld.jpg können diese Kacheln nicht neu erstellt werden.\r\n"
+              u"Die Szenerie wird aus ihnen gezeigt:\r\n~Testfeld_2a.dds: TESTFELD_1a.bmp ist neuer als die Kachel");
+    for (const std::string& t : n.tiles)
+        EXPECT_EQ(platform::FileTimeSeconds(t), 1000) << t;
+}
+
+// A scenery file that cannot be read says why, with the byte where the fault lies; one whose start place
+// lies off the scenery is shown without that place, which the notice names with where the file puts it.
+TEST(PanoTiles, ARefusedSceneryFileSaysWhyAndAStartOffTheSceneryIsLeftOutAndNamed) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories("Umwelt/Wlp/Test");
+    const PanoTileNames n = MakeTileNames("Umwelt\\Wlp\\Test\\Testfeld.bmp", 2, 0);
+    std::vector<std::uint8_t> tile = DdsTileHeader(2048, 2048, 3);
+    tile.resize(128 + std::size_t{2048} * 2048 * 3, 90);
+    for (const std::string& t : n.tiles)
+        platform::WriteFileAtomic(t, tile);
+    WlpFile f = MakeTestWlp();
+    f.images[0].name = "Testfeld.bmp";
+
+    WlpFile broken = f;
+    broken.polygons[1].corners[2] = 14;
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(broken));
+    MessageHost refused;
+    CDXPano p;
+    EXPECT_EQ(p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 2, refused), -1);
+    ASSERT_EQ(refused.shown.size(), 1u);
+    EXPECT_EQ(refused.shown[0].second,
+              u"Fehler beim Lesen der Umweltdaten !\r\n(Test.wlp: ein Verweis bei Byte 1542 zeigt auf nichts)");
+
+    f.starts[1].kind = 5;
+    f.starts[1].position = {0, 0, 35.5f}; // the box ends at z = 30, its margin at 32
+    f.starts[3].heading10 = 40;
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\Test.wlp", WriteWlp(f));
+    MessageHost host;
+    CDXPano q;
+    ASSERT_EQ(q.Load("Umwelt\\Wlp\\Test\\Test.wlp", 2, host), 0);
+    EXPECT_EQ(q.file.starts.size(), 2u);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].first, kStartPlacesLeftOut);
+    EXPECT_EQ(host.shown[0].second,
+              u"Diese Startplätze in Test.wlp können nicht verwendet werden und werden ausgelassen:\r\n"
+              u"Helipad (0.0, 0.0, 35.5): liegt nicht auf der Szenerie\r\n"
+              u"Asphaltpiste 40 (0.0, 0.0, -5.0): die Richtung ist keine Zahl oder liegt außerhalb ihres Bereichs");
+}
+
+// What the splitting worker writes, every tile layout at both bit counts (the largest, 2048 x 2048 at 32
+// bits, included), is read back whole by both readers of a tile: its header and its pixels. A tile damaged in
+// one value (its bit count, or its last byte missing) is refused alone, the others of its set still read.
+TEST(PanoTiles, EveryTileTheWorkerWritesIsReadBackWhole) {
+    testing_support::TempDir dir;
+    // The layouts only read the photo through wrapping columns and clamped rows: a small one will do.
+    platform::Image photo = Solid(64, 24, 30, 120, 200);
+    std::map<std::pair<int, int>, std::vector<std::uint8_t>> written; // by (texture side, bytes per pixel)
+    for (int tiles : {2, 3, 4, 8})
+        for (int overlays : {0, 8}) {
+            SCOPED_TRACE(testing::Message() << tiles << " tiles, " << overlays << " overlays");
+            const PanoTileNames n = MakeTileNames("Feld.bmp", tiles, overlays);
+            for (int i = 0; i < tiles; ++i) {
+                PanoTileLayout l = TileLayoutFor(tiles, i);
+                const int bpp = OverlayTile(tiles, overlays, 0) >= 0 && i < 4 ? 4 : 3;
+                l.x = l.y = 0;
+                l.width = 64, l.height = 24;
+                std::vector<std::uint8_t>& tile = written[{l.texture, bpp}];
+                if (tile.empty()) tile = SplitBitmapTiles(photo, l, bpp, nullptr, nullptr, 0);
+                ASSERT_EQ(tile.size(), 128 + static_cast<std::size_t>(l.texture) * l.texture * bpp);
+                ASSERT_TRUE(platform::WriteFileAtomic(n.tiles[i], tile));
+                EXPECT_EQ(ReadDdsHeader(n.tiles[i]), 8 * bpp) << i;
+            }
+            std::vector<platform::Image> images;
+            ASSERT_EQ(LoadTileImages(n, tiles, images), -1);
+            for (int i = 0; i < tiles; ++i) {
+                const int side = TileLayoutFor(tiles, i).texture;
+                ASSERT_EQ(images[i].width, side) << i;
+                ASSERT_EQ(images[i].height, side) << i;
+                EXPECT_EQ(images[i].Pixel(side / 2, side / 2)[2], 200) << i;
+            }
+            // One value spoiled in the last tile (of the set with both sizes and bit counts): it alone fails.
+            if (tiles != 8 || overlays != 8) continue;
+            std::string last;
+            ASSERT_TRUE(platform::ReadFileBytes(n.tiles[tiles - 1], last));
+            for (const auto& spoil : {std::function<void(std::string&)>([](std::string& t) { t[88] = 16; }),
+                                      std::function<void(std::string&)>([](std::string& t) { t.pop_back(); })}) {
+                std::string broken = last;
+                spoil(broken);
+                ASSERT_TRUE(platform::WriteFileAtomic(n.tiles[tiles - 1], broken));
+                EXPECT_EQ(ReadDdsHeader(n.tiles[tiles - 1]), 0);
+                EXPECT_EQ(LoadTileImages(n, tiles, images), tiles - 1);
+                for (int i = 0; i + 1 < tiles; ++i)
+                    EXPECT_EQ(images[i].width, TileLayoutFor(tiles, i).texture) << i;
+            }
+        }
 }

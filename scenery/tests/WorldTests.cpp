@@ -8,6 +8,8 @@
 #include "engine/ModelFiles.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
+#include "platform/image/Image.h"
+#include "scenery/PanoTexts.h"
 #include "scenery/SkyFile.h"
 #include "scenery/Trees.h"
 #include "scenery/Windsock.h"
@@ -769,4 +771,156 @@ TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteGivesTheDefaultSky) {
     }
     // Large but finite numbers are numbers: the file is read.
     EXPECT_TRUE(ParseSkyFile("t.bmp\n3.4e38, -3.4e38\n").readable);
+}
+
+// A world file's start place outside the world is left out and named, the world read and built; the file,
+// read again at every build, names it again only when the world is built again. A damaged world file is
+// named with the line the reading stopped at, as a model is.
+TEST_F(WorldFixture, AWorldStartPlaceOutsideTheWorldIsLeftOutAndNamedWhenTheWorldIsBuilt) {
+    std::string world = ReadText("UMWELT/WELT-01.WLT");
+    Write("UMWELT/WELT-01.WLT", world + "START 5,700,0,-33,0,61347\nSTART 3,-6,-650.5,2,0,61345\n");
+    InitWorld(device_);
+    EXPECT_EQ(6, WorldModel->startCount);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    ASSERT_EQ(std::vector<int>{kStartPlacesLeftOut}, host_.messages);
+    EXPECT_EQ(u"Diese Startplätze in WELT-01.WLT können nicht verwendet werden und werden ausgelassen:\r\n"
+              u"Startposition 5 (700.0, 0.0, -33.0): liegt nicht auf der Szenerie\r\n"
+              u"Startposition 3 (-6.0, -650.5, 2.0): liegt nicht auf der Szenerie",
+              host_.lastText);
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(1u, host_.messages.size());
+    SceneryRebuild = 1;
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(2u, host_.messages.size());
+
+    ReleaseWorld();
+    host_ = RecordingHost{};
+    Write("UMWELT/WELT-01.WLT", "START 0,0,0,0,0,1\nRGBAM 999,1,1,1,1,0\n");
+    InitWorld(device_);
+    ASSERT_GE(host_.events.size(), 2u);
+    EXPECT_EQ("message 61209", host_.events[host_.events.size() - 2]);
+    EXPECT_EQ(u"Fehler beim Lesen der Umweltdaten !\r\n(Datei WELT-01.WLT, Zeile 2)", host_.lastText);
+}
+
+// The world's textures take the model textures' rule: a sky photo wider than the device's texture size is
+// scaled to it and shown; a texture that cannot be used is left out alone and named, with why, and the rest
+// of the world is built. The model's textures the same.
+TEST_F(WorldFixture, WorldAndModelTexturesAreScaledToTheDeviceOrLeftOutAndNamed) {
+    platform::Image sky;
+    sky.width = 5000;
+    sky.height = 600;
+    sky.bgra.assign(std::size_t{5000} * 600 * 4, 200);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(platform::EncodeBmp(sky, 24, bmp));
+    Write("UMWELT/himmel_sonnig.bmp", std::string(bmp.begin(), bmp.end()));
+    InitWorld(device_);
+    EXPECT_TRUE(host_.messages.empty());
+    ASSERT_NE(nullptr, WorldModel->worldTextures[0]);
+    platform::D3DSURFACE_DESC desc{};
+    ASSERT_EQ(platform::D3D_OK, WorldModel->worldTextures[0]->GetLevelDesc(0, &desc));
+    EXPECT_EQ(4096u, desc.Width);
+    EXPECT_EQ(600u, desc.Height);
+
+    // A ground texture that is no picture, a tree texture larger than a texture file may be, and a model
+    // texture that is no picture.
+    ReleaseWorld();
+    Write("UMWELT/Gras2.bmp", "BM no picture");
+    Write("HELI/kaputt.bmp", "no picture either");
+    const auto over = static_cast<off_t>(ModFileLimits::kMaxTextureFileBytes + 1);
+    ASSERT_EQ(0, ::truncate("UMWELT/tanne1.bmp", over));
+    std::string model = ReadText("HELI/TRAINER.MOD");
+    Write("HELI/TRAINER.MOD", model + "TEXTUR \"kaputt.bmp\",0\n");
+    InitWorld(device_);
+    EXPECT_GT(CurrentModel->pointCount, 0);
+    EXPECT_EQ(nullptr, WorldModel->worldTextures[4]); // Gras2
+    EXPECT_NE(nullptr, WorldModel->worldTextures[3]); // Gras1
+    EXPECT_NE(nullptr, WorldModel->worldTextures[0]); // the sky
+    EXPECT_NE(nullptr, WorldModel->airfieldMesh);
+    ASSERT_EQ(std::vector<int>{kTexturesLeftOut}, host_.messages);
+    const std::u16string unreadable = u": kein lesbares Bild von höchstens 8192 x 8192 Pixeln";
+    EXPECT_EQ(u"Diese Texturen können nicht verwendet werden und werden ausgelassen:\r\n"
+              u"UMWELT\\Gras2.bmp" + unreadable + u"\r\nUMWELT\\tanne1.bmp: " +
+                  platform::Utf8ToUtf16(std::to_string(over)) + u" Bytes, höchstens " +
+                  platform::Utf8ToUtf16(std::to_string(ModFileLimits::kMaxTextureFileBytes)) +
+                  u"\r\nHELI\\KAPUTT.BMP" + unreadable,
+              host_.lastText);
+    // Read again only when it changed: not named again by a build that does not read it.
+    SceneryRebuild = 0;
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(1u, host_.messages.size());
+}
+
+namespace {
+// A world file with every count at its room: 2050 points on a 5 m grid, 400 ground faces (FBODEN) and 1800
+// plain faces (2200 groups, 19000 of the 20000 index-pool entries), 10 start places; `extra` is added after
+// them.
+std::string LargestWorld(const std::string& extra) {
+    std::string w = "BODEN 0.5,0.001,0.5,0.001,0,1,20000,80000,0.05,100\nRGBAM 1,30,30,32,1,-1\n";
+    const int columns = 41; // 41 x 50 points
+    for (int i = 0; i < SIM_MAX_MODEL_P; ++i)
+        w += "P " + std::to_string(-100 + 5 * (i % columns)) + ",0," + std::to_string(-120 + 5 * (i / columns)) +
+             ",0\n";
+    auto cell = [&](int k) { return (k / (columns - 1)) * columns + k % (columns - 1); };
+    for (int k = 0; k < 400; ++k) {
+        const int a = cell(k);
+        w += "FBODEN 4," + std::to_string(a) + "," + std::to_string(a + columns) + "," +
+             std::to_string(a + columns + 1) + "," + std::to_string(a + 1) +
+             ",1,-1,0.3,0.0005,0.5,0.0005,0,1.1,60000,200000,0.02,150\n";
+    }
+    for (int k = 0; k < 1800; ++k) {
+        const int a = cell(k % 1900);
+        w += "F 3," + std::to_string(a) + "," + std::to_string(a + columns) + "," + std::to_string(a + 1) + ",1,-1\n";
+    }
+    for (int k = 0; k < SIM_MAX_STARTS; ++k)
+        w += "START " + std::to_string(k % 6) + "," + std::to_string(-20 + 4 * k) + ",0,-30,90,61342\n";
+    return w + extra;
+}
+} // namespace
+
+// The largest world file is read whole; a start place that cannot be used (beyond the world, or one more
+// than the room) is left out and named, the rest of the file used; a point more than the room is the
+// file's fault at its line.
+TEST_F(WorldFixture, TheLargestWorldFileIsReadWholeAndAStartPlaceThatCannotBeUsedIsLeftOut) {
+    struct Case {
+        const char* what;
+        std::string extra;
+        std::u16string told; // the notice's line, empty: none
+        int refusedAt = 0;   // the line a refused file is named with
+    } cases[] = {
+        {"as it is", "", u""},
+        {"beyond the world", "START 1,631,0,0,0,61343\n",
+         u"\r\nStartposition 1 (631.0, 0.0, 0.0): liegt nicht auf der Szenerie"},
+        {"one more", "START 3,0,0,0,0,61345\n",
+         u"\r\nStartposition 3 (0.0, 0.0, 0.0): es ist kein Platz für ihn (höchstens 10 Startplätze)"},
+        {"a point more", "P 0,0,0,0\n", u"", 2 + SIM_MAX_MODEL_P + 400 + 1800 + SIM_MAX_STARTS + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_ = RecordingHost{};
+        Write("UMWELT/WELT-01.WLT", LargestWorld(c.extra));
+        InitWorld(device_);
+        if (c.refusedAt != 0) {
+            EXPECT_EQ(u"Fehler beim Lesen der Umweltdaten !\r\n(Datei WELT-01.WLT, Zeile " +
+                          platform::Utf8ToUtf16(std::to_string(c.refusedAt)) + u")",
+                      host_.lastText);
+            EXPECT_EQ(1, host_.ended);
+            ReleaseWorld();
+            continue;
+        }
+        const SimModel& w = *WorldModel;
+        EXPECT_EQ(SIM_MAX_MODEL_P, w.pointCount);
+        EXPECT_EQ(SIM_MAX_MODEL_G, w.groupCount);
+        EXPECT_EQ(400u, w.groundFaces.size());
+        EXPECT_EQ(SIM_MAX_STARTS, w.startCount);
+        EXPECT_FLOAT_EQ(16, -w.starts[9].x);
+        if (c.told.empty()) {
+            EXPECT_TRUE(host_.messages.empty());
+        } else {
+            ASSERT_EQ(std::vector<int>{kStartPlacesLeftOut}, host_.messages);
+            EXPECT_EQ(u"Diese Startplätze in WELT-01.WLT können nicht verwendet werden und werden ausgelassen:" +
+                          c.told,
+                      host_.lastText);
+        }
+        ReleaseWorld();
+    }
 }

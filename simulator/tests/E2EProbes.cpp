@@ -155,6 +155,10 @@ void WriteProbes(std::ostream& out) {
     // What the picture draws: 1 the panorama, 2 the 3D world, 0 nothing (a panorama mode without one).
     out << "scenery " << (PanoramaMode ? (ActivePano ? 1 : 0) : (WorldModel && WorldModel->skyMesh ? 2 : 0))
         << "\n";
+    // The start places the scenery offers.
+    out << "starts " << (ActivePano ? static_cast<int>(ActivePano->file.starts.size())
+                                    : WorldModel ? WorldModel->startCount : -1)
+        << "\n";
     // The pilot's distance to the model across the ground, to the float's last digit: a key that moves
     // him by a hair must show.
     const double dx = Simulation.model.position.x - Simulation.pilotPosition.x,

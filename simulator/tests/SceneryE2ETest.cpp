@@ -1,11 +1,13 @@
 // Sceneries, start places and saved files as a pilot meets them through the real program, on an X server
 // of the test's own with the fake box.
 #include "platform/base/tests/TempDir.h"
+#include "scenery/tests/PanoFixture.h"
 #include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -314,7 +316,6 @@ class PanoramaTiles : public Scenery {
         return false;
     }
 
-  private:
     static std::string Tile(int size, int bpp) {
         const int pitch = (size * bpp + 3) / 4 * 4;
         std::string t(128 + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size), '\x60');
@@ -339,6 +340,7 @@ class PanoramaTiles : public Scenery {
         put(108, 0x1000);
         return t;
     }
+  private:
     static int OverlayCount(const std::string& wlp) {
         std::size_t at = 351;
         at += 4 + static_cast<std::size_t>(I32(wlp, at)) * 807 + 44 + 4 + 80;
@@ -374,6 +376,75 @@ TEST_F(PanoramaTiles, ASceneryWhosePhotoIsGoneIsShownFromItsTiles) {
     for (const fs::path& t : TileFiles("Probe"))
         EXPECT_TRUE(fs::exists(t)) << t;
     EXPECT_EQ(kProbe, IniValue(Ini(), "Pano"));
+}
+
+// An overlay changed after the photo was removed: the tile it falls on cannot be cut again, so it stays and
+// the scenery is shown and flown from it; the pilot is told which overlay is newer than which tile.
+TEST_F(PanoramaTiles, ATileOlderThanItsOverlayIsKeptWithoutThePhoto) {
+    ASSERT_GE(overlays_, 1);
+    Install("Probe", true);
+    std::string upper = photo_;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const fs::path overlay = Folder("Probe") / (upper + "_1a.bmp");
+    std::ofstream(overlay, std::ios::binary) << "BM";
+    const std::vector<fs::path> tiles = TileFiles("Probe");
+    fs::last_write_time(overlay, fs::last_write_time(tiles[0]) + std::chrono::hours(1));
+    const auto before = fs::last_write_time(tiles[0]);
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=" + kProbe + "\r\nPanoaufloesung=2\r\n");
+    std::string told = StartTelling();
+    ASSERT_FALSE(main_.empty()) << Output();
+    ASSERT_TRUE(Settle([](State s, const std::string& t) { return s["scenery"] == 1 && !t.empty(); }, told))
+        << told << "\n" << Output();
+    EXPECT_EQ(1, Now()["panorama"]);
+    EXPECT_NE(std::string::npos, told.find("~" + photo_ + "_2a.dds: " + upper + "_1a.bmp ist neuer als die Kachel"))
+        << told;
+    EXPECT_EQ(std::string::npos, told.find("Fehler beim Lesen")) << told;
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    ASSERT_EQ(0, Close()) << Output();
+    for (const fs::path& t : tiles)
+        EXPECT_TRUE(fs::exists(t)) << t;
+    EXPECT_EQ(before, fs::last_write_time(tiles[0]));
+    EXPECT_EQ(kProbe, IniValue(Ini(), "Pano"));
+}
+
+// The largest scenery a .wlp holds, every count at its room, shown from its tiles: it loads and flies, and
+// the start places that lie beyond its box are left out and named when it opens, those on the margin kept.
+TEST_F(PanoramaTiles, TheLargestSceneryFliesWithoutItsStartPlacesOffTheScenery) {
+    fs::create_directories(Folder("Gross"));
+    const std::vector<std::uint8_t> wlp = WriteWlp(MakeLargestWlp("Gross.bmp"));
+    std::ofstream(Folder("Gross") / "Gross.wlp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wlp.data()), static_cast<std::streamsize>(wlp.size()));
+    for (const char* tile : {"~Gross_2a.dds", "~Gross_2b.dds"}) // both carry overlays: 32 bits
+        std::ofstream(Folder("Gross") / tile, std::ios::binary) << Tile(2048, 4);
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=UMWELT\\Wlp\\Gross\\Gross.wlp\r\nPanoaufloesung=2\r\n");
+    std::string told = StartTelling();
+    ASSERT_FALSE(main_.empty()) << Output();
+    ASSERT_TRUE(Settle([](State s, const std::string&) { return s["scenery"] == 1; }, told))
+        << told << "\n" << Output();
+    EXPECT_EQ(1, Now()["panorama"]);
+    EXPECT_EQ(46, Now()["starts"]);
+    const std::size_t named = told.find("Diese Startplätze in Gross.wlp können nicht verwendet werden");
+    ASSERT_NE(std::string::npos, named) << told;
+    int off = 0;
+    for (std::size_t at = named; (at = told.find("liegt nicht auf der Szenerie", at)) != std::string::npos; ++at)
+        ++off;
+    EXPECT_EQ(4, off) << told;
+    EXPECT_NE(std::string::npos, told.find("(91.5, 0.0, -66.0)")) << told;
+    EXPECT_EQ(std::string::npos, told.find("(-91.0, -2.0, -73.0)")) << "a place on the margin was left out";
+    EXPECT_EQ(std::string::npos, told.find("Fehler beim Lesen")) << told;
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    const double t0 = Now()["simtime"];
+    EXPECT_TRUE(Wait([&](State s) { return s["simtime"] > t0 + 0.5; })) << "the flight does not go on";
+    EXPECT_EQ(0, Now()["restarts"]) << "the model does not stand at its place";
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ("UMWELT\\Wlp\\Gross\\Gross.wlp", IniValue(Ini(), "Pano"));
 }
 
 // Every way the program builds a panorama again, with a panorama that fails there (its tiles gone, or a

@@ -7,7 +7,12 @@
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComplex>
 
 #include <cstdlib>
 #include <filesystem>
@@ -703,6 +708,120 @@ TEST(PhotoWindowTest, TheBitmapWindowMaximisedWithTheOthersScalesItsPictureAndIt
     EXPECT_EQ(tw->size(), QSize(512, 512));
     EXPECT_EQ(tw->minimumSize(), tw->maximumSize()) << "the restored window has a sizing border";
     EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// A main frame with its menu bar, as the program's: a maximised child shows its buttons there.
+CMainFrame* FrameWithMenu(Editor& e) {
+    auto* frame = new CMainFrame(*e.app);
+    e.app->m_pMainWnd.reset(frame);
+    frame->menuBar()->addMenu("Datei");
+    frame->resize(1200, 900);
+    frame->show();
+    QApplication::processEvents();
+    return frame;
+}
+
+// A click on one of the buttons a maximised child shows in the menu bar.
+void ClickMenuBarButton(CMainFrame* frame, QStyle::SubControl button) {
+    QWidget* corner = frame->menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr) << "no buttons in the menu bar";
+    QStyleOptionComplex opt;
+    opt.initFrom(corner);
+    opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QPoint at = corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, button, corner).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, corner->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(corner, &event);
+    }
+    QApplication::processEvents();
+}
+
+// A view defined while another child is maximised opens maximised over the area, and its restored
+// frame lies in the area: for a rectangle far beyond the area, for one larger than the area and for
+// one of 16 x 10 pixels. A window of so small a view keeps room for its title and buttons, beside a
+// maximised child or not.
+TEST(PhotoWindowTest, AViewWindowOpenedBesideAMaximisedOneRestoresIntoTheArea) {
+    Editor e;
+    CMainFrame* frame = FrameWithMenu(e);
+    QMdiArea* area = frame->MdiArea();
+    WriteOneBitBmp((e.tmp.Path() / "big.bmp").string(), 7000, 4000);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "big.bmp").string()));
+    ViewRecord* top = e.app->m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    CViewWnd* first = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(top));
+    const struct {
+        int code;
+        ViewRect rect;
+        bool besideMaximised;
+    } cases[] = {{VIEW_LEFT, {6500, 400, 6900, 600}, true},
+                 {VIEW_FRONT, {100, 1100, 6000, 3900}, true},
+                 {VIEW_FURTHER_SIDE, {300, 200, 316, 210}, true},
+                 {VIEW_FURTHER_TOP, {300, 300, 316, 310}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.besideMaximised)
+            first->SubWindow()->showMaximized();
+        else
+            for (QMdiSubWindow* other : area->subWindowList())
+                other->showNormal();
+        QApplication::processEvents();
+        ViewRecord* v = e.app->m_Views.AddView(c.code);
+        ASSERT_NE(v, nullptr);
+        v->rect = c.rect;
+        CViewWnd* w = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(v));
+        QApplication::processEvents();
+        QMdiSubWindow* sub = w->SubWindow();
+        const QRect room(QPoint(0, 0), area->viewport()->size());
+        if (c.besideMaximised) {
+            ASSERT_TRUE(sub->isMaximized()) << "the new window is not maximised with the others";
+            EXPECT_EQ(sub->geometry(), room) << "maximised beside the area";
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the area scrolls";
+            ClickMenuBarButton(frame, QStyle::SC_MdiNormalButton);
+        }
+        ASSERT_FALSE(sub->isMaximized()) << "the restore button did not restore it";
+        EXPECT_TRUE(room.contains(sub->geometry()))
+            << "restored at " << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height();
+        const QSize least = sub->minimumSizeHint();
+        EXPECT_GE(sub->width(), least.width()) << "too narrow for its title and buttons";
+        EXPECT_GE(sub->height(), least.height());
+        EXPECT_LE(w->width(), std::max(c.rect.Width(), least.width())) << "larger than the view needs";
+    }
+}
+
+// The bitmap window maximised with the others comes back to its 512 x 512 window by its restore
+// button, and by its system menu's Restore.
+TEST(PhotoWindowTest, TheMaximisedBitmapWindowIsRestoredByItsButtonAndItsMenu) {
+    Editor e;
+    CMainFrame* frame = FrameWithMenu(e);
+    WriteBmp("wide.bmp", 1024, 512);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "wide.bmp").string()));
+    CTextureWnd* tw = Photo().textureWnd;
+    QMdiSubWindow* sub = tw->SubWindow();
+    ViewRecord* top = e.app->m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    CViewWnd* w = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(top));
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "system menu" : "restore button");
+        w->SubWindow()->showMaximized();
+        QApplication::processEvents();
+        OnDefineView(*e.app, VIEW_LEFT);
+        QApplication::processEvents();
+        ASSERT_TRUE(sub->isMaximized());
+        if (byMenu) {
+            QAction* restore = sub->systemMenu()->actions().value(0);
+            ASSERT_NE(restore, nullptr);
+            ASSERT_TRUE(restore->text().contains("Restore")) << restore->text().toStdString();
+            restore->trigger();
+            QApplication::processEvents();
+        } else {
+            ClickMenuBarButton(frame, QStyle::SC_MdiNormalButton);
+        }
+        EXPECT_FALSE(sub->isMaximized()) << "still maximised";
+        EXPECT_EQ(tw->size(), QSize(512, 512));
+        EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EndViewDefinition(*e.app);
+    }
 }
 
 // The bitmap window's title names the bitmap as the project holds it: the full path before the

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionComplex>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -365,6 +366,46 @@ TEST(PhotoWindowTest, PointFromTwoViewsMovedAndUndone) {
     // The views survive the undo step's project read with their windows.
     EXPECT_EQ(e.app->m_Views[1].window, &side);
     EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 4);
+}
+
+// A point dragged in a view window whose picture is shown below zoom 1 lands on the picture point
+// under the mouse: at the window's first size and again right after a resize, before any paint.
+TEST(PhotoWindowTest, APointDraggedBelowZoomOneLandsUnderTheMouse) {
+    Editor e;
+    e.Calibrated();
+    const int p = InsertPoint(*e.app, {0.05f, 0.02f, 0.05f});
+    model.points[p].pickIndex = 0;
+    CViewWnd& top = *e.windows[0];
+    top.show();
+    // The top camera: 0.005 model units per pixel, origin at region (200, 100), x to the left, z up.
+    auto region = [](const ModelPoint& m) { return QPointF(200 - m.x / 0.005, 100 - m.z / 0.005); };
+    const struct {
+        QSize size;
+        QPointF to; // region pixels
+    } steps[] = {{{200, 100}, {180, 30}}, {{300, 200}, {220, 170}}}; // away from the isolines
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.size.width());
+        top.resize(step.size);
+        QApplication::processEvents();
+        const ViewPort port = top.Port();
+        ASSERT_LT(port.zoom, 1.0);
+        auto client = [&](QPointF r) {
+            return QPoint(static_cast<int>(std::lround(r.x() * port.zoom + port.panX)),
+                          static_cast<int>(std::lround(r.y() * port.zoom + port.panY)));
+        };
+        const QPoint from = client(region(model.points[p])), to = client(step.to);
+        top.MouseMove(from, Qt::NoModifier);
+        top.MouseDown(from);
+        ASSERT_EQ(e.app->EditMode, MODE_MOVE_POINT) << "the press missed the point";
+        Photo().startMs -= 1000;
+        top.MouseMove(to, Qt::NoModifier);
+        top.MouseUp(to);
+        // Within a client pixel of the picture point.
+        const double slack = 0.005 / port.zoom + 0.001;
+        EXPECT_NEAR(model.points[p].x, (200 - step.to.x()) * 0.005, slack);
+        EXPECT_NEAR(model.points[p].z, (100 - step.to.y()) * 0.005, slack);
+        EXPECT_EQ(model.points[p].y, 0.02f) << "the top view cannot measure y";
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "editor-pages/ColorPickerCB.h"
 #include "editor-pages/ElementPageSupport.h"
@@ -38,6 +39,34 @@ const bool registered = RegisterModelPage(ModelPage::Colour, [] { return new CMo
 bool Valid(const ModelRecord& m, int c) {
     return c >= 0 && c < m.colourCount;
 }
+
+// An edit's end as the page records it: the focus leaving it (EN_KILLFOCUS) or Return, each with
+// the text the edit had when it got the focus or when Return last ended the edit.
+class ValueEditWatch : public QObject {
+  public:
+    ValueEditWatch(QLineEdit* edit, std::function<void(const QString& entry)> ended)
+        : QObject(edit), ended_(std::move(ended)) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+            if (ended_) ended_(entry_);
+            entry_ = edit->text();
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A dying edit still sends its focus-out; it is no QLineEdit by then.
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false;
+        if (event->type() == QEvent::FocusIn)
+            entry_ = edit->text();
+        else if (event->type() == QEvent::FocusOut && ended_)
+            ended_(entry_);
+        return false;
+    }
+
+  private:
+    std::function<void(const QString&)> ended_;
+    QString entry_;
+};
 
 // Column 6 shows the row's colour, also in the selected row.
 class RgbCellDelegate : public QStyledItemDelegate {
@@ -228,9 +257,9 @@ void CModRGB::ConnectValueEdits() {
             return;
         RewriteRow(m_nSelectedColour);
     });
-    WatchEditFocus(rgb, {}, [this](const QString& entry) { EndEdit(rgb, entry, 61342); });
-    WatchEditFocus(alpha, {}, [this](const QString& entry) { EndEdit(alpha, entry, 61343); });
-    WatchEditFocus(material, {}, [this](const QString& entry) { EndEdit(material, entry, 61344); });
+    new ValueEditWatch(rgb, [this](const QString& entry) { EndEdit(rgb, entry, 61342); });
+    new ValueEditWatch(alpha, [this](const QString& entry) { EndEdit(alpha, entry, 61343); });
+    new ValueEditWatch(material, [this](const QString& entry) { EndEdit(material, entry, 61344); });
     platform::UpDownControl* spins[5] = {spinR, spinG, spinB, spinAlpha, spinMaterial};
     for (int k = 0; k < 5; ++k)
         connect(spins[k], &platform::UpDownControl::deltaPos, this, [this, k](int d) { Spin(k, d); });

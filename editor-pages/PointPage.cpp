@@ -330,6 +330,7 @@ void CModP::ShowPoint(int point) {
     m_bUpdating = true;
     const bool valid = IsValidPoint(m, point);
     shown_ = valid ? point : -1;
+    typing_.End();
     box_->setTitle(valid ? Q(platform::FormatC(" .%d  ", point)) : QString());
     for (QWidget* w : std::initializer_list<QWidget*>{box_, coordinates, function, reference, duplicate,
                                                       remove, spins[0], spins[1], spins[2]})
@@ -353,6 +354,7 @@ void CModP::ShowCoordinates() {
     if (!IsValidPoint(m, shown_)) return;
     const ModelPoint& p = m.points[shown_];
     template_ = {p.x, p.y, p.z};
+    typing_.End(); // what is typed next starts from the point as it is shown now
     const bool updating = m_bUpdating;
     m_bUpdating = true;
     coordinates->setText(
@@ -396,13 +398,14 @@ void CModP::SelectElement(int point) {
 bool CModP::MoveWithRows(const std::function<bool()>& move) {
     // The rows of everything that moved with the point (dependents, anchored objects, the partner).
     const ModelRecord& m = App().Model();
-    std::vector<Vector3> before(m.pointCount);
-    for (int i = 0; i < m.pointCount; ++i)
-        before[i] = {m.points[i].x, m.points[i].y, m.points[i].z};
+    std::vector<ModelPoint> before(m.points, m.points + m.pointCount);
     if (!move()) return false;
-    for (int i = 0; i < m.pointCount && i < static_cast<int>(before.size()); ++i)
-        if (before[i].x != m.points[i].x || before[i].y != m.points[i].y || before[i].z != m.points[i].z)
+    for (int i = 0; i < m.pointCount && i < static_cast<int>(before.size()); ++i) {
+        const ModelPoint& b = before[static_cast<std::size_t>(i)];
+        if (b.x != m.points[i].x || b.y != m.points[i].y || b.z != m.points[i].z ||
+            b.reference != m.points[i].reference)
             UpdateRow(i);
+    }
     StartMoveTimer();
     return true;
 }
@@ -431,7 +434,8 @@ void CModP::OnMoveTimer() {
 
 bool CModP::CoordinatesTyped(const std::string& text) {
     const int P = shown_;
-    if (!IsValidPoint(App().Model(), P) || !MoveWithRows([&] { return SetPointCoordinates(App(), P, text); }))
+    if (!IsValidPoint(App().Model(), P) ||
+        !MoveWithRows([&] { return SetPointCoordinates(App(), P, text, typing_); }))
         return false;
     const ModelPoint& p = App().Model().points[P];
     template_ = {p.x, p.y, p.z};

@@ -93,6 +93,7 @@ class CModP : public CModPage, public PageCommandTarget {
     int shown_ = -1;
     Vector3 template_{0, 0, 0};
     PointPageState state_;
+    CoordinateTyping typing_; // the run of typing in the coordinate edit
     int sortColumn_ = 0;
     bool ascending_ = true;
     int mirrorMoveOwn_ = 1; // the flag when the page runs without the application

@@ -11,3 +11,8 @@ talver_tests(editor_pages1_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/PointPageTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/FacePageTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/GearPageTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/ObjectPageTest.cpp
   LIBS editor_pages)
+# Coordinates typed on the point page of the editor's own sheet (every page in it), over a 3D view
+# that rebuilds.
+talver_tests(editor_point_typing_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PointTypingTest.cpp
+  LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_pages>")

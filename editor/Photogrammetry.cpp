@@ -213,19 +213,26 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
     if (QMdiArea* mdi = Mdi(app)) {
         QMdiSubWindow* sub = mdi->addSubWindow(w);
         w->AttachSubWindow(sub);
-        sub->move(v.rect.left + 50, v.rect.top + 50);
+        // Shown at the area's corner first: a window beyond the area's edges would bring the area's
+        // scroll bars, which take from the room the window is fitted to.
+        sub->move(0, 0);
         sub->show();
+        // While another child is maximised the area shows the new one maximised too. What Restore
+        // brings back is the frame it had in the normal state, so that is the frame fitted and placed.
+        const bool maximised = sub->isMaximized();
+        if (maximised) sub->showNormal();
         // The frame around the client area is known once the window is shown: size the window so
         // that its client area is the view's rectangle (zoom 1), or as much of the area as a
         // larger one fits (a zoom below 1).
         w->FitInArea(QSize(v.rect.Width(), v.rect.Height()));
         const QSize room = mdi->viewport()->size();
-        sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
-                  std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height())));
+        sub->move(std::clamp(v.rect.left + 50, 0, std::max(0, room.width() - sub->width())),
+                  std::clamp(v.rect.top + 50, 0, std::max(0, room.height() - sub->height())));
         sub->move(LeastCoveringPlace(sub, sub->pos()));
+        TrackNormalGeometry(sub);
+        if (maximised) sub->showMaximized();
         // On top: a window as large as the area would otherwise hide its title bar under another.
         sub->raise();
-        TrackNormalGeometry(sub);
     } else {
         w->resize(w->sizeHint());
     }

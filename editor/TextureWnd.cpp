@@ -252,7 +252,14 @@ bool CTextureWnd::eventFilter(QObject* watched, QEvent* event) {
         sub_->showMinimized();
         return true;
     }
-    if (watched == sub_ && event->type() == QEvent::WindowStateChange) FollowState();
+    if (watched == sub_ && event->type() == QEvent::WindowStateChange) {
+        // Out of the maximised state the restore box goes only once the change is through: taken
+        // away while the window is being restored, it leaves the window maximised.
+        if (sub_->isMaximized())
+            FollowState();
+        else
+            QMetaObject::invokeMethod(this, [this] { FollowState(); }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

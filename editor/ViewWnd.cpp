@@ -128,7 +128,9 @@ bool CViewWnd::FitInArea(QSize client) {
     // The frame is what lies around the contents (the widget's own size may wait for a layout).
     const QSize room = area->viewport()->size(), extra = sub_->size() - sub_->contentsRect().size();
     const QSize fitted = ScaledToFit(client, (room - extra).expandedTo(QSize(1, 1)));
-    sub_->resize(fitted + extra);
+    // Never smaller than the frame's title and buttons: a tiny view gets a larger client area, which
+    // shows its picture at a zoom above 1.
+    sub_->resize((fitted + extra).expandedTo(sub_->minimumSizeHint()));
     const bool scaled = fitted != client;
     if (scaled) {
         const QPoint at = sub_->pos();

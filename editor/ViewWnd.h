@@ -41,7 +41,8 @@ class CViewWnd : public QWidget, public ViewWindow {
     // The view window an MDI child holds (nullptr for other children).
     static CViewWnd* In(const QMdiSubWindow* sub);
     // Sizes the child window for a client area of `client`; one that does not fit the MDI area is
-    // scaled down, keeping its aspect ratio, to fit it, and moved within it. True when scaled.
+    // scaled down, keeping its aspect ratio, to fit it, and moved within it; none is smaller than
+    // its frame's title and buttons need. True when scaled.
     bool FitInArea(QSize client);
     int Slot() const { return slot_; }
     ViewRecord& Record() const;

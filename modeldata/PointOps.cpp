@@ -1,5 +1,6 @@
 #include "modeldata/PointOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -229,19 +230,66 @@ std::vector<int> MovePoint(ModelRecord& m, const Vector3& delta, int P, int part
     return moved;
 }
 
-bool SetPointCoordinates(EditorProject& app, int P, const std::string& millimetres) {
+bool CoordinateTyping::Continues(const ModelRecord& m, int P) const {
+    if (point_ != P || static_cast<int>(left_.size()) != m.pointCount) return false;
+    // Anything else that moved a point since (the build places an object's points anew, within
+    // far less than this) starts a new run from where the points are now.
+    for (int i = 0; i < m.pointCount; ++i) {
+        const ModelPoint& p = m.points[i];
+        if (std::fabs(p.x - left_[i].x) > 0.0001f || std::fabs(p.y - left_[i].y) > 0.0001f ||
+            std::fabs(p.z - left_[i].z) > 0.0001f)
+            return false;
+    }
+    return true;
+}
+
+bool CoordinateTyping::Apply(EditorProject& app, int P, const std::string& millimetres) {
     ModelRecord& m = app.Model();
     if (!IsValidPoint(m, P)) return false;
     float x, y, z;
     if (platform::ScanC(millimetres.c_str(), "%f %f %f ", &x, &y, &z) != 3) return false;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    if (!Continues(m, P)) {
+        point_ = P;
+        start_.assign(m.points, m.points + m.pointCount);
+        std::copy(std::begin(m.rudders), std::end(m.rudders), std::begin(rudders_));
+    }
+    ModelEdit edit(app);
+    // Back to the start: the points, the references and the hinges as the typing found them.
+    bool changed = false;
+    for (int i = 0; i < m.pointCount; ++i) {
+        ModelPoint& p = m.points[i];
+        const ModelPoint& s = start_[static_cast<std::size_t>(i)];
+        changed |= p.x != s.x || p.y != s.y || p.z != s.z || p.reference != s.reference;
+        p.x = s.x;
+        p.y = s.y;
+        p.z = s.z;
+        p.localX = s.localX;
+        p.localY = s.localY;
+        p.localZ = s.localZ;
+        p.reference = s.reference;
+    }
+    for (int r = 0; r < MODEL_RUDDERS; ++r) {
+        changed |= std::memcmp(&m.rudders[r], &rudders_[r], sizeof(ModelRudder)) != 0;
+        m.rudders[r] = rudders_[r];
+    }
     const ModelPoint& p = m.points[P];
     Vector3 d{x * 0.001f - p.x, y * 0.001f - p.y, z * 0.001f - p.z};
-    if (VecLength(&d) <= 0.0001f) return false;
-    ModelEdit edit(app);
-    MovePoint(m, d, P, -1, false);
+    if (VecLength(&d) > 0.0001f) {
+        MovePoint(m, d, P, -1, false);
+        changed = true;
+    }
+    left_.resize(static_cast<std::size_t>(m.pointCount));
+    for (int i = 0; i < m.pointCount; ++i)
+        left_[static_cast<std::size_t>(i)] = {m.points[i].x, m.points[i].y, m.points[i].z};
+    if (!changed) return false; // the edit's end puts back the untouched record
     edit.Keep();
     return true;
+}
+
+bool SetPointCoordinates(EditorProject& app, int P, const std::string& millimetres,
+                         CoordinateTyping& typing) {
+    return typing.Apply(app, P, millimetres);
 }
 
 bool SpinPoint(EditorProject& app, int P, int axis, int delta, bool mirrorMove) {

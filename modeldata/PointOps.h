@@ -47,8 +47,28 @@ int DeletePointChecked(EditorProject& app, int point, bool insertingPoint);
 // it) and, when `mirrorMove`, the partner. Snaps to millimetres. Returns the moved points so the
 // caller can update their visuals and rows.
 std::vector<int> MovePoint(ModelRecord& m, const Vector3& delta, int P, int partner, bool mirrorMove);
+// A run of typing in the coordinate edit. Each text moves the point from where the points stood when
+// the typing began, so a value typed digit by digit ends where the whole value puts the point and
+// what hangs on it: the intermediate values leave nothing behind, neither the moves of the points
+// that follow the point nor a hinge the 3D build put on another point meanwhile.
+class CoordinateTyping {
+  public:
+    // The page ends the run whenever the edit's text stops being typed (it shows another point,
+    // writes the point's coordinates, or loses the focus).
+    void End() { point_ = -1; }
+    // Moves P to the millimetres of the text from the run's start (a new run when none is on for P);
+    // false when the text is no position or the model stays as it was.
+    bool Apply(EditorProject& app, int P, const std::string& millimetres);
+
+  private:
+    bool Continues(const ModelRecord& m, int P) const;
+    int point_ = -1;
+    std::vector<ModelPoint> start_;
+    ModelRudder rudders_[MODEL_RUDDERS] = {};
+    std::vector<Vector3> left_; // where the last text left every point
+};
 // Coordinate edit "%f %f %f " in millimetres, live (no step; RecordStep 61299 at the end of the edit).
-bool SetPointCoordinates(EditorProject& app, int P, const std::string& millimetres);
+bool SetPointCoordinates(EditorProject& app, int P, const std::string& millimetres, CoordinateTyping& typing);
 // Spin by -1 mm times delta along axis 0..2; merged step 61313 "Punkt .%d verschieben".
 bool SpinPoint(EditorProject& app, int P, int axis, int delta, bool mirrorMove);
 // Reference edit, live: the text (dots read as blanks) clamped to the points; the page's last

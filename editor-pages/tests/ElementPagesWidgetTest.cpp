@@ -1,8 +1,10 @@
 // The colour, control-surface, rotor, wheel and cylinder pages on Qt's offscreen platform: they
 // list the model's elements, show the selected one, and their edits, spins, combos and buttons
 // reach the model with one undo step each.
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +126,38 @@ TEST_F(ColourPageWidgetTest, EditsOneColourAndDeletesSeveral) {
     EXPECT_EQ(model.groupCount, 0);
     EXPECT_EQ(list->rowCount(), 3);
     EXPECT_EQ(list->Cell(2, 1), "120") << "colour 3 became colour 2";
+}
+
+// Return ends an edit of the colour's values as leaving it does: the stored value in its format and
+// one step, which the focus leaving afterwards does not record again.
+TEST_F(ColourPageWidgetTest, ReturnRecordsAnEditedValue) {
+    Show();
+    page->List()->selectRow(3);
+    ProcessEvents();
+    struct Case {
+        QLineEdit* edit;
+        QString typed, shown;
+    };
+    for (const Case& c : {Case{page->rgb, "10 20 300", "  10   20  255 "}, Case{page->alpha, "0.5", " 0.50"},
+                          Case{page->material, "900", " 500"}}) {
+        app_.undo.Reset();
+        const std::string before = ProjectImage();
+        c.edit->setFocus();
+        ProcessEvents();
+        c.edit->setText(c.typed);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(c.edit, &press);
+        ProcessEvents();
+        EXPECT_EQ(c.edit->text(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(app_.undo.current, 1) << c.typed.toStdString() << ": Return recorded no step";
+        other->setFocus();
+        ProcessEvents();
+        EXPECT_EQ(app_.undo.current, 1) << c.typed.toStdString() << ": the focus leaving recorded it again";
+        ExpectUndoRestores(before);
+        page->UpdateList(3);
+        page->SelectRow(3);
+        ProcessEvents();
+    }
 }
 
 // A new colour shows a material inside the range the page names (2 .. 500), in its row and its edit.

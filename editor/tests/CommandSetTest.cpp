@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "CommandFixture.h"
 #include "editor/AppViews.h"
@@ -510,6 +513,37 @@ TEST_F(CommandSet, HelpWithoutABrowserSaysWhereTheManualIs) {
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(messages.Calls().size(), 1u);
+}
+
+// F1 with the desktop's opener as the machine has it, one that finds no program for the page and
+// ends with an error status a while later (here: once the test lets it): the command does not wait
+// for it, and its failure is told when it comes, with where the manual is.
+TEST_F(CommandSet, HelpWhoseOpenerFailsLaterSaysWhereTheManualIs) {
+    tmp.Write("help.de/index.htm", "<html></html>");
+    const std::filesystem::path go = tmp.Path() / "go";
+    tmp.Write("bin/xdg-open",
+              "#!/bin/sh\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\nexit 3\n");
+    std::filesystem::permissions(tmp.Path() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    struct PathBack {
+        std::string path;
+        ~PathBack() { ::setenv("PATH", path.c_str(), 1); }
+    } back{oldPath ? oldPath : "/usr/bin:/bin"};
+    ::setenv("PATH", ((tmp.Path() / "bin").string() + ":" + back.path).c_str(), 1);
+    ASSERT_TRUE(Run(ID_HELP));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(messages.Calls().empty()) << "told before the opener ended";
+    std::ofstream(go) << "";
+    // Generous: the opener's shell may wait for a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (messages.Calls().empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(messages.Calls().size(), 1u) << "the opener's failure was not told";
+    const std::string want = std::filesystem::weakly_canonical(tmp.Path() / "help.de" / "index.htm").string();
+    EXPECT_NE(messages.Calls()[0].text.find(want), std::string::npos) << messages.Calls()[0].text;
 }
 
 TEST_F(CommandSet, TextureOpensOnlyInsideTheWorkingFolder) {

@@ -7,8 +7,14 @@
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComplex>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -362,6 +368,46 @@ TEST(PhotoWindowTest, PointFromTwoViewsMovedAndUndone) {
     EXPECT_EQ(e.app->m_Views.CountIsoLines(0), 4);
 }
 
+// A point dragged in a view window whose picture is shown below zoom 1 lands on the picture point
+// under the mouse: at the window's first size and again right after a resize, before any paint.
+TEST(PhotoWindowTest, APointDraggedBelowZoomOneLandsUnderTheMouse) {
+    Editor e;
+    e.Calibrated();
+    const int p = InsertPoint(*e.app, {0.05f, 0.02f, 0.05f});
+    model.points[p].pickIndex = 0;
+    CViewWnd& top = *e.windows[0];
+    top.show();
+    // The top camera: 0.005 model units per pixel, origin at region (200, 100), x to the left, z up.
+    auto region = [](const ModelPoint& m) { return QPointF(200 - m.x / 0.005, 100 - m.z / 0.005); };
+    const struct {
+        QSize size;
+        QPointF to; // region pixels
+    } steps[] = {{{200, 100}, {180, 30}}, {{300, 200}, {220, 170}}}; // away from the isolines
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.size.width());
+        top.resize(step.size);
+        QApplication::processEvents();
+        const ViewPort port = top.Port();
+        ASSERT_LT(port.zoom, 1.0);
+        auto client = [&](QPointF r) {
+            return QPoint(static_cast<int>(std::lround(r.x() * port.zoom + port.panX)),
+                          static_cast<int>(std::lround(r.y() * port.zoom + port.panY)));
+        };
+        const QPoint from = client(region(model.points[p])), to = client(step.to);
+        top.MouseMove(from, Qt::NoModifier);
+        top.MouseDown(from);
+        ASSERT_EQ(e.app->EditMode, MODE_MOVE_POINT) << "the press missed the point";
+        Photo().startMs -= 1000;
+        top.MouseMove(to, Qt::NoModifier);
+        top.MouseUp(to);
+        // Within a client pixel of the picture point.
+        const double slack = 0.005 / port.zoom + 0.001;
+        EXPECT_NEAR(model.points[p].x, (200 - step.to.x()) * 0.005, slack);
+        EXPECT_NEAR(model.points[p].z, (100 - step.to.y()) * 0.005, slack);
+        EXPECT_EQ(model.points[p].y, 0.02f) << "the top view cannot measure y";
+    }
+}
+
 } // namespace
 
 namespace {
@@ -703,6 +749,120 @@ TEST(PhotoWindowTest, TheBitmapWindowMaximisedWithTheOthersScalesItsPictureAndIt
     EXPECT_EQ(tw->size(), QSize(512, 512));
     EXPECT_EQ(tw->minimumSize(), tw->maximumSize()) << "the restored window has a sizing border";
     EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// A main frame with its menu bar, as the program's: a maximised child shows its buttons there.
+CMainFrame* FrameWithMenu(Editor& e) {
+    auto* frame = new CMainFrame(*e.app);
+    e.app->m_pMainWnd.reset(frame);
+    frame->menuBar()->addMenu("Datei");
+    frame->resize(1200, 900);
+    frame->show();
+    QApplication::processEvents();
+    return frame;
+}
+
+// A click on one of the buttons a maximised child shows in the menu bar.
+void ClickMenuBarButton(CMainFrame* frame, QStyle::SubControl button) {
+    QWidget* corner = frame->menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr) << "no buttons in the menu bar";
+    QStyleOptionComplex opt;
+    opt.initFrom(corner);
+    opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QPoint at = corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, button, corner).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, corner->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(corner, &event);
+    }
+    QApplication::processEvents();
+}
+
+// A view defined while another child is maximised opens maximised over the area, and its restored
+// frame lies in the area: for a rectangle far beyond the area, for one larger than the area and for
+// one of 16 x 10 pixels. A window of so small a view keeps room for its title and buttons, beside a
+// maximised child or not.
+TEST(PhotoWindowTest, AViewWindowOpenedBesideAMaximisedOneRestoresIntoTheArea) {
+    Editor e;
+    CMainFrame* frame = FrameWithMenu(e);
+    QMdiArea* area = frame->MdiArea();
+    WriteOneBitBmp((e.tmp.Path() / "big.bmp").string(), 7000, 4000);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "big.bmp").string()));
+    ViewRecord* top = e.app->m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    CViewWnd* first = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(top));
+    const struct {
+        int code;
+        ViewRect rect;
+        bool besideMaximised;
+    } cases[] = {{VIEW_LEFT, {6500, 400, 6900, 600}, true},
+                 {VIEW_FRONT, {100, 1100, 6000, 3900}, true},
+                 {VIEW_FURTHER_SIDE, {300, 200, 316, 210}, true},
+                 {VIEW_FURTHER_TOP, {300, 300, 316, 310}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.besideMaximised)
+            first->SubWindow()->showMaximized();
+        else
+            for (QMdiSubWindow* other : area->subWindowList())
+                other->showNormal();
+        QApplication::processEvents();
+        ViewRecord* v = e.app->m_Views.AddView(c.code);
+        ASSERT_NE(v, nullptr);
+        v->rect = c.rect;
+        CViewWnd* w = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(v));
+        QApplication::processEvents();
+        QMdiSubWindow* sub = w->SubWindow();
+        const QRect room(QPoint(0, 0), area->viewport()->size());
+        if (c.besideMaximised) {
+            ASSERT_TRUE(sub->isMaximized()) << "the new window is not maximised with the others";
+            EXPECT_EQ(sub->geometry(), room) << "maximised beside the area";
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the area scrolls";
+            ClickMenuBarButton(frame, QStyle::SC_MdiNormalButton);
+        }
+        ASSERT_FALSE(sub->isMaximized()) << "the restore button did not restore it";
+        EXPECT_TRUE(room.contains(sub->geometry()))
+            << "restored at " << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height();
+        const QSize least = sub->minimumSizeHint();
+        EXPECT_GE(sub->width(), least.width()) << "too narrow for its title and buttons";
+        EXPECT_GE(sub->height(), least.height());
+        EXPECT_LE(w->width(), std::max(c.rect.Width(), least.width())) << "larger than the view needs";
+    }
+}
+
+// The bitmap window maximised with the others comes back to its 512 x 512 window by its restore
+// button, and by its system menu's Restore.
+TEST(PhotoWindowTest, TheMaximisedBitmapWindowIsRestoredByItsButtonAndItsMenu) {
+    Editor e;
+    CMainFrame* frame = FrameWithMenu(e);
+    WriteBmp("wide.bmp", 1024, 512);
+    ASSERT_TRUE(OpenMultiViewBitmapFile(*e.app, (e.tmp.Path() / "wide.bmp").string()));
+    CTextureWnd* tw = Photo().textureWnd;
+    QMdiSubWindow* sub = tw->SubWindow();
+    ViewRecord* top = e.app->m_Views.AddView(VIEW_TOP);
+    top->rect = {0, 0, 400, 200};
+    CViewWnd* w = CreateViewWindow(*e.app, e.app->m_Views.SlotOf(top));
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "system menu" : "restore button");
+        w->SubWindow()->showMaximized();
+        QApplication::processEvents();
+        OnDefineView(*e.app, VIEW_LEFT);
+        QApplication::processEvents();
+        ASSERT_TRUE(sub->isMaximized());
+        if (byMenu) {
+            QAction* restore = sub->systemMenu()->actions().value(0);
+            ASSERT_NE(restore, nullptr);
+            ASSERT_TRUE(restore->text().contains("Restore")) << restore->text().toStdString();
+            restore->trigger();
+            QApplication::processEvents();
+        } else {
+            ClickMenuBarButton(frame, QStyle::SC_MdiNormalButton);
+        }
+        EXPECT_FALSE(sub->isMaximized()) << "still maximised";
+        EXPECT_EQ(tw->size(), QSize(512, 512));
+        EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EndViewDefinition(*e.app);
+    }
 }
 
 // The bitmap window's title names the bitmap as the project holds it: the full path before the

@@ -85,9 +85,28 @@ void ViewFrame(std::ostream& out, int slot, CViewWnd& w) {
     const QPoint close = sub->mapToGlobal(
         style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center());
     const QSize room = sub->mdiArea()->viewport()->size();
+    const QSize least = sub->minimumSizeHint();
     out << "viewframe " << slot << " " << sub->x() << " " << sub->y() << " " << sub->width() << " "
         << sub->height() << " " << room.width() << " " << room.height() << " " << close.x() << " "
-        << close.y() << "\n";
+        << close.y() << " " << least.width() << " " << least.height() << "\n";
+}
+
+// The buttons a maximised child shows in the menu bar: the screen centres of minimise, restore and
+// close.
+void MenuBarButtons(std::ostream& out, QMenuBar* bar) {
+    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    if (!corner || !corner->isVisible()) return;
+    QStyleOptionComplex opt;
+    opt.initFrom(corner);
+    opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    out << "mdibuttons";
+    for (const QStyle::SubControl button :
+         {QStyle::SC_MdiMinButton, QStyle::SC_MdiNormalButton, QStyle::SC_MdiCloseButton}) {
+        const QPoint at = corner->mapToGlobal(
+            corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, button, corner).center());
+        out << " " << at.x() << " " << at.y();
+    }
+    out << "\n";
 }
 
 void WriteState(const std::string& file) {
@@ -204,6 +223,7 @@ void WriteState(const std::string& file) {
         }
         // The main window's menu bar and the sheet's frame on the screen, and whether the sheet still
         // waits for the window manager to have placed the main window.
+        if (theApp->m_pMainWnd) MenuBarButtons(out, theApp->m_pMainWnd->menuBar());
         if (theApp->m_pMainWnd && theApp->m_pMainWnd->menuBar()->isVisible()) {
             const QWidget* bar = theApp->m_pMainWnd->menuBar();
             const QPoint at = bar->mapToGlobal(QPoint(0, 0));

@@ -379,14 +379,17 @@ class ToqJourney : public ::testing::Test {
         }
         return call;
     }
-    // The control-surface page and on it the right aileron's row, chosen by clicks.
+    // The control-surface page and on it the right aileron's row, chosen by clicks. The tab is looked
+    // up once the program has handled all input sent before (a busy program writes no state while
+    // it works through it); the page, shown, builds the whole model anew when it has imported parts.
     void ChooseTheRightAileron(State& s) {
         QPoint at;
+        ASSERT_TRUE(SyncInput()) << "the program took no input";
         ASSERT_TRUE(WaitState(state, s, [&](const State& st) { return st.Find("tab", "Ruder", at); }));
         desk_->ClickScreen(at);
-        ASSERT_TRUE(WaitState(state, s, [&](const State& st) {
-            return st.Find("rudderrow", "Querruder rechts", at);
-        })) << "the control-surface page shows no right aileron";
+        ASSERT_TRUE(WaitState(
+            state, s, [&](const State& st) { return st.Find("rudderrow", "Querruder rechts", at); }, 120))
+            << "the control-surface page shows no right aileron";
         desk_->ClickScreen(at);
     }
     // The front view's window (slot 2) of those the state shows, brought to the top by a click on its

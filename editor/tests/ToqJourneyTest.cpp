@@ -89,19 +89,11 @@ TEST_F(ToqJourney, AControlSurfaceHingeIsDefinedByClickingItsPointsInThe3DView) 
         desk.Xdo("mousemove " + std::to_string(spot.x()) + " " + std::to_string(spot.y()) +
                  " click --repeat " + std::to_string(notches) + " --delay " + std::to_string(delayMs) + " " +
                  std::to_string(button));
-        // Until the view has come to rest: notches still queued would change what it shows.
-        double last = -2;
-        int same = 0;
-        WaitState(
-            state, s,
-            [&](const State& st) {
-                QPoint m;
-                const double g = apart(st, m);
-                same = std::fabs(g - last) < 0.01 ? same + 1 : 0;
-                last = g;
-                return same >= 10;
-            },
-            30);
+        // Until the program has taken every notch: those still queued would change what it shows. A
+        // state that stays the same says nothing of that, as a busy program writes none while it
+        // works through the notches.
+        ASSERT_TRUE(SyncInput()) << "the program did not take the wheel's notches; bursts:" << bursts;
+        ASSERT_TRUE(WaitState(state, s, [](const State&) { return true; }));
         gap = apart(s, middle);
         bursts += " " + std::string(button == 5 ? "in" : "out") + ":" + std::to_string(int(gap)) +
                   (bothShown(s) ? "" : "(off)");

@@ -130,9 +130,10 @@ class ToqViews : public ToqJourney {
         return bitmap.topLeft() +
                QPoint((bx * bitmap.width() + 3000) / 6000, (by * bitmap.height() + 1200) / 2400);
     }
-    // A double click on the title bar of the window whose close button (screen) and frame width are given.
-    void MaximiseByTitleBar(QPoint close, int frameWidth) {
-        desk_->Xdo("mousemove " + std::to_string(close.x() - frameWidth + 80) + " " +
+    // A double click on the title bar of the window whose close button (screen) and frame width are
+    // given, about `fromLeft` pixels right of the frame's left edge.
+    void MaximiseByTitleBar(QPoint close, int frameWidth, int fromLeft = 80) {
+        desk_->Xdo("mousemove " + std::to_string(close.x() - frameWidth + fromLeft) + " " +
                    std::to_string(close.y()) + " click --repeat 2 --delay 80 1");
     }
     bool Said(const std::string& phrase) { return Bytes(texts).find(phrase) != std::string::npos; }
@@ -872,25 +873,82 @@ TEST_F(ToqViews, AViewReachingOutOfItsPhotoIsCutToIt) {
 
 // With the top view's window maximised, a band drawn on the bitmap window defines the left side view
 // as drawn: the press and the release map through one geometry, and the bitmap window, maximised with
-// the others, shows the whole bitmap scaled to it under its title; in German and in English.
-class ToqViewBandMaximised : public ToqViews, public ::testing::WithParamInterface<bool> {};
+// the others, shows the whole bitmap scaled to it under its title. The new view's window opens
+// maximised over the area, and Restore brings it into the area, large enough for its title and
+// buttons; the bitmap window, maximised with the others again, is restored by its button. In German
+// and in English, on a large photo and on a small one with a view of 16 x 10 pixels.
+struct BandCase {
+    bool english;
+    QSize photo;
+    ViewRect top, band;
+};
+
+class ToqViewBandMaximised : public ToqViews, public ::testing::WithParamInterface<BandCase> {
+  protected:
+    // A click on the restore button that the maximised child shows in the menu bar.
+    void RestoreByMenuBarButton() {
+        QPoint restore;
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+            auto it = st.values.find("mdibuttons");
+            if (it == st.values.end()) return false;
+            int minX, minY;
+            std::istringstream(it->second) >> minX >> minY >> restore.rx() >> restore.ry();
+            return restore.x() > 0;
+        })) << "no buttons of a maximised window in the menu bar";
+        desk_->ClickScreen(restore);
+    }
+};
+
+// The view window of `slot`: its frame in the area, the area's size and the least frame its title
+// and buttons need.
+struct ViewFrameOf {
+    QRect frame, room;
+    QSize least;
+    QPoint close;
+    bool Read(const State& st, int slot) {
+        auto [b, e] = st.lists.equal_range("viewframe");
+        for (auto it = b; it != e; ++it) {
+            std::istringstream words(it->second);
+            int at, fx, fy, fw, fh, roomW, roomH, closeX, closeY, leastW, leastH;
+            words >> at >> fx >> fy >> fw >> fh >> roomW >> roomH >> closeX >> closeY >> leastW >> leastH;
+            if (!words || at != slot) continue;
+            frame = QRect(fx, fy, fw, fh);
+            room = QRect(0, 0, roomW, roomH);
+            least = QSize(leastW, leastH);
+            close = QPoint(closeX, closeY);
+            return true;
+        }
+        return false;
+    }
+    std::string Text() const {
+        return std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+               std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " in " +
+               std::to_string(room.width()) + "x" + std::to_string(room.height());
+    }
+};
 
 TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    english_ = GetParam();
-    const ViewRect band{3030, 120, 4980, 800};
-    ASSERT_NO_FATAL_FAILURE(WritePhotoProject(Home() / "Fotogrammetrie", "Gross", QSize(6000, 2400),
-                                              {{VIEW_TOP, {200, 900, 1400, 1700}}}, {band}));
+    const BandCase c = GetParam();
+    english_ = c.english;
+    const ViewRect band = c.band;
+    // A main window the window manager need not shrink to fit the screen: the area the project's
+    // windows are opened in stays the area.
+    fs::create_directories(Home());
+    std::ofstream(Home() / "TOQ.INI", std::ios::binary)
+        << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1200,900\r\n"
+        << (english_ ? "Sprache=english\r\n" : "");
+    ASSERT_NO_FATAL_FAILURE(
+        WritePhotoProject(Home() / "Fotogrammetrie", "Gross", c.photo, {{VIEW_TOP, c.top}}, {band}));
     ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
     ShownView v;
     ASSERT_TRUE(WaitState(
         state, s_, [&](const State& st) { return ViewShown(st, 0, v) && st.lists.count("viewframe"); }, 90))
         << "the view did not open; said: " << Bytes(texts).substr(0, 2000);
     ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
-    int slot, fx, fy, fw, fh, roomW, roomH, closeX, closeY;
-    std::istringstream(s_.lists.find("viewframe")->second) >> slot >> fx >> fy >> fw >> fh >> roomW >>
-        roomH >> closeX >> closeY;
-    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(QPoint(closeX, closeY), fw));
+    ViewFrameOf topFrame;
+    ASSERT_TRUE(topFrame.Read(s_, 0));
+    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(topFrame.close, topFrame.frame.width()));
     ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
         ShownView now;
         return ViewShown(st, 0, now) &&
@@ -906,7 +964,10 @@ TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
     QRect bitmap;
     ASSERT_NO_FATAL_FAILURE(WaitForTheBitmap(bitmap));
     EXPECT_GT(bitmap.width(), 900) << "the maximised bitmap window keeps a 512-pixel picture";
-    const auto at = [&](int bx, int by) { return BitmapAt(bitmap, bx, by); };
+    const auto at = [&](int bx, int by) {
+        return bitmap.topLeft() + QPoint((bx * bitmap.width() + c.photo.width() / 2) / c.photo.width(),
+                                         (by * bitmap.height() + c.photo.height() / 2) / c.photo.height());
+    };
     {
         QImage shot;
         bool shown = false;
@@ -920,7 +981,8 @@ TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
         EXPECT_TRUE(shown) << "the maximised bitmap window does not show the bitmap scaled to it";
     }
     EXPECT_EQ(s_.values["texturetitle"], std::string(english_ ? "Multi-view drawing" : "Mehrseitenansicht") +
-                                             " - Gross.bmp (6000x2400)");
+                                             " - Gross.bmp (" + std::to_string(c.photo.width()) + "x" +
+                                             std::to_string(c.photo.height()) + ")");
     desk_->Drag(w_, at(band.left, band.top), at(band.right, band.bottom), 10, 60);
     std::string rect;
     ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
@@ -932,18 +994,79 @@ TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
     SavePicture(Grab(desk_->Dpy(), w_), "toq-views-band-maximised.png");
     ViewRect got;
     std::istringstream(rect) >> got.left >> got.top >> got.right >> got.bottom;
-    const int slackX = 6000 / bitmap.width() + 1, slackY = 2400 / bitmap.height() + 1;
+    const int slackX = c.photo.width() / bitmap.width() + 1, slackY = c.photo.height() / bitmap.height() + 1;
     EXPECT_NEAR(got.left, band.left, slackX) << rect;
     EXPECT_NEAR(got.top, band.top, slackY) << rect;
     EXPECT_NEAR(got.right, band.right, slackX) << rect;
     EXPECT_NEAR(got.bottom, band.bottom, slackY) << rect;
+
+    // The new view's window: maximised over the whole area, which does not scroll.
+    ViewFrameOf fresh;
+    EXPECT_TRUE(WaitState(state, s_,
+                          [&](const State& st) {
+                              int height = 0, scrolls = 1;
+                              if (st.values.count("mdiarea"))
+                                  std::istringstream(st.values.at("mdiarea")) >> height >> scrolls;
+                              return fresh.Read(st, 1) && fresh.frame == fresh.room && scrolls == 0;
+                          }))
+        << "the new view's window is not maximised over the area: " << fresh.Text() << ", area "
+        << s_.values["mdiarea"];
+    // Restored, it lies in the area, with room for its title and buttons. (Windows the project placed
+    // before the main window took its final size may reach past the area and bring its scroll bars,
+    // which take from what it shows: the area is what the maximised window filled.)
+    const QRect area = fresh.frame;
+    ASSERT_NO_FATAL_FAILURE(RestoreByMenuBarButton());
+    EXPECT_TRUE(WaitState(state, s_,
+                          [&](const State& st) {
+                              return fresh.Read(st, 1) && fresh.frame != area && area.contains(fresh.frame) &&
+                                     fresh.frame.width() >= fresh.least.width() &&
+                                     fresh.frame.height() >= fresh.least.height();
+                          }))
+        << "the restored view window is not in the area (" << area.width() << "x" << area.height()
+        << "), large enough for its title and buttons: " << fresh.Text() << ", least " << fresh.least.width()
+        << "x" << fresh.least.height();
+    SavePicture(Grab(desk_->Dpy(), w_), "toq-views-band-restored.png");
+    if (band.Width() > 400) {
+        ShownView restored;
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return ViewShown(st, 1, restored); }));
+        EXPECT_EQ(WholeViewShown(*desk_, w_, restored), "");
+    }
+
+    // The bitmap window maximised with the others once more, then restored by its button.
+    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(fresh.close, fresh.frame.width(), 45));
+    ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+        ViewFrameOf now;
+        return now.Read(st, 1) && now.frame == now.room;
+    })) << "the new view's window was not maximised again";
+    ASSERT_TRUE(Command(32781)); // weitere Seitenansicht
+    ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("texturestate") == 3; }))
+        << "the bitmap window did not come forward maximised (state " << s_.Int("texturestate") << ")";
+    ASSERT_NO_FATAL_FAILURE(RestoreByMenuBarButton());
+    EXPECT_TRUE(WaitState(state, s_,
+                          [&](const State& st) {
+                              QRect client;
+                              auto it = st.values.find("texturewindow");
+                              if (it != st.values.end()) {
+                                  int slot, x, y, width, height;
+                                  std::istringstream(it->second) >> slot >> x >> y >> width >> height;
+                                  client = QRect(x, y, width, height);
+                              }
+                              return st.Int("texturestate") == 1 && client.size() == QSize(512, 512);
+                          }))
+        << "the restore button did not restore the bitmap window (state " << s_.Int("texturestate") << ", "
+        << s_.values["texturewindow"] << ")";
     ASSERT_NO_FATAL_FAILURE(Close("n", true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ToqViewBandMaximised, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return std::string(i.param ? "English" : "German");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Photos, ToqViewBandMaximised,
+    ::testing::Values(BandCase{false, {6000, 2400}, {200, 900, 1000, 1500}, {3030, 120, 4980, 800}},
+                      BandCase{true, {6000, 2400}, {200, 900, 1000, 1500}, {3030, 120, 4980, 800}},
+                      BandCase{false, {800, 600}, {20, 300, 320, 580}, {500, 250, 516, 260}}),
+    [](const ::testing::TestParamInfo<BandCase>& i) {
+        return std::string(i.param.english ? "English" : "German") +
+               (i.param.band.Width() < 100 ? "TinyView" : "LargePhoto");
+    });
 
 // A control surface's hinge half clicked while the project is saved and the language switched: the
 // definition ends first, and the project and every undo file read back whole.

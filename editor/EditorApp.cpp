@@ -159,11 +159,12 @@ CEditorApp::~CEditorApp() {
 
 bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     // 2, 3. settings file and recent files
-    AppProfile().SetPath(".\\TOQ.INI");
+    AppProfile().SetPath(".\\TOQ.INI", &ToqSettingsKeys());
     recentFiles.clear();
     for (int i = 1; i <= 6; ++i) {
         std::string f = AppProfile().GetString("MRU", "file" + std::to_string(i), "");
-        if (!f.empty()) recentFiles.push_back(f);
+        // A name longer than any path cannot be opened; the list moving it on must not grow the file.
+        if (!f.empty() && f.size() <= kToqPathBytes) recentFiles.push_back(f);
     }
     AppMessages().SetResources(&AppResources());
     AppMessages().SetTitle(AppResources().String(IDS_APP_TITLE));
@@ -504,7 +505,7 @@ void CEditorApp::ReportRefusedSettings() {
         read == platform::ReadStatus::TooLarge
             ? FormatC(AppResources().FormatString(IDS_SETTINGS_TOO_LARGE).c_str(), where.c_str(),
                       std::to_string(FileSize(AppProfile().Path()).value_or(0)).c_str(),
-                      std::to_string(platform::kMaxSettingsFileBytes).c_str())
+                      std::to_string(AppProfile().SizeLimit()).c_str())
             : FormatC(AppResources().FormatString(IDS_SETTINGS_UNREADABLE).c_str(), where.c_str());
     Message(read == platform::ReadStatus::TooLarge ? IDS_SETTINGS_TOO_LARGE : IDS_SETTINGS_UNREADABLE, text,
             ModelBox::MB_OK | ModelBox::MB_ICONSTOP);

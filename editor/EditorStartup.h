@@ -2,10 +2,31 @@
 // The editor's start-up decisions, free of windows so they can be tested as tables: what the
 // command line asks for, whether the screen's colour depth will do, which language to start in,
 // and the recovery of a session that did not end normally.
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "platform/base/Profile.h"
+
 enum class StartKind { None, Model, Project };
+
+// The longest path the editor keeps in TOQ.INI (the system's own limit); a recent file named longer is
+// not taken from it.
+inline constexpr std::size_t kToqPathBytes = 4095;
+// Every key the editor writes into TOQ.INI, with the longest value it writes there: a file is read only
+// when a save can write it back within the settings' ceiling.
+inline const platform::ProfileKeys& ToqSettingsKeys() {
+    static const platform::ProfileKeys keys = [] {
+        platform::ProfileKeys k{{"Allgemein", "Hauptfenster", 11 * 11 + 13}, // eleven numbers, commas, blanks
+                                {"Allgemein", "Projekt", kToqPathBytes},
+                                {"Allgemein", "Sprache", 255}, // a language pack's file name
+                                {"Allgemein", "Texturpfad", kToqPathBytes}};
+        for (int i = 1; i <= 6; ++i)
+            k.push_back({"MRU", "file" + std::to_string(i), kToqPathBytes});
+        return k;
+    }();
+    return keys;
+}
 
 struct CommandLineChoice {
     StartKind kind = StartKind::None;

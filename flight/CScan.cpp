@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -124,6 +125,37 @@ bool CStream::Float(float& out) {
     const bool ok = s.Float(out);
     in_.Skip(static_cast<std::size_t>(s.Pos() - rest.data())); // also past a refused number
     return ok;
+}
+
+namespace {
+
+// The next word of `rest` (after blanks) as [begin, end) offsets; begin == end at the end.
+std::pair<std::size_t, std::size_t> NextWord(std::string_view rest) {
+    std::size_t begin = 0;
+    while (begin < rest.size() && IsSpace(rest[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < rest.size() && !IsSpace(rest[end]))
+        ++end;
+    return {begin, end};
+}
+
+} // namespace
+
+bool CStream::IntWord(int& out) {
+    const std::string_view rest = in_.Rest();
+    const auto [begin, end] = NextWord(rest);
+    CScan s(rest.data() + begin, rest.data() + end);
+    in_.Skip(end);
+    return begin < end && s.Int(out);
+}
+
+bool CStream::FloatWord(float& out) {
+    const std::string_view rest = in_.Rest();
+    const auto [begin, end] = NextWord(rest);
+    CScan s(rest.data() + begin, rest.data() + end);
+    in_.Skip(end);
+    return begin < end && s.Float(out);
 }
 
 bool CStream::Fgets(std::string& out, int size) {

@@ -27,6 +27,11 @@ class CStream {
     explicit CStream(std::string_view content);
     bool Int(int& out);
     bool Float(float& out);
+    // One whole word of non-blank characters holding one value: the number at its start is read, and the
+    // rest of the word goes with it, read or not; false (the word passed all the same) when it starts with
+    // no usable number, and at the end.
+    bool IntWord(int& out);
+    bool FloatWord(float& out);
     // fgets(buf, size): at most size - 1 characters, up to and including '\n'; false at the end.
     bool Fgets(std::string& out, int size);
     // "%<max>s": the next word of non-blank characters; a longer word is skipped whole.

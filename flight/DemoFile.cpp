@@ -1,6 +1,8 @@
 #include "flight/DemoFile.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
@@ -28,6 +30,24 @@ bool DemoRecordOk(const DemoRecord& r) {
     for (float v : r.v)
         if (!DemoValueOk(v)) return false;
     return true;
+}
+
+DemoRecord UsableDemoRecord(const DemoRecord& r, const DemoRecord* previous) {
+    static const float kWithin = std::nextafter(DEMO_VALUE_LIMIT, 0.0f);
+    DemoRecord out = r;
+    for (int i = 0; i < DEMO_RECORD_FIELDS; ++i) {
+        float& v = out.v[i];
+        if (std::isnan(v))
+            v = previous ? previous->v[i] : 0.0f;
+        else if (!DemoValueOk(v))
+            v = v > 0 ? kWithin : -kWithin;
+    }
+    // A time the clock cannot reach, or one before the record before, is that record's time: held there,
+    // the records after it still come in their turn.
+    float& t = out.v[DemoField::TIME];
+    const float before = previous ? previous->v[DemoField::TIME] : 0.0f;
+    if (!DemoValueOk(r.v[DemoField::TIME]) || (previous && t < before)) t = before;
+    return out;
 }
 
 namespace {
@@ -171,13 +191,30 @@ DemoError DecodeDemoHeader(std::span<const std::uint8_t> bytes, std::uint64_t fi
     }
     if (!texts || h.recordSize != DEMO_RECORD_SIZE || (h.modelType != 0 && h.modelType != 1))
         return DemoError::Damaged;
-    if (!IsSafeRelativePath(h.modelPath) || (!h.sceneryPath.empty() && !IsSafeRelativePath(h.sceneryPath)) ||
-        (!h.soundName.empty() && !IsSafeRelativePath(h.soundName)) || HasControl(h.soundName) || HasControl(h.description) || HasControl(h.pilot))
+    // Without its model or its scenery the flight cannot be shown.
+    if (!IsSafeRelativePath(h.modelPath) || (!h.sceneryPath.empty() && !IsSafeRelativePath(h.sceneryPath)))
         return DemoError::Damaged;
-    const float values[] = {h.modelSize, h.value1, h.value2, h.value3,  h.value4,
-                            h.wGier,     h.wNick,  h.wRoll,  h.wKlappen};
-    for (float f : values)
-        if (!DemoValueOk(f)) return DemoError::Damaged;
+    // The rest it can do without: what cannot be used is left out and named, or, for the texts shown
+    // only, placed.
+    if (!h.soundName.empty() && (!IsSafeRelativePath(h.soundName) || HasControl(h.soundName))) {
+        h.soundName.clear();
+        h.leftOut.emplace_back("sound");
+    }
+    for (std::string* text : {&h.description, &h.pilot})
+        for (char& c : *text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    struct Value {
+        float* f;
+        const char* name;
+    };
+    const Value values[] = {{&h.modelSize, "model size"}, {&h.value1, "value 1"}, {&h.value2, "value 2"},
+                            {&h.value3, "value 3"},       {&h.value4, "value 4"}, {&h.wGier, "W_GIER"},
+                            {&h.wNick, "W_NICK"},         {&h.wRoll, "W_ROLL"},   {&h.wKlappen, "W_KLAPPEN"}};
+    for (const Value& v : values)
+        if (!DemoValueOk(*v.f)) {
+            *v.f = std::numeric_limits<float>::quiet_NaN();
+            h.leftOut.emplace_back(v.name);
+        }
     if ((fileSize - static_cast<std::uint64_t>(h.headerSize)) / DEMO_RECORD_SIZE < 2)
         return DemoError::TooShort;
     out = h;

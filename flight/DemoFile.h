@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int DEMO_HEADER_SIZE = 2048;
 constexpr int DEMO_RECORD_SIZE = 132;
@@ -52,6 +53,11 @@ inline bool DemoValueOk(float v) { // false for NaN too
 }
 // Whether a record can be played: every one of its values within the limit.
 bool DemoRecordOk(const DemoRecord& r);
+// A record as the player can use it, for the writer and the reader alike: a number beyond the limit is held
+// just within it, a value that is no number takes the previous record's (0 without one), and a time that
+// is unusable or falls below the previous record's is the previous record's. A record that can be played
+// is left as it is.
+DemoRecord UsableDemoRecord(const DemoRecord& r, const DemoRecord* previous);
 
 struct DemoHeader {
     std::int32_t headerSize = DEMO_HEADER_SIZE;
@@ -64,6 +70,9 @@ struct DemoHeader {
     bool hasValues34 = true;                       // older than 4030: values 3 and 4 absent
     // Aeroplanes: W_GIER, W_NICK, W_ROLL, W_KLAPPEN (35, 35, 35, 0 for files without the block).
     float wGier = 35, wNick = 35, wRoll = 35, wKlappen = 0;
+    // Values of a read header that could not be used and were left out, by the names of their fields
+    // ("value 2", "sound"): a number left out is NaN here (the table keeps its own), a sound name empty.
+    std::vector<std::string> leftOut;
 };
 
 enum class DemoError {
@@ -78,7 +87,10 @@ std::array<std::uint8_t, DEMO_HEADER_SIZE> EncodeDemoHeader(const DemoHeader& h)
 
 // Reads and checks a header from the first bytes of a file of `fileSize` bytes. The header size and
 // record size must be the ones the version has, every text field must end within its field and the
-// paths must stay below the installation folder; the file must hold at least two records.
+// model and scenery paths must stay below the installation folder; the file must hold at least two
+// records. A value the flight can play without is not the whole file's end: a number beyond the demo's
+// limit or a sound name that leaves the sound folders is left out (and named in `leftOut`), a control
+// character of the description or the pilot becomes a blank.
 DemoError DecodeDemoHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, DemoHeader& h);
 
 // Whether a path read from a demo stays inside the installation folder: relative, no "..", no

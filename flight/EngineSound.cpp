@@ -5,36 +5,10 @@
 #include "flight/WaveFile.h"
 #include "platform/base/Paths.h"
 
-namespace {
-
-bool SameName(const std::string& a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::string LocateFileBelow(std::string_view folder, std::string_view fileName) {
-    std::error_code ec;
-    std::filesystem::path root = platform::ResolvePath(folder);
-    std::filesystem::recursive_directory_iterator it(root, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        // As deep as the model lists look, and no deeper: a deep tree must not hold up a flight's start.
-        if (it.depth() >= platform::kFolderSearchDepth) it.disable_recursion_pending();
-        if (it->is_regular_file(ec) && SameName(it->path().filename().string(), fileName)) {
-            std::filesystem::path rel = it->path().lexically_relative(root);
-            std::string out(folder);
-            for (const auto& part : rel) {
-                if (!out.empty() && out.back() != '\\') out += '\\';
-                out += part.string();
-            }
-            return out;
-        }
-    }
-    return {};
+    // The one search below a model folder, as deep as the model lists look: a deep tree must not hold up
+    // a flight's start.
+    return platform::FindFileBelow(folder, fileName);
 }
 
 int EngineSounds::Load(int modelType, std::string_view soundName, const SimBody& body) {

@@ -299,6 +299,18 @@ std::string DropLineEnds(std::string s) {
     return out;
 }
 
+// A whole line, however long: a name of the slot's full 255 characters (or longer) must not leave its line
+// end behind for the next name's reading.
+bool ReadWholeLine(CStream& in, std::string& line) {
+    line.clear();
+    std::string part;
+    while (in.Fgets(part, 4096)) {
+        line += part;
+        if (!part.empty() && part.back() == '\n') return true;
+    }
+    return !line.empty();
+}
+
 void SetExtra(ParamSlot& s, float mn, float def, float mx) {
     s.isFloat = 1;
     s.min = mn;
@@ -426,34 +438,36 @@ void ReadParFile(std::string_view content, std::span<ParamSlot> table) {
     const int lastSlot = table[0].info.lastSlot;
     // The two name slots follow the last value slot and stay below the common extras.
     const int last = std::min(lastSlot, ParSlot::VORSPUR - 3);
+    // One value a word: a word that holds no usable number leaves its slot as it was, and the slots after
+    // it still take their own words (a number that stopped the reading kept every later slot from its value).
     for (int slot = 1; slot <= last && slot < size; ++slot) {
         ParamSlot& s = table[slot];
         if (s.isFloat) {
             float v;
-            if (in.Float(v)) s.value = v;
+            if (in.FloatWord(v)) s.value = v;
             s.base = s.value;
         } else {
             int v;
-            if (in.Int(v)) s.intValue = v;
+            if (in.IntWord(v)) s.intValue = v;
             s.base = static_cast<float>(s.intValue);
         }
     }
 
     std::string rest;
-    const bool restRead = in.Fgets(rest, 100);
+    const bool restRead = ReadWholeLine(in, rest);
     const bool haveNames = last >= 0 && last == lastSlot;
     ParamSlot* nameSlot = haveNames ? &table[last + 1] : nullptr;
     ParamSlot* soundSlot = haveNames ? &table[last + 2] : nullptr;
     if (nameSlot) SetSlotName(*nameSlot, "TRAINER");
     if (restRead) {
         std::string name;
-        if (in.Fgets(name, PARAM_NAME_CHARS) && nameSlot)
+        if (ReadWholeLine(in, name) && nameSlot)
             SetSlotName(*nameSlot, platform::Cp1252ToUtf8(DropLineEnds(name)));
     }
     if (soundSlot) SetSlotName(*soundSlot, "zweitakt");
     {
         std::string sound;
-        if (in.Fgets(sound, PARAM_NAME_CHARS) && soundSlot)
+        if (ReadWholeLine(in, sound) && soundSlot)
             SetSlotName(*soundSlot, platform::Cp1252ToUtf8(DropLineEnds(sound)));
     }
 

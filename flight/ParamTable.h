@@ -278,6 +278,13 @@ inline const ParamInfo& InfoOf(std::span<const ParamSlot> table) {
     return table[0].info;
 }
 
+// The largest size of a parameter value a table keeps: what a parameter file carries (its reader refuses
+// a larger number), so every value read from the settings can be saved in a parameter file and read back.
+constexpr float kParamValueLimit = 3.0e38f;
+inline bool ParamValueUsable(float v) {
+    return std::isfinite(v) && std::fabs(v) <= kParamValueLimit;
+}
+
 // Reads the number of a float slot, or of an integer slot as float.
 inline float SlotNumber(const ParamSlot& s) {
     return s.isFloat ? s.value : static_cast<float>(s.intValue);

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/base/Paths.h"
@@ -17,6 +18,23 @@ namespace {
 
 bool Seek(std::FILE* f, long offset) {
     return f && std::fseek(f, offset, SEEK_SET) == 0;
+}
+
+// The recording's scratch file, made anew for reading and writing. Only a file will do: a pipe, a device
+// or a link in its place is refused at once, never waited on and never written through.
+std::FILE* OpenScratchFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "w+b");
+    if (!f) ::close(fd);
+    return f;
 }
 
 } // namespace
@@ -38,13 +56,14 @@ bool CFlugrecorder::StartRecording() {
     std::error_code ec;
     std::filesystem::path path = platform::ResolvePath(TMPDEMO_PATH);
     std::filesystem::create_directories(path.parent_path(), ec);
-    temp_ = std::fopen(path.c_str(), "w+b");
+    temp_ = OpenScratchFile(path);
     if (!temp_ || !Seek(temp_, DEMO_HEADER_SIZE)) {
         if (temp_) std::fclose(temp_);
         temp_ = nullptr;
         return false;
     }
     RecorderState = RECORDER_RECORDING;
+    written_ = 0;
     recordIndex = recordCount = 0;
     byteCount = DEMO_HEADER_SIZE;
     accumulator = 0;
@@ -60,8 +79,13 @@ void CFlugrecorder::BeginSubStep() {
 
 bool CFlugrecorder::AppendSlots(unsigned count) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * DEMO_RECORD_SIZE);
-    for (unsigned i = 0; i < count; ++i)
-        StoreDemoRecord(ring[i], bytes.data() + static_cast<std::size_t>(i) * DEMO_RECORD_SIZE);
+    // Only what the player can use is written: a flight that went beyond the demo's limits is held at them.
+    for (unsigned i = 0; i < count; ++i) {
+        const DemoRecord stored = UsableDemoRecord(ring[i], written_ > 0 ? &lastWritten_ : nullptr);
+        StoreDemoRecord(stored, bytes.data() + static_cast<std::size_t>(i) * DEMO_RECORD_SIZE);
+        lastWritten_ = stored;
+        ++written_;
+    }
     if (!temp_ || std::fwrite(bytes.data(), 1, bytes.size(), temp_) != bytes.size()) writeFailed_ = true;
     return !writeFailed_;
 }
@@ -99,29 +123,18 @@ CFlugrecorder::SaveResult CFlugrecorder::Save(std::string_view name, const DemoH
     const long records = RecordedRecords();
     if (records < 2) return SaveResult::TooShort;
     std::string target = "demo\\" + std::string(name) + ".dmo";
-    std::filesystem::path path = platform::ResolvePath(target);
     std::error_code ec;
-    if (!overwrite && std::filesystem::exists(path, ec)) return SaveResult::Exists;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path part = path;
-    part += ".part";
-    std::FILE* out = std::fopen(part.c_str(), "wb");
-    if (!out) return SaveResult::WriteFailed;
-    bool ok = true;
-    auto head = EncodeDemoHeader(h);
-    ok = std::fwrite(head.data(), 1, head.size(), out) == head.size() && Seek(temp_, DEMO_HEADER_SIZE);
-    std::uint8_t record[DEMO_RECORD_SIZE];
-    for (long i = 0; ok && i < records; ++i)
-        ok = std::fread(record, 1, DEMO_RECORD_SIZE, temp_) == DEMO_RECORD_SIZE &&
-             std::fwrite(record, 1, DEMO_RECORD_SIZE, out) == DEMO_RECORD_SIZE;
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fsync(::fileno(out)) == 0 && ok; // on disk before it replaces an older demo
-    ok = std::fclose(out) == 0 && ok;
-    if (ok) std::filesystem::rename(part, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(part, ec);
+    if (!overwrite && std::filesystem::exists(platform::ResolvePath(target), ec)) return SaveResult::Exists;
+    std::filesystem::create_directories(platform::ResolvePath(target).parent_path(), ec);
+    // The header, then the recording's records as they lie in the scratch file, written beside the
+    // target under a name of its own and renamed over it: an older demo stays until the new one is whole,
+    // and nothing sitting at a fixed name (a pipe) can hold the save up.
+    if (std::fflush(temp_) != 0) return SaveResult::WriteFailed;
+    const auto head = EncodeDemoHeader(h);
+    if (!platform::WriteHeadAndRest(target,
+                                    std::string_view(reinterpret_cast<const char*>(head.data()), head.size()),
+                                    TMPDEMO_PATH, DEMO_HEADER_SIZE))
         return SaveResult::WriteFailed;
-    }
     Discard();
     return SaveResult::Saved;
 }
@@ -141,18 +154,14 @@ bool CFlugrecorder::ReadRing(long first, int slot, int count, int& read) {
     if (!Seek(demo_, header.headerSize + first * DEMO_RECORD_SIZE)) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * DEMO_RECORD_SIZE);
     const std::size_t available = std::fread(bytes.data(), 1, bytes.size(), demo_) / DEMO_RECORD_SIZE;
-    // Every value of a record is a number within the demo's limit, and record times never fall: the demo
-    // ends before the first record that breaks this. A NaN time is never passed by the clock, and
-    // playback would stand at it for good; a NaN position or speed crashes the played flight, which then
-    // plays its last seconds again and again.
-    float previous = slot > 0 ? ring[slot - 1].v[DemoField::TIME] : -std::numeric_limits<float>::infinity();
+    // Every value of a record is a number within the demo's limit, and record times never fall (a NaN time
+    // is never passed by the clock, and a NaN position or speed crashes the played flight). A record that
+    // breaks this is made usable from the one before it, and the rest of the demo plays on.
     std::size_t got = 0;
     for (; got < available; ++got) {
-        const DemoRecord r = LoadDemoRecord(bytes.data() + got * DEMO_RECORD_SIZE);
-        const float t = r.v[DemoField::TIME];
-        if (!DemoRecordOk(r) || t < previous) break;
-        ring[slot + got] = r;
-        previous = t;
+        const int at = slot + static_cast<int>(got);
+        ring[at] = UsableDemoRecord(LoadDemoRecord(bytes.data() + got * DEMO_RECORD_SIZE),
+                                    at > 0 ? &ring[at - 1] : nullptr);
     }
     read = static_cast<int>(got);
     return true;
@@ -160,14 +169,20 @@ bool CFlugrecorder::ReadRing(long first, int slot, int count, int& read) {
 
 DemoError CFlugrecorder::OpenPlayback(std::string_view windowsPath) {
     ClosePlayback();
-    std::error_code ec;
-    std::filesystem::path path = platform::ResolvePath(windowsPath);
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return DemoError::Damaged;
-    demo_ = std::fopen(path.c_str(), "rb");
-    if (!demo_) return DemoError::Damaged;
-    std::vector<std::uint8_t> head(
-        static_cast<std::size_t>(std::min<std::uintmax_t>(size, DEMO_HEADER_SIZE)));
+    // Opened the one way files are: a pipe or a device named like a demo is refused, never waited on.
+    const int fd = platform::OpenRegularFile(windowsPath);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return DemoError::Damaged;
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    demo_ = ::fdopen(fd, "rb");
+    if (!demo_) {
+        ::close(fd);
+        return DemoError::Damaged;
+    }
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, DEMO_HEADER_SIZE)));
     DemoHeader h;
     DemoError err = DemoError::Damaged;
     if (std::fread(head.data(), 1, head.size(), demo_) == head.size()) err = DecodeDemoHeader(head, size, h);

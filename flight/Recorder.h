@@ -92,7 +92,9 @@ class CFlugrecorder {
     std::FILE* temp_ = nullptr; // recording
     std::FILE* demo_ = nullptr; // playback
     bool writeFailed_ = false;
-    long ringStart_ = 0; // record number (from 0) of ring slot 0 during playback
+    DemoRecord lastWritten_; // the last record written, which the next one follows
+    long written_ = 0;       // records written to the scratch file
+    long ringStart_ = 0;     // record number (from 0) of ring slot 0 during playback
     bool ReadRing(long first, int slot, int count, int& read);
     bool AppendSlots(unsigned count);
 };

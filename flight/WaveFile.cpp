@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string>
 
-#include "platform/base/Paths.h"
+#include "platform/base/FileRead.h"
 
 namespace {
 
@@ -22,16 +22,12 @@ std::atomic<bool> formatLogged{false};
 
 } // namespace
 
-// The file is read whole rather than mapped: engine samples are tens of kilobytes.
+// The file is read whole rather than mapped: engine samples are tens of kilobytes. It is opened the one
+// way files are, so a pipe or a device named like a sound is refused, never waited on.
 std::vector<std::uint8_t> MapWaveFile(std::string_view windowsPath) {
-    std::vector<std::uint8_t> bytes;
-    std::ifstream in(platform::ResolvePath(windowsPath), std::ios::binary | std::ios::ate);
-    if (!in) return bytes;
-    std::streamoff length = in.tellg();
-    if (length < 12 || static_cast<std::uint64_t>(length) > MaxWaveBytes) return bytes;
-    bytes.resize(static_cast<std::size_t>(length));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return {};
+    std::string text;
+    if (platform::ReadFileBounded(windowsPath, text, MaxWaveBytes) != platform::ReadStatus::Ok) return {};
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
     if (!ParseWaveFile(bytes, nullptr, nullptr, nullptr)) return {};
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "simulator/DemoPlayer.h"
 
 #include "flight/Recorder.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/MessageService.h"
 #include "scenery/SceneryValues.h"
@@ -9,6 +10,7 @@
 #include "simulator/SimStrings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 using platform::MessageButtons;
@@ -31,7 +33,9 @@ void EraseAll(std::string& text, std::string_view what) {
         text.erase(at, what.size());
 }
 
+// A value the header left out (NaN) leaves the slot as the table holds it.
 void SetNumber(std::span<ParamSlot> t, int slot, float v) {
+    if (std::isnan(v)) return;
     ParamSlot& s = t[static_cast<std::size_t>(slot)];
     if (s.isFloat)
         s.value = v;
@@ -130,6 +134,7 @@ void BeginDemoSeries(std::vector<std::string> list, bool playAll) {
     PlayList.active = true;
     PlayList.savedTable.assign(std::begin(PhysikParamTable), std::end(PhysikParamTable));
     PlayList.savedPano = PanoramaMode ? Pano : std::string();
+    PlayList.named.clear();
 }
 
 bool DemoSeriesGoesOn(bool controlWindow) {
@@ -181,6 +186,16 @@ void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages) {
             return EndDemoSeries(host);
         }
         const DemoHeader& h = Flugrecorder.header;
+        // Values the flight plays without are named once a series, not at every turn of a loop.
+        if (!h.leftOut.empty() && std::find(s.named.begin(), s.named.end(), entry) == s.named.end()) {
+            s.named.push_back(entry);
+            std::string names;
+            for (const std::string& n : h.leftOut)
+                names += (names.empty() ? "" : ", ") + n;
+            messages.Show(
+                platform::FormatC(DlgFormat(dlgid::DemoValuesLeftOut).c_str(), entry.c_str(), names.c_str()),
+                MessageButtons::Ok, MessageIcon::Exclamation);
+        }
         const std::string model = host.LocateModel(h.modelPath);
         if (model.empty() || (!h.sceneryPath.empty() && !host.SceneryFound(h.sceneryPath))) {
             Flugrecorder.ClosePlayback();

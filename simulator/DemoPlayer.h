@@ -42,6 +42,7 @@ struct DemoSeries {
     bool active = false;
     std::vector<ParamSlot> savedTable;
     std::string savedPano;
+    std::vector<std::string> named; // flights whose left-out values were named in this series
 };
 extern DemoSeries PlayList;
 

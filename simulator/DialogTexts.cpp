@@ -100,6 +100,14 @@ const Text kStrings[] = {
                                "nicht nur aus Punkten bestehen."},
     {dlgid::FlightHeaderInvalid, "Die Flugaufzeichnung ist beschädigt und kann nicht bearbeitet werden."},
     {dlgid::FlightTooShort, "Die Aufzeichnung ist zu kurz und wurde nicht gespeichert."},
+    {dlgid::NamesNotOffered,
+     "Nicht angeboten, da die Einstellungen ihren Namen nicht behalten können (zu lang "
+     "oder mit Zeichen, die die Einstellungsdatei nicht speichert):\n%s"},
+    {dlgid::NameNotKept,
+     "Diesen Namen können die Einstellungen nicht behalten (zu lang oder mit Zeichen, die "
+     "die Einstellungsdatei nicht speichert):\r\n%s\r\nBitte wählen Sie einen anderen."},
+    {dlgid::DemoValuesLeftOut, "Der Flug %s enthält Werte, die nicht verwendet werden können, und wird ohne "
+                               "sie gezeigt: %s"},
 };
 
 int kIds[std::size(kStrings)];

@@ -14,7 +14,10 @@ enum : int {
     FncInvalid = 950,          // a .FNC that is short or names a channel beyond 8
     FlightNameInvalid = 951,   // a flight description that cannot be a file name
     FlightHeaderInvalid = 952, // a flight file whose header is damaged
-    FlightTooShort = 953       // a recording of fewer than two records
+    FlightTooShort = 953,      // a recording of fewer than two records
+    NamesNotOffered = 954,     // files a list leaves out: the settings cannot keep their names
+    NameNotKept = 955,         // a parameter file name the settings cannot keep
+    DemoValuesLeftOut = 956    // a recorded flight played without values of its header that cannot be used
 };
 }
 

@@ -62,6 +62,17 @@ void AddSorted(QComboBox* c, QStringList items) {
     c->addItems(items);
 }
 
+// The files a dialog's lists leave out, named below them; nothing when every file is offered.
+void AddLeftOutNote(QBoxLayout* layout, const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) return;
+    auto* note = new QLabel(Q(LeftOutNote(leftOut, DlgFormat(dlgid::NamesNotOffered))));
+    note->setObjectName("leftOut");
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(note);
+}
+
 } // namespace
 
 CModellparameterDlg::CModellparameterDlg(int modelType, std::span<ParamSlot> table,
@@ -117,15 +128,16 @@ CModellparameterDlg::CModellparameterDlg(int modelType, std::span<ParamSlot> tab
         form->addRow(T(id, 2201, "Kreiselsystem"), gyro);
     }
     const std::string folder = plane ? "FLUGZEUG" : "HELI";
+    std::vector<std::string> leftOut;
     QStringList models;
-    for (const auto& m : ScanModelFiles(folder))
+    for (const auto& m : ScanModelFiles(folder, &leftOut))
         models << Q(m);
     AddSorted(model, models);
     const int nameSlot = plane ? 98 : 77;
     model->setCurrentIndex(
         model->findText(Q(ModelDisplayFromName(SlotName(table[nameSlot]))), Qt::MatchExactly));
     sounds_.emplace_back(Text(61241), "lautlos");
-    for (auto& p : ScanSoundFiles(folder, Text))
+    for (auto& p : ScanSoundFiles(folder, Text, &leftOut))
         sounds_.push_back(p);
     QStringList soundNames;
     for (const auto& p : sounds_)
@@ -136,6 +148,7 @@ CModellparameterDlg::CModellparameterDlg(int modelType, std::span<ParamSlot> tab
     form->addRow(T(id, 2202, "Modelldarstellung"), model);
     form->addRow(T(id, 2203, "Antriebsgeräusch"), sound);
     v->addLayout(form);
+    AddLeftOutNote(v, leftOut);
     v->addWidget(Buttons(this, id, [help] { help("ixmodp"); }));
 }
 
@@ -198,6 +211,7 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
     auto* v = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     QTreeWidget* focused = nullptr; // the tree holding the current file
+    std::vector<std::string> leftOut;
     auto tree = [&](int id, int labelId, const char* label, const char* folder,
                     std::vector<std::string>& files, std::string& chosen) {
         auto* t = new QTreeWidget;
@@ -206,7 +220,8 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
         t->setMinimumSize(t->fontMetrics().averageCharWidth() * 32, t->fontMetrics().lineSpacing() * 18);
         QString rootText = T(154, labelId, label);
         rootText.remove(':');
-        QTreeWidgetItem* root = AddNode(ParFileTree(folder, rootText.toStdString(), files), nullptr);
+        QTreeWidgetItem* root =
+            AddNode(ParFileTree(folder, rootText.toStdString(), files, 500, &leftOut), nullptr);
         t->addTopLevelItem(root);
         root->setExpanded(true);
         row->addWidget(t);
@@ -226,6 +241,7 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
     heli = tree(1189, 1190, "Helicopter:", "HELI", heliFiles_, m_strHeliFile);
     plane = tree(1191, 1192, "Flugzeuge:", "FLUGZEUG", planeFiles_, m_strFlugzeugFile);
     v->addLayout(row);
+    AddLeftOutNote(v, leftOut);
     v->addWidget(Buttons(
         this, 154, [help] { help("ixmodausw"); }, &ok));
     // Only once the tree is in the dialog: the focus of a widget without a window is lost.
@@ -322,6 +338,10 @@ CSzenerieDlg::CSzenerieDlg(const SzenerieValues& values, std::function<void(cons
     edit->setObjectName("1155");
     lf->addWidget(panel);
     v->addWidget(land);
+    std::vector<std::string> leftOut;
+    skyNames_ = SkyNames(Text, &leftOut);
+    rasterNames_ = RasterNames(Text, &leftOut);
+    AddLeftOutNote(v, leftOut);
     v->addWidget(Buttons(this, 160, [help] { help("ixszene"); }));
 
     asphalt->setChecked(values.Platzrundenanzeige & 1);
@@ -331,8 +351,6 @@ CSzenerieDlg::CSzenerieDlg(const SzenerieValues& values, std::function<void(cons
     ground->setChecked(values.Bodentexturen);
     windsock->setChecked(values.Windsack);
     side->setChecked(values.Seitenraster);
-    skyNames_ = SkyNames(Text);
-    rasterNames_ = RasterNames(Text);
     for (auto [combo, names, current] :
          {std::tuple{sky, &skyNames_, values.Himmel}, std::tuple{raster, &rasterNames_, values.Rastertyp}}) {
         QStringList items;

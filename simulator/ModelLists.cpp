@@ -3,6 +3,8 @@
 #include "modeldata/ModelLimits.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
+#include "simulator/AppState.h"
+#include "simulator/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -112,31 +114,40 @@ void ReplaceAll(std::string& s, const std::string& what, const std::string& with
         s.replace(at, what.size(), with);
 }
 
+void LeaveOut(std::vector<std::string>* leftOut, std::string path) {
+    if (leftOut) leftOut->push_back(std::move(path));
+}
+
 void ScanModels(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
-                std::vector<std::string>& out) {
+                std::vector<std::string>& out, std::vector<std::string>* leftOut) {
     if (dir.MayDescend())
         for (const Entry& e : dir.Entries())
-            if (e.isFolder) ScanModels(typeFolder, folder + "\\" + e.name, WalkFolder(dir, e.name), out);
+            if (e.isFolder)
+                ScanModels(typeFolder, folder + "\\" + e.name, WalkFolder(dir, e.name), out, leftOut);
     for (const Entry& e : dir.Entries()) {
         if (!IsFile(e, "*.MOD")) continue;
         std::string text = folder == typeFolder ? "(TALVER): " + e.name : folder + "\\" + e.name;
         text = CutAtLastDot(text);
         EraseAll(text, typeFolder + "\\");
-        // A model the dialog could not hand back whole, or whose path the simulator keeps no longer, is
-        // not offered: choosing it would name another file.
-        if (text.size() > kModelListTextChars ||
-            folder.size() + 1 + e.name.size() > ModFileLimits::kMaxPathChars)
+        // A model the dialog could not hand back whole, whose path the simulator keeps no longer, or whose
+        // name the settings cannot keep is not offered (but named): choosing it would name another file.
+        const std::string path = folder + "\\" + e.name;
+        if (text.size() > kModelListTextChars || path.size() > ModFileLimits::kMaxPathChars ||
+            !SettingsCanKeep(ModelNameFromDisplay(text), kNameChars)) {
+            LeaveOut(leftOut, path);
             continue;
+        }
         out.push_back(text);
     }
 }
 
 void ScanSounds(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
-                const std::function<std::string(int)>& text, NamePairs& out) {
+                const std::function<std::string(int)>& text, NamePairs& out,
+                std::vector<std::string>* leftOut) {
     if (dir.MayDescend())
         for (const Entry& e : dir.Entries())
             if (e.isFolder)
-                ScanSounds(typeFolder, folder + "\\" + e.name, WalkFolder(dir, e.name), text, out);
+                ScanSounds(typeFolder, folder + "\\" + e.name, WalkFolder(dir, e.name), text, out, leftOut);
     for (const Entry& e : dir.Entries()) {
         if (!IsFile(e, "*.WAV")) continue;
         const std::string base = CutAtLastDot(e.name);
@@ -149,44 +160,63 @@ void ScanSounds(const std::string& typeFolder, const std::string& folder, const 
         std::string display = folder + "\\" + word, file = folder + "\\" + base;
         EraseAll(display, typeFolder + "\\");
         EraseAll(file, typeFolder + "\\");
+        // The sound is kept by this name in the settings and the parameter file.
+        if (!SettingsCanKeep(file, kNameChars)) {
+            LeaveOut(leftOut, folder + "\\" + e.name);
+            continue;
+        }
         out.emplace_back(display, file);
     }
 }
 
 void AddParFiles(const std::string& folder, const WalkFolder& dir, ParTreeNode& parent,
-                 std::vector<std::string>& paths, std::size_t max) {
+                 std::vector<std::string>& paths, std::size_t max, std::vector<std::string>* leftOut) {
     for (const Entry& e : dir.Entries()) {
         if (!IsFile(e, "*.PAR")) continue;
+        // The chosen file is kept as "Parameterfile": one the settings cannot keep whole is not offered.
+        std::string path = folder + "\\" + e.name;
+        if (!SettingsCanKeep(path, kParameterfileChars)) {
+            LeaveOut(leftOut, std::move(path));
+            continue;
+        }
         if (paths.size() >= max) return;
-        paths.push_back(folder + "\\" + e.name);
+        paths.push_back(std::move(path));
         parent.children.push_back({CutAtLastDot(e.name), static_cast<int>(paths.size()) - 1, {}});
     }
 }
 
 void AddFolder(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
-               ParTreeNode& parent, std::vector<std::string>& paths, std::size_t max) {
+               ParTreeNode& parent, std::vector<std::string>& paths, std::size_t max,
+               std::vector<std::string>* leftOut) {
     if (folder == typeFolder) {
         ParTreeNode own{"(TALVER)", -1, {}};
-        AddParFiles(folder, dir, own, paths, max);
+        AddParFiles(folder, dir, own, paths, max, leftOut);
         parent.children.push_back(std::move(own));
     }
     if (dir.MayDescend())
         for (const Entry& e : dir.Entries()) {
             if (!e.isFolder) continue;
             ParTreeNode sub{e.name, -1, {}};
-            AddFolder(typeFolder, folder + "\\" + Upper(e.name), WalkFolder(dir, e.name), sub, paths, max);
+            AddFolder(typeFolder, folder + "\\" + Upper(e.name), WalkFolder(dir, e.name), sub, paths, max,
+                      leftOut);
             parent.children.push_back(std::move(sub));
         }
-    if (folder != typeFolder) AddParFiles(folder, dir, parent, paths, max);
+    if (folder != typeFolder) AddParFiles(folder, dir, parent, paths, max, leftOut);
 }
 
-NamePairs TitledFiles(const std::string& pattern, const std::vector<std::pair<const char*, int>>& known,
-                      const std::function<std::string(int)>& text) {
+NamePairs TitledFiles(const std::string& folder, const char* pattern, std::size_t maxTitle,
+                      const std::vector<std::pair<const char*, int>>& known,
+                      const std::function<std::string(int)>& text, std::vector<std::string>* leftOut) {
     NamePairs out;
-    for (const auto& f : platform::FindFiles(pattern)) {
+    for (const auto& f : platform::FindFiles(folder + pattern)) {
         // A name holding a backslash cannot be opened by a stored path.
         if (f.isFolder || f.name.find('\\') != std::string::npos) continue;
         const std::string title = CutAtLastDot(f.name);
+        // The choice is kept by its title in the settings.
+        if (!SettingsCanKeep(title, maxTitle)) {
+            LeaveOut(leftOut, folder + f.name);
+            continue;
+        }
         std::string display = title;
         for (const auto& [name, id] : known)
             if (Lower(title) == name) display = text(id);
@@ -201,15 +231,16 @@ std::size_t ModelListFolderReads() {
     return g_reads;
 }
 
-std::vector<std::string> ScanModelFiles(const std::string& typeFolder) {
+std::vector<std::string> ScanModelFiles(const std::string& typeFolder, std::vector<std::string>* leftOut) {
     std::vector<std::string> out;
-    ScanModels(typeFolder, typeFolder, WalkFolder(typeFolder), out);
+    ScanModels(typeFolder, typeFolder, WalkFolder(typeFolder), out, leftOut);
     return out;
 }
 
-NamePairs ScanSoundFiles(const std::string& typeFolder, const std::function<std::string(int)>& text) {
+NamePairs ScanSoundFiles(const std::string& typeFolder, const std::function<std::string(int)>& text,
+                         std::vector<std::string>* leftOut) {
     NamePairs out;
-    ScanSounds(typeFolder, typeFolder, WalkFolder(typeFolder), text, out);
+    ScanSounds(typeFolder, typeFolder, WalkFolder(typeFolder), text, out, leftOut);
     return out;
 }
 
@@ -229,28 +260,29 @@ std::string SoundFileFromDisplay(std::string display) {
 }
 
 ParTreeNode ParFileTree(const std::string& typeFolder, const std::string& rootText,
-                        std::vector<std::string>& paths, std::size_t maxFiles) {
+                        std::vector<std::string>& paths, std::size_t maxFiles,
+                        std::vector<std::string>* leftOut) {
     ParTreeNode root{rootText, -1, {}};
     paths.clear();
     const std::string upper = Upper(typeFolder);
-    AddFolder(upper, upper, WalkFolder(typeFolder), root, paths, maxFiles);
+    AddFolder(upper, upper, WalkFolder(typeFolder), root, paths, maxFiles, leftOut);
     return root;
 }
 
-NamePairs SkyNames(const std::function<std::string(int)>& text) {
-    return TitledFiles("UMWELT\\*.SKY",
+NamePairs SkyNames(const std::function<std::string(int)>& text, std::vector<std::string>* leftOut) {
+    return TitledFiles("UMWELT\\", "*.SKY", kHimmelChars,
                        {{"nebel", 61275},
                         {"regnerisch", 61276},
                         {"sonnig", 61277},
                         {"wolkig", 61278},
                         {"sonnenuntergang", 61279},
                         {"schwach bewoelkt", 61280}},
-                       text);
+                       text, leftOut);
 }
 
-NamePairs RasterNames(const std::function<std::string(int)>& text) {
-    NamePairs out =
-        TitledFiles("UMWELT\\RASTER\\*.BMP", {{"gitter", 61281}, {"kreuze", 61282}, {"linien", 61283}}, text);
+NamePairs RasterNames(const std::function<std::string(int)>& text, std::vector<std::string>* leftOut) {
+    NamePairs out = TitledFiles("UMWELT\\RASTER\\", "*.BMP", kRastertypChars,
+                                {{"gitter", 61281}, {"kreuze", 61282}, {"linien", 61283}}, text, leftOut);
     out.emplace_back(text(61218), "Kein Raster");
     return out;
 }
@@ -265,4 +297,17 @@ std::string SecondOf(const NamePairs& pairs, const std::string& first) {
     for (const auto& p : pairs)
         if (p.first == first) return p.second;
     return first;
+}
+
+std::string LeftOutNote(const std::vector<std::string>& leftOut, const std::string& format) {
+    if (leftOut.empty()) return {};
+    // A few names say which files are meant; a long list would push the dialog off the screen.
+    constexpr std::size_t kShown = 8;
+    std::string names;
+    for (std::size_t i = 0; i < leftOut.size() && i < kShown; ++i)
+        names += (i == 0 ? "" : "\n") + leftOut[i];
+    if (leftOut.size() > kShown) names += "\n… (+" + std::to_string(leftOut.size() - kShown) + ")";
+    std::string out = format;
+    if (const auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, names);
+    return out;
 }

@@ -21,13 +21,19 @@ std::size_t ModelListFolderReads();
 
 // The longest model-list text the model parameter dialog hands back.
 inline constexpr std::size_t kModelListTextChars = 200;
+// Every list below offers only what can be chosen and kept: a name the settings (and the parameter file)
+// cannot hold as it is, or one beyond its limit, is left out, and its path goes to `leftOut` so the dialog
+// can name it.
+//
 // "(TALVER): Trainer" for a model of the type folder itself, "Marke\Kunstflug\Alpha" below it;
 // cut at the last '.'. Only models that can be opened by the name handed back: regular files (or links to
 // them) whose list text and path are within the dialog's and the simulator's limits.
-std::vector<std::string> ScanModelFiles(const std::string& typeFolder);
+std::vector<std::string> ScanModelFiles(const std::string& typeFolder,
+                                        std::vector<std::string>* leftOut = nullptr);
 // The sounds as (display, file) pairs; "name_" files are the second of a pair and not listed;
 // elektro, zweitakt and viertakt show under their string-table names.
-NamePairs ScanSoundFiles(const std::string& typeFolder, const std::function<std::string(int)>& text);
+NamePairs ScanSoundFiles(const std::string& typeFolder, const std::function<std::string(int)>& text,
+                         std::vector<std::string>* leftOut = nullptr);
 // The model list's text handed back: ": " becomes "\", "(TALVER)\" goes.
 std::string ModelNameFromDisplay(std::string display);
 // The display text of a model name of the parameter table.
@@ -42,11 +48,16 @@ struct ParTreeNode {
 // The .PAR tree of a type folder: its own files under "(TALVER)", sub-folders with their files after
 // their sub-folders. At most `maxFiles` files; `paths` gets "HELI\SUB\name.PAR" (folder upper-cased).
 ParTreeNode ParFileTree(const std::string& typeFolder, const std::string& rootText,
-                        std::vector<std::string>& paths, std::size_t maxFiles = 500);
+                        std::vector<std::string>& paths, std::size_t maxFiles = 500,
+                        std::vector<std::string>* leftOut = nullptr);
 
 // The sky ("UMWELT\*.SKY") or raster ("UMWELT\RASTER\*.BMP") names: title up to the last '.' (a sky
 // file "a.b.sky" is "a.b"), known titles by their string-table names.
-NamePairs SkyNames(const std::function<std::string(int)>& text);
-NamePairs RasterNames(const std::function<std::string(int)>& text);
+NamePairs SkyNames(const std::function<std::string(int)>& text, std::vector<std::string>* leftOut = nullptr);
+NamePairs RasterNames(const std::function<std::string(int)>& text,
+                      std::vector<std::string>* leftOut = nullptr);
+// The note a dialog shows below its lists for the files left out (empty when none): text 954 with the
+// first few paths.
+std::string LeftOutNote(const std::vector<std::string>& leftOut, const std::string& format);
 std::string FirstOf(const NamePairs& pairs, const std::string& second);
 std::string SecondOf(const NamePairs& pairs, const std::string& first);

@@ -7,15 +7,21 @@
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
 
+#include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
+#include "simulator/Settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
 
+// To the 1/10000 the file keeps. A value whose ten-thousandths pass the float range has no fraction to
+// round: it is written as it is, not as "inf".
 std::string Rounded(float v) {
-    return platform::FormatC("%g", static_cast<double>(RoundToGrid(v, 10000.0f)));
+    const float rounded = RoundToGrid(v, 10000.0f);
+    return platform::FormatC("%g", static_cast<double>(std::isfinite(rounded) ? rounded : v));
 }
 
 // Slot ranges of the INFO header, kept inside the table whatever the header says.
@@ -96,6 +102,15 @@ bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageS
     request.initialFolder = table[0].info.modelType == 0 ? "HELI\\" : "FLUGZEUG\\";
     request.overwritePrompt = true;
     while (auto chosen = files.Run(request)) {
+        // The file is the model the settings name at the next start: a name they cannot keep is refused
+        // before anything is written.
+        std::error_code ec;
+        const std::string kept = ParameterfileFromPath(chosen->path, std::filesystem::current_path(ec));
+        if (!SettingsCanKeep(kept, kParameterfileChars)) {
+            messages.Show(platform::FormatC(DlgFormat(dlgid::NameNotKept).c_str(), kept.c_str()),
+                          platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+            continue;
+        }
         // The bases move only with a written file.
         std::vector<ParamSlot> copy(table.begin(), table.end());
         PrepareParBases(copy);
@@ -105,8 +120,7 @@ bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageS
             continue;
         }
         std::copy(copy.begin(), copy.end(), table.begin());
-        std::error_code ec;
-        parameterfile = ParameterfileFromPath(chosen->path, std::filesystem::current_path(ec));
+        parameterfile = kept;
         geaendert = 0;
         return true;
     }

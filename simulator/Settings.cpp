@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kAbsent = "dummy";
 constexpr int kAbsentInt = 65535;
-constexpr std::size_t kHimmelChars = 39, kRastertypChars = 39, kPanoChars = 509, kNameChars = 255;
 
 std::string Cut(std::string text, std::size_t chars) {
     if (text.size() > chars) {
@@ -66,6 +65,81 @@ int StartHeading(const platform::Profile& p, const char* section, const char* ke
 }
 
 } // namespace
+
+const platform::ProfileKeys& SettingsFileKeys() {
+    static const platform::ProfileKeys keys = [] {
+        // The longest texts of the values as the save writes them.
+        constexpr std::size_t kInt = 11;                   // "-2147483648"
+        constexpr std::size_t kFloat = 47;                 // "%f" of -FLT_MAX
+        constexpr std::size_t kFloatPair = 2 * kFloat + 1; // "%f,%f"
+        constexpr std::size_t kPlacement = 11 * kInt + 13; // eleven numbers, ten commas, three blanks
+        constexpr std::size_t kDeviceText = 511;           // adapter description, device name
+        constexpr std::size_t kLanguage = 255;             // a language pack's file name
+        platform::ProfileKeys k;
+        auto add = [&k](const char* section, std::string key, std::size_t bytes) {
+            k.push_back({section, std::move(key), bytes});
+        };
+        const char* a = "Allgemein";
+        add(a, "Version", kInt);
+        add(a, "Hauptfenster", kPlacement);
+        add(a, "Parameterfile", kParameterfileChars);
+        add(a, "D3D8Adapter", kDeviceText);
+        add(a, "D3D8Device", kDeviceText);
+        for (const char* key :
+             {"Geaendert", "Schwebeflugtraining", "Schwebeflugtraining_Ruecken", "Schwebeflugtraining_Start",
+              "Schwebeflugtraining_Start_Ext", "Torquetraining", "Torquetraining_Start",
+              "Torquetraining_Start_Ext", "Vollbild", "VSync", "Bildmodus", "Extern", "Autostart"})
+            add(a, key, kInt);
+        add(a, "IO-Adr", 8);
+        add(a, "Sprache", kLanguage);
+        const char* s = "Szenerie";
+        add(s, "Himmel", kHimmelChars);
+        add(s, "Rastertyp", kRastertypChars);
+        add(s, "Pano", kPanoChars);
+        for (const char* key : {"Platzrundenanzeige", "Bodentexturen", "Windsack", "Wolkenbild", "Dunst",
+                                "Seitenraster", "Rasterweite", "Panoaufloesung"})
+            add(s, key, kInt);
+        for (int f = 0; f < FUNKTION_COUNT; ++f)
+            add("Kanalzuordnung", platform::FormatC("Funktion_%02d", f), 9); // "-128,-128"
+        add("Kalibrierung", "Kalibriert", kInt);
+        for (int c = 0; c < 8; ++c)
+            add("Kalibrierung", platform::FormatC("Kanal_%d", c), kFloatPair + 1 + 4);
+        const char* sp = "Simulationsparameter";
+        for (int slot = 1; slot <= SimSlot::LAST_KEYED; ++slot)
+            if (const char* key = SimParamKey(slot)) add(sp, key, kFloat);
+        for (const char* key : {"SIM_SOUND", "DATENANZEIGE", "KOLLISIONSERKENNUNG", "HINTERHERFLUG",
+                                "HELISTART", "FLUGZEUGSTART", "HELISTART_PANO", "FLUGZEUGSTART_PANO",
+                                "HELISTART_PANO_EXT", "FLUGZEUGSTART_PANO_EXT"})
+            add(sp, key, kInt);
+        const char* pp = "Physikparameter";
+        add(pp, "INFO", 5 * kInt + 4);
+        add(pp, "MOD_NAME", kNameChars);
+        add(pp, "HELI_SND_NAME", kNameChars);
+        add(pp, "ACRO_SND_NAME", kNameChars);
+        // Both model types' keys: a file keeps the other type's, and a switch of type writes them. A key
+        // the two types share is named once, and the names above are no numbers.
+        std::vector<std::string> named{"MOD_NAME", "HELI_SND_NAME", "ACRO_SND_NAME"};
+        for (int type = 0; type <= 1; ++type)
+            for (int slot = 1; slot <= ParSlot::J_RPM_DEC; ++slot)
+                if (const char* key = PhysikParamKey(type, slot);
+                    key && std::find(named.begin(), named.end(), key) == named.end()) {
+                    named.emplace_back(key);
+                    add(pp, key, kFloatPair);
+                }
+        for (const char* key : {"Simulation", "Heli", "Flugzeug"})
+            add("Register", key, kInt);
+        return k;
+    }();
+    return keys;
+}
+
+platform::Profile SettingsProfile(std::string path) {
+    return platform::Profile(std::move(path), &SettingsFileKeys());
+}
+
+bool SettingsCanKeep(std::string_view value, std::size_t maxChars) {
+    return value.size() <= maxChars && platform::ProfileCanHold(value);
+}
 
 bool ParseParamHeader(const std::string& text, int out[5]) {
     int v[5] = {};
@@ -322,8 +396,8 @@ void LoadParameterSections(const platform::Profile& profile, bool soundAvailable
             if (text == kAbsent) return;
             float v = s.value, b = s.base;
             const int n = platform::ScanC(text.c_str(), "%f,%f", &v, &b);
-            if (n >= 1 && std::isfinite(v)) s.value = v;
-            if (n >= 2 && std::isfinite(b)) s.base = b;
+            if (n >= 1 && ParamValueUsable(v)) s.value = v;
+            if (n >= 2 && ParamValueUsable(b)) s.base = b;
         } else {
             int v = profile.GetInt(pp, key, kAbsentInt);
             if (v != kAbsentInt) s.intValue = v;

@@ -6,16 +6,30 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/WindowPlacement.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 constexpr int kSettingsVersion = 4017;
+// The longest text the settings keep of a value, in bytes of the program's (UTF-8) text; a longer one read
+// from a file is cut there. Parameterfile: kParameterfileChars.
+constexpr std::size_t kHimmelChars = 39, kRastertypChars = 39, kPanoChars = 509, kNameChars = 255;
+// Whether the settings keep a value as it is: within `maxChars` and written into the file unchanged. What
+// the program offers to be chosen and kept passes this.
+bool SettingsCanKeep(std::string_view value, std::size_t maxChars);
 constexpr const char* kSettingsFile = ".\\TALVER.INI";
 // The shipped panorama scenery, chosen when the settings name no scenery at all (an empty "Pano" is the
 // 3D world).
 extern const char* const kDefaultPano;
 
 // A start place of the panorama lists: kind and heading (HELISTART_PANO / _EXT and the aeroplane's).
+// Every key the simulator writes into its settings file, with the longest value it writes there: a file
+// is read only when a save can write it back within the settings' ceiling.
+const platform::ProfileKeys& SettingsFileKeys();
+// TALVER.INI or a .SIM file, with that rule.
+platform::Profile SettingsProfile(std::string path);
+
 struct StartPlaceSetting {
     int kind = 0, ext = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/AppState.h"
+#include "simulator/Settings.h"
 #include "simulator/SimStrings.h"
 
 #include <filesystem>
@@ -94,7 +95,7 @@ void ReportSettingsRefused(const std::string& path, platform::ReadStatus status,
     if (status == platform::ReadStatus::TooLarge)
         what = platform::FormatC(texts.FormatString(sid::SettingsTooLarge).c_str(), where.c_str(),
                                  std::to_string(platform::FileSize(path).value_or(0)).c_str(),
-                                 std::to_string(platform::kMaxSettingsFileBytes).c_str());
+                                 std::to_string(SettingsProfile(path).SizeLimit()).c_str());
     else
         what = platform::FormatC(texts.FormatString(sid::SettingsUnreadable).c_str(), where.c_str());
     messages.Show(what + "\r\n" + texts.String(outcomeId), platform::MessageButtons::Ok,

@@ -168,13 +168,7 @@ bool FileExistsNonEmpty(const std::string& path) {
 }
 
 std::string FindFileInTree(const std::string& folder, const std::string& name) {
-    if (platform::FileExistsNotEmpty(folder + name)) return folder + name;
-    for (const auto& e : platform::FindFiles(folder + "*.*")) {
-        if (!e.isFolder || e.name == "." || e.name == "..") continue;
-        std::string r = FindFileInTree(folder + e.name + "\\", name);
-        if (!r.empty()) return r;
-    }
-    return {};
+    return platform::FindFileBelow(folder, name);
 }
 
 std::string LocateModelFile(const std::string& path) {

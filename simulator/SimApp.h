@@ -11,6 +11,7 @@
 #include "simulator/AppState.h"
 #include "simulator/Commands.h"
 #include "simulator/DeviceChoice.h"
+#include "simulator/Settings.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/StartLists.h"
 
@@ -166,7 +167,7 @@ class CSimApp : public QObject {
 
     std::unique_ptr<CMainFrame> frame_;
     ShellState shell_;
-    platform::Profile profile_{".\\TALVER.INI"};
+    platform::Profile profile_{SettingsProfile(".\\TALVER.INI")};
     platform::CommandRegistry commands_;
     std::unique_ptr<platform::IdleDriver> idle_;
     platform::RefPtr<platform::Direct3D> d3d_;

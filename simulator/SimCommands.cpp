@@ -359,7 +359,7 @@ void CSimApp::OnSimulationOpen() {
     req.title = Str(61212);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         // The interface found at start-up stays, whatever the file says.
-        platform::Profile sim(r->path);
+        platform::Profile sim = SettingsProfile(r->path);
         if (const platform::ReadStatus read = sim.Status(); read != platform::ReadStatus::Ok) {
             // A file that cannot be read is no empty one: every setting stays as it is.
             ReportSettingsRefused(r->path, read, sid::SettingsUnchanged, AppMessages());

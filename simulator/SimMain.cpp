@@ -22,7 +22,7 @@ namespace {
 // In the language the settings name, when its pack is there; else the built-in German.
 void ReportAlreadyRunning(const std::string& folder) {
     RegisterSimulatorResources(platform::AppResources());
-    const std::string language = platform::Profile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
+    const std::string language = SettingsProfile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
     if (!language.empty()) LoadLanguageResources(platform::AppResources(), language);
     const std::string text =
         platform::FormatC(platform::AppResources().FormatString(sid::AlreadyRunning).c_str(), folder.c_str());

@@ -1,11 +1,15 @@
 // toq as a user starts it with a model file, on an X server of its own: it shows the model in its
 // 3D view, closes when asked, ends with 0 and leaves its settings file.
+#include "editor/EditorStartup.h"
+#include "platform/base/FileRead.h"
+#include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
+
+namespace {
+// Before Xlib's macros: whether the editor's settings file reads as its own.
+bool ToqSettingsRead(const std::filesystem::path& ini) {
+    return platform::Profile(ini.string(), &ToqSettingsKeys()).Status() == platform::ReadStatus::Ok;
+}
+} // namespace
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
 #include "editor/tests/ToqProgramStart.h"
@@ -130,6 +141,52 @@ TEST(ToqProgram, ClosingWritesItsSettingsInTwoSavesAndKeepsForeignKeys) {
     EXPECT_NE(text.find("file1=HELI\\TRAINER.MOD\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("unbekannt=1\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Hauptfenster="), std::string::npos) << text;
+}
+
+// The largest TOQ.INI the editor keeps: every recent file and the texture folder at the longest path, the
+// rest of the file another program's comments up to the limit its readers allow. The editor reads it, and
+// what it writes back at its end (its window, its language, the recent files) is read again.
+TEST(ToqProgram, TheLargestSettingsFileIsReadAndWrittenBack) {
+    testing_support::TempDir tmp;
+    std::filesystem::create_directories(tmp.Path() / "home");
+    const std::filesystem::path ini = tmp.Path() / "home" / "TOQ.INI";
+    std::string text = "[MRU]\r\n";
+    std::string paths[6];
+    for (int i = 0; i < 6; ++i) {
+        // Projects that are there (the list drops the others), as deep as the system lets them lie here.
+        paths[i] = "Projekte" + std::to_string(i);
+        while (paths[i].size() + 201 + 6 + tmp.Path().string().size() + 6 < 4000)
+            paths[i] += "\\" + std::string(200, 'p');
+        paths[i] += "\\x.mop";
+        std::string native = paths[i];
+        std::replace(native.begin(), native.end(), '\\', '/');
+        std::filesystem::create_directories((tmp.Path() / "home" / native).parent_path());
+        std::ofstream(tmp.Path() / "home" / native, std::ios::binary) << "x";
+        text += "file" + std::to_string(i + 1) + "=" + paths[i] + "\r\n";
+    }
+    text += "[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=" + std::string(kToqPathBytes, 't') + "\r\n";
+    std::ofstream(ini, std::ios::binary) << text;
+    const std::uint64_t limit = platform::Profile(ini.string(), &ToqSettingsKeys()).SizeLimit();
+    while (text.size() + 128 < limit)
+        text += "; " + std::string(60, 'c') + "\r\n";
+    text += "; " + std::string(limit - text.size() - 4, 'c') + "\r\n";
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(std::filesystem::file_size(ini), limit);
+
+    const auto run = StartToq(tmp.Path(), TOQ_EXE, {});
+    ASSERT_TRUE(run->Started()) << "Xvfb or the program did not start";
+    const Window w = run->WaitForWindow("TALVER Modellkonstruktion", 60);
+    ASSERT_NE(w, 0u) << "no main window";
+    RequestClose(run->Dpy(), w);
+    ASSERT_TRUE(run->WaitEnd(60)) << "a message held the editor up (a refused file?)";
+    std::ifstream in(ini, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_LE(after.size(), platform::kMaxSettingsFileBytes);
+    EXPECT_NE(after.find("Hauptfenster="), std::string::npos) << "the end's save was written";
+    ASSERT_TRUE(ToqSettingsRead(ini)) << "what was written is read again";
+    const platform::Profile back(ini.string(), &ToqSettingsKeys());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.GetString("MRU", "file" + std::to_string(i + 1), ""), paths[i]);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // toq with a TOQ.INI it cannot read, on an X server of its own: a file larger than any settings file
 // and a folder in its place are each said so at start, the editor runs on its defaults, and closing it
 // leaves the file as it was.
+#include "editor/EditorStartup.h"
 #include "platform/base/FileRead.h"
+#include "platform/base/Profile.h"
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,14 +74,26 @@ TEST(ToqSettings, ASettingsFileThatCannotBeReadIsSaidSoAndKept) {
     std::string big = "[MRU]\r\nfile1=HELI\\TRAINER.MOD\r\n[Allgemein]\r\nSprache=deutsch\r\n";
     while (big.size() <= platform::kMaxSettingsFileBytes)
         big += "; " + std::string(200, 'x') + "\r\n";
-    for (const bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "a folder in its place" : "too large");
+    // Within the ceiling, but without room for what the editor's end may write: read, it could never be
+    // written back.
+    std::string near = "[MRU]\r\nfile1=HELI\\TRAINER.MOD\r\n[Allgemein]\r\nSprache=deutsch\r\n";
+    for (const int kind : {0, 1, 2}) {
+        const bool folder = kind == 1;
+        SCOPED_TRACE(kind == 0 ? "too large" : kind == 1 ? "a folder in its place" : "no room for its save");
         testing_support::TempDir tmp;
         const fs::path ini = tmp.Path() / "home" / "TOQ.INI";
-        if (folder)
+        if (folder) {
             fs::create_directories(ini);
-        else
+        } else if (kind == 2) {
+            WriteBytes(ini, near);
+            const std::uint64_t limit = platform::Profile(ini.string(), &ToqSettingsKeys()).SizeLimit();
+            while (near.size() <= limit)
+                near += "; " + std::string(60, 'x') + "\r\n";
+            ASSERT_LT(near.size(), platform::kMaxSettingsFileBytes);
+            WriteBytes(ini, near);
+        } else {
             WriteBytes(ini, big);
+        }
         Editor ed(tmp.Path(), {});
         ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
         const std::string said = ed.Answer(folder ? "konnte nicht gelesen werden" : "zu groß");
@@ -88,7 +102,7 @@ TEST(ToqSettings, ASettingsFileThatCannotBeReadIsSaidSoAndKept) {
         const Window main = ed.WaitWindow("^" + kMainTitle);
         ASSERT_NE(main, 0u) << "no main window";
         ASSERT_TRUE(ed.CloseAndEnd(main));
-        EXPECT_TRUE(folder ? fs::is_directory(ini) : ReadBytes(ini) == big)
+        EXPECT_TRUE(folder ? fs::is_directory(ini) : ReadBytes(ini) == (kind == 2 ? near : big))
             << "the settings file was written over";
     }
 }

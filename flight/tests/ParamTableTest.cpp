@@ -204,12 +204,21 @@ TEST(ParFile, UnreadableNumbersKeepTheOldValue) {
     t[3].value = 9.0f;
     t[3].base = 1.0f;
     t[4].value = 6.0f;
-    // "abc" stops the number reading; "nan" and overflow are no numbers either.
+    // "abc" is no number; "nan" and overflow are no numbers either.
     ReadParFile("5 1 abc\nname\n", t);
     EXPECT_FLOAT_EQ(t[1].value, 5.0f);
     EXPECT_FLOAT_EQ(t[3].value, 9.0f);
     EXPECT_FLOAT_EQ(t[3].base, 9.0f);
     EXPECT_FLOAT_EQ(t[4].value, 6.0f);
+    // One value a line: a line that is no number keeps its slot, and the slots after it read their own.
+    auto w = HeliTable();
+    w[3].value = 9.0f;
+    ReadParFile("5\n1\nabc\n7\n2,5\nModell\nviertakt\n", w);
+    EXPECT_FLOAT_EQ(w[3].value, 9.0f);
+    EXPECT_FLOAT_EQ(w[4].value, 7.0f);
+    EXPECT_EQ(w[5].intValue, 2) << "the number at the start of the line";
+    EXPECT_EQ(SlotName(w[6]), "Modell");
+    EXPECT_EQ(SlotName(w[7]), "viertakt");
 
     // Numbers that are not finite are read past but never stored.
     auto u = HeliTable();

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "flight/Recorder.h"
+#include "flight/WaveFile.h"
 #include "flight/tests/Harness.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
@@ -184,11 +187,6 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
         h.modelPath = platform::Utf16ToUtf8(path);
         return Demo(5, 0.025f, h);
     };
-    auto withSound = [&](const char* name) {
-        DemoHeader h;
-        h.soundName = name;
-        return Demo(5, 0.025f, h);
-    };
     std::string unterminated = good;
     for (int i = 0; i < 40; ++i)
         platform::StoreU16(reinterpret_cast<std::uint8_t*>(unterminated.data()) + 28 + 2 * i, u'x');
@@ -211,8 +209,6 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
         {"model path absolute", withPath(u"\\etc\\x.mod"), DemoError::Damaged},
         {"model path with drive", withPath(u"C:\\x.mod"), DemoError::Damaged},
         {"model path with control", withPath(u"HELI\\A\nB.MOD"), DemoError::Damaged},
-        {"sound name upward", withSound("..\\..\\etc\\passwd"), DemoError::Damaged},
-        {"sound name absolute", withSound("/etc/passwd"), DemoError::Damaged},
     };
     testing_support::TempDir dir;
     for (const Case& c : cases) {
@@ -228,11 +224,54 @@ TEST(Recorder, RefusesShortAndHostileFiles) {
     }
 }
 
+// A header value the flight can be shown without does not refuse the file: a number beyond the demo's
+// limit and a sound name that leaves the sound folders are left out and named, control characters of the
+// texts shown become blanks, and the flight plays. Its model and scenery it cannot do without.
+TEST(Recorder, AHeaderValueThatCannotBeUsedIsLeftOutAndNamed) {
+    struct Case {
+        const char* what;
+        void (*change)(DemoHeader&);
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {"sound name upward", [](DemoHeader& h) { h.soundName = "..\\..\\etc\\passwd"; }, {"sound"}},
+        {"sound name absolute", [](DemoHeader& h) { h.soundName = "/etc/passwd"; }, {"sound"}},
+        {"model size beyond the limit", [](DemoHeader& h) { h.modelSize = 3e7f; }, {"model size"}},
+        {"value 2 not a number", [](DemoHeader& h) { h.value2 = std::nanf(""); }, {"value 2"}},
+        {"two values", [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; }, {"value 1", "value 4"}},
+        {"aeroplane's W_ROLL", [](DemoHeader& h) { h.modelType = 1, h.wRoll = 1e9f; }, {"W_ROLL"}},
+        {"control characters", [](DemoHeader& h) { h.description = "A\tB", h.pilot = "P\x01"; }, {}},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoHeader h;
+        h.description = "Rundflug";
+        h.pilot = "Pilot";
+        h.soundName = "zweitakt";
+        h.modelSize = 1.5f;
+        c.change(h);
+        dir.Write("DEMO/ODD.DMO", Demo(5, 0.025f, h));
+        CFlugrecorder rec;
+        ASSERT_EQ(DemoError::None, rec.OpenPlayback("demo\\odd.dmo"));
+        EXPECT_EQ(RECORDER_PLAYBACK, rec.RecorderState);
+        const DemoHeader& got = rec.header;
+        EXPECT_EQ(got.leftOut, c.leftOut);
+        const float values[] = {got.modelSize, got.value1, got.value2, got.value3,  got.value4,
+                                got.wGier,     got.wNick,  got.wRoll,  got.wKlappen};
+        for (float v : values)
+            EXPECT_TRUE(std::isnan(v) || DemoValueOk(v)) << "a value left out is no number, the rest usable";
+        EXPECT_EQ(got.soundName, c.leftOut == std::vector<std::string>{"sound"} ? "" : "zweitakt");
+        EXPECT_EQ(got.description.find_first_of("\t\x01"), std::string::npos);
+        EXPECT_EQ(got.pilot.find_first_of("\t\x01"), std::string::npos);
+    }
+}
+
 // A record with a value that is not a number (or beyond the demo's limit of 1e6), or whose time falls
-// behind the one before, ends the demo there: the clock never passes a NaN time, so "Alle Flüge vorführen"
-// would stand at it for good, and a NaN position or speed crashes the played flight, which then plays its
-// last seconds again and again.
-TEST(Recorder, ADemoEndsBeforeARecordThatIsNotANumberOrWhoseTimeFalls) {
+// behind the one before, is made usable and the rest of the demo plays on: the value comes from the record
+// before (a number beyond the limit is held at it), the time is held at the one before. The clock never
+// meets a NaN time, and the played flight never a NaN position or speed (which crashed it, and it then
+// played its last seconds again and again).
+TEST(Recorder, ARecordThatCannotBePlayedIsPlacedAndTheRestOfTheDemoPlays) {
     testing_support::TempDir dir;
     auto withValue = [](int n, int at, int field, float v) {
         std::string s = Demo(n);
@@ -244,21 +283,25 @@ TEST(Recorder, ADemoEndsBeforeARecordThatIsNotANumberOrWhoseTimeFalls) {
         return s;
     };
     const float nan = std::nanf("");
+    const float last = 999 * 0.025f;
     struct Case {
         const char* what;
         std::string bytes;
-        int lastGood; // the record the demo ends at
+        float lastTime = 999 * 0.025f; // of the last record as played
     } cases[] = {
-        {"NaN time in the first ring", withValue(1000, 100, DemoField::TIME, nan), 99},
-        {"NaN time in a later ring", withValue(1000, 700, DemoField::TIME, nan), 699},
-        {"infinite time", withValue(1000, 450, DemoField::TIME, INFINITY), 449},
-        {"time falling back", withValue(1000, 300, DemoField::TIME, 0.5f), 299},
-        {"NaN time in the last record", withValue(1000, 999, DemoField::TIME, nan), 998},
-        {"NaN height", withValue(1000, 200, DemoField::POSITION + 1, nan), 199},
-        {"infinite speed in a later ring", withValue(1000, 650, DemoField::VELOCITY, -INFINITY), 649},
-        {"NaN axis", withValue(1000, 120, DemoField::X_AXIS + 2, nan), 119},
-        {"roll rate beyond the limit", withValue(1000, 300, DemoField::ROLL_RATE, 3e38f), 299},
-        {"NaN rotor tilt", withValue(1000, 500, DemoField::DISC_TILT + 1, nan), 499},
+        {"NaN time in the first ring", withValue(1000, 100, DemoField::TIME, nan)},
+        {"NaN time in a later ring", withValue(1000, 700, DemoField::TIME, nan)},
+        {"infinite time", withValue(1000, 450, DemoField::TIME, INFINITY)},
+        {"time beyond the limit", withValue(1000, 460, DemoField::TIME, 3e7f)},
+        {"time falling back", withValue(1000, 300, DemoField::TIME, 0.5f)},
+        {"NaN time in the last record", withValue(1000, 999, DemoField::TIME, nan), 998 * 0.025f},
+        {"NaN time in the first record", withValue(1000, 0, DemoField::TIME, nan)},
+        {"NaN height", withValue(1000, 200, DemoField::POSITION + 1, nan)},
+        {"NaN height in the first record", withValue(1000, 0, DemoField::POSITION + 1, nan)},
+        {"infinite speed in a later ring", withValue(1000, 650, DemoField::VELOCITY, -INFINITY)},
+        {"NaN axis", withValue(1000, 120, DemoField::X_AXIS + 2, nan)},
+        {"roll rate beyond the limit", withValue(1000, 300, DemoField::ROLL_RATE, 3e38f)},
+        {"NaN rotor tilt", withValue(1000, 500, DemoField::DISC_TILT + 1, nan)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,27 +314,26 @@ TEST(Recorder, ADemoEndsBeforeARecordThatIsNotANumberOrWhoseTimeFalls) {
             clock += 0.02f;
             result = rec.Play(clock, false);
             for (float v : rec.playback.v)
-                ASSERT_TRUE(std::isfinite(v)) << clock;
+                ASSERT_TRUE(DemoValueOk(v)) << clock;
         }
         ASSERT_EQ(CFlugrecorder::PlayResult::EndOfDemo, result);
-        EXPECT_NEAR(c.lastGood * 0.025f, clock, 0.05f);
-        // With the window the clock is held at the last good record.
+        EXPECT_NEAR(last, clock, 0.05f) << "played to its last record";
+        // With the window the clock is held at the last record, and backwards it goes back to the start.
         clock = 1e6f;
         EXPECT_EQ(CFlugrecorder::PlayResult::Paused, rec.Play(clock, true));
-        EXPECT_NEAR(c.lastGood * 0.025f, clock, 1e-3f);
-    }
-    // Without two good records at the start there is nothing to play.
-    for (int field : {int{DemoField::TIME}, int{DemoField::POSITION}}) {
-        dir.Write("DEMO/CUT.DMO", withValue(10, 1, field, nan));
-        CFlugrecorder rec;
-        EXPECT_EQ(DemoError::Damaged, rec.OpenPlayback("demo\\cut.dmo")) << field;
-        EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+        EXPECT_NEAR(c.lastTime, clock, 1e-3f);
+        for (float back = clock; back > 0.1f; back -= 0.5f) {
+            float at = back;
+            rec.Play(at, true);
+            for (float v : rec.playback.v)
+                ASSERT_TRUE(DemoValueOk(v)) << back;
+        }
     }
 }
 
-// A played demo with a record whose position is not a number, through the flight step: the flight ends
-// where the demo's good records end, as at its end, and a series goes on with the next flight.
-TEST(Recorder, APlayedFlightEndsBeforeARecordThatIsNotANumber) {
+// A played demo with a record whose position is not a number, through the flight step: the flight plays
+// on to the demo's end without a crash, and a series goes on with the next flight.
+TEST(Recorder, APlayedFlightPlaysPastARecordThatIsNotANumber) {
     testing_support::TempDir dir;
     std::string bytes = Demo(1000);
     std::uint8_t* r =
@@ -311,7 +353,7 @@ TEST(Recorder, APlayedFlightEndsBeforeARecordThatIsNotANumber) {
     EXPECT_EQ(-2.5f, result);
     EXPECT_EQ(RECORDER_DEMO_ENDED, play.RecorderState);
     EXPECT_EQ(0, h.restarts());
-    EXPECT_NEAR(499 * 0.025f, h.sim.fs.simTime, 0.05f);
+    EXPECT_NEAR(999 * 0.025f, h.sim.fs.simTime, 0.05f);
     h.sim.recorder = nullptr;
 }
 
@@ -406,4 +448,38 @@ TEST(Recorder, AnUnopenableTemporaryFileLeavesTheRecorderIdle) {
     CFlugrecorder rec;
     EXPECT_FALSE(rec.StartRecording());
     EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+}
+
+// Files are opened as files only: a pipe named like a flight, like the recording's scratch file or like an
+// engine sound is refused at once, never waited on; and a save writes beside its flight under a name of its
+// own, so a pipe at "<name>.dmo.part" (where a save once waited for good) holds nothing up.
+TEST(Recorder, PipesAreNeverOpenedAsFlightsOrSounds) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "DEMO");
+    std::filesystem::create_directories(dir.Path() / "HELI");
+    for (const char* pipe : {"DEMO/TMPDEMO", "DEMO/Flug.dmo.part", "DEMO/PIPE.DMO", "HELI/pipe.wav"})
+        ASSERT_EQ(0, ::mkfifo((dir.Path() / pipe).c_str(), 0600)) << pipe;
+
+    CFlugrecorder rec;
+    EXPECT_FALSE(rec.StartRecording()) << "a pipe in the scratch file's place";
+    EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);
+    std::filesystem::remove(dir.Path() / "DEMO/TMPDEMO");
+    ASSERT_TRUE(rec.StartRecording());
+    for (int i = 0; i < 10; ++i) {
+        rec.BeginSubStep();
+        rec.current->v[DemoField::TIME] = 0.03f * static_cast<float>(i);
+        rec.EndSubStep(0.03f, true);
+    }
+    ASSERT_TRUE(rec.FinishRecording());
+    DemoHeader h;
+    h.modelPath = "HELI\\TRAINER.MOD";
+    EXPECT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("Flug", h, false));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "DEMO/Flug.dmo.part")) << "left as it was";
+    CFlugrecorder play;
+    EXPECT_EQ(DemoError::None, play.OpenPlayback("DEMO\\Flug.dmo"));
+
+    CFlugrecorder pipe;
+    EXPECT_EQ(DemoError::Damaged, pipe.OpenPlayback("DEMO\\PIPE.DMO"));
+    EXPECT_EQ(RECORDER_IDLE, pipe.RecorderState);
+    EXPECT_TRUE(MapWaveFile("HELI\\pipe.wav").empty());
 }

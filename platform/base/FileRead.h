@@ -20,7 +20,8 @@ void SetSizeTextSource(std::function<std::string()> source);
 
 // The ceilings of the formats read through ReadFileBounded.
 // TALVER.INI, TOQ.INI, .SIM: some 300 keys (both model types' physics keys), every one at its longest
-// (paths of 512 characters) under 20 KB; a few KB as written. The room beyond is for comments and old keys.
+// (paths of 512 characters) under 40 KB; a few KB as written. The room beyond is for comments and old keys;
+// a program's file is read only while that room leaves its own keys theirs (Profile's written keys).
 constexpr std::uint64_t kMaxSettingsFileBytes = 1ull << 20;
 constexpr std::uint64_t kMaxSmallBinaryFileBytes = 4096;      // .FNC (48 bytes), .kal (a few hundred)
 constexpr std::uint64_t kMaxParameterFileBytes = 4ull << 20;  // .PAR and SIMPARA.INI: a few KB of lines

@@ -213,6 +213,28 @@ SplitPathParts SplitPath(std::string_view windowsPath) {
     return parts;
 }
 
+namespace {
+
+std::string FindBelow(const std::string& folder, std::string_view fileName, int depth) {
+    const std::string here = folder + std::string(fileName);
+    if (FileExistsNotEmpty(here)) return folder + ResolvePath(here).filename().string();
+    if (depth >= kFolderSearchDepth) return {};
+    for (const FoundFile& e : FindFiles(folder + "*.*")) {
+        if (!e.isFolder) continue;
+        std::string found = FindBelow(folder + e.name + "\\", fileName, depth + 1);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string FindFileBelow(std::string_view folder, std::string_view fileName) {
+    std::string root(folder);
+    if (!root.empty() && !IsSep(root.back())) root += '\\';
+    return FindBelow(root, fileName, 0);
+}
+
 std::string MakePath(const SplitPathParts& parts) {
     std::string out;
     if (!parts.drive.empty()) {

@@ -30,6 +30,10 @@ std::vector<FoundFile> FindFiles(std::string_view windowsPattern);
 // How many folder levels a search for files below a folder goes down (the model lists, the engine sounds):
 // deeper folders are neither opened nor searched.
 inline constexpr int kFolderSearchDepth = 32;
+// The first non-empty file of that name (case ignored) in the folder or below it, depth first: a folder's
+// own file before its sub-folders, these in FindFiles' order, at most kFolderSearchDepth levels down,
+// linked folders never followed. The path from `folder` on with the names as found; empty when none.
+std::string FindFileBelow(std::string_view folder, std::string_view fileName);
 bool WildcardMatch(std::string_view pattern, std::string_view name); // case-insensitive
 
 // _splitpath: drive ("" here unless "X:"), dir (with trailing backslash), file title, extension (with dot).

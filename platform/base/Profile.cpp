@@ -220,6 +220,37 @@ class Document {
         AddLine(*s, last + 1, std::move(entry), eol);
     }
 
+    // The most the written keys can add to the file: each at its longest where it is shorter or missing, a
+    // missing section's header, and a line end for a last line without one.
+    std::uint64_t Room(const ProfileKeys& keys) const {
+        std::uint64_t room = 0;
+        std::unordered_set<NameKey, NameHash, NameEqual> newSections;
+        for (const ProfileKey& k : keys) {
+            const std::uint64_t longest = Utf8ToCp1252(k.key).size() + 1 + k.maxValueBytes;
+            const auto s = FindSection(k.section);
+            if (!s) {
+                if (newSections.insert(NameKey{kSectionsOf, k.section}).second)
+                    room += Utf8ToCp1252(k.section).size() + 2 + 2;
+                room += longest + 2;
+                continue;
+            }
+            const auto line = FindKey(*s, k.key);
+            if (!line) {
+                room += longest + 2;
+                continue;
+            }
+            const std::uint64_t now = sections_[*s].lines[*line].length;
+            if (longest > now) room += longest - now;
+        }
+        for (std::size_t i = sections_.size(); i-- > 0;) {
+            const auto last = LastLine(i, false);
+            if (!last) continue;
+            if (sections_[i].lines[*last].eol == Eol::None) room += 2;
+            break;
+        }
+        return room;
+    }
+
     // True when there was such a key.
     bool Delete(std::string_view section, std::string_view key) {
         const auto s = FindSection(section);
@@ -383,6 +414,7 @@ struct Profile::State {
     };
     FileId id;
     ReadStatus read = ReadStatus::Ok; // not Ok: the file is there but cannot be read, and is left alone
+    std::uint64_t limit = kMaxSettingsFileBytes; // the largest the file may be to be read
     std::optional<Document> doc;
     std::vector<Op> pending; // the open batch's writes, laid again over a file changed meanwhile
     bool dirty = false;      // the pending writes change the file
@@ -398,19 +430,23 @@ struct Profile::State {
 
 Profile::Profile() = default;
 Profile::Profile(std::string windowsPath) : path_(std::move(windowsPath)) {}
+Profile::Profile(std::string windowsPath, const ProfileKeys* writtenKeys)
+    : path_(std::move(windowsPath)), writtenKeys_(writtenKeys) {}
 Profile::~Profile() = default;
-Profile::Profile(const Profile& other) : path_(other.path_) {}
+Profile::Profile(const Profile& other) : path_(other.path_), writtenKeys_(other.writtenKeys_) {}
 Profile& Profile::operator=(const Profile& other) {
     if (this != &other) {
         path_ = other.path_;
+        writtenKeys_ = other.writtenKeys_;
         state_.reset();
         batchDepth_ = 0;
     }
     return *this;
 }
 
-void Profile::SetPath(std::string windowsPath) {
+void Profile::SetPath(std::string windowsPath, const ProfileKeys* writtenKeys) {
     path_ = std::move(windowsPath);
+    writtenKeys_ = writtenKeys;
     state_.reset();
 }
 
@@ -421,12 +457,23 @@ Profile::State& Profile::Current() const {
     if (st.doc && now == st.id) return st;
     st.id = now;
     st.read = ReadStatus::Ok;
+    st.limit = kMaxSettingsFileBytes;
     std::string text;
     if (now.present) {
         st.read = now.regular ? ReadFileBounded(path_, text, kMaxSettingsFileBytes) : ReadStatus::CannotRead;
         if (st.read != ReadStatus::Ok) text.clear();
     }
+    const std::uint64_t bytes = text.size();
     st.doc.emplace(std::move(text));
+    if (st.read == ReadStatus::Ok && writtenKeys_) {
+        // One ceiling for reading and writing: a file is read only when a save can write it back.
+        const std::uint64_t room = st.doc->Room(*writtenKeys_);
+        st.limit = room < kMaxSettingsFileBytes ? kMaxSettingsFileBytes - room : 0;
+        if (bytes > st.limit) {
+            st.read = ReadStatus::TooLarge;
+            st.doc.emplace(std::string());
+        }
+    }
     st.dirty = false;
     for (const State::Op& op : st.pending)
         st.dirty = st.Apply(op) || st.dirty;
@@ -460,12 +507,11 @@ int Profile::GetInt(std::string_view section, std::string_view key, int def) con
 
 bool Profile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // A line break, or a '=' in a key, would make the file say something else on reading.
-    if (path_.empty() || section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || key.find('=') != std::string_view::npos ||
+    if (path_.empty() || section.empty() || key.empty() || key.find('=') != std::string_view::npos ||
         section.find(']') != std::string_view::npos)
         return false;
     // A character the file cannot hold would come back as '?': refuse rather than store a wrong value.
-    if (!Fits1252(section) || !Fits1252(key) || !Fits1252(value)) return false;
+    if (!ProfileCanHold(section) || !ProfileCanHold(key) || !ProfileCanHold(value)) return false;
     Batch save(*this);
     State& st = Current();
     if (st.read != ReadStatus::Ok) return false; // exists but unreadable: keep it
@@ -492,6 +538,11 @@ bool Profile::DeleteKey(std::string_view section, std::string_view key) {
 ReadStatus Profile::Status() const {
     if (path_.empty()) return ReadStatus::Ok;
     return Current().read;
+}
+
+std::uint64_t Profile::SizeLimit() const {
+    if (path_.empty()) return kMaxSettingsFileBytes;
+    return Current().limit;
 }
 
 std::vector<std::string> Profile::Keys(std::string_view section) const {
@@ -532,6 +583,10 @@ bool Profile::Batch::Commit() {
 Profile& AppProfile() {
     static Profile profile;
     return profile;
+}
+
+bool ProfileCanHold(std::string_view value) {
+    return !HasLineBreak(value) && Fits1252(value);
 }
 
 } // namespace platform

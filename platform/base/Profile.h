@@ -10,6 +10,8 @@
 // at that moment, so keys another program stored in the meantime are kept.
 #include "platform/base/FileRead.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,17 +19,30 @@
 
 namespace platform {
 
+// A key a program writes into its settings file, with the longest value it writes there (bytes in the
+// file). A program's settings file names every key it writes this way: see Profile's ceiling.
+struct ProfileKey {
+    std::string section, key;
+    std::size_t maxValueBytes = 0;
+};
+using ProfileKeys = std::vector<ProfileKey>;
+
 class Profile {
   public:
     Profile();
     explicit Profile(std::string windowsPath);
+    // A settings file whose writer writes exactly these keys (the table outlives the profile). Such a file
+    // is read only when every one of them can then be written at its longest within the settings'
+    // ceiling: what the file holds besides them is what is limited, and whatever a save writes into a
+    // file that was read is read again.
+    Profile(std::string windowsPath, const ProfileKeys* writtenKeys);
     ~Profile();
     // A copy names the same file; it shares no cache and no open batch.
     Profile(const Profile& other);
     Profile& operator=(const Profile& other);
 
     const std::string& Path() const { return path_; }
-    void SetPath(std::string windowsPath);
+    void SetPath(std::string windowsPath, const ProfileKeys* writtenKeys = nullptr);
 
     std::string GetString(std::string_view section, std::string_view key, std::string_view def) const;
     // Leading blanks, an optional sign and decimal digits; the rest ignored ("12abc" -> 12, "abc" -> 0);
@@ -42,9 +57,12 @@ class Profile {
     bool DeleteKey(std::string_view section, std::string_view key);
     std::vector<std::string> Keys(std::string_view section) const;
     // Whether the file can be read: Ok also when there is none (every key then reads as absent). A file
-    // over the settings' ceiling, or a directory or device in its place, is refused: it reads as empty,
-    // and no write changes it.
+    // over the settings' ceiling (less the room its written keys may still take), or a directory or device
+    // in its place, is refused: it reads as empty, and no write changes it.
     ReadStatus Status() const;
+    // The largest this file may be to be read: the ceiling less the room its written keys may still take
+    // (the ceiling itself for a file not read).
+    std::uint64_t SizeLimit() const;
 
     // One save: the writes made through the profile while it is open go to the file in one replace
     // (one sync) when the outermost batch ends. A batch opened inside another joins it.
@@ -69,11 +87,16 @@ class Profile {
     bool EndBatch();
 
     std::string path_;
+    const ProfileKeys* writtenKeys_ = nullptr;
     mutable std::unique_ptr<State> state_;
     int batchDepth_ = 0;
 };
 
 // The program's profile (AfxGetApp()->GetProfile... / m_pszProfileName).
 Profile& AppProfile();
+
+// Whether a value can be written into a profile as it is and read back the same: no line break and no
+// character outside Windows-1252.
+bool ProfileCanHold(std::string_view value);
 
 } // namespace platform

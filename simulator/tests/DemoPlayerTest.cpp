@@ -155,12 +155,7 @@ TEST_F(DemoSeriesTest, UnknownOrDamagedFlightsEndTheSeriesWithAMessage) {
     dir.Write("DEMO/Unknown.dmo", unknown);
     dir.Write("DEMO/Short.dmo", Flight("HELI\\Alpha.MOD").substr(0, 100));
     dir.Write("DEMO/Escape.dmo", Flight("..\\..\\etc\\Alpha.MOD"));
-    // A first record time the clock can never pass: nothing to play.
-    std::string timeless = Flight("HELI\\Alpha.MOD");
-    const float nan = std::nanf("");
-    std::memcpy(&timeless[DEMO_HEADER_SIZE], &nan, sizeof nan);
-    dir.Write("DEMO/Timeless.dmo", timeless);
-    for (const char* f : {"DEMO\\Unknown.dmo", "DEMO\\Short.dmo", "DEMO\\Escape.dmo", "DEMO\\Timeless.dmo"}) {
+    for (const char* f : {"DEMO\\Unknown.dmo", "DEMO\\Short.dmo", "DEMO\\Escape.dmo"}) {
         messages.Clear();
         host.ended = 0;
         BeginDemoSeries({f, "DEMO\\First.DMO"}, false);
@@ -176,6 +171,28 @@ TEST_F(DemoSeriesTest, UnknownOrDamagedFlightsEndTheSeriesWithAMessage) {
     PlayDemoList(host, messages);
     EXPECT_TRUE(messages.Calls().empty());
     EXPECT_TRUE(host.started.empty());
+}
+
+// A flight with values it cannot use is played without them: a first record time the clock could never
+// pass is placed at the start, a header value is left out (the table keeps its own), and what was left out
+// is named once in a series, not at every turn of its loop.
+TEST_F(DemoSeriesTest, AFlightWithValuesItCannotUseIsPlayedAndTheyAreNamedOnce) {
+    std::string odd = Flight("HELI\\Alpha.MOD");
+    const float nan = std::nanf("");
+    std::memcpy(&odd[DEMO_HEADER_SIZE], &nan, sizeof nan); // the first record's time
+    std::memcpy(&odd[164], &nan, sizeof nan);              // value 2: the smoke's density
+    dir.Write("DEMO/Odd.dmo", odd);
+    PhysikParamTable[HelSlot::HELI_RAUCHDICHTE].value = 42;
+    BeginDemoSeries({"DEMO\\Odd.dmo"}, true);
+    PlayDemoList(host, messages);
+    ASSERT_EQ(host.started.size(), 1u);
+    EXPECT_FLOAT_EQ(PhysikParamTable[HelSlot::HELI_RAUCHDICHTE].value, 42);
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_NE(messages.Calls()[0].text.find("Odd.dmo"), std::string::npos);
+    EXPECT_NE(messages.Calls()[0].text.find("value 2"), std::string::npos);
+    EndOfFlight();
+    EXPECT_EQ(host.started.size(), 2u) << "the loop goes on";
+    EXPECT_EQ(messages.Calls().size(), 1u) << "named once";
 }
 
 // The flight's panorama cannot be built: reported as a failure, or fallen back to the 3D world. Either

@@ -1,11 +1,18 @@
 #include "simulator/DemoFlights.h"
 #include "simulator/DemoSpeed.h"
 
+#include "flight/DemoFile.h"
+#include "flight/Recorder.h"
+#include "platform/base/BinaryIO.h"
+#include "platform/base/CodePage.h"
+
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/MessageService.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -191,6 +198,100 @@ TEST_F(Flights, HeaderEditByFileTitleKeepsRecords) {
     dir.Write("DEMO/Alt.DMO", OldHeader(4009, 0, "HELI\\x.MOD"));
     EXPECT_EQ(ReadFlightForEdit("Alt", h), HeaderEditResult::NotEditable);
     EXPECT_EQ(ReadFlightForEdit("Nichtda", h), HeaderEditResult::CannotRead);
+}
+
+// One test of the .DMO format: the largest flight the recorder saves from what the program may hold (every
+// text at its field's limit, an aeroplane's block, records over several of the ring's blocks, values beyond
+// the demo's limits held at them) is read back by every reader: the player to its last record, the flight
+// list and the header editor, and the editor's rewrite is played again. A header value or a record that
+// cannot be used is left out, placed and named, and the flight is still listed and played.
+TEST_F(Flights, TheFormatHoldsTheLargestRecordingAndOneBadValueKeepsTheRest) {
+    auto units = [](const std::string& head, std::size_t count) {
+        std::string s = head;
+        while (platform::Utf8ToUtf16(s).size() < count)
+            s += platform::Utf16ToUtf8(u"\u00E9"); // é
+        return s;
+    };
+    DemoHeader h = {};
+    h.description = units("Rundflug ", kDemoDescriptionChars);
+    h.pilot = units("P", kDemoPilotChars);
+    h.modelType = 1;
+    h.modelPath = units("FLUGZEUG\\", kDemoPathChars - 4) + ".MOD";
+    h.sceneryPath = units("UMWELT\\Wlp\\", kDemoPathChars - 4) + ".wlp";
+    h.soundName = units("laut", kDemoPathChars);
+    h.modelSize = 999999.0f, h.value2 = -999999.0f, h.value3 = 2, h.value4 = -2;
+    h.wGier = 1, h.wNick = 2, h.wRoll = 3, h.wKlappen = 4;
+
+    CFlugrecorder rec;
+    ASSERT_TRUE(rec.StartRecording());
+    // Sub-steps of 0.03 s: one record each. Three of the ring's blocks and seven records more; the
+    // positions beyond the demo's limit, one of them no number.
+    for (int i = 0; i < 3 * DEMO_RING + 7; ++i) {
+        rec.BeginSubStep();
+        for (float& v : rec.current->v)
+            v = 0.5f;
+        rec.current->v[DemoField::TIME] = 0.03f * static_cast<float>(i);
+        rec.current->v[DemoField::POSITION] = i == 700 ? std::nanf("") : 1e7f;
+        rec.EndSubStep(0.03f, true);
+    }
+    ASSERT_TRUE(rec.FinishRecording());
+    const long written = rec.RecordedRecords();
+    ASSERT_GT(written, 3 * DEMO_RING);
+    ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save(h.description, h, false));
+    const std::string title = h.description;
+
+    auto playsWhole = [&](const std::string& path) {
+        CFlugrecorder play;
+        ASSERT_EQ(DemoError::None, play.OpenPlayback(path));
+        EXPECT_EQ(play.header.description, h.description);
+        EXPECT_EQ(play.header.pilot, h.pilot);
+        EXPECT_EQ(play.header.modelPath, h.modelPath);
+        EXPECT_EQ(play.header.sceneryPath, h.sceneryPath);
+        EXPECT_EQ(play.header.soundName, h.soundName);
+        EXPECT_FLOAT_EQ(play.header.modelSize, h.modelSize);
+        EXPECT_FLOAT_EQ(play.header.wKlappen, 4);
+        EXPECT_TRUE(play.header.leftOut.empty());
+        float clock = play.firstTime;
+        int steps = 0;
+        for (CFlugrecorder::PlayResult r = CFlugrecorder::PlayResult::Playing;
+             r != CFlugrecorder::PlayResult::EndOfDemo && steps < 1000000; ++steps) {
+            clock += 0.01f;
+            r = play.Play(clock, false);
+            for (float v : play.playback.v)
+                ASSERT_TRUE(DemoValueOk(v));
+        }
+        EXPECT_GT(clock, 0.03f * static_cast<float>(written - 2)) << "played to its last record";
+    };
+    playsWhole("DEMO\\" + title + ".DMO");
+
+    const auto items = ReadDemoHeaders(Services());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].fileTitle, title);
+    EXPECT_EQ(items[0].pilot, h.pilot);
+    EXPECT_TRUE(items[0].aeroplane);
+    DemoHeaderFields fields;
+    ASSERT_EQ(ReadFlightForEdit(title, fields), HeaderEditResult::Ok);
+    EXPECT_EQ(fields.model, h.modelPath);
+    EXPECT_EQ(fields.sound, h.soundName);
+    // The header editor's rewrite, under another name of the longest: the same flight.
+    fields.description = units("Abend ", kDemoDescriptionChars);
+    ASSERT_EQ(RewriteFlightHeader(title, fields), HeaderEditResult::Ok);
+    h.description = fields.description;
+    playsWhole("DEMO\\" + fields.description + ".DMO");
+
+    // A header value and a sound name that cannot be used: listed, played, and named.
+    std::string bytes = dir.Read("DEMO/" + title + ".dmo");
+    ASSERT_GT(bytes.size(), static_cast<std::size_t>(DEMO_HEADER_SIZE));
+    platform::StoreF32(reinterpret_cast<std::uint8_t*>(bytes.data()) + 164, std::nanf(""));
+    platform::StoreU16(reinterpret_cast<std::uint8_t*>(bytes.data()) + 1200, u'/');
+    dir.Write("DEMO/Odd.DMO", bytes);
+    const auto listed = ReadDemoHeaders(Services());
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const FlightListItem& i) {
+        return i.fileTitle == "Odd";
+    })) << "a flight with a value that cannot be used is listed";
+    CFlugrecorder odd;
+    ASSERT_EQ(DemoError::None, odd.OpenPlayback("DEMO\\Odd.DMO"));
+    EXPECT_EQ(odd.header.leftOut, (std::vector<std::string>{"sound", "value 2"}));
 }
 
 } // namespace

@@ -34,10 +34,12 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -520,7 +522,8 @@ TEST(DialogWidgets, SceneryOptionsNamesAndCancel) {
     testing_support::TempDir dir;
     dir.Write("UMWELT/Sonnig.SKY", "x");
     dir.Write("UMWELT/a.b.sky", "x");
-    dir.Write("UMWELT/Ein sehr langer Himmelsname ueber dreissig.sky", "x");
+    dir.Write("UMWELT/Ein sehr langer Himmelsname ueber dreis.sky", "x"); // 39 characters: the settings' room
+    dir.Write("UMWELT/Ein sehr langer Himmelsname ueber dreissig.sky", "x"); // beyond it
     dir.Write("UMWELT/RASTER/gitter.bmp", "x");
     SzenerieValues v;
     v.Himmel = "Sonnig";
@@ -539,8 +542,41 @@ TEST(DialogWidgets, SceneryOptionsNamesAndCancel) {
     EXPECT_EQ(r.Himmel, "a.b");
     EXPECT_EQ(r.Rasterweite, 100);
     EXPECT_EQ(r.Platzrundenanzeige, 2);
-    dlg.sky->setCurrentIndex(dlg.sky->findText("Ein sehr langer Himmelsname ueber dreissig"));
-    EXPECT_EQ(dlg.Result().Himmel, "Ein sehr langer Himmelsname ueber dreissig"); // never cut
+    dlg.sky->setCurrentIndex(dlg.sky->findText("Ein sehr langer Himmelsname ueber dreis"));
+    EXPECT_EQ(dlg.Result().Himmel, "Ein sehr langer Himmelsname ueber dreis"); // never cut
+    // A sky the settings cannot keep is not offered, and is named.
+    EXPECT_EQ(dlg.sky->findText("Ein sehr langer Himmelsname ueber dreissig"), -1);
+    const auto* note = dlg.findChild<QLabel*>("leftOut");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains("Ein sehr langer Himmelsname ueber dreissig.sky"));
+}
+
+// The model selection offers only the parameter files whose names the settings keep, and names the others
+// below its trees: a path of 613 characters (cut to 511 at the next start, naming a file that does not
+// exist) and a name outside the settings' character set (which made every exit fail to save them).
+TEST(DialogWidgets, ModelSelectionNamesTheFilesItCannotOffer) {
+    App();
+    testing_support::TempDir dir;
+    const std::string deep = "HELI/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/" +
+                             std::string(200, 'd') + "/x.PAR";
+    for (const std::string& f :
+         {std::string("HELI/Trainer.PAR"), std::string("HELI/\xC5\x81o\xC5\x9B.PAR"), deep})
+        dir.Write(f, "x");
+    {
+        CModellauswahlDlg dlg("", {});
+        int files = 0;
+        for (QTreeWidgetItemIterator it(dlg.heli); *it; ++it)
+            files += (*it)->data(0, Qt::UserRole).toInt() >= 0;
+        EXPECT_EQ(files, 1) << "only the file the settings keep";
+        const auto* note = dlg.findChild<QLabel*>("leftOut");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8("HELI\\\xC5\x81o\xC5\x9B.PAR")));
+        EXPECT_TRUE(note->text().contains(QString::fromStdString(std::string(200, 'D') + "\\x.PAR")));
+    }
+    std::filesystem::remove_all(dir.Path() / "HELI" / std::string(200, 'a'));
+    std::filesystem::remove(dir.Path() / "HELI" / "\xC5\x81o\xC5\x9B.PAR");
+    CModellauswahlDlg all("", {});
+    EXPECT_EQ(all.findChild<QLabel*>("leftOut"), nullptr) << "nothing left out, nothing said";
 }
 
 TEST(DialogWidgets, SaveFlightRefusesPathDescriptions) {

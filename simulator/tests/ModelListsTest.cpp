@@ -1,7 +1,12 @@
 #include "simulator/ModelLists.h"
 
+#include "flight/ParamTable.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
+#include "scenery/SceneryValues.h"
+#include "simulator/AppState.h"
+#include "simulator/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -229,4 +234,103 @@ TEST(ModelLists, OnlyFilesThatOpenByTheirNameAreOffered) {
     const NamePairs sounds = ScanSoundFiles("HELI", Text);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].second, "ok");
+}
+
+// The lists offer only what the settings keep as it is: a .PAR path within the settings' length, names in
+// the settings file's character set, sky and raster titles within theirs. The rest is left out and named.
+// What is offered comes back from a saved settings file unchanged.
+TEST(ModelLists, OnlyNamesTheSettingsKeepAreOfferedAndTheRestIsNamed) {
+    testing_support::TempDir dir;
+    const std::string a200(200, 'a'), b200(200, 'b');
+    // "HELI\" + 200 + "\" + 200 + "\" + n + "\p.PAR": 511 characters with n = 98.
+    const std::string parFits = "HELI/" + a200 + "/" + b200 + "/" + std::string(98, 'c') + "/p.PAR";
+    const std::string parOver = "HELI/" + a200 + "/" + b200 + "/" + std::string(99, 'c') + "/p.PAR";
+    const std::string parIssue = "HELI/" + a200 + "/" + b200 + "/" + std::string(200, 'd') + "/x.PAR"; // 613
+    const std::string soundFits = std::string(255 - 4, 's') + "/" + "snd", soundOver = soundFits + "x";
+    struct Case {
+        std::string file;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"HELI/J\xC3\xBCrgen.PAR", true},      // Jürgen: within Windows-1252
+        {"HELI/\xC5\x81o\xC5\x9B.PAR", false}, // Łoś
+        {parFits, true},
+        {parOver, false},
+        {parIssue, false},
+        {"HELI/\xC5\x81o\xC5\x9B.MOD", false},
+        {"HELI/Gr\xC3\xB6\xC3\x9F"
+         "e.MOD",
+         true}, // Größe
+        {"HELI/\xC5\x81o\xC5\x9B.WAV", false},
+        {"HELI/" + soundFits + ".WAV", true},
+        {"HELI/" + soundOver + ".WAV", false},
+        {"UMWELT/" + std::string(39, 'k') + ".SKY", true},
+        {"UMWELT/" + std::string(40, 'l') + ".SKY", false},
+        {"UMWELT/\xC5\x81o\xC5\x9B.SKY", false},
+        {"UMWELT/RASTER/" + std::string(39, 'r') + ".BMP", true},
+        {"UMWELT/RASTER/" + std::string(40, 't') + ".BMP", false},
+        {"UMWELT/RASTER/\xC5\x81o\xC5\x9B.BMP", false},
+    };
+    for (const Case& c : cases)
+        dir.Write(c.file, "x");
+
+    std::vector<std::string> leftOut;
+    std::vector<std::string> pars;
+    ParFileTree("HELI", "Helis", pars, 500, &leftOut);
+    const std::vector<std::string> models = ScanModelFiles("HELI", &leftOut);
+    const NamePairs sounds = ScanSoundFiles("HELI", Text, &leftOut);
+    const NamePairs skies = SkyNames(Text, &leftOut), rasters = RasterNames(Text, &leftOut);
+    std::string listed;
+    for (const std::string& p : pars)
+        listed += p + "|";
+    for (const std::string& m : models)
+        listed += "HELI\\" + ModelNameFromDisplay(m) + ".MOD|";
+    for (const auto& s : sounds)
+        listed += "HELI\\" + s.second + ".WAV|";
+    for (const auto& s : skies)
+        listed += "UMWELT\\" + s.second + ".SKY|";
+    for (const auto& r : rasters)
+        listed += "UMWELT\\RASTER\\" + r.second + ".BMP|";
+    std::string named;
+    for (const std::string& l : leftOut)
+        named += platform::ToUpper1252(l) + "|";
+    for (const Case& c : cases) {
+        std::string stored = c.file;
+        std::replace(stored.begin(), stored.end(), '/', '\\');
+        SCOPED_TRACE(stored.substr(0, 60));
+        const bool isListed =
+            platform::ToUpper1252(listed).find(platform::ToUpper1252(stored) + "|") != std::string::npos;
+        const bool isNamed = named.find(platform::ToUpper1252(stored) + "|") != std::string::npos;
+        EXPECT_EQ(isListed, c.offered);
+        EXPECT_EQ(isNamed, !c.offered) << "a file left out is named";
+    }
+    const std::string note = LeftOutNote(leftOut, "Not offered:\n%s");
+    EXPECT_EQ(note.rfind("Not offered:\n", 0), 0u);
+    EXPECT_NE(note.find("(+"), std::string::npos) << "more than a few: the rest counted";
+    EXPECT_TRUE(LeftOutNote({}, "%s").empty());
+
+    // What is offered is what a saved settings file gives back.
+    ResetAppState();
+    ResetSceneryValues();
+    for (const std::string& p : pars) {
+        Parameterfile = p;
+        Himmel = skies.front().second;
+        Rastertyp = rasters.front().second;
+        SetSlotName(PhysikParamTable[HelSlot::MOD_NAME], ModelNameFromDisplay(models.front()));
+        SetSlotName(PhysikParamTable[HelSlot::HELI_SND_NAME], sounds.front().second);
+        PhysikParamTable[0].info = ParamInfo{0, 10, 11, 66, 76};
+        platform::Profile profile = SettingsProfile(".\\TALVER.INI");
+        ASSERT_TRUE(SaveSettings(profile, {})) << p;
+        const std::string mod = SlotName(PhysikParamTable[HelSlot::MOD_NAME]),
+                          snd = SlotName(PhysikParamTable[HelSlot::HELI_SND_NAME]);
+        Parameterfile.clear();
+        Himmel.clear();
+        Rastertyp.clear();
+        ASSERT_EQ(platform::ReadStatus::Ok, LoadSettings(profile, true));
+        EXPECT_EQ(Parameterfile, p);
+        EXPECT_EQ(Himmel, skies.front().second);
+        EXPECT_EQ(Rastertyp, rasters.front().second);
+        EXPECT_EQ(SlotName(PhysikParamTable[HelSlot::MOD_NAME]), mod);
+        EXPECT_EQ(SlotName(PhysikParamTable[HelSlot::HELI_SND_NAME]), snd);
+    }
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -173,3 +176,104 @@ TEST(ParWriter, AChangedModelGoesOnlyWhenSavedOrDropped) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Line(const std::string& text, std::size_t index) {
+    return Lines(text).at(index);
+}
+
+} // namespace
+
+// One test of the .PAR format: the largest file the writer makes from what a table may hold (every value
+// at the largest size a table keeps, the names at their limit in the file's character set) is read back
+// whole by the reader, through the file as the model selection opens it; and a line that holds no usable
+// value leaves its slot as it was while every other line is read.
+TEST(ParWriter, TheFormatHoldsWhatATableHoldsAndOneBadValueKeepsTheRest) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "HELI");
+    for (const char* descriptor : {"HELI/HELI.INI", "FLUGZEUG/FLUGZEUG.INI"}) {
+        SCOPED_TRACE(descriptor);
+        auto t = Descriptor(descriptor);
+        const int last = t[0].info.lastSlot;
+        for (int s = 1; s < PHYSIK_PARAM_SLOTS; ++s) {
+            t[s].value = s % 2 ? -kParamValueLimit : kParamValueLimit;
+            t[s].intValue = s % 2 ? INT_MIN : INT_MAX;
+        }
+        std::string name, sound;
+        for (int i = 0; i < 255; ++i)
+            name += "\xC3\xA4", sound += "\xC3\xB6"; // ä, ö: 255 characters, 255 bytes in the file
+        SetSlotName(t[last + 1], name);
+        SetSlotName(t[last + 2], sound);
+        platform::ScriptedFileDialogService files;
+        platform::ScriptedMessageService messages;
+        files.QueuePath((dir.Path() / "HELI" / "Max.PAR").string());
+        std::string parameterfile;
+        int geaendert = 1;
+        ASSERT_TRUE(SaveModelParFileFlow(files, messages, t, parameterfile, geaendert));
+        const std::string text = dir.Read("HELI/Max.PAR");
+
+        auto back = Descriptor(descriptor);
+        ASSERT_TRUE(ReadParFileAt("HELI\\Max.PAR", back));
+        EXPECT_EQ(ParText(back), text) << "every value, name and key came back";
+        EXPECT_EQ(SlotName(back[last + 1]), name);
+        EXPECT_EQ(SlotName(back[last + 2]), sound);
+        for (int s = 1; s <= last; ++s)
+            if (back[s].isFloat && back[s].link == 0) {
+                EXPECT_GE(std::fabs(back[s].value), 2.99e38f) << s;
+            }
+
+        // One line without a usable value: its slot keeps what it held, every other line is read.
+        for (const char* bad : {"abc", "nan", "1e39", "-inf"}) {
+            for (const std::size_t index : {std::size_t{10}, std::size_t(last - 1), std::size_t(last + 2)}) {
+                SCOPED_TRACE(std::string(bad) + " in line " + std::to_string(index + 1));
+                std::vector<std::string> lines = Lines(text);
+                const std::string key = lines[index].substr(0, lines[index].find('=') + 1);
+                lines[index] = key + bad;
+                std::string damaged;
+                for (const std::string& l : lines)
+                    damaged += l + "\r\n";
+                dir.Write("HELI/Bad.PAR", damaged);
+                auto read = Descriptor(descriptor);
+                ASSERT_TRUE(ReadParFileAt("HELI\\Bad.PAR", read));
+                const std::string again = ParText(read);
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    if (i != index) {
+                        EXPECT_EQ(Line(again, i), Line(text, i)) << "line " << i + 1;
+                    }
+            }
+        }
+    }
+}
+
+// A parameter file is named in the settings as the model to start with: a name they cannot keep (beyond
+// their length, or with a character their file does not hold) is refused with its reason before anything
+// is written, and the dialog asks again.
+TEST(ParWriter, ANameTheSettingsCannotKeepIsRefusedBeforeWriting) {
+    testing_support::TempDir dir;
+    auto t = Descriptor("HELI/HELI.INI");
+    const std::string a200(200, 'a'), b200(200, 'b');
+    std::filesystem::create_directories(dir.Path() / "HELI" / a200 / b200 / std::string(200, 'd'));
+    const std::string refused[] = {
+        "HELI/\xC5\x81o\xC5\x9B.PAR",                                         // Łoś
+        "HELI/" + a200 + "/" + b200 + "/" + std::string(200, 'd') + "/x.PAR", // 613 characters
+    };
+    platform::ScriptedFileDialogService files;
+    platform::ScriptedMessageService messages;
+    for (const std::string& r : refused)
+        files.QueuePath((dir.Path() / r).string());
+    files.QueuePath((dir.Path() / "HELI" / "J\xC3\xBCrgen.PAR").string()); // Jürgen
+    std::string parameterfile = "HELI\\TRAINER.PAR";
+    int geaendert = 1;
+    ASSERT_TRUE(SaveModelParFileFlow(files, messages, t, parameterfile, geaendert));
+    EXPECT_EQ(parameterfile, "HELI\\J\xC3\xBCrgen.PAR");
+    EXPECT_EQ(files.Calls().size(), 3u);
+    ASSERT_EQ(messages.Calls().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string stored = refused[i];
+        std::replace(stored.begin(), stored.end(), '/', '\\');
+        EXPECT_NE(messages.Calls()[i].text.find(stored), std::string::npos) << "the name is said";
+        EXPECT_EQ(messages.Calls()[i].icon, platform::MessageIcon::Stop);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / refused[i])) << "nothing written";
+    }
+}

@@ -88,6 +88,20 @@ class SettingsJourney : public SimProgramFixture {
         }
         return said;
     }
+    // A settings file the start refuses: it says so, naming the file, and the close, which cannot save,
+    // says so too and leaves the file as it was.
+    void RefusedAtStartAndKept(const std::string& file) {
+        WriteIni(file);
+        const std::vector<std::string> said = StartCollecting();
+        ASSERT_FALSE(main_.empty()) << Output();
+        bool named = false;
+        for (const std::string& s : said)
+            named = named ||
+                    (s.find("TALVER.INI") != std::string::npos && s.find("zu groß") != std::string::npos);
+        EXPECT_TRUE(named) << "no message naming the refused settings file";
+        ASSERT_EQ(0, CloseAnswering(".INI")) << Output();
+        EXPECT_TRUE(Ini() == file) << "the refused settings file was written over";
+    }
     // "Datei > Beenden" when the close says `phrase` in a message box on its way; the exit status.
     int CloseAnswering(const std::string& phrase) {
         Sticks(false, kCentred);
@@ -250,17 +264,8 @@ TEST_F(SettingsJourney, EveryTorqueTrainerPhaseOnEveryWayOut) {
 TEST_F(SettingsJourney, ARefusedSettingsOrSimulationFileChangesNothing) {
     const std::string big =
         OverTheCeiling(Settings(false) + "[Simulationsparameter]\r\nEXP_NICK=20.000000\r\n");
-    WriteIni(big);
-    const std::vector<std::string> said = StartCollecting();
-    ASSERT_FALSE(main_.empty()) << Output();
-    bool named = false;
-    for (const std::string& s : said)
-        named =
-            named || (s.find("TALVER.INI") != std::string::npos && s.find("zu groß") != std::string::npos);
-    EXPECT_TRUE(named) << "no message naming the refused settings file";
-    // The close cannot save: it says so, and the file stays as it was.
-    ASSERT_EQ(0, CloseAnswering(".INI")) << Output();
-    EXPECT_TRUE(Ini() == big) << "the refused settings file was written over";
+    RefusedAtStartAndKept(big);
+    if (HasFatalFailure()) return;
 
     // The pilot's own settings, and a saved simulation from elsewhere too large to be one.
     const std::string own =
@@ -299,6 +304,15 @@ TEST_F(SettingsJourney, ARefusedSettingsOrSimulationFileChangesNothing) {
     EXPECT_EQ("1", IniValue(Ini(), "Kalibriert"));
     EXPECT_EQ("6", IniValue(Ini(), "HELISTART_PANO"));
     EXPECT_EQ("", IniValue(Ini(), "Pano"));
+}
+
+// A settings file within 4 KB of the ceiling: read, it could never be written back, for the close's
+// save needs more room than that. It is refused at the start as one over the ceiling is, and kept.
+TEST_F(SettingsJourney, ASettingsFileWithoutRoomForItsSaveIsRefusedAndKept) {
+    std::string near = Settings(false) + "[Simulationsparameter]\r\nEXP_NICK=20.000000\r\n";
+    while (near.size() + 4096 + 204 <= platform::kMaxSettingsFileBytes)
+        near += "; " + std::string(200, 'x') + "\r\n";
+    RefusedAtStartAndKept(near);
 }
 
 } // namespace

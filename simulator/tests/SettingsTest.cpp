@@ -13,8 +13,12 @@
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -42,7 +46,7 @@ class SettingsFile : public ::testing::Test {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     testing_support::TempDir dir_;
-    platform::Profile profile_{".\\TALVER.INI"};
+    platform::Profile profile_{SettingsProfile(".\\TALVER.INI")};
 };
 
 TEST_F(SettingsFile, EveryValueComesBack) {
@@ -389,3 +393,269 @@ TEST_F(SettingsFile, WindowPlacementTable) {
 }
 
 } // namespace
+
+namespace {
+
+// Every value the settings keep at its longest text: names at their limits (some of them in the file's
+// character set beyond ASCII), numbers at their longest, both model types' keys, every channel.
+void HoldTheLongest(SettingsSaveContext& ctx) {
+    auto text = [](const std::string& head, std::size_t bytes) {
+        return head + std::string(bytes - head.size(), 'x');
+    };
+    Parameterfile = text("HELI\\\xC3\x84\xC3\x96\xC3\x9C", kParameterfileChars); // ÄÖÜ
+    D3D8Adapter = text("Adapter ", 511);
+    D3D8Device = text("Device ", 511);
+    Himmel = text("Himmel", kHimmelChars);
+    Rastertyp = text("Raster", kRastertypChars);
+    Pano = text("UMWELT\\Wlp\\", kPanoChars);
+    ctx.language = text("sprache", 255);
+    ctx.placementKnown = true;
+    for (int* v : {&ctx.placement.showCmd, &ctx.placement.flags, &ctx.placement.minX, &ctx.placement.minY,
+                   &ctx.placement.maxX, &ctx.placement.maxY, &ctx.placement.left, &ctx.placement.top,
+                   &ctx.placement.right, &ctx.placement.bottom})
+        *v = INT_MIN;
+    for (int* v : {&Geaendert,
+                   &Schwebeflugtraining,
+                   &Schwebeflugtraining_Ruecken,
+                   &Schwebeflugtraining_Start,
+                   &Schwebeflugtraining_Start_Ext,
+                   &Torquetraining,
+                   &Torquetraining_Start,
+                   &Torquetraining_Start_Ext,
+                   &SimFullScreen,
+                   &VSync,
+                   &FullScreenModeIndex,
+                   &AutostartEnabled,
+                   &Platzrundenanzeige,
+                   &Bodentexturen,
+                   &Windsack,
+                   &Wolkenbild,
+                   &Dunst,
+                   &Seitenraster,
+                   &Rasterweite,
+                   &Panoaufloesung,
+                   &KalibriertFlag,
+                   &Switches.SIM_SOUND,
+                   &Switches.DATENANZEIGE,
+                   &Switches.KOLLISIONSERKENNUNG,
+                   &Switches.HINTERHERFLUG,
+                   &Switches.HELISTART,
+                   &Switches.FLUGZEUGSTART,
+                   &Switches.HELISTART_PANO,
+                   &Switches.FLUGZEUGSTART_PANO,
+                   &Switches.HELISTART_PANO_EXT,
+                   &Switches.FLUGZEUGSTART_PANO_EXT})
+        *v = INT_MIN;
+    InterfaceType = INT_MIN;
+    InterfacePort = -1;
+    for (int f = 0; f < FUNKTION_COUNT; ++f)
+        FunktionTable[f].channel = FunktionTable[f].reverse = 0x80;
+    for (int c = 0; c < 8; ++c) {
+        KanalKalibrierung.centre[c] = KanalKalibrierung.range[c] = -FLT_MAX;
+        KanalKalibrierung.flags[c] = 0x80;
+    }
+    for (int s = 1; s < SIM_PARAM_SLOTS; ++s)
+        SimParamTable[s].value = -FLT_MAX, SimParamTable[s].intValue = INT_MIN;
+    for (int s = 1; s < PHYSIK_PARAM_SLOTS; ++s)
+        PhysikParamTable[s].value = PhysikParamTable[s].base = -kParamValueLimit,
+        PhysikParamTable[s].intValue = INT_MIN;
+    for (int slot : {int{HelSlot::MOD_NAME}, int{HelSlot::HELI_SND_NAME}, 98, 99})
+        SetSlotName(PhysikParamTable[slot], text("\xC3\xA4", kNameChars)); // ä, then x up to 255 bytes
+}
+
+} // namespace
+
+// One test of the settings format (TALVER.INI and a .SIM copy of it): the largest file the save writes
+// from what the program may hold comes within the ceiling, names only keys of the table of what a save may
+// write, and is read back whole by every reader; a file at the limit the readers allow is written back and
+// read again, one byte more is refused before anything changes; and a file with one value that cannot be
+// used keeps every other value in use.
+TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest) {
+    const platform::ProfileKeys& keys = SettingsFileKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_FALSE(keys[i].section == keys[j].section && keys[i].key == keys[j].key) << keys[i].key;
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            out.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 2;
+        }
+        return out;
+    };
+    // 1. Every text at its longest, both model types' keys, the sheets' pages.
+    {
+        SettingsSaveContext ctx;
+        HoldTheLongest(ctx);
+        for (int type : {0, 1}) {
+            PhysikParamTable[0].info = ParamInfo{type, 10, 11, 66, type == 0 ? 76 : 97};
+            ASSERT_TRUE(SaveSettings(profile_, ctx)) << type;
+        }
+        for (const char* page : {"Simulation", "Heli", "Flugzeug"})
+            ASSERT_TRUE(profile_.WriteInt("Register", page, INT_MIN));
+        const std::string longest = Read();
+        EXPECT_LE(longest.size(), platform::kMaxSettingsFileBytes);
+        // The table names every key written, at least as long as written: the room it keeps is enough.
+        std::string section;
+        for (const std::string& line : lines(longest)) {
+            if (line.front() == '[') {
+                section = line.substr(1, line.size() - 2);
+                continue;
+            }
+            const std::string key = line.substr(0, line.find('='));
+            const auto k = std::find_if(keys.begin(), keys.end(), [&](const platform::ProfileKey& k) {
+                return k.section == section && k.key == key;
+            });
+            ASSERT_NE(k, keys.end()) << section << " " << key << ": written, but not in the table";
+            EXPECT_LE(line.size(), key.size() + 1 + k->maxValueBytes) << line.substr(0, 80);
+        }
+        std::filesystem::remove(dir_.Path() / "TALVER.INI");
+    }
+
+    // 2. The largest a pilot can have, read back by every reader, from TALVER.INI and from a .SIM.
+    SettingsSaveContext ctx;
+    ctx.placementKnown = true;
+    ctx.placement.left = 20, ctx.placement.top = 30, ctx.placement.right = 700, ctx.placement.bottom = 500;
+    ctx.language = std::string(255, 'l');
+    auto holdLegal = [&](int type) {
+        ResetAppState();
+        ResetSceneryValues();
+        ASSERT_TRUE(ReadSimParaIni().ok);
+        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, type).ok);
+        auto text = [](const std::string& head, std::size_t bytes) {
+            return head + std::string(bytes - head.size(), 'y');
+        };
+        Parameterfile = text("HELI\\\xC3\x84\xC3\x96\xC3\x9C", kParameterfileChars);
+        D3D8Adapter = text("Adapter \xC3\xA9", 511);
+        D3D8Device = text("Device ", 511);
+        Himmel = text("Himmel", kHimmelChars);
+        Rastertyp = text("Raster", kRastertypChars);
+        Pano = text("UMWELT\\Wlp\\", kPanoChars);
+        Rasterweite = 100;
+        KalibriertFlag = 1;
+        FullScreenModeIndex = 149;
+        Torquetraining = 4;
+        InterfaceType = 2;
+        InterfacePort = 0xFFFF;
+        for (int f = 0; f < FUNKTION_COUNT; ++f)
+            FunktionTable[f].channel = static_cast<std::uint8_t>(f % 8), FunktionTable[f].reverse = 1;
+        for (int c = 0; c < 8; ++c) {
+            KanalKalibrierung.centre[c] = 1500.125f + c;
+            KanalKalibrierung.range[c] = 440.5f;
+            KanalKalibrierung.flags[c] = KAL_CALIBRATED;
+        }
+        const int name = type == 0 ? int{HelSlot::MOD_NAME} : 98;
+        SetSlotName(PhysikParamTable[name], text("\xC3\xA4", kNameChars));
+        SetSlotName(PhysikParamTable[name + 1], text("\xC3\xB6", kNameChars));
+        PhysikParamTable[11].value = -kParamValueLimit;
+        PhysikParamTable[11].base = kParamValueLimit;
+    };
+    auto resetAndLoad = [&](const platform::Profile& from) {
+        ResetAppState();
+        ResetSceneryValues();
+        InitFunktionTable();
+        KanalKalibrierung = KalibData{};
+        ReadSimParaIni();
+        ASSERT_EQ(platform::ReadStatus::Ok, LoadSettings(from, true));
+        // The readers beside LoadSettings: the device choice, the language, the window, the sheets.
+        D3D8Adapter = from.GetString("Allgemein", "D3D8Adapter", "");
+        D3D8Device = from.GetString("Allgemein", "D3D8Device", "");
+        ctx.language = from.GetString("Allgemein", "Sprache", "");
+        ctx.placement = LoadWindowPlacement(from, 4096, 4096);
+    };
+    std::string written[2];
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.Path() / "TALVER.INI");
+        holdLegal(type);
+        ASSERT_TRUE(SaveSettings(profile_, ctx));
+        written[type] = Read();
+        for (const bool sim : {false, true}) {
+            SCOPED_TRACE(sim ? ".SIM" : "TALVER.INI");
+            std::filesystem::copy_file(dir_.Path() / "TALVER.INI", dir_.Path() / "Abend.SIM",
+                                       std::filesystem::copy_options::overwrite_existing);
+            resetAndLoad(sim ? SettingsProfile(".\\Abend.SIM") : profile_);
+            EXPECT_EQ(Parameterfile.size(), kParameterfileChars);
+            std::filesystem::remove(dir_.Path() / "TALVER.INI");
+            ASSERT_TRUE(SaveSettings(profile_, ctx));
+            EXPECT_EQ(Read(), written[type]) << "every value came back as it was written";
+        }
+    }
+
+    // 3. A helicopter's file at the limit its readers allow: an aeroplane saved into it (all its keys new)
+    // is written and read again. One byte more is refused, and nothing is written.
+    for (const std::uint64_t over : {0u, 1u}) {
+        SCOPED_TRACE(over ? "one byte over" : "at the limit");
+        std::string text = written[0];
+        Write(text);
+        const std::uint64_t limit = SettingsProfile(".\\TALVER.INI").SizeLimit();
+        ASSERT_LT(limit, platform::kMaxSettingsFileBytes - 4096) << "room for both model types' keys";
+        while (text.size() + 128 < limit + over)
+            text += "; " + std::string(60, 'c') + "\r\n";
+        text += "; " + std::string(limit + over - text.size() - 4, 'c') + "\r\n";
+        Write(text);
+        holdLegal(1);
+        platform::Profile file = SettingsProfile(".\\TALVER.INI");
+        if (over) {
+            EXPECT_EQ(platform::ReadStatus::TooLarge, LoadSettings(file, true));
+            EXPECT_FALSE(SaveSettings(file, ctx));
+            EXPECT_EQ(Read(), text) << "a refused file is left as it is";
+            continue;
+        }
+        ASSERT_EQ(platform::ReadStatus::Ok, file.Status());
+        EXPECT_TRUE(SaveSettings(file, ctx)) << "what was read is written back";
+        EXPECT_LE(Read().size(), platform::kMaxSettingsFileBytes);
+        resetAndLoad(SettingsProfile(".\\TALVER.INI"));
+        EXPECT_EQ(PhysikParamTable[0].info.modelType, 1);
+    }
+
+    // 4. One value that cannot be used: the rest of the file is in use, so saving it again gives every
+    // other line as it was.
+    struct Bad {
+        const char* section;
+        const char* key;
+        const char* value;
+    } bad[] = {
+        {"Allgemein", "Parameterfile",
+         "HELI\\much-too-long-..............................................................................."
+         "..................................................................................................."
+         "..................................................................................................."
+         "..................................................................................................."
+         "..................................................................................................."
+         "................................................................................................."
+         "."},
+        {"Allgemein", "Bildmodus", "999"},
+        {"Allgemein", "IO-Adr", "1FFFFF"},
+        {"Szenerie", "Himmel", "..\\..\\etc"},
+        {"Szenerie", "Rasterweite", "5"},
+        {"Szenerie", "Pano", "\\etc\\x.wlp"},
+        {"Kanalzuordnung", "Funktion_04", "9,0"},
+        {"Kalibrierung", "Kanal_2", "abc"},
+        {"Kalibrierung", "Kanal_3", "1500,0,1"},
+        {"Simulationsparameter", "V_WIND", "nan"},
+        {"Simulationsparameter", "HELISTART_PANO_EXT", "99"},
+        {"Physikparameter", "MASSE", "1e39,1e39"},
+        {"Physikparameter", "KREISELTYP", "abc"},
+        {"Physikparameter", "HELI_SND_NAME", ""},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(std::string(b.section) + " " + b.key);
+        std::string text = written[0];
+        const std::string head = std::string(b.key) + "=";
+        const std::size_t at = text.find("\r\n" + head);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = text.find("\r\n", at + 2);
+        text.replace(at + 2, end - at - 2, head + b.value);
+        Write(text);
+        resetAndLoad(profile_);
+        std::filesystem::remove(dir_.Path() / "TALVER.INI");
+        ASSERT_TRUE(SaveSettings(profile_, ctx));
+        const std::vector<std::string> before = lines(written[0]), after = lines(Read());
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (before[i].rfind(head, 0) != 0) {
+                EXPECT_EQ(before[i], after[i]);
+            }
+    }
+}

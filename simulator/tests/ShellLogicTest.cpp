@@ -1,6 +1,7 @@
 // Start-up decisions, the window title, help pages, web links and the path functions.
 #include <gtest/gtest.h>
 
+#include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 #include "simulator/ShellLogic.h"
 
@@ -161,3 +162,21 @@ TEST(StatusPane, FlightDataPaneWhileAFlightRunsInTheWindow) {
 }
 
 } // namespace
+
+// A model looked for by its name below its type folder is searched as deep as the model lists look, and
+// no deeper: the search is the engine sounds' own, and a tree of a thousand levels held up a flight's start.
+TEST(Files, TheModelSearchStopsAtTheModelListsDepth) {
+    testing_support::TempDir dir;
+    std::filesystem::path within = dir.Path() / "HELI", below = dir.Path() / "FLUGZEUG";
+    std::string stored = "HELI";
+    for (int i = 0; i < platform::kFolderSearchDepth; ++i)
+        within /= "d", stored += "\\d";
+    for (int i = 0; i < 300; ++i)
+        below /= "d";
+    WriteFile(within / "NEAR.MOD", "x");
+    WriteFile(within / "d" / "DEEPER.MOD", "x");
+    WriteFile(below / "FAR.MOD", "x");
+    EXPECT_EQ(LocateModelFile("HELI\\Other\\near.mod"), stored + "\\NEAR.MOD");
+    EXPECT_EQ(LocateModelFile("HELI\\deeper.mod"), "");
+    EXPECT_EQ(LocateModelFile("FLUGZEUG\\far.mod"), "");
+}

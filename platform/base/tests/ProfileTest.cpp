@@ -183,3 +183,68 @@ TEST(Profile, NoWriteTakesAFilePastTheCeilingAndAFolderOrPipeIsNoFile) {
     EXPECT_TRUE(::stat("pipe.ini", &st) == 0 && S_ISFIFO(st.st_mode));
     EXPECT_EQ(ReadStatus::Ok, Profile("none.ini").Status()) << "a missing file is an empty one";
 }
+
+// A settings file whose writer names its keys is read only when a save can write every one of them at its
+// longest within the ceiling: what is read can always be written back, and what is written is read again.
+// The room is what the keys may still take, so a file of the same size reads or not by what it holds.
+TEST(Profile, AFileIsReadOnlyWhenASaveCanWriteItBack) {
+    const ProfileKeys keys{{"A", "k", 10}, {"B", "long", 100}};
+    // Every key at its longest, each in its own new section, as a save into an empty file writes them.
+    const std::string longest =
+        "[A]\r\nk=" + std::string(10, 'v') + "\r\n[B]\r\nlong=" + std::string(100, 'w') + "\r\n";
+    auto padded = [](std::string text, std::uint64_t size) {
+        // Comment lines of another program up to `size` bytes.
+        while (text.size() + 128 < size)
+            text += "; " + std::string(60, 'x') + "\r\n";
+        text += "; " + std::string(size - text.size() - 4, 'x') + "\r\n";
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string head; // the keys as the file holds them, before the comments
+        std::uint64_t room;
+    };
+    const Case cases[] = {
+        {"no key yet", "", longest.size()},
+        {"both keys short", "[A]\r\nk=1\r\n[B]\r\nlong=2\r\n", (2 + 10 - 3) + (5 + 100 - 6)},
+        {"both keys at their longest", longest, 0},
+        {"a key longer than its longest",
+         "[A]\r\nk=" + std::string(50, 'v') + "\r\n[B]\r\nlong=" + std::string(100, 'w') + "\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::uint64_t over : {0u, 1u}) {
+            TempDir dir;
+            const std::uint64_t size = kMaxSettingsFileBytes - c.room + over;
+            const std::string text = padded(c.head, size);
+            ASSERT_EQ(text.size(), size);
+            dir.Write("s.ini", text);
+            Profile p("s.ini", &keys);
+            EXPECT_EQ(p.SizeLimit(), kMaxSettingsFileBytes - c.room);
+            if (over) {
+                EXPECT_EQ(ReadStatus::TooLarge, p.Status()) << "read, but a save could not write it back";
+                EXPECT_FALSE(p.WriteString("A", "k", "1"));
+                EXPECT_EQ(dir.Read("s.ini"), text) << "a refused file is left as it is";
+                if (c.room > 0) {
+                    EXPECT_EQ(ReadStatus::Ok, Profile("s.ini").Status()) << "a file without a writer's keys";
+                }
+                continue;
+            }
+            ASSERT_EQ(ReadStatus::Ok, p.Status());
+            {
+                Profile::Batch save(p);
+                EXPECT_TRUE(p.WriteString("A", "k", std::string(10, 'V')));
+                EXPECT_TRUE(p.WriteString("B", "long", std::string(100, 'W')));
+                EXPECT_TRUE(save.Commit()) << "what was read is written back";
+            }
+            EXPECT_LE(dir.Read("s.ini").size(), kMaxSettingsFileBytes);
+            const Profile again("s.ini", &keys);
+            EXPECT_EQ(ReadStatus::Ok, again.Status()) << "what was written is read again";
+            EXPECT_EQ(again.GetString("B", "long", ""), std::string(100, 'W'));
+        }
+    }
+    // A last line without its line end gets one from a save: two bytes of room.
+    TempDir dir;
+    dir.Write("s.ini", longest + "; end");
+    EXPECT_EQ(Profile("s.ini", &keys).SizeLimit(), kMaxSettingsFileBytes - 2);
+}

@@ -49,6 +49,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -172,6 +173,7 @@ bool CSimApp::InitInstance() {
         return false;
     }
     ReadStartSettings();
+    WaitUntilFramed();
     if (!OpenGraphics()) {
         exitCode = 1;
         return false;
@@ -229,6 +231,19 @@ void CSimApp::ShowFrame() {
     platform::SetWindowPlacement(frame_.get(), shell_.MainWindowPlacement);
     frame_->show();
     if (shell_.MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+}
+
+// A window manager frames the window some time after it shows, and the placement then fits the view into
+// the frame: the device is made once that has happened, at the size the view keeps. Without a window
+// manager the window shows at once.
+void CSimApp::WaitUntilFramed() {
+    CSimView* view = frame_->View();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view->isExposed() && frame_->isVisible() && !waited.hasExpired(kFrameWaitMs))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    // What the frame's coming posted (the placement's fitting) runs before the device is made.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // With two or more packs: the saved language, else the user's, else the one the user picks.

@@ -106,6 +106,7 @@ class CSimApp : public QObject {
     void ShowFrame();
     void ChooseLanguage();
     void ReadStartSettings();
+    void WaitUntilFramed();
     bool OpenGraphics();
     void ConnectFlightAndWorld();
     void DrawFirstFrame();
@@ -174,6 +175,9 @@ class CSimApp : public QObject {
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
     static constexpr std::uint32_t kModelCheckMs = 250;
+    // How long the start waits for a window manager to frame the window before the device is made
+    // anyway (then at the size the window has, reset once the frame comes).
+    static constexpr int kFrameWaitMs = 1000;
     std::uint32_t lastModelCheck_ = 0;
     int modelWatchTimer_ = 0;
     std::unique_ptr<SceneryHost> sceneryHost_;

@@ -816,6 +816,25 @@ TEST_F(Pilot, BackFromFullScreenUnderAWindowManagerTheWindowShowsTheWholePicture
     BackFromFullScreen(true);
 }
 
+// Under a window manager the window is framed after it shows, which may change the view's size: the
+// device is made at the size the view keeps, so a start resets it no more than a start without one.
+TEST_F(Pilot, UnderAWindowManagerTheStartMakesTheBackBufferOnce) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_FALSE(Start().empty()) << Output();
+        ASSERT_TRUE(Wait([](State s) { return s["viewwidth"] > 0 && s["backwidth"] == s["viewwidth"]; }));
+        // The frame's late looks are over by then (the window placement watches it for 10 s).
+        std::this_thread::sleep_for(11s);
+        const State s = Now();
+        EXPECT_EQ(0, s["viewresets"]) << "the start reset the device";
+        EXPECT_EQ(s["viewwidth"], s["backwidth"]);
+        EXPECT_EQ(s["viewheight"], s["backheight"]);
+        ASSERT_EQ(0, Close()) << Output();
+    }
+}
+
 // A world file that cannot be read: its message, then the program ends with code 1 before it runs.
 TEST_F(Pilot, AWorldFileThatCannotBeReadEndsTheProgram) {
     // The shipped tree without the world file, so the fresh working folder gets none.

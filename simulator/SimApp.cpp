@@ -458,15 +458,33 @@ int CSimApp::ExitInstance() {
 // --- scenery ----------------------------------------------------------------------------------------
 
 int CSimApp::BuildScenery(const ScenerySetting* previous) {
-    SimRunning = 0;
-    const int r = ::BuildSceneryOrFallBack(previous);
-    AfterSceneryBuild(r);
-    return r;
+    return Rebuild([previous] { return ::BuildSceneryOrFallBack(previous); });
 }
 
 int CSimApp::LoadSceneryRetry() {
-    const int r = ::LoadSceneryRetry();
+    return Rebuild([] { return ::LoadSceneryRetry(); });
+}
+
+int CSimApp::Rebuild(const std::function<int()>& build) {
+    // No flight runs through a rebuild. One that runs now was started under the command by a dialog of
+    // its stop (a training's "Training beginnen" after a language switch): it is stopped the whole way
+    // (its sound, the screen saver, full screen) and flies on in the new world. When it cannot, its
+    // training ends with it.
+    const bool flew = SimRunning != 0;
+    const bool resume = flew && RecorderStateNow() == RECORDER_IDLE;
+    if (flew) {
+        const int keep = resumeFlag;
+        resumeFlag = 1; // the training's dialog is not asked again: the pilot has just answered it
+        OnSimStop();
+        resumeFlag = keep;
+    }
+    const int r = build();
     AfterSceneryBuild(r);
+    if (resume && r == kSceneryOk && !endRequested) {
+        OnSimStart();
+    } else if (flew && r != kSceneryFatal && GiveUpTraining()) {
+        frame_->SetPaneText(0, QStr(sid::Ready));
+    }
     return r;
 }
 
@@ -493,6 +511,7 @@ void CSimApp::UpdateTitle() {
 }
 
 void CSimApp::DrawStillFrame() {
+    if (SimRunning) return; // a flight draws itself; a reset would start it again
     PrepareHelModel(); // for either kind: the aeroplane's own preparation comes with its flight model
     ResetSimulation();
     SimulationStep();

@@ -43,7 +43,7 @@ class CSimApp : public QObject {
     void OnSimStop();
     // The scenery and the flown model: 0, -2 model failed, -3 the program is ending. A panorama that
     // fails falls back to `previous`, then to the 3D world (BuildSceneryOrFallBack): every command that
-    // builds the scenery comes through here.
+    // builds the scenery comes through here or through LoadSceneryRetry, and both through Rebuild.
     int BuildScenery(const ScenerySetting* previous = nullptr);
     int LoadSceneryRetry();
     // The flight's ground, start places and model from what the build left.
@@ -122,6 +122,8 @@ class CSimApp : public QObject {
     void RunInterfaceSearchPass();
     bool CreateDevice();
     void ReleaseDevice();
+    // Runs a scenery build: a flight running when it comes is stopped for it and flies on after it.
+    int Rebuild(const std::function<int()>& build);
     void StopAndRemember();
     void RestartIfRemembered();
     void OnAppAbout();

@@ -17,7 +17,6 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -749,15 +748,6 @@ double ChangedShare(const QImage& a, const QImage& b) {
     return static_cast<double>(n) / (a.width() * a.height());
 }
 
-// A picture a test read, kept as `name`.png in TALVER_TEST_PICTURES when that is set.
-void KeepPicture(const QImage& image, const std::string& name) {
-    if (const char* keep = std::getenv("TALVER_TEST_PICTURES"); keep && !image.isNull()) {
-        std::error_code ec;
-        fs::create_directories(keep, ec);
-        image.save(QString::fromStdString((fs::path(keep) / (name + ".png")).string()));
-    }
-}
-
 // Back from a full-screen flight, the window shows at once the picture a resize would draw: the back
 // buffer has the view's size as soon as the window is back, and the picture is drawn at it.
 void Pilot::BackFromFullScreen(bool wm) {
@@ -793,7 +783,7 @@ void Pilot::BackFromFullScreen(bool wm) {
     // Nothing happens after the return: the picture is the one it drew (or failed to draw) then.
     std::this_thread::sleep_for(1s);
     const QImage back = x_.Grab(view);
-    KeepPicture(back, wm ? "fullscreen_back_wm" : "fullscreen_back");
+    program_test::SavePicture(back, wm ? "fullscreen_back_wm.png" : "fullscreen_back.png");
     // The same window resized there and back draws its picture anew.
     const double resets = Now()["viewresets"];
     x_.Xdo("windowsize --sync " + main_ + " " + std::to_string(frame.first + 40) + " " +
@@ -803,7 +793,7 @@ void Pilot::BackFromFullScreen(bool wm) {
     ASSERT_TRUE(Wait([&](State s) { return windowed(s) && s["viewresets"] >= resets + 2; }));
     std::this_thread::sleep_for(1s);
     const QImage resized = x_.Grab(view);
-    KeepPicture(resized, wm ? "fullscreen_resized_wm" : "fullscreen_resized");
+    program_test::SavePicture(resized, wm ? "fullscreen_resized_wm.png" : "fullscreen_resized.png");
     EXPECT_LT(ChangedShare(back, resized), 0.02) << "back from full screen the window shows another picture";
     ASSERT_EQ(0, Close()) << Output();
 }

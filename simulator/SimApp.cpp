@@ -852,10 +852,7 @@ bool CSimApp::SaveAllSettings() {
     ctx.placementKnown = true;
     ctx.language = shell_.SavedLanguage();
     // A training flies from its own start place; the settings keep the pilot's.
-    if (Training.AnyHover())
-        ctx.pilotHeliStart = StartPlaceSetting{rememberedStartKind_, rememberedStartExt_};
-    else if (Training.torqueActive)
-        ctx.pilotPlaneStart = StartPlaceSetting{rememberedStartKind_, rememberedStartExt_};
+    KeepPilotsStartPlace(ctx, Training, StartPlaceSetting{rememberedStartKind_, rememberedStartExt_});
     return SaveSettings(profile_, ctx);
 }
 

@@ -17,7 +17,7 @@ endfunction()
 simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp COST 300)
 # What a pilot keeps and meets around a flight: trainings, the channel monitor, the header editor's
 # help, a failed panorama's link, the main window's place (with openbox on the test's X server).
-simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
+simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp COST 120)
 # Sceneries from start to start: start places, saved simulations, the 3D world chosen from a panorama.
 simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
 # The main window's menu bar and keys, the windows its commands open and the lines of their lists.

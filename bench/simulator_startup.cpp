@@ -1,7 +1,8 @@
 // Start to first presented frame of the real program, from a working folder that is already set up,
-// in the shipped panorama and in the 3D world. The starts of the two sceneries take turns, so a change
-// of the machine's load falls on both alike; the minimum is the figure to compare, the spread says how
-// busy the machine was.
+// in the shipped panorama and in the 3D world, on a bare X server and then with a window manager
+// (openbox) framing the window. The starts of the two sceneries take turns, so a change of the machine's
+// load falls on both alike; the minimum is the figure to compare, the spread says how busy the machine
+// was.
 #include "simulator/tests/SimProgramDriver.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include <unistd.h>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -90,6 +94,32 @@ struct Run {
     }
 };
 
+// A window manager (openbox) on the server, once it announces itself on the root window; -1 when it does
+// not come.
+pid_t StartWindowManager(const XServer& x, const fs::path& dir) {
+    fs::create_directories(dir / "wmhome");
+    const pid_t wm = program_test::Spawn({"/usr/bin/openbox", "--sm-disable"},
+                                         {"DISPLAY=" + x.Name(), "HOME=" + (dir / "wmhome").string()},
+                                         (dir / "openbox.txt").string());
+    ::Display* d = wm > 0 ? XOpenDisplay(x.Name().c_str()) : nullptr;
+    if (!d) return -1;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    bool there = false;
+    for (int i = 0; i < 300 && !there; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                   &n, &after, &data) == Success &&
+                type != 0;
+        if (data) XFree(data);
+        if (!there) std::this_thread::sleep_for(100ms);
+    }
+    XCloseDisplay(d);
+    return there ? wm : -1;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -146,22 +176,31 @@ int main(int argc, char** argv) {
             rc = 1;
         }
 
-    std::vector<Figures> world, pano;
-    for (int i = 0; rc == 0 && i < starts; ++i)
-        for (bool panorama : {false, true}) {
-            ChooseScenery(ini, panorama);
-            const Figures s = run.TimedStart();
-            if (s.ms < 0) {
-                std::fprintf(stderr, "a start failed:\n%s\n", ReadFile(dir / "output.txt").c_str());
-                rc = 1;
-                break;
-            }
-            (panorama ? pano : world).push_back(s);
+    // The timed starts, first on the bare server, then with the window manager.
+    pid_t wm = -1;
+    for (const bool framed : {false, true}) {
+        if (rc == 0 && framed && (wm = StartWindowManager(x, dir)) <= 0) {
+            std::fprintf(stderr, "openbox did not start\n");
+            rc = 1;
         }
-    if (rc == 0) {
-        Report("3D world", world);
-        Report("panorama", pano);
+        std::vector<Figures> world, pano;
+        for (int i = 0; rc == 0 && i < starts; ++i)
+            for (bool panorama : {false, true}) {
+                ChooseScenery(ini, panorama);
+                const Figures s = run.TimedStart();
+                if (s.ms < 0) {
+                    std::fprintf(stderr, "a start failed:\n%s\n", ReadFile(dir / "output.txt").c_str());
+                    rc = 1;
+                    break;
+                }
+                (panorama ? pano : world).push_back(s);
+            }
+        if (rc == 0) {
+            Report(framed ? "3D world, openbox" : "3D world", world);
+            Report(framed ? "panorama, openbox" : "panorama", pano);
+        }
     }
+    if (wm > 0) program_test::KillGroup(wm);
     if (argc <= 2) {
         std::error_code ec;
         fs::remove_all(dir, ec);

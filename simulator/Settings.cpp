@@ -153,6 +153,14 @@ bool ParseParamHeader(const std::string& text, int out[5]) {
     return true;
 }
 
+void KeepPilotsStartPlace(SettingsSaveContext& context, const TrainingHolds& training,
+                          const StartPlaceSetting& pilots) {
+    if (training.AnyHover())
+        context.pilotHeliStart = pilots;
+    else if (training.torqueActive)
+        context.pilotPlaneStart = pilots;
+}
+
 bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context) {
     platform::Profile::Batch save(profile); // the whole file in one write
     Writer w{profile, true, {}};

@@ -3,6 +3,7 @@
 // fixed order and read by LoadSettings. Every value is checked when read against the range its use can
 // take (as the dialog that edits it allows); one outside counts as absent and takes the default, or,
 // where a key has no default, leaves the program's value as it was.
+#include "flight/Training.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -43,6 +44,10 @@ struct SettingsSaveContext {
     std::optional<StartPlaceSetting> pilotHeliStart, pilotPlaneStart;
 };
 
+// While `training` flies from its own start place: the pilot's own place (as the training's command
+// found it) into the context, for the trained model type; nothing outside a training.
+void KeepPilotsStartPlace(SettingsSaveContext& context, const TrainingHolds& training,
+                          const StartPlaceSetting& pilots);
 // True when every write succeeded; the remaining keys are written after a failure too.
 bool SaveSettings(platform::Profile& profile, const SettingsSaveContext& context);
 // Reads every section the program reads; `soundAvailable` false forces SIM_SOUND to 0. A file that is

@@ -49,6 +49,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -172,6 +173,7 @@ bool CSimApp::InitInstance() {
         return false;
     }
     ReadStartSettings();
+    WaitUntilFramed();
     if (!OpenGraphics()) {
         exitCode = 1;
         return false;
@@ -229,6 +231,19 @@ void CSimApp::ShowFrame() {
     platform::SetWindowPlacement(frame_.get(), shell_.MainWindowPlacement);
     frame_->show();
     if (shell_.MainWindowPlacement.showCmd == platform::WindowPlacement::Maximized) frame_->showMaximized();
+}
+
+// A window manager frames the window some time after it shows, and the placement then fits the view into
+// the frame: the device is made once that has happened, at the size the view keeps. Without a window
+// manager the window shows at once.
+void CSimApp::WaitUntilFramed() {
+    CSimView* view = frame_->View();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view->isExposed() && frame_->isVisible() && !waited.hasExpired(kFrameWaitMs))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    // What the frame's coming posted (the placement's fitting) runs before the device is made.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // With two or more packs: the saved language, else the user's, else the one the user picks.
@@ -443,15 +458,33 @@ int CSimApp::ExitInstance() {
 // --- scenery ----------------------------------------------------------------------------------------
 
 int CSimApp::BuildScenery(const ScenerySetting* previous) {
-    SimRunning = 0;
-    const int r = ::BuildSceneryOrFallBack(previous);
-    AfterSceneryBuild(r);
-    return r;
+    return Rebuild([previous] { return ::BuildSceneryOrFallBack(previous); });
 }
 
 int CSimApp::LoadSceneryRetry() {
-    const int r = ::LoadSceneryRetry();
+    return Rebuild([] { return ::LoadSceneryRetry(); });
+}
+
+int CSimApp::Rebuild(const std::function<int()>& build) {
+    // No flight runs through a rebuild. One that runs now was started under the command by a dialog of
+    // its stop (a training's "Training beginnen" after a language switch): it is stopped the whole way
+    // (its sound, the screen saver, full screen) and flies on in the new world. When it cannot, its
+    // training ends with it.
+    const bool flew = SimRunning != 0;
+    const bool resume = flew && RecorderStateNow() == RECORDER_IDLE;
+    if (flew) {
+        const int keep = resumeFlag;
+        resumeFlag = 1; // the training's dialog is not asked again: the pilot has just answered it
+        OnSimStop();
+        resumeFlag = keep;
+    }
+    const int r = build();
     AfterSceneryBuild(r);
+    if (resume && r == kSceneryOk && !endRequested) {
+        OnSimStart();
+    } else if (flew && r != kSceneryFatal && GiveUpTraining()) {
+        frame_->SetPaneText(0, QStr(sid::Ready));
+    }
     return r;
 }
 
@@ -478,6 +511,7 @@ void CSimApp::UpdateTitle() {
 }
 
 void CSimApp::DrawStillFrame() {
+    if (SimRunning) return; // a flight draws itself; a reset would start it again
     PrepareHelModel(); // for either kind: the aeroplane's own preparation comes with its flight model
     ResetSimulation();
     SimulationStep();
@@ -818,10 +852,7 @@ bool CSimApp::SaveAllSettings() {
     ctx.placementKnown = true;
     ctx.language = shell_.SavedLanguage();
     // A training flies from its own start place; the settings keep the pilot's.
-    if (Training.AnyHover())
-        ctx.pilotHeliStart = StartPlaceSetting{rememberedStartKind_, rememberedStartExt_};
-    else if (Training.torqueActive)
-        ctx.pilotPlaneStart = StartPlaceSetting{rememberedStartKind_, rememberedStartExt_};
+    KeepPilotsStartPlace(ctx, Training, StartPlaceSetting{rememberedStartKind_, rememberedStartExt_});
     return SaveSettings(profile_, ctx);
 }
 

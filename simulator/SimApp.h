@@ -44,7 +44,7 @@ class CSimApp : public QObject {
     void OnSimStop();
     // The scenery and the flown model: 0, -2 model failed, -3 the program is ending. A panorama that
     // fails falls back to `previous`, then to the 3D world (BuildSceneryOrFallBack): every command that
-    // builds the scenery comes through here.
+    // builds the scenery comes through here or through LoadSceneryRetry, and both through Rebuild.
     int BuildScenery(const ScenerySetting* previous = nullptr);
     int LoadSceneryRetry();
     // The flight's ground, start places and model from what the build left.
@@ -107,6 +107,7 @@ class CSimApp : public QObject {
     void ShowFrame();
     void ChooseLanguage();
     void ReadStartSettings();
+    void WaitUntilFramed();
     bool OpenGraphics();
     void ConnectFlightAndWorld();
     void DrawFirstFrame();
@@ -122,6 +123,8 @@ class CSimApp : public QObject {
     void RunInterfaceSearchPass();
     bool CreateDevice();
     void ReleaseDevice();
+    // Runs a scenery build: a flight running when it comes is stopped for it and flies on after it.
+    int Rebuild(const std::function<int()>& build);
     void StopAndRemember();
     void RestartIfRemembered();
     void OnAppAbout();
@@ -175,6 +178,9 @@ class CSimApp : public QObject {
     DeviceChoice choice_;
     ModelFileWatch modelWatch_;
     static constexpr std::uint32_t kModelCheckMs = 250;
+    // How long the start waits for a window manager to frame the window before the device is made
+    // anyway (then at the size the window has, reset once the frame comes).
+    static constexpr int kFrameWaitMs = 1000;
     std::uint32_t lastModelCheck_ = 0;
     int modelWatchTimer_ = 0;
     std::unique_ptr<SceneryHost> sceneryHost_;

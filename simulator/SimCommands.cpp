@@ -391,9 +391,12 @@ void CSimApp::OnSimulationOpen() {
 
 void CSimApp::OnFullScreen(int on, int mode) {
     SimWasRunning = SimRunning && RecorderStateNow() == RECORDER_IDLE;
-    OnSimStop();
+    // The flight goes on in the mode chosen, its training with it: the stop asks no training's dialog. A
+    // flight that a dialog of the stop starts (a recording's training) flies in the chosen mode too.
     SimFullScreen = on;
     FullScreenModeIndex = mode;
+    if (SimWasRunning) resumeFlag = 1;
+    OnSimStop();
     if (SimWasRunning) OnSimStart();
 }
 

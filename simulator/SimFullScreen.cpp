@@ -123,6 +123,9 @@ void CSimApp::SwitchFullScreen() {
         Simulation.UpdatePilotView();
     }
     UpdateRenderViewRect();
+    // The window shows the full-screen frame's top-left corner until something draws: its size events
+    // came while the device was being reset, and the back buffer already has the view's size.
+    if (!SimRunning) Renderer.RenderFrame(1);
 }
 
 void CSimApp::ReportFullScreenFailure() {

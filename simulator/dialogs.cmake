@@ -45,6 +45,7 @@ if(TALVER_TESTS)
   foreach(_case EachOpensFromItsCommandAndCloses EnglishFromTheMenuEverywhereKeptAndSwitchedBack)
     add_test(NAME SimulatorDialogs.${_case} COMMAND simulator_dialog_e2e_tests --gtest_filter=SimulatorDialogs.${_case}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(SimulatorDialogs.${_case} PROPERTIES COST 600 PROCESSORS 2)
+    math(EXPR _timeout "600 * ${TALVER_TIMEOUT_PER_COST}")
+    set_tests_properties(SimulatorDialogs.${_case} PROPERTIES COST 600 PROCESSORS 2 TIMEOUT ${_timeout})
   endforeach()
 endif()

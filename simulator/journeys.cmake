@@ -17,7 +17,7 @@ endfunction()
 simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp COST 300)
 # What a pilot keeps and meets around a flight: trainings, the channel monitor, the header editor's
 # help, a failed panorama's link, the main window's place (with openbox on the test's X server).
-simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp)
+simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp COST 120)
 # Sceneries from start to start: start places, saved simulations, the 3D world chosen from a panorama.
 simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
 if(TARGET simulator_scenery_e2e_tests)
@@ -43,6 +43,9 @@ if(TALVER_TESTS)
     TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
   add_dependencies(simulator_model_file_e2e_tests talver_e2e_host shipped_data)
 endif()
+# The commands that build the world again during a training flight: the flight, the training and the
+# engine's sound agree afterwards, however the training's dialog is answered.
+simulator_program_tests(simulator_rebuild_e2e_tests tests/RebuildE2ETest.cpp COST 300)
 # Values the files carry into the flight: a parameter file beyond its limits, a demo record that is not a
 # number, a start place where every flight crashes, a sky that cannot be used.
 simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)

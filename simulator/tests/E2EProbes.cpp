@@ -147,7 +147,7 @@ void WriteProbes(std::ostream& out) {
         << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nhelirotor "
         << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning
         << "\nthrustratio " << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
-        << "\nrestarts " << Simulation.restarts << "\nsimtime " << Simulation.fs.simTime << "\ncamy "
+        << "\nsimfullscreen " << SimFullScreen << "\nrestarts " << Simulation.restarts << "\nsimtime " << Simulation.fs.simTime << "\ncamy "
         << Simulation.sp.KAMERAHOEHE << "\ncircuits "
         << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0)
                        : -1)

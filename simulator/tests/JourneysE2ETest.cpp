@@ -5,6 +5,7 @@
 // working folder, and the tile-cutting dialog of a first start in the panorama.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
+#include "simulator/tests/WaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -31,65 +32,6 @@ using namespace sim_test;
 namespace {
 
 const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-
-// --- what the wave-file backend wrote: WAVE_FORMAT_EXTENSIBLE, stereo 32-bit float ---------------------
-
-struct Wave {
-    std::uint64_t dataStart = 0;
-    int rate = 0, channels = 0;
-};
-
-Wave ReadWaveHeader(const fs::path& file) {
-    Wave w;
-    const std::string bytes = ReadFile(file).substr(0, 4096);
-    auto u32 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return w;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::uint32_t size = u32(at + 4);
-        if (bytes.compare(at, 4, "fmt ") == 0 && at + 16 <= bytes.size()) {
-            w.channels = static_cast<unsigned char>(bytes[at + 10]);
-            w.rate = static_cast<int>(u32(at + 12));
-        }
-        if (bytes.compare(at, 4, "data") == 0) {
-            w.dataStart = at + 8;
-            return w;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return w;
-}
-
-// The mono mix of the frames written between the file sizes `from` and `to`.
-std::vector<float> Samples(const fs::path& file, const Wave& w, std::uint64_t from, std::uint64_t to) {
-    const std::uint64_t frame = 4u * static_cast<unsigned>(w.channels);
-    from = std::max(from, w.dataStart);
-    from = w.dataStart + (from - w.dataStart) / frame * frame;
-    std::vector<float> out;
-    if (to <= from || frame == 0) return out;
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    std::vector<float> raw((to - from) / 4);
-    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 4));
-    raw.resize(static_cast<std::size_t>(in.gcount()) / 4);
-    for (std::size_t i = 0; i + w.channels <= raw.size(); i += w.channels) {
-        float sum = 0;
-        for (int c = 0; c < w.channels; ++c)
-            sum += raw[i + c];
-        out.push_back(sum / w.channels);
-    }
-    return out;
-}
-
-double Rms(const std::vector<float>& x) {
-    double s = 0;
-    for (float v : x)
-        s += v * v;
-    return x.empty() ? 0 : std::sqrt(s / x.size());
-}
 
 // The strongest frequency between 20 Hz and 5 kHz: power spectra of Hann-windowed blocks, summed.
 double MainFrequency(const std::vector<float>& x, int rate) {
@@ -136,12 +78,6 @@ std::vector<std::string> Split(const std::string& words) {
     return out;
 }
 
-std::uint64_t FileSize(const fs::path& file) {
-    std::error_code ec;
-    const auto s = fs::file_size(file, ec);
-    return ec ? 0 : s;
-}
-
 // --- the program under test ------------------------------------------------------------------------------
 
 class Journeys : public SimProgramFolder {
@@ -166,11 +102,7 @@ class Journeys : public SimProgramFolder {
             << more;
     }
     // OpenAL Soft writing what it plays into `wave`; a path that cannot be written means no device.
-    std::string SoundTo(const fs::path& wave) {
-        const fs::path conf = dir_ / "alsoft.conf";
-        std::ofstream(conf) << "drivers = wave\n[wave]\nfile = " << wave.string() << "\n";
-        return "ALSOFT_CONF=" + conf.string();
-    }
+    std::string SoundTo(const fs::path& wave) { return sim_test::SoundTo(wave, dir_ / "alsoft.conf"); }
     pid_t Start(const std::vector<std::string>& env = {}) {
         return StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
     }
@@ -199,14 +131,6 @@ class Journeys : public SimProgramFolder {
         QImage frame = view.empty() ? QImage() : x_.Grab(view);
         if (!frame.isNull()) frame.save(QString::fromStdString((dir_ / (name + ".png")).string()));
         return frame;
-    }
-    // Waits for the file to grow by `seconds` of sound; the sizes before and after.
-    std::pair<std::uint64_t, std::uint64_t> Listen(const fs::path& wave, double seconds, int rate) {
-        const std::uint64_t from = FileSize(wave), want = static_cast<std::uint64_t>(seconds * rate * 8);
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (FileSize(wave) < from + want && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(100ms);
-        return {from, FileSize(wave)};
     }
 };
 

@@ -64,6 +64,7 @@ class Pilot : public SimProgramFixture {
     }
 
     void EveryWayOutOfATraining(bool plane);
+    void BackFromFullScreen(bool wm);
 };
 
 // Asks the window manager to maximise the window, or to make it normal again.
@@ -732,6 +733,96 @@ TEST_F(Pilot, TheChannelAssignmentOpensCentredOverTheMainWindow) {
         ASSERT_TRUE(WaitGone("^Kanalzuordnung einstellen$"));
     }
     EXPECT_EQ(0, Close()) << Output();
+}
+
+// The share of pixels that differ clearly between two pictures of the same size; 1 when the sizes differ.
+double ChangedShare(const QImage& a, const QImage& b) {
+    if (a.isNull() || a.size() != b.size()) return 1;
+    long n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) >
+                 60;
+        }
+    return static_cast<double>(n) / (a.width() * a.height());
+}
+
+// Back from a full-screen flight, the window shows at once the picture a resize would draw: the back
+// buffer has the view's size as soon as the window is back, and the picture is drawn at it.
+void Pilot::BackFromFullScreen(bool wm) {
+    if (wm) {
+        ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    }
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["viewwidth"] > 0 && s["backwidth"] == s["viewwidth"]; }));
+    const double width = Now()["viewwidth"], height = Now()["viewheight"];
+    ASSERT_LT(width, 1024);
+    const auto frame = ClientSize(x_.Name(), main_);
+    // Simulation > Bildmodus während der Simulation > Vollbild in aktueller Auflösung (again when a busy
+    // machine's menu missed a key).
+    for (int attempt = 0; attempt < 3 && Now()["simfullscreen"] != 1; ++attempt) {
+        KeysTo(main_, "Escape Escape alt+i b v");
+        Wait([](State s) { return s["simfullscreen"] == 1; }, 10s);
+    }
+    ASSERT_EQ(1, Now()["simfullscreen"]) << "full screen could not be chosen";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["fullscreen"] == 1; })) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["backwidth"] == 1024 && s["backheight"] == 768; }));
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 0 && s["fullscreen"] == 0 && s["menubar"] == 1; }));
+    auto windowed = [&](State s) {
+        return s["viewwidth"] == width && s["viewheight"] == height && s["backwidth"] == width &&
+               s["backheight"] == height && s["renderwidth"] == width;
+    };
+    EXPECT_TRUE(Wait(windowed)) << "view " << Now()["viewwidth"] << " x " << Now()["viewheight"]
+                                << ", back buffer " << Now()["backwidth"] << " x " << Now()["backheight"];
+    const std::string view = x_.WaitWindow("^TalverView$", 30s);
+    ASSERT_FALSE(view.empty());
+    // Nothing happens after the return: the picture is the one it drew (or failed to draw) then.
+    std::this_thread::sleep_for(1s);
+    const QImage back = x_.Grab(view);
+    program_test::SavePicture(back, wm ? "fullscreen_back_wm.png" : "fullscreen_back.png");
+    // The same window resized there and back draws its picture anew.
+    const double resets = Now()["viewresets"];
+    x_.Xdo("windowsize --sync " + main_ + " " + std::to_string(frame.first + 40) + " " +
+           std::to_string(frame.second + 30));
+    ASSERT_TRUE(Wait([&](State s) { return s["viewwidth"] != width && s["backwidth"] == s["viewwidth"]; }));
+    x_.Xdo("windowsize --sync " + main_ + " " + std::to_string(frame.first) + " " + std::to_string(frame.second));
+    ASSERT_TRUE(Wait([&](State s) { return windowed(s) && s["viewresets"] >= resets + 2; }));
+    std::this_thread::sleep_for(1s);
+    const QImage resized = x_.Grab(view);
+    program_test::SavePicture(resized, wm ? "fullscreen_resized_wm.png" : "fullscreen_resized.png");
+    EXPECT_LT(ChangedShare(back, resized), 0.02) << "back from full screen the window shows another picture";
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+TEST_F(Pilot, BackFromFullScreenTheWindowShowsTheWholePicture) {
+    BackFromFullScreen(false);
+}
+
+TEST_F(Pilot, BackFromFullScreenUnderAWindowManagerTheWindowShowsTheWholePicture) {
+    BackFromFullScreen(true);
+}
+
+// Under a window manager the window is framed after it shows, which may change the view's size: the
+// device is made at the size the view keeps, so a start resets it no more than a start without one.
+TEST_F(Pilot, UnderAWindowManagerTheStartMakesTheBackBufferOnce) {
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+    WriteIni(std::string(kHeli) + kWorld);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_FALSE(Start().empty()) << Output();
+        ASSERT_TRUE(Wait([](State s) { return s["viewwidth"] > 0 && s["backwidth"] == s["viewwidth"]; }));
+        // The frame's late looks are over by then (the window placement watches it for 10 s).
+        std::this_thread::sleep_for(11s);
+        const State s = Now();
+        EXPECT_EQ(0, s["viewresets"]) << "the start reset the device";
+        EXPECT_EQ(s["viewwidth"], s["backwidth"]);
+        EXPECT_EQ(s["viewheight"], s["backheight"]);
+        ASSERT_EQ(0, Close()) << Output();
+    }
 }
 
 // A world file that cannot be read: its message, then the program ends with code 1 before it runs.

@@ -339,19 +339,36 @@ TEST_F(SettingsFile, ARefusedFileChangesNoSettingAndIsNotWrittenOver) {
 }
 
 // Whoever saves the settings while a training flies from its own start place, the file keeps the pilot's
-// own place of that model type; the other type's is the one in force.
+// own place of the trained model type (the one the training's command found); the other type's, and any
+// place outside a training, is the one in force. The context is filled as every save of the program
+// fills it (CSimApp::SaveAllSettings); the settings journey saves through the program itself.
 TEST_F(SettingsFile, TheSettingsKeepThePilotsStartPlaceWhileATrainingFliesFromItsOwn) {
-    Switches.HELISTART_PANO = 8, Switches.HELISTART_PANO_EXT = 0; // the hover training's
-    Switches.FLUGZEUGSTART_PANO = 2, Switches.FLUGZEUGSTART_PANO_EXT = 9;
-    SettingsSaveContext ctx;
-    ctx.pilotHeliStart = StartPlaceSetting{6, 27};
-    ASSERT_TRUE(SaveSettings(profile_, ctx));
-    const std::string text = Read();
-    EXPECT_NE(std::string::npos, text.find("HELISTART_PANO=6\r\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("HELISTART_PANO_EXT=27\r\n"));
-    EXPECT_NE(std::string::npos, text.find("FLUGZEUGSTART_PANO=2\r\n"));
-    EXPECT_NE(std::string::npos, text.find("FLUGZEUGSTART_PANO_EXT=9\r\n"));
-    EXPECT_EQ(8, Switches.HELISTART_PANO) << "the training's flight keeps its place";
+    struct Case {
+        const char* what;
+        int hoverPhase, torquePhase; // -1: that training is not on
+        const char *heli, *heliExt, *plane, *planeExt;
+    } cases[] = {
+        {"hover training", 3, -1, "6", "27", "2", "9"},
+        {"torque trainer", -1, 1, "8", "0", "6", "27"},
+        {"no training", -1, -1, "8", "0", "2", "9"},
+    };
+    for (const Case& c : cases) {
+        TrainingHolds training;
+        if (c.hoverPhase >= 0) training.SetHoverPhase(c.hoverPhase);
+        if (c.torquePhase >= 0) training.SetTorquePhase(c.torquePhase);
+        Switches.HELISTART_PANO = 8, Switches.HELISTART_PANO_EXT = 0; // the hover training's place
+        Switches.FLUGZEUGSTART_PANO = 2, Switches.FLUGZEUGSTART_PANO_EXT = 9;
+        SettingsSaveContext ctx;
+        KeepPilotsStartPlace(ctx, training, StartPlaceSetting{6, 27});
+        ASSERT_TRUE(SaveSettings(profile_, ctx)) << c.what;
+        const std::string text = Read();
+        EXPECT_NE(std::string::npos, text.find(std::string("\r\nHELISTART_PANO=") + c.heli + "\r\n")) << c.what;
+        EXPECT_NE(std::string::npos, text.find(std::string("HELISTART_PANO_EXT=") + c.heliExt + "\r\n")) << c.what;
+        EXPECT_NE(std::string::npos, text.find(std::string("FLUGZEUGSTART_PANO=") + c.plane + "\r\n")) << c.what;
+        EXPECT_NE(std::string::npos, text.find(std::string("FLUGZEUGSTART_PANO_EXT=") + c.planeExt + "\r\n"))
+            << c.what;
+        EXPECT_EQ(8, Switches.HELISTART_PANO) << "the training's flight keeps its place: " << c.what;
+    }
 }
 
 TEST(ParamHeader, OnlyHeadersWithinTheTable) {

@@ -42,3 +42,6 @@ endif()
 # Values the files carry into the flight: a parameter file beyond its limits, a demo record that is not a
 # number, a start place where every flight crashes, a sky that cannot be used.
 simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)
+# A model whose file asks for a hand launch: every way a flight starts throws it, in the world and the
+# panorama, and choosing it without a start height tells so.
+simulator_program_tests(simulator_handlaunch_e2e_tests tests/HandLaunchE2ETest.cpp COST 300)

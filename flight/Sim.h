@@ -150,6 +150,7 @@ struct FlightState {
     float turb[6] = {}, turbNext[6] = {};
     Vector3 meanWind{0, 0, 0}, wind{0, 0, 0};
     Vector3 contactMoment{0, 0, 0}, contactForce{0, 0, 0};
+    ContactSlopes contactSlopes; // of this sub-step's contact forces, taken implicitly by the integration
     Vector3 bodyForce{0, 0, 0}, worldForce{0, 0, 0}, weight{0, 0, 0};
     Vector3 bodyVelocity{0, 0, 0}, worldVelocity{0, 0, 0}, prevWorldVelocity{0, 0, 0};
     Vector3 accel{0, 0, 0}, prevAccel{0, 0, 0};

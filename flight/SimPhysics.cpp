@@ -36,6 +36,7 @@ void Sim::PanoramaCrashTests() {
 // The control functions; a model steers only on wheels.
 void Sim::ReadControls() {
     if (services) services->ReadFunctions(functions);
+    WatchControls();
     if (Playing()) {
         // The helicopter's record holds the steering angle itself; the aeroplane's the rudder.
         const float r = recorder->playback.v[DemoField::STEERING];
@@ -270,6 +271,10 @@ bool Sim::StandstillRestart(float& result) {
     if (Recording()) {
         pendingKey = vk::Escape; // the next call ends the recorded flight
         result = -1;
+        return true;
+    }
+    if (RestartsAgainAndAgain()) {
+        result = -2.5f;
         return true;
     }
     Restart();

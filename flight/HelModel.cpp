@@ -257,6 +257,16 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     st.soundStretch = env.zeitdehnung;
     st.tankDeadline = p.T_MOTOR * 60;
     if (p.COMP_H_PITCH_0) p.H_PITCH_0 = FindHoverPitch();
+    // A collective whose low end lifts the model at its rotor's speed leaves it no way down (and throws it
+    // off the ground at the start): the low end is held at the pitch that carries its weight.
+    {
+        const float induced = st.inducedVelocity;
+        float Q = 0, b = 0;
+        while (b < 16 && MainRotorForce(b, 0, 0, 1.0f, Q) < k.W)
+            b += 0.1f;
+        st.inducedVelocity = induced;
+        if (p.MIN_PITCH > b) p.MIN_PITCH = b;
+    }
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {

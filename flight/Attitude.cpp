@@ -13,10 +13,22 @@ void AxisInit(AxisState& axis, float inertia) {
     axis.angleStep = 0;
 }
 
+float AxisAcceleration(const AxisState& a, float h) {
+    // Within what a sub-step carries the moment turns the inertia as it is. A damper or spring too stiff
+    // for the sub-step on a light axis would swing it up further every sub-step: its motion is faster than
+    // the step resolves, and the axis then turns as though the inertia were what keeps it stable (twice
+    // h D + h^2 K). Slopes that are not numbers count as none.
+    float d = a.damping > 0 ? a.damping : 0.0f;
+    float k = a.stiffness > 0 ? a.stiffness : 0.0f;
+    if (!std::isfinite(d)) d = 0;
+    if (!std::isfinite(k)) k = 0;
+    return a.moment / std::fmax(a.inertia, 0.6f * h * d + 0.3f * h * h * k);
+}
+
 void AxisStepEuler(AxisState& a, float h) {
     a.prevAccel = a.accel;
     a.prevRate = a.rate;
-    a.accel = a.moment / a.inertia;
+    a.accel = AxisAcceleration(a, h);
     a.rate += a.accel * h;
     a.angleStep = a.rate * h;
 }
@@ -24,7 +36,7 @@ void AxisStepEuler(AxisState& a, float h) {
 void AxisStepTrapezoid(AxisState& a, float h) {
     a.prevAccel = a.accel;
     a.prevRate = a.rate;
-    a.accel = a.moment / a.inertia;
+    a.accel = AxisAcceleration(a, 2 * h); // over the whole sub-step
     a.rate += (a.accel + a.prevAccel) * h;
     a.angleStep = (a.rate + a.prevRate) * h;
 }

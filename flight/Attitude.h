@@ -10,9 +10,17 @@ struct AxisState {
     float rate = 0; // rad/s
     float prevRate = 0;
     float angleStep = 0; // radians turned in the last sub-step
+    // How fast the moment falls as the rate grows (N m s) and as the axis turns (N m per radian), so that
+    // stiff dampers and springs on a light axis do not swing it up from one sub-step to the next (see
+    // AxisAcceleration). Whoever writes the moment sets them; the step clears them after use.
+    float damping = 0;
+    float stiffness = 0;
 };
 
 void AxisInit(AxisState& axis, float inertia);
+// The moment over the inertia, or over the least inertia a sub-step of length h carries stably with the
+// axis' damping and stiffness.
+float AxisAcceleration(const AxisState& axis, float h);
 void AxisStepEuler(AxisState& axis, float h);
 // Called with h = dt / 2: the trapezoid rule over the sub-step.
 void AxisStepTrapezoid(AxisState& axis, float h);

@@ -718,8 +718,30 @@ void SpinWheel(SimBody& model, int point, float forwardSpeed) {
 }
 
 // One touching slot's force in body axes, and the point it acts on (before a dent moved it).
+// Adds the slopes of a force along the unit body direction u at r: c (N s/m) against the point's speed
+// along u and k (N/m) against its travel along u.
+void AddSlopes(ContactSlopes& out, const Basis& att, const Vector3& r, const Vector3& u, float c, float k) {
+    if (!(c >= 0) || !(k >= 0)) return;
+    const Vector3 axes[3] = {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)};
+    float* d = &out.angularDamping.x;
+    float* s = &out.angularStiffness.x;
+    for (int e = 0; e < 3; ++e) {
+        const float l = Dot(Cross(r, axes[e]), u);
+        d[e] += c * l * l;
+        s[e] += k * l * l;
+    }
+    const Vector3 w = ToWorld(u, att);
+    float* ld = &out.linearDamping.x;
+    float* ls = &out.linearStiffness.x;
+    for (int j = 0; j < 3; ++j) {
+        const float share = (&w.x)[j] * (&w.x)[j];
+        ld[j] += c * share;
+        ls[j] += k * share;
+    }
+}
+
 Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams& P, const ContactInputs& in,
-                  Vector3& r) {
+                  Vector3& r, ContactSlopes* slopes) {
     const Basis& att = model.attitude;
     SimBodyPoint& pt = model.points[slot.point];
     r = pt.model;
@@ -764,6 +786,25 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
         W = 4;
     float F = NormalForce(*slot.surface, slot.clearance, K, D, W);
     slot.processed = true;
+    if (slopes) {
+        // The slopes of the spring and damper in series with the surface (its stage in force), and of the
+        // friction: a held point's anchor spring, or the sliding friction's rise with speed.
+        const GroundSurface& g = *slot.surface;
+        const float s6 = std::fmax(g.Stiffness(), 1.0f);
+        const float st = F / s6 > g.FirstStageLimit() ? std::fmax(g.SecondStiffness(), 1.0f) : s6;
+        const float kn = st * K / (st + K);
+        const float cn = 2 * std::fabs(vn) * (st * D + g.Damping() * K) / (st + K);
+        AddSlopes(*slopes, att, r, n, cn, kn);
+        const float mu = std::fmax(2 * P.U0_X, std::fmax(P.U_Z, P.U0_Z)) + std::fabs(g.FrictionAddend());
+        const bool held = (slot.flags & 1) != 0;
+        const float kt = held ? K : 0.0f, ct = held ? 2.0f : 4.4f * mu * std::fabs(F);
+        Vector3 t1 = Cross(n, std::fabs(n.x) < 0.9f ? V(1, 0, 0) : V(0, 1, 0));
+        if (Length(t1) > 1e-6f) {
+            t1 = Normalize(t1);
+            AddSlopes(*slopes, att, r, t1, ct, kt);
+            AddSlopes(*slopes, att, r, Cross(n, t1), ct, kt);
+        }
+    }
 
     // Friction along the ground, turned with the steering or the toe-in.
     Vector3 vt = Cross(Cross(n, v), n);
@@ -782,7 +823,7 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
 } // namespace
 
 void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& P,
-                     const ContactInputs& in, Vector3& forceSum, Vector3& momentSum) {
+                     const ContactInputs& in, Vector3& forceSum, Vector3& momentSum, ContactSlopes* slopes) {
     for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k)
         slots[k].processed = false;
     for (int k = 0; k <= code && k < CONTACT_SLOTS; ++k) {
@@ -792,7 +833,7 @@ void ContactResponse(SimBody& model, ContactSlot* slots, int code, const Contact
             slot.refresh)
             continue;
         Vector3 r;
-        Vector3 T = SlotForce(model, slot, k, P, in, r);
+        Vector3 T = SlotForce(model, slot, k, P, in, r, slopes);
         forceSum = Add(forceSum, T);
         momentSum = Add(momentSum, Cross(T, r));
     }

@@ -108,5 +108,12 @@ struct ContactInputs {
 };
 
 // Turns every used slot into force and moment sums in body axes.
+// How fast the contact forces grow against the motion, for the sub-step to take them implicitly:
+// about the body's pitch, yaw and roll axes (N m s, N m per radian) and along the world's axes (N s/m, N/m).
+struct ContactSlopes {
+    Vector3 angularDamping{0, 0, 0}, angularStiffness{0, 0, 0};
+    Vector3 linearDamping{0, 0, 0}, linearStiffness{0, 0, 0};
+};
 void ContactResponse(SimBody& model, ContactSlot* slots, int code, const ContactParams& p,
-                     const ContactInputs& in, Vector3& forceSum, Vector3& momentSum);
+                     const ContactInputs& in, Vector3& forceSum, Vector3& momentSum,
+                     ContactSlopes* slopes = nullptr);

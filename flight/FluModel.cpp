@@ -62,6 +62,7 @@ void FluParams::Sanitize() {
     atLeast(F_TIEFE_I, 0.01f);
     atLeast(F_TIEFE_A, 0.01f);
     atLeast(L_HEBEL, 0.05f);
+    atLeast(U0_X, 0.001f); // the friction's shares divide by it
     ALPHA_MAX = ClampF(ALPHA_MAX, 1, 14);
     ALPHA_ABRISS = ClampF(ALPHA_ABRISS, ALPHA_MAX + 1, 30);
     ALPHA_MIN = ClampF(ALPHA_MIN, -14, -1);

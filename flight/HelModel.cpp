@@ -257,6 +257,16 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     st.soundStretch = env.zeitdehnung;
     st.tankDeadline = p.T_MOTOR * 60;
     if (p.COMP_H_PITCH_0) p.H_PITCH_0 = FindHoverPitch();
+    // A collective whose low end lifts the model at its rotor's speed leaves it no way down (and throws it
+    // off the ground at the start): the low end is held at the pitch that carries its weight.
+    {
+        const float induced = st.inducedVelocity;
+        float Q = 0, b = 0;
+        while (b < 16 && MainRotorForce(b, 0, 0, 1.0f, Q) < k.W)
+            b += 0.1f;
+        st.inducedVelocity = induced;
+        if (p.MIN_PITCH > b) p.MIN_PITCH = b;
+    }
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {
@@ -473,6 +483,10 @@ void HelModel::Forces(AxisState& yaw, AxisState& pitch, AxisState& roll, Vector3
     DiscStep(pitchCmd, rollCmd, Hp, Hr, theta, a, qr, h, dt);
     roll.moment = 0;
     pitch.moment = SignedSquare(a.y) * k.stabiliserFactor;
+    // The head couples the body to the disc like a spring (its moment Hp qr, Hr qr below).
+    pitch.damping = roll.damping = 0;
+    pitch.stiffness = HeadStiffness(shaft.z) * qr;
+    roll.stiffness = HeadStiffness(shaft.x) * qr;
 
     DamageStep(yaw, pitch, qr);
 
@@ -585,15 +599,39 @@ void HelModel::ThrottleStep(const FunctionValues& fv, const TrainingHolds& holds
 void HelModel::DiscStep(float pitchCmd, float rollCmd, float Hp, float Hr, float theta, const Vector3& a,
                         float qr, float h, float dt) {
     HelModelState& st = s;
-    float pd = std::fabs(st.discPitch.rate) < k.deadBand ? 0 : st.discPitch.rate;
-    float rd = std::fabs(st.discRoll.rate) < k.deadBand ? 0 : st.discRoll.rate;
+    // No disc turns this fast; the bound keeps the power of a rate within a float.
+    constexpr float kFastestDisc = 1000; // rad/s
+    auto limited = [&](float rate) {
+        if (std::fabs(rate) < k.deadBand) return 0.0f;
+        return ClampF(rate, -kFastestDisc, kFastestDisc);
+    };
+    const float pd = limited(st.discPitch.rate), rd = limited(st.discRoll.rate);
+    // The damping's slope, c e |w|^(e-1), taken implicitly: a stiff damper on the light disc stops its
+    // swing instead of reversing it further every sub-step.
+    auto slope = [&](float rate) {
+        if (rate == 0) return 0.0f;
+        return p.ROTORDAEMPFUNG * p.ROTOREXP * std::pow(std::fabs(rate), p.ROTOREXP - 1);
+    };
+    auto spring = [&](float x) { return HeadStiffness(x); };
+    const Vector3& shaft = body->rotors[0].axes.axis[2];
     float mast = p.M_MAST * qr * (0.01f * h + 1);
     st.discPitch.moment =
         Hp - (mast * pitchCmd + SignedPow(pd, p.ROTOREXP) * p.ROTORDAEMPFUNG) + p.AUFBAEUMNEIG * theta * a.z;
     st.discRoll.moment =
         -mast * rollCmd - SignedPow(rd, p.ROTOREXP) * p.ROTORDAEMPFUNG - Hr - k.rollTendency * theta * a.z;
+    st.discPitch.damping = slope(pd);
+    st.discRoll.damping = slope(rd);
+    st.discPitch.stiffness = spring(shaft.z);
+    st.discRoll.stiffness = spring(shaft.x);
     AxisStepTrapezoid(st.discPitch, dt / 2);
     AxisStepTrapezoid(st.discRoll, dt / 2);
+}
+
+// The head's stiffness against the disc's tilt relative to the shaft (N m per radian): the slope of its
+// soft saturation.
+float HelModel::HeadStiffness(float tilt) const {
+    const float ax = std::fabs(tilt), hp = k.headPlay;
+    return p.ROTORHAERTE * (ax * ax + 2 * hp * ax) / ((ax + hp) * (ax + hp));
 }
 
 // A failed engine runs down; a struck rotor loses its blades and drags the fuselage round.

@@ -212,6 +212,7 @@ class HelModel {
     void DiscStep(float pitchCmd, float rollCmd, float Hp, float Hr, float theta, const Vector3& a, float qr,
                   float h, float dt);
     void DamageStep(AxisState& yaw, AxisState& pitch, float qr);
+    float HeadStiffness(float tilt) const;
     void EmitSmoke(const ForceInputs& in, float dt);
     void FormatRotorText();
 };

@@ -150,6 +150,7 @@ struct FlightState {
     float turb[6] = {}, turbNext[6] = {};
     Vector3 meanWind{0, 0, 0}, wind{0, 0, 0};
     Vector3 contactMoment{0, 0, 0}, contactForce{0, 0, 0};
+    ContactSlopes contactSlopes; // of this sub-step's contact forces, taken implicitly by the integration
     Vector3 bodyForce{0, 0, 0}, worldForce{0, 0, 0}, weight{0, 0, 0};
     Vector3 bodyVelocity{0, 0, 0}, worldVelocity{0, 0, 0}, prevWorldVelocity{0, 0, 0};
     Vector3 accel{0, 0, 0}, prevAccel{0, 0, 0};
@@ -209,9 +210,10 @@ class Sim {
     int simRunning = 0;
     std::string statusLine;
     int restarts = 0; // flights restarted after a crash or a standstill
-    // Flights that crashed within their first second, one after the other, each restarted by the step.
-    int quickRestarts = 0;
-    // Set when the step stopped a flight that crashed at once after every restart, instead of restarting
+    // Flights that crashed by themselves, one after the other, each restarted by the step: within their
+    // first second, or whatever their length without the pilot moving a control.
+    int selfRestarts = 0;
+    // Set when the step stopped a flight that crashed by itself after every restart, instead of restarting
     // it for ever; the program says so and clears it.
     bool stoppedRestarting = false;
     // Take the parameters from PhysikParamTable and SimParamTable at every preparation, and
@@ -279,9 +281,11 @@ class Sim {
     // Position, velocity, attitude and rates are all numbers.
     bool FlightIsNumber() const;
     bool Crash(float& result);
-    // Whether this crash is the last of a row of flights that each crashed within their first second:
-    // the flight is then stopped rather than started again.
+    // Whether this crash (or restart at standstill) is the last of a row of flights that each crashed by
+    // themselves: the flight is then stopped rather than started again.
     bool RestartsAgainAndAgain();
+    // Whether the pilot moved a control since the flight started (the controls of its first sub-step).
+    void WatchControls();
     void ApplyTrainingLocks();
     void ComputeForces();
     bool StandstillRestart(float& result);
@@ -299,6 +303,8 @@ class Sim {
     void PlaybackModelValues();
     bool nested_ = false;
     float resetTime_ = 0;          // the simulation time of the last reset
+    float startControls_[12] = {}; // the control values of the flight's first sub-step
+    bool controlsTaken_ = false, pilotMoved_ = false;
     Vector3 startNormal_{0, 1, 0}; // the ground normal of the start place
 };
 

@@ -53,6 +53,7 @@ void BodyFromModel(const SimModel& m, SimBody& b) {
     }
     b.lowestY = m.lowestY;
     b.smokePoint = m.smokePoint;
+    b.handLaunch = m.handLaunch != 0 ? 1 : 0;
     b.hasWheelGroups = m.lastWheelGroup >= 0;
     for (int k = 0; k < 3; ++k) {
         const SimGearLeg& g = m.gearLegs[k];

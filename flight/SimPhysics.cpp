@@ -36,6 +36,7 @@ void Sim::PanoramaCrashTests() {
 // The control functions; a model steers only on wheels.
 void Sim::ReadControls() {
     if (services) services->ReadFunctions(functions);
+    WatchControls();
     if (Playing()) {
         // The helicopter's record holds the steering angle itself; the aeroplane's the rudder.
         const float r = recorder->playback.v[DemoField::STEERING];
@@ -118,13 +119,14 @@ void Sim::ComputeContactForces() {
     SimBody& m = model;
     fs.bodyVelocity = ToBody(fs.worldVelocity, m.attitude);
     fs.contactForce = fs.contactMoment = V(0, 0, 0);
+    fs.contactSlopes = ContactSlopes{};
     if (fs.contactCode >= 0 && simRunning) {
         ContactInputs in{fs.bodyVelocity, fs.pitch.rate, fs.yaw.rate,
                          fs.roll.rate,    fs.steering,   fs.accelSq,
                          fs.accelLimitSq, fs.dt,         LastSubStep() || pendingKey != 0,
                          Playing(),       holds->torqueActive};
         ContactResponse(m, ContactSlots, fs.contactCode, ContactParamsFromModel(), in, fs.contactForce,
-                        fs.contactMoment);
+                        fs.contactMoment, &fs.contactSlopes);
         return;
     }
     if (fs.accelSq > fs.accelLimitSq && !Playing() && !fs.restartPending && fs.contactCode != -2 &&
@@ -271,6 +273,10 @@ bool Sim::StandstillRestart(float& result) {
         result = -1;
         return true;
     }
+    if (RestartsAgainAndAgain()) {
+        result = -2.5f;
+        return true;
+    }
     Restart();
     result = StillStep();
     return true;
@@ -302,13 +308,31 @@ void Sim::Integrate() {
         AxisStepTrapezoid(fs.yaw, dt / 2);
         fs.lastRuleTrapezoid = true;
     } else {
-        fs.worldVelocity = Add(fs.worldVelocity, Scale(dt, fs.accel));
+        // The ground's springs and dampers turn the axes within what the sub-step carries (AxisAcceleration):
+        // a light axis on stiff gear settles instead of being thrown further off it every sub-step.
+        // A light model on stiff gear moves likewise: its mass is never taken below what the sub-step
+        // carries stably on the gear's springs.
+        const ContactSlopes& cs = fs.contactSlopes;
+        const float mass = 1.0f / fs.invMass;
+        for (int j = 0; j < 3; ++j) {
+            float k = (&cs.linearStiffness.x)[j];
+            if (!(k >= 0 && std::isfinite(k))) k = 0;
+            (&fs.worldVelocity.x)[j] += dt * (&fs.worldForce.x)[j] / std::fmax(mass, 0.3f * dt * dt * k);
+        }
         m.position = Add(m.position, Scale(dt, fs.worldVelocity));
+        fs.pitch.damping += cs.angularDamping.x;
+        fs.pitch.stiffness += cs.angularStiffness.x;
+        fs.yaw.damping += cs.angularDamping.y;
+        fs.yaw.stiffness += cs.angularStiffness.y;
+        fs.roll.damping += cs.angularDamping.z;
+        fs.roll.stiffness += cs.angularStiffness.z;
         AxisStepEuler(fs.pitch, dt);
         AxisStepEuler(fs.roll, dt);
         AxisStepEuler(fs.yaw, dt);
         fs.lastRuleTrapezoid = false;
     }
+    for (AxisState* a : {&fs.pitch, &fs.roll, &fs.yaw})
+        a->damping = a->stiffness = 0;
     if (Recording()) {
         float* r = recorder->current->v;
         for (int i = 0; i < 3; ++i) {

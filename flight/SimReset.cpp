@@ -70,6 +70,7 @@ void Sim::ResetSimulation() {
     ResetCounters();
     ResetModelState(pos);
     resetTime_ = fs.simTime;
+    controlsTaken_ = pilotMoved_ = false;
     if (services) {
         services->ClearReloadFlags();
         services->ResetPacing(sp);

@@ -16,16 +16,30 @@ namespace {
 bool RandomEvent(float p, float t) {
     return platform::Rand() < p * t * 327.67f;
 }
-// A flight that crashes this soon after its start never flew; this many of them in a row, each restarted
-// by the step, stop the flight (whatever makes it crash at once will do so at every restart).
-constexpr float kQuickFlight = 1.0f; // s of simulation time
-constexpr int kQuickRestartsToStop = 10;
+// A flight crashed by itself when it crashed this soon after its start, before any pilot could act, or
+// when the pilot moved no control during it, however long it lasted. This many of them in a row, each
+// restarted by the step, stop the flight: whatever makes it crash by itself does so at every restart. A
+// pilot's crashes count none: he moves the sticks.
+constexpr float kQuickFlight = 1.0f;   // s of simulation time
+constexpr float kStickMoved = 0.1f;    // of a control's half travel: more than a transmitter's jitter
+constexpr int kSelfRestartsToStop = 10;
 } // namespace
 
+void Sim::WatchControls() {
+    if (!controlsTaken_) {
+        std::copy(std::begin(functions.value), std::end(functions.value), startControls_);
+        controlsTaken_ = true;
+        return;
+    }
+    for (int i = 0; i < 12 && !pilotMoved_; ++i)
+        pilotMoved_ = functions.assigned[i] && std::fabs(functions.value[i] - startControls_[i]) > kStickMoved;
+}
+
 bool Sim::RestartsAgainAndAgain() {
-    quickRestarts = std::fabs(fs.simTime - resetTime_) < kQuickFlight ? quickRestarts + 1 : 0;
-    if (quickRestarts < kQuickRestartsToStop) return false;
-    quickRestarts = 0;
+    const bool byItself = std::fabs(fs.simTime - resetTime_) < kQuickFlight || !pilotMoved_;
+    selfRestarts = byItself ? selfRestarts + 1 : 0;
+    if (selfRestarts < kSelfRestartsToStop) return false;
+    selfRestarts = 0;
     stoppedRestarting = true;
     // A played flight ends as at its end: a series of demos goes on with the next.
     if (Playing()) recorder->RecorderState = RECORDER_DEMO_ENDED;
@@ -82,7 +96,7 @@ float Sim::StillStep() {
 float Sim::SimulationStep() {
     float result = -1;
     // The still pictures before a flight starts count no restarts.
-    if (!simRunning) quickRestarts = 0;
+    if (!simRunning) selfRestarts = 0;
     if (!RecorderStep()) return -2.5f;
     if (TakePendingKey()) return -2.5f;
     fs.pilotDistance = sp.ViewMode == 3 ? 0.4f : Length(Sub(pilotPosition, model.position));
@@ -221,7 +235,7 @@ bool Sim::TakePendingKey() {
     switch (pendingKey) {
     case vk::Escape:
         pendingKey = 0;
-        quickRestarts = 0;
+        selfRestarts = 0;
         return true;
     case vk::Space:
         if (!Panorama() && services) services->NextCircuitDisplay();
@@ -240,7 +254,7 @@ bool Sim::TakePendingKey() {
     case vk::Delete:
     case vk::F4:
         Restart();
-        quickRestarts = 0; // the pilot's own restart
+        selfRestarts = 0; // the pilot's own restart
         pendingKey = 0;
         break;
     default:

@@ -1,9 +1,9 @@
 #pragma once
 // A flight as the program flies it, headless: the parameter tables read from the shipped descriptors, the
-// flat 3D world, a scripted frame clock and a pilot who holds the sticks centred with the collective and
-// the throttle down, so that a model started on the ground stays there. The step runs for some simulated
-// seconds; every state it reaches must be a number, and a flight that restarts by itself at once, again
-// and again, must be stopped. Either failing traps.
+// flat 3D world, a scripted frame clock and a pilot who holds the sticks centred with the helicopter's
+// collective down and the aeroplane's throttle closed, so that a model started on the ground stays there.
+// The step runs for some simulated seconds; every state it reaches must be a number, and the flight must
+// not crash by itself at every start. Either failing traps.
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -68,7 +68,8 @@ struct FlightServices : SimServices {
         for (int i = 0; i < 12; ++i)
             fv.assigned[i] = true, fv.value[i] = 0;
         fv.value[3] = -1; // the helicopter's collective
-        fv.value[9] = -1; // the throttle
+        // The throttle: the helicopter's governor holds its rotor's speed; the aeroplane's engine idles.
+        fv.value[9] = InfoOf(PhysikParamTable).modelType == 1 ? 1 : -1;
     }
 };
 
@@ -93,9 +94,12 @@ inline void FlatWorld() {
 }
 
 // Starts the flight of `body` (reset from the tables in force) and flies it for `seconds` of simulated
-// time. A flight may crash and start again; one that crashes at once after every start must be stopped by
-// the step (with its message), never restarted for ever.
-inline void Fly(const SimBody& body, const std::vector<StartPlace>& starts, float seconds) {
+// time. With the sticks held still every crash is the flight's own. `model`: the model and its values are
+// under test, and none within its limits may crash by itself at every start: the flight must last `seconds`
+// within a few starts. Otherwise (a scenery's start place under test) the flight may crash and start again;
+// one that does so at every start must be stopped by the step (with its message), never restarted for ever.
+inline void Fly(const SimBody& body, const std::vector<StartPlace>& starts, float seconds, bool model = true) {
+    constexpr int kStartsThatCrash = 3;
     FlightServices services;
     auto sim = std::make_unique<Sim>();
     sim->services = &services;
@@ -107,23 +111,23 @@ inline void Fly(const SimBody& body, const std::vector<StartPlace>& starts, floa
     sim->simRunning = 1;
     if (!StateIsNumber(*sim)) __builtin_trap();
     float flown = 0;
-    int quickInARow = 0;
     for (long step = 0; flown < seconds; ++step) {
-        if (step > 200000) __builtin_trap(); // the flight's time does not pass
+        if (step > 400000) __builtin_trap(); // the flight's time does not pass
         const float before = sim->fs.simTime;
         const int restarts = sim->restarts;
         const float result = sim->SimulationStep();
         if (!StateIsNumber(*sim)) __builtin_trap();
         if (result < -2.0f) {
-            if (!sim->stoppedRestarting) __builtin_trap(); // nothing else stops this flight
+            if (model || !sim->stoppedRestarting) __builtin_trap(); // nothing else stops this flight
             return;
         }
         if (sim->restarts == restarts) {
             flown += sim->fs.simTime - before;
             continue;
         }
-        quickInARow = before < 1.0f ? quickInARow + 1 : 0;
-        if (quickInARow > 10) __builtin_trap(); // restarted again and again, never stopped
+        if (!model) continue;
+        flown = 0;
+        if (sim->restarts >= kStartsThatCrash) __builtin_trap(); // it crashes by itself at every start
     }
 }
 

@@ -3,8 +3,8 @@
 // stays). The parameters are read over the shipped descriptor of the model's type (FLUGZEUG on a line of
 // its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
 // source (null device), set on the ground of the flat world and flown for three seconds with the sticks
-// centred. The model must be built as the flight flies it, every state must be a number, and a flight
-// that restarts by itself at once, again and again, must be stopped.
+// centred. The model must be built as the flight flies it, every state must be a number, and the flight
+// must not crash by itself at every start.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A scenery's start places, as the program starts flights on them: the input is a panorama scenery file
 // (.wlp), or else a 3D world file read by the simulator's reader (null device). The shipped helicopter is
 // started on each of the first four start places of the scenery in turn, on its ground, and flown for a
-// second with the sticks centred. Every state must be a number, and a flight that restarts by itself at
-// once, again and again (a place with nothing under it), must be stopped.
+// second with the sticks centred. Every state must be a number, and a flight that restarts by itself again
+// and again (a place with nothing under it) must be stopped.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +54,7 @@ void FlyPanorama(WlpFile wlp) {
         fuzzsupport::Tables().Install(0);
         ground.cache.clear();
         ground.drawnSet = false;
-        fuzzsupport::Fly(Helicopter(), {}, 1.0f);
+        fuzzsupport::Fly(Helicopter(), {}, 1.0f, false);
     }
     PanoStart = saved;
     ActivePanoramaGround = nullptr;
@@ -77,7 +77,7 @@ void FlyWorld() {
         std::vector<StartPlace> ofKind;
         for (StartPlace s : starts)
             if (s.kind == kind) s.kind = 0, ofKind.push_back(s);
-        fuzzsupport::Fly(Helicopter(), ofKind, 1.0f);
+        fuzzsupport::Fly(Helicopter(), ofKind, 1.0f, false);
     }
     GroundFaceList = nullptr;
     RememberedGroundFace = nullptr;

@@ -88,7 +88,7 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
          "TALVER beginnt mit den Grundeinstellungen und schreibt nicht in diese Datei."},
         {sid::SettingsUnchanged, "Es wurde keine Einstellung geändert."},
         {sid::RestartsStopped,
-         "Der Flug wurde angehalten: Das Modell ist nach jedem Neustart sofort wieder abgestürzt.\r\n"
+         "Der Flug wurde angehalten: Das Modell ist nach jedem Neustart von selbst wieder abgestürzt.\r\n"
          "Bitte prüfen Sie das Modell, seine Parameter und den Startplatz der Szenerie."},
         {sid::SkyRefused, "Die Himmelsdatei %s kann nicht verwendet werden.\r\n"
                           "Es wird der voreingestellte Himmel gezeigt."},

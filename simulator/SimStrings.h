@@ -37,7 +37,7 @@ enum : int {
     SettingsUnreadable = 961,
     SettingsDefaultsAtStart = 962,
     SettingsUnchanged = 963,
-    RestartsStopped = 970, // a flight that crashed at once after every restart was stopped
+    RestartsStopped = 970, // a flight that crashed by itself after every restart was stopped
     SkyRefused = 971,      // a sky file whose values cannot be used: the default sky is shown
 };
 }

@@ -49,3 +49,9 @@ simulator_program_tests(simulator_rebuild_e2e_tests tests/RebuildE2ETest.cpp COS
 # Values the files carry into the flight: a parameter file beyond its limits, a demo record that is not a
 # number, a start place where every flight crashes, a sky that cannot be used.
 simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)
+# A model whose file asks for a hand launch: every way a flight starts throws it, in the world and the
+# panorama, and choosing it without a start height tells so.
+simulator_program_tests(simulator_handlaunch_e2e_tests tests/HandLaunchE2ETest.cpp COST 300)
+# Parameter values within their limits that the flight once could not fly: flown, or stopped with their
+# message when they still crash by themselves at every start.
+simulator_program_tests(simulator_parameter_limits_e2e_tests tests/ParameterLimitsE2ETest.cpp COST 300)

@@ -226,10 +226,10 @@ TEST(FlightGuard, AStateThatIsNotANumberIsACrash) {
     }
 }
 
-// A flight that crashes at once after every restart (here below the crash floor of a panorama without any
-// ground, whose floor lies at 998 m) would restart for ever: after ten such crashes in a row the step stops
-// it and says why. A flight that flies between its crashes goes on restarting, and the pilot's own
-// restarts count none.
+// A flight that crashes by itself after every restart (here below the crash floor of a panorama without
+// any ground, whose floor lies at 998 m) would restart for ever: after ten such crashes in a row the step
+// stops it and says why, however long each flight lasted. A pilot who crashes now and then goes on
+// restarting, and the pilot's own restarts count none.
 TEST(FlightGuard, AFlightThatCrashesAtEveryStartIsStoppedNotRestartedForEver) {
     struct Floor : HarnessServices {
         std::function<float()> floor;
@@ -260,19 +260,32 @@ TEST(FlightGuard, AFlightThatCrashesAtEveryStartIsStoppedNotRestartedForEver) {
         EXPECT_EQ(-2.5f, runUntilStop(h, 1000));
         EXPECT_EQ(18, h.restarts());
     }
-    {
-        // Every flight lasts a second and a half before it crashes.
-        Harness h;
-        Floor services;
-        Sim& sim = h.sim;
-        services.floor = [&sim] { return sim.fs.simTime > 1.5f ? 998.0f : -1e30f; };
-        h.sim.services = &services;
-        OnTheGround(h);
-        services.pilot = h.services.pilot;
-        h.Start();
-        EXPECT_EQ(-1.0f, runUntilStop(h, 15));
-        EXPECT_FALSE(h.sim.stoppedRestarting);
-    }
+    // Every flight lasts a while before it crashes: a pilot at the sticks goes on restarting it, however
+    // often he crashes; a flight that crashes by itself, the sticks untouched, is stopped whatever its length.
+    for (float length : {1.5f, 4.0f, 12.0f})
+        for (bool pilot : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + " s, " + (pilot ? "flown" : "hands off"));
+            Harness h;
+            Floor services;
+            Sim& sim = h.sim;
+            services.floor = [&sim, length] { return sim.fs.simTime > length ? 998.0f : -1e30f; };
+            h.sim.services = &services;
+            OnTheGround(h);
+            services.pilot = [&sim, pilot, base = h.services.pilot](FunctionValues& fv) {
+                base(fv);
+                // A touch of roll in the second half second of each flight.
+                if (pilot && sim.fs.simTime > 0.5f && sim.fs.simTime < 1.0f) fv.value[2] = 0.3f;
+                // The transmitter's jitter is no pilot.
+                fv.value[1] = 0.02f * std::sin(sim.fs.simTime * 50);
+            };
+            h.Start();
+            const float r = runUntilStop(h, 15);
+            EXPECT_EQ(!pilot, h.sim.stoppedRestarting);
+            EXPECT_EQ(pilot ? -1.0f : -2.5f, r);
+            if (!pilot) {
+                EXPECT_EQ(9, h.restarts()) << "the tenth crash stops the flight";
+            }
+        }
     {
         // The pilot restarts a flight that crashed at once, again and again: his restarts are no crashes.
         Harness h;

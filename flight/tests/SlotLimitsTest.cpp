@@ -1,0 +1,204 @@
+// Every value the parameter descriptors allow, one slot at a time at its lowest and at its highest, flown by
+// the simulation step with the shipped models as the simulator's reader builds them: the flight stays a
+// number and does not crash by itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "flight/SimModelLink.h"
+#include "flight/tests/Harness.h"
+#include "platform/base/WorkingFolder.h"
+#include "platform/gfx/NullDevice.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The shipped descriptors with the shipped parameter files, the shipped simulation settings and both
+// shipped models as read, once.
+struct Shipped {
+    ParamSlot physik[2][PHYSIK_PARAM_SLOTS];
+    ParamSlot sim[SIM_PARAM_SLOTS];
+    SimBody body[2];
+    bool ok = false;
+};
+
+const Shipped& Models() {
+    static const Shipped shipped = [] {
+        Shipped r;
+        const fs::path old = fs::current_path();
+        const fs::path work = fs::temp_directory_path() / ("talver_limits_" + std::to_string(::getpid()));
+        fs::remove_all(work);
+        std::string error;
+        if (!platform::CopyMissingFiles(TALVER_BUILT_DATA, work, &error)) return r;
+        fs::current_path(work);
+        platform::DeviceBase* device = platform::CreateNullDevice(320, 240);
+        Renderer.SetDevice(device);
+        device->GetDeviceCaps(&Renderer.caps);
+        TableModelParamSource params;
+        SetModelParamSource(&params);
+        CreateModelRecords();
+        r.ok = ReadSimParaIni().ok;
+        std::copy(std::begin(SimParamTable), std::end(SimParamTable), r.sim);
+        for (int type : {0, 1}) {
+            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, type).ok;
+            std::copy(std::begin(PhysikParamTable), std::end(PhysikParamTable), r.physik[type]);
+            r.ok = r.ok && ReadModelText(*CurrentModel, type == 0 ? "HELI\\TRAINER.MOD" : "FLUGZEUG\\TRAINER.MOD") == 0;
+            BodyFromModel(*CurrentModel, r.body[type]);
+        }
+        DestroyModelRecords();
+        LoadedModelPath.clear();
+        SetModelParamSource(nullptr);
+        Renderer.SetDevice(nullptr);
+        device->Release();
+        fs::current_path(old);
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        return r;
+    }();
+    return shipped;
+}
+
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool StateIsNumber(const Sim& s) {
+    const Basis& a = s.model.attitude;
+    return Finite(s.model.position) && Finite(s.fs.worldVelocity) && Finite(a.axis[0]) && Finite(a.axis[1]) &&
+           Finite(a.axis[2]) && std::isfinite(s.fs.pitch.rate) && std::isfinite(s.fs.yaw.rate) &&
+           std::isfinite(s.fs.roll.rate);
+}
+
+struct Outcome {
+    bool finite = true;
+    int restarts = 0;
+};
+
+// The shipped model of `type` with its tables, `set` applied to the physics table, started on the flat
+// field and flown `seconds` at `frame` seconds a frame by a pilot who holds the sticks centred, the
+// helicopter's collective down and the aeroplane's throttle closed: the model stays where it stands.
+template <class Set> Outcome Fly(int type, float frame, float seconds, Set set) {
+    Harness h(frame);
+    std::copy(std::begin(Models().physik[type]), std::end(Models().physik[type]), PhysikParamTable);
+    std::copy(std::begin(Models().sim), std::end(Models().sim), SimParamTable);
+    // The pilot stands well aside.
+    SimParamTable[SimSlot::KAMERA_X].value = 100;
+    SimParamTable[SimSlot::KAMERA_Z].value = -100;
+    set(PhysikParamTable);
+    h.sim.model = Models().body[type];
+    h.sim.useTables = true;
+    h.services.pilot = [](FunctionValues& fv) {
+        for (int i = 0; i < 12; ++i)
+            fv.assigned[i] = true, fv.value[i] = 0;
+        fv.value[3] = -1; // collective
+        fv.value[9] = 1;  // throttle
+    };
+    h.Start();
+    Outcome o;
+    o.finite = StateIsNumber(h.sim);
+    const float end = h.sim.fs.simTime + seconds;
+    for (long guard = 0; guard < 2000000 && h.sim.fs.simTime < end && h.sim.restarts == 0; ++guard) {
+        h.sim.SimulationStep();
+        o.finite = o.finite && StateIsNumber(h.sim);
+    }
+    o.restarts = h.sim.restarts;
+    return o;
+}
+
+// Combinations no model flies whatever the integration: a main rotor of 0.3 m or a tail rotor of 1 m on
+// the 600-size helicopter (its tail thrust, scaled to the rotor, tips it over on its skids), and that
+// helicopter at 0.2 kg on its skids at the longest sub-steps.
+bool Unflyable(int type, int slot, bool high, float frame) {
+    if (type != 0) return false;
+    return (slot == HelSlot::ROTORDURCHMESSER && !high) || (slot == HelSlot::ROTORDURCHM_H && high) ||
+           (slot == HelSlot::MASSE && !high && frame > 0.1f);
+}
+
+} // namespace
+
+// Each slot of the model type's descriptor at its lowest and at its highest, at the shortest frames and at
+// the longest (the longest sub-steps), flown five seconds: a number throughout, and no crash of its own.
+void EverySlotAtItsLimits(int type) {
+    ASSERT_TRUE(Models().ok);
+    for (float frame : {0.02f, 0.15f})
+        for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
+            const ParamSlot& s = Models().physik[type][slot];
+            const bool range = s.isFloat ? s.min < s.max : s.intMin < s.intMax;
+            if (!range || !PhysikParamKey(type, slot)) continue;
+            for (bool high : {false, true}) {
+                if (Unflyable(type, slot, high, frame)) continue;
+                SCOPED_TRACE(std::string(PhysikParamKey(type, slot)) + (high ? " highest" : " lowest") +
+                             ", frames of " + std::to_string(frame) + " s");
+                const Outcome o = Fly(type, frame, 5.0f, [&](ParamSlot* t) {
+                    ParamSlot& p = t[slot];
+                    if (!p.isFloat)
+                        p.intValue = high ? p.intMax : p.intMin;
+                    else if (p.link > 0 && slot < 5)
+                        SetPercentageSlot({t, PHYSIK_PARAM_SLOTS}, slot, high ? p.max : p.min);
+                    else
+                        p.value = high ? p.max : p.min;
+                });
+                EXPECT_TRUE(o.finite);
+                EXPECT_EQ(0, o.restarts) << "crashed by itself";
+            }
+        }
+}
+
+TEST(SlotLimits, EveryHelicopterSlotAtItsLimitsFliesWithoutCrashingByItself) {
+    EverySlotAtItsLimits(0);
+}
+
+TEST(SlotLimits, EveryAeroplaneSlotAtItsLimitsFliesWithoutCrashingByItself) {
+    EverySlotAtItsLimits(1);
+}
+
+// The values last seen to crash at every start: the aeroplane whose roll inertia is at its lowest flies; the
+// helicopter with seven values at their highest or its collective's lowest at its highest stays a number, no
+// longer hops and tumbles within a second, and, as its engine cannot keep a rotor of 3 m turning at that
+// pitch and the slowed rotor strikes the ground, crashes by itself at every start: the step stops it.
+TEST(SlotLimits, TheValuesThatCrashedAtEveryStartFlyOrAreStopped) {
+    ASSERT_TRUE(Models().ok);
+    for (float frame : {0.02f, 0.05f, 0.15f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        const Outcome plane = Fly(1, frame, 6.0f, [](ParamSlot* t) { t[FluSlot::J_ROLL].value = 0.005f; });
+        EXPECT_TRUE(plane.finite);
+        EXPECT_EQ(0, plane.restarts);
+
+        Harness h(frame);
+        std::copy(std::begin(Models().physik[0]), std::end(Models().physik[0]), PhysikParamTable);
+        std::copy(std::begin(Models().sim), std::end(Models().sim), SimParamTable);
+        PhysikParamTable[HelSlot::MASSE].value = 20;
+        PhysikParamTable[HelSlot::ROTORDURCHMESSER].value = 3;
+        PhysikParamTable[HelSlot::ROTORDAEMPFUNG].value = 20;
+        PhysikParamTable[HelSlot::ROTOREXP].value = 3;
+        PhysikParamTable[HelSlot::ROTORHAERTE].value = 500;
+        PhysikParamTable[HelSlot::AUFBAEUMNEIG].value = 1;
+        PhysikParamTable[HelSlot::MIN_PITCH].value = 10;
+        h.sim.model = Models().body[0];
+        h.sim.useTables = true;
+        h.services.pilot = [](FunctionValues& fv) {
+            for (int i = 0; i < 12; ++i)
+                fv.assigned[i] = true, fv.value[i] = 0;
+        };
+        h.Start();
+        bool finite = true;
+        float r = -1, firstCrash = -1;
+        for (long guard = 0; guard < 2000000 && r > -2; ++guard) {
+            const float t = h.sim.fs.simTime;
+            const int restarts = h.sim.restarts;
+            r = h.sim.SimulationStep();
+            finite = finite && StateIsNumber(h.sim);
+            if (firstCrash < 0 && h.sim.restarts != restarts) firstCrash = t;
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(firstCrash, 1.5f) << "it hops and tumbles at once";
+        EXPECT_TRUE(h.sim.stoppedRestarting) << "restarted for ever";
+    }
+}

@@ -219,7 +219,15 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
                                                              : "kann nicht gelesen werden";
     // At start the message comes before the main window has its title.
     const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
-    if (atStart) {
+    if (c.way == Way::Recovery && c.damage != Damage::CutShort) {
+        // A copy that cannot be opened is not opened: the recovery's one message says why, and the undo
+        // file is kept beside the copy.
+        EXPECT_TRUE(ed.Said(c.damage == Damage::MovedBitmap
+                                ? "Er braucht die Mehrseitenansicht Hubschrauber.bmp"
+                                : "Die Datei ist beschädigt"));
+        EXPECT_TRUE(ed.Said((fs::canonical(home / "Undo") / "Undo0.mop.bak").string()));
+        EXPECT_EQ(ReadBytes(home / "Undo" / "Undo0.mop.bak"), bytes) << "the undo file was not kept";
+    } else if (atStart) {
         ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
     }
     const Window main = ed.WaitWindow("^" + kMainTitle);

@@ -267,6 +267,17 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
                              "Wiederhergestellt.mop (recovered copy)")))
             << "not opened: " << s.Text("title");
         EXPECT_TRUE(fs::exists(copy));
+        // The other language names it in its own words.
+        ASSERT_TRUE(ed.Command(english ? 32895 : 32896));
+        EXPECT_TRUE(ed.WaitState(
+            s,
+            [&](const State& st) {
+                return st.Text("title") ==
+                       (english ? "TALVER Modellkonstruktion - Wiederhergestellt.mop "
+                                  "(wiederhergestellte Kopie)"
+                                : "TALVER model construction - Wiederhergestellt.mop (recovered copy)");
+            }))
+            << "after the language switch: " << s.Text("title");
     } else {
         ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
         // Kept: the copy, and the undo file out of the new undo history's way.

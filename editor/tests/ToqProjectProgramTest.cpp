@@ -211,6 +211,19 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
 
     Editor ed(tmp.Path(), args);
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    // A copy that cannot be opened is not opened: the recovery's one message says why and where the
+    // undo file is kept.
+    const bool notOpened = c.way == Way::Recovery && c.damage != Damage::CutShort;
+    if (notOpened) {
+        const std::string why = c.damage == Damage::MovedBitmap
+                                    ? "Er braucht die Mehrseitenansicht Hubschrauber.bmp"
+                                    : "Die Datei ist beschädigt";
+        const std::string kept = (fs::canonical(home / "Undo") / "Undo0.mop.bak").string();
+        bool named = false;
+        for (int i = 0; i < 600 && !(named = ed.Said(why) && ed.Said(kept)); ++i)
+            Sleep(100);
+        EXPECT_TRUE(named) << "the message does not say \"" << why << "\" and " << kept;
+    }
     if (!firstMessage.empty()) {
         ASSERT_TRUE(ed.Answer(firstMessage, "Return")) << "no recovery message";
     }
@@ -219,13 +232,7 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
                                                              : "kann nicht gelesen werden";
     // At start the message comes before the main window has its title.
     const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
-    if (c.way == Way::Recovery && c.damage != Damage::CutShort) {
-        // A copy that cannot be opened is not opened: the recovery's one message says why, and the undo
-        // file is kept beside the copy.
-        EXPECT_TRUE(ed.Said(c.damage == Damage::MovedBitmap
-                                ? "Er braucht die Mehrseitenansicht Hubschrauber.bmp"
-                                : "Die Datei ist beschädigt"));
-        EXPECT_TRUE(ed.Said((fs::canonical(home / "Undo") / "Undo0.mop.bak").string()));
+    if (notOpened) {
         EXPECT_EQ(ReadBytes(home / "Undo" / "Undo0.mop.bak"), bytes) << "the undo file was not kept";
     } else if (atStart) {
         ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";

@@ -298,7 +298,7 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         return true;
     }
     std::string path;
-    if (rec.found) {
+    if (rec.found && !rec.unchanged && !rec.empty) {
         // The copy, where it can be opened; else the editor starts empty and the message said why.
         if (rec.canOpen) path = rec.path;
     } else {

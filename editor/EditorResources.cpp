@@ -55,6 +55,8 @@ std::map<int, const char*>& GermanStrings() {
                                    "frühere Stände."},
         {IDS_RECOVERY_FOLDER_UNWRITABLE, "In den Ordner\r\n%s\r\nkann nicht geschrieben werden."},
         {IDS_RECOVERY_NOTHING_LOST, "Ihr Modell war leer; es ist nichts verloren."},
+        {IDS_RECOVERY_UNCHANGED, "Sie hatte seit ihrem Start oder dem Öffnen ihres Projekts nichts geändert; "
+                                 "es ist nichts verloren."},
         {IDS_RECOVERY_EARLIER_COPY, "Der zuletzt wiederhergestellte Stand liegt in\r\n%s"},
         {IDS_RECOVERY_STARTS_EMPTY, "Der Editor beginnt mit einem leeren Modell."},
         {IDS_RECOVERED_MARK, "(wiederhergestellte Kopie)"},

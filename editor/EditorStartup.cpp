@@ -119,18 +119,15 @@ StateRead ReadState(const std::string& path) {
     return s;
 }
 
-// The same state: the same bytes, or the same project once the windows' places are set aside (the
-// step written after a copy was opened holds the windows where they were put then).
-bool SameState(const StateRead& a, const StateRead& b) {
-    if (a.bytes.empty() || b.bytes.empty()) return false;
-    if (a.bytes == b.bytes) return true;
-    // The windows' records have fixed sizes: another size is another state.
-    if (!a.parsed || !b.parsed || a.bytes.size() != b.bytes.size()) return false;
-    ProjectData placed = b.data;
-    placed.windows = a.data.windows;
-    std::vector<std::uint8_t> x, y;
-    return SerializeProject(*a.record, a.data, a.tex, x, nullptr) &&
-           SerializeProject(*b.record, placed, b.tex, y, nullptr) && x == y;
+bool HoldsBytes(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(platform::ResolvePath(path), ec) ||
+        fs::file_size(platform::ResolvePath(path), ec) != bytes.size() || ec)
+        return false;
+    std::string held;
+    return platform::ReadFileBounded(path, held, platform::kMaxProjectFileBytes) ==
+               platform::ReadStatus::Ok &&
+           held == bytes;
 }
 
 // Nothing to keep: no point, group, object or texture, no drawing and no view.
@@ -210,10 +207,13 @@ RecoveryResult RecoverLastSession(const std::string& texturePath) {
     std::vector<std::string> folders{texturePath};
     if (!texturePath.empty() && !SameFolder(texturePath, "")) folders.push_back("");
     out.triedWorking = folders.size() > 1;
-    if (EmptyModel(state)) {
-        // A run that ended with a new, empty model leaves nothing to restore; the work of an earlier
-        // session lies in the copy restored last.
-        out.empty = true;
+    // Step 0 is the state a run started with or opened, which lies in its file: a run that changed
+    // nothing since (since it opened a copy, too) leaves nothing to restore, nor does an empty model.
+    // The work of an earlier session lies in the copy restored last.
+    const std::string stepFile = platform::SplitPath(out.undoFile).fname;
+    out.unchanged = stepFile == "Undo0";
+    out.empty = !out.unchanged && EmptyModel(state);
+    if (out.unchanged || out.empty) {
         fs::file_time_type newest;
         for (const std::string& folder : folders)
             for (int n = 1; n <= kRecoveryCopies; ++n) {
@@ -226,18 +226,11 @@ RecoveryResult RecoverLastSession(const std::string& texturePath) {
             }
         return out;
     }
-    // An earlier copy of this very state is the copy: a run that changed nothing since it opened the
-    // copy makes no second one.
-    std::error_code ec;
-    const auto stateSize = fs::file_size(platform::ResolvePath(out.undoFile), ec);
+    // An earlier copy of this very state is the copy.
     for (const std::string& folder : folders) {
         for (int n = 1; n <= kRecoveryCopies && out.path.empty(); ++n) {
             const std::string copy = folder + RecoveryCopyName(n);
-            std::error_code sizeError;
-            if (!IsFile(copy) || ec || fs::file_size(platform::ResolvePath(copy), sizeError) != stateSize ||
-                sizeError)
-                continue;
-            if (SameState(state, ReadState(copy))) out.path = copy;
+            if (!state.bytes.empty() && HoldsBytes(copy, state.bytes)) out.path = copy;
         }
         if (!out.path.empty()) break;
     }
@@ -287,8 +280,9 @@ RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const s
         if (full.size() > 1 && full.back() == '/') full.pop_back();
         return full;
     };
-    if (rec.empty) {
-        r.text = text(IDS_RECOVERY_ABNORMAL) + "\r\n" + text(IDS_RECOVERY_NOTHING_LOST);
+    if (rec.unchanged || rec.empty) {
+        r.text = text(IDS_RECOVERY_ABNORMAL) + "\r\n" +
+                 text(rec.unchanged ? IDS_RECOVERY_UNCHANGED : IDS_RECOVERY_NOTHING_LOST);
         if (!rec.earlier.empty())
             r.text += para + FormatText(text(IDS_RECOVERY_EARLIER_COPY), {FullPath(rec.earlier)});
         return r;

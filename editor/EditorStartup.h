@@ -53,7 +53,8 @@ enum RecoveryStringId : int {
     IDS_RECOVERY_NOTHING_LOST = 62529,      // the state was an empty model
     IDS_RECOVERY_EARLIER_COPY = 62530,      // where the state recovered last lies
     IDS_RECOVERY_STARTS_EMPTY = 62531,
-    IDS_RECOVERED_MARK = 62532, // the title's mark of a recovered copy
+    IDS_RECOVERED_MARK = 62532,     // the title's mark of a recovered copy
+    IDS_RECOVERY_UNCHANGED = 62533, // the session changed nothing since it started or opened a project
 };
 
 // How many copies of states not yet opened may lie side by side in one folder.
@@ -66,7 +67,8 @@ enum class RecoveryFault { None, TooLarge, Unreadable, Damaged };
 
 struct RecoveryResult {
     bool found = false;     // an undo file was left over
-    bool empty = false;     // it holds an empty model: nothing to keep, no copy made
+    bool unchanged = false; // it is step 0: nothing changed since the run started or opened a project
+    bool empty = false;     // it holds an empty model: nothing to keep (neither makes a copy)
     bool copied = false;    // it was copied to `path`, or an earlier copy at `path` holds its state
     bool reused = false;    // that earlier copy
     bool canOpen = false;   // the copy can be opened where it lies (read whole, its drawing beside it)
@@ -80,13 +82,14 @@ struct RecoveryResult {
     std::string undoFile;
     std::string drawing; // the multi-view drawing's file name the state needs, empty for none
     std::string kept;    // where the undo file was set aside: without a copy, or one that cannot open
-    std::string earlier; // an empty state: the newest earlier copy, where there is one
+    std::string earlier; // no copy made of it: the newest earlier copy, where there is one
 };
 // Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop"; where that name holds another
 // file, to the next free "Wiederhergestellt<n>.mop"; where that folder is gone or full, into the working
-// folder. No file is overwritten, and no second copy is made of a state an earlier copy holds (the
-// windows' places aside). An empty model is not copied. The undo file is set aside (SetAsideUndoFile)
-// when there is no copy or the copy cannot be opened: the state is kept until it has opened.
+// folder. No file is overwritten, and no second copy is made of a state an earlier copy holds. Step 0
+// (the state a run started with or opened) and an empty model are not copied. The undo file is set aside
+// (SetAsideUndoFile) when there is no copy or the copy cannot be opened: the state is kept until it has
+// opened.
 RecoveryResult RecoverLastSession(const std::string& texturePath);
 // Renames a left-over undo file out of the undo history's way, to "<file>.bak" or, where that name is
 // taken, "<file>.<n>.bak": kept, and not offered again at the next start. Returns where it lies.

@@ -112,13 +112,15 @@ TEST(EditorStartup, RecoveryCopiesTheNewestUndoFileAndOverwritesNothing) {
     tmp.Write("Undo/Undo2.mop", Project(1));
     tmp.Write("Undo/Undo11.mop", newest);
     RecoveryResult ok = RecoverLastSession(".\\");
-    EXPECT_TRUE(ok.found && ok.copied && ok.canOpen && !ok.elsewhere && !ok.reused);
+    EXPECT_TRUE(ok.found && ok.copied && ok.canOpen && !ok.elsewhere && !ok.reused && !ok.unchanged);
     EXPECT_EQ(ok.path, ".\\Wiederhergestellt.mop");
     EXPECT_EQ(ok.intended, ok.path);
     EXPECT_EQ(tmp.Read("Wiederhergestellt.mop"), newest);
     EXPECT_EQ(ok.kept, "") << "a copy that opens keeps no undo file";
     // The same state again takes the copy it already has.
-    EXPECT_EQ(RecoverLastSession(".\\").path, ".\\Wiederhergestellt.mop");
+    const RecoveryResult again = RecoverLastSession(".\\");
+    EXPECT_TRUE(again.reused);
+    EXPECT_EQ(again.path, ".\\Wiederhergestellt.mop");
     // An earlier state under the name keeps it: the next free name.
     tmp.Write("Wiederhergestellt.mop", "earlier");
     RecoveryResult next = RecoverLastSession(".\\");
@@ -158,35 +160,37 @@ TEST(EditorStartup, RecoveryCopiesTheNewestUndoFileAndOverwritesNothing) {
     EXPECT_EQ(tmp.Read("Undo/Undo11.mop.2.bak"), later);
 }
 
-// A session that changed nothing since it opened a copy (its windows moved) makes no second copy, and
-// one that ended with an empty model makes none: the message names the copy with the work. The tenth
-// copy goes to the working folder, and says why.
-TEST(EditorStartup, RecoveryMakesNoCopyOfAStateACopyHolds) {
+// A session that changed nothing since it started or opened a project (step 0, whatever its windows
+// did), or ended with an empty model, leaves nothing to restore: no copy, and the message names the copy
+// restored last. The tenth copy goes to the working folder, and says why.
+TEST(EditorStartup, RecoveryMakesNoCopyOfAStateAFileHolds) {
     testing_support::TempDir tmp;
-    const std::string work = Project(5);
     tmp.Write("Mine/Wiederhergestellt.mop", Project(2));
-    tmp.Write("Mine/Wiederhergestellt2.mop", work);
+    tmp.Write("Mine/Wiederhergestellt2.mop", Project(5));
     std::filesystem::last_write_time(tmp.Path() / "Mine/Wiederhergestellt.mop",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    tmp.Write("Undo/Undo0.mop", Project(5, "", 123));
-    const RecoveryResult same = RecoverLastSession("Mine\\");
-    EXPECT_TRUE(same.copied && same.reused && same.canOpen);
-    EXPECT_EQ(same.path, "Mine\\Wiederhergestellt2.mop");
-    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "Mine/Wiederhergestellt3.mop"));
-    const std::string said = ReportRecovery(same, true, "", German).text;
-    EXPECT_NE(said.find(FullPath("Mine\\Wiederhergestellt2.mop")), std::string::npos) << said;
-
-    tmp.Write("Undo/Undo0.mop", Project(0));
-    const RecoveryResult empty = RecoverLastSession("Mine\\");
-    EXPECT_TRUE(empty.found && empty.empty && !empty.copied);
-    EXPECT_EQ(empty.earlier, "Mine\\Wiederhergestellt2.mop");
-    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "Mine/Wiederhergestellt3.mop"));
-    const std::string nothing = ReportRecovery(empty, true, "", German).text;
-    EXPECT_NE(nothing.find("nichts verloren"), std::string::npos) << nothing;
-    EXPECT_NE(nothing.find(FullPath("Mine\\Wiederhergestellt2.mop")), std::string::npos) << nothing;
+    for (const auto& [step, bytes] : {std::pair<std::string, std::string>{"Undo0", Project(5, "", 123)},
+                                      {"Undo0", "not even a project"},
+                                      {"Undo7", Project(0)}}) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove_all(tmp.Path() / "Undo");
+        tmp.Write("Undo/" + step + ".mop", bytes);
+        const RecoveryResult none = RecoverLastSession("Mine\\");
+        EXPECT_TRUE(none.found && !none.copied);
+        EXPECT_EQ(none.unchanged, step == "Undo0");
+        EXPECT_EQ(none.empty, step != "Undo0");
+        EXPECT_EQ(none.earlier, "Mine\\Wiederhergestellt2.mop");
+        EXPECT_EQ(none.kept, "");
+        EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "Mine/Wiederhergestellt3.mop"));
+        const RecoveryReport said = ReportRecovery(none, true, "", German);
+        EXPECT_FALSE(said.stop);
+        EXPECT_NE(said.text.find("nichts verloren"), std::string::npos) << said.text;
+        EXPECT_NE(said.text.find(FullPath("Mine\\Wiederhergestellt2.mop")), std::string::npos) << said.text;
+    }
 
     for (int n = 3; n <= kRecoveryCopies; ++n)
         tmp.Write("Mine/" + RecoveryCopyName(n), "earlier " + std::to_string(n));
+    std::filesystem::remove_all(tmp.Path() / "Undo");
     tmp.Write("Undo/Undo4.mop", Project(6));
     const RecoveryResult tenth = RecoverLastSession("Mine\\");
     EXPECT_TRUE(tenth.copied && tenth.elsewhere && tenth.intendedFull);

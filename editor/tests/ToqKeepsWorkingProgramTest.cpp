@@ -323,7 +323,7 @@ class ToqKilled : public ::testing::TestWithParam<AskedFor> {};
 
 // Killed in the middle of a face definition after a point was moved: a start with a project or a model
 // file on the command line opens that file, and its message says where the last state was kept; opening
-// that copy brings the moved point back.
+// that copy brings the moved point back. Killed once more with nothing changed, nothing is copied again.
 TEST_P(ToqKilled, AStartWithAFileKeepsTheLastStateWhereTheMessageSays) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
@@ -353,33 +353,50 @@ TEST_P(ToqKilled, AStartWithAFileKeepsTheLastStateWhereTheMessageSays) {
     const bool project = GetParam() == AskedFor::Project;
     // The model of a model file has no folder of its own: the copy lies in the working folder.
     const fs::path copy = tmp.Path() / "home" / "Wiederhergestellt.mop";
-    Editor ed(tmp.Path(), {project ? example : trainer});
+    {
+        Editor ed(tmp.Path(), {project ? example : trainer});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no message of the session that did not end";
+        const std::string message = ed.Boxes().front();
+        EXPECT_NE(message.find(FullPath(copy)), std::string::npos) << message;
+        EXPECT_NE(message.find("Datei > Projekt öffnen"), std::string::npos) << message;
+        const Window main =
+            ed.WaitWindow("^" + kMainTitle + (project ? " - Hubschrauber kalibriert.mop" : " - TRAINER.mod"));
+        ASSERT_NE(main, 0u) << "the file asked for did not open";
+        State s;
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) {
+            return project ? st.Int("views") == 3 && st.Int("objects") == 0 : st.Int("objects") == 1;
+        })) << ed.StateText();
+        EXPECT_NE(s.Text("point"), moved);
+        // What the message says: File > Open project, the copy.
+        ASSERT_TRUE(ed.Command(32787));
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", copy.string())) << "no open dialog";
+        EXPECT_TRUE(ed.WaitState(s,
+                                 [&](const State& st) {
+                                     // The 3D view comes maximised as it was: the title names it after the
+                                     // file.
+                                     const std::string title = st.Text("title"),
+                                                       file = kMainTitle + " - Wiederhergestellt.mop";
+                                     return (title == file || title == file + " - [3D-Ansicht]") &&
+                                            st.Int("objects") == 1 && st.Text("point") == moved;
+                                 }))
+            << "the last state did not open: " << s.Text("title") << ", point " << s.Text("point");
+        // Killed again with nothing changed since the copy opened: nothing is lost, the next start makes
+        // no second copy and names the one with the work.
+        ASSERT_EQ(::kill(ed.Run().Pid(), SIGKILL), 0);
+        ASSERT_TRUE(ed.Run().WaitEnd(30));
+    }
+    Editor ed(tmp.Path(), {});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
     ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no message of the session that did not end";
     const std::string message = ed.Boxes().front();
+    EXPECT_NE(message.find("nichts verloren"), std::string::npos) << message;
     EXPECT_NE(message.find(FullPath(copy)), std::string::npos) << message;
-    EXPECT_NE(message.find("Datei > Projekt öffnen"), std::string::npos) << message;
-    const Window main =
-        ed.WaitWindow("^" + kMainTitle + (project ? " - Hubschrauber kalibriert.mop" : " - TRAINER.mod"));
-    ASSERT_NE(main, 0u) << "the file asked for did not open";
-    State s;
-    ASSERT_TRUE(ed.WaitState(s, [&](const State& st) {
-        return project ? st.Int("views") == 3 && st.Int("objects") == 0 : st.Int("objects") == 1;
-    })) << ed.StateText();
-    EXPECT_NE(s.Text("point"), moved);
-    // What the message says: File > Open project, the copy.
-    ASSERT_TRUE(ed.Command(32787));
-    ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", copy.string())) << "no open dialog";
-    EXPECT_TRUE(ed.WaitState(s,
-                             [&](const State& st) {
-                                 // The 3D view comes maximised as it was: the title names it after the file.
-                                 const std::string title = st.Text("title"),
-                                                   file = kMainTitle + " - Wiederhergestellt.mop";
-                                 return (title == file || title == file + " - [3D-Ansicht]") &&
-                                        st.Int("objects") == 1 && st.Text("point") == moved;
-                             }))
-        << "the last state did not open: " << s.Text("title") << ", point " << s.Text("point");
-    ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
+    const Window main = ed.WaitWindow("^" + kMainTitle + "$");
+    ASSERT_NE(main, 0u) << "the editor did not start";
+    EXPECT_FALSE(fs::exists(tmp.Path() / "home" / "Wiederhergestellt2.mop"))
+        << "a second copy of the same state";
+    EXPECT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ToqKilled, ::testing::Values(AskedFor::Project, AskedFor::ModelFile),

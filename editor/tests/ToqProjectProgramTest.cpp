@@ -190,7 +190,7 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
     case Way::Recovery:
         // A session that did not end: its last step is restored as a copy beside where it belongs.
         ini = "[Allgemein]\r\nTexturpfad=" + folder + "\\\r\n";
-        WriteBytes(home / "Undo" / "Undo0.mop", bytes);
+        WriteBytes(home / "Undo" / "Undo1.mop", bytes);
         fs::create_directories(home / folder);
         file = home / folder / "Wiederhergestellt.mop";
         firstMessage = "nicht ordnungsgemäß beendet";
@@ -218,7 +218,7 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
         const std::string why = c.damage == Damage::MovedBitmap
                                     ? "Er braucht die Mehrseitenansicht Hubschrauber.bmp"
                                     : "Die Datei ist beschädigt";
-        const std::string kept = (fs::canonical(home / "Undo") / "Undo0.mop.bak").string();
+        const std::string kept = (fs::canonical(home / "Undo") / "Undo1.mop.bak").string();
         bool named = false;
         for (int i = 0; i < 600 && !(named = ed.Said(why) && ed.Said(kept)); ++i)
             Sleep(100);
@@ -233,7 +233,7 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
     // At start the message comes before the main window has its title.
     const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
     if (notOpened) {
-        EXPECT_EQ(ReadBytes(home / "Undo" / "Undo0.mop.bak"), bytes) << "the undo file was not kept";
+        EXPECT_EQ(ReadBytes(home / "Undo" / "Undo1.mop.bak"), bytes) << "the undo file was not kept";
     } else if (atStart) {
         ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
     }

@@ -2,6 +2,7 @@
 if(TALVER_TESTS AND TARGET toq_e2e)
   talver_tests(editor_keeping_program_tests GL
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqKeepsWorkingProgramTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqFrameProgramTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)

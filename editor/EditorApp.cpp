@@ -95,22 +95,6 @@ MessageIcon Icon(unsigned flags) {
     }
 }
 
-std::string Format(const std::string& pattern, const std::string& a, int n = 0) {
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-            out += a;
-            ++i;
-        } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd') {
-            out += std::to_string(n);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 void RenderThroughView() {
     if (theApp && theApp->m_pView3D) theApp->m_pView3D->RenderScene();
 }
@@ -264,6 +248,19 @@ void ShowPainted(QWidget& w) {
 
 bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     const CommandLineChoice choice = DecideCommandLine(args);
+    // Undo files left at a start: the previous session did not end. Whatever this start opens, their
+    // last state is kept and said where, before the undo history starts anew (and deletes them).
+    RecoveryResult rec = RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"));
+    const bool opensCopy = choice.kind == StartKind::None;
+    // A start message stands over the main window as the user sees it, not over a black one.
+    if (rec.found || (opensCopy && !AppProfile().GetString("Allgemein", "Projekt", "").empty()))
+        ShowPainted(*m_pMainWnd);
+    if (rec.found) {
+        const RecoveryReport report =
+            ReportRecovery(rec, opensCopy, choice.path, [this](int id) { return LoadString(id); });
+        Message(IDS_RECOVERY, report.text,
+                ModelBox::MB_OK | (report.stop ? ModelBox::MB_ICONSTOP : ModelBox::MB_ICONINFORMATION));
+    }
     if (choice.kind == StartKind::Model) {
         std::string title = choice.path;
         if (title.size() >= 4 && title.compare(title.size() - 4, 4, ".MOD") == 0)
@@ -301,30 +298,10 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         OpenProjectFile(path);
         return true;
     }
-    const RecoveryResult rec = RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"));
     std::string path;
-    // A start message stands over the main window as the user sees it, not over a black one.
-    if (rec.found || !AppProfile().GetString("Allgemein", "Projekt", "").empty()) ShowPainted(*m_pMainWnd);
-    // Paths in full: the user may not know the working folder they are relative to.
-    auto full = [](const std::string& p) {
-        std::error_code ec;
-        const std::filesystem::path abs =
-            std::filesystem::absolute(platform::ResolvePath(p.empty() ? "." : p), ec);
-        return ec ? p : abs.lexically_normal().string();
-    };
-    if (rec.found) {
-        Message(IDS_RECOVERY, LoadString(IDS_RECOVERY), ModelBox::MB_OK | 0x40);
-        if (!rec.copied) {
-            // The editor starts empty; the file stays for the user to rescue, and the message says how.
-            const std::string steps = rec.drawing.empty()
-                                          ? LoadString(IDS_RECOVERY_KEPT_OPEN)
-                                          : FormatText(LoadString(IDS_RECOVERY_KEPT_DRAWING), {rec.drawing});
-            Message(IDS_RECOVERY_FAILED,
-                    Format(LoadString(IDS_RECOVERY_FAILED), full(rec.kept)) + "\r\n\r\n" + steps,
-                    ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
-        } else {
-            path = rec.path;
-        }
+    if (rec.found && !rec.unchanged && !rec.empty) {
+        // The copy, where it can be opened; else the editor starts empty and the message said why.
+        if (rec.canOpen) path = rec.path;
     } else {
         path = AppProfile().GetString("Allgemein", "Projekt", "");
         // The last project moved away: the message says how to open it at its new place.
@@ -342,26 +319,19 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
         }
     }
     bool opened = false;
-    if (!path.empty() && rec.copied) {
-        // The copy finds its drawing beside itself: where it is not, the message says where the copy
-        // lies and what it needs.
-        opened = OpenProjectFile(path, [&](const std::string& lookedFor) {
-            const platform::SplitPathParts parts = platform::SplitPath(lookedFor);
-            std::string folder = full(parts.drive + parts.dir);
-            if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-            return "\r\n\r\n" + FormatText(LoadString(IDS_RECOVERED_NEEDS_DRAWING),
-                                           {full(rec.path), parts.fname + parts.ext, folder});
-        });
-        if (opened && rec.elsewhere)
-            Message(IDS_RECOVERED_ELSEWHERE,
-                    FormatText(LoadString(IDS_RECOVERED_ELSEWHERE), {full(rec.intended), full(rec.path)}),
-                    ModelBox::MB_OK | 0x40);
-        else if (opened && rec.path != rec.intended)
-            Message(IDS_RECOVERED_RENAMED,
-                    FormatText(LoadString(IDS_RECOVERED_RENAMED), {full(rec.path), full(rec.intended)}),
-                    ModelBox::MB_OK | 0x40);
-        // Not opened: the undo history about to start must not take the last state with it.
-        if (!opened) SetAsideUndoFile(rec.undoFile);
+    if (!path.empty() && rec.canOpen) {
+        recoveredCopy_ = rec.path;
+        opened = OpenProjectFile(path);
+        if (!opened) {
+            // Checked and still not opened (its own message said why): the undo history about to
+            // start must not take the last state with it.
+            recoveredCopy_.clear();
+            rec.kept = SetAsideUndoFile(rec.undoFile);
+            Message(IDS_RECOVERY_UNDO_KEPT,
+                    FormatText(LoadString(IDS_RECOVERY_SAVED_AS), {FullPath(rec.path)}) + "\r\n\r\n" +
+                        FormatText(LoadString(IDS_RECOVERY_UNDO_KEPT), {FullPath(rec.kept)}),
+                    ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+        }
     } else if (!path.empty()) {
         opened = OpenProjectFile(path);
     }
@@ -584,7 +554,13 @@ void CEditorApp::WaitCursor(bool on) {
 }
 
 void CEditorApp::SetMainWindowTitle(const std::string& title) {
-    if (m_pMainWnd) m_pMainWnd->SetTitle(QString::fromStdString(title));
+    if (!m_pMainWnd) return;
+    // The recovered copy's name is German whatever the language: the title says what the file is.
+    const bool recovered = !recoveredCopy_.empty() && projectPath == recoveredCopy_ &&
+                           (title == MainWindowTitle(LoadString(IDS_MAIN_TITLE), projectPath) ||
+                            title == MainWindowTitle(LoadString(IDS_APP_TITLE), projectPath));
+    m_pMainWnd->SetTitle(
+        QString::fromStdString(recovered ? title + " " + LoadString(IDS_RECOVERED_MARK) : title));
 }
 
 bool CEditorApp::RunSaveAs() {

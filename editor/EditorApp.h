@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorStartup.h"
 #include "editor/Scene3D.h"
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModelServices.h"
@@ -17,7 +18,8 @@ class CModData;
 class CView3D;
 class View3DWindow;
 
-// String ids of the editor's own messages beyond the ones of the original program.
+// String ids of the editor's own messages beyond the ones of the original program (those of a
+// recovery at start: EditorStartup.h).
 enum EditorStringId : int {
     IDS_MAIN_TITLE = 128, // the main window's title
     IDS_IDLE_MESSAGE = 57345,
@@ -25,12 +27,10 @@ enum EditorStringId : int {
     IDS_NO_DRIVER = 61219,
     IDS_DX_INIT = 61410,
     IDS_MODEL_DATA = 61411,
-    IDS_RECOVERY = 61412,
     IDS_SAVE_CHANGES = 61421,
     IDS_VIEW3D = 61483,
     IDS_LANGUAGE = 61509,
     IDS_SCENE_LIMITS = 62001,
-    IDS_RECOVERY_FAILED = 62002,
     IDS_ALREADY_RUNNING = 62003,
     IDS_SETTINGS_TOO_LARGE = 62490, // TOQ.INI refused at start: kept, and the editor runs on defaults
     IDS_SETTINGS_UNREADABLE = 62491,
@@ -38,11 +38,6 @@ enum EditorStringId : int {
     IDS_IMPORT_LINE = 62005,
     IDS_SHEET_SUMMARY = 62006,
     IDS_PROJECT_FILTER = 62007,
-    IDS_RECOVERED_ELSEWHERE = 62470,     // the recovered copy went into the working folder
-    IDS_RECOVERED_RENAMED = 62500,       // the recovered copy's name held an earlier state
-    IDS_RECOVERED_NEEDS_DRAWING = 62501, // the recovered copy cannot open without its drawing
-    IDS_RECOVERY_KEPT_OPEN = 62502,      // how to open a set-aside undo file
-    IDS_RECOVERY_KEPT_DRAWING = 62503,   // the same for one that needs a drawing
 };
 
 // Command ids the shell binds itself; the command set adds the rest.
@@ -138,6 +133,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     void BindCommands();
     bool StartFromCommandLine(const std::vector<std::string>& args);
     std::unique_ptr<QLockFile> lock_;
+    std::string recoveredCopy_; // the copy a recovery at start opened, while it is the project
 };
 
 extern CEditorApp* theApp;

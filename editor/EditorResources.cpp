@@ -34,16 +34,32 @@ std::map<int, const char*>& GermanStrings() {
         {IDS_SCENE_LIMITS, "Das Modell übersteigt die Grenzen der 3D-Ansicht.\r\n"
                            "Es wird nicht vollständig angezeigt."},
         {IDS_RECOVERY_FAILED, "Der letzte Programmzustand konnte nicht wiederhergestellt werden.\r\n"
-                              "Die Datei %s bleibt erhalten; sichern Sie sie selbst.\r\n"
-                              "Der Editor beginnt mit einem leeren Modell."},
+                              "Die Datei %s bleibt erhalten; sichern Sie sie selbst."},
         {IDS_RECOVERED_ELSEWHERE, "Der letzte Programmzustand kann nicht als\r\n%s\r\ngesichert werden. "
                                   "Er wurde stattdessen als\r\n%s\r\ngesichert."},
         {IDS_RECOVERED_RENAMED, "Der letzte Programmzustand wurde als\r\n%s\r\ngesichert, denn\r\n%s\r\n"
                                 "enthält einen früheren Stand."},
         {IDS_RECOVERED_NEEDS_DRAWING,
-         "Der letzte Programmzustand ist als\r\n%s\r\ngesichert. Er braucht die Mehrseitenansicht %s, "
-         "die im Ordner\r\n%s\r\nnicht gefunden wurde. Legen Sie beide Dateien in einen Ordner und öffnen "
-         "Sie das Projekt dort mit Datei > Projekt öffnen..."},
+         "Er braucht die Mehrseitenansicht %s, die im Ordner\r\n%s\r\nnicht gefunden wurde. Legen Sie "
+         "beide Dateien in einen Ordner und öffnen Sie das Projekt dort mit Datei > Projekt öffnen..."},
+        {IDS_RECOVERY_ABNORMAL, "Die vorherige Sitzung wurde nicht ordnungsgemäß beendet."},
+        {IDS_RECOVERY_SAVED_AS, "Der letzte Programmzustand ist gesichert als\r\n%s"},
+        {IDS_RECOVERY_OPEN_LATER,
+         "Um daran weiterzuarbeiten, öffnen Sie ihn mit Datei > Projekt öffnen...\r\n"
+         "Jetzt wird %s geöffnet."},
+        {IDS_RECOVERY_COPY_TOO_LARGE, "Er kann nicht geöffnet werden: Die Datei ist zu groß (%s)."},
+        {IDS_RECOVERY_COPY_UNREADABLE, "Er kann nicht geöffnet werden: Die Datei kann nicht gelesen werden."},
+        {IDS_RECOVERY_COPY_DAMAGED, "Er kann nicht geöffnet werden: Die Datei ist beschädigt."},
+        {IDS_RECOVERY_UNDO_KEPT, "Die Undo-Datei, aus der er stammt, bleibt als\r\n%s\r\nerhalten."},
+        {IDS_RECOVERY_FOLDER_FULL, "Im Ordner\r\n%s\r\nenthalten Wiederhergestellt.mop bis %s schon "
+                                   "frühere Stände."},
+        {IDS_RECOVERY_FOLDER_UNWRITABLE, "In den Ordner\r\n%s\r\nkann nicht geschrieben werden."},
+        {IDS_RECOVERY_NOTHING_LOST, "Ihr Modell war leer; es ist nichts verloren."},
+        {IDS_RECOVERY_UNCHANGED, "Sie hatte seit ihrem Start oder dem Öffnen ihres Projekts nichts geändert; "
+                                 "es ist nichts verloren."},
+        {IDS_RECOVERY_EARLIER_COPY, "Der zuletzt wiederhergestellte Stand liegt in\r\n%s"},
+        {IDS_RECOVERY_STARTS_EMPTY, "Der Editor beginnt mit einem leeren Modell."},
+        {IDS_RECOVERED_MARK, "(wiederhergestellte Kopie)"},
         {IDS_RECOVERY_KEPT_OPEN, "Um ihn zu öffnen, kopieren Sie die Datei unter einem Namen mit der Endung "
                                  ".mop und öffnen Sie diese mit Datei > Projekt öffnen..."},
         {IDS_RECOVERY_KEPT_DRAWING,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "editor/EditorCommands.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/Undo.h"
@@ -91,23 +92,95 @@ LanguageChoice ChooseLanguage(const std::vector<std::string>& names, const std::
 
 namespace {
 
-std::string Bytes(const std::string& path) {
-    std::string out;
-    if (platform::ReadFileBounded(path, out, platform::kMaxProjectFileBytes) != platform::ReadStatus::Ok)
-        out.clear();
-    return out;
-}
+namespace fs = std::filesystem;
 
-// The name of the multi-view drawing a project file names, empty when it names none or is unreadable.
-std::string DrawingOf(const std::string& bytes) {
-    auto record = std::make_unique<ModelRecord>();
+// A project file as read: its bytes and, where they parse, what they hold.
+struct StateRead {
+    platform::ReadStatus read = platform::ReadStatus::CannotRead;
+    std::string bytes;
+    bool parsed = false;
+    std::unique_ptr<ModelRecord> record;
     ProjectData data;
     std::vector<std::string> tex;
-    if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *record,
-                      data, tex, nullptr))
-        return {};
-    const platform::SplitPathParts parts = platform::SplitPath(data.bitmapName);
+};
+
+StateRead ReadState(const std::string& path) {
+    StateRead s;
+    s.read = platform::ReadFileBounded(path, s.bytes, platform::kMaxProjectFileBytes);
+    if (s.read != platform::ReadStatus::Ok) {
+        s.bytes.clear();
+        return s;
+    }
+    s.record = std::make_unique<ModelRecord>();
+    // A short file opens with what it holds: it is a state as any other.
+    ProjectPart missing = ProjectPart::Complete;
+    s.parsed = ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()),
+                            *s.record, s.data, s.tex, nullptr, &missing);
+    return s;
+}
+
+bool HoldsBytes(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(platform::ResolvePath(path), ec) ||
+        fs::file_size(platform::ResolvePath(path), ec) != bytes.size() || ec)
+        return false;
+    std::string held;
+    return platform::ReadFileBounded(path, held, platform::kMaxProjectFileBytes) ==
+               platform::ReadStatus::Ok &&
+           held == bytes;
+}
+
+// Nothing to keep: no point, group, object or texture, no drawing and no view.
+bool EmptyModel(const StateRead& s) {
+    if (!s.parsed) return false;
+    const ModelRecord& m = *s.record;
+    if (m.pointCount != 0 || m.groupCount != 0 || m.objectCount != 0 || m.textureCount != 0 ||
+        !s.data.bitmapName.empty())
+        return false;
+    for (int v = 0; v < VIEW_SLOTS; ++v)
+        if (s.data.ViewCode(v) != 0) return false;
+    return true;
+}
+
+// The name of the multi-view drawing a project names, empty when it names none or is unreadable.
+std::string DrawingOf(const StateRead& s) {
+    if (!s.parsed) return {};
+    const platform::SplitPathParts parts = platform::SplitPath(s.data.bitmapName);
     return parts.fname + parts.ext;
+}
+
+std::string FolderOf(const std::string& path) {
+    const platform::SplitPathParts parts = platform::SplitPath(path);
+    return parts.drive + parts.dir;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(platform::ResolvePath(path), ec);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(platform::ResolvePath(a.empty() ? "." : a),
+                          platform::ResolvePath(b.empty() ? "." : b), ec);
+}
+
+// Copies `state`'s file into the first free name of a copy in `folder`; `full` when every name is taken.
+std::string CopyInto(const std::string& undoFile, const std::string& folder, bool& full) {
+    full = false;
+    int taken = 0;
+    for (int n = 1; n <= kRecoveryCopies; ++n) {
+        const std::string to = folder + RecoveryCopyName(n);
+        std::error_code ec;
+        if (fs::exists(platform::ResolvePath(to), ec)) {
+            ++taken;
+            continue;
+        }
+        if (platform::CopyFileKeepTime(undoFile, to, true) && platform::FileExists(to)) return to;
+        if (!platform::FolderExists(folder.empty() ? "." : folder)) return {};
+    }
+    full = taken == kRecoveryCopies;
+    return {};
 }
 
 } // namespace
@@ -116,37 +189,71 @@ std::string RecoveryCopyName(int n) {
     return n <= 1 ? "Wiederhergestellt.mop" : "Wiederhergestellt" + std::to_string(n) + ".mop";
 }
 
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(platform::ResolvePath(path.empty() ? "." : path), ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
 RecoveryResult RecoverLastSession(const std::string& texturePath) {
     RecoveryResult out;
     out.undoFile = FindNewestUndoFile();
     if (out.undoFile.empty()) return out;
     out.found = true;
-    const std::string state = Bytes(out.undoFile);
+    const StateRead state = ReadState(out.undoFile);
     out.drawing = DrawingOf(state);
-    // An earlier copy may be the only place an earlier last state lies: a name is taken only while it
-    // is free, or holds this very state.
-    auto copyInto = [&](const std::string& folder) {
-        for (int n = 1; n <= kRecoveryCopies; ++n) {
-            const std::string to = folder + RecoveryCopyName(n);
-            std::error_code ec;
-            if (std::filesystem::exists(platform::ResolvePath(to), ec)) {
-                if (!state.empty() && platform::FileExists(to) && Bytes(to) == state) return to;
-                continue;
-            }
-            if (platform::CopyFileKeepTime(out.undoFile, to, true) && platform::FileExists(to)) return to;
-            if (!platform::FolderExists(folder.empty() ? "." : folder)) return std::string();
-        }
-        return std::string();
-    };
     out.intended = texturePath + RecoveryCopyName(1);
-    out.path = copyInto(texturePath);
-    // A removed stick or a renamed project folder: the working folder is always there.
-    if (out.path.empty() && !texturePath.empty()) {
-        out.path = copyInto("");
-        out.elsewhere = !out.path.empty();
+    // Where the copy belongs, then the working folder, which is always there.
+    std::vector<std::string> folders{texturePath};
+    if (!texturePath.empty() && !SameFolder(texturePath, "")) folders.push_back("");
+    out.triedWorking = folders.size() > 1;
+    // Step 0 is the state a run started with or opened, which lies in its file: a run that changed
+    // nothing since (since it opened a copy, too) leaves nothing to restore, nor does an empty model.
+    // The work of an earlier session lies in the copy restored last.
+    const std::string stepFile = platform::SplitPath(out.undoFile).fname;
+    out.unchanged = stepFile == "Undo0";
+    out.empty = !out.unchanged && EmptyModel(state);
+    if (out.unchanged || out.empty) {
+        fs::file_time_type newest;
+        for (const std::string& folder : folders)
+            for (int n = 1; n <= kRecoveryCopies; ++n) {
+                const std::string copy = folder + RecoveryCopyName(n);
+                std::error_code ec;
+                const fs::file_time_type t = fs::last_write_time(platform::ResolvePath(copy), ec);
+                if (ec || !IsFile(copy) || (!out.earlier.empty() && t < newest)) continue;
+                newest = t;
+                out.earlier = copy;
+            }
+        return out;
     }
-    if ((out.copied = !out.path.empty())) return out;
-    out.kept = SetAsideUndoFile(out.undoFile);
+    // An earlier copy of this very state is the copy.
+    for (const std::string& folder : folders) {
+        for (int n = 1; n <= kRecoveryCopies && out.path.empty(); ++n) {
+            const std::string copy = folder + RecoveryCopyName(n);
+            if (!state.bytes.empty() && HoldsBytes(copy, state.bytes)) out.path = copy;
+        }
+        if (!out.path.empty()) break;
+    }
+    out.reused = !out.path.empty();
+    for (std::size_t i = 0; i < folders.size() && out.path.empty(); ++i) {
+        bool full = false;
+        out.path = CopyInto(out.undoFile, folders[i], full);
+        if (out.path.empty()) (i == 0 ? out.intendedFull : out.workingFull) = full;
+        out.elsewhere = !out.path.empty() && i > 0;
+    }
+    out.copied = !out.path.empty();
+    if (out.copied) {
+        out.fault = state.read == platform::ReadStatus::TooLarge ? RecoveryFault::TooLarge
+                    : state.read != platform::ReadStatus::Ok     ? RecoveryFault::Unreadable
+                    : !state.parsed                              ? RecoveryFault::Damaged
+                                                                 : RecoveryFault::None;
+        // Opened as the project of its own path, the copy finds its drawing beside itself.
+        const bool drawingThere =
+            out.drawing.empty() || platform::FileExists(FolderOf(out.path) + out.drawing);
+        out.canOpen = out.fault == RecoveryFault::None && drawingThere;
+    }
+    // The state stays until it has opened: the undo history about to start deletes every undo file.
+    if (!out.canOpen) out.kept = SetAsideUndoFile(out.undoFile);
     return out;
 }
 
@@ -161,4 +268,79 @@ std::string SetAsideUndoFile(const std::string& undoFile) {
         break;
     }
     return undoFile;
+}
+
+RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const std::string& asked,
+                              const TextOf& text) {
+    RecoveryReport r;
+    if (!rec.found) return r;
+    const std::string para = "\r\n\r\n";
+    auto folderName = [](const std::string& folder) {
+        std::string full = FullPath(folder);
+        if (full.size() > 1 && full.back() == '/') full.pop_back();
+        return full;
+    };
+    if (rec.unchanged || rec.empty) {
+        r.text = text(IDS_RECOVERY_ABNORMAL) + "\r\n" +
+                 text(rec.unchanged ? IDS_RECOVERY_UNCHANGED : IDS_RECOVERY_NOTHING_LOST);
+        if (!rec.earlier.empty())
+            r.text += para + FormatText(text(IDS_RECOVERY_EARLIER_COPY), {FullPath(rec.earlier)});
+        return r;
+    }
+    // Why no copy lies in a folder: its names hold earlier states, or it cannot be written to.
+    auto whyNot = [&](const std::string& folder, bool full) {
+        return full ? FormatText(text(IDS_RECOVERY_FOLDER_FULL),
+                                 {folderName(folder), RecoveryCopyName(kRecoveryCopies)})
+                    : FormatText(text(IDS_RECOVERY_FOLDER_UNWRITABLE), {folderName(folder)});
+    };
+    const std::string intendedFolder = FolderOf(rec.intended);
+    if (!rec.copied) {
+        r.stop = true;
+        r.text = text(IDS_RECOVERY_ABNORMAL) + "\r\n" +
+                 FormatText(text(IDS_RECOVERY_FAILED), {FullPath(rec.kept)}) + para +
+                 whyNot(intendedFolder, rec.intendedFull);
+        if (rec.triedWorking) r.text += "\r\n" + whyNot("", rec.workingFull);
+        r.text += para + (rec.drawing.empty() ? text(IDS_RECOVERY_KEPT_OPEN)
+                                              : FormatText(text(IDS_RECOVERY_KEPT_DRAWING), {rec.drawing}));
+        if (opensCopy) r.text += para + text(IDS_RECOVERY_STARTS_EMPTY);
+        return r;
+    }
+    std::string where;
+    if (rec.elsewhere)
+        where = FormatText(text(IDS_RECOVERED_ELSEWHERE), {FullPath(rec.intended), FullPath(rec.path)}) +
+                "\r\n" + whyNot(intendedFolder, rec.intendedFull);
+    else if (!rec.reused && rec.path != rec.intended)
+        where = FormatText(text(IDS_RECOVERED_RENAMED), {FullPath(rec.path), FullPath(rec.intended)});
+    else
+        where = FormatText(text(IDS_RECOVERY_SAVED_AS), {FullPath(rec.path)});
+    if (rec.canOpen) {
+        r.text = opensCopy
+                     ? text(IDS_RECOVERY) + para + where
+                     : text(IDS_RECOVERY_ABNORMAL) + para + where + para +
+                           FormatText(text(IDS_RECOVERY_OPEN_LATER),
+                                      {platform::SplitPath(asked).fname + platform::SplitPath(asked).ext});
+        return r;
+    }
+    r.stop = true;
+    std::string problem;
+    switch (rec.fault) {
+    case RecoveryFault::TooLarge:
+        problem = FormatText(text(IDS_RECOVERY_COPY_TOO_LARGE),
+                             {platform::SizeOverCeiling(rec.path, platform::kMaxProjectFileBytes)});
+        break;
+    case RecoveryFault::Unreadable:
+        problem = text(IDS_RECOVERY_COPY_UNREADABLE);
+        break;
+    case RecoveryFault::Damaged:
+        problem = text(IDS_RECOVERY_COPY_DAMAGED);
+        break;
+    case RecoveryFault::None:
+        problem =
+            FormatText(text(IDS_RECOVERED_NEEDS_DRAWING), {rec.drawing, folderName(FolderOf(rec.path))});
+        break;
+    }
+    r.text = text(IDS_RECOVERY_ABNORMAL) + para + where + "\r\n" + problem + para +
+             FormatText(text(IDS_RECOVERY_UNDO_KEPT), {FullPath(rec.kept)});
+    if (opensCopy) r.text += para + text(IDS_RECOVERY_STARTS_EMPTY);
+    return r;
 }

@@ -3,6 +3,7 @@
 // command line asks for, whether the screen's colour depth will do, which language to start in,
 // and the recovery of a session that did not end normally.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,25 +53,79 @@ struct LanguageChoice {
 LanguageChoice ChooseLanguage(const std::vector<std::string>& names, const std::string& stored,
                               int languageId);
 
+// The texts of a recovery at start (string ids; German built in, other languages from the packs).
+enum RecoveryStringId : int {
+    IDS_RECOVERY = 61412,                // the session did not end: the last state is restored
+    IDS_RECOVERY_FAILED = 62002,         // no copy could be made: where the undo file is kept
+    IDS_RECOVERED_ELSEWHERE = 62470,     // the copy went into the working folder
+    IDS_RECOVERED_RENAMED = 62500,       // the copy's name held an earlier state
+    IDS_RECOVERED_NEEDS_DRAWING = 62501, // the copy cannot open without its drawing
+    IDS_RECOVERY_KEPT_OPEN = 62502,      // how to open a set-aside undo file
+    IDS_RECOVERY_KEPT_DRAWING = 62503,   // the same for one that needs a drawing
+    IDS_RECOVERY_ABNORMAL = 62520,       // the session did not end (the state is not opened now)
+    IDS_RECOVERY_SAVED_AS = 62521,       // where the copy lies
+    IDS_RECOVERY_OPEN_LATER = 62522,     // a start with a file of its own: how to go on with the copy
+    IDS_RECOVERY_COPY_TOO_LARGE = 62523, // the copy cannot be opened, and why
+    IDS_RECOVERY_COPY_UNREADABLE = 62524,
+    IDS_RECOVERY_COPY_DAMAGED = 62525,
+    IDS_RECOVERY_UNDO_KEPT = 62526,         // where the undo file of a copy that cannot open is kept
+    IDS_RECOVERY_FOLDER_FULL = 62527,       // why a copy is not in a folder: its names hold earlier states
+    IDS_RECOVERY_FOLDER_UNWRITABLE = 62528, // or it cannot be written to
+    IDS_RECOVERY_NOTHING_LOST = 62529,      // the state was an empty model
+    IDS_RECOVERY_EARLIER_COPY = 62530,      // where the state recovered last lies
+    IDS_RECOVERY_STARTS_EMPTY = 62531,
+    IDS_RECOVERED_MARK = 62532,     // the title's mark of a recovered copy
+    IDS_RECOVERY_UNCHANGED = 62533, // the session changed nothing since it started or opened a project
+};
+
 // How many copies of states not yet opened may lie side by side in one folder.
 inline constexpr int kRecoveryCopies = 9;
 // "Wiederhergestellt.mop", then "Wiederhergestellt2.mop" and on.
 std::string RecoveryCopyName(int n);
 
+// Why a state that was copied cannot be opened from its copy (a missing drawing aside).
+enum class RecoveryFault { None, TooLarge, Unreadable, Damaged };
+
 struct RecoveryResult {
     bool found = false;     // an undo file was left over
-    bool copied = false;    // and was copied to `path`
+    bool unchanged = false; // it is step 0: nothing changed since the run started or opened a project
+    bool empty = false;     // it holds an empty model: nothing to keep (neither makes a copy)
+    bool copied = false;    // it was copied to `path`, or an earlier copy at `path` holds its state
+    bool reused = false;    // that earlier copy
+    bool canOpen = false;   // the copy can be opened where it lies (read whole, its drawing beside it)
     bool elsewhere = false; // not into the folder it belongs to (that of `intended`) but the working folder
-    std::string path;       // the copy: "<Texturpfad>Wiederhergestellt.mop" where that name is free
-    std::string intended;   // "<Texturpfad>Wiederhergestellt.mop"
+    bool intendedFull = false; // that folder's names of copies all hold earlier states
+    bool triedWorking = false; // the working folder was tried after it (another folder)
+    bool workingFull = false;  // and its names are all taken too
+    RecoveryFault fault = RecoveryFault::None;
+    std::string path;     // the copy: "<Texturpfad>Wiederhergestellt.mop" where that name is free
+    std::string intended; // "<Texturpfad>Wiederhergestellt.mop"
     std::string undoFile;
     std::string drawing; // the multi-view drawing's file name the state needs, empty for none
-    std::string kept;    // without a copy: where the left-over file now lies
+    std::string kept;    // where the undo file was set aside: without a copy, or one that cannot open
+    std::string earlier; // no copy made of it: the newest earlier copy, where there is one
 };
 // Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop"; where that name holds another
-// file, to the next free "Wiederhergestellt<n>.mop"; where that folder is gone, into the working folder.
-// No file is overwritten. Without any copy the file is set aside (SetAsideUndoFile).
+// file, to the next free "Wiederhergestellt<n>.mop"; where that folder is gone or full, into the working
+// folder. No file is overwritten, and no second copy is made of a state an earlier copy holds. Step 0
+// (the state a run started with or opened) and an empty model are not copied. The undo file is set aside
+// (SetAsideUndoFile) when there is no copy or the copy cannot be opened: the state is kept until it has
+// opened.
 RecoveryResult RecoverLastSession(const std::string& texturePath);
 // Renames a left-over undo file out of the undo history's way, to "<file>.bak" or, where that name is
 // taken, "<file>.<n>.bak": kept, and not offered again at the next start. Returns where it lies.
 std::string SetAsideUndoFile(const std::string& undoFile);
+
+// A path as the user finds it: absolute, from the working folder.
+std::string FullPath(const std::string& path);
+
+// What a start says of a left-over undo file, in the texts of `text` (a string id's text in the
+// language in force). `opensCopy`: the start opens the copy (it was given no file of its own); `asked`:
+// else the file it opens instead.
+struct RecoveryReport {
+    std::string text;
+    bool stop = false; // the state is not opened now and waits for the user
+};
+using TextOf = std::function<std::string(int id)>;
+RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const std::string& asked,
+                              const TextOf& text);

@@ -1,5 +1,6 @@
 #include "editor/MainFrame.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
+#include "platform/ui/MenuBarKeys.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/PlatformTexts.h"
 #include "platform/ui/Resources.h"
@@ -47,6 +49,11 @@ CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
     message_ = new QLabel(QString::fromStdString(AppResources().String(IDS_IDLE_MESSAGE)), this);
     // No key-state indicators: X gives no reliable Caps/Num/Scroll Lock state to every client.
     statusBar()->addWidget(message_, 1);
+    // Every change of a child that may change the title: its maximised state, its title, its coming
+    // and going (Qt writes a maximised child's title into the frame's title on its own).
+    mdi_->viewport()->installEventFilter(this);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { ComposeTitleLater(); });
+    platform::ShowKeyboardTitle(menuBar());
     RestorePlacement();
     // Language packs, at most ten, in the order the folder lists them.
     for (const LanguagePackFile& f : ListLanguagePacks("SPRACHEN.TOQ", 10, PackNameCut::LastDot)) {
@@ -166,7 +173,9 @@ void CMainFrame::SetLanguage(int index) {
     BuildMenu();
     message_->setText(QString::fromStdString(res.String(IDS_IDLE_MESSAGE)));
     // The title keeps its document (a model file started from the command line has no project path).
-    if (!oldTitle.isEmpty() && title_.startsWith(oldTitle))
+    if (!app_.projectPath.empty())
+        app_.SetTitleFromProject();
+    else if (!oldTitle.isEmpty() && title_.startsWith(oldTitle))
         SetTitle(QString::fromStdString(res.String(IDS_MAIN_TITLE)) + title_.mid(oldTitle.size()));
     else
         app_.SetTitleFromProject();
@@ -187,7 +196,64 @@ void CMainFrame::SetLanguage(int index) {
 
 void CMainFrame::SetTitle(const QString& title) {
     title_ = title;
-    setWindowTitle(title);
+    ComposeTitle();
+}
+
+void CMainFrame::ComposeTitle() {
+    titlePending_ = false;
+    QString shown = title_;
+    // The child whose buttons stand in the menu bar: the one shown in front, maximised.
+    const QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        const QWidget* buttons = sub->maximizedButtonsWidget();
+        if (!buttons || buttons != corner || sub->windowTitle().isEmpty()) continue;
+        shown = title_.isEmpty() ? sub->windowTitle()
+                                 : QMdiSubWindow::tr("%1 - [%2]").arg(title_, sub->windowTitle());
+        break;
+    }
+    if (windowTitle() == shown) return;
+    // A maximised child would write its own composition over this one at once, from the title it kept
+    // from before (another child's, another file's): the frame's own filter, installed last and so
+    // asked first, keeps the change from it.
+    installEventFilter(this);
+    composingTitle_ = true;
+    setWindowTitle(shown);
+    composingTitle_ = false;
+}
+
+// After the event at hand: Qt changes the title of the frame while it maximises, restores and
+// renames its children, and the frame's title is composed once that is done.
+void CMainFrame::ComposeTitleLater() {
+    if (titlePending_) return;
+    titlePending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ComposeTitle(); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this) return event->type() == QEvent::WindowTitleChange && composingTitle_;
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+        if (watched == mdi_->viewport()) {
+            // A child being added may not be made yet: it is known for what it is once polished.
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (event->type() != QEvent::ChildRemoved && qobject_cast<QMdiSubWindow*>(child))
+                child->installEventFilter(this);
+            ComposeTitleLater();
+        }
+        break;
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (qobject_cast<QMdiSubWindow*>(watched)) ComposeTitleLater();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::RestorePlacement() {
@@ -244,6 +310,8 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // A title Qt wrote (a maximised child's, or the one from before it was maximised) is composed again.
+    if (event->type() == QEvent::WindowTitleChange && !composingTitle_) ComposeTitleLater();
     if (event->type() != QEvent::WindowStateChange || !app_.m_pModData) return;
     // The sheet belongs to the frame: it goes with the minimised frame and comes back with it.
     if (isMinimized()) {

@@ -32,7 +32,8 @@ class CMainFrame : public QMainWindow {
     void InsertLanguageMenu();
     std::string CurrentLanguageName() const;
 
-    // The title as the program sets it (Qt adds a maximised child's title to what it shows).
+    // The title as the program sets it. What the window shows adds the title of a maximised child
+    // whose buttons stand in the menu bar, as "<title> - [<child>]"; the frame alone composes it.
     void SetTitle(const QString& title);
     const QString& Title() const { return title_; }
 
@@ -46,6 +47,7 @@ class CMainFrame : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     CEditorApp& app_;
@@ -60,4 +62,8 @@ class CMainFrame : public QMainWindow {
     bool closing_ = false;
     bool sheetHidden_ = false; // hidden while the frame is minimised
     QString title_;
+    bool titlePending_ = false;
+    bool composingTitle_ = false;
+    void ComposeTitle();
+    void ComposeTitleLater();
 };

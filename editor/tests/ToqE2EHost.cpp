@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +193,20 @@ void WriteState(const std::string& file) {
                                strnlen(model.objects[0].fileName, sizeof model.objects[0].fileName))
                 << "\n";
         if (theApp->m_pMainWnd) out << "title " << theApp->m_pMainWnd->windowTitle().toStdString() << "\n";
+        // The menu bar's marked title (main-window coordinates), whether the bar has the keyboard, and
+        // the colour a highlighted title takes.
+        if (theApp->m_pMainWnd) {
+            QMenuBar* bar = theApp->m_pMainWnd->menuBar();
+            QRect marked(-1, -1, 0, 0);
+            if (QAction* a = bar->activeAction())
+                marked =
+                    bar->actionGeometry(a).translated(bar->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0)));
+            out << "menutitle " << marked.x() << " " << marked.y() << " " << marked.width() << " "
+                << marked.height() << " "
+                << (bar->activeAction() ? bar->activeAction()->text().remove('&').toStdString() : "-") << "\n"
+                << "barkeys " << (bar->hasFocus() && bar->activeAction() ? 1 : 0) << "\n"
+                << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
+        }
         out << "mirrormove " << theApp->m_bMirrorMove << "\n";
         int column = -1, direction = -1;
         Pages().PointListOrder(column, direction);
@@ -246,6 +261,14 @@ void WriteState(const std::string& file) {
             out << "mdiarea " << area->viewport()->height() << " " << (bar->isVisible() ? 1 : 0) << " "
                 << bar->maximum() << "\n";
         }
+        // The active child of the MDI area (the one in front): 3 maximised, 2 minimised, 1 normal; its title.
+        if (theApp->m_pMainWnd)
+            if (const QMdiSubWindow* sub = theApp->m_pMainWnd->MdiArea()->currentSubWindow())
+                out << "activechild "
+                    << (sub->isMaximized()   ? 3
+                        : sub->isMinimized() ? 2
+                                             : 1)
+                    << " " << sub->windowTitle().toStdString() << "\n";
         // Every shown child of the main window's MDI area: its frame in the area, its title.
         if (theApp->m_pMainWnd)
             for (const QMdiSubWindow* sub : theApp->m_pMainWnd->MdiArea()->subWindowList())
@@ -426,8 +449,22 @@ void RunCommandFile(CEditorApp& app, const QString& path, bool& busy) {
     file.close();
     file.remove();
     busy = true;
-    for (const QByteArray& id : ids)
-        if (!id.trimmed().isEmpty()) app.commands.Execute(id.trimmed().toInt());
+    for (const QByteArray& line : ids) {
+        const QByteArray id = line.trimmed();
+        if (id.isEmpty()) continue;
+        // "max", "min" or "normal" with "3d" or "bitmap": what the buttons of that window's frame do.
+        const QList<QByteArray> words = id.split(' ');
+        if (words.size() == 2 && !std::isdigit(static_cast<unsigned char>(id.at(0)))) {
+            QMdiSubWindow* sub = nullptr;
+            if (words[1] == "3d" && app.m_pView3DWindow) sub = app.m_pView3DWindow->SubWindow();
+            if (words[1] == "bitmap" && Photo().textureWnd) sub = Photo().textureWnd->SubWindow();
+            if (sub && words[0] == "max") sub->showMaximized();
+            if (sub && words[0] == "min") sub->showMinimized();
+            if (sub && words[0] == "normal") sub->showNormal();
+            continue;
+        }
+        app.commands.Execute(id.toInt());
+    }
     busy = false;
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,8 +155,9 @@ std::string FullPath(const fs::path& p) {
 // ---- a session that did not end ----
 
 // What is missing at the start after a session that did not end, its last state the calibrated example
-// (three views on its drawing "Hubschrauber.bmp") as it was in "Mine\".
-enum class Missing { ProjectFolder, Drawing, TextureFolder, NothingWritable };
+// (three views on its drawing "Hubschrauber.bmp") as it was in "Mine\". Or what is wrong with the
+// state itself: a damaged undo file.
+enum class Missing { ProjectFolder, Drawing, TextureFolder, NothingWritable, Damaged };
 
 struct RecoveryCase {
     Missing missing;
@@ -165,8 +167,9 @@ struct RecoveryCase {
 class ToqRecovery : public ::testing::TestWithParam<RecoveryCase> {};
 
 // The last state survives until the user has it open, or is told where it lies and what it needs: the
-// steps the message gives reach it. An earlier copy of another state is never overwritten, and the
-// undo file is kept until the copy has opened.
+// one message says where the copy lies, and the steps it gives reach it. An earlier copy of another
+// state is never overwritten, and the undo file is kept until the copy has opened. An opened copy is
+// titled as what it is.
 TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
@@ -179,8 +182,9 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home", mine = home / "Mine", moved = home / "Moved";
     const fs::path share = fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
-    const std::string state = ReadBytes(share / "Hubschrauber kalibriert.mop");
+    std::string state = ReadBytes(share / "Hubschrauber kalibriert.mop");
     ASSERT_GT(state.size(), 1000u);
+    if (missing == Missing::Damaged) state.resize(state.size() / 2, 'x'); // its views cut in the middle
     WriteBytes(home / "Undo" / "Undo3.mop", state);
     WriteBytes(home / "TOQ.INI", say("[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=Mine\\\r\n",
                                      "[Allgemein]\r\nSprache=english\r\nTexturpfad=Mine\\\r\n"));
@@ -189,6 +193,7 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
         fs::copy_file(share / "Hubschrauber.bmp", folder / name);
     };
     fs::path copy = mine / "Wiederhergestellt.mop";
+    const fs::path kept = home / "Undo" / "Undo3.mop.bak";
     switch (missing) {
     case Missing::ProjectFolder: // renamed with the drawing in it
         drawingIn(moved, "Hubschrauber.bmp");
@@ -209,34 +214,42 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
         for (int n = 1; n <= 9; ++n)
             fs::create_directories(
                 home / (n == 1 ? "Wiederhergestellt.mop" : "Wiederhergestellt" + std::to_string(n) + ".mop"));
-        copy = home / "Undo" / "Undo3.mop.bak";
+        copy = kept;
+        break;
+    case Missing::Damaged:
+        drawingIn(mine, "Hubschrauber.bmp");
         break;
     }
     Editor ed(tmp.Path(), {});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
     ASSERT_TRUE(ed.Answer(say("nicht ordnungsgemäß beendet", "did not end normally")))
         << "no recovery message";
-    // Where the copy lies and what it needs, in full.
+    ASSERT_FALSE(ed.Boxes().empty());
+    const std::string message = ed.Boxes().front();
+    // The one message says where the copy lies, in full, and what it needs.
+    EXPECT_NE(message.find(FullPath(copy)), std::string::npos) << "the copy is not named: " << message;
+    const auto says = [&](const std::string& phrase) {
+        EXPECT_NE(message.find(phrase), std::string::npos) << "\"" << phrase << "\" not in: " << message;
+    };
     const std::string looked = FullPath(missing == Missing::ProjectFolder ? home / "x" : mine / "x");
     switch (missing) {
     case Missing::ProjectFolder:
     case Missing::Drawing:
-        ASSERT_TRUE(ed.Answer(say("kann nicht geöffnet werden", "cannot be opened")))
-            << "no message about the drawing";
-        EXPECT_TRUE(ed.Saw(FullPath(copy))) << "the message does not say where the copy lies";
-        EXPECT_TRUE(ed.Saw(
-            say("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner ",
-                "It needs the multi-view drawing Hubschrauber.bmp, which was not found in the folder ") +
-            looked.substr(0, looked.size() - 2) + say(" nicht gefunden wurde", " Put both files")))
-            << "the message does not say what the copy needs and where it was looked for: "
-            << ed.Boxes().back();
+        says(say("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner ",
+                 "It needs the multi-view drawing Hubschrauber.bmp, which was not found in the folder ") +
+             looked.substr(0, looked.size() - 2) + say(" nicht gefunden wurde", " Put both files"));
+        says(FullPath(kept));
+        if (missing == Missing::ProjectFolder)
+            says(FullPath(mine) + say(" kann nicht geschrieben werden", " cannot be written to"));
         break;
     case Missing::NothingWritable:
-        ASSERT_TRUE(ed.Answer(say("nicht wiederhergestellt", "could not be restored")))
-            << "the failed recovery was not reported";
-        EXPECT_TRUE(ed.Saw(FullPath(copy))) << "the message does not name the kept file in full";
-        EXPECT_TRUE(ed.Saw(say("Mehrseitenansicht Hubschrauber.bmp", "multi-view drawing Hubschrauber.bmp")))
-            << "the message does not name the drawing";
+        says(say("nicht wiederhergestellt", "could not be restored"));
+        says(say("Mehrseitenansicht Hubschrauber.bmp", "multi-view drawing Hubschrauber.bmp"));
+        says(say("schon frühere Stände", "already hold earlier states"));
+        break;
+    case Missing::Damaged:
+        says(say("Die Datei ist beschädigt", "the file is damaged"));
+        says(FullPath(kept));
         break;
     case Missing::TextureFolder:
         break;
@@ -250,41 +263,146 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
         });
     };
     if (missing == Missing::TextureFolder) {
-        EXPECT_TRUE(open("Wiederhergestellt.mop")) << "not opened: " << s.Text("title");
+        EXPECT_TRUE(open(say("Wiederhergestellt.mop (wiederhergestellte Kopie)",
+                             "Wiederhergestellt.mop (recovered copy)")))
+            << "not opened: " << s.Text("title");
+        EXPECT_TRUE(fs::exists(copy));
+        // The other language names it in its own words.
+        ASSERT_TRUE(ed.Command(english ? 32895 : 32896));
+        EXPECT_TRUE(ed.WaitState(
+            s,
+            [&](const State& st) {
+                return st.Text("title") ==
+                       (english ? "TALVER Modellkonstruktion - Wiederhergestellt.mop "
+                                  "(wiederhergestellte Kopie)"
+                                : "TALVER model construction - Wiederhergestellt.mop (recovered copy)");
+            }))
+            << "after the language switch: " << s.Text("title");
     } else {
         ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
         // Kept: the copy, and the undo file out of the new undo history's way.
         EXPECT_TRUE(ReadBytes(copy) == state) << "the last state is not where the message says";
-        EXPECT_TRUE(ReadBytes(home / "Undo" / "Undo3.mop.bak") == state) << "the undo file was not kept";
+        EXPECT_TRUE(ReadBytes(kept) == state) << "the undo file was not kept";
         if (missing == Missing::Drawing) {
             EXPECT_EQ(ReadBytes(mine / "Wiederhergestellt.mop"), "an earlier state") << "overwritten";
         }
-        // The steps the message gives: both files in one folder, then File > Open project.
-        fs::path target = copy;
-        if (missing == Missing::Drawing) fs::rename(mine / "Heli.bmp", mine / "Hubschrauber.bmp");
-        if (missing == Missing::ProjectFolder) fs::rename(copy, target = moved / "Wiederhergestellt.mop");
-        if (missing == Missing::NothingWritable) fs::copy_file(copy, target = moved / "Gerettet.mop");
-        ASSERT_TRUE(ed.Command(32787));
-        ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
-                                      target.string()))
-            << "no open dialog";
-        EXPECT_TRUE(open(target.filename().string())) << "the last state did not open: " << s.Text("title");
+        if (missing != Missing::Damaged) {
+            // The steps the message gives: both files in one folder, then File > Open project.
+            fs::path target = copy;
+            if (missing == Missing::Drawing) fs::rename(mine / "Heli.bmp", mine / "Hubschrauber.bmp");
+            if (missing == Missing::ProjectFolder) fs::rename(copy, target = moved / "Wiederhergestellt.mop");
+            if (missing == Missing::NothingWritable) fs::copy_file(copy, target = moved / "Gerettet.mop");
+            ASSERT_TRUE(ed.Command(32787));
+            ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
+                                          target.string()))
+                << "no open dialog";
+            EXPECT_TRUE(open(target.filename().string()))
+                << "the last state did not open: " << s.Text("title");
+        }
     }
     ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
 }
 
-const RecoveryCase kRecoveryCases[] = {{Missing::ProjectFolder, false},
-                                       {Missing::Drawing, false},
-                                       {Missing::TextureFolder, false},
-                                       {Missing::NothingWritable, false},
-                                       {Missing::Drawing, true}};
+const RecoveryCase kRecoveryCases[] = {{Missing::ProjectFolder, false}, {Missing::Drawing, false},
+                                       {Missing::TextureFolder, false}, {Missing::NothingWritable, false},
+                                       {Missing::Damaged, false},       {Missing::Drawing, true},
+                                       {Missing::TextureFolder, true}};
 
 std::string RecoveryCaseName(const ::testing::TestParamInfo<RecoveryCase>& i) {
-    const char* names[] = {"ProjectFolder", "Drawing", "TextureFolder", "NothingWritable"};
+    const char* names[] = {"ProjectFolder", "Drawing", "TextureFolder", "NothingWritable", "Damaged"};
     return std::string(names[static_cast<int>(i.param.missing)]) + (i.param.english ? "InEnglish" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Missing, ToqRecovery, ::testing::ValuesIn(kRecoveryCases), RecoveryCaseName);
+
+// ---- a session killed, then a start with a file of its own ----
+
+enum class AskedFor { Project, ModelFile };
+
+class ToqKilled : public ::testing::TestWithParam<AskedFor> {};
+
+// Killed in the middle of a face definition after a point was moved: a start with a project or a model
+// file on the command line opens that file, and its message says where the last state was kept; opening
+// that copy brings the moved point back. Killed once more with nothing changed, nothing is copied again.
+TEST_P(ToqKilled, AStartWithAFileKeepsTheLastStateWhereTheMessageSays) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const std::string example = "Fotogrammetrie\\Hubschrauber kalibriert.mop",
+                      trainer = "FLUGZEUG\\TRAINER.MOD";
+    std::string moved;
+    {
+        Editor ed(tmp.Path(), {trainer});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        ASSERT_NE(ed.WaitWindow("^" + kMainTitle + " - TRAINER.mod"), 0u);
+        State s;
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("objects") == 1; }));
+        const std::string before = s.Text("point");
+        const int groups = s.Int("groups");
+        ASSERT_TRUE(ed.Command(32827)); // Verschieben nach rechts: the selected point, the model's anchor
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Text("point") != before; }))
+            << "the point did not move";
+        moved = s.Text("point");
+        ASSERT_TRUE(ed.Command(32824)); // Neue Fläche rechtsdrehend definieren
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Int("groups") == groups + 1; }))
+            << "no face definition:\n"
+            << ed.StateText();
+        ASSERT_EQ(::kill(ed.Run().Pid(), SIGKILL), 0);
+        ASSERT_TRUE(ed.Run().WaitEnd(30));
+    }
+    const bool project = GetParam() == AskedFor::Project;
+    // The model of a model file has no folder of its own: the copy lies in the working folder.
+    const fs::path copy = tmp.Path() / "home" / "Wiederhergestellt.mop";
+    {
+        Editor ed(tmp.Path(), {project ? example : trainer});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no message of the session that did not end";
+        const std::string message = ed.Boxes().front();
+        EXPECT_NE(message.find(FullPath(copy)), std::string::npos) << message;
+        EXPECT_NE(message.find("Datei > Projekt öffnen"), std::string::npos) << message;
+        const Window main =
+            ed.WaitWindow("^" + kMainTitle + (project ? " - Hubschrauber kalibriert.mop" : " - TRAINER.mod"));
+        ASSERT_NE(main, 0u) << "the file asked for did not open";
+        State s;
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) {
+            return project ? st.Int("views") == 3 && st.Int("objects") == 0 : st.Int("objects") == 1;
+        })) << ed.StateText();
+        EXPECT_NE(s.Text("point"), moved);
+        // What the message says: File > Open project, the copy.
+        ASSERT_TRUE(ed.Command(32787));
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", copy.string())) << "no open dialog";
+        EXPECT_TRUE(ed.WaitState(s,
+                                 [&](const State& st) {
+                                     // The 3D view comes maximised as it was: the title names it after the
+                                     // file.
+                                     const std::string title = st.Text("title"),
+                                                       file = kMainTitle + " - Wiederhergestellt.mop";
+                                     return (title == file || title == file + " - [3D-Ansicht]") &&
+                                            st.Int("objects") == 1 && st.Text("point") == moved;
+                                 }))
+            << "the last state did not open: " << s.Text("title") << ", point " << s.Text("point");
+        // Killed again with nothing changed since the copy opened: nothing is lost, the next start makes
+        // no second copy and names the one with the work.
+        ASSERT_EQ(::kill(ed.Run().Pid(), SIGKILL), 0);
+        ASSERT_TRUE(ed.Run().WaitEnd(30));
+    }
+    Editor ed(tmp.Path(), {});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(ed.Answer("nicht ordnungsgemäß beendet")) << "no message of the session that did not end";
+    const std::string message = ed.Boxes().front();
+    EXPECT_NE(message.find("nichts verloren"), std::string::npos) << message;
+    EXPECT_NE(message.find(FullPath(copy)), std::string::npos) << message;
+    const Window main = ed.WaitWindow("^" + kMainTitle + "$");
+    ASSERT_NE(main, 0u) << "the editor did not start";
+    EXPECT_FALSE(fs::exists(tmp.Path() / "home" / "Wiederhergestellt2.mop"))
+        << "a second copy of the same state";
+    EXPECT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ToqKilled, ::testing::Values(AskedFor::Project, AskedFor::ModelFile),
+                         [](const ::testing::TestParamInfo<AskedFor>& i) {
+                             return std::string(i.param == AskedFor::Project ? "Project" : "ModelFile");
+                         });
 
 // ---- a project refused while another is open ----
 
@@ -325,8 +443,10 @@ TEST_P(ToqRefusedProject, GivesOneMessageAndLeavesTheOpenProject) {
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
     // Beside the example's bitmap for the list; for the menu in a folder with a bitmap of its name.
-    const std::string refused = way == RefusedWay::RecentList ? "Fotogrammetrie\\Kaputt.mop" : "Anderswo\\Kaputt.mop";
-    const fs::path refusedFile = home / (way == RefusedWay::RecentList ? "Fotogrammetrie" : "Anderswo") / "Kaputt.mop";
+    const std::string refused =
+        way == RefusedWay::RecentList ? "Fotogrammetrie\\Kaputt.mop" : "Anderswo\\Kaputt.mop";
+    const fs::path refusedFile =
+        home / (way == RefusedWay::RecentList ? "Fotogrammetrie" : "Anderswo") / "Kaputt.mop";
     WriteBytes(refusedFile, noise);
     if (way == RefusedWay::FileMenu)
         fs::copy_file(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber.bmp",
@@ -343,12 +463,15 @@ TEST_P(ToqRefusedProject, GivesOneMessageAndLeavesTheOpenProject) {
     const std::string before = ProjectPicture(s);
     if (way == RefusedWay::FileMenu) {
         // A bitmap of the open one's name beside the refused file, of another size, written now.
-        const QImage other = QImage(QString::fromStdString((home / "Anderswo" / "Hubschrauber.bmp").string()));
+        const QImage other =
+            QImage(QString::fromStdString((home / "Anderswo" / "Hubschrauber.bmp").string()));
         ASSERT_FALSE(other.isNull());
-        ASSERT_TRUE(other.scaled(other.width() / 2, other.height() / 2)
-                        .save(QString::fromStdString((home / "Anderswo" / "Hubschrauber.bmp").string()), "BMP"));
+        ASSERT_TRUE(
+            other.scaled(other.width() / 2, other.height() / 2)
+                .save(QString::fromStdString((home / "Anderswo" / "Hubschrauber.bmp").string()), "BMP"));
         ASSERT_TRUE(ed.Command(32787)); // Projekt öffnen
-        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", refusedFile.string())) << "no open dialog";
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", refusedFile.string()))
+            << "no open dialog";
     } else {
         ASSERT_TRUE(ed.Command(32878)); // the second entry of the list
     }

@@ -190,7 +190,7 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
     case Way::Recovery:
         // A session that did not end: its last step is restored as a copy beside where it belongs.
         ini = "[Allgemein]\r\nTexturpfad=" + folder + "\\\r\n";
-        WriteBytes(home / "Undo" / "Undo0.mop", bytes);
+        WriteBytes(home / "Undo" / "Undo1.mop", bytes);
         fs::create_directories(home / folder);
         file = home / folder / "Wiederhergestellt.mop";
         firstMessage = "nicht ordnungsgemäß beendet";
@@ -211,6 +211,19 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
 
     Editor ed(tmp.Path(), args);
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    // A copy that cannot be opened is not opened: the recovery's one message says why and where the
+    // undo file is kept.
+    const bool notOpened = c.way == Way::Recovery && c.damage != Damage::CutShort;
+    if (notOpened) {
+        const std::string why = c.damage == Damage::MovedBitmap
+                                    ? "Er braucht die Mehrseitenansicht Hubschrauber.bmp"
+                                    : "Die Datei ist beschädigt";
+        const std::string kept = (fs::canonical(home / "Undo") / "Undo1.mop.bak").string();
+        bool named = false;
+        for (int i = 0; i < 600 && !(named = ed.Said(why) && ed.Said(kept)); ++i)
+            Sleep(100);
+        EXPECT_TRUE(named) << "the message does not say \"" << why << "\" and " << kept;
+    }
     if (!firstMessage.empty()) {
         ASSERT_TRUE(ed.Answer(firstMessage, "Return")) << "no recovery message";
     }
@@ -219,7 +232,9 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
                                                              : "kann nicht gelesen werden";
     // At start the message comes before the main window has its title.
     const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
-    if (atStart) {
+    if (notOpened) {
+        EXPECT_EQ(ReadBytes(home / "Undo" / "Undo1.mop.bak"), bytes) << "the undo file was not kept";
+    } else if (atStart) {
         ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
     }
     const Window main = ed.WaitWindow("^" + kMainTitle);

@@ -269,14 +269,13 @@ void View3DWindow::WatchTextures() {
         if (!time || *time == model.textureTimes[t]) continue;
         reloading_ = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        app_.RmRelease(model.textures[t].texture);
-        model.textures[t].texture = nullptr;
-        LoadObjectTexture(model, file, t);
-        modelSnapshot.pointCount = -1;
-        RefreshModel3D();
-        update();
-        app_.undo.PushId(61487);
-        app_.modified = 1;
+        if (app_.TakeEditedTexture(t)) {
+            modelSnapshot.pointCount = -1;
+            RefreshModel3D();
+            update();
+            app_.undo.PushId(61487);
+            app_.modified = 1;
+        }
         if (app_.m_pMainWnd) app_.m_pMainWnd->activateWindow();
         QApplication::restoreOverrideCursor();
         reloading_ = false;

@@ -628,7 +628,7 @@ void Reader::ReadGearLeg(const char*& c) {
 bool Reader::ReadRoundingPair(const char*& c) {
     int a = ParseInt(c, SEP_A, err_), b = ParseInt(c, SEP_A, err_), state = ParseInt(c, SEP_B, err_);
     if (!End(c) || a < 0 || a > SIM_MAX_MODEL_G || b < 0 || b > SIM_MAX_MODEL_G || (state != 0 && state != 1) ||
-        m_.roundingCount >= SIM_MAX_ROUNDING_PAIRS)
+        m_.roundingCount > SIM_MAX_ROUNDING_PAIRS) // the editor's table holds one more than 15000
         return false;
     int index = m_.roundingCount++;
     m_.roundingPairs[index] = {a, b};

@@ -1,5 +1,6 @@
 #include "modeldata/EditorProject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -158,36 +159,60 @@ bool EditorProject::WriteProject(const std::string& path) {
         return false;
     }
     std::vector<std::string> tex(m_.textureCount);
+    std::uint64_t texBytes = 0;
     for (int k = 0; k < m_.textureCount; ++k) {
         // A missing texture is stored empty; one too large for any texture stops the save, so that the
         // project written before stays. It is named once, not again at each undo step and save.
         const std::string file = TexFileName(k);
-        if (platform::ReadFileBounded(file, tex[k], kMaxTextureFileBytes) != platform::ReadStatus::TooLarge)
-            continue;
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(platform::ResolvePath(file), ec);
-        const std::string sizeText = ec ? "?" : std::to_string(size);
-        if (reportedTooLarge_ != file + "|" + sizeText) {
-            reportedTooLarge_ = file + "|" + sizeText;
+        const std::uint64_t size = platform::FileSize(file).value_or(0);
+        texBytes += size;
+        if (size <= kMaxTextureFileBytes) continue;
+        if (reportedTooLarge_ != file + "|" + std::to_string(size)) {
+            reportedTooLarge_ = file + "|" + std::to_string(size);
             s.Message(mtext::TextureTooLarge,
                       FormatModelText(mtext::TextureTooLarge,
                                       "Die Texturdatei %s ist %s Bytes groß; eine Textur darf höchstens %s "
                                       "Bytes groß sein.\r\nDas Projekt kann nicht gespeichert werden, "
                                       "solange sie so groß ist.",
-                                      file.c_str(), sizeText.c_str(),
+                                      file.c_str(), std::to_string(size).c_str(),
                                       std::to_string(kMaxTextureFileBytes).c_str()),
                       MB_OK | MB_ICONSTOP);
         }
         return false;
     }
-    reportedTooLarge_.clear();
-    std::vector<std::uint8_t> bytes;
     StoreAppSettings(data);
     m_Views.StoreTo(data);
     std::string held = data.bitmapName;
     data.bitmapName = stored;
+    std::vector<std::uint8_t> bytes;
+    // The file's size is known before a texture is read: the records as they are, the textures' files.
     bool ok = SerializeProject(m_, data, tex, bytes, nullptr);
+    const std::uint64_t projected = bytes.size() + texBytes;
+    if (ok && projected <= ProjectFileLimits::kMaxFileBytes) {
+        for (int k = 0; k < m_.textureCount; ++k)
+            if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureFileBytes) ==
+                platform::ReadStatus::TooLarge)
+                tex[k].clear(); // grown since it was measured: the size check below names it
+        ok = SerializeProject(m_, data, tex, bytes, nullptr);
+    }
     data.bitmapName = held;
+    // Only what the reader takes is written: a larger file would be a project that never opens again.
+    const std::uint64_t size = ok ? std::max<std::uint64_t>(projected, bytes.size()) : 0;
+    if (size > ProjectFileLimits::kMaxFileBytes) {
+        if (reportedTooLarge_ != "|" + std::to_string(size)) {
+            reportedTooLarge_ = "|" + std::to_string(size);
+            s.Message(mtext::ProjectTooLarge,
+                      FormatModelText(mtext::ProjectTooLarge,
+                                      "Das Konstruktionsprojekt %s wäre %s Bytes groß; ein "
+                                      "Konstruktionsprojekt kann höchstens %s Bytes groß sein.\r\nEs wurde "
+                                      "nicht gespeichert.",
+                                      path.c_str(), std::to_string(size).c_str(),
+                                      std::to_string(ProjectFileLimits::kMaxFileBytes).c_str()),
+                      MB_OK | MB_ICONSTOP);
+        }
+        return false;
+    }
+    reportedTooLarge_.clear();
     if (!ok || !platform::WriteFileAtomic(path, bytes)) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         return false;
@@ -209,7 +234,8 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, c
     std::string bytes;
     const std::string unreadable = FormatModelText(
         mtext::ProjectUnreadable, "Das Konstruktionsprojekt %s \r\nkann nicht gelesen werden.", path.c_str());
-    if (platform::ReadFileBounded(path, bytes, platform::kMaxProjectFileBytes) != platform::ReadStatus::Ok) {
+    if (platform::ReadFileBounded(path, bytes, ProjectFileLimits::kMaxFileBytes) !=
+        platform::ReadStatus::Ok) {
         s.Message(mtext::ProjectUnreadable, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -263,7 +289,8 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     data = std::move(loaded.data);
     readInPart = loaded.missingFrom != ProjectPart::Complete;
     ApplyAppSettings(data);
-    m_Views.LoadFrom(data, nullptr); // checked by the parser
+    std::vector<std::string> viewsLeftOut;
+    m_Views.LoadFrom(data, nullptr, &viewsLeftOut); // checked by the parser
     MirrorBitmapName(m_, data.bitmapName);
     if (m_.textureCount > 0) platform::CreateFolder("TEX");
     for (int k = 0; k < m_.textureCount; ++k) {
@@ -294,6 +321,19 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
         // A project read anew selects no point: the views and the point page agree on none.
         m_Views.selectedPoint = -1;
         if (m_Views.hooks.pointPageSelect) m_Views.hooks.pointPageSelect(-1);
+    }
+    if (!viewsLeftOut.empty()) {
+        // The drawing was cut or shrunk since the views were drawn on it: the next save no longer has them.
+        std::string names;
+        for (const std::string& n : viewsLeftOut)
+            names += "\r\n - " + n;
+        s.Message(mtext::ViewsLeftOut,
+                  FormatModelText(mtext::ViewsLeftOut,
+                                  "Die Mehrseitenansicht %s ist kleiner als die Ansichten, die auf ihr "
+                                  "festgelegt wurden.\r\nDiese Ansichten liegen außerhalb und wurden "
+                                  "weggelassen:%s",
+                                  GetBitmapPath().c_str(), names.c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -412,6 +452,49 @@ void EditorProject::Reload(Loaded& loaded, bool undoFile) {
     m_.gearPosition = gearPosition;
     s.RefreshModel3D();
     s.WaitCursor(false);
+}
+
+bool EditorProject::TakeEditedTexture(int slot) {
+    if (slot < 0 || slot >= m_.textureCount) return false;
+    ModelServices& s = Services();
+    const std::string file = TexFileName(slot);
+    const std::uint64_t size = platform::FileSize(file).value_or(0);
+    const std::uint64_t held =
+        ModelTextureBytes(m_) - static_cast<std::uint64_t>(std::max(0, m_.textures[slot].fileSize));
+    if (held + size <= ProjectFileLimits::kMaxTextureBytes) {
+        LoadObjectTexture(m_, file, slot);
+        m_.textures[slot].fileSize = static_cast<std::int32_t>(size);
+        return true;
+    }
+    RestoreTextureFile(slot);
+    m_.textureTimes[slot] = platform::FileTimeSeconds(file).value_or(0); // not taken again for this edit
+    s.Message(mtext::TextureEditOverModel,
+              FormatModelText(mtext::TextureEditOverModel,
+                              "Die Textur %s ist jetzt %s Bytes groß; mit ihr hielte das Modell %s Bytes an "
+                              "Objekttexturen,\r\nes kann aber höchstens %s Bytes halten. Sie wurde nicht "
+                              "übernommen; das Modell behält die bisherige Textur.",
+                              file.c_str(), std::to_string(size).c_str(), std::to_string(held + size).c_str(),
+                              std::to_string(ProjectFileLimits::kMaxTextureBytes).c_str()),
+              MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+bool EditorProject::RestoreTextureFile(int slot) {
+    std::string bytes;
+    if (platform::ReadFileBounded(UndoFileName(undo.current), bytes, ProjectFileLimits::kMaxFileBytes) !=
+        platform::ReadStatus::Ok)
+        return false;
+    auto record = std::make_unique<ModelRecord>();
+    ClearModel(*record);
+    ProjectData d;
+    std::vector<std::string> tex;
+    if (!ParseProject(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *record,
+                      d, tex, nullptr) ||
+        slot >= static_cast<int>(tex.size()) ||
+        tex[static_cast<std::size_t>(slot)].size() !=
+            static_cast<std::size_t>(std::max(0, m_.textures[slot].fileSize)))
+        return false; // the step holds another texture there
+    return platform::WriteFileAtomic(TexFileName(slot), tex[static_cast<std::size_t>(slot)]);
 }
 
 bool EditorProject::CheckModelForExport() {
@@ -548,6 +631,7 @@ bool EditorProject::ExportMod(const std::string& path) {
     MirrorBitmapName(m_, data.bitmapName);
     std::string text, missing;
     bool ok = false;
+    double textureScale = 1.0;
     int wheels = 0;
     for (int g = 0; g < m_.groupCount; ++g)
         wheels += m_.groups[g].GroupType == GROUP_WHEEL ? 1 : 0;
@@ -565,8 +649,8 @@ bool EditorProject::ExportMod(const std::string& path) {
                          : FormatModelText(IDS_EXPORT_SIM_VERTICES, kExportSimVertices, need.vertices,
                                            SIM_MESH_MAX_VERTICES),
                   MB_OK | MB_ICONSTOP);
-    } else if (ModWriteFault fault;
-               !(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing, &fault))) {
+    } else if (ModWriteFault fault; !(ok = WriteModText(m_, FileNameOf(path), GetBitmapPath(), text, &missing,
+                                                        &fault, &textureScale))) {
         if (fault == ModWriteFault::FileTooLarge)
             s.Message(mtext::ModelFileTooLarge,
                       FormatModelText(mtext::ModelFileTooLarge,
@@ -586,6 +670,15 @@ bool EditorProject::ExportMod(const std::string& path) {
     Reload(*restore, true);
     platform::DeleteFileAt(tmp);
     s.WaitCursor(false);
+    if (ok && textureScale < 1.0)
+        s.Message(mtext::ExportTexturesShrunk,
+                  FormatModelText(mtext::ExportTexturesShrunk,
+                                  "Die Texturen wurden auf %d %% ihrer Seitenlänge verkleinert in die "
+                                  "Modelldatei geschrieben,\r\ndamit sie höchstens %s Bytes groß wird und "
+                                  "wieder importiert werden kann.",
+                                  std::max(1, static_cast<int>(textureScale * 100)),
+                                  std::to_string(ModFileLimits::kMaxFileBytes).c_str()),
+                  MB_OK | MB_ICONINFORMATION);
     return ok;
 }
 

@@ -59,7 +59,7 @@ class EditorProject {
     struct Loaded;
     // Null (and said why) when unreadable; `missingBitmapNote` ends the message of a missing bitmap.
     std::shared_ptr<Loaded> ReadBack(const std::string& path, const std::string& missingBitmapNote = {});
-    void Reload(Loaded& loaded, bool undoFile);                // as ReloadProject, from what ReadBack read
+    void Reload(Loaded& loaded, bool undoFile); // as ReloadProject, from what ReadBack read
     std::string GetProjectDir() const;
     std::string GetBitmapPath() const;
     std::string GetBitmapPath(const std::string& bitmapName) const;
@@ -71,6 +71,12 @@ class EditorProject {
     // only in part is kept as an unsaved new project: its path is not taken, so that no save puts
     // the smaller model in place of the file.
     bool OpenChosen(const std::string& chosen, const MissingBitmapNote& note = {});
+
+    // An object texture file ("TEX\TEX<slot>.BMP") changed outside the editor: taken (loaded, its size
+    // kept) when the model can hold it; else refused, naming its size and the most the model's textures may
+    // come to, the model keeps the texture it holds and the file gets it back (from the current undo step).
+    // False when refused.
+    bool TakeEditedTexture(int slot);
 
     // Model export.
     bool CheckModelForExport();
@@ -101,9 +107,11 @@ class EditorProject {
               const MissingBitmapNote& note = {});
     void Apply(Loaded& loaded, bool undoFile);
     std::string StoredBitmapName(std::string* error) const;
+    // Writes back the texture file of `slot` as the current undo step holds it; false when it cannot.
+    bool RestoreTextureFile(int slot);
 
     ModelRecord& m_;
-    // The texture file (and its size) over the ceiling that a write has named: every undo step would
-    // name it again.
+    // The texture file (and its size), or the project size, over a ceiling that a write has named: every
+    // undo step would name it again.
     std::string reportedTooLarge_;
 };

@@ -313,6 +313,7 @@ bool SetFrontTexture(EditorProject& app, int group, int source, FacePageState& p
                      const FaceViewColours& views) {
     ModelRecord& m = app.Model();
     if (!IsFace(m, group) || source < 0) return false; // "Objekttextur" (-1) changes nothing
+    if (!TextureSourceFits(m, source)) return false;
     ModelEdit edit(app);
     ModelGroup& g = m.groups[group];
     FaceBlocks b = ReadFace(m, g);
@@ -345,6 +346,7 @@ bool SetBackTexture(EditorProject& app, int group, int source, FacePageState& pa
     if (!IsThickFace(m, group) || source < 0) return false;
     ModelGroup& g = m.groups[group];
     if (!HasFront(g)) return false; // a back texture only with a front texture
+    if (!TextureSourceFits(m, source)) return false;
     ModelEdit edit(app);
     if ((g.g.b.backTexture != 0) != (source != 0)) {
         FaceBlocks b = ReadFace(m, g);

@@ -46,6 +46,12 @@ struct ExportTextureLayout {
 };
 ExportTextureLayout ExportTexturesOf(const ModelRecord& record);
 
+// The region (x, y, width, height) of a BMP file image shrunk to outWidth x outHeight as a BMP file image,
+// each pixel the region's pixel at its centre (no colours mixed, so a colour key stays exact). False for a
+// bitmap that cannot be read so, or a result larger than a model file's embedded texture.
+bool ShrinkBitmapRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int width, int height,
+                        int outWidth, int outHeight, std::vector<std::uint8_t>& out);
+
 enum class ModWriteFault { None, TextureUnreadable, FileTooLarge };
 // The model text of the record as the export writes it (after its clean-up). `fileName` is the
 // name and extension shown in the header comment. False with `error` set to the texture's file when a
@@ -53,8 +59,12 @@ enum class ModWriteFault { None, TextureUnreadable, FileTooLarge };
 // file would be larger than a model file may be (fault FileTooLarge).
 // `bitmapPath` is the multi-view bitmap file, whose main-texture region is embedded when the
 // bitmap name has at least 5 characters and the region is not empty.
+// The textures go in at their size when the file holds them and, imported again, the model can hold them
+// (ProjectFileLimits::kMaxTextureBytes); else all are written smaller by one factor, `*textureScale` (1 when
+// they are not).
 bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
-                  std::string& out, std::string* error = nullptr, ModWriteFault* fault = nullptr);
+                  std::string& out, std::string* error = nullptr, ModWriteFault* fault = nullptr,
+                  double* textureScale = nullptr);
 
 // What the simulator's mesh build will be given once the export has written the record (after its
 // clean-up): the count of CountSimMesh tells whether the simulator can load the file.

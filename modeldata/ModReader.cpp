@@ -15,6 +15,9 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTexts.h"
+#include "modeldata/ModelTools.h"
+#include "modeldata/ProjectFile.h"
+#include "modeldata/SimMeshCount.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
@@ -31,9 +34,9 @@ std::string TexFileName(int slot) {
 namespace {
 
 constexpr float kDegToRad = 0.01745329f;
-constexpr std::size_t kMaxEmbeddedBytes = ModFileLimits::kMaxEmbeddedBytes;
-constexpr int kMaxEmbeddedWidth = ModFileLimits::kEmbeddedTexture.width;
-constexpr int kMaxEmbeddedHeight = ModFileLimits::kEmbeddedTexture.height;
+// What an embedded texture may be to be read at all, as the simulator reads it: exports of earlier versions
+// embedded a photo's region at any size. The editor keeps it shrunk to the texture it draws.
+constexpr platform::ImageLimit kOlderEmbedded = ModFileLimits::kOlderEmbeddedTexture;
 
 std::string Full() {
     return ModelText(61407, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl "
@@ -177,6 +180,11 @@ class ModReader {
     bool ReadFace(int n, PoolRef list);
     bool ReadTex();
     bool ReadTexture(bool embedded);
+    // The bytes of an embedded texture as its TEX copy (padded to powers of two, shrunk to the texture the
+    // editor draws); false when they hold no usable picture of that size.
+    bool EmbeddedCopy(std::string& bytes, int& width, int& height, int slot);
+    void ScaleShrunkCoordinates();
+    void LeaveOutTextures();
     bool ReadRotor(std::string_view token);
     bool ReadRgbam();
     void ReadSmoke();
@@ -202,6 +210,13 @@ class ModReader {
     int np_ = 0, ng_ = 0, nt_ = 0, nc_ = 0, nr_ = 0;
     int current_ = -1, texLines_ = 0;
     int lastTextur_ = -1, texMaxU_ = 0, texMaxV_ = 0;
+    // Embedded textures of this file read shrunk (slot, factors) and left out (slot, line).
+    struct Shrunk {
+        int slot;
+        double fx, fy;
+    };
+    std::vector<Shrunk> shrunk_;
+    std::vector<std::pair<int, int>> leftOut_;
     Vector3 smoke_{0, 0, 0};
     std::vector<Reference> refs_;
 };
@@ -259,7 +274,68 @@ int ModReader::Run() {
         t.texelU = texMaxU_;
         t.texelV = texMaxV_;
     }
+    ScaleShrunkCoordinates();
+    LeaveOutTextures();
     return 0;
+}
+
+// The coordinates on a texture read shrunk move with its pixels, as the export moves them.
+void ModReader::ScaleShrunkCoordinates() {
+    for (const Shrunk& t : shrunk_) {
+        const int source = t.slot + 1;
+        // A texture coordinate in whole pixels: the pixel whose centre the shrunk picture puts where this
+        // one's was. A wheel's values in 1/50 pixel scale as they are.
+        auto pixel = [](int& v, double f) {
+            const int px = static_cast<int>(v * 0.02 + 0.5);
+            v = 50 * static_cast<int>(std::floor((px + 0.5) * f));
+        };
+        auto fiftieth = [](int& v, double f) { v = static_cast<int>(std::lround(v * f)); };
+        for (int i = G0_; i < G0_ + ng_; ++i) {
+            ModelGroup& g = m_.groups[i];
+            int* pool = m_.pool.data;
+            if ((g.GroupType == GROUP_FACE || g.GroupType == GROUP_THICK_FACE) && g.g.f.tu.IsSet()) {
+                const int n = g.g.f.count;
+                const bool front =
+                    g.GroupType == GROUP_FACE ? g.g.f.texture == source : g.g.b.frontTexture == source;
+                const bool back = g.GroupType == GROUP_THICK_FACE && g.g.b.backTexture == source;
+                int* u = pool + g.g.f.tu.Index();
+                for (int k = 0; k < n; ++k) {
+                    if (front) {
+                        pixel(u[k], t.fx);
+                        pixel(u[n + k], t.fy);
+                    }
+                    if (back) {
+                        pixel(u[2 * n + k], t.fx);
+                        pixel(u[3 * n + k], t.fy);
+                    }
+                }
+            } else if (g.GroupType == GROUP_WHEEL && g.g.w.texture == source) {
+                int* block = pool + g.g.w.block.Index();
+                fiftieth(block[7], t.fx);
+                fiftieth(block[8], t.fy);
+                fiftieth(block[9], t.fx);
+            }
+        }
+    }
+}
+
+// Embedded textures that hold no usable picture are left out, as the simulator draws their faces without
+// them: the faces keep their colours, and the file's later textures move down.
+void ModReader::LeaveOutTextures() {
+    if (leftOut_.empty()) return;
+    std::string lines;
+    for (auto it = leftOut_.rbegin(); it != leftOut_.rend(); ++it) {
+        RemoveObjectTexture(m_, it->first, true);
+        lines = std::to_string(it->second) + (lines.empty() ? "" : ", ") + lines;
+    }
+    Services().Message(
+        mtext::EmbeddedTextureLeftOut,
+        FormatModelText(mtext::EmbeddedTextureLeftOut,
+                        "Die Modelldatei %s enthält Texturen, die nicht verwendet werden können "
+                        "(Zeile %s).\r\nSie wurden weggelassen; die Flächen, die sie tragen "
+                        "sollten, behalten ihre Farben.",
+                        path_.c_str(), lines.c_str()),
+        MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ModReader::Line(std::string_view t) {
@@ -376,7 +452,9 @@ bool ModReader::ReadEdgeDefault() {
 
 // E: one pair of groups whose common edge is rounded or sharp.
 bool ModReader::ReadEdge() {
-    if (m_.roundingCount >= MODEL_MAX_EDGES)
+    // As many pairs as the model's table can hold and the export writes (the face commands reach one more
+    // than a reader or a query adds).
+    if (m_.roundingCount > MODEL_MAX_EDGES)
         return Fail(61404,
                     ModelText(61404,
                               "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Kantenanzahl "
@@ -386,7 +464,7 @@ bool ModReader::ReadEdge() {
         return false;
     refs_.push_back({Reference::Group, a, line_});
     refs_.push_back({Reference::Group, b, line_});
-    AppendRoundingPair(m_, a, b, MODEL_MAX_EDGES);
+    AppendRoundingPair(m_, a, b, MODEL_MAX_EDGES + 1);
     SetRoundingState(m_, m_.roundingCount - 1, state);
     return true;
 }
@@ -693,20 +771,22 @@ bool ModReader::ReadTex() {
 bool ModReader::ReadTexture(bool embedded) {
     const int slot = T0_ + nt_;
     // The same text under two ids: a texture from a file, an embedded one.
-    auto limitText = [](bool embeddedTexture) {
+    // A model textured from the drawing writes its region as a texture of its own beside them.
+    const int room = ObjectTextureRoom(m_);
+    auto limitText = [room](bool embeddedTexture) {
         return embeddedTexture ? FormatModelText(61398,
                                                  "Das Objekt kann nicht eingefügt werden, da die maximale "
                                                  " \r\nObjekttexturanzahl von %d erreicht ist.",
-                                                 MODEL_MAX_TEXTURES)
+                                                 room)
                                : FormatModelText(61396,
                                                  "Das Objekt kann nicht eingefügt werden, da die maximale "
                                                  " \r\nObjekttexturanzahl von %d erreicht ist.",
-                                                 MODEL_MAX_TEXTURES);
+                                                 room);
     };
     std::string bytes;
     int width = 256, height = 256, length = 0;
     if (!embedded) {
-        if (slot >= MODEL_MAX_TEXTURES) return Fail(61396, limitText(false));
+        if (slot >= room) return Fail(61396, limitText(false));
         // The file name from the second character (the first is its opening quote, whatever it is) up to the
         // next quote, beside the model file.
         const char* open = cur_;
@@ -730,7 +810,7 @@ bool ModReader::ReadTexture(bool embedded) {
         length = Int(SEP_A);
         width = Int(SEP_A);
         height = Int(SEP_A);
-        if (slot >= MODEL_MAX_TEXTURES) return Fail(61398, limitText(true));
+        if (slot >= room) return Fail(61398, limitText(true));
     }
     int transparent = Whole(SEP_C);
     int r = 0, g = 0, b = 0;
@@ -742,22 +822,34 @@ bool ModReader::ReadTexture(bool embedded) {
     if (err_) return false;
     int texelU = 256, texelV = 256;
     if (embedded) {
-        // The length is bounded by what the file still holds and by a sane maximum.
-        if (length < 54 || static_cast<std::size_t>(length) > kMaxEmbeddedBytes || width < 1 || height < 1 ||
-            width > kMaxEmbeddedWidth || height > kMaxEmbeddedHeight || !src_->ReadBytes(bytes, length))
-            return false;
-        // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
-        if (!LooksLikeBitmap(bytes) ||
-            !BitmapHolds(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height))
-            return false;
+        // The length frames the block: without it the rest of the file cannot be read.
+        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
+        if (!EmbeddedCopy(bytes, width, height, slot)) {
+            // Its slot stays until the end, so that the file's texture numbers keep their textures.
+            ModelTexture& tx = m_.textures[slot];
+            platform::rm::RmTexture* old = tx.texture;
+            std::memset(static_cast<void*>(&tx), 0, sizeof tx);
+            tx.texture = old;
+            leftOut_.emplace_back(slot, line_);
+            ++nt_;
+            return true;
+        }
         texelU = NextPow2(width);
         texelV = NextPow2(height);
-        std::vector<std::uint8_t> cut;
-        if (CropBitmap(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0, 0, texelU,
-                       texelV, cut) == 0)
-            return false;
-        bytes.assign(cut.begin(), cut.end());
     }
+    // What the model's textures would come to: a project holds them whole in every save and undo step.
+    std::uint64_t held = 0;
+    for (int k = 0; k < slot; ++k)
+        held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
+    if (held + bytes.size() > ProjectFileLimits::kMaxTextureBytes)
+        return Fail(
+            mtext::TexturesOverModel,
+            FormatModelText(mtext::TexturesOverModel,
+                            "Das Objekt kann nicht eingefügt werden: Mit der Textur in Zeile %d hielte "
+                            "das Modell %s Bytes an Objekttexturen,\r\nes kann aber höchstens %s "
+                            "Bytes halten.",
+                            line_, std::to_string(held + bytes.size()).c_str(),
+                            std::to_string(ProjectFileLimits::kMaxTextureBytes).c_str()));
     platform::CreateFolder("TEX");
     const std::string texFile = TexFileName(slot);
     // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
@@ -779,6 +871,30 @@ bool ModReader::ReadTexture(bool embedded) {
     if (!LoadObjectTexture(m_, texFile, slot)) return false;
     if (!embedded) lastTextur_ = slot;
     ++nt_;
+    return true;
+}
+
+bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int slot) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
+    if (width < 1 || height < 1 || width > kOlderEmbedded.width || height > kOlderEmbedded.height ||
+        static_cast<long long>(PaddedTextureSize(width)) * PaddedTextureSize(height) >
+            kOlderEmbedded.pixels ||
+        !LooksLikeBitmap(bytes) || !BitmapHolds(data, bytes.size(), width, height))
+        return false;
+    std::vector<std::uint8_t> cut;
+    int fw = width, fh = height;
+    platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, fw, fh);
+    if (fw != width || fh != height) {
+        if (!ShrinkBitmapRegion(data, bytes.size(), 0, 0, width, height, fw, fh, cut)) return false;
+        shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
+        width = fw;
+        height = fh;
+        bytes.assign(cut.begin(), cut.end());
+        data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    }
+    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), cut) == 0) return false;
+    bytes.assign(cut.begin(), cut.end());
     return true;
 }
 

@@ -7,29 +7,18 @@
 #include "geometry/Trans.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ProjectFile.h"
+#include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 
-namespace {
-
-constexpr double kRadToDeg = 57.2957795;
-
-// A lid or second colour byte as the file writes it: 0xFF is -1 (none).
-int SignedColour(std::uint8_t c) {
-    return static_cast<std::int8_t>(c);
-}
-
-int GroupColour(const ModelGroup& g) {
-    return g.hidden ? -static_cast<int>(g.colour) : g.colour;
-}
-
 // The region (x, y, width, height) of a BMP file image shrunk to outWidth x outHeight as a BMP file image,
 // each pixel the region's pixel at its centre, as the editor's own texture of the photo is made: no
 // colours mixed, so a colour key stays exact. Row by row, so a photo is never decoded whole.
-bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int width, int height,
-                  int outWidth, int outHeight, std::vector<std::uint8_t>& out) {
+bool ShrinkBitmapRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int width, int height,
+                        int outWidth, int outHeight, std::vector<std::uint8_t>& out) {
     out.clear();
     if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return false;
     platform::Image image;
@@ -69,6 +58,19 @@ bool ShrinkRegion(const std::uint8_t* bmp, std::size_t size, int x, int y, int w
     return platform::EncodeBmp(image, bits, out) && out.size() <= ModFileLimits::kMaxEmbeddedBytes;
 }
 
+namespace {
+
+constexpr double kRadToDeg = 57.2957795;
+
+// A lid or second colour byte as the file writes it: 0xFF is -1 (none).
+int SignedColour(std::uint8_t c) {
+    return static_cast<std::int8_t>(c);
+}
+
+int GroupColour(const ModelGroup& g) {
+    return g.hidden ? -static_cast<int>(g.colour) : g.colour;
+}
+
 ExportTextureLayout::Texture Fitted(int width, int height) {
     ExportTextureLayout::Texture t;
     t.width = width;
@@ -106,7 +108,8 @@ class ModWriter {
             CropBitmap(data, bytes.size(), x, y, width, height, cut) != 0 &&
             cut.size() <= ModFileLimits::kMaxEmbeddedBytes)
             return EmbedCut(cut, width, height, transparent, r, g, b);
-        if (!ShrinkRegion(data, bytes.size(), x, y, width, height, size.fileWidth, size.fileHeight, cut))
+        if (!ShrinkBitmapRegion(data, bytes.size(), x, y, width, height, size.fileWidth, size.fileHeight,
+                                cut))
             return false;
         return EmbedCut(cut, size.fileWidth, size.fileHeight, transparent, r, g, b);
     }
@@ -121,7 +124,9 @@ class ModWriter {
         return true;
     }
 
-    bool Write(const std::string& fileName, const std::string& bitmapPath, std::string* error);
+    // Without `textures` only the lines are written (the texture blocks' lines and bytes are left out).
+    bool Write(const std::string& fileName, const std::string& bitmapPath, const ExportTextureLayout& layout,
+               std::string* error, bool textures = true);
 
   private:
     void WriteHeader(const std::string& fileName);
@@ -138,9 +143,10 @@ class ModWriter {
     ExportTextureLayout layout_;
 };
 
-bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath, std::string* error) {
+bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath,
+                      const ExportTextureLayout& layout, std::string* error, bool textures) {
     const bool groups = m_.groupCount > 0;
-    layout_ = ExportTexturesOf(m_);
+    layout_ = layout;
     const bool main = layout_.main;
     if (groups) WriteHeader(fileName);
     WritePoints();
@@ -155,6 +161,7 @@ bool ModWriter::Write(const std::string& fileName, const std::string& bitmapPath
     WriteWheels();
     WriteRotorsAndGears();
     WriteRounding(fileNumber);
+    if (!textures) return true;
     if (main && !WriteMainTexture(bitmapPath, error)) return false;
     return WriteTextures(error);
 }
@@ -375,21 +382,117 @@ int ExportTextureLayout::Fiftieth(int value, int source, bool uAxis, bool length
     return f == 1.0 ? value : static_cast<int>(std::lround(value * f));
 }
 
+namespace {
+
+// What an embedded texture comes to, read from the header of the file it is cut from.
+struct TextureSource {
+    int bits = 32;          // of the source's pixels
+    std::uint64_t head = 0; // headers and palette before them
+    int paletteEntries = 256;
+};
+
+TextureSource SourceOf(const std::string& file) {
+    TextureSource t;
+    t.head = 54 + 1024; // unknown: the most a written texture carries
+    std::string h;
+    std::uint64_t size = 0;
+    if (!platform::ReadFilePrefix(file, 54, h, size) || h.size() < 54 || h[0] != 'B' || h[1] != 'M') return t;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(h.data());
+    const int bits = b[28] | b[29] << 8;
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return t;
+    t.bits = bits;
+    t.head = platform::LoadU32(b + 10);
+    const std::uint32_t used = platform::LoadU32(b + 46);
+    t.paletteEntries = used > 0 && used < 256 ? static_cast<int>(used) : 256;
+    return t;
+}
+
+std::uint64_t Stride(int width, int bits) {
+    return (static_cast<std::uint64_t>(width) * (bits == 15 ? 16 : bits) + 31) / 32 * 4;
+}
+
+// The bytes a file texture takes in the file, and as the editor's copy when the file is imported (padded to
+// powers of two), as Embed writes it: cut at its size, else shrunk (whose depth is at most the source's, or
+// 24 bits for 16).
+void EmbeddedBytes(const TextureSource& src, const ExportTextureLayout::Texture& t, std::uint64_t& inFile,
+                   std::uint64_t& asCopy) {
+    const bool cut = t.fileWidth == t.width && t.fileHeight == t.height;
+    const int bits = cut ? src.bits : src.bits == 8 ? 8 : src.bits == 32 ? 32 : 24;
+    const std::uint64_t head = cut ? src.head : 54 + (bits == 8 ? 4ull * src.paletteEntries : 0);
+    inFile = head + Stride(t.fileWidth, bits) * static_cast<std::uint64_t>(t.fileHeight);
+    asCopy = head + Stride(PaddedTextureSize(t.fileWidth), bits) *
+                        static_cast<std::uint64_t>(PaddedTextureSize(t.fileHeight));
+}
+
+// The layout with every texture's sides scaled by `s` (at least one pixel each).
+ExportTextureLayout Scaled(ExportTextureLayout layout, double s) {
+    if (s >= 1.0) return layout;
+    for (ExportTextureLayout::Texture& t : layout.textures) {
+        t.fileWidth = std::max(1, static_cast<int>(t.fileWidth * s));
+        t.fileHeight = std::max(1, static_cast<int>(t.fileHeight * s));
+    }
+    return layout;
+}
+
+} // namespace
+
 bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
-                  std::string& out, std::string* error, ModWriteFault* fault) {
+                  std::string& out, std::string* error, ModWriteFault* fault, double* textureScale) {
     out.clear();
     if (fault) *fault = ModWriteFault::None;
-    ModWriter w(record, out);
-    if (!w.Write(fileName, bitmapPath, error)) {
-        if (fault) *fault = ModWriteFault::TextureUnreadable;
-        return false;
+    if (textureScale) *textureScale = 1.0;
+    const ExportTextureLayout full = ExportTexturesOf(record);
+    std::vector<TextureSource> sources;
+    for (std::size_t n = 0; n < full.textures.size(); ++n)
+        sources.push_back(
+            SourceOf(full.main && n == 0 ? bitmapPath : TexFileName(static_cast<int>(n) - full.main)));
+    // The textures share what the file's text leaves of a model file, and imported again they must fit what a
+    // model may hold: when they do not at their size, all are written smaller by one factor.
+    std::string text;
+    ModWriter(record, text).Write(fileName, bitmapPath, full, nullptr, false);
+    // Each block's line ("TEXDATA <bytes>, <width>, <height>, 1, <r>, <g>, <b>") and its closing ";".
+    const std::uint64_t lines = 64 * full.textures.size();
+    const std::uint64_t room = ModFileLimits::kMaxFileBytes > text.size() + lines
+                                   ? ModFileLimits::kMaxFileBytes - text.size() - lines
+                                   : 0;
+    auto fits = [&](double s) {
+        const ExportTextureLayout l = Scaled(full, s);
+        std::uint64_t inFile = 0, asCopy = 0;
+        for (std::size_t n = 0; n < l.textures.size(); ++n) {
+            std::uint64_t f = 0, c = 0;
+            EmbeddedBytes(sources[n], l.textures[n], f, c);
+            inFile += f;
+            asCopy += c;
+        }
+        return inFile <= room && asCopy <= ProjectFileLimits::kMaxTextureBytes;
+    };
+    double scale = 1.0;
+    if (!fits(1.0)) {
+        double lo = 0.0, hi = 1.0;
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (lo + hi) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+        scale = lo;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        out.clear();
+        ModWriter w(record, out);
+        if (!w.Write(fileName, bitmapPath, Scaled(full, scale), error)) {
+            if (fault) *fault = ModWriteFault::TextureUnreadable;
+            out.clear();
+            return false;
+        }
+        if (out.size() <= ModFileLimits::kMaxFileBytes) {
+            if (textureScale) *textureScale = scale;
+            return true;
+        }
+        if (full.textures.empty()) break;
+        scale *= 0.9; // the estimate fell short: smaller still
     }
     // Neither program would read a larger file: it is not written.
-    if (out.size() > ModFileLimits::kMaxFileBytes) {
-        if (error) *error = std::to_string(out.size());
-        if (fault) *fault = ModWriteFault::FileTooLarge;
-        out.clear();
-        return false;
-    }
-    return true;
+    if (error) *error = std::to_string(out.size());
+    if (fault) *fault = ModWriteFault::FileTooLarge;
+    out.clear();
+    return false;
 }

@@ -20,8 +20,9 @@ inline constexpr int LINE_CHARS = 159;
 // The model text file (.MOD, and the world file): what the editor's export writes and what the readers of
 // both programs take, one table for all three.
 namespace ModFileLimits {
-// A whole file: the text of the largest model (a few MB) beside its embedded textures, the largest of them
-// a 4096 x 4096 region at 32 bits.
+// A whole file: the text of the largest model (under 2 MB) beside its embedded textures, the largest of them
+// a 4096 x 4096 region at 32 bits. What a model's textures come to in all may be more: the export writes
+// them smaller by one factor until they fit (and fit the model again when the file is imported).
 inline constexpr std::uint64_t kMaxFileBytes = 96ull << 20;
 // An embedded texture (TEXDATA) as the export writes it and the editor reads it: no larger than the texture
 // the simulator draws at. The export shrinks a larger region of the photo to it.

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "modeldata/ModelServices.h"
+#include "modeldata/ModelTexts.h"
+
 int FindPointBySpecialFunction(const ModelRecord& m, int code) {
     for (int i = 0; i < m.pointCount; ++i)
         if (m.points[i].SpecialFunction == code) return i;
@@ -258,4 +261,71 @@ Vector3 GetFaceNormal(const ModelRecord& m, const ModelGroup& face) {
         p[k] = {m.points[c[k]].x, m.points[c[k]].y, m.points[c[k]].z};
     TriangleNormal(&n, &p[0], &p[1], &p[2]);
     return n;
+}
+
+void RemoveTextureSource(ModelRecord& m, int source) {
+    for (int gi = 0; gi < m.groupCount; ++gi) {
+        ModelGroup& g = m.groups[gi];
+        if (g.GroupType == GROUP_FACE && g.g.f.texture == source) {
+            const int n = g.g.f.count;
+            if (g.g.f.tu.IsSet() && g.g.f.tv.IsSet()) {
+                // The face's blocks go to the pool's end first, so the cut takes only its own lists.
+                MoveGroupToPoolEnd(m, g);
+                m.pool.count -= 2 * n;
+            }
+            g.g.f.tu = g.g.f.tv = PoolRef::Null();
+            g.g.f.texture = 0;
+        } else if (g.GroupType == GROUP_THICK_FACE &&
+                   (g.g.b.frontTexture == source || g.g.b.backTexture == source)) {
+            const int n = g.g.b.count;
+            const bool lists = g.g.b.frontTexture != 0 && g.g.b.tu.IsSet();
+            const int held = lists ? (g.g.b.backTexture ? 4 : 2) * n : 0;
+            if (g.g.b.frontTexture == source) {
+                if (held > 0) {
+                    MoveGroupToPoolEnd(m, g);
+                    m.pool.count -= held;
+                }
+                g.g.b.tu = g.g.b.tv = PoolRef::Null();
+                g.g.b.frontTexture = 0;
+                g.g.b.backTexture = 0;
+            } else {
+                // Back alone: its two lists are the last of the face's texture block.
+                if (held == 4 * n) {
+                    MoveGroupToPoolEnd(m, g);
+                    m.pool.count -= 2 * n;
+                }
+                g.g.b.backTexture = 0;
+            }
+        } else if (g.GroupType == GROUP_WHEEL && g.g.w.texture == source) {
+            g.g.w.texture = 0;
+        }
+    }
+}
+
+bool UsesMainTexture(const ModelRecord& m) {
+    for (int i = 0; i < m.groupCount; ++i) {
+        const ModelGroup& g = m.groups[i];
+        if ((g.GroupType == GROUP_FACE && HasMainTexture(g.g.f.texture)) ||
+            (g.GroupType == GROUP_THICK_FACE &&
+             (HasMainTexture(g.g.b.frontTexture) || HasMainTexture(g.g.b.backTexture))) ||
+            (g.GroupType == GROUP_WHEEL && HasMainTexture(g.g.w.texture)))
+            return true;
+    }
+    return false;
+}
+
+int ObjectTextureRoom(const ModelRecord& m) {
+    return MODEL_MAX_TEXTURES - (UsesMainTexture(m) ? 1 : 0);
+}
+
+bool TextureSourceFits(const ModelRecord& m, int source) {
+    if (!HasMainTexture(source) || m.textureCount < MODEL_MAX_TEXTURES || UsesMainTexture(m)) return true;
+    Services().Message(mtext::MainTextureNoRoom,
+                       FormatModelText(mtext::MainTextureNoRoom,
+                                       "Mit der Mehrseitenansicht hielte das Modell %d Texturen; eine "
+                                       "Modelldatei kann höchstens %d halten.\r\nNehmen Sie zuerst eine "
+                                       "Objekttextur von allen Flächen, die sie tragen.",
+                                       m.textureCount + 1, MODEL_MAX_TEXTURES),
+                       ModelBox::MB_OK | ModelBox::MB_ICONSTOP);
+    return false;
 }

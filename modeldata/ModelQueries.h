@@ -15,6 +15,17 @@ inline void MoveGroupToPoolEnd(ModelRecord& m, ModelGroup& group) {
 }
 // Every group pointer above `position` moves down by n ints.
 void ShiftPoolPointers(ModelRecord& m, int position, int n);
+// Every group that takes its texture from `source` (a view's code, or an object texture's slot + 1) loses
+// it, with its texture coordinates.
+void RemoveTextureSource(ModelRecord& m, int source);
+// Whether a group takes its texture from the multi-view drawing (the model file's texture 0 then).
+bool UsesMainTexture(const ModelRecord& m);
+// The object textures a model file holds beside the drawing's region, as the model is now.
+int ObjectTextureRoom(const ModelRecord& m);
+// A group is to take its texture from `source`: false, with the message naming the count and the most, when
+// the model file could then not hold all the model's textures (the drawing's region as well as 250 object
+// textures).
+bool TextureSourceFits(const ModelRecord& m, int source);
 // Widens the main-texture region to hold (u, v) given in 1/50 pixel.
 void TrackTexelBounds(ModelRecord& m, int u, int v);
 

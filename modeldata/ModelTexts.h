@@ -33,5 +33,13 @@ enum : int {
     ModelFileTooLarge = 62480,     // an export larger than a model file may be: its size and the most
     ModelFileRefused = 62481,      // a model file refused before it is read: its name and why
     TextureTooLarge = 62504,       // a texture file over the ceiling stops a save: which, how large
+    // What a model may hold, told where data would pass it, and what a file could not keep.
+    TexturesOverModel = 62540,      // an import whose textures the model cannot hold: how much, the most
+    TextureEditOverModel = 62541,   // a texture edited outside that the model cannot hold: its size, the most
+    ProjectTooLarge = 62542,        // a save larger than a project may be: its size and the most
+    ExportTexturesShrunk = 62543,   // an export whose textures were written smaller to fit the model file
+    EmbeddedTextureLeftOut = 62544, // an embedded texture that cannot be used: which, from which file
+    ViewsLeftOut = 62545,           // views outside a drawing made smaller while the editor was closed
+    MainTextureNoRoom = 62546,      // a face textured from a view when the model file has no texture left
 };
 }

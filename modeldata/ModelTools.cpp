@@ -98,38 +98,43 @@ int CountUnusedPoints(const ModelRecord& m) {
     return static_cast<int>(UnusedPoints(m).size());
 }
 
+void RemoveObjectTexture(ModelRecord& m, int t, bool release) {
+    if (t < 0 || t >= m.textureCount) return;
+    RemoveTextureSource(m, t + 1);
+    if (release && m.textures[t].texture) Services().RmRelease(m.textures[t].texture);
+    auto lower = [t](std::int32_t& source) {
+        if (source > t + 1 && !HasMainTexture(source)) --source;
+    };
+    for (int i = 0; i < m.groupCount; ++i) {
+        ModelGroup& g = m.groups[i];
+        if (g.GroupType == GROUP_FACE)
+            lower(g.g.f.texture);
+        else if (g.GroupType == GROUP_THICK_FACE) {
+            lower(g.g.b.frontTexture);
+            lower(g.g.b.backTexture);
+        } else if (g.GroupType == GROUP_WHEEL) {
+            lower(g.g.w.texture);
+        }
+    }
+    for (int k = t; k + 1 < m.textureCount; ++k) {
+        m.textures[k] = m.textures[k + 1];
+        m.textureTimes[k] = m.textureTimes[k + 1];
+        // The file keeps its modification time, so the texture window's watch does not
+        // take the moved file for an edited one.
+        platform::CopyFileKeepTime(TexFileName(k + 1), TexFileName(k), false);
+    }
+    --m.textureCount;
+    std::memset(static_cast<void*>(&m.textures[m.textureCount]), 0, sizeof(ModelTexture));
+    m.textureTimes[m.textureCount] = 0;
+    platform::DeleteFileAt(TexFileName(m.textureCount));
+}
+
 void CompactObjectTextures(ModelRecord& m, bool release) {
     for (int t = 0; t < m.textureCount;) {
-        if (m.textures[t].inUse) {
+        if (m.textures[t].inUse)
             ++t;
-            continue;
-        }
-        if (release && m.textures[t].texture) Services().RmRelease(m.textures[t].texture);
-        auto lower = [t](std::int32_t& source) {
-            if (source > t + 1 && !HasMainTexture(source)) --source;
-        };
-        for (int i = 0; i < m.groupCount; ++i) {
-            ModelGroup& g = m.groups[i];
-            if (g.GroupType == GROUP_FACE)
-                lower(g.g.f.texture);
-            else if (g.GroupType == GROUP_THICK_FACE) {
-                lower(g.g.b.frontTexture);
-                lower(g.g.b.backTexture);
-            } else if (g.GroupType == GROUP_WHEEL) {
-                lower(g.g.w.texture);
-            }
-        }
-        for (int k = t; k + 1 < m.textureCount; ++k) {
-            m.textures[k] = m.textures[k + 1];
-            m.textureTimes[k] = m.textureTimes[k + 1];
-            // The file keeps its modification time, so the texture window's watch does not
-            // take the moved file for an edited one.
-            platform::CopyFileKeepTime(TexFileName(k + 1), TexFileName(k), false);
-        }
-        --m.textureCount;
-        std::memset(static_cast<void*>(&m.textures[m.textureCount]), 0, sizeof(ModelTexture));
-        m.textureTimes[m.textureCount] = 0;
-        platform::DeleteFileAt(TexFileName(m.textureCount));
+        else
+            RemoveObjectTexture(m, t, release);
     }
 }
 

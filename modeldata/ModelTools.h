@@ -17,6 +17,9 @@ bool ModelPointIsFree(const ModelRecord& m, int point);
 void ModelDeletePoint(ModelRecord& m, int point);
 int CountUnusedColours(const ModelRecord& m); // from index 2 on
 int CountUnusedPoints(const ModelRecord& m);
+// Drops object texture `slot`: the groups that use it lose their texture, later records and their TEX files
+// move down.
+void RemoveObjectTexture(ModelRecord& m, int slot, bool release);
 // Drops the object textures whose in-use flag is 0, moving later records and their TEX files down.
 void CompactObjectTextures(ModelRecord& m, bool release);
 void MergeDuplicateTextures(ModelRecord& m);

@@ -10,6 +10,13 @@
 using platform::BinaryReader;
 using platform::BinaryWriter;
 
+std::uint64_t ModelTextureBytes(const ModelRecord& m) {
+    std::uint64_t bytes = 0;
+    for (int k = 0; k < m.textureCount && k < MODEL_MAX_TEXTURES; ++k)
+        bytes += static_cast<std::uint64_t>(std::max(0, m.textures[k].fileSize));
+    return bytes;
+}
+
 std::int32_t ProjectData::ViewCode(int slot) const {
     return static_cast<std::int32_t>(platform::LoadU32(View(slot) + 4));
 }

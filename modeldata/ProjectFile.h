@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modeldata/ModelRecord.h"
+#include "platform/base/FileRead.h"
 
 inline constexpr int PROJECT_VERSION = 194;
 inline constexpr int VIEW_SLOTS = 31;
@@ -17,6 +18,33 @@ inline constexpr int BITMAP_NAME_FIELD = 80;
 inline constexpr int WINDOW_ENTRIES = 35; // stacking positions 0 to 34
 // Item 27: the "address" of the first pool entry; stored pool pointers are relative to it.
 inline constexpr std::uint32_t POOL_BASE_ADDRESS = 0x00400000;
+
+// The project file (.mop): what its writer (saves, undo steps, the temporary saves) writes and its reader
+// takes, one table for both, and what the model may hold so that everything it holds can be written.
+namespace ProjectFileLimits {
+// A whole file: the reader refuses a larger one unread, the writer writes none.
+inline constexpr std::uint64_t kMaxFileBytes = platform::kMaxProjectFileBytes;
+// Everything but the texture files' bytes, every table at its room (the record's layout, item by item).
+inline constexpr std::uint64_t kMaxRecordBytes =
+    4 + 44 + 44 + BITMAP_NAME_FIELD + 2 * (44 + 4) + 4                     // version, windows, bitmap name
+    + static_cast<std::uint64_t>(VIEW_SLOTS) * (VIEW_RECORD_SIZE + 44 + 4) // views and their windows
+    + 4 + VIEWS_HEAD_SIZE + 4 * 4                                          // flags, views' head, counts
+    + static_cast<std::uint64_t>(MAX_MODEL_G) * 52 + 4 + MODEL_POOL_SIZE * 4ull // groups, pool
+    + static_cast<std::uint64_t>(EditorLimits::MAX_MODEL_P) * 72 +
+    MODEL_MAX_COLOURS * 20ull                                          // points, colours
+    + MODEL_RUDDERS * 52ull + 4 + (MODEL_MAX_EDGES + 1) * 8ull + 4 + 4 // rudders, rounding, smoke, key
+    + 4 + MODEL_ROTORS * 102ull + 88 + 4                               // rotors, gear, hand launch
+    + 4 + MODEL_MAX_OBJECTS * 372ull + 4 + MODEL_MAX_TEXTURES * 44ull  // objects, texture records
+    + 4 + 4 + 4 + 4;                                                   // pool address, switch, order
+// What the object textures of one model may come to in all ("TEX\TEX%d.BMP", stored whole in every
+// save and undo step): three textures of the largest size a model file embeds (4096 x 4096 at 32 bits),
+// or four at 24 bits. An import or a texture edit that would pass it is refused where it happens.
+inline constexpr std::uint64_t kMaxTextureBytes = 200ull << 20;
+static_assert(kMaxRecordBytes + kMaxTextureBytes <= kMaxFileBytes);
+} // namespace ProjectFileLimits
+
+// The object textures' bytes a model holds (the sizes its texture records keep).
+std::uint64_t ModelTextureBytes(const ModelRecord& m);
 
 // WINDOWPLACEMENT: eleven 32-bit ints.
 struct WindowPlacement {

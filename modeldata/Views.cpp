@@ -179,43 +179,7 @@ ViewRecord* CViews::AddView(int code) {
 }
 
 void CViews::RemoveTexturesOf(int code) {
-    ModelRecord& m = m_;
-    for (int gi = 0; gi < m.groupCount; ++gi) {
-        ModelGroup& g = m.groups[gi];
-        if (g.GroupType == GROUP_FACE && g.g.f.texture == code) {
-            const int n = g.g.f.count;
-            if (g.g.f.tu.IsSet() && g.g.f.tv.IsSet()) {
-                // The face's blocks go to the pool's end first, so the cut takes only its own lists.
-                MoveGroupToPoolEnd(m, g);
-                m.pool.count -= 2 * n;
-            }
-            g.g.f.tu = g.g.f.tv = PoolRef::Null();
-            g.g.f.texture = 0;
-        } else if (g.GroupType == GROUP_THICK_FACE &&
-                   (g.g.b.frontTexture == code || g.g.b.backTexture == code)) {
-            const int n = g.g.b.count;
-            const bool lists = g.g.b.frontTexture != 0 && g.g.b.tu.IsSet();
-            const int held = lists ? (g.g.b.backTexture ? 4 : 2) * n : 0;
-            if (g.g.b.frontTexture == code) {
-                if (held > 0) {
-                    MoveGroupToPoolEnd(m, g);
-                    m.pool.count -= held;
-                }
-                g.g.b.tu = g.g.b.tv = PoolRef::Null();
-                g.g.b.frontTexture = 0;
-                g.g.b.backTexture = 0;
-            } else {
-                // Back alone: its two lists are the last of the face's texture block.
-                if (held == 4 * n) {
-                    MoveGroupToPoolEnd(m, g);
-                    m.pool.count -= 2 * n;
-                }
-                g.g.b.backTexture = 0;
-            }
-        } else if (g.GroupType == GROUP_WHEEL && g.g.w.texture == code) {
-            g.g.w.texture = 0;
-        }
-    }
+    RemoveTextureSource(m_, code);
 }
 
 void CViews::DeleteView(ViewRecord* v) {
@@ -337,7 +301,7 @@ void CViews::StoreTo(ProjectData& d) const {
     StoreViewDimension(dim, d.viewsHead);
 }
 
-bool CViews::LoadFrom(const ProjectData& d, std::string* why) {
+bool CViews::LoadFrom(const ProjectData& d, std::string* why, std::vector<std::string>* leftOut) {
     if (!ValidateViewImages(d.views, d.viewsHead, why)) return false;
     std::vector<ViewRecord> loaded(VIEW_SLOT_COUNT);
     std::vector<ViewWindow*> orphaned;
@@ -356,7 +320,8 @@ bool CViews::LoadFrom(const ProjectData& d, std::string* why) {
     int width = 0, height = 0;
     if (hooks.drawing && hooks.drawing(width, height))
         for (ViewRecord& v : loaded)
-            if (v.Defined()) v.rect.CutTo(width, height);
+            if (v.Defined() && !v.rect.Empty() && !v.rect.CutTo(width, height) && leftOut)
+                leftOut->push_back(v.name);
     ViewDimension head;
     LoadViewDimension(d.viewsHead, head);
     if (head.slot >= 0 && !loaded[head.slot].Defined()) head.slot = -1;

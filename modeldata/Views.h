@@ -106,7 +106,8 @@ class CViews {
     // that stay defined keep their windows. Every rectangle is cut to the drawing, and a view left
     // without area is left out.
     void StoreTo(ProjectData& d) const;
-    bool LoadFrom(const ProjectData& d, std::string* why);
+    // `leftOut` gets the names of the views that lie wholly outside the drawing they were cut to.
+    bool LoadFrom(const ProjectData& d, std::string* why, std::vector<std::string>* leftOut = nullptr);
     void Clear(); // all slots free, no dimension, no selection (windows are the caller's)
 
     // Conversions of a view (slot s).

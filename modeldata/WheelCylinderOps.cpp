@@ -253,6 +253,7 @@ bool SetWheelRimColour(EditorProject& app, int group, int colour, const ViewByCo
 bool SetWheelTexture(EditorProject& app, int group, int source, const ViewByCode& views) {
     ModelRecord& m = app.Model();
     if (!IsWheel(m, group) || source < 0) return false; // "Objekttextur" changes nothing
+    if (!TextureSourceFits(m, source)) return false;
     ModelEdit edit(app);
     ModelGroup& g = m.groups[group];
     g.g.w.texture = source;

@@ -8,7 +8,7 @@ talver_tests(modelops_tests
   LIBS modeldata)
 # The export of a model built through the operations, read by the simulator's reader.
 talver_tests(modelops_export_tests
-  SOURCES tests/ModelTestSupport.cpp tests/ModelOpsSupport.cpp tests/SimReadBack.cpp tests/SimReadsExportTest.cpp
+  SOURCES tests/ModelTestSupport.cpp tests/ModelOpsSupport.cpp tests/SimReadBack.cpp tests/SimReadsExportTest.cpp tests/FormatLimitsTest.cpp
   LIBS modeldata engine)
 if(TARGET modelops_export_tests)
   # The shipped models are counted as the simulator builds them.

@@ -116,9 +116,9 @@ TEST_F(ExportTest, AMainTextureRegionLargerThanTheSimulatorDrawsIsWrittenShrunkT
     EXPECT_EQ(back->textures[0].width, t.fileWidth);
 }
 
-// More embedded textures than a model file may hold: nothing is written, the file before stays, and
-// the message says why.
-TEST_F(ExportTest, AnExportLargerThanAModelFileMayBeIsNotWritten) {
+// More embedded textures than a model file holds: all are written smaller by one factor, the file stays
+// within what both programs read and what the editor imports again, and the message says so.
+TEST_F(ExportTest, TexturesLargerThanAModelFileHoldsAreWrittenSmaller) {
     for (int i = 0; i < 3; ++i)
         AddPoint(model, float(i), 1, 0);
     const int side = 4096, rows = 1536; // 18 MB each as written
@@ -126,18 +126,31 @@ TEST_F(ExportTest, AnExportLargerThanAModelFileMayBeIsNotWritten) {
     std::filesystem::create_directory("TEX");
     for (int k = 0; k < count; ++k) {
         const int f = AddFace(model, {0, 1, 2});
-        SetFaceTexture(model, f, k + 1, {0, 50, 100}, {0, 50, 100});
+        SetFaceTexture(model, f, k + 1, {0, 50 * (side - 1), 50 * (side - 1)}, {0, 0, 50 * (rows - 1)});
         model.textures[k] = {1, 0, 0, 0, 0, side, rows, side, rows, 0, nullptr};
         WriteText("TEX/TEX" + std::to_string(k) + ".BMP", MakeBmp(side, rows, static_cast<unsigned char>(k)));
     }
     model.textureCount = count;
-    WriteText("out.mod", "the model before");
-    EXPECT_FALSE(app_.ExportMod("out.mod"));
-    EXPECT_EQ(ReadText("out.mod"), "the model before");
-    ASSERT_FALSE(services_.ids.empty());
-    EXPECT_EQ(services_.ids.back(), mtext::ModelFileTooLarge);
+    ASSERT_TRUE(app_.ExportMod("out.mod"));
+    EXPECT_LE(std::filesystem::file_size("out.mod"), ModFileLimits::kMaxFileBytes);
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::ExportTexturesShrunk});
     EXPECT_NE(services_.texts.back().find(std::to_string(ModFileLimits::kMaxFileBytes)), std::string::npos);
     EXPECT_EQ(model.textureCount, count); // the model is as it was
+    EXPECT_EQ(model.textures[0].width, side);
+
+    auto back = NewModel();
+    ClearModel(*back);
+    ASSERT_EQ(ReadModFile(*back, "out.mod"), 0);
+    ASSERT_EQ(back->textureCount, count);
+    const int written = back->textures[0].width;
+    EXPECT_LT(written, side);
+    const int percent = written * 100 / side; // the message's rounds the factor down, the width too
+    EXPECT_TRUE(services_.texts.front().find(" " + std::to_string(percent) + " %") != std::string::npos ||
+                services_.texts.front().find(" " + std::to_string(percent + 1) + " %") != std::string::npos)
+        << services_.texts.front();
+    // The far corner keeps its place in the picture: the last pixel of the smaller texture.
+    const ModelGroup& g = back->groups[0];
+    EXPECT_EQ(back->pool.data[g.g.f.tu.Index()], 50 * (written - 1));
 }
 
 TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp) {

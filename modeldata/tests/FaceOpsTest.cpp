@@ -3,6 +3,8 @@
 #include "ModelOpsSupport.h"
 #include "modeldata/FaceOps.h"
 #include "modeldata/ModelQueries.h"
+#include "modeldata/ModelTexts.h"
+#include "modeldata/ViewRecord.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ TEST_F(FaceOpsTest, ClickSequencesDefineFaces) {
     EXPECT_EQ(FaceCornerText(model, 0), ".1 .2 .3 .4 ");
     // The clicks are the stored list itself (the writer puts it into the file last corner first).
     const int at = model.groups[0].g.f.corners.Index();
-    EXPECT_EQ(std::vector<int>(model.pool.data + at, model.pool.data + at + 4), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<int>(model.pool.data + at, model.pool.data + at + 4),
+              (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(EndNewFace(app_, def));
     EXPECT_EQ(app_.undo.current, 1);
     ExpectUndoRestores(before);
@@ -172,6 +175,32 @@ TEST_F(FaceOpsTest, TexturesReverseBackFacesAndDeletion) {
     while (app_.undo.current > 1)
         ASSERT_TRUE(app_.undo.Undo());
     ExpectUndoRestores(before);
+}
+
+// A model file holds 250 textures: with every object texture slot taken, the drawing's region is one too
+// many, so the first face to be textured from a view is refused with the count and the most.
+TEST_F(FaceOpsTest, TheDrawingTakesATextureOfTheModelFileToo) {
+    Points(5);
+    const int f = AddFace(model, {0, 1, 2});
+    const int other = AddFace(model, {2, 3, 4}, 1, GROUP_THICK_FACE);
+    model.textureCount = MODEL_MAX_TEXTURES;
+    FacePageState page;
+    app_.undo.Reset();
+    EXPECT_TRUE(SetFrontTexture(app_, f, 7, page)) << "an object texture takes no texture more";
+    EXPECT_FALSE(SetFrontTexture(app_, f, VIEW_TOP, page));
+    EXPECT_EQ(model.groups[f].g.f.texture, 7);
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::MainTextureNoRoom});
+    EXPECT_EQ(services_.texts.back(),
+              "Mit der Mehrseitenansicht hielte das Modell 251 Texturen; eine Modelldatei "
+              "kann höchstens 250 halten.\r\nNehmen Sie zuerst eine Objekttextur von "
+              "allen Flächen, die sie tragen.");
+    ASSERT_TRUE(SetFrontTexture(app_, other, 3, page));
+    EXPECT_FALSE(SetBackTexture(app_, other, VIEW_TOP, page));
+    // With one slot free, or a face already textured from a view, the drawing has its texture.
+    model.textureCount = MODEL_MAX_TEXTURES - 1;
+    EXPECT_TRUE(SetFrontTexture(app_, f, VIEW_TOP, page));
+    model.textureCount = MODEL_MAX_TEXTURES;
+    EXPECT_TRUE(SetBackTexture(app_, other, VIEW_TOP, page));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelQueries.h"
+#include "modeldata/ModelTexts.h"
+#include "modeldata/ProjectFile.h"
 
 namespace {
 
@@ -215,8 +217,6 @@ TEST_F(ModReaderTest, HostileReferencesFailWithTheirLine) {
         {"offsets that overflow", "PADD 2147483647\n" + kTriangle + "F 3, 0,1,2, 1,-1\n", 5},
         {"texture coordinate beyond 1/50-pixel range", kTriangle + "F 3, 0,1,2, 1,-1\nTEX 99999999,1\n", 5},
         {"embedded length past the end", "TEXDATA 500, 4, 4, 0\nBM\n", 1},
-        {"embedded width 0", "TEXDATA 60, 0, 4, 0\n" + std::string(60, 'x'), 1},
-        {"embedded bytes no bitmap", "TEXDATA 60, 4, 4, 0\n" + std::string(60, 'x'), 1},
     };
     for (const Case& c : cases) {
         auto fresh = NewModel();
@@ -291,8 +291,6 @@ TEST_F(ModReaderTest, HostileFilesAreRefusedAtTheirLine) {
         {"scale that makes a point infinite", "SCALE 1e30\nP 1e20,0,0, 0\n", 2},
         {"thickness beyond float range", kTriangle + "B 3, 0,1,2, 1e39, 2\n", 4},
         {"wheel radius beyond range", kTriangle + "REIFEN 0, 3e38,0.1,0.1, 2,2, 0,0\n", 4},
-        {"embedded size beyond its bytes", "TEXDATA " + std::to_string(bmp.size()) + ", 4096, 4096, 0\n" + bmp, 1},
-        {"embedded height beyond its bytes", "TEXDATA " + std::to_string(bmp.size()) + ", 4, 5, 0\n" + bmp, 1},
     };
     for (const Case& c : cases) {
         auto fresh = NewModel();
@@ -316,6 +314,75 @@ TEST_F(ModReaderTest, HostileFilesAreRefusedAtTheirLine) {
     EXPECT_EQ(ReadModFile(*m_, "models\\obj.mod"), 0);
 }
 
+// An embedded texture whose bytes hold no picture of the size given is left out and named, as the simulator
+// draws its faces without it: the rest of the file is read, the face keeps its colour, nothing is unpacked.
+TEST_F(ModReaderTest, UnusableEmbeddedTexturesAreLeftOutAndNamed) {
+    const std::string bmp = MakeBmp(4, 4);
+    const std::string face = "F 3, 0,1,2, 1,-1\nTEX 0,0, 0\nTEX 1,0, 0\nTEX 1,1, 0\n"; // lines 6 to 9
+    const struct {
+        const char* what;
+        std::string block;
+    } cases[] = {
+        {"width 0", "TEXDATA 60, 0, 4, 0\n" + std::string(60, 'x')},
+        {"no bitmap", "TEXDATA 60, 4, 4, 0\n" + std::string(60, 'x')},
+        {"a size beyond its bytes", "TEXDATA " + std::to_string(bmp.size()) + ", 4096, 4096, 0\n" + bmp},
+        {"a height beyond its bytes", "TEXDATA " + std::to_string(bmp.size()) + ", 4, 5, 0\n" + bmp},
+        {"wider than any picture", "TEXDATA " + std::to_string(bmp.size()) + ", 16385, 4, 0\n" + bmp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fresh = NewModel();
+        m_.swap(fresh);
+        services_.ids.clear();
+        services_.texts.clear();
+        ASSERT_EQ(Read(kColours + kTriangle + face + c.block + "\n;\nP 2,2,2, 0\n"), 0);
+        EXPECT_EQ(m_->pointCount, 4) << "the lines after the texture were not read";
+        EXPECT_EQ(m_->textureCount, 0);
+        EXPECT_EQ(m_->groups[0].g.f.texture, 0);
+        EXPECT_FALSE(m_->groups[0].g.f.tu.IsSet());
+        EXPECT_EQ(m_->pool.count, 3) << "the coordinates stayed in the pool";
+        ASSERT_EQ(services_.ids, std::vector<int>{mtext::EmbeddedTextureLeftOut});
+        EXPECT_EQ(services_.texts.back(),
+                  "Die Modelldatei obj.mod enthält Texturen, die nicht verwendet werden "
+                  "können (Zeile 10).\r\nSie wurden weggelassen; die Flächen, die sie "
+                  "tragen sollten, behalten ihre Farben.");
+        EXPECT_FALSE(std::filesystem::exists("TEX/TEX0.BMP"));
+    }
+}
+
+// A texture the model's textures could not hold beside the ones it has is refused at its line, naming what
+// they would come to and the most; nothing is unpacked. A model textured from its drawing keeps a texture of
+// the model file for the drawing's region.
+TEST_F(ModReaderTest, TexturesBeyondWhatTheModelHoldsAreRefused) {
+    const std::string bmp = MakeBmp(4, 4);
+    const std::string block = "TEXDATA " + std::to_string(bmp.size()) + ", 4, 4, 0\n" + bmp + "\n;\n";
+    m_->textureCount = 2;
+    m_->textures[0].fileSize = static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2);
+    m_->textures[1].fileSize = static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2 - 50);
+    EXPECT_EQ(Read(kTriangle + block), 4);
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::TexturesOverModel});
+    EXPECT_EQ(services_.texts.back(),
+              "Das Objekt kann nicht eingefügt werden: Mit der Textur in Zeile 4 hielte das Modell " +
+                  std::to_string(ProjectFileLimits::kMaxTextureBytes - 50 + bmp.size()) +
+                  " Bytes an Objekttexturen,\r\nes kann aber höchstens " +
+                  std::to_string(ProjectFileLimits::kMaxTextureBytes) + " Bytes halten.");
+    EXPECT_FALSE(std::filesystem::exists("TEX/TEX2.BMP"));
+    m_->textures[1].fileSize =
+        static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2 - bmp.size());
+    EXPECT_EQ(Read(kTriangle + block), 0) << "a texture that fits exactly";
+
+    auto fresh = NewModel();
+    m_.swap(fresh);
+    services_.ids.clear();
+    for (int i = 0; i < 3; ++i)
+        AddPoint(*m_, float(i), 0, 0);
+    SetFaceTexture(*m_, AddFace(*m_, {0, 1, 2}), TEXSRC_MAIN, {0, 50, 100}, {0, 50, 100});
+    m_->textureCount = MODEL_MAX_TEXTURES - 1;
+    EXPECT_EQ(Read(block), 1);
+    ASSERT_EQ(services_.ids, std::vector<int>{61398});
+    EXPECT_NE(services_.texts.back().find(std::to_string(MODEL_MAX_TEXTURES - 1)), std::string::npos);
+}
+
 TEST_F(ModReaderTest, LimitsGiveTheirMessages) {
     for (int i = 0; i < MAX_MODEL_P; ++i)
         AddPoint(*m_, 0, 0, 0);
@@ -330,7 +397,7 @@ TEST_F(ModReaderTest, LimitsGiveTheirMessages) {
     EXPECT_EQ(Read("F 3, 0,1,2, 1,-1\n"), 1);
     EXPECT_EQ(services_.ids.back(), 61407);
     m_->pool.count = 0;
-    m_->roundingCount = MODEL_MAX_EDGES;
+    m_->roundingCount = MODEL_MAX_EDGES + 1;
     EXPECT_EQ(Read("E 0,1, 1\n"), 1);
     EXPECT_EQ(services_.ids.back(), 61404);
 }

@@ -126,6 +126,80 @@ TEST_F(ProjectFileTest, AnOversizedTextureStopsTheSaveUnread) {
     EXPECT_NE(services_.texts.back().find(std::to_string(kMaxTextureFileBytes + 9)), std::string::npos);
 }
 
+// Textures that together pass what a project file may be stop the save unread, with the size it would have
+// and the ceiling, named once for the saves and undo steps that follow: the file saved before stays.
+TEST_F(ProjectFileTest, AProjectLargerThanItsFileMayBeIsNotWritten) {
+    EditorProject app;
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    model.textureCount = 2;
+    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, 0, nullptr};
+    model.textures[1] = {1, 0, 0, 0, 0, 2, 2, 2, 2, 0, nullptr};
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4, 1));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2, 2));
+    ASSERT_TRUE(app.WriteProject("p.mop"));
+    const std::string saved = ReadText("p.mop");
+    const off_t each = off_t(130) << 20; // within a texture's ceiling, not two of them within a project's
+    ASSERT_LE(static_cast<std::uint64_t>(each), kMaxTextureFileBytes);
+    testing_support::Sparse("TEX/TEX0.BMP", each, MakeBmp(4, 4, 1));
+    testing_support::Sparse("TEX/TEX1.BMP", each, MakeBmp(2, 2, 2));
+    const long long before = testing_support::BytesRead();
+    EXPECT_FALSE(app.WriteProject("p.mop"));
+    EXPECT_FALSE(app.WriteProject("Undo\\Undo3.mop"));
+    EXPECT_LT(testing_support::BytesRead() - before, 1 << 20) << "the textures were read";
+    EXPECT_EQ(ReadText("p.mop"), saved);
+    EXPECT_FALSE(std::filesystem::exists("Undo/Undo3.mop"));
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::ProjectTooLarge}) << "not named, or named again";
+    const std::string& text = services_.texts.back();
+    EXPECT_EQ(text.find("Das Konstruktionsprojekt p.mop wäre "), 0u) << text;
+    EXPECT_NE(text.find(" Bytes groß; ein Konstruktionsprojekt kann höchstens " +
+                        std::to_string(ProjectFileLimits::kMaxFileBytes) + " Bytes groß sein."),
+              std::string::npos)
+        << text;
+    const std::uint64_t named =
+        std::stoull(text.substr(std::string("Das Konstruktionsprojekt p.mop wäre ").size()));
+    EXPECT_GT(named, 2 * static_cast<std::uint64_t>(each));
+    EXPECT_LT(named, 2 * static_cast<std::uint64_t>(each) + ProjectFileLimits::kMaxRecordBytes);
+}
+
+// A texture file edited outside the editor is taken when the model can hold it; one that would pass what the
+// model's textures may come to is refused with its size and that limit, the model keeps its texture and the
+// file gets it back.
+TEST_F(ProjectFileTest, ATextureEditedOutsideIsTakenOnlyWithinWhatTheModelHolds) {
+    EditorProject app;
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    model.textureCount = 2;
+    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, static_cast<std::int32_t>(MakeBmp(4, 4).size()), nullptr};
+    model.textures[1] = {1, 0, 0, 0, 0, 2, 2, 2, 2, static_cast<std::int32_t>(MakeBmp(2, 2).size()), nullptr};
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
+    app.undo.Reset();
+    WriteText("TEX/TEX1.BMP", MakeBmp(8, 8));
+    EXPECT_TRUE(app.TakeEditedTexture(1));
+    EXPECT_EQ(model.textures[1].fileSize, static_cast<std::int32_t>(MakeBmp(8, 8).size()));
+    app.undo.Push("Textur bearbeiten");
+    EXPECT_TRUE(services_.ids.empty());
+
+    // The other texture holds all but a little of what a model may hold.
+    model.textures[0].fileSize = static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes - 1000);
+    WriteText("TEX/TEX1.BMP", MakeBmp(20, 20));
+    const std::uint64_t size = MakeBmp(20, 20).size();
+    EXPECT_FALSE(app.TakeEditedTexture(1));
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::TextureEditOverModel});
+    EXPECT_EQ(services_.texts.back(),
+              "Die Textur TEX\\TEX1.BMP ist jetzt " + std::to_string(size) +
+                  " Bytes groß; mit ihr hielte das Modell " +
+                  std::to_string(ProjectFileLimits::kMaxTextureBytes - 1000 + size) +
+                  " Bytes an Objekttexturen,\r\nes kann aber höchstens " +
+                  std::to_string(ProjectFileLimits::kMaxTextureBytes) +
+                  " Bytes halten. Sie wurde nicht übernommen; das Modell behält die bisherige Textur.");
+    EXPECT_EQ(model.textures[1].fileSize, static_cast<std::int32_t>(MakeBmp(8, 8).size()));
+    EXPECT_EQ(ReadText("TEX/TEX1.BMP"), MakeBmp(8, 8)) << "the file did not get the model's texture back";
+    EXPECT_EQ(model.textureTimes[1], platform::FileTimeSeconds("TEX\\TEX1.BMP").value_or(-1))
+        << "the watch would take the file back as another edit";
+}
+
 TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem) {
     EditorProject app;
     Populate(model, app.data);

@@ -45,3 +45,10 @@ int SimReadBack::ExportAndRead() {
     }
     return result;
 }
+
+int SimReadBack::Read(const std::string& windowsPath) {
+    DestroyModelRecords();
+    CreateModelRecords();
+    LoadedModelPath.clear();
+    return ReadModelText(*CurrentModel, windowsPath);
+}

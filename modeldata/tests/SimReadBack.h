@@ -3,6 +3,7 @@
 // simulator's model records, for the life of the object; the editor's model exported into the
 // test's scratch folder and read back by the simulator's reader.
 #include <filesystem>
+#include <string>
 
 #include "engine/ModelParams.h"
 #include "platform/base/RefPtr.h"
@@ -22,6 +23,8 @@ class SimReadBack {
     // (0: read, else the reader's line, -100 when the export refused). On a read the export's
     // count of what the simulator builds must be what it built.
     int ExportAndRead();
+    // Reads a model file with the simulator's reader into a fresh CurrentModel: 0, else the reader's result.
+    int Read(const std::string& windowsPath);
 
   private:
     std::filesystem::path dir_;

@@ -285,9 +285,12 @@ TEST_F(ViewProjectTest, RectanglesAreCutToTheDrawing) {
             return c.drawing;
         };
         std::string why;
-        ASSERT_TRUE(views.LoadFrom(d, &why)) << why;
+        std::vector<std::string> leftOut;
+        ASSERT_TRUE(views.LoadFrom(d, &why, &leftOut)) << why;
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(views[1].Defined(), c.kept);
+        EXPECT_EQ(leftOut, c.kept ? std::vector<std::string>{} : std::vector<std::string>{v[1].name})
+            << "the view left out is not named";
         EXPECT_EQ(views[0].isoLines[3].InUse(), c.kept) << "a link to a view left out stays";
         EXPECT_EQ(views.dim.slot, c.kept ? 1 : -1);
         if (c.kept) {

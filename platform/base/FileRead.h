@@ -30,7 +30,8 @@ constexpr std::uint64_t kMaxSkyFileBytes = 64ull << 10;       // .sky: seven lin
 constexpr std::uint64_t kMaxLanguagePackBytes = 4ull << 20;
 // .wlp: its bounded lists come to some 190 KB; the overlay records (8 used) are the only open count.
 constexpr std::uint64_t kMaxSceneryFileBytes = 4ull << 20;
-// .mop: the model's records (a few MB at most) and up to 250 embedded texture bitmaps of some 100 KB each.
+// .mop: the model's records (under 1 MB) and its object textures, whose bytes the editor bounds so that
+// every model it holds is written within this.
 constexpr std::uint64_t kMaxProjectFileBytes = 256ull << 20;
 
 } // namespace platform

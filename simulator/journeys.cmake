@@ -46,3 +46,5 @@ endif()
 # Values the files carry into the flight: a parameter file beyond its limits, a demo record that is not a
 # number, a start place where every flight crashes, a sky that cannot be used.
 simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)
+# The parameter sheets: on a small screen with a long path in the caption, F1 on every page.
+simulator_program_tests(simulator_sheets_e2e_tests tests/SheetsE2ETest.cpp COST 300)

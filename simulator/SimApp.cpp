@@ -689,6 +689,9 @@ void CSimApp::OnSimStop() {
     screenSaver_.UnInhibit();
     Renderer.RenderFrame(1);
     if (frame_->FullScreenActive()) SwitchFullScreen();
+    // What the flight showed (a training's status, its data) goes with it, also while a dialog opened
+    // by the stop holds the idle pass that would say "Bereit."
+    frame_->SetPaneText(0, QStr(sid::Ready));
     frame_->SetPaneText(1, QStr(sid::SimulationStopped));
     Simulation.sp.ViewMode = 0;
     if (!CursorShown) {

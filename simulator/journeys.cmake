@@ -48,3 +48,6 @@ endif()
 simulator_program_tests(simulator_values_e2e_tests tests/FileValuesE2ETest.cpp COST 300)
 # The parameter sheets: on a small screen with a long path in the caption, F1 on every page.
 simulator_program_tests(simulator_sheets_e2e_tests tests/SheetsE2ETest.cpp COST 300)
+# What the program tells a pilot: a training's status text, a panorama resolution that cannot be made,
+# a settings file refused at start, a second start.
+simulator_program_tests(simulator_messages_e2e_tests tests/MessagesE2ETest.cpp COST 300)

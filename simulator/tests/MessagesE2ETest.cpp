@@ -49,8 +49,32 @@ class Messages : public SimProgramFixture {
                 texts += line.substr(line.find('\t') + 1) + "\n";
         return texts;
     }
-    // The texts of every message box the program showed so far (the probe's file keeps them).
+    // The texts of the message boxes shown now.
     std::vector<std::string> Boxes() { return program_test::MessageBoxTexts(ReadFile(dir_ / "texts")); }
+    // Waits for a message box that says `phrase` and answers it with Return; its texts ("" when none).
+    std::string Answer(const std::string& phrase, std::chrono::seconds timeout = 60s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& b : Boxes())
+                if (b.find(phrase) != std::string::npos) {
+                    if (Front("^TALVER$", 10s).empty()) break;
+                    Keys("Return");
+                    WaitGone("^TALVER$");
+                    return b;
+                }
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    // "File > Exit" in English, the transmitter off first; the exit status (-1: it did not end, as when
+    // a message box stands in its way).
+    int CloseInEnglish() {
+        Sticks(false, kCentred);
+        KeysTo(main_, "alt+f x");
+        const int code = WaitExitCode(pid_, 60);
+        pid_ = -1;
+        return code;
+    }
 };
 
 // The torque trainer's and the hover training's status text, shown when the training's flight starts,
@@ -88,6 +112,55 @@ TEST_F(Messages, ATrainingsStatusTextStandsOnlyWhileItsFlightRuns) {
             << "the status text stands after the training";
         ASSERT_EQ(0, Close()) << Output();
     }
+}
+
+// A panorama resolution whose tiles cannot be made (the photo is damaged, its tiles at the resolution in
+// force still good): the message names the photo as it lies on disk and says that the resolution before
+// stays, which it does; in both languages.
+TEST_F(Messages, AResolutionThatCannotBeMadeSaysTheOneBeforeStays) {
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPanoaufloesung=2\r\n");
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_EQ(1, Now()["scenery"]) << "the shipped panorama was not shown";
+    ASSERT_EQ(2, Now()["panores"]);
+    const fs::path folder = home_ / "UMWELT" / "Wlp" / "Modellflugplatz";
+    const fs::path photo = folder / "modellflugplatz.jpg";
+    ASSERT_TRUE(fs::exists(photo));
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << "no photo";
+    // Older than the tiles it was cut into: those stay good.
+    fs::last_write_time(photo, fs::last_write_time(folder / "~Modellflugplatz_2a.dds") - 1h);
+    struct Case {
+        const char* keys; // "Szenerie" > "Panorama Auflösung" > the resolution
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"alt+s Down Right Down Return",
+         {"Fehler beim Lesen der Umweltdaten", "(modellflugplatz.jpg)",
+          "Die Panorama-Auflösung bleibt bei 4080 x 2048."}},
+        {"alt+s Down Right Down Down Return",
+         {"Error reading the scenery data!", "(modellflugplatz.jpg)",
+          "The panorama resolution stays at 4080 x 2048."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.back());
+        if (&c != &cases[0]) { // "Sprache" > "english"
+            KeysTo(main_, "alt+e Down Return");
+            ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+        }
+        KeysTo(main_, c.keys);
+        const std::string told = Answer(c.told[1], 120s);
+        ASSERT_FALSE(told.empty()) << "no message naming the photo";
+        std::size_t at = 0;
+        for (const std::string& part : c.told) {
+            at = told.find(part, at);
+            EXPECT_NE(std::string::npos, at) << part << " in: " << told;
+        }
+        EXPECT_TRUE(Wait([](State s) {
+            return s["panorama"] == 1 && s["scenery"] == 1 && s["panores"] == 2;
+        })) << "panorama "
+            << Now()["panorama"] << ", scenery " << Now()["scenery"] << ", tiles " << Now()["panores"];
+    }
+    EXPECT_EQ(0, CloseInEnglish()) << Output();
+    EXPECT_EQ("2", IniValue(Ini(), "Panoaufloesung"));
 }
 
 } // namespace

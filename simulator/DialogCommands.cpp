@@ -53,8 +53,7 @@ void Help(const std::string& topic) {
 }
 
 void SaveAll() {
-    if (theApp && !theApp->SaveAllSettings())
-        AppMessages().Show(sid::IniWriteError, MessageButtons::Ok, MessageIcon::Stop);
+    if (theApp) theApp->SaveAllSettingsTelling();
 }
 
 int ModelType() {

@@ -264,6 +264,7 @@ void CSimApp::ReadStartSettings() {
     if (const platform::ReadStatus read = LoadSettings(profile_, SoundAvailable());
         read != platform::ReadStatus::Ok) {
         ReportSettingsRefused(profile_.Path(), read, sid::SettingsDefaultsAtStart, AppMessages());
+        settingsFailureTold_ = static_cast<int>(read); // the saves that this refusal stops are told by it
         LoadSettings(platform::Profile(), SoundAvailable());
     }
 }
@@ -828,6 +829,19 @@ bool CSimApp::SaveAllSettings() {
     return SaveSettings(profile_, ctx);
 }
 
+bool CSimApp::SaveAllSettingsTelling(bool always) {
+    if (SaveAllSettings()) {
+        settingsFailureTold_ = -1;
+        return true;
+    }
+    const platform::ReadStatus why = profile_.Status();
+    if (always || static_cast<int>(why) != settingsFailureTold_)
+        AppMessages().Show(SettingsNotSavedText(profile_.Path(), why, AppResources()), MessageButtons::Ok,
+                           MessageIcon::Stop);
+    settingsFailureTold_ = static_cast<int>(why);
+    return false;
+}
+
 // --- close -------------------------------------------------------------------------------------------
 
 bool CSimApp::OnClose() {
@@ -839,7 +853,7 @@ bool CSimApp::OnClose() {
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         AskTransmitterOff(frame_.get());
     StopUsbReader();
-    if (!SaveAllSettings()) AppMessages().Show(sid::IniWriteError);
+    SaveAllSettingsTelling();
     if (idle_) idle_->Stop();
     ReleaseEngineSounds();
     engineSounds_.device = nullptr;

@@ -88,17 +88,6 @@ class SettingsJourney : public SimProgramFixture {
         }
         return said;
     }
-    // "Datei > Beenden" when the close says `phrase` in a message box on its way; the exit status.
-    int CloseAnswering(const std::string& phrase) {
-        Sticks(false, kCentred);
-        KeysTo(main_, "alt+d");
-        std::this_thread::sleep_for(1s);
-        x_.Xdo("key b");
-        const bool told = !Answer(phrase).empty();
-        const int code = WaitExitCode(pid_, 60);
-        pid_ = -1;
-        return told ? code : -2;
-    }
     // The item `letter` of the "Datei" menu, until the window `caption` it opens is in front; false when
     // it does not come (a menu opened on a busy machine may miss the letter).
     bool FileMenu(const std::string& letter, const std::string& caption) {
@@ -258,8 +247,8 @@ TEST_F(SettingsJourney, ARefusedSettingsOrSimulationFileChangesNothing) {
         named =
             named || (s.find("TALVER.INI") != std::string::npos && s.find("zu groß") != std::string::npos);
     EXPECT_TRUE(named) << "no message naming the refused settings file";
-    // The close cannot save: it says so, and the file stays as it was.
-    ASSERT_EQ(0, CloseAnswering(".INI")) << Output();
+    // The close cannot save: the start has said so, and the file stays as it was.
+    ASSERT_EQ(0, Close()) << Output();
     EXPECT_TRUE(Ini() == big) << "the refused settings file was written over";
 
     // The pilot's own settings, and a saved simulation from elsewhere too large to be one.

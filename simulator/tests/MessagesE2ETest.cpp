@@ -223,4 +223,22 @@ TEST_F(Messages, ASettingsFileThatCannotBeWrittenIsNamedOnceWithWhy) {
     }
 }
 
+// A second start for the same display and working folder, while the first runs in the desktop's
+// English (no language saved): its line says so in English.
+TEST_F(Messages, ASecondStartSpeaksTheLanguageOfTheFirst) {
+    WriteIni(std::string(kHeli) + kWorld);
+    const std::string english = "LANG=en_US.UTF-8", runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
+    mainCaption_ = "^TALVER model flight simulator";
+    ASSERT_FALSE(Start(false, {english}).empty()) << Output();
+    const fs::path second = dir_ / "second";
+    fs::create_directories(second);
+    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, second, home_, {english, runtime});
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(0, WaitExitCode(again, 120));
+    const std::string said = ReadFile(second / "output.txt");
+    EXPECT_NE(std::string::npos, said.find("TALVER is already running on this display")) << said;
+    EXPECT_FALSE(fs::exists(second / "state")) << "it started a program of its own";
+    EXPECT_EQ(0, CloseInEnglish()) << Output();
+}
+
 } // namespace

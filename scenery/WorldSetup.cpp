@@ -65,11 +65,8 @@ void Tell(std::vector<HeldPanoMessage>& held, const std::u16string& addition) {
 
 // "The panorama resolution stays at 4080 x 2048.", after a blank line.
 std::u16string ResolutionKept(int tiles) {
-    std::u16string text = PanoText(kPanoResolutionKept);
-    for (const int n : {2040 * std::min(tiles, 4), tiles == 8 ? 3060 : 2048})
-        if (const std::size_t at = text.find(u"%d"); at != std::u16string::npos)
-            text.replace(at, 2, platform::Utf8ToUtf16(std::to_string(n)));
-    return u"\r\n\r\n" + text;
+    return u"\r\n\r\n" + PanoText(kPanoResolutionKept, {Utf16Number(2040 * std::min(tiles, 4)),
+                                                        Utf16Number(tiles == 8 ? 3060 : 2048)});
 }
 } // namespace
 

@@ -110,12 +110,14 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
         if (!completed) progress.cancel = 1;
         worker.join();
         if (!completed) return -1;
-        // A bitmap photo that is there (and no JPEG) is named itself; otherwise the JPEG the pilot has to
-        // supply, in the case the scenery gives its name.
+        // The photo that is there (the JPEG, else a bitmap) is named as it lies on disk; a missing one as
+        // the JPEG the pilot has to supply, in the case the scenery gives its name.
         const platform::SplitPathParts parts = platform::SplitPath(imagePath);
-        const bool bitmap = !platform::FileExists(names.jpeg) && platform::FileExists(imagePath);
-        const std::u16string photo =
-            platform::Utf8ToUtf16(parts.fname + (bitmap ? parts.ext : std::string(".jpg")));
+        const std::string there = platform::FileExists(names.jpeg)  ? names.jpeg
+                                  : platform::FileExists(imagePath) ? imagePath
+                                                                    : std::string();
+        const std::u16string photo = platform::Utf8ToUtf16(
+            there.empty() ? parts.fname + ".jpg" : platform::ResolvePath(there).filename().string());
         if (progress.result == 2) { // a photo of another size: which, and the size it has
             std::u16string text = PanoText(61336);
             if (progress.photoWidth != 0 || progress.photoHeight != 0)

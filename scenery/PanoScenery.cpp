@@ -30,7 +30,15 @@ class LoadHost : public PanoHost {
         return host_.WaitForSplit(progress, tiles);
     }
     void ShowMessage(int id, const std::u16string& text) override {
-        host_.ShowMessage(id, WorldStandsIn::Now() ? text + u"\r\n\r\n" + PanoText(kPanoWorldInstead) : text);
+        const std::u16string told =
+            WorldStandsIn::Now() ? text + u"\r\n\r\n" + PanoText(kPanoWorldInstead) : text;
+        if (std::vector<HeldPanoMessage>* held = HoldPanoMessages::Now()) {
+            held->push_back({[host = &host_, id, told](const std::u16string& addition) {
+                host->ShowMessage(id, told + addition);
+            }});
+            return;
+        }
+        host_.ShowMessage(id, told);
     }
     // A notice belongs to a scenery that is shown: nothing stands in for it.
     void ShowNotice(int id, const std::u16string& text) override { host_.ShowNotice(id, text); }

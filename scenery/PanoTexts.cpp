@@ -57,6 +57,8 @@ std::u16string BuiltInPanoText(int id) {
         return u"Bereit.";
     case kPanoWorldInstead:
         return u"Statt der Panorama-Szenerie wird die 3D-Welt gezeigt.";
+    case kPanoResolutionKept:
+        return u"Die Panorama-Auflösung bleibt bei %d x %d.";
     case kSceneryEndsEarly:
         return u"die Datei endet nach %d Bytes vorzeitig";
     case kSceneryCountOutOfRange:

@@ -6,6 +6,8 @@
 
 // Our own texts: a panorama that failed gives way to the 3D world.
 constexpr int kPanoWorldInstead = 920;
+// A panorama that failed at a new resolution stays at the one before ("%d x %d": its size in pixels).
+constexpr int kPanoResolutionKept = 921;
 // Why a scenery file is refused (each with the byte where the fault lies).
 constexpr int kSceneryEndsEarly = 922;
 constexpr int kSceneryCountOutOfRange = 923;

@@ -18,6 +18,8 @@
 #include <cctype>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 int SceneryRebuild = 0;
 std::string WorldFilePath = "UMWELT\\WELT-01.WLT";
@@ -52,7 +54,31 @@ bool ChooseModel(SceneryHost& h) {
     toldFailure.clear();
     return h.OnModelSelect();
 }
+
+std::vector<HeldPanoMessage>* heldPanoMessages = nullptr;
+
+void Tell(std::vector<HeldPanoMessage>& held, const std::u16string& addition) {
+    for (const HeldPanoMessage& m : held)
+        m.tell(addition);
+    held.clear();
+}
+
+// "The panorama resolution stays at 4080 x 2048.", after a blank line.
+std::u16string ResolutionKept(int tiles) {
+    return u"\r\n\r\n" + PanoText(kPanoResolutionKept, {Utf16Number(2040 * std::min(tiles, 4)),
+                                                        Utf16Number(tiles == 8 ? 3060 : 2048)});
+}
 } // namespace
+
+HoldPanoMessages::HoldPanoMessages(std::vector<HeldPanoMessage>& held) : before_(heldPanoMessages) {
+    heldPanoMessages = &held;
+}
+HoldPanoMessages::~HoldPanoMessages() {
+    heldPanoMessages = before_;
+}
+std::vector<HeldPanoMessage>* HoldPanoMessages::Now() {
+    return heldPanoMessages;
+}
 
 WorldStandsIn::WorldStandsIn() {
     ++worldStandsIn;
@@ -315,14 +341,23 @@ ScenerySetting CurrentScenerySetting() {
 int BuildSceneryOrFallBack(const ScenerySetting* previous) {
     const ScenerySetting wanted = CurrentScenerySetting();
     const bool another = previous && previous->panoramaMode && !(*previous == wanted);
+    // The same panorama at another tile count: its failure says that the count before stays, once that
+    // has been shown again.
+    const bool resolution = another && wanted.panoramaMode && previous->pano == wanted.pano;
+    std::vector<HeldPanoMessage> held, heldAfter;
     int r = kSceneryOk;
     {
         // The last panorama tried before the 3D world says, when it fails, that the world stands in.
         std::optional<WorldStandsIn> last;
         if (!another) last.emplace();
+        std::optional<HoldPanoMessages> hold;
+        if (resolution) hold.emplace(held);
         r = BuildScenery();
     }
-    if (r != kSceneryPanoramaFailed) return r;
+    if (r != kSceneryPanoramaFailed) {
+        Tell(held, {});
+        return r;
+    }
     // The panorama the pilot had before the change (another scenery, or the same at its former tile
     // count).
     if (another) {
@@ -332,8 +367,12 @@ int BuildSceneryOrFallBack(const ScenerySetting* previous) {
         SceneryRebuild = 1;
         {
             WorldStandsIn last;
+            std::optional<HoldPanoMessages> hold;
+            if (resolution) hold.emplace(heldAfter);
             r = BuildScenery();
         }
+        Tell(held, r != kSceneryPanoramaFailed ? ResolutionKept(previous->tiles) : std::u16string());
+        Tell(heldAfter, {});
         if (r != kSceneryPanoramaFailed) return r;
     }
     // The 3D world is always there (a world file that cannot be read ends the program), and the

@@ -3,7 +3,9 @@
 // flown model's shadow, the smoke texture, the first scenery with its fall-backs), ReleaseWorld before the
 // device goes; BuildScenery between them whenever what the world looks like changed. The application
 // answers through a SceneryHost; a panorama scenery plugs in through a PanoramaScenery.
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Device;
@@ -87,6 +89,23 @@ class WorldStandsIn {
     WorldStandsIn(const WorldStandsIn&) = delete;
     WorldStandsIn& operator=(const WorldStandsIn&) = delete;
     static bool Now();
+};
+
+// A panorama's failure message that waits: `tell` shows it with `addition` after its text.
+struct HeldPanoMessage {
+    std::function<void(const std::u16string& addition)> tell;
+};
+// Lives around a build whose panorama failure is told only once the caller knows what stands in for it:
+// the panorama's messages go into `held` meanwhile.
+class HoldPanoMessages {
+  public:
+    explicit HoldPanoMessages(std::vector<HeldPanoMessage>& held);
+    ~HoldPanoMessages();
+    HoldPanoMessages(const HoldPanoMessages&) = delete;
+    HoldPanoMessages& operator=(const HoldPanoMessages&) = delete;
+    static std::vector<HeldPanoMessage>* Now(); // null when no build holds its messages
+  private:
+    std::vector<HeldPanoMessage>* before_;
 };
 
 // The texture resources the world uses (smoke puff 195, obstacle pattern 209) are registered by InitWorld

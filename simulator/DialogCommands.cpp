@@ -53,8 +53,7 @@ void Help(const std::string& topic) {
 }
 
 void SaveAll() {
-    if (theApp && !theApp->SaveAllSettings())
-        AppMessages().Show(sid::IniWriteError, MessageButtons::Ok, MessageIcon::Stop);
+    if (theApp) theApp->SaveAllSettingsTelling();
 }
 
 int ModelType() {
@@ -272,9 +271,11 @@ void ModelParametersDialog() {
 
 void PhysicsParametersDialog(int page) {
     FlightPause pause;
-    std::transform(Parameterfile.begin(), Parameterfile.end(), Parameterfile.begin(),
+    // The title shows the path upper case; the file keeps the name it has.
+    std::string shown = Parameterfile;
+    std::transform(shown.begin(), shown.end(), shown.begin(),
                    [](unsigned char c) { return std::toupper(c); });
-    const std::string caption = DlgString(22) + " - " + Parameterfile;
+    const std::string caption = DlgString(22) + " - " + shown;
     const float cgY = PhysikParamTable[ParSlot::CG_FW_Y].value,
                 cgZ = PhysikParamTable[ParSlot::CG_FW_Z].value;
     const int type = ModelType();

@@ -84,22 +84,41 @@ bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
     return false;
 }
 
+namespace {
+// Named where the pilot finds it.
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
+    return ec ? path : where.lexically_normal().string();
+}
+
+std::string RefusalText(const std::string& path, platform::ReadStatus status,
+                        const platform::ResourceRegistry& texts) {
+    if (status == platform::ReadStatus::TooLarge)
+        return platform::FormatC(texts.FormatString(sid::SettingsTooLarge).c_str(), FullPath(path).c_str(),
+                                 std::to_string(platform::FileSize(path).value_or(0)).c_str(),
+                                 std::to_string(SettingsProfile(path).SizeLimit()).c_str());
+    return platform::FormatC(texts.FormatString(sid::SettingsUnreadable).c_str(), FullPath(path).c_str());
+}
+} // namespace
+
 void ReportSettingsRefused(const std::string& path, platform::ReadStatus status, int outcomeId,
                            platform::MessageService& messages) {
     const platform::ResourceRegistry& texts = messages.Resources();
-    // Named where the pilot finds it.
-    std::error_code ec;
-    std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
-    if (ec) where = path;
-    std::string what;
-    if (status == platform::ReadStatus::TooLarge)
-        what = platform::FormatC(texts.FormatString(sid::SettingsTooLarge).c_str(), where.c_str(),
-                                 std::to_string(platform::FileSize(path).value_or(0)).c_str(),
-                                 std::to_string(SettingsProfile(path).SizeLimit()).c_str());
-    else
-        what = platform::FormatC(texts.FormatString(sid::SettingsUnreadable).c_str(), where.c_str());
-    messages.Show(what + "\r\n" + texts.String(outcomeId), platform::MessageButtons::Ok,
-                  platform::MessageIcon::Stop);
+    messages.Show(RefusalText(path, status, texts) + "\r\n" + texts.String(outcomeId),
+                  platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+}
+
+std::string SettingsNotSavedText(const std::string& path, platform::ReadStatus status,
+                                 const platform::ResourceRegistry& texts) {
+    std::string text = texts.String(sid::IniWriteError);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    const std::string why =
+        status != platform::ReadStatus::Ok
+            ? RefusalText(path, status, texts)
+            : platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
+    return text + "\r\n" + why;
 }
 
 bool LoadLanguageResources(platform::ResourceRegistry& resources, const std::string& name) {

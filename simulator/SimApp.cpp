@@ -279,6 +279,7 @@ void CSimApp::ReadStartSettings() {
     if (const platform::ReadStatus read = LoadSettings(profile_, SoundAvailable());
         read != platform::ReadStatus::Ok) {
         ReportSettingsRefused(profile_.Path(), read, sid::SettingsDefaultsAtStart, AppMessages());
+        settingsFailureTold_ = static_cast<int>(read); // the saves that this refusal stops are told by it
         LoadSettings(platform::Profile(), SoundAvailable());
     }
 }
@@ -723,6 +724,9 @@ void CSimApp::OnSimStop() {
     screenSaver_.UnInhibit();
     Renderer.RenderFrame(1);
     if (frame_->FullScreenActive()) SwitchFullScreen();
+    // What the flight showed (a training's status, its data) goes with it, also while a dialog opened
+    // by the stop holds the idle pass that would say "Bereit."
+    frame_->SetPaneText(0, QStr(sid::Ready));
     frame_->SetPaneText(1, QStr(sid::SimulationStopped));
     Simulation.sp.ViewMode = 0;
     if (!CursorShown) {
@@ -856,6 +860,19 @@ bool CSimApp::SaveAllSettings() {
     return SaveSettings(profile_, ctx);
 }
 
+bool CSimApp::SaveAllSettingsTelling(bool always) {
+    if (SaveAllSettings()) {
+        settingsFailureTold_ = -1;
+        return true;
+    }
+    const platform::ReadStatus why = profile_.Status();
+    if (always || static_cast<int>(why) != settingsFailureTold_)
+        AppMessages().Show(SettingsNotSavedText(profile_.Path(), why, AppResources()), MessageButtons::Ok,
+                           MessageIcon::Stop);
+    settingsFailureTold_ = static_cast<int>(why);
+    return false;
+}
+
 // --- close -------------------------------------------------------------------------------------------
 
 bool CSimApp::OnClose() {
@@ -867,7 +884,7 @@ bool CSimApp::OnClose() {
     if (InterfaceType == INTERFACE_USB && InterfaceError == 0 && UsbChannels.transmitterOn)
         AskTransmitterOff(frame_.get());
     StopUsbReader();
-    if (!SaveAllSettings()) AppMessages().Show(sid::IniWriteError);
+    SaveAllSettingsTelling();
     if (idle_) idle_->Stop();
     ReleaseEngineSounds();
     engineSounds_.device = nullptr;

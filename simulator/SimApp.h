@@ -57,6 +57,9 @@ class CSimApp : public QObject {
     void OpenUrl(const std::string& url);
     // Every setting into TALVER.INI; false when a write failed.
     bool SaveAllSettings();
+    // SaveAllSettings; a failure is told with the file and why, once while it lasts (a refusal at start
+    // was told then); a save the pilot asked for, `always`, tells it each time.
+    bool SaveAllSettingsTelling(bool always = false);
     // The frame's close: false keeps the window open.
     bool OnClose();
 
@@ -208,6 +211,7 @@ class CSimApp : public QObject {
     // training commands and given back when the training ends.
     int rememberedStartKind_ = 0, rememberedStartExt_ = 0;
     bool closing_ = false; // the program is closing: a stopped flight continues no training
+    int settingsFailureTold_ = -1; // why TALVER.INI was last not written, as told (a ReadStatus); -1 none
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

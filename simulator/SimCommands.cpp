@@ -341,10 +341,7 @@ void CSimApp::OnSimulationSave() {
     req.title = Str(61211);
     if (auto r = platform::AppFileDialogs().Run(req)) {
         // The copy is of the settings as they are now: when they cannot be written, there is none.
-        if (SaveAllSettings())
-            CopySettingsAs("TALVER.INI", r->path, AppMessages());
-        else
-            AppMessages().Show(sid::IniWriteError, MessageButtons::Ok, MessageIcon::Stop);
+        if (SaveAllSettingsTelling(true)) CopySettingsAs("TALVER.INI", r->path, AppMessages());
     }
     RestartIfRemembered();
 }

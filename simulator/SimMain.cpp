@@ -1,8 +1,11 @@
+#include "simulator/AppState.h"
 #include "simulator/MainFrame.h"
 #include "simulator/ShellActions.h"
+#include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimStrings.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/base/Memory.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Profile.h"
@@ -13,17 +16,30 @@
 #include "platform/ui/WholeTexts.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
-// In the language the settings name, when its pack is there; else the built-in German.
+// In the language the first instance speaks, chosen as its start chose it: the one the settings name,
+// else the desktop's, when its pack is there; else the built-in German.
 void ReportAlreadyRunning(const std::string& folder) {
     RegisterSimulatorResources(platform::AppResources());
-    const std::string language = SettingsProfile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
-    if (!language.empty()) LoadLanguageResources(platform::AppResources(), language);
+    std::vector<std::string> names;
+    int german = -1;
+    for (const auto& pack : platform::ListLanguagePacks("SPRACHEN", kMaxLanguages)) {
+        if (platform::ToLower1252(pack.name) == "deutsch") german = static_cast<int>(names.size());
+        names.push_back(pack.name);
+    }
+    const std::string saved = SettingsProfile(".\\TALVER.INI").GetString("Allgemein", "Sprache", "");
+    const std::string user = LanguageForLocale(QLocale::system().name().left(2).toStdString());
+    const LanguageDecision d = DecideLanguage(names, german, saved, user);
+    if (d.switchTo >= 0)
+        LoadLanguageResources(platform::AppResources(), names[static_cast<std::size_t>(d.switchTo)]);
     const std::string text =
         platform::FormatC(platform::AppResources().FormatString(sid::AlreadyRunning).c_str(), folder.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());

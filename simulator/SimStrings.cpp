@@ -87,6 +87,7 @@ void RegisterSimulatorResources(platform::ResourceRegistry& r) {
         {sid::SettingsDefaultsAtStart,
          "TALVER beginnt mit den Grundeinstellungen und schreibt nicht in diese Datei."},
         {sid::SettingsUnchanged, "Es wurde keine Einstellung geändert."},
+        {sid::SettingsNotWritable, "Die Datei %s konnte nicht geschrieben werden."},
         {sid::RestartsStopped,
          "Der Flug wurde angehalten: Das Modell ist nach jedem Neustart von selbst wieder abgestürzt.\r\n"
          "Bitte prüfen Sie das Modell, seine Parameter und den Startplatz der Szenerie."},

@@ -37,6 +37,8 @@ enum : int {
     SettingsUnreadable = 961,
     SettingsDefaultsAtStart = 962,
     SettingsUnchanged = 963,
+    // The settings file could not be written (%s: its path).
+    SettingsNotWritable = 964,
     RestartsStopped = 970, // a flight that crashed by itself after every restart was stopped
     SkyRefused = 971,      // a sky file whose values cannot be used: the default sky is shown
 };

@@ -55,3 +55,8 @@ simulator_program_tests(simulator_handlaunch_e2e_tests tests/HandLaunchE2ETest.c
 # Parameter values within their limits that the flight once could not fly: flown, or stopped with their
 # message when they still crash by themselves at every start.
 simulator_program_tests(simulator_parameter_limits_e2e_tests tests/ParameterLimitsE2ETest.cpp COST 300)
+# The parameter sheets: on a small screen with a long path in the caption, F1 on every page.
+simulator_program_tests(simulator_sheets_e2e_tests tests/SheetsE2ETest.cpp COST 300)
+# What the program tells a pilot: a training's status text, a panorama resolution that cannot be made,
+# a settings file refused at start, a second start.
+simulator_program_tests(simulator_messages_e2e_tests tests/MessagesE2ETest.cpp COST 300)

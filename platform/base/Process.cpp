@@ -63,8 +63,14 @@ bool Spawn(const std::string& executable, const std::vector<std::string>& argume
     posix_spawnattr_init(&attr);
     // Its own session: the program outlives ours and gets none of our terminal's signals.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    // Nothing of ours but the standard streams: a browser living on would otherwise hold our files,
+    // sockets and devices (the sound output) open for as long as it runs.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, executable.c_str(), nullptr, &attr, argv.data(), environ);
+    if (rc == 0) rc = posix_spawnp(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         if (error) *error = "cannot start \"" + executable + "\": " + std::strerror(rc);

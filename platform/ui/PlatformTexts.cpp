@@ -20,7 +20,7 @@ const std::map<int, const char*>& GermanTexts() {
         {ptext::ButtonYes, "&Ja"},
         {ptext::ButtonNo, "&Nein"},
         {ptext::ButtonRetry, "&Wiederholen"},
-        {ptext::ButtonHelp, "Hilfe"},
+        {ptext::ButtonHelp, "&Hilfe"},
         {ptext::FileOpenTitle, "Öffnen"},
         {ptext::FileSaveTitle, "Speichern unter"},
         {ptext::FileNotFound,

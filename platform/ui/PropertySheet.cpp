@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -61,8 +62,15 @@ void PropertySheet::SetHelp(std::function<void(PropertyPage*)> help) {
     }
     QPushButton* button = buttonBox_->addButton(ButtonText(ptext::ButtonHelp), QDialogButtonBox::HelpRole);
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, help = std::move(help)] {
+    auto helpOnPage = [this, help = std::move(help)] {
         if (active_ >= 0) help(pages_[active_]);
+    };
+    connect(button, &QPushButton::clicked, this, helpOnPage);
+    // F1 anywhere in the sheet is its Help button, as the sheet's help command is.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [button] {
+        if (button->isEnabled()) button->click();
     });
 }
 

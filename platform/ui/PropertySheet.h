@@ -56,7 +56,7 @@ class PropertySheet : public QDialog {
     int ActiveIndex() const { return active_; }
     // Before showing: the page shown first. Afterwards: switches as a tab click does.
     bool SetActivePage(int index);
-    // Adds a "Hilfe" button that calls `help` with the active page.
+    // Adds a "Hilfe" button that calls `help` with the active page; F1 in the sheet presses it.
     void SetHelp(std::function<void(PropertyPage*)> help);
     // The size page `index` will need, asked for every page when the sheet is first shown, so the
     // sheet opens at the size of its largest page and keeps it (pages are built only when shown).

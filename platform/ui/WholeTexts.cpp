@@ -7,6 +7,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -29,14 +33,31 @@ void KeepPunctuation(QLabel* label) {
     if (changed) label->setText(text);
 }
 
+// The width of the frame the window manager puts around a window: the dialog's own once it shows, else
+// its main window's; before any shows, that of a window in a window (much what desktops draw).
+int FrameWidth(const QWidget* w) {
+    const QWidget* framed = w->isVisible() ? w : w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (framed && framed->isVisible()) return std::max(0, framed->frameGeometry().width() - framed->width());
+    return 2 * QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+}
+
 // A dialog narrower than its caption needs is widened (a message box sizes itself for its caption;
-// Qt's file dialog is Qt's).
+// Qt's file dialog is Qt's), but never beyond the screen's free area: there the title bar cuts the
+// caption, and the dialog's controls stay in sight. One that shows already is moved back onto it.
 void FitCaption(QWidget* w) {
     if (!w->isWindow() || !qobject_cast<QDialog*>(w) || qobject_cast<QMessageBox*>(w) ||
         qobject_cast<QFileDialog*>(w))
         return;
-    const int need = CaptionWidth(w->windowTitle());
-    if (w->minimumWidth() < need && w->maximumWidth() >= need) w->setMinimumWidth(need);
+    const QScreen* screen = w->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    int need = CaptionWidth(w->windowTitle());
+    if (screen) need = std::min(need, std::max(0, room.width() - FrameWidth(w)));
+    if (w->minimumWidth() >= need || w->maximumWidth() < need) return;
+    w->setMinimumWidth(need);
+    if (!screen || !w->isVisible()) return; // a dialog about to show is placed on the screen by Qt
+    const QRect frame = w->frameGeometry();
+    const int over = frame.right() - room.right();
+    if (over > 0) w->move(std::max(room.left(), frame.left() - over), frame.top());
 }
 
 class WholeTextsFilter : public QObject {

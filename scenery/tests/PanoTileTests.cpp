@@ -353,8 +353,8 @@ TEST(PanoTiles, LoadCutsTheTilesAndRemakesAPartlyWrittenOne) {
 }
 
 // A photo that is there but has another size than 8160 x 3060, larger or smaller, JPEG or bitmap, is
-// refused with the size message, naming the photo and the size it has; a photo that is not there is
-// named as missing.
+// refused with the size message, naming the photo as it lies on disk and the size it has; a photo that
+// is not there is named as missing, in the case the scenery gives its name.
 TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
     // A real small JPEG whose frame header states the size of the case.
     std::vector<std::uint8_t> small;
@@ -378,13 +378,13 @@ TEST(PanoTiles, APhotoOfAnotherSizeIsToldFromAMissingOne) {
         std::u16string text;
     } cases[] = {
         {"testfeld.jpg", jpegOf(8160, 3061), 61336,
-         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 8160 x "
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(testfeld.jpg: 8160 x "
          u"3061)"},
         {"testfeld.jpg", jpegOf(10000, 3750), 61336,
-         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 10000 x "
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(testfeld.jpg: 10000 x "
          u"3750)"},
         {"testfeld.jpg", small, 61336,
-         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.jpg: 64 x 24)"},
+         u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(testfeld.jpg: 64 x 24)"},
         {"Testfeld.bmp", bmp, 61336,
          u"Das Panorama muß in der Auflösung   \r\n8160 x 3060 Pixel vorliegen.\r\n(Testfeld.bmp: 16 x 8)"},
         {nullptr, {}, 61209, u"Fehler beim Lesen der Umweltdaten !\r\n(Testfeld.jpg)"},

@@ -88,8 +88,8 @@ class SettingsJourney : public SimProgramFixture {
         }
         return said;
     }
-    // A settings file the start refuses: it says so, naming the file, and the close, which cannot save,
-    // says so too and leaves the file as it was.
+    // A settings file the start refuses: it says so, naming the file; the close, which cannot save, has
+    // nothing more to say and leaves the file as it was.
     void RefusedAtStartAndKept(const std::string& file) {
         WriteIni(file);
         const std::vector<std::string> said = StartCollecting();
@@ -99,19 +99,8 @@ class SettingsJourney : public SimProgramFixture {
             named = named ||
                     (s.find("TALVER.INI") != std::string::npos && s.find("zu groß") != std::string::npos);
         EXPECT_TRUE(named) << "no message naming the refused settings file";
-        ASSERT_EQ(0, CloseAnswering(".INI")) << Output();
+        ASSERT_EQ(0, Close()) << Output();
         EXPECT_TRUE(Ini() == file) << "the refused settings file was written over";
-    }
-    // "Datei > Beenden" when the close says `phrase` in a message box on its way; the exit status.
-    int CloseAnswering(const std::string& phrase) {
-        Sticks(false, kCentred);
-        KeysTo(main_, "alt+d");
-        std::this_thread::sleep_for(1s);
-        x_.Xdo("key b");
-        const bool told = !Answer(phrase).empty();
-        const int code = WaitExitCode(pid_, 60);
-        pid_ = -1;
-        return told ? code : -2;
     }
     // The item `letter` of the "Datei" menu, until the window `caption` it opens is in front; false when
     // it does not come (a menu opened on a busy machine may miss the letter).

@@ -34,6 +34,8 @@ std::array<int, 4> ScreenRect(const std::string& display, const std::string& win
 // An X server and a working folder of the test's own, the fake box's sticks centred and switched on.
 class SimProgramFolder : public ::testing::Test {
   protected:
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit SimProgramFolder(const std::string& screen = "1024x768x24") : x_(screen) {}
     void SetUp() override {
         ASSERT_TRUE(x_.Ok()) << "Xvfb could not be started";
         dir_ = tmp_.Path();
@@ -49,6 +51,7 @@ class SimProgramFolder : public ::testing::Test {
 
 class SimProgramFixture : public SimProgramFolder {
   protected:
+    using SimProgramFolder::SimProgramFolder;
     using State = ProgramState;
     using ms = std::chrono::milliseconds;
 
@@ -67,7 +70,7 @@ class SimProgramFixture : public SimProgramFolder {
         if (pid_ <= 0) return {};
         const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
         while (std::chrono::steady_clock::now() < end) {
-            if (Now()["started"] == 1) return main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+            if (Now()["started"] == 1) return main_ = x_.WaitWindow(mainCaption_, 60s);
             AnswerStartQuestions(x_, dir_ / "texts", !panorama || ShippedPanoramaTiles(home_) != 0);
             std::this_thread::sleep_for(200ms);
         }
@@ -148,6 +151,7 @@ class SimProgramFixture : public SimProgramFolder {
 
     pid_t pid_ = -1, wm_ = -1;
     std::string main_;
+    std::string mainCaption_ = "^TALVER Modellflugsimulation"; // the main window Start waits for
 };
 
 } // namespace sim_test

@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -169,7 +175,9 @@ TEST(Process, RealSpawnReportsAMissingProgram) {
 }
 
 // The desktop's opener as the machine has it: a stand-in first in PATH that ends only when the test lets
-// it. Its end is told whenever it comes, with the exit status or the signal, and nothing waits for it.
+// it, and then not before a while longer than an opener was once given to answer (3 s): its end is told
+// whenever it comes, with the exit status or the signal, and nothing waits for it. The three run side by
+// side, so the test waits that while once.
 TEST(Process, TheOpenersEndIsToldWhenItComesHoweverLate) {
     testing_support::TempDir dir;
     const std::filesystem::path go = dir.Path() / "go";
@@ -184,42 +192,105 @@ TEST(Process, TheOpenersEndIsToldWhenItComesHoweverLate) {
         const char* end; // the stand-in's last line
         OpenOutcome::Kind kind;
         int code;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {"it opened", "exit 0", OpenOutcome::Kind::Opened, 0},
         {"no program for it", "exit 3", OpenOutcome::Kind::Failed, 3},
         {"ended by a signal", "kill -TERM $$", OpenOutcome::Kind::Killed, 15},
     };
-    for (const Case& c : cases) {
-        std::filesystem::remove(go);
-        dir.Write("bin/xdg-open",
-                  "#!/bin/sh\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n" + c.end + "\n");
-        std::filesystem::permissions(dir.Path() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
-        ::setenv("PATH", ((dir.Path() / "bin").string() + ":" + saved).c_str(), 1);
-        std::mutex m;
-        std::condition_variable told;
-        std::vector<OpenOutcome> outcomes;
-        OpenUrl("https://example.org/", [&](const OpenOutcome& o) {
+    constexpr std::size_t kCases = std::size(cases);
+    std::mutex m;
+    std::condition_variable told;
+    std::vector<std::vector<OpenOutcome>> outcomes(kCases);
+    for (std::size_t i = 0; i < kCases; ++i) {
+        const std::filesystem::path bin = dir.Path() / ("bin" + std::to_string(i));
+        dir.Write(bin / "xdg-open", "#!/bin/sh\nwhile [ ! -e '" + go.string() +
+                                        "' ]; do sleep 0.05; done\nsleep 5\n" + cases[i].end + "\n");
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+        OpenUrl("https://example.org/", [&, i](const OpenOutcome& o) {
             std::lock_guard<std::mutex> lock(m);
-            outcomes.push_back(o);
+            outcomes[i].push_back(o);
             told.notify_all();
         });
-        {
-            // Back at once: the opener still waits for the test.
-            std::lock_guard<std::mutex> lock(m);
-            EXPECT_TRUE(outcomes.empty()) << c.what;
-        }
-        dir.Write("go", "");
+        // Back at once: the opener still waits for the test.
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_TRUE(outcomes[i].empty()) << cases[i].what;
+    }
+    dir.Write("go", "");
+    {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(60), [&] { return !outcomes.empty(); }))
-            << c.what;
-        EXPECT_EQ(c.kind, outcomes[0].kind) << c.what;
-        EXPECT_EQ(c.code, outcomes[0].code) << c.what;
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.empty(); });
+        }));
+    }
+    for (std::size_t i = 0; i < kCases; ++i) {
+        std::lock_guard<std::mutex> lock(m);
+        ASSERT_EQ(1u, outcomes[i].size()) << cases[i].what;
+        EXPECT_EQ(cases[i].kind, outcomes[i][0].kind) << cases[i].what;
+        EXPECT_EQ(cases[i].code, outcomes[i][0].code) << cases[i].what;
     }
     // No opener at all: told at once, with the system's reason.
     ::setenv("PATH", (dir.Path() / "empty").string().c_str(), 1);
+    std::vector<OpenOutcome> none;
+    OpenDocument(dir.Path().string(), [&](const OpenOutcome& o) { none.push_back(o); });
+    ASSERT_EQ(1u, none.size());
+    EXPECT_EQ(OpenOutcome::Kind::NotStarted, none[0].kind);
+    EXPECT_FALSE(none[0].detail.empty());
+}
+
+// The opener lives on as the browser, long after the program's files, sockets and sound device were
+// opened: it gets none of them, only the standard streams.
+TEST(Process, TheOpenerGetsOnlyTheStandardStreams) {
+    testing_support::TempDir dir;
+    dir.Write("held", "");
+    const std::string held = (dir.Path() / "held").string();
+    const int fd = ::open(held.c_str(), O_RDONLY); // as a library opens one: inherited unless closed
+    ASSERT_GE(fd, 0);
+    int pipeFds[2];
+    ASSERT_EQ(0, ::pipe(pipeFds));
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "/usr/bin:/bin";
+    struct Back {
+        std::string path;
+        int fds[3];
+        ~Back() {
+            ::setenv("PATH", path.c_str(), 1);
+            for (int f : fds)
+                ::close(f);
+        }
+    } back{saved, {fd, pipeFds[0], pipeFds[1]}};
+    // Each descriptor it holds: its number and what it leads to.
+    const std::string list = (dir.Path() / "list").string();
+    dir.Write("bin/xdg-open", "#!/bin/sh\ncd /proc/$$/fd || exit 9\nfor f in *; do echo \"$f $(readlink $f)\"; "
+                              "done > '" + list + "'\n");
+    std::filesystem::permissions(dir.Path() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    ::setenv("PATH", ((dir.Path() / "bin").string() + ":" + saved).c_str(), 1);
+    std::mutex m;
+    std::condition_variable told;
     std::vector<OpenOutcome> outcomes;
-    OpenDocument(dir.Path().string(), [&](const OpenOutcome& o) { outcomes.push_back(o); });
-    ASSERT_EQ(1u, outcomes.size());
-    EXPECT_EQ(OpenOutcome::Kind::NotStarted, outcomes[0].kind);
-    EXPECT_FALSE(outcomes[0].detail.empty());
+    OpenDocument(held, [&](const OpenOutcome& o) {
+        std::lock_guard<std::mutex> lock(m);
+        outcomes.push_back(o);
+        told.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(60), [&] { return !outcomes.empty(); }));
+        ASSERT_EQ(OpenOutcome::Kind::Opened, outcomes[0].kind) << outcomes[0].code;
+    }
+    // What our three lead to ("pipe:[inode]" for the pipe's ends).
+    std::set<std::string> ours;
+    for (int f : back.fds)
+        ours.insert(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(f)).string());
+    std::set<int> numbers;
+    std::istringstream lines(dir.Read("list"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t blank = line.find(' ');
+        ASSERT_NE(std::string::npos, blank) << line;
+        numbers.insert(std::stoi(line.substr(0, blank)));
+        EXPECT_EQ(0u, ours.count(line.substr(blank + 1))) << "inherited: " << line;
+    }
+    for (int standard : {0, 1, 2})
+        EXPECT_EQ(1u, numbers.count(standard)) << "standard stream " << standard << " closed";
 }

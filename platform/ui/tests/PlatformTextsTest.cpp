@@ -20,7 +20,7 @@ using namespace platform;
 namespace {
 
 const char* const kEnglish = "[Strings]\n64100=en\n64101=OK\n64102=Cancel\n64103=&Yes\n64104=&No\n"
-                             "64105=&Retry\n64106=Help\n64107=Open\n64108=Save As\n"
+                             "64105=&Retry\n64106=&Help\n64107=Open\n64108=Save As\n"
                              "64109=%s\\r\\nFile not found.\\r\\nCheck the file name and try again.\n"
                              "64110=%s already exists.\\r\\nDo you want to replace it?\n";
 
@@ -85,7 +85,8 @@ TEST(PlatformTexts, SheetButtonsFollowTheLanguage) {
     sheet.SetHelp([](PropertyPage*) {});
     auto* box = sheet.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(ButtonTexts(box->buttons()), (QStringList{"Cancel", "Help", "OK"}));
+    // Help has its letter, as every dialog's Help button has.
+    EXPECT_EQ(ButtonTexts(box->buttons()), (QStringList{"&Help", "Cancel", "OK"}));
 }
 
 // The file dialog: its title, its question and Qt's own labels are in the program's language.

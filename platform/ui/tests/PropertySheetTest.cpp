@@ -2,6 +2,7 @@
 
 #include "TestApp.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -64,7 +65,7 @@ TEST(PropertySheet, PagesAreCreatedWhenFirstShownAndOnlyThoseExchangeData) {
         EXPECT_EQ(sheet.ActiveIndex(), 2);
         other->refuseLeave = false;
         for (QPushButton* b : modal->findChildren<QPushButton*>())
-            if (b->text() == "Hilfe") b->click();
+            if (b->text() == "&Hilfe") b->click();
         QTest::keyClick(modal, Qt::Key_Return);     // Enter is OK, not Help
     });
     EXPECT_EQ(sheet.exec(), QDialog::Accepted);
@@ -88,4 +89,31 @@ TEST(PropertySheet, EscapeCancelsTheCreatedPages) {
     EXPECT_EQ(sheet.exec(), QDialog::Rejected);
     EXPECT_EQ(log, (std::vector<std::string>{"Allgemein:init", "Allgemein:fill", "Allgemein:active",
                                              "Allgemein:cancel"}));
+}
+
+// F1 anywhere in the sheet, and Alt+H, open the help of the page shown.
+TEST(PropertySheet, F1AndAltHOpenTheHelpOfThePageShown) {
+    std::vector<std::string> log, helped;
+    PropertySheet sheet("Physikparameter");
+    sheet.AddPage(new LoggingPage("Allgemein", log));
+    sheet.AddPage(new LoggingPage("Antrieb", log));
+    sheet.SetHelp([&](PropertyPage* page) { helped.push_back(page->Caption()); });
+    ui_test::WhenModal([&](QWidget* modal) {
+        modal->activateWindow();
+        EXPECT_TRUE(ui_test::RunLoopUntil([&] { return modal->isActiveWindow(); }));
+        QTest::keyClick(modal, Qt::Key_F1);
+        auto* tabs = modal->findChild<QTabWidget*>();
+        if (tabs) {
+            tabs->setCurrentIndex(1);
+            // A control of the page: the keys reach it first.
+            auto* field = new QLineEdit(tabs->currentWidget());
+            QTest::keyClick(field, Qt::Key_F1);
+            QTest::keyClick(field, Qt::Key_H, Qt::AltModifier);
+            // A button's letter clicks it a moment later.
+            EXPECT_TRUE(ui_test::RunLoopUntil([&] { return helped.size() == 3; }));
+        }
+        sheet.reject();
+    });
+    EXPECT_EQ(sheet.exec(), QDialog::Rejected);
+    EXPECT_EQ(helped, (std::vector<std::string>{"Allgemein", "Antrieb", "Antrieb"}));
 }

@@ -1,0 +1,244 @@
+// What the program tells a pilot, through the real program on an X server of the test's own with the
+// fake box: a training's status text stands only while its flight runs, a panorama resolution that
+// cannot be made says that the one before stays and names the photo as it lies on disk, a settings file
+// refused at start is named once when the settings cannot be saved, and a second start says so in the
+// language the first one speaks.
+#include "platform/base/FileRead.h"
+#include "platform/base/tests/TempDir.h"
+#include "simulator/tests/SimProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros clash with the C++ headers.
+#include "platform/ui/tests/ProgramTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sim_test;
+
+namespace {
+
+const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+// The aeroplane's throttle (channel 4, 2 ms: idle) closed: it stands on the runway.
+const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500};
+
+// The helicopter's and the aeroplane's four functions on channels 1 to 4, the transmitter calibrated.
+const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
+                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
+const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r\n[Kanalzuordnung]\r\n"
+                           "Funktion_06=0,0\r\nFunktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n"
+                           "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n";
+const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+
+class Messages : public SimProgramFixture {
+  protected:
+    // The texts the main window shows now (its caption begins with `caption`), one a line.
+    std::string MainWindowTexts(const std::string& caption = "TALVER Modellflugsimulation") {
+        std::istringstream lines(ReadFile(dir_ / "texts"));
+        std::string texts;
+        for (std::string line; std::getline(lines, line);)
+            if (line.compare(0, caption.size(), caption) == 0)
+                texts += line.substr(line.find('\t') + 1) + "\n";
+        return texts;
+    }
+    // The texts of the message boxes shown now.
+    std::vector<std::string> Boxes() { return program_test::MessageBoxTexts(ReadFile(dir_ / "texts")); }
+    // Waits for a message box that says `phrase` and answers it with Return; its texts ("" when none).
+    std::string Answer(const std::string& phrase, std::chrono::seconds timeout = 60s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& b : Boxes())
+                if (b.find(phrase) != std::string::npos) {
+                    if (Front("^TALVER$", 10s).empty()) break;
+                    Keys("Return");
+                    WaitGone("^TALVER$");
+                    return b;
+                }
+            std::this_thread::sleep_for(200ms);
+        }
+        return {};
+    }
+    // "File > Exit" in English, the transmitter off first; the exit status (-1: it did not end, as when
+    // a message box stands in its way).
+    int CloseInEnglish() {
+        Sticks(false, kCentred);
+        KeysTo(main_, "alt+f x");
+        const int code = WaitExitCode(pid_, 60);
+        pid_ = -1;
+        return code;
+    }
+};
+
+// The torque trainer's and the hover training's status text, shown when the training's flight starts,
+// goes when the flight stops: while the training's dialog asks for the next flight, and after it.
+TEST_F(Messages, ATrainingsStatusTextStandsOnlyWhileItsFlightRuns) {
+    struct Case {
+        bool plane;
+        const char* menuKeys; // "t" marks "Stop" too: the torque trainer is reached by the arrow keys
+        const char* caption;
+        const char* status;
+    };
+    const Case cases[] = {
+        {true, "alt+i Down Down Down Return", "^Torque-Trainer$", "Torque-Trainer: Sie steuern"},
+        {false, "alt+i w", "^Schwebeflugtraining$", "Schwebeflugtraining: Sie steuern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        WriteIni(std::string(c.plane ? kPlane : kHeli) + kWorld);
+        Sticks(true, c.plane ? kThrottleClosed : kCentred);
+        ASSERT_FALSE(Start().empty()) << Output();
+        auto shown = [&] { return MainWindowTexts().find(c.status) != std::string::npos; };
+        KeysTo(main_, c.menuKeys);
+        ASSERT_FALSE(Front(c.caption).empty());
+        Keys("Return"); // "Training beginnen"
+        ASSERT_TRUE(WaitValue("running", 1)) << Output();
+        EXPECT_TRUE(Wait([&](State) { return shown(); }, 30s)) << "no status text in flight";
+        // Escape ends the flight; the training's dialog asks for the next one.
+        KeysTo(main_, "Escape");
+        ASSERT_FALSE(Front(c.caption).empty()) << "the training did not go on";
+        ASSERT_EQ(0, Now()["running"]);
+        EXPECT_TRUE(Wait([&](State) { return !shown(); }, 30s)) << "the status text stands without a flight";
+        Keys("Escape");
+        ASSERT_TRUE(WaitGone(c.caption));
+        EXPECT_TRUE(Wait([&](State) { return !shown(); }, 30s))
+            << "the status text stands after the training";
+        ASSERT_EQ(0, Close()) << Output();
+    }
+}
+
+// A panorama resolution whose tiles cannot be made (the photo is damaged, its tiles at the resolution in
+// force still good): the message names the photo as it lies on disk and says that the resolution before
+// stays, which it does; in both languages.
+TEST_F(Messages, AResolutionThatCannotBeMadeSaysTheOneBeforeStays) {
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPanoaufloesung=2\r\n");
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_EQ(1, Now()["scenery"]) << "the shipped panorama was not shown";
+    ASSERT_EQ(2, Now()["panores"]);
+    const fs::path folder = home_ / "UMWELT" / "Wlp" / "Modellflugplatz";
+    const fs::path photo = folder / "modellflugplatz.jpg";
+    ASSERT_TRUE(fs::exists(photo));
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << "no photo";
+    // Older than the tiles it was cut into: those stay good.
+    fs::last_write_time(photo, fs::last_write_time(folder / "~Modellflugplatz_2a.dds") - 1h);
+    struct Case {
+        const char* keys; // "Szenerie" > "Panorama Auflösung" > the resolution
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"alt+s Down Right Down Return",
+         {"Fehler beim Lesen der Umweltdaten", "(modellflugplatz.jpg)",
+          "Die Panorama-Auflösung bleibt bei 4080 x 2048."}},
+        {"alt+s Down Right Down Down Return",
+         {"Error reading the scenery data!", "(modellflugplatz.jpg)",
+          "The panorama resolution stays at 4080 x 2048."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.back());
+        if (&c != &cases[0]) { // "Sprache" > "english"
+            KeysTo(main_, "alt+e Down Return");
+            ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+        }
+        KeysTo(main_, c.keys);
+        const std::string told = Answer(c.told[1], 120s);
+        ASSERT_FALSE(told.empty()) << "no message naming the photo";
+        std::size_t at = 0;
+        for (const std::string& part : c.told) {
+            at = told.find(part, at);
+            EXPECT_NE(std::string::npos, at) << part << " in: " << told;
+        }
+        EXPECT_TRUE(Wait([](State s) {
+            return s["panorama"] == 1 && s["scenery"] == 1 && s["panores"] == 2;
+        })) << "panorama "
+            << Now()["panorama"] << ", scenery " << Now()["scenery"] << ", tiles " << Now()["panores"];
+    }
+    EXPECT_EQ(0, CloseInEnglish()) << Output();
+    EXPECT_EQ("2", IniValue(Ini(), "Panoaufloesung"));
+}
+
+// TALVER.INI refused at start is named once, with why, by the start: the saves it stops, the close's
+// among them, say nothing more. One that cannot be written later (a folder in its place) is named once
+// when the first save fails, in the language in force, and not again by the next save or the close.
+TEST_F(Messages, ASettingsFileThatCannotBeWrittenIsNamedOnceWithWhy) {
+    {
+        SCOPED_TRACE("refused at start");
+        std::string big = std::string(kHeli) + kWorld;
+        while (big.size() <= platform::kMaxSettingsFileBytes)
+            big += "; " + std::string(200, 'x') + "\r\n";
+        WriteIni(big);
+        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
+        ASSERT_GT(pid_, 0);
+        std::vector<std::string> said;
+        const auto end = std::chrono::steady_clock::now() + 180s;
+        while (std::chrono::steady_clock::now() < end && Now()["started"] != 1) {
+            if (std::string text = AnswerStartQuestions(x_, dir_ / "texts", true); !text.empty())
+                said.push_back(text);
+            std::this_thread::sleep_for(200ms);
+        }
+        main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+        ASSERT_FALSE(main_.empty()) << Output();
+        const auto named = std::count_if(said.begin(), said.end(), [](const std::string& t) {
+            return t.find("TALVER.INI") != std::string::npos && t.find("zu groß") != std::string::npos;
+        });
+        EXPECT_EQ(1, named) << said.size() << " messages";
+        for (const std::string& t : said)
+            EXPECT_EQ(std::string::npos, t.find(".INI-Datei")) << t;
+        // The channel assignment's OK saves; then the close: neither says a word (a message would stand
+        // in the close's way).
+        KeysTo(main_, "F7");
+        ASSERT_FALSE(Front("^Kanalzuordnung einstellen$").empty());
+        Keys("Return");
+        ASSERT_TRUE(WaitGone("^Kanalzuordnung einstellen$"));
+        ASSERT_EQ(0, Close()) << Output();
+    }
+    {
+        SCOPED_TRACE("unwritable later, in English");
+        WriteIni(std::string(kHeli) + kWorld);
+        Sticks(true, kCentred); // the close switched the transmitter off
+        ASSERT_FALSE(Start().empty()) << Output();
+        KeysTo(main_, "alt+e Down Return"); // "Sprache" > "english"
+        ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+        fs::remove(home_ / "TALVER.INI");
+        fs::create_directory(home_ / "TALVER.INI");
+        for (int save = 0; save < 2; ++save) {
+            KeysTo(main_, "F7");
+            ASSERT_FALSE(Front("^Channel assignment$").empty());
+            Keys("Return");
+            ASSERT_TRUE(WaitGone("^Channel assignment$"));
+            if (save == 0) {
+                const std::string told = Answer("Error writing the .INI file!");
+                EXPECT_NE(std::string::npos,
+                          told.find((home_ / "TALVER.INI").string() + " could not be read."))
+                    << "told: " << told;
+            }
+        }
+        EXPECT_EQ(0, CloseInEnglish()) << Output();
+    }
+}
+
+// A second start for the same display and working folder, while the first runs in the desktop's
+// English (no language saved): its line says so in English.
+TEST_F(Messages, ASecondStartSpeaksTheLanguageOfTheFirst) {
+    WriteIni(std::string(kHeli) + kWorld);
+    const std::string english = "LANG=en_US.UTF-8", runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
+    mainCaption_ = "^TALVER model flight simulator";
+    ASSERT_FALSE(Start(false, {english}).empty()) << Output();
+    const fs::path second = dir_ / "second";
+    fs::create_directories(second);
+    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, second, home_, {english, runtime});
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(0, WaitExitCode(again, 120));
+    const std::string said = ReadFile(second / "output.txt");
+    EXPECT_NE(std::string::npos, said.find("TALVER is already running on this display")) << said;
+    EXPECT_FALSE(fs::exists(second / "state")) << "it started a program of its own";
+    EXPECT_EQ(0, CloseInEnglish()) << Output();
+}
+
+} // namespace

@@ -73,7 +73,13 @@ CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
     }
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The area's children go in QWidget's destructor, when this is no longer a frame: nothing of
+    // theirs may reach it then.
+    disconnect(mdi_, nullptr, this, nullptr);
+    mdi_->viewport()->removeEventFilter(this);
+    for (QMdiSubWindow* w : mdi_->subWindowList()) w->removeEventFilter(this);
+}
 
 void CMainFrame::BuildMenu() {
     app_.commands.BuildMenuBar(menuBar(), AppResources().Menu(128));

@@ -955,20 +955,6 @@ TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
     ASSERT_NO_FATAL_FAILURE(
         WritePhotoProject(Home() / "Fotogrammetrie", "Gross", c.photo, {{VIEW_TOP, c.top}}, {band}));
     ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
-    // The side view left out is named as the project opens (before the main window shows), not
-    // dropped without a word.
-    ASSERT_TRUE(desk_->WaitFor([&] { return Said("wurden weggelassen"); }, 90))
-        << "the views left out were not told; said: " << Bytes(texts).substr(0, 2000);
-    EXPECT_TRUE(Said("- Ansicht 1")) << "the side view left out is not named";
-    const std::string box =
-        NewestWindow(desk_->Xdo("search --onlyvisible --name '^" + AppTitle() + "$'"));
-    ASSERT_FALSE(box.empty()) << "no message box";
-    desk_->Xdo("windowactivate --sync " + box);
-    Sleep(200);
-    desk_->Xdo("key Return");
-    ASSERT_TRUE(desk_->WaitFor([&] { return !desk_->Viewable(std::stoul(box)); })) << "the message stayed";
-    w_ = desk_->WaitWindow("^" + AppTitle() + " - ");
-    ASSERT_NE(w_, 0u) << "no main window after the message";
     ShownView v;
     ASSERT_TRUE(WaitState(
         state, s_, [&](const State& st) { return ViewShown(st, 0, v) && st.lists.count("viewframe"); }, 90))

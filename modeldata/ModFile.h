@@ -26,8 +26,15 @@ struct ModReadOptions {
 };
 int ReadModFile(ModelRecord& record, const std::string& path, ModReadOptions& options);
 
-// Loads "TEX\TEX<slot>.BMP" (or another bitmap file) as the slot's texture; message 61408 on failure.
+// Why a texture file could not be loaded.
+enum class TextureFault { None, Unreadable, TooLarge, NoPicture };
+// Loads "TEX\TEX<slot>.BMP" (or another bitmap file) as the slot's texture; the fault when it cannot (the
+// slot then has none). Shows nothing.
+TextureFault LoadSlotTexture(ModelRecord& record, const std::string& path, int slot);
+// The same for an object being imported: message 61408 on failure.
 bool LoadObjectTexture(ModelRecord& record, const std::string& path, int slot);
+// The reason of a fault, as the messages give it.
+std::string TextureFaultText(TextureFault fault, const std::string& path);
 
 // "TEX\TEX<slot>.BMP"
 std::string TexFileName(int slot);

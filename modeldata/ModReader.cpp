@@ -1077,26 +1077,49 @@ int ReadModFile(ModelRecord& record, const std::string& path, ModReadOptions& op
     return reader.Run();
 }
 
-bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
-    if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return false;
+TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) {
+    if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return TextureFault::Unreadable;
     ModelTexture& t = m.textures[slot];
     if (t.texture) Services().RmRelease(t.texture);
     t.texture = nullptr;
     std::string bytes;
     platform::rm::RmTexture* texture = nullptr;
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
-    if (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
-        !LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {
-        Services().Message(
-            61408,
-            ModelText(
-                61408,
-                "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein Fehler "
-                "aufgetreten ist. "),
-            MB_OK | MB_ICONEXCLAMATION);
-        return false;
+    switch (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes)) {
+    case platform::ReadStatus::Ok:
+        break;
+    case platform::ReadStatus::TooLarge:
+        return TextureFault::TooLarge;
+    case platform::ReadStatus::CannotRead:
+        return TextureFault::Unreadable;
     }
+    if (!LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
+        return TextureFault::NoPicture;
     t.texture = texture;
     m.textureTimes[slot] = platform::FileTimeSeconds(path).value_or(0);
-    return true;
+    return TextureFault::None;
+}
+
+bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
+    if (LoadSlotTexture(m, path, slot) == TextureFault::None) return true;
+    Services().Message(
+        61408,
+        ModelText(61408, "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein "
+                         "Fehler aufgetreten ist. "),
+        MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+std::string TextureFaultText(TextureFault fault, const std::string& path) {
+    switch (fault) {
+    case TextureFault::None:
+        break;
+    case TextureFault::Unreadable:
+        return ModelText(mtext::TextureFileUnreadable, "die Datei kann nicht gelesen werden");
+    case TextureFault::TooLarge:
+        return platform::SizeOverCeiling(path, kMaxTextureFileBytes);
+    case TextureFault::NoPicture:
+        return ModelText(mtext::TextureNoPicture, "sie enthält kein Bild, das gelesen werden kann");
+    }
+    return {};
 }

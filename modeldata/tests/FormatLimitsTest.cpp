@@ -232,7 +232,11 @@ TEST_F(FormatLimitsTest, TheProjectWriterWritesWhatItsReaderReads) {
          [&](EditorProject& read) {
              ASSERT_EQ(read.Model().textureCount, 2);
              EXPECT_EQ(read.Model().groupCount, 1);
-             EXPECT_EQ(services_.ids, std::vector<int>{61408}) << "the texture that cannot be read is named";
+             ASSERT_EQ(services_.ids, std::vector<int>{mtext::ProjectTextureUnreadable});
+             EXPECT_EQ(services_.texts.back(),
+                       "Im Konstruktionsprojekt p.mop können diese Texturen nicht gelesen werden:\r\n"
+                       " - TEX\\TEX0.BMP (sie enthält kein Bild, das gelesen werden kann)\r\n"
+                       "Ihre Flächen werden ohne sie gezeigt; das Projekt behält sie.");
          }},
     };
     for (const Row& row : rows) {

@@ -69,6 +69,7 @@ struct EditorProject::Loaded {
     ProjectData data;
     std::vector<std::string> tex;
     ProjectPart missingFrom = ProjectPart::Complete;
+    std::string path; // the project as the user knows it
 };
 
 namespace {
@@ -239,6 +240,7 @@ bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, c
         s.Message(mtext::ProjectUnreadable, unreadable, MB_OK | MB_ICONSTOP);
         return false;
     }
+    out.path = as ? *as : path;
     if (fromReset)
         ClearModel(*out.record);
     else
@@ -293,14 +295,27 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     m_Views.LoadFrom(data, nullptr, &viewsLeftOut); // checked by the parser
     MirrorBitmapName(m_, data.bitmapName);
     if (m_.textureCount > 0) platform::CreateFolder("TEX");
+    std::string unreadable;
     for (int k = 0; k < m_.textureCount; ++k) {
         const std::string file = TexFileName(k);
         // Undo and redo read the same textures again and again: an identical file stays.
-        if (platform::WriteDerivedFile(file, loaded.tex[k]))
-            LoadObjectTexture(m_, file, k);
-        else
+        if (!platform::WriteDerivedFile(file, loaded.tex[k])) {
             s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
+            continue;
+        }
+        const TextureFault fault = LoadSlotTexture(m_, file, k);
+        if (fault != TextureFault::None)
+            unreadable += "\r\n - " + file + " (" + TextureFaultText(fault, file) + ")";
     }
+    // Said when the project is opened; its undo steps and the restore after an export hold the same textures.
+    if (!unreadable.empty() && !undoFile)
+        s.Message(
+            mtext::ProjectTextureUnreadable,
+            FormatModelText(mtext::ProjectTextureUnreadable,
+                            "Im Konstruktionsprojekt %s können diese Texturen nicht gelesen werden:%s\r\n"
+                            "Ihre Flächen werden ohne sie gezeigt; das Projekt behält sie.",
+                            loaded.path.c_str(), unreadable.c_str()),
+            MB_OK | MB_ICONEXCLAMATION);
     if (!undoFile) {
         int w = 0, h = 0;
         s.MainClientSize(w, h);

@@ -16,9 +16,25 @@ inline constexpr const char* kToqVersion = "V2.24";
 // file cannot be opened, ModFileLimits::kReadTooLarge when it is larger than a model file may be, else the
 // number of the failing line.
 int ReadModFile(ModelRecord& record, const std::string& path);
+// How a model file is read as a whole model, opened as a new one.
+struct ModReadOptions {
+    // The record's colours are a new model's defaults that nothing uses: when the file's colours do not fit
+    // behind them, the file's take their place.
+    bool defaultColoursSpare = false;
+    // Out: where the file's colours begin (the record's colour count before the reading, or 0).
+    int firstColour = 0;
+};
+int ReadModFile(ModelRecord& record, const std::string& path, ModReadOptions& options);
 
-// Loads "TEX\TEX<slot>.BMP" (or another bitmap file) as the slot's texture; message 61408 on failure.
+// Why a texture file could not be loaded.
+enum class TextureFault { None, Unreadable, TooLarge, NoPicture };
+// Loads "TEX\TEX<slot>.BMP" (or another bitmap file) as the slot's texture; the fault when it cannot (the
+// slot then has none). Shows nothing.
+TextureFault LoadSlotTexture(ModelRecord& record, const std::string& path, int slot);
+// The same for an object being imported: message 61408 on failure.
 bool LoadObjectTexture(ModelRecord& record, const std::string& path, int slot);
+// The reason of a fault, as the messages give it.
+std::string TextureFaultText(TextureFault fault, const std::string& path);
 
 // "TEX\TEX<slot>.BMP"
 std::string TexFileName(int slot);

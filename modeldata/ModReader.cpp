@@ -69,7 +69,8 @@ struct Reference {
 
 class ModReader {
   public:
-    ModReader(ModelRecord& m, const std::string& path) : m_(m), path_(path) {}
+    ModReader(ModelRecord& m, const std::string& path, ModReadOptions* options)
+        : m_(m), path_(path), options_(options) {}
     int Run();
 
   private:
@@ -109,6 +110,7 @@ class ModReader {
         return true;
     }
     bool MapColour(int file, int& out, bool allowNone) {
+        coloursUsed_ = true;
         if (allowNone && file == -1) {
             out = COLOUR_NONE;
             return true;
@@ -187,6 +189,8 @@ class ModReader {
     void LeaveOutTextures();
     bool ReadRotor(std::string_view token);
     bool ReadRgbam();
+    void GiveUpDefaultColours();
+    int CountColoursLeft();
     void ReadSmoke();
     bool ReadGear();
     bool ReadEdgeDefault();
@@ -197,6 +201,8 @@ class ModReader {
 
     ModelRecord& m_;
     std::string path_;
+    ModReadOptions* options_;
+    bool coloursUsed_ = false; // an element line of the file has named a colour
     ModTextSource* src_ = nullptr;
     const char* cur_ = nullptr;
     bool err_ = false;
@@ -207,6 +213,7 @@ class ModReader {
     float maxColour_ = 63.0f;
     int colourMap_[257];
     int P0_ = 0, G0_ = 0, T0_ = 0, C0_ = 0, O_ = 0, R0_ = 0;
+    int modelColours_ = 0; // the model's colours before the reading, defaults given up or not
     int np_ = 0, ng_ = 0, nt_ = 0, nc_ = 0, nr_ = 0;
     int current_ = -1, texLines_ = 0;
     int lastTextur_ = -1, texMaxU_ = 0, texMaxV_ = 0;
@@ -238,7 +245,8 @@ int ModReader::Run() {
     G0_ = m_.groupCount;
     O_ = m_.objectCount;
     T0_ = m_.textureCount;
-    C0_ = m_.colourCount;
+    C0_ = modelColours_ = m_.colourCount;
+    if (options_) options_->firstColour = C0_;
     R0_ = CountUsedRotors(m_);
     const int pool0 = m_.pool.count, rounding0 = m_.roundingCount;
     auto failAt = [&](int line) {
@@ -507,12 +515,20 @@ bool ModReader::ReadRgbam() {
     for (int c : {r, g, b})
         if (c < 0 || static_cast<float>(c) > maxColour_) return false;
     if (!(alpha >= 0.0f && alpha <= 1.0f) || !EndOk()) return false;
-    int target = C0_ + nc_;
-    if (target >= MODEL_MAX_COLOURS)
+    if (C0_ + nc_ >= MODEL_MAX_COLOURS && options_ && options_->defaultColoursSpare && !coloursUsed_)
+        GiveUpDefaultColours();
+    const int target = C0_ + nc_;
+    if (target >= MODEL_MAX_COLOURS) {
+        const int fileColours = nc_ + 1 + CountColoursLeft();
         return Fail(61405,
-                    ModelText(61405,
-                              "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Farbanzahl "
-                              "überschritten würde. "));
+                    ModelText(61405, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale "
+                                     "Farbanzahl überschritten würde. ") +
+                        "\r\n\r\n" +
+                        FormatModelText(mtext::ColoursOverModel,
+                                        "Das Modell hat %d Farben, das Objekt bringt %d mit; ein Modell "
+                                        "kann höchstens %d Farben haben.",
+                                        modelColours_, fileColours, MODEL_MAX_COLOURS));
+    }
     colourMap_[number] = target;
     ModelColour& c = m_.colours[target];
     c.r = static_cast<std::uint8_t>(static_cast<int>(r * 255.0 / maxColour_));
@@ -523,6 +539,44 @@ bool ModReader::ReadRgbam() {
     c.imported = 1;
     ++nc_;
     return true;
+}
+
+// A whole model opened as a new one: its colours take the place of the new model's two defaults, so that
+// the model exported comes back as it was. Only before any element named a colour, which all exports do.
+void ModReader::GiveUpDefaultColours() {
+    const int k = C0_;
+    std::memmove(static_cast<void*>(&m_.colours[0]), &m_.colours[k], sizeof(ModelColour) * nc_);
+    for (int c = nc_; c < nc_ + k; ++c) {
+        ModelColour& free = m_.colours[c];
+        free = ModelColour{};
+        free.alpha = 1.0f;
+        free.material = -1.0f;
+        free.textureSlot = -1;
+    }
+    for (int& target : colourMap_)
+        if (target >= 0) target -= k;
+    C0_ = 0;
+    options_->firstColour = 0;
+    options_->defaultColoursSpare = false;
+}
+
+// The colours the rest of the file would bring (its RGBAM lines), for the message that refuses them. The
+// reading stops here, so its lines are taken as they come, the bytes of embedded textures skipped.
+int ModReader::CountColoursLeft() {
+    int n = 0;
+    std::string line, bytes;
+    while (src_->NextLine(line)) {
+        const char* c = line.c_str();
+        const std::string_view t = NextToken(c);
+        if (t == "RGBAM") {
+            ++n;
+        } else if (t == "TEXDATA") {
+            bool err = false;
+            const int length = ParseInt(c, SEP_A, err);
+            if (err || length < 0 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) break;
+        }
+    }
+    return n;
 }
 
 bool ModReader::ReadP() {
@@ -1014,30 +1068,58 @@ void ModReader::PlaceSmoke() {
 } // namespace
 
 int ReadModFile(ModelRecord& record, const std::string& path) {
-    ModReader reader(record, path);
+    ModReader reader(record, path, nullptr);
     return reader.Run();
 }
 
-bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
-    if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return false;
+int ReadModFile(ModelRecord& record, const std::string& path, ModReadOptions& options) {
+    ModReader reader(record, path, &options);
+    return reader.Run();
+}
+
+TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) {
+    if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return TextureFault::Unreadable;
     ModelTexture& t = m.textures[slot];
     if (t.texture) Services().RmRelease(t.texture);
     t.texture = nullptr;
     std::string bytes;
     platform::rm::RmTexture* texture = nullptr;
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
-    if (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
-        !LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture)) {
-        Services().Message(
-            61408,
-            ModelText(
-                61408,
-                "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein Fehler "
-                "aufgetreten ist. "),
-            MB_OK | MB_ICONEXCLAMATION);
-        return false;
+    switch (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes)) {
+    case platform::ReadStatus::Ok:
+        break;
+    case platform::ReadStatus::TooLarge:
+        return TextureFault::TooLarge;
+    case platform::ReadStatus::CannotRead:
+        return TextureFault::Unreadable;
     }
+    if (!LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
+        return TextureFault::NoPicture;
     t.texture = texture;
     m.textureTimes[slot] = platform::FileTimeSeconds(path).value_or(0);
-    return true;
+    return TextureFault::None;
+}
+
+bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
+    if (LoadSlotTexture(m, path, slot) == TextureFault::None) return true;
+    Services().Message(
+        61408,
+        ModelText(61408, "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein "
+                         "Fehler aufgetreten ist. "),
+        MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+std::string TextureFaultText(TextureFault fault, const std::string& path) {
+    switch (fault) {
+    case TextureFault::None:
+        break;
+    case TextureFault::Unreadable:
+        return ModelText(mtext::TextureFileUnreadable, "die Datei kann nicht gelesen werden");
+    case TextureFault::TooLarge:
+        return platform::SizeOverCeiling(path, kMaxTextureFileBytes);
+    case TextureFault::NoPicture:
+        return ModelText(mtext::TextureNoPicture, "sie enthält kein Bild, das gelesen werden kann");
+    }
+    return {};
 }

@@ -41,5 +41,9 @@ enum : int {
     EmbeddedTextureLeftOut = 62544, // an embedded texture that cannot be used: which, from which file
     ViewsLeftOut = 62545,           // views outside a drawing made smaller while the editor was closed
     MainTextureNoRoom = 62546,      // a face textured from a view when the model file has no texture left
+    ColoursOverModel = 62560,       // an object whose colours the model cannot hold: how many, the most
+    ProjectTextureUnreadable = 62561, // a project's textures that cannot be read: which, its project, why
+    TextureFileUnreadable = 62562,    // the reason: the file cannot be read
+    TextureNoPicture = 62563,         // the reason: the file holds no picture that can be read
 };
 }

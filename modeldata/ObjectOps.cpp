@@ -31,6 +31,23 @@ bool InRange(int v, int first, int count) {
     return v >= first && v < first + count;
 }
 
+// A model file opened as a model: a new model that holds only the point the file hangs on, its two colours
+// the untouched defaults that nothing uses (no view keeps one either).
+bool OpensAsNewModel(EditorProject& app) {
+    const ModelRecord& m = app.Model();
+    if (m.pointCount != 1 || m.groupCount != 0 || m.objectCount != 0 || m.colourCount != 2 ||
+        app.m_Views.CountDefined() != 0)
+        return false;
+    for (int c = 0; c < 2; ++c) {
+        const ModelColour& k = m.colours[c];
+        const std::uint8_t v = c == 0 ? 0 : 255;
+        if (k.r != v || k.g != v || k.b != v || k.alpha != 1.0f || k.material != 50.0f || k.imported != 0 ||
+            ModelIsColourUsed(m, c))
+            return false;
+    }
+    return true;
+}
+
 Vector3 Scaled(const Vector3& v, float s) {
     return {v.x * s, v.y * s, v.z * s};
 }
@@ -325,7 +342,9 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
     ob.firstGroup = groups;
     ob.firstColour = colours;
     ob.defaultEdge = 1;
-    const int line = ReadModFile(m, path);
+    ModReadOptions read;
+    read.defaultColoursSpare = OpensAsNewModel(app);
+    const int line = ReadModFile(m, path, read);
     if (line != 0) {
         int texAfter = m.textureCount;
         if (!app.ReloadProject(tmp))
@@ -355,7 +374,8 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
     platform::DeleteFileAt(tmp);
     ob.pointCount = m.pointCount - points;
     ob.groupCount = m.groupCount - groups;
-    ob.colourCount = m.colourCount - colours;
+    ob.firstColour = read.firstColour;
+    ob.colourCount = m.colourCount - read.firstColour;
     ++m.objectCount;
     ApplyObjectTransform(m, o);
     s.RefreshModel3D();

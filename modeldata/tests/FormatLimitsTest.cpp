@@ -232,7 +232,11 @@ TEST_F(FormatLimitsTest, TheProjectWriterWritesWhatItsReaderReads) {
          [&](EditorProject& read) {
              ASSERT_EQ(read.Model().textureCount, 2);
              EXPECT_EQ(read.Model().groupCount, 1);
-             EXPECT_EQ(services_.ids, std::vector<int>{61408}) << "the texture that cannot be read is named";
+             ASSERT_EQ(services_.ids, std::vector<int>{mtext::ProjectTextureUnreadable});
+             EXPECT_EQ(services_.texts.back(),
+                       "Im Konstruktionsprojekt p.mop können diese Texturen nicht gelesen werden:\r\n"
+                       " - TEX\\TEX0.BMP (sie enthält kein Bild, das gelesen werden kann)\r\n"
+                       "Ihre Flächen werden ohne sie gezeigt; das Projekt behält sie.");
          }},
     };
     for (const Row& row : rows) {
@@ -280,11 +284,10 @@ TEST_F(FormatLimitsTest, TheModelFileWriterWritesWhatEveryReaderReads) {
     const Row rows[] = {
         {"the largest model file",
          [&] {
-             // The editor opens a model file as a new model, whose two colours come first. Textures a little
-             // more than a model file holds: written a little smaller, to a file at its ceiling. (Textures of
-             // the most a model may hold are written smaller still, as imported again they are padded to
-             // powers of two.)
-             BuildLargestModel(app_, 4096, MODEL_MAX_COLOURS - 2, 256, 284);
+             // Textures a little more than a model file holds: written a little smaller, to a file at its
+             // ceiling. (Textures of the most a model may hold are written smaller still, as imported again
+             // they are padded to powers of two.)
+             BuildLargestModel(app_, 4096, MODEL_MAX_COLOURS, 256, 284);
              EXPECT_TRUE(app_.ExportMod("FLUGZEUG\\GROSS.MOD"));
              EXPECT_EQ(services_.ids, std::vector<int>{mtext::ExportTexturesShrunk});
              EXPECT_LE(fs::file_size("FLUGZEUG/GROSS.MOD"), ModFileLimits::kMaxFileBytes);
@@ -293,6 +296,7 @@ TEST_F(FormatLimitsTest, TheModelFileWriterWritesWhatEveryReaderReads) {
          },
          [&](const ModelRecord& m) {
              EXPECT_EQ(m.pointCount, MAX_MODEL_P);
+             EXPECT_EQ(m.colourCount, MODEL_MAX_COLOURS);
              EXPECT_EQ(m.groupCount, MAX_MODEL_G);
              EXPECT_EQ(m.textureCount, MODEL_MAX_TEXTURES); // the drawing's region and the object textures
              EXPECT_EQ(m.roundingCount, MODEL_MAX_EDGES + 1);
@@ -352,8 +356,11 @@ TEST_F(FormatLimitsTest, TheModelFileWriterWritesWhatEveryReaderReads) {
         const std::string path = row.file();
         services_.ids.clear();
         services_.texts.clear();
+        // As the editor opens a model file as a new model: its colours in place of the new model's two.
         auto record = NewModel();
-        ASSERT_EQ(ReadModFile(*record, path), 0);
+        ModReadOptions asModel;
+        asModel.defaultColoursSpare = true;
+        ASSERT_EQ(ReadModFile(*record, path, asModel), 0);
         row.editor(*record);
         ASSERT_EQ(sim_->Read(path), 0);
         row.simulator(*CurrentModel);

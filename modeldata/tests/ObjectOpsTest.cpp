@@ -1,6 +1,8 @@
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -144,6 +146,122 @@ TEST_F(ObjectOpsTest, DeletingAnObjectRemovesItsPartsAndItsUnusedColours) {
     EXPECT_EQ(model.roundingCount, 0);
     ExpectUndoRestores(imported);
     ExpectUndoRestores(before);
+}
+
+// The file's RGBAM lines, in order.
+std::vector<std::string> ColourLines(const std::string& file) {
+    std::vector<std::string> lines;
+    for (std::size_t at = file.find("\nRGBAM "); at != std::string::npos; at = file.find("\nRGBAM ", at + 1))
+        lines.push_back(file.substr(at + 1, file.find('\n', at + 1) - at - 1));
+    return lines;
+}
+
+// The largest colour table the editor holds, exported and opened again as a new model (the one point the
+// command line, the menu and the recent-file list hang the file on): the model comes back with its colours,
+// whether the export wrote the new model's two colours (used) or left them out (unused), and exports the same
+// colours again. Imported as an object into a model whose colours it cannot join, the file is refused with
+// the counts and the limit, and nothing changes.
+TEST_F(ObjectOpsTest, TheLargestColourTableExportedOpensAgainAsTheModelItWas) {
+    const struct {
+        const char* what;
+        bool defaultsUsed;
+        int fileColours;
+    } rows[] = {{"every colour used", true, MODEL_MAX_COLOURS},
+                {"the new model's two colours unused", false, MODEL_MAX_COLOURS - 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ClearModel(model);
+        model.colourCount = MODEL_MAX_COLOURS;
+        for (int c = 2; c < MODEL_MAX_COLOURS; ++c)
+            model.colours[c] = {
+                static_cast<std::uint8_t>(c), 7, static_cast<std::uint8_t>(255 - c), 0, 0.5f, 30.0f, -1, 1};
+        for (int i = 0; i < 3; ++i)
+            AddPoint(model, 0.1f * i, 0.01f * i * i, 0);
+        for (int c = row.defaultsUsed ? 0 : 2; c < MODEL_MAX_COLOURS; ++c)
+            AddFace(model, {0, 1, 2}, c);
+        const auto exported = std::make_unique<ModelRecord>(model);
+        ASSERT_TRUE(app_.ExportMod("FARBEN.MOD"));
+        const std::vector<std::string> written = ColourLines(ReadText("FARBEN.MOD"));
+        ASSERT_EQ(static_cast<int>(written.size()), row.fileColours);
+
+        ClearModel(model);
+        AddPoint(model, 0, 0, 0);
+        app_.undo.Reset();
+        services_.ids.clear();
+        services_.texts.clear();
+        const ImportResult r = ImportObject(app_, "FARBEN.MOD", 0);
+        ASSERT_TRUE(r.ok) << (services_.texts.empty() ? "" : services_.texts.front());
+        EXPECT_TRUE(r.addToRecent);
+        EXPECT_EQ(services_.ids, std::vector<int>{});
+        ASSERT_EQ(model.colourCount, MODEL_MAX_COLOURS);
+        for (int c = 0; c < MODEL_MAX_COLOURS; ++c) {
+            const ModelColour &a = model.colours[c], &b = exported->colours[c];
+            EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.alpha == b.alpha &&
+                        a.material == b.material)
+                << "colour " << c;
+        }
+        ASSERT_EQ(model.groupCount, exported->groupCount);
+        for (int g = 0; g < model.groupCount; ++g)
+            EXPECT_EQ(model.groups[g].colour, exported->groups[g].colour) << "group " << g;
+        EXPECT_EQ(model.objects[0].firstColour, MODEL_MAX_COLOURS - row.fileColours);
+        EXPECT_EQ(model.objects[0].colourCount, row.fileColours);
+        ASSERT_TRUE(app_.ExportMod("WIEDER.MOD"));
+        EXPECT_EQ(ColourLines(ReadText("WIEDER.MOD")), written);
+
+        const std::string before = ProjectImage();
+        const int step = app_.undo.current;
+        services_.ids.clear();
+        services_.texts.clear();
+        EXPECT_FALSE(ImportObject(app_, "FARBEN.MOD", 1).ok);
+        ASSERT_EQ(services_.ids, (std::vector<int>{61405, 61262}));
+        EXPECT_NE(services_.texts[0].find("Das Modell hat 256 Farben, das Objekt bringt " +
+                                          std::to_string(row.fileColours) +
+                                          " mit; ein Modell kann höchstens 256 Farben haben."),
+                  std::string::npos)
+            << services_.texts[0];
+        EXPECT_TRUE(ProjectImage() == before) << "the refused import changed the project";
+        EXPECT_EQ(app_.undo.current, step);
+    }
+}
+
+// Opened as a new model, a file whose colours do not fit is refused with the model's colours as they were and
+// all the file's colours, counted past the bytes of embedded textures: one that names a colour before all its
+// colours are read keeps the two default colours in front, one with more colours than a model holds cannot
+// use their place either.
+TEST_F(ObjectOpsTest, ColoursANewModelCannotHoldAreCountedAndRefused) {
+    const std::string bytes = "xx\nRGBAM 300, 1, 2, 3, 1, 50\nxx";
+    const std::string texture = "TEXDATA " + std::to_string(bytes.size()) + ", 2, 2, 0\n" + bytes + ";\n";
+    const std::string face = "P 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\nF 3, 0,1,2, 0,-1\n";
+    auto colours = [](int from, int to) {
+        std::string lines;
+        for (int c = from; c < to; ++c)
+            lines += "RGBAM " + std::to_string(c) + ", 1, 2, 3, 1, 50\n";
+        return lines;
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        const char* said;
+    } rows[] = {
+        {"a colour named first", colours(0, 1) + face + colours(1, 255) + texture + colours(255, 256),
+         "Das Modell hat 2 Farben, das Objekt bringt 256 mit"},
+        {"more colours than a model holds", colours(0, 255) + texture + colours(255, 257) + face,
+         "Das Modell hat 2 Farben, das Objekt bringt 257 mit"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteText("Objekte/bunt.mod", row.file);
+        ClearModel(model);
+        AddPoint(model, 0, 0, 0);
+        app_.undo.Reset();
+        services_.ids.clear();
+        services_.texts.clear();
+        const std::string before = ProjectImage();
+        EXPECT_FALSE(ImportObject(app_, "Objekte\\bunt.mod", 0).ok);
+        ASSERT_EQ(services_.ids, (std::vector<int>{61405, 61262}));
+        EXPECT_NE(services_.texts[0].find(row.said), std::string::npos) << services_.texts[0];
+        EXPECT_TRUE(ProjectImage() == before) << "the refused import changed the project";
+    }
 }
 
 TEST_F(ObjectOpsTest, NamesAreBoundedAndTakenAfterTheObjectFolder) {

@@ -200,6 +200,40 @@ TEST_F(ProjectFileTest, ATextureEditedOutsideIsTakenOnlyWithinWhatTheModelHolds)
         << "the watch would take the file back as another edit";
 }
 
+// A texture of a project that holds no picture is named with the project and the reason when the project
+// opens, not again by its undo steps; the faces keep it and the save keeps its bytes.
+TEST_F(ProjectFileTest, AnUnreadableTextureIsNamedWithItsProjectOnceAndKept) {
+    EditorProject app;
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    SetFaceTexture(model, AddFace(model, {0, 1, 2}), 2, {0, 50, 100}, {0, 50, 100});
+    model.textureCount = 2;
+    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, 0, nullptr};
+    model.textures[1] = {1, 0, 0, 0, 0, 4, 4, 4, 4, 0, nullptr};
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4));
+    WriteText("TEX/TEX1.BMP", "kein Bild");
+    ASSERT_TRUE(app.WriteProject("Bunt.mop"));
+    services_.ids.clear();
+    ASSERT_TRUE(app.OpenProject("Bunt.mop"));
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::ProjectTextureUnreadable});
+    EXPECT_EQ(services_.texts.back(),
+              "Im Konstruktionsprojekt Bunt.mop können diese Texturen nicht gelesen "
+              "werden:\r\n - TEX\\TEX1.BMP (sie enthält kein Bild, das gelesen werden "
+              "kann)\r\nIhre Flächen werden ohne sie gezeigt; das Projekt behält sie.");
+    EXPECT_EQ(model.groups[0].g.f.texture, 2);
+    app.undo.Reset();
+    model.points[0].x = 5;
+    app.undo.Push("Punkt verschieben");
+    services_.ids.clear();
+    ASSERT_TRUE(app.undo.Undo());
+    EXPECT_FLOAT_EQ(model.points[0].x, 0);
+    EXPECT_EQ(services_.ids, std::vector<int>{}) << "an undo step said it again";
+    ASSERT_TRUE(app.SaveProject("Bunt.mop"));
+    WriteText("TEX/TEX1.BMP", "");
+    ASSERT_TRUE(app.OpenProject("Bunt.mop"));
+    EXPECT_EQ(ReadText("TEX/TEX1.BMP"), "kein Bild");
+}
+
 TEST_F(ProjectFileTest, RoundTripRestoresEveryStoredItem) {
     EditorProject app;
     Populate(model, app.data);

@@ -463,6 +463,11 @@ TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
     dir.Write("DEMO/taken.dmo", "x");
     EXPECT_EQ(CFlugrecorder::SaveResult::Exists, rec.Save("taken", h, false));
+    // A header that would cut a path is never written.
+    DemoHeader cut = h;
+    cut.sceneryPath = "UMWELT\\Wlp\\" + std::string(DEMO_PATH_CHARS, 'w') + ".wlp";
+    EXPECT_EQ(CFlugrecorder::SaveResult::TextTooLong, rec.Save("Geschnitten", cut, false));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DEMO" / "Geschnitten.dmo"));
     EXPECT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("Rundflug 1", h, false));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
     EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);

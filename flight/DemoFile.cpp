@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
@@ -91,12 +92,28 @@ bool HasControl(std::string_view s) {
 
 } // namespace
 
+std::size_t DemoTextLength(std::string_view utf8) {
+    return platform::Utf8ToUtf16(utf8).size();
+}
+
+std::optional<DemoTextTooLong> DemoHeaderTextTooLong(const DemoHeader& h) {
+    const std::pair<const std::string*, std::size_t> fields[] = {{&h.modelPath, DEMO_PATH_CHARS},
+                                                                 {&h.sceneryPath, DEMO_PATH_CHARS},
+                                                                 {&h.soundName, DEMO_PATH_CHARS},
+                                                                 {&h.description, DEMO_DESCRIPTION_CHARS},
+                                                                 {&h.pilot, DEMO_PILOT_CHARS}};
+    for (const auto& [text, room] : fields)
+        if (const std::size_t length = DemoTextLength(*text); length > room)
+            return DemoTextTooLong{*text, length, room};
+    return std::nullopt;
+}
+
 std::array<std::uint8_t, DEMO_HEADER_SIZE> EncodeDemoHeader(const DemoHeader& h) {
     std::array<std::uint8_t, DEMO_HEADER_SIZE> b{};
     StoreU32(&b[0], DEMO_HEADER_SIZE);
     StoreU32(&b[4], DEMO_VERSION);
-    PutWide(&b[28], h.description, 40);
-    PutWide(&b[108], h.pilot, 20);
+    PutWide(&b[28], h.description, DEMO_DESCRIPTION_CHARS + 1);
+    PutWide(&b[108], h.pilot, DEMO_PILOT_CHARS + 1);
     StoreU32(&b[148], DEMO_RECORD_SIZE);
     StoreU32(&b[152], static_cast<std::uint32_t>(h.modelType));
     StoreF32(&b[156], h.modelSize);
@@ -104,9 +121,9 @@ std::array<std::uint8_t, DEMO_HEADER_SIZE> EncodeDemoHeader(const DemoHeader& h)
     StoreF32(&b[164], h.value2);
     StoreF32(&b[168], h.value3);
     StoreF32(&b[172], h.value4);
-    PutWide(&b[176], h.modelPath, 256);
-    PutWide(&b[688], h.sceneryPath, 256);
-    PutWide(&b[1200], h.soundName, 256);
+    PutWide(&b[176], h.modelPath, DEMO_PATH_CHARS + 1);
+    PutWide(&b[688], h.sceneryPath, DEMO_PATH_CHARS + 1);
+    PutWide(&b[1200], h.soundName, DEMO_PATH_CHARS + 1);
     if (h.modelType == 1) {
         StoreF32(&b[1712], h.wGier);
         StoreF32(&b[1716], h.wNick);

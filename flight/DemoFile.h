@@ -2,7 +2,9 @@
 // The demo flight file (.DMO): a 2048-byte header and 132-byte records of 33 little-endian floats.
 // Versions 4009, 4018, 4030 and 5000 are read; 5006 is read and written.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +83,21 @@ enum class DemoError {
     Damaged,        // a size, count or text that does not fit the file
     TooShort,       // fewer than two records: nothing to interpolate
 };
+
+// The longest text each text field of a version 5006 header holds, in UTF-16 units (the field less its
+// terminating zero).
+constexpr std::size_t DEMO_DESCRIPTION_CHARS = 39, DEMO_PILOT_CHARS = 19, DEMO_PATH_CHARS = 255;
+// The length of a text as a header field counts it: its UTF-16 units.
+std::size_t DemoTextLength(std::string_view utf8);
+// A text of a header that its field cannot hold whole: the text, its length and the field's room.
+struct DemoTextTooLong {
+    std::string text;
+    std::size_t length = 0, room = 0;
+};
+// The first text of the header (model, scenery and sound path, description, pilot) that its field cannot
+// hold; nothing when every one fits. The encoder would cut such a text: what is to be recorded is checked
+// with this before it reaches a header.
+std::optional<DemoTextTooLong> DemoHeaderTextTooLong(const DemoHeader& h);
 
 // The 2048 header bytes of a version 5006 file.
 std::array<std::uint8_t, DEMO_HEADER_SIZE> EncodeDemoHeader(const DemoHeader& h);

@@ -122,6 +122,8 @@ CFlugrecorder::SaveResult CFlugrecorder::Save(std::string_view name, const DemoH
     if (!temp_ || writeFailed_) return SaveResult::WriteFailed;
     const long records = RecordedRecords();
     if (records < 2) return SaveResult::TooShort;
+    // A cut path would name a model or scenery that is not there.
+    if (DemoHeaderTextTooLong(h)) return SaveResult::TextTooLong;
     std::string target = "demo\\" + std::string(name) + ".dmo";
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(platform::ResolvePath(target), ec)) return SaveResult::Exists;

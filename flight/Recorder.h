@@ -65,7 +65,9 @@ class CFlugrecorder {
     // Records in the temporary file (after FinishRecording).
     long RecordedRecords() const;
 
-    enum class SaveResult { Saved, BadName, Exists, WriteFailed, TooShort };
+    // TextTooLong: a text of `h` is longer than its header field holds (DemoHeaderTextTooLong); nothing
+    // is written.
+    enum class SaveResult { Saved, BadName, Exists, WriteFailed, TooShort, TextTooLong };
     // Saves the recording as "demo\" + name + ".dmo" (written to a temporary file beside it and
     // renamed over it). Exists unless `overwrite`. On success the temporary recording is deleted and
     // the state becomes idle; otherwise it is kept for another try or Discard.

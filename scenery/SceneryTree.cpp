@@ -28,6 +28,7 @@ bool OneScenery(const std::string& folder) {
 
 struct Scanner {
     SceneryTree& t;
+    const std::function<bool(const std::string&)>& keepable;
     int Insert(const std::string& text, int parent, int data) {
         t.items.push_back({text, data, parent});
         return static_cast<int>(t.items.size()) - 1;
@@ -49,6 +50,10 @@ struct Scanner {
                 continue;
             }
             if (!NamesWlp(f.name)) continue;
+            if (keepable && !keepable(path)) {
+                t.leftOut.push_back(path);
+                continue;
+            }
             int item = pendingItem;
             if (parent >= 0) {
                 std::string text = Lower(f.name);
@@ -67,12 +72,12 @@ struct Scanner {
 
 } // namespace
 
-SceneryTree ScanSceneries(const std::string& folder, const std::string& rootText,
-                          const std::string& worldText) {
+SceneryTree ScanSceneries(const std::string& folder, const std::string& rootText, const std::string& worldText,
+                          const std::function<bool(const std::string& path)>& keepable) {
     SceneryTree t;
     t.items.push_back({rootText, kSceneryFolderData, -1});
     t.items.push_back({worldText, kWorld3DData, 0});
-    Scanner s{t};
+    Scanner s{t, keepable};
     s.Scan(folder, 0, -1);
     return t;
 }

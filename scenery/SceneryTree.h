@@ -2,6 +2,7 @@
 // The scenery selection's logic: the folder tree of "Umwelt\Wlp" with one entry per scenery (a folder that
 // holds exactly one .wlp file and no other subfolder than ".AX" stands for it), and the choice between the
 // 3D world and a scenery that the selection dialog shows.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,14 @@ struct SceneryTree {
     std::vector<SceneryTreeItem> items; // 0: the root, 1: the 3D world
     std::vector<std::string> paths;     // per scenery number, relative to the working folder
     std::vector<int> sceneryItem;       // per scenery number, its item
+    std::vector<std::string> leftOut;   // the sceneries not offered, by their paths
 };
 
 // Scans `folder` (the working folder's "Umwelt\Wlp"); `rootText` and `worldText` are the texts of the two
-// fixed entries. Lists at most kMaxSceneries sceneries.
-SceneryTree ScanSceneries(const std::string& folder, const std::string& rootText,
-                          const std::string& worldText);
+// fixed entries. Lists at most kMaxSceneries sceneries. A scenery whose path `keepable` refuses (one the
+// settings cannot keep as it is) is not offered but named in `leftOut`.
+SceneryTree ScanSceneries(const std::string& folder, const std::string& rootText, const std::string& worldText,
+                          const std::function<bool(const std::string& path)>& keepable = {});
 
 // What the dialog's selection means: the chosen path or the 3D world, and whether OK is enabled.
 class SceneryChoice {

@@ -7,6 +7,7 @@
 #include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 #include "platform/ui/MessageService.h"
+#include "simulator/DialogTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,21 +96,39 @@ bool ReadHeaderBytes(const std::string& path, std::string& bytes, std::uint64_t&
 }
 } // namespace
 
-std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& s) {
+std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& s, std::vector<std::string>* leftOut) {
     std::vector<FlightListItem> items;
+    // A file the list leaves out is named with why.
+    auto leave = [&](const std::string& path, int reason) {
+        if (leftOut) leftOut->push_back(path + " (" + (s.text ? s.text(reason) : std::string()) + ")");
+    };
     for (const platform::FoundFile& f : platform::FindFiles("DEMO\\*.DMO")) {
         if (f.isFolder) continue;
+        const std::string path = "DEMO\\" + f.name;
         // The header only: the records behind it are the player's business.
         std::string bytes;
         std::uint64_t fileSize = 0;
-        if (!ReadHeaderBytes("DEMO\\" + f.name, bytes, fileSize)) continue;
-        DemoHeaderFields h;
-        if (!ParseDemoHeader(bytes, h)) continue;
+        if (!ReadHeaderBytes(path, bytes, fileSize)) {
+            leave(path, dlgid::FlightUnreadable);
+            continue;
+        }
         // Only what the player takes: its own check of sizes, texts, paths and the records.
         DemoHeader played;
-        if (DecodeDemoHeader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, fileSize,
-                             played) != DemoError::None)
+        const DemoError error = DecodeDemoHeader(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, fileSize, played);
+        DemoHeaderFields h;
+        if (error == DemoError::UnknownVersion) {
+            leave(path, dlgid::FlightUnknownVersion);
             continue;
+        }
+        if (error == DemoError::TooShort) {
+            leave(path, dlgid::FlightNoRecords);
+            continue;
+        }
+        if (error != DemoError::None || !ParseDemoHeader(bytes, h)) {
+            leave(path, dlgid::FlightDamaged);
+            continue;
+        }
         FlightListItem item;
         item.fileTitle = f.name.substr(0, f.name.find('.'));
         item.title = s.titleOf ? s.titleOf(item.fileTitle) : item.fileTitle;

@@ -53,9 +53,11 @@ struct FlightListServices {
     std::function<void()> helpIndex; // the application's help command, for the header editor's help
 };
 
-// Every listed flight of "DEMO\*.DMO" in the order of the file search; damaged files and unknown
-// versions are left out.
-std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& services);
+// Every listed flight of "DEMO\*.DMO" in the order of the file search. Files the player cannot play
+// (unreadable, an unknown version, a damaged header, fewer than two records) are left out: each goes to
+// `leftOut` as its path and its reason (the text of the reason's id) in brackets.
+std::vector<FlightListItem> ReadDemoHeaders(const FlightListServices& services,
+                                            std::vector<std::string>* leftOut = nullptr);
 
 // The play list of the selected items: flights without their model or scenery ask with 61355 or
 // 61356 (OK skips the flight, Cancel empties the list). At most 250 entries.

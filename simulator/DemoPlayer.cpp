@@ -264,6 +264,14 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
             break;
         case CFlugrecorder::SaveResult::TooShort:
             return discard();
+        case CFlugrecorder::SaveResult::TextTooLong:
+            // Refused at the recording's start already; no other name can help.
+            if (const auto t = DemoHeaderTextTooLong(h))
+                messages.Show(platform::FormatC(DlgFormat(dlgid::FlightNotRecordable).c_str(),
+                                                static_cast<int>(t->room), static_cast<int>(t->length),
+                                                t->text.c_str()),
+                              MessageButtons::Ok, MessageIcon::Stop);
+            return discard();
         default:
             // The recording stays: another name (or Cancel) is the user's choice.
             messages.Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);

@@ -108,6 +108,14 @@ const Text kStrings[] = {
      "die Einstellungsdatei nicht speichert):\r\n%s\r\nBitte wählen Sie einen anderen."},
     {dlgid::DemoValuesLeftOut, "Der Flug %s enthält Werte, die nicht verwendet werden können, und wird ohne "
                                "sie gezeigt: %s"},
+    {dlgid::FlightNotRecordable, "Dieser Flug kann nicht aufgezeichnet werden: Eine Flugaufzeichnung nimmt "
+                                 "Pfade von höchstens %d Zeichen auf, dieser hat %d:\r\n%s"},
+    {dlgid::ParFilesBeyondList, "Nicht angeboten, da die Liste höchstens %d Parameterdateien zeigt:\n%s"},
+    {dlgid::FlightsNotListed, "Nicht aufgeführt:\n%s"},
+    {dlgid::FlightUnreadable, "nicht lesbar"},
+    {dlgid::FlightUnknownVersion, "unbekanntes Dateiformat"},
+    {dlgid::FlightDamaged, "beschädigt"},
+    {dlgid::FlightNoRecords, "weniger als zwei Datensätze"},
 };
 
 int kIds[std::size(kStrings)];

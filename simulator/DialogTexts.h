@@ -17,7 +17,14 @@ enum : int {
     FlightTooShort = 953,      // a recording of fewer than two records
     NamesNotOffered = 954,     // files a list leaves out: the settings cannot keep their names
     NameNotKept = 955,         // a parameter file name the settings cannot keep
-    DemoValuesLeftOut = 956    // a recorded flight played without values of its header that cannot be used
+    DemoValuesLeftOut = 956,   // a recorded flight played without values of its header that cannot be used
+    FlightNotRecordable = 980,  // a recording refused: a path its header cannot hold whole
+    ParFilesBeyondList = 981,   // parameter files beyond the most the model selection lists
+    FlightsNotListed = 982,     // recorded flights the flight list leaves out, with their reasons
+    FlightUnreadable = 983,     // reasons: the file cannot be read,
+    FlightUnknownVersion = 984, // its version is none the program reads,
+    FlightDamaged = 985,        // its header does not fit the file,
+    FlightNoRecords = 986       // it holds fewer than two records
 };
 }
 

@@ -7,6 +7,7 @@
 #include "flight/ParamTable.h"
 #include "flight/Recorder.h"
 #include "flight/Sim.h"
+#include "platform/base/Numbers.h"
 #include "platform/ui/MessageService.h"
 #include "scenery/SceneryValues.h"
 #include "simulator/AppState.h"
@@ -98,9 +99,26 @@ void StartSeries(std::vector<std::string> list, bool playAll) {
     PlayDemoList(DemoHost, AppMessages());
 }
 
+// The header the flight flown now would be recorded under.
+DemoHeader HeaderOfThisFlight() {
+    std::string model;
+    if (!ModelFilePath(model)) model = Parameterfile;
+    return RecordingHeader(PhysikParamTable, model, PanoramaMode ? Pano : std::string());
+}
+
 } // namespace
 
 void RecordFlight() {
+    // What the recording will name it names whole, or it does not begin: a path cut at the save would
+    // name a scenery or a model that is not there. (No scenery or model can be chosen while it runs: the
+    // stop of every such command saves it first.)
+    if (const auto t = DemoHeaderTextTooLong(HeaderOfThisFlight())) {
+        AppMessages().Show(platform::FormatC(DlgFormat(dlgid::FlightNotRecordable).c_str(),
+                                             static_cast<int>(t->room), static_cast<int>(t->length),
+                                             t->text.c_str()),
+                           MessageButtons::Ok, MessageIcon::Exclamation);
+        return;
+    }
     if (!Flugrecorder.StartRecording()) {
         AppMessages().Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
         return;
@@ -111,11 +129,8 @@ void RecordFlight() {
 }
 
 void SaveFlightDialog() {
-    std::string model;
-    if (!ModelFilePath(model)) model = Parameterfile;
     AppSaveHost host;
-    SaveRecording(host, AppMessages(),
-                  RecordingHeader(PhysikParamTable, model, PanoramaMode ? Pano : std::string()));
+    SaveRecording(host, AppMessages(), HeaderOfThisFlight());
     if (theApp) theApp->UpdateTitle();
 }
 

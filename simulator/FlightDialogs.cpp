@@ -2,6 +2,7 @@
 
 #include "platform/ui/MessageService.h"
 #include "simulator/DialogTexts.h"
+#include "simulator/ModelLists.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -184,6 +185,13 @@ CFluegeAuswahlDlg::CFluegeAuswahlDlg(QWidget* parent, FlightListServices service
     plane = list(1132, 2001, "Flugzeug");
     v->addWidget(
         new QLabel(T(174, 2002, "Halten Sie die Strg-Taste gedrückt,\num mehrere Flüge auszuwählen")));
+    // The flights the lists leave out, named with why.
+    notListed_ = new QLabel;
+    notListed_->setObjectName("leftOut");
+    notListed_->setWordWrap(true);
+    notListed_->setTextFormat(Qt::PlainText);
+    notListed_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(notListed_);
     QPushButton* ok = nullptr;
     v->addWidget(Buttons(
         this, 174, [help] { help("ixvorf"); }, &ok));
@@ -193,7 +201,10 @@ CFluegeAuswahlDlg::CFluegeAuswahlDlg(QWidget* parent, FlightListServices service
 }
 
 void CFluegeAuswahlDlg::ReadDemoHeaders() {
-    items_ = ::ReadDemoHeaders(services_);
+    std::vector<std::string> leftOut;
+    items_ = ::ReadDemoHeaders(services_, &leftOut);
+    notListed_->setText(QString::fromStdString(LeftOutNote(leftOut, DlgFormat(dlgid::FlightsNotListed))));
+    notListed_->setVisible(!leftOut.empty());
     Fill();
 }
 

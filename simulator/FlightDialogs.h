@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -59,6 +60,7 @@ class CFluegeAuswahlDlg : public QDialog {
     void Fill();
     void FitColumns();
     FlightListServices services_;
+    QLabel* notListed_ = nullptr;
     std::vector<FlightListItem> items_;
 
   protected:

@@ -62,11 +62,14 @@ void AddSorted(QComboBox* c, QStringList items) {
     c->addItems(items);
 }
 
-// The files a dialog's lists leave out, named below them; nothing when every file is offered.
-void AddLeftOutNote(QBoxLayout* layout, const std::vector<std::string>& leftOut) {
+// The files a dialog's lists leave out, named below them with why (`format`, text 954 by default); nothing
+// when every file is offered.
+void AddLeftOutNote(QBoxLayout* layout, const std::vector<std::string>& leftOut,
+                    const std::string& format = DlgFormat(dlgid::NamesNotOffered),
+                    const char* name = "leftOut") {
     if (leftOut.empty()) return;
-    auto* note = new QLabel(Q(LeftOutNote(leftOut, DlgFormat(dlgid::NamesNotOffered))));
-    note->setObjectName("leftOut");
+    auto* note = new QLabel(Q(LeftOutNote(leftOut, format)));
+    note->setObjectName(name);
     note->setWordWrap(true);
     note->setTextFormat(Qt::PlainText);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -211,7 +214,7 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
     auto* v = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     QTreeWidget* focused = nullptr; // the tree holding the current file
-    std::vector<std::string> leftOut;
+    std::vector<std::string> leftOut, beyondList;
     auto tree = [&](int id, int labelId, const char* label, const char* folder,
                     std::vector<std::string>& files, std::string& chosen) {
         auto* t = new QTreeWidget;
@@ -221,7 +224,8 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
         QString rootText = T(154, labelId, label);
         rootText.remove(':');
         QTreeWidgetItem* root =
-            AddNode(ParFileTree(folder, rootText.toStdString(), files, 500, &leftOut), nullptr);
+            AddNode(ParFileTree(folder, rootText.toStdString(), files, kParFileListMax, &leftOut, &beyondList),
+                    nullptr);
         t->addTopLevelItem(root);
         root->setExpanded(true);
         row->addWidget(t);
@@ -242,6 +246,10 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
     plane = tree(1191, 1192, "Flugzeuge:", "FLUGZEUG", planeFiles_, m_strFlugzeugFile);
     v->addLayout(row);
     AddLeftOutNote(v, leftOut);
+    // The files past the list's most, named as the others.
+    QString beyond = Q(DlgFormat(dlgid::ParFilesBeyondList));
+    beyond.replace("%d", QString::number(kParFileListMax));
+    AddLeftOutNote(v, beyondList, beyond.toStdString(), "beyondList");
     v->addWidget(Buttons(
         this, 154, [help] { help("ixmodausw"); }, &ok));
     // Only once the tree is in the dialog: the focus of a widget without a window is lost.

@@ -169,17 +169,26 @@ void ScanSounds(const std::string& typeFolder, const std::string& folder, const 
     }
 }
 
+// Where the .PAR walk puts the files it does not offer.
+struct ParLeftOut {
+    std::vector<std::string>* notKept;    // names the settings cannot keep
+    std::vector<std::string>* beyondList; // files beyond the most the list holds
+};
+
 void AddParFiles(const std::string& folder, const WalkFolder& dir, ParTreeNode& parent,
-                 std::vector<std::string>& paths, std::size_t max, std::vector<std::string>* leftOut) {
+                 std::vector<std::string>& paths, std::size_t max, const ParLeftOut& leftOut) {
     for (const Entry& e : dir.Entries()) {
         if (!IsFile(e, "*.PAR")) continue;
         // The chosen file is kept as "Parameterfile": one the settings cannot keep whole is not offered.
         std::string path = folder + "\\" + e.name;
         if (!SettingsCanKeep(path, kParameterfileChars)) {
-            LeaveOut(leftOut, std::move(path));
+            LeaveOut(leftOut.notKept, std::move(path));
             continue;
         }
-        if (paths.size() >= max) return;
+        if (paths.size() >= max) {
+            LeaveOut(leftOut.beyondList, std::move(path));
+            continue;
+        }
         paths.push_back(std::move(path));
         parent.children.push_back({CutAtLastDot(e.name), static_cast<int>(paths.size()) - 1, {}});
     }
@@ -187,7 +196,7 @@ void AddParFiles(const std::string& folder, const WalkFolder& dir, ParTreeNode& 
 
 void AddFolder(const std::string& typeFolder, const std::string& folder, const WalkFolder& dir,
                ParTreeNode& parent, std::vector<std::string>& paths, std::size_t max,
-               std::vector<std::string>* leftOut) {
+               const ParLeftOut& leftOut) {
     if (folder == typeFolder) {
         ParTreeNode own{"(TALVER)", -1, {}};
         AddParFiles(folder, dir, own, paths, max, leftOut);
@@ -261,11 +270,11 @@ std::string SoundFileFromDisplay(std::string display) {
 
 ParTreeNode ParFileTree(const std::string& typeFolder, const std::string& rootText,
                         std::vector<std::string>& paths, std::size_t maxFiles,
-                        std::vector<std::string>* leftOut) {
+                        std::vector<std::string>* leftOut, std::vector<std::string>* beyondList) {
     ParTreeNode root{rootText, -1, {}};
     paths.clear();
     const std::string upper = Upper(typeFolder);
-    AddFolder(upper, upper, WalkFolder(typeFolder), root, paths, maxFiles, leftOut);
+    AddFolder(upper, upper, WalkFolder(typeFolder), root, paths, maxFiles, ParLeftOut{leftOut, beyondList});
     return root;
 }
 

@@ -40,6 +40,8 @@ std::string ModelNameFromDisplay(std::string display);
 std::string ModelDisplayFromName(const std::string& name);
 std::string SoundFileFromDisplay(std::string display);
 
+// The most parameter files a type folder's tree lists.
+inline constexpr std::size_t kParFileListMax = 500;
 struct ParTreeNode {
     std::string text;
     int file = -1; // index into the paths, -1 for the root and folders
@@ -47,17 +49,19 @@ struct ParTreeNode {
 };
 // The .PAR tree of a type folder: its own files under "(TALVER)", sub-folders with their files after
 // their sub-folders. At most `maxFiles` files; `paths` gets "HELI\SUB\name.PAR" (folder upper-cased).
+// The files found after the first `maxFiles` go to `beyondList`, so the dialog can name them too.
 ParTreeNode ParFileTree(const std::string& typeFolder, const std::string& rootText,
-                        std::vector<std::string>& paths, std::size_t maxFiles = 500,
-                        std::vector<std::string>* leftOut = nullptr);
+                        std::vector<std::string>& paths, std::size_t maxFiles = kParFileListMax,
+                        std::vector<std::string>* leftOut = nullptr,
+                        std::vector<std::string>* beyondList = nullptr);
 
 // The sky ("UMWELT\*.SKY") or raster ("UMWELT\RASTER\*.BMP") names: title up to the last '.' (a sky
 // file "a.b.sky" is "a.b"), known titles by their string-table names.
 NamePairs SkyNames(const std::function<std::string(int)>& text, std::vector<std::string>* leftOut = nullptr);
 NamePairs RasterNames(const std::function<std::string(int)>& text,
                       std::vector<std::string>* leftOut = nullptr);
-// The note a dialog shows below its lists for the files left out (empty when none): text 954 with the
-// first few paths.
+// The note a dialog shows below its lists for the files left out (empty when none): `format` (text 954, say)
+// with the first few paths, or whatever stands for each file (a path and its reason), for its "%s".
 std::string LeftOutNote(const std::vector<std::string>& leftOut, const std::string& format);
 std::string FirstOf(const NamePairs& pairs, const std::string& second);
 std::string SecondOf(const NamePairs& pairs, const std::string& first);

@@ -15,6 +15,8 @@
 #include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/Dialogs.h"
+#include "simulator/ModelLists.h"
+#include "simulator/Settings.h"
 
 #include "simulator/MainFrame.h"
 #include "simulator/SimApp.h"
@@ -59,6 +61,16 @@ CSzenerieSelDlg::CSzenerieSelDlg(SceneryTree t, bool panoramaMode, const std::st
     }
     tree->setMinimumWidth(
         std::max(320, widest + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width()));
+    // The sceneries not offered, named below the tree.
+    if (!tree_.leftOut.empty()) {
+        auto* note = new QLabel(
+            QString::fromStdString(LeftOutNote(tree_.leftOut, DlgFormat(dlgid::NamesNotOffered))));
+        note->setObjectName("leftOut");
+        note->setWordWrap(true);
+        note->setTextFormat(Qt::PlainText);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->addWidget(note);
+    }
     auto* box = new QDialogButtonBox;
     ok = box->addButton(T(1, "OK"), QDialogButtonBox::AcceptRole);
     box->addButton(T(2, "Abbrechen"), QDialogButtonBox::RejectRole);
@@ -136,8 +148,11 @@ void SzenerieAuswaehlenDialog() {
     FlightPause pause;
     ScenerySelectionServices s;
     s.runDialog = [](std::string& path, bool& world) {
+        // The chosen scenery is kept as "Pano": one the settings cannot keep whole is not offered.
         CSzenerieSelDlg dlg(
-            ScanSceneries("Umwelt\\Wlp", DlgString(61331), DlgString(61332)), PanoramaMode != 0, Pano,
+            ScanSceneries("Umwelt\\Wlp", DlgString(61331), DlgString(61332),
+                          [](const std::string& path) { return SettingsCanKeep(path, kPanoChars); }),
+            PanoramaMode != 0, Pano,
             [](const std::string& topic) {
                 if (theApp) theApp->ShowHelpTopic(topic);
             },

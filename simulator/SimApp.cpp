@@ -467,15 +467,14 @@ int CSimApp::LoadSceneryRetry() {
 }
 
 int CSimApp::Rebuild(const std::function<int()>& build) {
-    // No flight runs through a rebuild. One that runs now was started under the command by a dialog of
-    // its stop (a training's "Training beginnen" after a language switch): it is stopped the whole way
-    // (its sound, the screen saver, full screen) and flies on in the new world. When it cannot, its
-    // training ends with it.
+    // No flight runs through a rebuild. One that runs now (a caller that did not stop it) is stopped the
+    // whole way (its sound, the screen saver, full screen) and flies on in the new world. When it cannot,
+    // its training ends with it.
     const bool flew = SimRunning != 0;
     const bool resume = flew && RecorderStateNow() == RECORDER_IDLE;
     if (flew) {
         const int keep = resumeFlag;
-        resumeFlag = 1; // the training's dialog is not asked again: the pilot has just answered it
+        resumeFlag = 1; // it flies on: the stop does not wait for the transmitter to go off
         OnSimStop();
         resumeFlag = keep;
     }
@@ -558,6 +557,13 @@ bool CSimApp::OnIdle(long) {
             RunInterfaceSearchPass();
             if (InterfacePort != 0) break;
         }
+    }
+    // The training's dialog after a stop, once nothing else is open (a minimised window asks when it comes
+    // back, a channel monitor opened by the stop when it is closed).
+    if (trainingAfterMonitor_ && !ChannelMonitorWindow()) trainingAfterMonitor_ = false;
+    if (!SimRunning && trainingAsked_ && !trainingAfterMonitor_ && !frame_->isMinimized()) {
+        trainingAsked_ = false;
+        ContinueTraining();
     }
     if (!SimRunning) WatchModelFile();
     return SimRunning != 0;
@@ -663,6 +669,8 @@ void CSimApp::OnSimStart() {
         ModelSelectDialog();
         return;
     }
+    // A demo plays what was recorded: no training's holds act on it, and no training asks after it.
+    if (RecorderStateNow() == RECORDER_PLAYBACK) GiveUpTraining();
     if (RecorderStateNow() != RECORDER_PLAYBACK && !ControlChecks()) return;
     // The device the flight would run on: the window's, or in full screen the chosen one.
     const D3DDeviceEntry* flightDevice = SimFullScreen ? choice_.SelectedDevice() : choice_.ActiveDevice();
@@ -707,6 +715,7 @@ void CSimApp::OnSimStart() {
     Renderer.RenderFrame(1);
     SimRunning = 1;
     Simulation.simRunning = 1;
+    trainingAsked_ = trainingAfterMonitor_ = false; // the training flies on
     // However the flight was started (its key, a menu, a dialog), its keys go to the picture.
     ReleaseMenuBarKeyboard();
     screenSaver_.Inhibit(Str(sid::SimulationRunning));
@@ -739,11 +748,13 @@ void CSimApp::OnSimStop() {
         Simulation.stoppedRestarting = false;
         AppMessages().Show(sid::RestartsStopped, MessageButtons::Ok, MessageIcon::Exclamation);
     }
-    // A training goes on with its dialog; not while the program closes, nor when a command only pauses
-    // the flight to start it again after its work (the dialog would start a flight under the command's
-    // own). Otherwise the autostart waits for the transmitter to go off.
-    const bool training = !closing_ && !resumeFlag && ContinueTraining();
-    if (!training && AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
+    // A training goes on with its dialog, not here but once the caller is done (OnIdle): a command that
+    // stopped the flight opens its own dialog or window first, or starts the flight again, which goes on
+    // with the training; the recording is saved first. Not while the program closes. Otherwise the
+    // autostart waits for the transmitter to go off.
+    if (!closing_ && (Training.AnyHover() || Training.torqueActive)) {
+        trainingAsked_ = true;
+    } else if (AutostartEnabled && InterfaceType == INTERFACE_USB && !resumeFlag) {
         if (RecorderStateNow() != RECORDER_PLAYBACK) WaitTransmitterOff(frame_.get());
         CheckAutostartTimer();
     }

@@ -212,6 +212,10 @@ class CSimApp : public QObject {
     int rememberedStartKind_ = 0, rememberedStartExt_ = 0;
     bool closing_ = false; // the program is closing: a stopped flight continues no training
     int settingsFailureTold_ = -1; // why TALVER.INI was last not written, as told (a ReadStatus); -1 none
+    // A training flight stopped: its dialog asks once whatever stopped it is done (the idle pass after it),
+    // so that no flight starts under the stopping command's own dialog or before its work.
+    bool trainingAsked_ = false;
+    bool trainingAfterMonitor_ = false; // ... and only once the channel monitor the stop opened is closed
     // cursor
     QPoint lastCursor_{-1, -1};
     std::uint32_t cursorMoveTime_ = 0;

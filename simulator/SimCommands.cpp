@@ -251,13 +251,12 @@ void CSimApp::UpdateLinkMenus() {
 // --- handlers ------------------------------------------------------------------------------------------
 
 void CSimApp::OnAppAbout() {
-    SimWasRunning = SimRunning;
-    OnSimStop();
+    StopAndRemember(); // the flight, its training with it, goes on after the box
     QString site = QString::fromStdString(MenuItemText(AppResources().Menu(kMainMenu).items, cmd::WebSite));
     const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", site.remove('&').toStdString());
     if (r == 1175) OnWebSite();
     if (r == 1176) PlayAllDemos();
-    if (SimWasRunning) OnSimStart();
+    RestartIfRemembered();
 }
 
 void CSimApp::OnStartModelEditor() {
@@ -284,8 +283,10 @@ OpenerTexts OpenerMessageTexts() {
     return t;
 }
 
-// The opener's failure comes when it comes: shown then, in front of whatever is open.
+// The opener's failure comes when it comes: shown then, in front of whatever is open. A flight started
+// since (a training's, say) stops first: none holds still under the message with its engine sounding.
 void ShowOpenerFailure(const std::string& text) {
+    if (theApp && SimRunning) theApp->OnSimStop();
     AppMessages().Show(text);
 }
 } // namespace
@@ -320,7 +321,12 @@ void CSimApp::OnSceneryLink() {
 }
 
 void CSimApp::OnChannelMonitor() {
-    if (SimRunning && SimFullScreen) OnSimStop();
+    if (SimRunning && SimFullScreen) {
+        OnSimStop();
+        // The monitor is what the pilot asked for: a training's dialog waits until it is closed (its start
+        // would take the screen from it).
+        trainingAfterMonitor_ = trainingAsked_;
+    }
     if (ChannelMonitorWindow()) {
         ChannelMonitorDialog(); // to the front
         return;

@@ -384,6 +384,55 @@ TEST(Recorder, ARecordingsHeaderHoldsTheValuesTheFlightFlew) {
     }
 }
 
+// Every text of a header at its field's room is written and read back whole; one unit more (a scenery path
+// the settings keep at 509 bytes, say) is named before it reaches the encoder, which would cut it.
+TEST(Recorder, AHeaderTextBeyondItsFieldIsNamedNotCut) {
+    auto fill = [](std::size_t units, const std::string& prefix) {
+        std::string s = prefix;
+        while (DemoTextLength(s) < units)
+            s += DemoTextLength(s) % 2 ? "\xC3\xA4" : "x"; // ä: two bytes, one unit
+        return s;
+    };
+    DemoHeader full;
+    full.modelPath = fill(DEMO_PATH_CHARS, "HELI\\");
+    full.sceneryPath = fill(DEMO_PATH_CHARS, "UMWELT\\Wlp\\");
+    full.soundName = fill(DEMO_PATH_CHARS, "");
+    full.description = fill(DEMO_DESCRIPTION_CHARS, "");
+    full.pilot = fill(DEMO_PILOT_CHARS, "");
+    EXPECT_FALSE(DemoHeaderTextTooLong(full).has_value());
+    const auto bytes = EncodeDemoHeader(full);
+    DemoHeader back;
+    ASSERT_EQ(DemoError::None, DecodeDemoHeader(bytes, DEMO_HEADER_SIZE + 2 * DEMO_RECORD_SIZE, back));
+    EXPECT_EQ(back.modelPath, full.modelPath);
+    EXPECT_EQ(back.sceneryPath, full.sceneryPath);
+    EXPECT_EQ(back.soundName, full.soundName);
+    EXPECT_EQ(back.description, full.description);
+    EXPECT_EQ(back.pilot, full.pilot);
+
+    struct Case {
+        std::string DemoHeader::*field;
+        std::size_t room;
+    };
+    for (const Case& c : {Case{&DemoHeader::modelPath, DEMO_PATH_CHARS}, Case{&DemoHeader::sceneryPath, DEMO_PATH_CHARS},
+                          Case{&DemoHeader::soundName, DEMO_PATH_CHARS},
+                          Case{&DemoHeader::description, DEMO_DESCRIPTION_CHARS},
+                          Case{&DemoHeader::pilot, DEMO_PILOT_CHARS}}) {
+        DemoHeader over = full;
+        over.*c.field += "y";
+        SCOPED_TRACE(over.*c.field);
+        const auto tooLong = DemoHeaderTextTooLong(over);
+        ASSERT_TRUE(tooLong.has_value());
+        EXPECT_EQ(tooLong->text, over.*c.field);
+        EXPECT_EQ(tooLong->length, c.room + 1);
+        EXPECT_EQ(tooLong->room, c.room);
+    }
+    // 509 bytes of a path the settings keep are 509 units: beyond the header's room.
+    DemoHeader kept;
+    kept.sceneryPath = "UMWELT\\Wlp\\" + std::string(509 - 11, 's');
+    ASSERT_TRUE(DemoHeaderTextTooLong(kept).has_value());
+    EXPECT_EQ(DemoHeaderTextTooLong(kept)->length, 509u);
+}
+
 TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {
     testing_support::TempDir dir;
     CFlugrecorder rec;
@@ -414,6 +463,11 @@ TEST(Recorder, RecordsSavesAndKeepsTheRecordingUntilSaved) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
     dir.Write("DEMO/taken.dmo", "x");
     EXPECT_EQ(CFlugrecorder::SaveResult::Exists, rec.Save("taken", h, false));
+    // A header that would cut a path is never written.
+    DemoHeader cut = h;
+    cut.sceneryPath = "UMWELT\\Wlp\\" + std::string(DEMO_PATH_CHARS, 'w') + ".wlp";
+    EXPECT_EQ(CFlugrecorder::SaveResult::TextTooLong, rec.Save("Geschnitten", cut, false));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DEMO" / "Geschnitten.dmo"));
     EXPECT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("Rundflug 1", h, false));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "DEMO" / "TMPDEMO"));
     EXPECT_EQ(RECORDER_IDLE, rec.RecorderState);

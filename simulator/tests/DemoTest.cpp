@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,8 +133,16 @@ TEST_F(Flights, ListsFromHeaders) {
     // What the player refuses is not offered either: no records to play, a model outside the folder.
     dir.Write("DEMO/empty.DMO", NewHeader(5006, 0, "leer", "HELI\\Trainer.MOD", "", ""));
     dir.Write("DEMO/away.DMO", NewHeader(5006, 0, "weg", "..\\..\\HELI\\Trainer.MOD", ""));
-    const auto items = ReadDemoHeaders(Services());
+    // Not a file at all: nothing to read (and no read that waits for a writer).
+    ASSERT_EQ(0, ::mkfifo((dir.Path() / "DEMO" / "pipe.DMO").c_str(), 0600));
+    std::vector<std::string> leftOut;
+    const auto items = ReadDemoHeaders(Services(), &leftOut);
     ASSERT_EQ(items.size(), 5u);
+    // Every file left out is named, with why.
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"DEMO\\away.DMO (#985)", "DEMO\\big.DMO (#985)",
+                                                 "DEMO\\empty.DMO (#986)", "DEMO\\pipe.DMO (#983)",
+                                                 "DEMO\\short.DMO (#985)", "DEMO\\v7.DMO (#984)"}));
     // The search's order: case-insensitive by name.
     EXPECT_EQ(items[0].fileTitle, "Alt");
     EXPECT_EQ(items[0].scenery, "#61332");

@@ -577,6 +577,65 @@ TEST(DialogWidgets, ModelSelectionNamesTheFilesItCannotOffer) {
     std::filesystem::remove(dir.Path() / "HELI" / "\xC5\x81o\xC5\x9B.PAR");
     CModellauswahlDlg all("", {});
     EXPECT_EQ(all.findChild<QLabel*>("leftOut"), nullptr) << "nothing left out, nothing said";
+    EXPECT_EQ(all.findChild<QLabel*>("beyondList"), nullptr);
+}
+
+// More parameter files than the tree lists: the ones past its most are named below it, with the limit.
+TEST(DialogWidgets, ModelSelectionNamesTheFilesPastItsMost) {
+    App();
+    testing_support::TempDir dir;
+    for (std::size_t i = 0; i <= kParFileListMax; ++i)
+        dir.Write("FLUGZEUG/F" + std::to_string(1000 + i) + ".PAR", "x");
+    CModellauswahlDlg dlg("", {});
+    int files = 0;
+    for (QTreeWidgetItemIterator it(dlg.plane); *it; ++it)
+        files += (*it)->data(0, Qt::UserRole).toInt() >= 0;
+    EXPECT_EQ(files, static_cast<int>(kParFileListMax));
+    EXPECT_EQ(dlg.findChild<QLabel*>("leftOut"), nullptr);
+    const auto* note = dlg.findChild<QLabel*>("beyondList");
+    ASSERT_NE(note, nullptr) << "the file past the list's most is left out without a word";
+    EXPECT_TRUE(note->text().contains(QString::number(kParFileListMax))) << note->text().toStdString();
+    EXPECT_EQ(note->text().count("FLUGZEUG\\F"), 1) << note->text().toStdString();
+}
+
+// The flight list names the flights it leaves out, with why: an unknown version and a damaged header
+// beside a flight it lists.
+TEST(DialogWidgets, FlightListNamesTheFlightsItLeavesOut) {
+    App();
+    testing_support::TempDir dir;
+    DemoHeaderFields h;
+    h.headerSize = 2048;
+    h.version = 5006;
+    h.description = "Gut";
+    h.recordSize = 132;
+    h.model = "HELI\\Trainer.MOD";
+    h.sound = "zweitakt";
+    const std::string good = DemoHeaderBytes(h) + std::string(2 * 132, '\0');
+    dir.Write("DEMO/Gut.DMO", good);
+    std::string unknown = good;
+    unknown[4] = 0x11; // version 4881
+    dir.Write("DEMO/Neu.DMO", unknown);
+    dir.Write("DEMO/Kaputt.DMO", good.substr(0, 1000));
+    FlightListServices fs;
+    fs.text = [](int id) { return DlgString(id); };
+    fs.modelFound = [](const std::string&) { return true; };
+    fs.fileExists = [](const std::string&) { return true; };
+    CFluegeAuswahlDlg dlg(nullptr, fs, {});
+    EXPECT_EQ(dlg.heli->topLevelItemCount(), 1);
+    const auto* note = dlg.findChild<QLabel*>("leftOut");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    const std::string text = note->text().toStdString();
+    EXPECT_NE(text.find("DEMO\\Neu.DMO (" + DlgString(dlgid::FlightUnknownVersion) + ")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("DEMO\\Kaputt.DMO (" + DlgString(dlgid::FlightDamaged) + ")"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Gut"), std::string::npos) << text;
+    // Every flight listed: nothing said.
+    std::filesystem::remove(dir.Path() / "DEMO" / "Neu.DMO");
+    std::filesystem::remove(dir.Path() / "DEMO" / "Kaputt.DMO");
+    dlg.ReadDemoHeaders();
+    EXPECT_TRUE(note->isHidden());
 }
 
 TEST(DialogWidgets, SaveFlightRefusesPathDescriptions) {

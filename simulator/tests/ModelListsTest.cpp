@@ -77,8 +77,17 @@ TEST(ModelLists, ParTreeAndLimit) {
     EXPECT_EQ(marke.children[0].text, "Sub"); // sub-folders before the folder's own files
     EXPECT_EQ(marke.children[1].text, "Alpha");
     EXPECT_EQ(paths[static_cast<std::size_t>(marke.children[1].file)], "FLUGZEUG\\MARKE\\Alpha.par");
-    ParFileTree("FLUGZEUG", "F", paths, 2);
-    EXPECT_EQ(paths.size(), 2u); // more files than the list holds: the rest is left out
+    // More files than the list holds: the rest is left out, and named.
+    std::vector<std::string> notKept, beyond;
+    ParFileTree("FLUGZEUG", "F", paths, 2, &notKept, &beyond);
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_TRUE(notKept.empty());
+    ASSERT_EQ(beyond.size(), 1u);
+    std::vector<std::string> all = paths;
+    all.push_back(beyond[0]);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"FLUGZEUG\\MARKE\\Alpha.par", "FLUGZEUG\\MARKE\\SUB\\Beta.PAR",
+                                             "FLUGZEUG\\Trainer.PAR"}));
 }
 
 TEST(ModelLists, SkyAndRasterTitles) {

@@ -1,7 +1,9 @@
 // The commands that build the world again (the language, the panorama's resolution, the scenery, the
-// smoke of the simulation sheet, full screen) during a training flight, through the real program with
-// the fake box and OpenAL Soft's wave-file backend: whatever the training's dialog is answered, the
-// flight, the training and the engine's sound agree afterwards.
+// smoke of the simulation sheet, full screen) and those that stop a training flight to open a window of
+// their own (the About box, the flight list, a recording's name, the help's opener), through the real
+// program with the fake box and OpenAL Soft's wave-file backend: no flight runs under the command's window,
+// and whatever the training's dialog is answered, the flight, the training and the engine's sound agree
+// afterwards.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 #include "simulator/tests/WaveFile.h"
@@ -10,8 +12,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -28,6 +32,65 @@ const char* const kTwoTiles = "[Szenerie]\r\nPanoaufloesung=2\r\n";
 // The hover training's dialog in either language.
 const char* const kTraining = "^(Schwebeflugtraining|Hover training)$";
 
+// A hover training flight in the real program, its sound written to a wave file.
+class TrainingFlight : public SimProgramFixture {
+  protected:
+    // Starts the program and a hover training flight ("Training beginnen").
+    void StartTraining(bool panorama, std::vector<std::string> env = {}) {
+        WriteIni(std::string(kHeli) + (panorama ? kTwoTiles : kWorld));
+        wave_ = dir_ / "sound.wav";
+        env.push_back(SoundTo(wave_, dir_ / "alsoft.conf"));
+        ASSERT_FALSE(Start(panorama, env).empty()) << Output();
+        ASSERT_EQ(1, Now()["sound"]) << "the wave-file device is a sound device";
+        ASSERT_GT(ReadWaveHeader(wave_).dataStart, 0u) << "no wave file";
+        // Simulation > Schwebeflugtraining, "Training beginnen".
+        KeysTo(main_, "alt+i w");
+        ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "the training flight"));
+    }
+    // The flight, the training and the sound agree: a flight runs on with its training and sounds; without
+    // one the training is over, no dialog asks for it, and nothing sounds.
+    void ExpectAgree(bool flying, const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(Wait([&](State s) { return s["running"] == flying && s["training"] == flying; }))
+            << "running " << Now()["running"] << ", training " << Now()["training"];
+        EXPECT_TRUE(x_.WaitWindow(kTraining, 0s).empty()) << "the training's dialog stands";
+        ExpectSound(flying);
+    }
+    void ExpectSound(bool flying) {
+        std::this_thread::sleep_for(500ms); // what the mixer had queued at a stop
+        const double loudness = LoudnessAhead(wave_, 1.5);
+        if (flying)
+            EXPECT_GT(loudness, 1e-3) << "a flight without its engine's sound";
+        else
+            EXPECT_LT(loudness, 1e-4) << "the engine sounds with no flight";
+    }
+    // The window a command opened stands in front over a stopped flight: no training's dialog before it,
+    // no flight and no sound under it.
+    void ExpectStoppedUnder(const std::string& caption) {
+        SCOPED_TRACE(caption);
+        ASSERT_FALSE(Front(caption).empty()) << "the command's window did not come";
+        EXPECT_TRUE(Wait([](State s) { return s["running"] == 0; }, 5s)) << "a flight runs under it";
+        EXPECT_TRUE(x_.WaitWindow(kTraining, 0s).empty()) << "the training's dialog came first";
+        ExpectSound(false);
+        x_.Xdo("windowfocus --sync " + x_.WaitWindow(caption, 0s));
+    }
+    // The training's dialog in front, answered.
+    void AnswerTraining(bool begin) {
+        ASSERT_FALSE(Front(kTraining).empty()) << "the training's dialog did not come";
+        Keys(begin ? "Return" : "Escape"); // "Training beginnen" or "Abbrechen"
+        ASSERT_TRUE(WaitGone(kTraining));
+    }
+    // The flight's own stop asks the training's dialog; "Abbrechen" ends the training.
+    void EndTraining() {
+        KeysTo(main_, "Escape");
+        ASSERT_NO_FATAL_FAILURE(AnswerTraining(false));
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree(false, "given up"));
+    }
+
+    fs::path wave_;
+};
+
 enum class Command { Language, Resolution, Scenery, Smoke, FullScreen };
 struct RebuildCase {
     const char* name;
@@ -37,28 +100,8 @@ struct RebuildCase {
     bool begin;
 };
 
-class TrainingRebuild : public SimProgramFixture, public ::testing::WithParamInterface<RebuildCase> {
+class TrainingRebuild : public TrainingFlight, public ::testing::WithParamInterface<RebuildCase> {
   protected:
-    // The flight, the training and the sound agree: a flight runs on with its training and sounds; without
-    // one the training is over, no dialog asks for it, and nothing sounds.
-    void ExpectAgree(bool flying, const std::string& when) {
-        SCOPED_TRACE(when);
-        ASSERT_TRUE(Wait([&](State s) { return s["running"] == flying && s["training"] == flying; }))
-            << "running " << Now()["running"] << ", training " << Now()["training"];
-        EXPECT_TRUE(x_.WaitWindow(kTraining, 0s).empty()) << "the training's dialog stands";
-        std::this_thread::sleep_for(500ms); // what the mixer had queued at a stop
-        const double loudness = LoudnessAhead(wave_, 1.5);
-        if (flying)
-            EXPECT_GT(loudness, 1e-3) << "a flight without its engine's sound";
-        else
-            EXPECT_LT(loudness, 1e-4) << "the engine sounds with no flight";
-    }
-    // The training's dialog in front, answered.
-    void AnswerTraining(bool begin) {
-        ASSERT_FALSE(Front(kTraining).empty()) << "the training's dialog did not come";
-        Keys(begin ? "Return" : "Escape"); // "Training beginnen" or "Abbrechen"
-        ASSERT_TRUE(WaitGone(kTraining));
-    }
     void RunCommand(Command command) {
         switch (command) {
         case Command::Language: // Sprache > english
@@ -92,23 +135,11 @@ class TrainingRebuild : public SimProgramFixture, public ::testing::WithParamInt
             break;
         }
     }
-
-    fs::path wave_;
 };
 
 TEST_P(TrainingRebuild, LeavesTheFlightTheTrainingAndTheSoundInAgreement) {
     const RebuildCase& c = GetParam();
-    const bool panorama = c.command == Command::Resolution;
-    WriteIni(std::string(kHeli) + (panorama ? kTwoTiles : kWorld));
-    wave_ = dir_ / "sound.wav";
-    ASSERT_FALSE(Start(panorama, {SoundTo(wave_, dir_ / "alsoft.conf")}).empty()) << Output();
-    ASSERT_EQ(1, Now()["sound"]) << "the wave-file device is a sound device";
-    ASSERT_GT(ReadWaveHeader(wave_).dataStart, 0u) << "no wave file";
-
-    // Simulation > Schwebeflugtraining, "Training beginnen".
-    KeysTo(main_, "alt+i w");
-    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
-    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "the training flight"));
+    ASSERT_NO_FATAL_FAILURE(StartTraining(c.command == Command::Resolution));
 
     ASSERT_NO_FATAL_FAILURE(RunCommand(c.command));
     if (c.command == Command::Language) {
@@ -142,5 +173,140 @@ INSTANTIATE_TEST_SUITE_P(
                       RebuildCase{"SmokeInTheSimulationSheet", Command::Smoke, true},
                       RebuildCase{"FullScreen", Command::FullScreen, true}),
     [](const ::testing::TestParamInfo<RebuildCase>& i) { return std::string(i.param.name); });
+
+using TrainingCommands = TrainingFlight;
+
+// "? > Info über Talver": the box stands over the stopped flight, and the training flight goes on after it.
+TEST_F(TrainingCommands, TheAboutBoxStandsOverAStoppedFlightAndTheTrainingFliesOnAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(StartTraining(false));
+    KeysTo(main_, "alt+question i");
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^Info über TALVER$"));
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Info über TALVER$"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "after the box"));
+    ASSERT_NO_FATAL_FAILURE(EndTraining());
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// F9: the flight list over the stopped flight. Cancelled, the training's dialog asks; a flight played from
+// the list is no training flight, and none asks after it.
+TEST_F(TrainingCommands, TheFlightListAsksTheTrainingAfterItAndAPlayedFlightEndsTheTraining) {
+    ASSERT_NO_FATAL_FAILURE(StartTraining(false));
+    KeysTo(main_, "F9");
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^Flüge auswählen$"));
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Flüge auswählen$"));
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "begun after the list"));
+
+    KeysTo(main_, "F9");
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^Flüge auswählen$"));
+    ASSERT_TRUE(Wait([](State s) { return s["flightitemx"] > 0; }, 30s));
+    const State s = Now();
+    x_.Xdo("mousemove " + std::to_string(static_cast<int>(s["flightitemx"])) + " " +
+           std::to_string(static_cast<int>(s["flightitemy"])) + " click --repeat 2 --delay 100 1");
+    ASSERT_TRUE(Wait([](State n) { return n["running"] == 1 && n["recorder"] == 3; }))
+        << "the flight did not play: running " << Now()["running"] << ", recorder " << Now()["recorder"];
+    EXPECT_EQ(0, Now()["training"]) << "a played flight flies with the training's holds";
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(Wait([](State n) { return n["running"] == 0 && n["recorder"] == 0; }));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(false, "after the played flight"));
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// Ctrl+F9 records the training flight; its stop names the recording over the stopped flight, saves it, and
+// only then asks the training's dialog.
+TEST_F(TrainingCommands, ARecordedTrainingFlightIsNamedAndSavedBeforeTheTrainingGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(StartTraining(false));
+    KeysTo(main_, "ctrl+F9");
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["recorder"] == 2; }));
+    const double started = Now()["simtime"];
+    ASSERT_TRUE(Wait([&](State s) { return s["simtime"] > started + 1; })) << "the recorded flight stood";
+    KeysTo(main_, "Escape");
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^Flug speichern$"));
+    Type("Trainingsflug");
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Flug speichern$"));
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "begun after the save"));
+    EXPECT_EQ(0, Now()["recorder"]) << "the new training flight is recorded";
+    EXPECT_TRUE(fs::exists(home_ / "DEMO" / "Trainingsflug.dmo")) << "the recording was not saved";
+    ASSERT_NO_FATAL_FAILURE(EndTraining());
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// "? > TALVER-Homepage" stops the flight for the desktop's opener; the training's dialog asks after it. An
+// opener that fails once the training flies again stops that flight before its message is told.
+TEST_F(TrainingCommands, AnOpenersLateFailureIsToldOverAStoppedFlight) {
+    const fs::path bin = dir_ / "bin", opened = dir_ / "opened.txt", release = dir_ / "release";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n"
+                                    << "while [ ! -e \"" << release.string()
+                                    << "\" ]; do sleep 0.1; done\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ASSERT_NO_FATAL_FAILURE(StartTraining(false, {"PATH=" + bin.string() + ":/usr/bin:/bin"}));
+    KeysTo(main_, "alt+question p");
+    ASSERT_TRUE(Wait([&](State) { return !ReadFile(opened).empty(); }, 30s)) << "the opener was not started";
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "begun while the opener works"));
+    std::ofstream(release) << "\n";
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^TALVER$"));
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^TALVER$"));
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(false));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(false, "given up after the message"));
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// F8 in a full-screen training flight: the flight stops for the channel monitor, which stands alone; the
+// training's dialog asks once it is closed, and the training flies on in full screen.
+TEST_F(TrainingCommands, TheChannelMonitorOfAFullScreenFlightStandsAloneAndTheTrainingAsksAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(StartTraining(false));
+    // Simulation > Bildmodus ... > Vollbild in aktueller Auflösung (again when a busy machine's menu missed a
+    // key).
+    for (int attempt = 0; attempt < 3 && Now()["simfullscreen"] != 1; ++attempt) {
+        if (attempt > 0) Keys("Escape Escape");
+        KeysTo(main_, "alt+i b v");
+        WaitValue("simfullscreen", 1, 10s);
+    }
+    ASSERT_TRUE(WaitValue("fullscreen", 1)) << "the flight did not go on in full screen";
+    KeysTo(main_, "F8");
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^Kanalanzeige$"));
+    EXPECT_TRUE(x_.WaitWindow(kTraining, 0s).empty()) << "the training's dialog stands over the monitor";
+    KeysTo(x_.WaitWindow("^Kanalanzeige$", 0s), "Escape");
+    ASSERT_TRUE(WaitValue("monitor", 0, 30s));
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "begun after the monitor"));
+    EXPECT_TRUE(WaitValue("fullscreen", 1)) << "the training flies on in the window";
+    ASSERT_NO_FATAL_FAILURE(EndTraining());
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// F12 starts the model editor beside the program. Missing, its message stands over the stopped flight and
+// the training's dialog asks after it; there, the training's dialog asks once it is started.
+TEST_F(TrainingCommands, TheModelEditorsStartLeavesNoFlightUnderItsMessage) {
+    const fs::path bin = dir_ / "bin", started = dir_ / "editor.txt";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(TALVER_E2E_HOST, bin / "talver", ec);
+    if (ec) fs::copy_file(TALVER_E2E_HOST, bin / "talver");
+    program_ = (bin / "talver").string();
+    ASSERT_NO_FATAL_FAILURE(StartTraining(false));
+    KeysTo(main_, "F12");
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^TALVER$"));
+    EXPECT_NE(ReadFile(dir_ / "texts").find((bin / "toq").string()), std::string::npos) << "not the editor's message";
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^TALVER$"));
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "begun after the message"));
+
+    std::ofstream(bin / "toq") << "#!/bin/sh\necho \"$1\" > \"" << started.string() << "\"\n";
+    fs::permissions(bin / "toq", fs::perms::owner_all);
+    KeysTo(main_, "F12");
+    ASSERT_TRUE(Wait([&](State) { return !ReadFile(started).empty(); }, 30s)) << "the editor was not started";
+    ASSERT_NO_FATAL_FAILURE(AnswerTraining(false));
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree(false, "given up after the editor's start"));
+    ASSERT_EQ(0, Close()) << Output();
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 // The scenery selection: the dialog's tree and OK button, and the command's fall-backs when a build fails.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@
 #include "scenery/WorldSetup.h"
 #include "simulator/AppState.h"
 #include "simulator/SceneryDialog.h"
+#include "simulator/Settings.h"
 
 namespace {
 QApplication& App() {
@@ -62,6 +64,29 @@ TEST(ScenerySelection, DialogSelectsTheCurrentSceneryAndEnablesOk) {
     d.tree->setCurrentItem(d.items[1]); // the 3D world
     EXPECT_TRUE(d.ok->isEnabled());
     EXPECT_TRUE(d.World3D());
+}
+
+// A scenery whose path the settings cannot keep (outside their character set, or beyond their 509 bytes)
+// is not offered, and the dialog names it: chosen, the next start would name a scenery that is not there.
+TEST(ScenerySelection, TheDialogNamesTheSceneriesTheSettingsCannotKeep) {
+    App();
+    testing_support::TempDir dir;
+    dir.Write("Umwelt/Wlp/Feld/Feld.wlp", "x");
+    dir.Write("Umwelt/Wlp/\xC5\x81o\xC5\x9B/\xC5\x81o\xC5\x9B.wlp", "x"); // Łoś
+    const std::string longFolder(250, 'f');
+    dir.Write("Umwelt/Wlp/" + longFolder + "/" + std::string(246, 'g') + ".wlp", "x"); // 512 bytes
+    const SceneryTree tree = ScanSceneries("Umwelt\\Wlp", "Szenerien", "3D", [](const std::string& path) {
+        return SettingsCanKeep(path, kPanoChars);
+    });
+    EXPECT_EQ(tree.paths, (std::vector<std::string>{"Umwelt\\Wlp\\Feld\\Feld.wlp"}));
+    ASSERT_EQ(tree.leftOut.size(), 2u);
+    CSzenerieSelDlg d(tree, false, "", {});
+    const auto* note = d.findChild<QLabel*>("leftOut");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QString::fromUtf8("\xC5\x81o\xC5\x9B.wlp")));
+    EXPECT_TRUE(note->text().contains(QString::fromStdString(std::string(246, 'g') + ".wlp")));
+    CSzenerieSelDlg all(ScanSceneries("Umwelt\\Wlp", "Szenerien", "3D"), false, "", {});
+    EXPECT_EQ(all.findChild<QLabel*>("leftOut"), nullptr);
 }
 
 // The chosen scenery is built once, with the scenery before the choice to fall back to (the build holds

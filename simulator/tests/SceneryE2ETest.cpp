@@ -243,6 +243,49 @@ TEST_F(Scenery, TheWorldChosenFromAPanoramaShowsItsOwnPlaceAtOnce) {
     ASSERT_EQ(0, Close()) << Output();
 }
 
+// The shipped panorama under a path of 281 characters, which the settings keep (509 bytes) but a recorded
+// flight cannot name (255): a recording is refused at its start, with the limit; nothing is cut.
+TEST_F(Scenery, ARecordingNamesItsSceneryWholeOrIsRefusedWithTheLimit) {
+    const std::string folder = "zz" + std::string(248, 'w');
+    const std::string pano = "UMWELT\\Wlp\\" + folder + "\\Modellflugplatz.wlp";
+    ASSERT_EQ(281u, pano.size());
+    // The shipped panorama's tiles cut by a first start, then the scenery with them under the long path
+    // (their times kept: no tile is older than its photo).
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPanoaufloesung=2\r\n");
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_EQ(0, Close()) << Output();
+    WriteSticks(dir_ / "sticks", true, kCentred);
+    const fs::path from = home_ / "UMWELT" / "Wlp" / "Modellflugplatz", to = home_ / "UMWELT" / "Wlp" / folder;
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(from)) {
+        fs::copy_file(e.path(), to / e.path().filename());
+        fs::last_write_time(to / e.path().filename(), fs::last_write_time(e.path()));
+    }
+    WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=" + pano + "\r\nPanoaufloesung=2\r\n");
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_EQ(1, Now()["panorama"]) << Output();
+
+    // Ctrl+F9 in that scenery: told, with the path and both lengths, and nothing is recorded.
+    KeysTo(main_, "ctrl+F9");
+    ASSERT_FALSE(Front("^TALVER$").empty()) << "the recording's refusal was not told";
+    std::string shown;
+    EXPECT_TRUE(Wait(
+        [&](State) {
+            shown = ReadFile(dir_ / "texts");
+            return shown.find("kann nicht aufgezeichnet werden") != std::string::npos &&
+                   shown.find(pano) != std::string::npos && shown.find("255") != std::string::npos &&
+                   shown.find("281") != std::string::npos;
+        },
+        30s))
+        << shown;
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^TALVER$"));
+    EXPECT_EQ(0, Now()["recorder"]);
+    EXPECT_EQ(0, Now()["running"]);
+
+    ASSERT_EQ(0, Close()) << Output();
+}
+
 // The shipped panorama's scenery file in a folder of its own, shown from the two tiles of its smallest
 // resolution alone: its photo is not there.
 const char* const kProbe = "UMWELT\\Wlp\\Probe\\Probe.wlp";

@@ -66,7 +66,7 @@ class SimProgramFixture : public SimProgramFolder {
     // answered only once the tiles are there.
     std::string Start(bool panorama = false, const std::vector<std::string>& env = {}) {
         using namespace std::chrono_literals;
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_, env);
+        pid_ = StartSimulator(program_, x_, dir_, home_, env);
         if (pid_ <= 0) return {};
         const auto end = std::chrono::steady_clock::now() + (panorama ? 600s : 180s);
         while (std::chrono::steady_clock::now() < end) {
@@ -152,6 +152,7 @@ class SimProgramFixture : public SimProgramFolder {
     pid_t pid_ = -1, wm_ = -1;
     std::string main_;
     std::string mainCaption_ = "^TALVER Modellflugsimulation"; // the main window Start waits for
+    std::string program_ = TALVER_E2E_HOST; // the program Start runs
 };
 
 } // namespace sim_test

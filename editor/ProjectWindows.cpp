@@ -1,5 +1,6 @@
 #include "editor/ProjectWindows.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -85,7 +86,7 @@ WindowPlacement GetChildPlacement(QMdiSubWindow* sub) {
     return w;
 }
 
-void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient) {
+void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient, bool inArea) {
     NormalGeometry* tracker = Tracker(sub);
     const long width = static_cast<long>(p.right) - p.left, height = static_cast<long>(p.bottom) - p.top;
     // A window already as stored stays untouched: a minimised one shown normal on the way would
@@ -110,6 +111,7 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
             sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
         }
     }
+    if (inArea) KeepInArea(sub);
     tracker->Take();
     if (p.showCmd == kShowMinimized)
         sub->showMinimized();
@@ -118,6 +120,85 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
     else
         sub->show();
 }
+
+QSize AreaRoom(const QMdiSubWindow* sub) {
+    const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    return area ? area->maximumViewportSize() : QSize();
+}
+
+void KeepInArea(QMdiSubWindow* sub) {
+    if (!sub || sub->isMinimized() || sub->isMaximized()) return;
+    const QSize room = AreaRoom(sub);
+    if (room.isEmpty()) return;
+    if (sub->width() > room.width() || sub->height() > room.height()) {
+        if (CViewWnd* view = CViewWnd::In(sub))
+            view->FitInArea(sub->contentsRect().size());
+        else if (sub != TextureSub()) // the bitmap window shows the bitmap at one size only
+            sub->resize(sub->size().boundedTo(room).expandedTo(sub->minimumSizeHint()));
+    }
+    sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
+              std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height())));
+}
+
+namespace {
+
+// A window manager frames, places and maximises the main window some time after it shows: the area
+// the windows of a project opened at the start were placed in is then not yet the area they are shown
+// in. Until the user first acts, every shown child is kept in the area as it comes to be.
+class AreaSettling : public QObject {
+  public:
+    explicit AreaSettling(QMdiArea* area) : QObject(area), area_(area) {
+        area->installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    ~AreaSettling() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+    void Arm() {
+        armed_ = true;
+        Fit();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Resize:
+            // Once the area has laid out its viewport for the new size.
+            if (watched == area_ && armed_)
+                QMetaObject::invokeMethod(
+                    this, [this] { Fit(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            if (event->spontaneous()) armed_ = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+  private:
+    void Fit() {
+        if (!armed_) return;
+        for (QMdiSubWindow* sub : area_->subWindowList())
+            if (sub->isVisible()) KeepInArea(sub);
+    }
+    QMdiArea* area_;
+    bool armed_ = false;
+};
+
+void KeepInAreaWhileItSettles(QMdiArea* area) {
+    AreaSettling* settling = nullptr;
+    for (QObject* child : area->children())
+        if (auto* s = dynamic_cast<AreaSettling*>(child)) settling = s;
+    if (!settling) settling = new AreaSettling(area);
+    settling->Arm();
+}
+
+} // namespace
 
 QPoint LeastCoveringPlace(QMdiSubWindow* sub, QPoint preferred) {
     QMdiArea* area = sub->mdiArea();
@@ -238,13 +319,13 @@ void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
         if (pos >= 0 && pos < WINDOW_ENTRIES && !table[pos]) {
             table[pos] = &e;
         } else if (e.place) {
-            SetChildPlacement(e.sub, e.stored->placement, e.fixedClient);
+            SetChildPlacement(e.sub, e.stored->placement, e.fixedClient, !undoFile);
         }
     }
     for (int pos = WINDOW_ENTRIES - 1; pos >= 0; --pos) {
         const Entry* e = table[pos];
         if (!e) continue;
-        if (e->place) SetChildPlacement(e->sub, e->stored->placement, e->fixedClient);
+        if (e->place) SetChildPlacement(e->sub, e->stored->placement, e->fixedClient, !undoFile);
         e->sub->raise();
     }
     for (const Entry* e : table)
@@ -253,4 +334,6 @@ void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
             e->sub->widget()->setFocus();
             break;
         }
+    // A project opened lies in the area as the main window comes to show it.
+    if (!undoFile && m_pMainWnd && m_pMainWnd->MdiArea()) KeepInAreaWhileItSettles(m_pMainWnd->MdiArea());
 }

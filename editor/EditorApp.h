@@ -101,6 +101,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     // The MDI children's placements and stacking order in the project (ProjectWindows.cpp).
     void CollectWindows(ProjectWindows& out) override;
     void ApplyWindows(const ProjectWindows& in, bool undoFile) override;
+    void WindowsAsStored(const ProjectWindows& stored) override { windowsAsStored_ = stored; }
     // The views' texture colours, by view slot (-1 for a free slot).
     int ViewCount() override;
     int ViewTextureColour(int view) override;
@@ -134,6 +135,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     bool StartFromCommandLine(const std::vector<std::string>& args);
     std::unique_ptr<QLockFile> lock_;
     std::string recoveredCopy_; // the copy a recovery at start opened, while it is the project
+    ProjectWindows windowsAsStored_; // of the project opened last, as its file holds them
 };
 
 extern CEditorApp* theApp;

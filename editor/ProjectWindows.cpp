@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -68,6 +69,23 @@ QMdiSubWindow* TextureSub() {
     return Photo().textureWnd ? Photo().textureWnd->SubWindow() : nullptr;
 }
 
+// The stored normal rectangle of a child shown normal (a rectangle without area is not applied).
+void PlaceNormal(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient) {
+    const long width = static_cast<long>(p.right) - p.left, height = static_cast<long>(p.bottom) - p.top;
+    if (width <= 0 || height <= 0 || width >= 32768 || height >= 32768) return;
+    if (fixedClient) {
+        sub->move(p.left, p.top);
+        sub->adjustSize();
+    } else if (CViewWnd* view = CViewWnd::In(sub)) {
+        // A stored view window larger than the area is fitted into it like a new one.
+        const QSize frame = sub->size() - sub->contentsRect().size();
+        sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
+        view->FitInArea(QSize(static_cast<int>(width), static_cast<int>(height)) - frame);
+    } else {
+        sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
+    }
+}
+
 } // namespace
 
 void TrackNormalGeometry(QMdiSubWindow* sub) {
@@ -98,19 +116,7 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
         (fixedClient || tracker->rect.size() == QSize(static_cast<int>(width), static_cast<int>(height))))
         return;
     if (sub->isMinimized() || sub->isMaximized()) sub->showNormal();
-    if (width > 0 && height > 0 && width < 32768 && height < 32768) {
-        if (fixedClient) {
-            sub->move(p.left, p.top);
-            sub->adjustSize();
-        } else if (CViewWnd* view = CViewWnd::In(sub)) {
-            // A stored view window larger than the area is fitted into it like a new one.
-            const QSize frame = sub->size() - sub->contentsRect().size();
-            sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
-            view->FitInArea(QSize(static_cast<int>(width), static_cast<int>(height)) - frame);
-        } else {
-            sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
-        }
-    }
+    PlaceNormal(sub, p, fixedClient);
     if (inArea) KeepInArea(sub);
     tracker->Take();
     if (p.showCmd == kShowMinimized)
@@ -144,9 +150,15 @@ namespace {
 
 // A window manager frames, places and maximises the main window some time after it shows: the area
 // the windows of a project opened at the start were placed in is then not yet the area they are shown
-// in. Until the user first acts, every shown child is kept in the area as it comes to be.
+// in. Until the user first acts, every window shown normal is placed again as the project stored it,
+// fitted to the area as it comes to be, as if the project had been opened in it.
 class AreaSettling : public QObject {
   public:
+    struct Held {
+        QPointer<QMdiSubWindow> sub;
+        WindowPlacement stored;
+        bool fixedClient = false;
+    };
     explicit AreaSettling(QMdiArea* area) : QObject(area), area_(area) {
         area->installEventFilter(this);
         qApp->installEventFilter(this);
@@ -154,7 +166,8 @@ class AreaSettling : public QObject {
     ~AreaSettling() override {
         if (qApp) qApp->removeEventFilter(this);
     }
-    void Arm() {
+    void Arm(std::vector<Held> held) {
+        held_ = std::move(held);
         armed_ = true;
         Fit();
     }
@@ -172,7 +185,11 @@ class AreaSettling : public QObject {
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::KeyPress:
         case QEvent::Wheel:
-            if (event->spontaneous()) armed_ = false;
+            // From here on the windows are the user's: none is moved for the area any more.
+            if (event->spontaneous()) {
+                armed_ = false;
+                held_.clear();
+            }
             break;
         default:
             break;
@@ -183,19 +200,31 @@ class AreaSettling : public QObject {
   private:
     void Fit() {
         if (!armed_) return;
+        const QSize room = area_->maximumViewportSize();
+        std::vector<QMdiSubWindow*> placed;
+        for (const Held& h : held_) {
+            if (!h.sub || !h.sub->isVisible() || h.sub->isMinimized() || h.sub->isMaximized()) continue;
+            WindowPlacement p = h.stored;
+            if (!room.isEmpty()) FitWindowPlacement(p, room.width(), room.height());
+            PlaceNormal(h.sub, p, h.fixedClient);
+            KeepInArea(h.sub);
+            placed.push_back(h.sub);
+        }
         for (QMdiSubWindow* sub : area_->subWindowList())
-            if (sub->isVisible()) KeepInArea(sub);
+            if (sub->isVisible() && std::find(placed.begin(), placed.end(), sub) == placed.end())
+                KeepInArea(sub);
     }
     QMdiArea* area_;
+    std::vector<Held> held_;
     bool armed_ = false;
 };
 
-void KeepInAreaWhileItSettles(QMdiArea* area) {
+void KeepInAreaWhileItSettles(QMdiArea* area, std::vector<AreaSettling::Held> held) {
     AreaSettling* settling = nullptr;
     for (QObject* child : area->children())
         if (auto* s = dynamic_cast<AreaSettling*>(child)) settling = s;
     if (!settling) settling = new AreaSettling(area);
-    settling->Arm();
+    settling->Arm(std::move(held));
 }
 
 } // namespace
@@ -228,7 +257,7 @@ QPoint LeastCoveringPlace(QMdiSubWindow* sub, QPoint preferred) {
     };
     QPoint best = preferred;
     long long bestCover = covered(best), bestDistance = 0;
-    const QSize room = area->viewport()->size();
+    const QSize room = AreaRoom(sub);
     const int maxX = std::max(0, room.width() - size.width()),
               maxY = std::max(0, room.height() - size.height());
     constexpr int kStep = 10;
@@ -335,5 +364,14 @@ void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
             break;
         }
     // A project opened lies in the area as the main window comes to show it.
-    if (!undoFile && m_pMainWnd && m_pMainWnd->MdiArea()) KeepInAreaWhileItSettles(m_pMainWnd->MdiArea());
+    if (undoFile || !m_pMainWnd || !m_pMainWnd->MdiArea()) return;
+    const auto asStored = [&](const StoredWindow* w) -> const WindowPlacement& {
+        if (w == &in.bitmapWindow) return windowsAsStored_.bitmapWindow.placement;
+        if (w == &in.view3D) return windowsAsStored_.view3D.placement;
+        return windowsAsStored_.views[w - in.views].placement;
+    };
+    std::vector<AreaSettling::Held> held;
+    for (const Entry& e : entries)
+        if (e.place) held.push_back({e.sub, asStored(e.stored), e.fixedClient});
+    KeepInAreaWhileItSettles(m_pMainWnd->MdiArea(), std::move(held));
 }

@@ -275,6 +275,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
             s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
     }
     if (!undoFile) {
+        s.WindowsAsStored(data.windows);
         int w = 0, h = 0;
         s.MainClientSize(w, h);
         if (w > 0 && h > 0) {

@@ -32,3 +32,14 @@ if(TALVER_TESTS AND TARGET toq_e2e)
   add_dependencies(editor_settings_program_tests toq_e2e shipped_data)
   target_compile_definitions(editor_settings_program_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
 endif()
+
+# The windows a project opens, placed in the area the main window ends up with (toq_e2e, openbox).
+if(TALVER_TESTS AND TARGET toq_e2e)
+  talver_tests(editor_windows_area_tests GL
+    SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqWindowsInAreaTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
+            ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    LIBS platform_base Qt6::Gui X11)
+  add_dependencies(editor_windows_area_tests toq_e2e shipped_data)
+  target_compile_definitions(editor_windows_area_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
+endif()

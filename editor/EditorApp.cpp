@@ -32,6 +32,7 @@
 #include "modeldata/ObjectOps.h"
 #include "modeldata/ViewRecord.h"
 #include "modeldata/Views.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Profile.h"
@@ -351,17 +352,81 @@ bool CEditorApp::OpenProjectFile(const std::string& path, const MissingBitmapNot
     return opened;
 }
 
+bool CEditorApp::SettingKept(const std::string& section, const std::string& key, const std::string& value) {
+    const SettingFault fault = ToqSettingFault(section, key, value);
+    if (fault == SettingFault::None) return true;
+    const bool folder = platform::EqualsNoCase(key, "Texturpfad");
+    // Once for a name and the folder it lies in: a project's path and its folder come together.
+    const auto related = [&](const std::string& other) {
+        return value.starts_with(other) || other.starts_with(value);
+    };
+    for (const std::string& told : toldNotKept_)
+        if (related(told)) return false;
+    std::string why;
+    if (fault == SettingFault::TooLong)
+        why = FormatC(AppResources().FormatString(IDS_SETTING_TOO_LONG).c_str(),
+                      std::to_string(Utf8ToCp1252(value).size()).c_str(),
+                      std::to_string(ToqSettingRoom(section, key)).c_str());
+    else
+        why = LoadString(fault == SettingFault::LineBreak ? IDS_SETTING_LINE_BREAK : IDS_SETTING_CHARACTERS);
+    NotKept told{value, why, folder};
+    // Of a folder and a file in it met by one command, the file is named.
+    for (NotKept& pending : notKeptToTell_)
+        if (related(pending.value)) {
+            told.folder = told.folder || pending.folder;
+            if (value.size() > pending.value.size()) pending = std::move(told);
+            pending.folder = pending.folder || folder;
+            return false;
+        }
+    notKeptToTell_.push_back(std::move(told));
+    // After the command at hand: a name met while a project opens is told over the project opened.
+    if (m_pMainWnd && notKeptToTell_.size() == 1)
+        QMetaObject::invokeMethod(
+            m_pMainWnd.get(), [this] { TellNotKept(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void CEditorApp::TellNotKept() {
+    std::vector<NotKept> tell;
+    tell.swap(notKeptToTell_);
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(ResolvePath(AppProfile().Path()), ec);
+    if (ec) where = AppProfile().Path();
+    for (const NotKept& n : tell) {
+        toldNotKept_.push_back(n.value);
+        // A name beyond any path is shown by its ends.
+        const std::string shown =
+            n.value.size() > 300 ? n.value.substr(0, 150) + " ... " + n.value.substr(n.value.size() - 150)
+                                 : n.value;
+        std::string text = FormatC(AppResources().FormatString(IDS_SETTING_NOT_KEPT).c_str(), shown.c_str(),
+                                   where.c_str(), n.why.c_str());
+        if (n.folder) text += " " + LoadString(IDS_SETTING_FOLDER_NOT_KEPT);
+        Message(IDS_SETTING_NOT_KEPT, text, ModelBox::MB_OK | ModelBox::MB_ICONEXCLAMATION);
+    }
+}
+
+void CEditorApp::KeepSetting(const std::string& section, const std::string& key, const std::string& value) {
+    if (SettingKept(section, key, value))
+        AppProfile().WriteString(section, key, value);
+    else
+        AppProfile().DeleteKey(section, key);
+}
+
 void CEditorApp::SetTitleFromProject() {
     SetMainWindowTitle(MainWindowTitle(LoadString(IDS_MAIN_TITLE), projectPath));
 }
 
 void CEditorApp::ExitInstance() {
     Profile::Batch save(AppProfile());
+    // A name the file cannot keep was used this session only (and said so): the others move up.
+    std::vector<std::string> kept;
+    for (const std::string& f : recentFiles)
+        if (ToqSettingFault("MRU", "file1", f) == SettingFault::None) kept.push_back(f);
     for (int i = 1; i <= 6; ++i) {
         const std::string key = "file" + std::to_string(i);
         // Keys beyond the list would come back at the next start as entries of their own.
-        if (i <= static_cast<int>(recentFiles.size()))
-            AppProfile().WriteString("MRU", key, recentFiles[i - 1]);
+        if (i <= static_cast<int>(kept.size()))
+            AppProfile().WriteString("MRU", key, kept[i - 1]);
         else
             AppProfile().DeleteKey("MRU", key);
     }
@@ -576,7 +641,10 @@ bool CEditorApp::RunSaveAs() {
         if (!chosen) return false;
         if (!CheckSaveAsFolder(chosen->path)) continue;
         const bool saved = SaveAs(chosen->path);
-        if (saved) SetTitleFromProject();
+        if (saved) {
+            SetTitleFromProject();
+            SettingKept("Allgemein", "Projekt", projectPath);
+        }
         return saved;
     }
 }
@@ -602,7 +670,7 @@ std::string CEditorApp::LoadString(int id) {
 
 void CEditorApp::WriteProfileString(const std::string& section, const std::string& key,
                                     const std::string& value) {
-    AppProfile().WriteString(section, key, value);
+    KeepSetting(section, key, value);
 }
 
 int CEditorApp::ViewCount() {

@@ -38,6 +38,11 @@ enum EditorStringId : int {
     IDS_IMPORT_LINE = 62005,
     IDS_SHEET_SUMMARY = 62006,
     IDS_PROJECT_FILTER = 62007,
+    IDS_SETTING_NOT_KEPT = 62570, // a name TOQ.INI cannot keep: what the editor does without it
+    IDS_SETTING_CHARACTERS = 62571,
+    IDS_SETTING_LINE_BREAK = 62572,
+    IDS_SETTING_TOO_LONG = 62573,
+    IDS_SETTING_FOLDER_NOT_KEPT = 62574,
 };
 
 // Command ids the shell binds itself; the command set adds the rest.
@@ -73,6 +78,12 @@ class CEditorApp : public EditorProject, public ModelServices {
     // The one way a project is opened (start-up, command line, recent files, File menu): the path
     // becomes the project's only when its file was read; a failed open leaves the previous project.
     bool OpenProjectFile(const std::string& path, const MissingBitmapNote& note = {});
+    // Whether TOQ.INI can keep `value` under `key` (ToqSettingFault). When it cannot, the user is told
+    // once what and why (after the command at hand), and nothing is written for it.
+    bool SettingKept(const std::string& section, const std::string& key, const std::string& value);
+    // The one write of a name the editor remembers across runs (the last project, its folder): a value
+    // TOQ.INI cannot keep leaves the key without one (what it held named another file) and is told once.
+    void KeepSetting(const std::string& section, const std::string& key, const std::string& value);
 
     // ModelServices
     int Message(int id, const std::string& text, unsigned flags) override;
@@ -101,6 +112,7 @@ class CEditorApp : public EditorProject, public ModelServices {
     // The MDI children's placements and stacking order in the project (ProjectWindows.cpp).
     void CollectWindows(ProjectWindows& out) override;
     void ApplyWindows(const ProjectWindows& in, bool undoFile) override;
+    void WindowsAsStored(const ProjectWindows& stored) override { windowsAsStored_ = stored; }
     // The views' texture colours, by view slot (-1 for a free slot).
     int ViewCount() override;
     int ViewTextureColour(int view) override;
@@ -134,6 +146,15 @@ class CEditorApp : public EditorProject, public ModelServices {
     bool StartFromCommandLine(const std::vector<std::string>& args);
     std::unique_ptr<QLockFile> lock_;
     std::string recoveredCopy_; // the copy a recovery at start opened, while it is the project
+    ProjectWindows windowsAsStored_; // of the project opened last, as its file holds them
+    // Names TOQ.INI cannot keep: those told (with their folders), and those to tell with their texts.
+    struct NotKept {
+        std::string value, why;
+        bool folder = false; // the folder a recovery copy goes to
+    };
+    std::vector<std::string> toldNotKept_;
+    std::vector<NotKept> notKeptToTell_;
+    void TellNotKept();
 };
 
 extern CEditorApp* theApp;

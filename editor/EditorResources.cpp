@@ -74,6 +74,17 @@ std::map<int, const char*>& GermanStrings() {
         {IDS_SETTINGS_UNREADABLE, "Die Einstellungsdatei %s konnte nicht gelesen werden.\r\n"
                                   "Der Editor beginnt mit den Grundeinstellungen und schreibt nicht in "
                                   "diese Datei."},
+        {IDS_SETTING_NOT_KEPT,
+         "Der Name\r\n%s\r\nkann nicht in der Einstellungsdatei %s gespeichert werden. %s\r\n\r\n"
+         "Der Editor arbeitet damit wie gewohnt, merkt sich den Namen aber nicht über diese Sitzung "
+         "hinaus: Beim nächsten Start wird die Datei nicht wieder geöffnet und nicht unter den zuletzt "
+         "geöffneten Dateien angeboten."},
+        {IDS_SETTING_FOLDER_NOT_KEPT, "Eine Wiederherstellung nach einem Absturz legt ihre Kopie im "
+                                      "Arbeitsordner ab."},
+        {IDS_SETTING_CHARACTERS, "Er enthält Zeichen, die diese Datei nicht aufnehmen kann (sie kennt nur "
+                                 "die Zeichen des Zeichensatzes Windows-1252)."},
+        {IDS_SETTING_LINE_BREAK, "Er enthält einen Zeilenumbruch."},
+        {IDS_SETTING_TOO_LONG, "Er ist %s Bytes lang; die Datei nimmt höchstens %s auf."},
         {IDS_IMPORT_OPEN, "Die Datei %s kann nicht geöffnet werden."},
         {IDS_IMPORT_LINE, "Die Datei %s enthält in Zeile %d einen Fehler."},
         {IDS_SHEET_SUMMARY, "%d Punkte, %d Gruppen, %d Farben"},

@@ -10,6 +10,7 @@
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/Undo.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
 #include "platform/base/Paths.h"
 
@@ -187,6 +188,20 @@ std::string CopyInto(const std::string& undoFile, const std::string& folder, boo
 
 std::string RecoveryCopyName(int n) {
     return n <= 1 ? "Wiederhergestellt.mop" : "Wiederhergestellt" + std::to_string(n) + ".mop";
+}
+
+std::size_t ToqSettingRoom(std::string_view section, std::string_view key) {
+    for (const platform::ProfileKey& k : ToqSettingsKeys())
+        if (platform::EqualsNoCase(k.section, section) && platform::EqualsNoCase(k.key, key))
+            return k.maxValueBytes;
+    return 0;
+}
+
+SettingFault ToqSettingFault(std::string_view section, std::string_view key, std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) return SettingFault::LineBreak;
+    if (!platform::ProfileCanHold(value)) return SettingFault::Characters;
+    if (platform::Utf8ToCp1252(value).size() > ToqSettingRoom(section, key)) return SettingFault::TooLong;
+    return SettingFault::None;
 }
 
 std::string FullPath(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Profile.h"
@@ -28,6 +29,15 @@ inline const platform::ProfileKeys& ToqSettingsKeys() {
     }();
     return keys;
 }
+
+// Why TOQ.INI cannot keep a value under one of the editor's keys: it would not read back as written.
+enum class SettingFault { None, LineBreak, Characters, TooLong };
+// The rule every write of the editor into TOQ.INI passes: the value holds no line break, no character
+// outside Windows-1252, and is no longer (in the file's bytes) than ToqSettingsKeys allows for the key
+// (a key it does not name keeps nothing).
+SettingFault ToqSettingFault(std::string_view section, std::string_view key, std::string_view value);
+// The longest value ToqSettingsKeys allows under the key (0 for a key it does not name).
+std::size_t ToqSettingRoom(std::string_view section, std::string_view key);
 
 struct CommandLineChoice {
     StartKind kind = StartKind::None;

@@ -145,6 +145,8 @@ std::vector<std::string> RecentFileDisplayNames(CEditorApp& app) {
 }
 
 void AddToRecentFiles(CEditorApp& app, const std::string& path) {
+    // Listed for this session; a name TOQ.INI cannot keep is said so now, not missed at the next start.
+    app.SettingKept("MRU", "file1", path);
     auto& list = app.recentFiles;
     for (auto it = list.begin(); it != list.end();) {
         if (platform::ResolvePath(*it) == platform::ResolvePath(path))

@@ -292,7 +292,7 @@ bool CMainFrame::CloseFrame() {
     {
         Profile::Batch save(AppProfile());
         SavePlacement();
-        AppProfile().WriteString("Allgemein", "Projekt", app_.projectPath);
+        app_.KeepSetting("Allgemein", "Projekt", app_.projectPath);
         AppProfile().WriteString("Allgemein", "Sprache", CurrentLanguageName());
     }
     app_.EndDefineModes(); // the save below must not write a half-made face

@@ -225,9 +225,8 @@ CViewWnd* CreateViewWindow(CEditorApp& app, int slot) {
         // that its client area is the view's rectangle (zoom 1), or as much of the area as a
         // larger one fits (a zoom below 1).
         w->FitInArea(QSize(v.rect.Width(), v.rect.Height()));
-        const QSize room = mdi->viewport()->size();
-        sub->move(std::clamp(v.rect.left + 50, 0, std::max(0, room.width() - sub->width())),
-                  std::clamp(v.rect.top + 50, 0, std::max(0, room.height() - sub->height())));
+        sub->move(v.rect.left + 50, v.rect.top + 50);
+        KeepInArea(sub);
         sub->move(LeastCoveringPlace(sub, sub->pos()));
         TrackNormalGeometry(sub);
         if (maximised) sub->showMaximized();

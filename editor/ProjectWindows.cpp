@@ -1,8 +1,10 @@
 #include "editor/ProjectWindows.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -67,6 +69,23 @@ QMdiSubWindow* TextureSub() {
     return Photo().textureWnd ? Photo().textureWnd->SubWindow() : nullptr;
 }
 
+// The stored normal rectangle of a child shown normal (a rectangle without area is not applied).
+void PlaceNormal(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient) {
+    const long width = static_cast<long>(p.right) - p.left, height = static_cast<long>(p.bottom) - p.top;
+    if (width <= 0 || height <= 0 || width >= 32768 || height >= 32768) return;
+    if (fixedClient) {
+        sub->move(p.left, p.top);
+        sub->adjustSize();
+    } else if (CViewWnd* view = CViewWnd::In(sub)) {
+        // A stored view window larger than the area is fitted into it like a new one.
+        const QSize frame = sub->size() - sub->contentsRect().size();
+        sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
+        view->FitInArea(QSize(static_cast<int>(width), static_cast<int>(height)) - frame);
+    } else {
+        sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
+    }
+}
+
 } // namespace
 
 void TrackNormalGeometry(QMdiSubWindow* sub) {
@@ -85,7 +104,7 @@ WindowPlacement GetChildPlacement(QMdiSubWindow* sub) {
     return w;
 }
 
-void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient) {
+void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedClient, bool inArea) {
     NormalGeometry* tracker = Tracker(sub);
     const long width = static_cast<long>(p.right) - p.left, height = static_cast<long>(p.bottom) - p.top;
     // A window already as stored stays untouched: a minimised one shown normal on the way would
@@ -97,19 +116,8 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
         (fixedClient || tracker->rect.size() == QSize(static_cast<int>(width), static_cast<int>(height))))
         return;
     if (sub->isMinimized() || sub->isMaximized()) sub->showNormal();
-    if (width > 0 && height > 0 && width < 32768 && height < 32768) {
-        if (fixedClient) {
-            sub->move(p.left, p.top);
-            sub->adjustSize();
-        } else if (CViewWnd* view = CViewWnd::In(sub)) {
-            // A stored view window larger than the area is fitted into it like a new one.
-            const QSize frame = sub->size() - sub->contentsRect().size();
-            sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
-            view->FitInArea(QSize(static_cast<int>(width), static_cast<int>(height)) - frame);
-        } else {
-            sub->setGeometry(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
-        }
-    }
+    PlaceNormal(sub, p, fixedClient);
+    if (inArea) KeepInArea(sub);
     tracker->Take();
     if (p.showCmd == kShowMinimized)
         sub->showMinimized();
@@ -118,6 +126,108 @@ void SetChildPlacement(QMdiSubWindow* sub, const WindowPlacement& p, bool fixedC
     else
         sub->show();
 }
+
+QSize AreaRoom(const QMdiSubWindow* sub) {
+    const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    return area ? area->maximumViewportSize() : QSize();
+}
+
+void KeepInArea(QMdiSubWindow* sub) {
+    if (!sub || sub->isMinimized() || sub->isMaximized()) return;
+    const QSize room = AreaRoom(sub);
+    if (room.isEmpty()) return;
+    if (sub->width() > room.width() || sub->height() > room.height()) {
+        if (CViewWnd* view = CViewWnd::In(sub))
+            view->FitInArea(sub->contentsRect().size());
+        else if (sub != TextureSub()) // the bitmap window shows the bitmap at one size only
+            sub->resize(sub->size().boundedTo(room).expandedTo(sub->minimumSizeHint()));
+    }
+    sub->move(std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width())),
+              std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height())));
+}
+
+namespace {
+
+// A window manager frames, places and maximises the main window some time after it shows: the area
+// the windows of a project opened at the start were placed in is then not yet the area they are shown
+// in. Until the user first acts, every window shown normal is placed again as the project stored it,
+// fitted to the area as it comes to be, as if the project had been opened in it.
+class AreaSettling : public QObject {
+  public:
+    struct Held {
+        QPointer<QMdiSubWindow> sub;
+        WindowPlacement stored;
+        bool fixedClient = false;
+    };
+    explicit AreaSettling(QMdiArea* area) : QObject(area), area_(area) {
+        area->installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    ~AreaSettling() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+    void Arm(std::vector<Held> held) {
+        held_ = std::move(held);
+        armed_ = true;
+        Fit();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Resize:
+            // Once the area has laid out its viewport for the new size.
+            if (watched == area_ && armed_)
+                QMetaObject::invokeMethod(
+                    this, [this] { Fit(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            // From here on the windows are the user's: none is moved for the area any more.
+            if (event->spontaneous()) {
+                armed_ = false;
+                held_.clear();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+  private:
+    void Fit() {
+        if (!armed_) return;
+        const QSize room = area_->maximumViewportSize();
+        std::vector<QMdiSubWindow*> placed;
+        for (const Held& h : held_) {
+            if (!h.sub || !h.sub->isVisible() || h.sub->isMinimized() || h.sub->isMaximized()) continue;
+            WindowPlacement p = h.stored;
+            if (!room.isEmpty()) FitWindowPlacement(p, room.width(), room.height());
+            PlaceNormal(h.sub, p, h.fixedClient);
+            KeepInArea(h.sub);
+            placed.push_back(h.sub);
+        }
+        for (QMdiSubWindow* sub : area_->subWindowList())
+            if (sub->isVisible() && std::find(placed.begin(), placed.end(), sub) == placed.end())
+                KeepInArea(sub);
+    }
+    QMdiArea* area_;
+    std::vector<Held> held_;
+    bool armed_ = false;
+};
+
+void KeepInAreaWhileItSettles(QMdiArea* area, std::vector<AreaSettling::Held> held) {
+    AreaSettling* settling = nullptr;
+    for (QObject* child : area->children())
+        if (auto* s = dynamic_cast<AreaSettling*>(child)) settling = s;
+    if (!settling) settling = new AreaSettling(area);
+    settling->Arm(std::move(held));
+}
+
+} // namespace
 
 QPoint LeastCoveringPlace(QMdiSubWindow* sub, QPoint preferred) {
     QMdiArea* area = sub->mdiArea();
@@ -147,7 +257,7 @@ QPoint LeastCoveringPlace(QMdiSubWindow* sub, QPoint preferred) {
     };
     QPoint best = preferred;
     long long bestCover = covered(best), bestDistance = 0;
-    const QSize room = area->viewport()->size();
+    const QSize room = AreaRoom(sub);
     const int maxX = std::max(0, room.width() - size.width()),
               maxY = std::max(0, room.height() - size.height());
     constexpr int kStep = 10;
@@ -238,13 +348,13 @@ void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
         if (pos >= 0 && pos < WINDOW_ENTRIES && !table[pos]) {
             table[pos] = &e;
         } else if (e.place) {
-            SetChildPlacement(e.sub, e.stored->placement, e.fixedClient);
+            SetChildPlacement(e.sub, e.stored->placement, e.fixedClient, !undoFile);
         }
     }
     for (int pos = WINDOW_ENTRIES - 1; pos >= 0; --pos) {
         const Entry* e = table[pos];
         if (!e) continue;
-        if (e->place) SetChildPlacement(e->sub, e->stored->placement, e->fixedClient);
+        if (e->place) SetChildPlacement(e->sub, e->stored->placement, e->fixedClient, !undoFile);
         e->sub->raise();
     }
     for (const Entry* e : table)
@@ -253,4 +363,15 @@ void CEditorApp::ApplyWindows(const ProjectWindows& in, bool undoFile) {
             e->sub->widget()->setFocus();
             break;
         }
+    // A project opened lies in the area as the main window comes to show it.
+    if (undoFile || !m_pMainWnd || !m_pMainWnd->MdiArea()) return;
+    const auto asStored = [&](const StoredWindow* w) -> const WindowPlacement& {
+        if (w == &in.bitmapWindow) return windowsAsStored_.bitmapWindow.placement;
+        if (w == &in.view3D) return windowsAsStored_.view3D.placement;
+        return windowsAsStored_.views[w - in.views].placement;
+    };
+    std::vector<AreaSettling::Held> held;
+    for (const Entry& e : entries)
+        if (e.place) held.push_back({e.sub, asStored(e.stored), e.fixedClient});
+    KeepInAreaWhileItSettles(m_pMainWnd->MdiArea(), std::move(held));
 }

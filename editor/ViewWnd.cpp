@@ -109,7 +109,7 @@ QSize CViewWnd::sizeHint() const {
     if (v.rect.Width() <= 0 || v.rect.Height() <= 0) return QWidget::sizeHint();
     const QSize rect(v.rect.Width(), v.rect.Height());
     QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
-    return area ? ScaledToFit(rect, area->viewport()->size()) : rect;
+    return area ? ScaledToFit(rect, area->maximumViewportSize()) : rect;
 }
 
 void CViewWnd::AttachSubWindow(QMdiSubWindow* sub) {
@@ -126,7 +126,9 @@ bool CViewWnd::FitInArea(QSize client) {
     QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
     if (!area || sub_->widget() != this || client.isEmpty()) return false;
     // The frame is what lies around the contents (the widget's own size may wait for a layout).
-    const QSize room = area->viewport()->size(), extra = sub_->size() - sub_->contentsRect().size();
+    // The area without scroll bars: a window outside it brings them, and is fitted to the area it is
+    // moved into.
+    const QSize room = area->maximumViewportSize(), extra = sub_->size() - sub_->contentsRect().size();
     const QSize fitted = ScaledToFit(client, (room - extra).expandedTo(QSize(1, 1)));
     // Never smaller than the frame's title and buttons: a tiny view gets a larger client area, which
     // shows its picture at a zoom above 1.

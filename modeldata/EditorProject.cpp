@@ -317,6 +317,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
                             loaded.path.c_str(), unreadable.c_str()),
             MB_OK | MB_ICONEXCLAMATION);
     if (!undoFile) {
+        s.WindowsAsStored(data.windows);
         int w = 0, h = 0;
         s.MainClientSize(w, h);
         if (w > 0 && h > 0) {

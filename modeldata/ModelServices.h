@@ -71,6 +71,9 @@ class ModelServices {
     // Window placements and stacking positions for the project file (defaults: none).
     virtual void CollectWindows(ProjectWindows& /*out*/) {}
     virtual void ApplyWindows(const ProjectWindows& /*in*/, bool /*undoFile*/) {}
+    // A project's windows as its file holds them, before ApplyWindows gets them fitted to the main
+    // frame's client area as it is now.
+    virtual void WindowsAsStored(const ProjectWindows& /*stored*/) {}
     virtual void SetMainWindowTitle(const std::string& /*title*/) {}
     // The main frame's client area, to fit stored window positions (0 x 0: no fitting).
     virtual void MainClientSize(int& width, int& height) { width = height = 0; }

@@ -260,6 +260,14 @@ void WriteState(const std::string& file) {
             const QScrollBar* bar = area->verticalScrollBar();
             out << "mdiarea " << area->viewport()->height() << " " << (bar->isVisible() ? 1 : 0) << " "
                 << bar->maximum() << "\n";
+            // The area's whole size, whether its scroll bars show, and the main window's own size.
+            out << "mdiroom " << area->viewport()->width() << " " << area->viewport()->height() << " "
+                << (area->horizontalScrollBar()->isVisible() ? 1 : 0) << " " << (bar->isVisible() ? 1 : 0)
+                << "\nmainsize " << theApp->m_pMainWnd->width() << " " << theApp->m_pMainWnd->height()
+                << "\n";
+            // Where the area's children are, in the main window.
+            const QPoint origin = area->viewport()->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0));
+            out << "mdiorigin " << origin.x() << " " << origin.y() << "\n";
         }
         // The active child of the MDI area (the one in front): 3 maximised, 2 minimised, 1 normal; its title.
         if (theApp->m_pMainWnd)

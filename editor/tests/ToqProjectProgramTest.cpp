@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -420,24 +421,45 @@ TEST(ToqProjectSettings, MirrorMoveAndPointOrderComeBackWithTheProject) {
 // ---- the model kept through every failure ----
 
 // The example project (three views, no points) from the command line, with `points` placed by
-// clicks in the 3D view.
+// clicks in the 3D view. The command makes the point; the click, where the 3D view's drawing shows
+// (not under a window above it), ends the insertion and places the point apart from the others.
 bool StartWithPoints(Editor& ed, Window& main, int points) {
     main = ed.WaitWindow("^" + kMainTitle + " - Hubschrauber kalibriert.mop");
     if (!main) return false;
     State s;
     if (!ed.WaitState(s, [](const State& st) { return st.Int("views") == 3 && st.Int("points") == 0; }))
         return false;
+    // The 3D view in front of the project's other windows, raised by a click on its title bar right of
+    // the bitmap window (which lies over its left end) and left of its buttons.
+    if (!ed.WaitState(s, [](const State& st) { return st.values.count("view3dtitle") > 0; })) return false;
+    int left = 0, top = 0, width = 0, title = 0;
+    std::istringstream(s.Text("view3dtitle")) >> left >> top >> width >> title;
+    ed.Xdo("mousemove " + std::to_string(left + width - 100) + " " + std::to_string(top + title / 2) +
+           " click 1");
+    if (!ed.WaitState(s, [](const State& st) { return st.Text("activechild") == "1 3D-Ansicht"; }))
+        return false;
+    std::set<std::string> placed;
     for (int n = 1; n <= points; ++n) {
         if (!ed.Command(32816)) return false; // Punkt einfügen
-        if (!ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; })) return false;
-        int x = 0, y = 0;
-        if (!s.Find("view3dcentre", "", x, y)) return false;
+        if (!ed.WaitState(s, [&](const State& st) {
+                return st.Int("editmode") == 7 && st.Int("points") == n && st.values.count("view3dfree");
+            }))
+            return false;
+        int x = 0, y = 0, room = 0;
+        std::istringstream(s.Text("view3dfree")) >> x >> y >> room;
+        if (room <= 15 * points) return false; // too little of the drawing shows
         // Each beside the last, so that the click does not take the point already there.
-        ed.Xdo("mousemove " + std::to_string(x + 30 * (n - 1)) + " " + std::to_string(y + 20 * (n - 1)) +
+        ed.Xdo("mousemove " + std::to_string(x + 15 * (n - 1)) + " " + std::to_string(y + 10 * (n - 1)) +
                " click 1");
-        if (!ed.WaitState(s, [&](const State& st) { return st.Int("points") == n; })) return false;
+        if (!ed.WaitState(s, [&](const State& st) {
+                return st.Int("editmode") == 0 && st.Int("points") == n &&
+                       st.Text("point").starts_with(std::to_string(n - 1) + " ");
+            }))
+            return false;
+        const std::string at = s.Text("point");
+        placed.insert(at.substr(at.find(' ') + 1));
     }
-    return true;
+    return placed.size() == static_cast<std::size_t>(points);
 }
 
 // A German editor on the example project with points placed by clicks, in a folder of its own:

@@ -1,6 +1,7 @@
 // toq with a TOQ.INI it cannot read, on an X server of its own: a file larger than any settings file
 // and a folder in its place are each said so at start, the editor runs on its defaults, and closing it
-// leaves the file as it was.
+// leaves the file as it was. A project whose name the file cannot hold is opened, said so once, and
+// left out of the file, which keeps the rest.
 #include "editor/EditorStartup.h"
 #include "platform/base/FileRead.h"
 #include "platform/base/Profile.h"
@@ -60,11 +61,8 @@ class Editor : public E2EEditor {
         return run_->WaitEnd(1);
     }
 
-  private:
-    // The texts of every message box shown so far.
-    std::vector<std::string> Boxes() {
-        return program_test::MessageBoxTexts(ReadBytes(texts_));
-    }
+    // The texts of the message boxes shown now.
+    std::vector<std::string> Boxes() { return program_test::MessageBoxTexts(ReadBytes(texts_)); }
 };
 
 TEST(ToqSettings, ASettingsFileThatCannotBeReadIsSaidSoAndKept) {
@@ -105,6 +103,62 @@ TEST(ToqSettings, ASettingsFileThatCannotBeReadIsSaidSoAndKept) {
         EXPECT_TRUE(folder ? fs::is_directory(ini) : ReadBytes(ini) == (kind == 2 ? near : big))
             << "the settings file was written over";
     }
+}
+
+TEST(ToqSettings, AProjectNameTheFileCannotKeepIsOpenedToldOnceAndLeftOut) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home", share = fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
+    // A folder named outside Windows-1252, with a project and the drawing it names.
+    const fs::path folder = home / "\xC5\x81o\xC5\x9B";
+    WriteBytes(folder / "Plane.mop", ReadBytes(share / "Hubschrauber kalibriert.mop"));
+    WriteBytes(folder / "Hubschrauber.bmp", ReadBytes(share / "Hubschrauber.bmp"));
+    const fs::path ini = home / "TOQ.INI";
+    WriteBytes(ini, "[Allgemein]\r\nSprache=deutsch\r\n[MRU]\r\nfile1=HELI\\TRAINER.MOD\r\n");
+    Editor ed(tmp.Path(), {"\xC5\x81o\xC5\x9B\\Plane.mop"});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    const std::string phrase = "kann nicht in der Einstellungsdatei";
+    const std::string said = ed.Answer(phrase);
+    ASSERT_FALSE(said.empty()) << "no message about the name";
+    for (const char* part : {"\xC5\x81o\xC5\x9B\\Plane.mop", "TOQ.INI", "Windows-1252", "Arbeitsordner"})
+        EXPECT_NE(std::string::npos, said.find(part)) << part << " is not named: " << said;
+    // The project is open (its drawing's folder met the texture path's key: the message says where a
+    // recovery copy goes).
+    const Window main = ed.WaitWindow("^" + kMainTitle + ".*Plane\\.mop");
+    ASSERT_NE(main, 0u) << "the project did not open";
+    // Once answered, the message is gone; any such message after it is a second one.
+    const auto showing = [&] {
+        for (const std::string& b : ed.Boxes())
+            if (b.find(phrase) != std::string::npos) return true;
+        return false;
+    };
+    for (int i = 0; i < 300 && showing(); ++i)
+        Sleep(100);
+    ASSERT_FALSE(showing()) << "the message stays";
+    bool again = false;
+    const auto look = [&] { again = again || showing(); };
+    for (int i = 0; i < 20; ++i) { // a while: a second message would show in this time
+        look();
+        Sleep(100);
+    }
+    RequestClose(ed.Run().Dpy(), main);
+    for (int i = 0; i < 120 && !ed.Run().WaitEnd(0.5); ++i) {
+        look();
+        const std::string box = NewestWindow(ed.Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+        if (!box.empty()) {
+            ed.Xdo("windowfocus --sync " + box);
+            ed.Xdo("key n");
+        }
+    }
+    ASSERT_TRUE(ed.Run().WaitEnd(1)) << "the editor did not end";
+    EXPECT_FALSE(again) << "the name was told again";
+    // The file keeps the rest and nothing of the name.
+    const std::string kept = ReadBytes(ini);
+    EXPECT_EQ(std::string::npos, kept.find("Plane")) << kept;
+    EXPECT_EQ(std::string::npos, kept.find("Texturpfad")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("file1=HELI\\TRAINER.MOD")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("Hauptfenster=")) << kept;
 }
 
 } // namespace

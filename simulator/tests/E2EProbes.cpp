@@ -178,7 +178,8 @@ void WriteProbes(std::ostream& out) {
         out << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
     }
     out << "titlex " << title.x() << "\ntitley " << title.y() << "\ntitlew " << title.width() << "\ntitleh "
-        << title.height() << "\nbarkeys " << barKeys << "\n";
+        << title.height() << "\nbarkeys " << barKeys << "\npopup "
+        << (QApplication::activePopupWidget() ? 1 : 0) << "\n";
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.
     const std::uint32_t now = platform::TimeGetTime();

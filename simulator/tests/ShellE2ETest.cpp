@@ -136,9 +136,16 @@ TEST_F(Shell, TheMenuBarShowsTheTitleThatHasTheKeyboard) {
     ASSERT_FALSE(Start().empty()) << Output();
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    for (const char* keys : {"alt", "alt+i Escape"}) {
-        SCOPED_TRACE(keys);
-        Keys(keys);
+    for (const bool viaMenu : {false, true}) {
+        SCOPED_TRACE(viaMenu ? "alt+i Escape" : "alt");
+        if (viaMenu) {
+            // Escape is sent once the menu is open: sent before, it would reach the bar instead.
+            Keys("alt+i");
+            ASSERT_TRUE(WaitValue("popup", 1, 20s)) << "the menu did not open";
+            Keys("Escape");
+        } else {
+            Keys("alt");
+        }
         ASSERT_TRUE(WaitValue("barkeys", 1, 20s)) << "the menu bar did not take the keyboard";
         double lit = 0;
         EXPECT_TRUE(Wait([&](State) { return (lit = TitleHighlighted()) > 0.3; }, 20s))

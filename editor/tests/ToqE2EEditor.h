@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,9 +32,16 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// The "key value" lines of toq_e2e's state file.
+// The main window's title without a project, in German; message boxes are captioned with it too.
+inline const std::string kMainTitle = "TALVER Modellkonstruktion";
+// Message boxes carry the program's title, in German or English.
+inline const std::string kBoxTitle = "TALVER (Modellkonstruktion|model construction)";
+
+// The "key value" lines of toq_e2e's state file; of repeated keys the first.
 struct StateValues {
     std::map<std::string, std::string> values;
+    // Takes a line of the file; a state that keeps lines otherwise hides this.
+    void Take(const std::string& key, const std::string& rest) { values.emplace(key, rest); }
     int Int(const std::string& key) const {
         auto it = values.find(key);
         return it == values.end() ? -1 : std::atoi(it->second.c_str());
@@ -42,6 +50,11 @@ struct StateValues {
         auto it = values.find(key);
         return it == values.end() ? std::string() : it->second;
     }
+};
+
+// The same, of repeated keys the last.
+struct LastStateValues : StateValues {
+    void Take(const std::string& key, const std::string& rest) { values[key] = rest; }
 };
 
 // toq_e2e on an X server of its own, in the working folder `folder`/home.
@@ -55,6 +68,7 @@ class E2EEditor {
                         {"TOQ_E2E_STATE=" + state_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
                          "TALVER_E2E_TEXTS=" + texts_.string()});
     }
+    virtual ~E2EEditor() = default;
     program_test::ProgramRun& Run() { return *run_; }
     const std::filesystem::path& Home() const { return run_->Home(); }
     std::string Xdo(const std::string& args) { return toq_test::Xdo(run_->DisplayName(), args); }
@@ -66,7 +80,97 @@ class E2EEditor {
     bool Command(int id) { return RunCommand(commands_, id); }
     std::string StateText() { return ReadBytes(state_); }
 
+    // Reads the state file into `s` once it is complete (its last line "end"), each line through
+    // `S::Take`; false (and `s` as it was) while it is not.
+    template <class S> bool ReadState(S& s) {
+        std::ifstream in(state_);
+        S out;
+        for (std::string line; std::getline(in, line);) {
+            if (line == "end") {
+                s = out;
+                return true;
+            }
+            const std::size_t space = line.find(' ');
+            out.Take(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+        }
+        return false;
+    }
+    // Waits until the state file is complete and `ok` holds for it.
+    template <class S, class Ok> bool WaitState(S& s, Ok ok, double seconds = 60) {
+        const auto end = program_test::Clock::now() + std::chrono::duration<double>(seconds);
+        while (program_test::Clock::now() < end) {
+            WhileWaiting();
+            if (ReadState(s) && ok(s)) return true;
+            Sleep(100);
+        }
+        return false;
+    }
+
+    void Keys(Window w, const std::string& keys) {
+        Xdo("windowfocus --sync " + std::to_string(w));
+        Sleep(200);
+        Xdo("key --delay 80 " + keys);
+    }
+    // Waits for the message box (captioned kMainTitle, as is the main window without a project) that
+    // says `phrase` and answers it with `key`.
+    bool Answer(const std::string& phrase, const std::string& key, double seconds = 60) {
+        const auto end = program_test::Clock::now() + std::chrono::duration<double>(seconds);
+        const std::string caption = kMainTitle + "\t";
+        while (program_test::Clock::now() < end && !run_->WaitEnd(0)) {
+            std::istringstream lines(ReadBytes(texts_));
+            bool box = false, shown = false;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind(caption, 0) != 0) continue;
+                box = box || line == caption + "\x01QMessageBox";
+                shown = shown || line.find(phrase, caption.size()) != std::string::npos;
+            }
+            const std::string newest =
+                program_test::NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            if (box && shown && !newest.empty()) {
+                Keys(static_cast<Window>(std::stoul(newest)), key);
+                return true;
+            }
+            Sleep(200);
+        }
+        return false;
+    }
+    // Types a path into the file dialog with this caption and confirms it.
+    bool ChooseInDialog(const std::string& caption, const std::string& path) {
+        const Window dialog = WaitWindow("^" + caption + "$");
+        if (!dialog) return false;
+        Sleep(800);
+        Keys(dialog, "ctrl+a");
+        Xdo("type --delay 20 '" + path + "'");
+        Xdo("key Return");
+        return true;
+    }
+    // Closes an editor that has nothing to save (any message box answered No) and waits for its end.
+    bool CloseAndEnd(Window main) {
+        program_test::RequestClose(run_->Dpy(), main);
+        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i)
+            Answer("", "n", 0.5);
+        return run_->WaitEnd(1);
+    }
+    // The same, pressing n in the newest window whose title matches `titles`, a box or not.
+    bool CloseAndEnd(Window main, const std::string& titles) {
+        program_test::RequestClose(run_->Dpy(), main);
+        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
+            const std::string box =
+                program_test::NewestWindow(Xdo("search --onlyvisible --name '^" + titles + "$'"));
+            if (!box.empty()) {
+                Xdo("windowfocus --sync " + box);
+                Xdo("key n");
+            }
+        }
+        return run_->WaitEnd(1);
+    }
+    // Whether a window shows `phrase` now.
+    bool Said(const std::string& phrase) { return ReadBytes(texts_).find(phrase) != std::string::npos; }
+
   protected:
+    // Done in every round of WaitState, before the state is read.
+    virtual void WhileWaiting() {}
+
     std::filesystem::path state_, commands_, texts_;
     std::unique_ptr<program_test::ProgramRun> run_;
 };

@@ -25,35 +25,10 @@ using namespace program_test;
 using namespace toq_test;
 namespace fs = std::filesystem;
 
-const std::string kBoxTitle = "TALVER (Modellkonstruktion|model construction)";
-
 // toq_e2e on an X server of its own, in the working folder `folder`/home.
 class Editor : public E2EEditor {
   public:
     using E2EEditor::E2EEditor;
-    bool ReadState(StateValues& s) {
-        std::ifstream in(state_);
-        StateValues out;
-        for (std::string line; std::getline(in, line);) {
-            if (line == "end") {
-                s = out;
-                return true;
-            }
-            const std::size_t space = line.find(' ');
-            const std::string key = line.substr(0, space);
-            if (!out.values.count(key))
-                out.values[key] = space == std::string::npos ? "" : line.substr(space + 1);
-        }
-        return false;
-    }
-    template <class Ok> bool WaitState(StateValues& s, Ok ok, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-            if (ReadState(s) && ok(s)) return true;
-            Sleep(100);
-        }
-        return false;
-    }
     // Presses a button of a child window's frame: "max", "min" or "normal" of "3d" or "bitmap".
     bool Press(const std::string& what) {
         for (int i = 0; i < 300 && fs::exists(commands_); ++i)
@@ -63,30 +38,6 @@ class Editor : public E2EEditor {
         for (int i = 0; i < 300 && fs::exists(commands_); ++i)
             Sleep(100);
         return !fs::exists(commands_);
-    }
-    // Types a path into the file dialog with this caption and confirms it.
-    bool ChooseInDialog(const std::string& caption, const std::string& path) {
-        const Window dialog = WaitWindow("^" + caption + "$");
-        if (!dialog) return false;
-        Sleep(800);
-        Xdo("windowfocus --sync " + std::to_string(dialog));
-        Sleep(200);
-        Xdo("key ctrl+a");
-        Xdo("type --delay 20 '" + path + "'");
-        Xdo("key Return");
-        return true;
-    }
-    // Closes an editor (any question is answered No) and waits for its end.
-    bool CloseAndEnd(Window main) {
-        RequestClose(run_->Dpy(), main);
-        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
-            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kBoxTitle + "$'"));
-            if (!box.empty()) {
-                Xdo("windowfocus --sync " + box);
-                Xdo("key n");
-            }
-        }
-        return run_->WaitEnd(1);
     }
 };
 
@@ -165,7 +116,7 @@ TEST_P(ToqTitle, NamesTheFileSaveWrites) {
         ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", (folder / "Kopie.mop").string()))
             << "no open dialog";
         EXPECT_TRUE(names(ed, "Kopie.mop")) << "the copy opened: " << shown;
-        ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
+        ASSERT_TRUE(ed.CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
     }
     Editor again(tmp.Path(), {});
     ASSERT_TRUE(again.Run().Started()) << "Xvfb or the program did not start";
@@ -180,7 +131,7 @@ TEST_P(ToqTitle, NamesTheFileSaveWrites) {
         ASSERT_TRUE(again.Press("min bitmap"));
         EXPECT_TRUE(names(again, "Kopie.mop")) << "the drawing minimised after the restart: " << shown;
     }
-    EXPECT_TRUE(again.CloseAndEnd(main));
+    EXPECT_TRUE(again.CloseAndEnd(main, kBoxTitle));
 }
 
 std::string MaximisedName(const ::testing::TestParamInfo<Maximised>& i) {
@@ -256,7 +207,7 @@ TEST_P(ToqMenuBar, ShowsTheTitleThatHasTheKeyboard) {
     EXPECT_TRUE(ed.WaitState(
         s, [&](const StateValues&) { return (lit = TitleHighlighted(ed, main)) < 0.05; }, 20))
         << lit;
-    EXPECT_TRUE(ed.CloseAndEnd(main));
+    EXPECT_TRUE(ed.CloseAndEnd(main, kBoxTitle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ToqMenuBar, ::testing::Values(false, true),

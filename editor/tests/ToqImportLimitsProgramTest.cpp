@@ -24,86 +24,11 @@ using namespace program_test;
 using namespace toq_test;
 namespace fs = std::filesystem;
 
-const std::string kMainTitle = "TALVER Modellkonstruktion";
-
 // The state file of toq_e2e: "key value" lines, the last line "end"; of repeated keys the last.
-struct State : StateValues {};
+using State = LastStateValues;
 
 // toq_e2e on an X server of its own, in a working folder prepared by the test.
-class Editor : public E2EEditor {
-  public:
-    using E2EEditor::E2EEditor;
-    void Keys(Window w, const std::string& keys) {
-        Xdo("windowfocus --sync " + std::to_string(w));
-        Sleep(200);
-        Xdo("key --delay 80 " + keys);
-    }
-    bool ReadState(State& s) {
-        std::ifstream in(state_);
-        State out;
-        bool complete = false;
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            std::string key, rest;
-            words >> key;
-            std::getline(words, rest);
-            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-            if (key == "end") complete = true;
-            out.values[key] = rest;
-        }
-        if (complete) s = out;
-        return complete;
-    }
-    template <class Ok> bool WaitState(State& s, Ok ok, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-            if (ReadState(s) && ok(s)) return true;
-            Sleep(100);
-        }
-        return false;
-    }
-    // Waits for the message box (captioned with the application's title, as is the main window
-    // without a project) that says `phrase` and answers it with `key`.
-    bool Answer(const std::string& phrase, const std::string& key, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        const std::string caption = kMainTitle + "\t";
-        while (Clock::now() < end && !run_->WaitEnd(0)) {
-            std::istringstream lines(ReadBytes(texts_));
-            bool box = false, shown = false;
-            for (std::string line; std::getline(lines, line);) {
-                if (line.rfind(caption, 0) != 0) continue;
-                box = box || line == caption + "\x01QMessageBox";
-                shown = shown || line.find(phrase, caption.size()) != std::string::npos;
-            }
-            const std::string newest =
-                NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
-            if (box && shown && !newest.empty()) {
-                Keys(static_cast<Window>(std::stoul(newest)), key);
-                return true;
-            }
-            Sleep(200);
-        }
-        return false;
-    }
-    // Types a path into the file dialog with this caption and confirms it.
-    bool ChooseInDialog(const std::string& caption, const std::string& path) {
-        const Window dialog = WaitWindow("^" + caption + "$");
-        if (!dialog) return false;
-        Sleep(800);
-        Keys(dialog, "ctrl+a");
-        Xdo("type --delay 20 '" + path + "'");
-        Xdo("key Return");
-        return true;
-    }
-    // Closes an editor that has nothing to save (any question is answered No) and waits for its end.
-    bool CloseAndEnd(Window main) {
-        RequestClose(run_->Dpy(), main);
-        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i)
-            Answer("", "n", 0.5);
-        return run_->WaitEnd(1);
-    }
-    bool Said(const std::string& phrase) { return ReadBytes(texts_).find(phrase) != std::string::npos; }
-};
+using Editor = E2EEditor;
 
 // The file's RGBAM lines, in order.
 std::vector<std::string> ColourLines(const std::string& file) {

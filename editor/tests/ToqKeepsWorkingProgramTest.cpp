@@ -32,44 +32,19 @@ using namespace program_test;
 using namespace toq_test;
 namespace fs = std::filesystem;
 
-const std::string kMainTitle = "TALVER Modellkonstruktion";
-// Message boxes carry the program's title, in German or English.
-const std::string kBoxTitle = "TALVER (Modellkonstruktion|model construction)";
-
 // The state file's "key rest" lines (the first of repeated keys), once it is complete.
 struct State : StateValues {
     std::multimap<std::string, std::string> lines; // every line, repeated keys too
+    void Take(const std::string& key, const std::string& rest) {
+        StateValues::Take(key, rest);
+        lines.emplace(key, rest);
+    }
 };
 
 // toq_e2e on an X server of its own, in the working folder `folder`/home.
 class Editor : public E2EEditor {
   public:
     using E2EEditor::E2EEditor;
-    bool ReadState(State& s) {
-        std::ifstream in(state_);
-        State out;
-        for (std::string line; std::getline(in, line);) {
-            if (line == "end") {
-                s = out;
-                return true;
-            }
-            const std::size_t space = line.find(' ');
-            const std::string key = line.substr(0, space);
-            const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-            if (!out.values.count(key)) out.values[key] = rest;
-            out.lines.emplace(key, rest);
-        }
-        return false;
-    }
-    template <class Ok> bool WaitState(State& s, Ok ok, double seconds = 60) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-            Look();
-            if (ReadState(s) && ok(s)) return true;
-            Sleep(100);
-        }
-        return false;
-    }
     // The texts file holds what is shown now: every look keeps the message boxes' texts seen so far.
     // Returns the texts of the boxes shown now.
     std::vector<std::string> Look() {
@@ -119,32 +94,9 @@ class Editor : public E2EEditor {
         }
         return false;
     }
-    // Closes an editor that has nothing to save (any question is answered No) and waits for its end.
-    bool CloseAndEnd(Window main) {
-        RequestClose(run_->Dpy(), main);
-        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
-            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kBoxTitle + "$'"));
-            if (!box.empty()) {
-                Xdo("windowfocus --sync " + box);
-                Xdo("key n");
-            }
-        }
-        return run_->WaitEnd(1);
-    }
-    // Types a path into the file dialog with this caption and confirms it.
-    bool ChooseInDialog(const std::string& caption, const std::string& path) {
-        const Window dialog = WaitWindow("^" + caption + "$");
-        if (!dialog) return false;
-        Sleep(800);
-        Xdo("windowfocus --sync " + std::to_string(dialog));
-        Sleep(200);
-        Xdo("key ctrl+a");
-        Xdo("type --delay 20 '" + path + "'");
-        Xdo("key Return");
-        return true;
-    }
 
   private:
+    void WhileWaiting() override { Look(); }
     std::vector<std::string> boxes_;
 };
 
@@ -300,7 +252,7 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
                 << "the last state did not open: " << s.Text("title");
         }
     }
-    ASSERT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
+    ASSERT_TRUE(ed.CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
 }
 
 const RecoveryCase kRecoveryCases[] = {{Missing::ProjectFolder, false}, {Missing::Drawing, false},
@@ -396,7 +348,7 @@ TEST_P(ToqKilled, AStartWithAFileKeepsTheLastStateWhereTheMessageSays) {
     ASSERT_NE(main, 0u) << "the editor did not start";
     EXPECT_FALSE(fs::exists(tmp.Path() / "home" / "Wiederhergestellt2.mop"))
         << "a second copy of the same state";
-    EXPECT_TRUE(ed.CloseAndEnd(main)) << "the editor did not end";
+    EXPECT_TRUE(ed.CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ToqKilled, ::testing::Values(AskedFor::Project, AskedFor::ModelFile),
@@ -502,7 +454,7 @@ TEST_P(ToqRefusedProject, GivesOneMessageAndLeavesTheOpenProject) {
         EXPECT_EQ(ProjectPicture(s), before);
         EXPECT_EQ(s.Int("modified"), 0);
     }
-    EXPECT_TRUE(ed.CloseAndEnd(main));
+    EXPECT_TRUE(ed.CloseAndEnd(main, kBoxTitle));
 }
 
 std::string RefusedWayName(const testing::TestParamInfo<RefusedWay>& info) {
@@ -540,7 +492,7 @@ TEST(ToqLanguageSwitch, RefusedForAMissingBitmapSaysTheLanguageStaysAndWhatToDo)
     ASSERT_TRUE(ed.ReadState(s));
     EXPECT_EQ(s.Text("title"), kMainTitle + " - Hubschrauber kalibriert.mop") << "the language changed";
     EXPECT_EQ(s.Int("views"), 3);
-    EXPECT_TRUE(ed.CloseAndEnd(main));
+    EXPECT_TRUE(ed.CloseAndEnd(main, kBoxTitle));
 }
 
 } // namespace

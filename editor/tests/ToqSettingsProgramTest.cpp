@@ -24,8 +24,6 @@ using namespace program_test;
 using namespace toq_test;
 namespace fs = std::filesystem;
 
-const std::string kMainTitle = "TALVER Modellkonstruktion";
-
 class Editor : public E2EEditor {
   public:
     using E2EEditor::E2EEditor;
@@ -48,19 +46,6 @@ class Editor : public E2EEditor {
         }
         return {};
     }
-    // Closes the editor, any question answered No; false when it does not end.
-    bool CloseAndEnd(Window main) {
-        RequestClose(run_->Dpy(), main);
-        for (int i = 0; i < 120 && !run_->WaitEnd(0.5); ++i) {
-            const std::string box = NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
-            if (!box.empty()) {
-                Xdo("windowfocus --sync " + box);
-                Xdo("key n");
-            }
-        }
-        return run_->WaitEnd(1);
-    }
-
     // The texts of the message boxes shown now.
     std::vector<std::string> Boxes() { return program_test::MessageBoxTexts(ReadBytes(texts_)); }
 };
@@ -99,7 +84,7 @@ TEST(ToqSettings, ASettingsFileThatCannotBeReadIsSaidSoAndKept) {
         EXPECT_NE(std::string::npos, said.find("Grundeinstellungen")) << said;
         const Window main = ed.WaitWindow("^" + kMainTitle);
         ASSERT_NE(main, 0u) << "no main window";
-        ASSERT_TRUE(ed.CloseAndEnd(main));
+        ASSERT_TRUE(ed.CloseAndEnd(main, kMainTitle));
         EXPECT_TRUE(folder ? fs::is_directory(ini) : ReadBytes(ini) == (kind == 2 ? near : big))
             << "the settings file was written over";
     }

@@ -8,6 +8,7 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FileCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/View3DCommandInput.cpp)
 

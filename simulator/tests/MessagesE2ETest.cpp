@@ -6,6 +6,7 @@
 #include "platform/base/FileRead.h"
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
+#include "simulator/tests/SimIniTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,7 @@ using namespace sim_test;
 
 namespace {
 
-const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-// The aeroplane's throttle (channel 4, 2 ms: idle) closed: it stands on the runway.
-const std::vector<int> kThrottleClosed = {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500};
-
-// The helicopter's and the aeroplane's four functions on channels 1 to 4, the transmitter calibrated.
-const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
-const char* const kPlane = "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r\n[Kanalzuordnung]\r\n"
-                           "Funktion_06=0,0\r\nFunktion_07=1,0\r\nFunktion_08=2,0\r\nFunktion_09=3,0\r\n"
-                           "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nINFO=1,6,11,87,97\r\n";
-const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+using namespace sim_ini;
 
 class Messages : public SimProgramFixture {
   protected:

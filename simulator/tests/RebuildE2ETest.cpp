@@ -6,6 +6,7 @@
 // afterwards.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
+#include "simulator/tests/SimIniTexts.h"
 #include "simulator/tests/WaveFile.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ using namespace sim_test;
 
 namespace {
 
-// The helicopter's four functions on channels 1 to 4, the transmitter calibrated.
-const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
-const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+using namespace sim_ini;
 // The shipped panorama at its smallest resolution: its first start cuts two tiles.
 const char* const kTwoTiles = "[Szenerie]\r\nPanoaufloesung=2\r\n";
 // The hover training's dialog in either language.

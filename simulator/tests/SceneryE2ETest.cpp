@@ -3,6 +3,7 @@
 #include "platform/base/tests/TempDir.h"
 #include "scenery/tests/PanoFixture.h"
 #include "simulator/tests/SimProgramFixture.h"
+#include "simulator/tests/SimIniTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ using namespace sim_test;
 
 namespace {
 
-const std::vector<int> kCentred = {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
-
-// The helicopter's four functions on channels 1 to 4, the transmitter calibrated.
-const char* const kHeli = "[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\n"
-                          "Funktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n";
-const char* const kWorld = "[Szenerie]\r\nPano=\r\n";
+using namespace sim_ini;
 
 std::int32_t I32(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;

@@ -69,9 +69,10 @@ class PanoramaGround {
     // How far down from the zenith the photo reaches, degrees: the view's lower edge stays on it.
     virtual float ViewLimit() const = 0;
     // The start place for the model type (0 helicopter, 1 aeroplane) with the wind direction (degrees):
-    // position, ground normal and heading (degrees, the flight's convention); false without start places.
+    // position, ground normal, heading (degrees, the flight's convention) and kind (0 to 2 runways); false
+    // without start places.
     virtual bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
-                            float& heading) = 0;
+                            float& heading, int& kind) = 0;
 };
 extern PanoramaGround* ActivePanoramaGround;
 

@@ -176,58 +176,72 @@ static Basis PlaceFrame(const Vector3& normal, float headingDeg) {
 }
 
 Vector3 Sim::PlaceAtStart() {
+    // The 3D world's place, a panorama's runway or other place, or a panorama without places.
+    enum class Ground { World, Runway, Place, None } ground = Ground::World;
     Vector3 pos{0, 0, 0};
     float heading = 0;
     startNormal_ = V(0, 1, 0);
-    bool panoramaPlace = false;
     if (ActivePanoramaGround) {
-        // A panorama's start place, or in the air beside the pilot when it has none.
-        panoramaPlace =
-            ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, pos, startNormal_, heading);
-        if (!panoramaPlace) pos = V(2, 5, 0), startNormal_ = V(0, 1, 0);
+        int kind = -1;
+        ground = Ground::None;
+        if (ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, pos, startNormal_, heading, kind))
+            ground = kind >= 0 && kind <= 2 ? Ground::Runway : Ground::Place;
         startNormal_ = Length(startNormal_) > 1e-7f ? Normalize(startNormal_) : V(0, 1, 0);
     } else if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
         pos = startPlaces[fs.startPlace].point;
         heading = startPlaces[fs.startPlace].heading;
     }
-    // On a panorama's sloped place the origin stands its height above the ground along the slope's normal.
-    if (panoramaPlace)
-        pos = Add(pos, Scale(fs.originHeight, startNormal_)), pos.y += sp.STARTHOEHE;
-    else
-        pos.y += sp.STARTHOEHE + fs.originHeight;
-    // A panorama's start takes the place's heading in the air, hanging on the propeller or thrown; on the
-    // ground none of its own (-180): there the place's frame turns it to the place's heading. Every start
-    // alike: a panorama's pilot stands at its camera place, not at the world's a training faces from.
+    const bool inAir = sp.STARTHOEHE > 0.0001f, torque = holds->torqueActive, thrown = model.handLaunch;
+    // Where no runway gives the flight a direction, a start in the air (and every start without a place)
+    // faces no particular way and flies off at once; hanging on the propeller keeps the place's heading.
+    const bool freeInAir = !torque && (ground == Ground::None || (ground == Ground::Place && inAir));
     const float placeDirection = heading;
-    const bool placeHeading = sp.STARTHOEHE > 0.0001f || holds->torqueActive || model.handLaunch;
-    if (panoramaPlace && !placeHeading) heading = -180;
-    if (holds->AnyHover() && !ActivePanoramaGround) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
-    if (holds->torqueActive) {
+    switch (ground) {
+    case Ground::None:
+        pos = V(2, 5, 0); // in the air beside the pilot
+        heading = -180;
+        break;
+    case Ground::Runway:
+    case Ground::Place:
+        // On a sloped place the origin stands its height above the ground along the slope's normal. On the
+        // ground the model has no heading of its own (-180): the place's frame turns it.
+        pos = Add(pos, Scale(fs.originHeight, startNormal_)), pos.y += sp.STARTHOEHE;
+        if (freeInAir || !(inAir || torque || thrown)) heading = -180;
+        break;
+    case Ground::World:
+        // A training faces the way its start asks, seen from the pilot's place.
+        pos.y += sp.STARTHOEHE + fs.originHeight;
+        if (holds->AnyHover()) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
+        if (torque) heading = TrainingHeading(pos, sp.Torquetraining_Start);
+        break;
+    }
+    if (torque) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
-        pos.y += 1.5f * ModelSize();
-        if (!ActivePanoramaGround) heading = TrainingHeading(pos, sp.Torquetraining_Start);
+        if (ground != Ground::None) pos.y += 1.5f * ModelSize();
         PlaceModelOnGround(model, heading, 0);
         Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
         model.attitude.axis[2] = oldY;
         model.attitude.axis[1] = Scale(-1, oldZ);
-    } else if (model.handLaunch) {
-        if (sp.STARTHOEHE < 0.0001f) pos.y += 2.0f;
+    } else if (thrown || freeInAir) {
+        if (thrown && !inAir && ground != Ground::None) pos.y += 2.0f;
         fs.bodyVelocity.z = sp.V_START;
         PlaceModelOnGround(model, heading, 0);
-    } else if (sp.STARTHOEHE > 0.0001f) {
+    } else if (inAir) {
+        // Over a runway or in the world: set back along the way it flies in, so that it passes its place.
         fs.bodyVelocity.z = sp.V_START;
         PlaceModelOnGround(model, heading, 0);
         pos = Sub(pos, Scale((modelType == 1 ? 4.5f : 1.5f) * sp.STARTHOEHE, model.attitude.axis[2]));
     } else {
         float h = PlaceModelOnGround(model, heading, 1);
-        if (panoramaPlace) {
+        if (ground == Ground::World)
+            pos.y -= h;
+        else {
             // Set onto the place's slope, facing its heading.
             const Basis frame = PlaceFrame(startNormal_, placeDirection);
             for (Vector3& a : model.attitude.axis)
                 a = ToWorld(a, frame);
             pos = Sub(pos, Scale(h, startNormal_));
-        } else
-            pos.y -= h;
+        }
     }
     fs.startPosition = pos;
     if (holds->hoverCollective) pos.y += 1.1f * model.contactRadius;

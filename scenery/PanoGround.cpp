@@ -33,7 +33,7 @@ void PanoGround::CheckRotorStrike(SimBody& model) {
 }
 
 bool PanoGround::StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
-                            float& heading) {
+                            float& heading, int& kind) {
     const std::vector<StartPosition>& s = pano->file.starts;
     const bool plane = modelType == 1;
     const int index = pano->StartPositionFor(plane ? PanoStart.planeKind : PanoStart.heliKind,
@@ -41,6 +41,7 @@ bool PanoGround::StartPlace(int modelType, float windDirection, Vector3& positio
     if (index < 0 || index >= static_cast<int>(s.size())) return false;
     position = s[index].position;
     normal = s[index].normal;
+    kind = s[index].kind;
     // A panorama's north lies a quarter turn from the flight's.
     heading = s[index].heading + 90;
     return true;

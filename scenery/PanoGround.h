@@ -48,6 +48,6 @@ class PanoGround : public PanoramaGround {
     }
     Vector3 CameraPlace() const override;
     float ViewLimit() const override { return pano->record.fov; }
-    bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal,
-                    float& heading) override;
+    bool StartPlace(int modelType, float windDirection, Vector3& position, Vector3& normal, float& heading,
+                    int& kind) override;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flight/tests/FakePanorama.h"
 #include "flight/tests/Harness.h"
 #include "flight/tests/ViewFigures.h"
 
@@ -17,47 +18,6 @@ using namespace simv;
 namespace {
 
 constexpr float kDeg = 3.14159265f / 180;
-
-// A panorama as the flight asks it: no ground to touch, one start place, the photo's view limit.
-class FakePanorama : public PanoramaGround {
-  public:
-    Vector3 place{0, 0, 5}, normal{0, 1, 0}, camera{0, 1.7f, 0};
-    float viewLimit = 100; // degrees down from the zenith: 10 degrees below the horizon
-    float heading = 0;     // of the start place, the flight's convention
-    void UpdateGroundRoughness(const Vector3&) override {}
-    void GroundBelow(const Vector3&, const Basis&, float, float& height, float& nearest, float& worstExcess,
-                     float octantThreshold[8]) override {
-        height = -50, nearest = 1000, worstExcess = -1;
-        for (int i = 0; i < 8; ++i)
-            octantThreshold[i] = 1000;
-    }
-    float PointContact(int, const Vector3&, const Vector3&, float, bool, Vector3&, const GroundSurface*&,
-                       Vector3&) override {
-        return 0.1f;
-    }
-    int SceneryEdgeCount() const override { return 0; }
-    bool SceneryEdgeInReach(int) const override { return false; }
-    bool EdgeContact(const Vector3&, const Vector3&, const Vector3&, const Vector3&, int, bool, Vector3&,
-                     float&, Vector3&, const GroundSurface*&) override {
-        return false;
-    }
-    void LeaveSceneryEdge(int, const Vector3&, Vector3&) override {}
-    void CheckRotorStrike(SimBody&) override {}
-    float CrashFloor() const override { return -1e30f; }
-    float ClipBehindObstacle(const Vector3&) override { return 1; }
-    Vector3 CameraPlace() const override { return camera; }
-    float ViewLimit() const override { return viewLimit; }
-    bool StartPlace(int, float, Vector3& position, Vector3& n, float& heading) override {
-        position = place, n = normal, heading = this->heading;
-        return true;
-    }
-};
-
-// Installs a panorama for the flight and takes it away at the end.
-struct PanoramaShown {
-    explicit PanoramaShown(PanoramaGround* p) { ActivePanoramaGround = p; }
-    ~PanoramaShown() { ActivePanoramaGround = nullptr; }
-};
 
 // Keeps what the step gives the engine's camera.
 struct CameraServices : HarnessServices {
@@ -202,8 +162,8 @@ TEST(PanoramaStart, ModelStandsOnASlopedPlace) {
 }
 
 // A training's start in a panorama faces by the place, not by the 3D world's pilot place, which the
-// pilot cannot see there: two world pilot places give the same attitude; in the air and hanging on the
-// propeller the place's heading, on the ground the place's heading through its frame.
+// pilot cannot see there: two world pilot places give the same attitude; at a runway in the air and
+// hanging on the propeller the place's heading, on the ground the place's heading through its frame.
 TEST(PanoramaStart, TrainingHeadingIgnoresTheWorldsPilotPlace) {
     struct Case {
         const char* what;
@@ -219,6 +179,7 @@ TEST(PanoramaStart, TrainingHeadingIgnoresTheWorldsPilotPlace) {
         SCOPED_TRACE(c.what);
         FakePanorama pano;
         pano.heading = 40;
+        pano.kind = 1;
         PanoramaShown shown(&pano);
         Basis attitude[2];
         for (int k = 0; k < 2; ++k) {

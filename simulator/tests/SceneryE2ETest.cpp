@@ -134,6 +134,27 @@ TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     EXPECT_EQ("12", IniValue(Ini(), "Schwebeflugtraining_Start"));
 }
 
+// The helicopter started 5 m up over its place in front of the pilot, which is no runway, is above that
+// place, as near the pilot as a start on the ground there (the place lies 6 m to his side and 2 m ahead),
+// in the still picture and in the flight; only over a runway is a start in the air set back.
+TEST_F(Scenery, AStartInTheAirOverThePlaceInFrontOfThePilotIsAboveIt) {
+    WriteIni(std::string(kHeli) + "[Simulationsparameter]\r\nSTARTHOEHE=5\r\n");
+    ASSERT_FALSE(Start(true).empty()) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["panorama"] == 1 && s["scenery"] == 1; })) << "no panorama";
+    ASSERT_EQ(3, Now()["helistart"]) << "not the place in front of the pilot";
+    const double place = std::hypot(6.0, 2.0);
+    EXPECT_NEAR(place, Now()["pilotdistance"], 0.05) << "in the still picture";
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["simtime"] > 0.05; })) << Output();
+    const State s = Now();
+    EXPECT_NEAR(place, s["pilotdistance"], 0.3) << "at " << s["simtime"] << " s";
+    EXPECT_GT(s["starty"], 5.0);
+    EXPECT_LT(s["starty"], 6.0);
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
 // A saved simulation from another pilot whose scenery is not installed here, opened during a flight:
 // the message names the scenery file, the 3D world stands in (and the flight goes on there), and the
 // settings name no scenery that is not there.

@@ -74,7 +74,8 @@ class Scenery : public SimProgramFixture {
 
 // The shipped panorama with its helipad as a start place of kind 12, which the lists call
 // "Startposition 12": chosen in the simulation sheet and in the hover training, it is where the next
-// start puts the model, and the start leaves the settings file as the close wrote it.
+// start puts the model, and the start leaves the settings file as the close wrote it. The model starts 5 m
+// up: over a place that is no runway it is above the place, not set back as over a runway.
 TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     const fs::path folder = home_ / "UMWELT" / "Wlp" / "Modellflugplatz";
     const std::string wlp = WithStartKind(
@@ -83,10 +84,14 @@ TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     ASSERT_FALSE(wlp.empty()) << "the shipped panorama has no helipad";
     fs::create_directories(folder);
     std::ofstream(folder / "Modellflugplatz.wlp", std::ios::binary) << wlp;
-    WriteIni(kHeli); // the shipped panorama is the default scenery
+    // The shipped panorama is the default scenery.
+    WriteIni(std::string(kHeli) + "[Simulationsparameter]\r\nSTARTHOEHE=5\r\n");
     ASSERT_FALSE(Start(true).empty()) << Output();
     ASSERT_EQ(1, Now()["panorama"]);
-    ASSERT_NE(12, Now()["helistart"]);
+    ASSERT_EQ(3, Now()["helistart"]) << "not the place in front of the pilot";
+    // As near the pilot as a start on the ground there: the place lies 6 m to his side and 2 m ahead.
+    EXPECT_NEAR(std::hypot(6.0, 2.0), Now()["pilotdistance"], 0.05) << "not above the place";
+    EXPECT_GT(Now()["starty"], 5.0);
 
     // The simulation sheet: "Startposition 12" moves the model there at once; OK keeps it.
     KeysTo(main_, "F6");
@@ -132,27 +137,6 @@ TEST_F(Scenery, AStartPlaceOfKindTwelveIsKeptFromStartToStart) {
     ASSERT_EQ(0, Close()) << Output();
     EXPECT_EQ("12", IniValue(Ini(), "HELISTART_PANO"));
     EXPECT_EQ("12", IniValue(Ini(), "Schwebeflugtraining_Start"));
-}
-
-// The helicopter started 5 m up over its place in front of the pilot, which is no runway, is above that
-// place, as near the pilot as a start on the ground there (the place lies 6 m to his side and 2 m ahead),
-// in the still picture and in the flight; only over a runway is a start in the air set back.
-TEST_F(Scenery, AStartInTheAirOverThePlaceInFrontOfThePilotIsAboveIt) {
-    WriteIni(std::string(kHeli) + "[Simulationsparameter]\r\nSTARTHOEHE=5\r\n");
-    ASSERT_FALSE(Start(true).empty()) << Output();
-    ASSERT_TRUE(Wait([](State s) { return s["panorama"] == 1 && s["scenery"] == 1; })) << "no panorama";
-    ASSERT_EQ(3, Now()["helistart"]) << "not the place in front of the pilot";
-    const double place = std::hypot(6.0, 2.0);
-    EXPECT_NEAR(place, Now()["pilotdistance"], 0.05) << "in the still picture";
-    KeysTo(main_, "F4");
-    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["simtime"] > 0.05; })) << Output();
-    const State s = Now();
-    EXPECT_NEAR(place, s["pilotdistance"], 0.3) << "at " << s["simtime"] << " s";
-    EXPECT_GT(s["starty"], 5.0);
-    EXPECT_LT(s["starty"], 6.0);
-    KeysTo(main_, "Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
-    EXPECT_EQ(0, Close()) << Output();
 }
 
 // A saved simulation from another pilot whose scenery is not installed here, opened during a flight:

@@ -444,11 +444,13 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
         exists = true;
         if (!S_ISREG(st.st_mode)) {
             SetError(error, std::string(1, '"').append(target.string()).append("\" is not a file"));
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return false;
         }
         // A read-only file stays as it is (checked on the mode too, since root may write anything).
         if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
             SetError(error, std::string(1, '"').append(target.string()).append("\" is read-only"));
+            errno = EACCES;
             return false;
         }
     }
@@ -464,7 +466,9 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        SetError(error, "cannot create a file in \"" + folder.string() + "\": " + std::strerror(errno));
+        const int err = errno;
+        SetError(error, "cannot create a file in \"" + folder.string() + "\": " + std::strerror(err));
+        errno = err;
         return false;
     }
     if (exists) (void)::fchmod(fd, st.st_mode & 07777);
@@ -485,6 +489,7 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
     if (!ok) {
         ::unlink(temp.c_str());
         SetError(error, "cannot write \"" + target.string() + "\": " + std::strerror(err));
+        errno = err;
     }
     return ok;
 }

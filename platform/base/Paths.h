@@ -62,7 +62,8 @@ bool SetFileTimeSeconds(std::string_view windowsPath, std::int64_t seconds);
 int OpenRegularFile(std::string_view windowsPath);
 bool ReadFileBytes(std::string_view windowsPath, std::string& out);
 // Writes through a temporary file in the same folder renamed over the target. On failure the
-// target is unchanged, the temporary file removed and `error` (if given) says why.
+// target is unchanged, the temporary file removed, `error` (if given) says why and errno holds the
+// system's reason (EACCES for a read-only target).
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
 // For data made again from its source whenever it is lost (unpacked or cached files): written the same way

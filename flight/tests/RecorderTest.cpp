@@ -234,14 +234,17 @@ TEST(Recorder, AHeaderValueThatCannotBeUsedIsLeftOutAndNamed) {
     struct Case {
         const char* what;
         void (*change)(DemoHeader&);
-        std::vector<std::string> leftOut;
+        std::vector<DemoValue> leftOut;
     } cases[] = {
-        {"sound name upward", [](DemoHeader& h) { h.soundName = "..\\..\\etc\\passwd"; }, {"sound"}},
-        {"sound name absolute", [](DemoHeader& h) { h.soundName = "/etc/passwd"; }, {"sound"}},
-        {"model size beyond the limit", [](DemoHeader& h) { h.modelSize = 3e7f; }, {"model size"}},
-        {"value 2 not a number", [](DemoHeader& h) { h.value2 = std::nanf(""); }, {"value 2"}},
-        {"two values", [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; }, {"value 1", "value 4"}},
-        {"aeroplane's W_ROLL", [](DemoHeader& h) { h.modelType = 1, h.wRoll = 1e9f; }, {"W_ROLL"}},
+        {"sound name upward", [](DemoHeader& h) { h.soundName = "..\\..\\etc\\passwd"; }, {DemoValue::Sound}},
+        {"sound name absolute", [](DemoHeader& h) { h.soundName = "/etc/passwd"; }, {DemoValue::Sound}},
+        {"model size beyond the limit", [](DemoHeader& h) { h.modelSize = 3e7f; }, {DemoValue::ModelSize}},
+        {"value 2 not a number", [](DemoHeader& h) { h.value2 = std::nanf(""); }, {DemoValue::Value2}},
+        {"two values", [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; },
+         {DemoValue::Value1, DemoValue::Value4}},
+        {"aeroplane's W_ROLL", [](DemoHeader& h) { h.modelType = 1, h.wRoll = 1e9f; }, {DemoValue::WRoll}},
+        // Read by nothing: left out without a word.
+        {"aeroplane's value 1", [](DemoHeader& h) { h.modelType = 1, h.value1 = INFINITY; }, {}},
         {"control characters", [](DemoHeader& h) { h.description = "A\tB", h.pilot = "P\x01"; }, {}},
     };
     testing_support::TempDir dir;
@@ -263,7 +266,7 @@ TEST(Recorder, AHeaderValueThatCannotBeUsedIsLeftOutAndNamed) {
                                 got.wGier,     got.wNick,  got.wRoll,  got.wKlappen};
         for (float v : values)
             EXPECT_TRUE(std::isnan(v) || DemoValueOk(v)) << "a value left out is no number, the rest usable";
-        EXPECT_EQ(got.soundName, c.leftOut == std::vector<std::string>{"sound"} ? "" : "zweitakt");
+        EXPECT_EQ(got.soundName, c.leftOut == std::vector<DemoValue>{DemoValue::Sound} ? "" : "zweitakt");
         EXPECT_EQ(got.description.find_first_of("\t\x01"), std::string::npos);
         EXPECT_EQ(got.pilot.find_first_of("\t\x01"), std::string::npos);
     }

@@ -117,7 +117,8 @@ std::string SettingsNotSavedText(const platform::Profile& profile, const platfor
     const std::string& path = profile.Path();
     const platform::ReadStatus status = profile.Status();
     if (status != platform::ReadStatus::Ok) return text + "\r\n" + RefusalText(path, status, texts);
-    text += "\r\n" + platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
+    text += "\r\n" +
+            platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
     // What the system said, as its other file messages have it.
     if (const int err = profile.WriteError(); err != 0) text += "\r\n" + std::string(std::strerror(err));
     return text;

@@ -95,17 +95,16 @@ TEST(RecorderSave, TheNextSaveRemovesWhatAnEndedSaveLeftBehind) {
     const std::string gone = "999999999"; // beyond any process number the system hands out
     const std::string ours = std::to_string(::getpid());
     const std::set<std::string> left = {".Rundflug.dmo.tmp" + gone + "_0", ".ALT.DMO.tmp" + gone + "_17"};
-    const std::set<std::string> kept = {
-        ".Rundflug.dmo.tmp" + ours + "_5", // this process is writing it
-        ".Rundflug.dmo.tmp1_3",            // so is process 1
-        ".Rundflug.dmo.tmp" + gone + "_x",
-        ".Rundflug.dmo.tmp" + gone + "_",
-        ".Rundflug.dmo.tmp0" + gone + "_1",
-        "Rundflug.dmo.tmp" + gone + "_0",
-        ".Rundflug.dmo.tmp" + gone + "_0.bak",
-        ".notes.txt.tmp" + gone + "_0",
-        "Rundflug.dmo",
-        "notes.txt"};
+    const std::set<std::string> kept = {".Rundflug.dmo.tmp" + ours + "_5", // this process is writing it
+                                        ".Rundflug.dmo.tmp1_3",            // so is process 1
+                                        ".Rundflug.dmo.tmp" + gone + "_x",
+                                        ".Rundflug.dmo.tmp" + gone + "_",
+                                        ".Rundflug.dmo.tmp0" + gone + "_1",
+                                        "Rundflug.dmo.tmp" + gone + "_0",
+                                        ".Rundflug.dmo.tmp" + gone + "_0.bak",
+                                        ".notes.txt.tmp" + gone + "_0",
+                                        "Rundflug.dmo",
+                                        "notes.txt"};
     for (const std::string& name : left)
         dir.Write("DEMO/" + name, "half a flight");
     for (const std::string& name : kept)

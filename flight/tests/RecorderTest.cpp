@@ -240,7 +240,8 @@ TEST(Recorder, AHeaderValueThatCannotBeUsedIsLeftOutAndNamed) {
         {"sound name absolute", [](DemoHeader& h) { h.soundName = "/etc/passwd"; }, {DemoValue::Sound}},
         {"model size beyond the limit", [](DemoHeader& h) { h.modelSize = 3e7f; }, {DemoValue::ModelSize}},
         {"value 2 not a number", [](DemoHeader& h) { h.value2 = std::nanf(""); }, {DemoValue::Value2}},
-        {"two values", [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; },
+        {"two values",
+         [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; },
          {DemoValue::Value1, DemoValue::Value4}},
         {"aeroplane's W_ROLL", [](DemoHeader& h) { h.modelType = 1, h.wRoll = 1e9f; }, {DemoValue::WRoll}},
         // Read by nothing: left out without a word.

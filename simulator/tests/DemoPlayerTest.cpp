@@ -217,7 +217,8 @@ TEST_F(DemoSeriesTest, TheValuesLeftOutAreNamedInTheLanguageInForce) {
         const char* file;
         std::string names;
     } cases[] = {
-        {false, "DEMO\\Heli.dmo", "Antriebsgeräusch, Dichte der Abgaswolke, Schwerpunktabstand vor Rotorkopf"},
+        {false, "DEMO\\Heli.dmo",
+         "Antriebsgeräusch, Dichte der Abgaswolke, Schwerpunktabstand vor Rotorkopf"},
         {false, "DEMO\\Plane.dmo",
          "Spannweite, Schwerpunktabstand über Hauptfahrwerksrad, Querruderausschlag, Landeklappenausschlag"},
         {true, "DEMO\\Heli.dmo",
@@ -228,7 +229,8 @@ TEST_F(DemoSeriesTest, TheValuesLeftOutAreNamedInTheLanguageInForce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + std::string(c.english ? " in English" : " in German"));
         if (c.english) {
-            ASSERT_TRUE(platform::AppResources().LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
+            ASSERT_TRUE(
+                platform::AppResources().LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
         }
         messages.Clear();
         BeginDemoSeries({c.file}, false);

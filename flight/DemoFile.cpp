@@ -215,22 +215,25 @@ DemoError DecodeDemoHeader(std::span<const std::uint8_t> bytes, std::uint64_t fi
     // only, placed.
     if (!h.soundName.empty() && (!IsSafeRelativePath(h.soundName) || HasControl(h.soundName))) {
         h.soundName.clear();
-        h.leftOut.emplace_back("sound");
+        h.leftOut.push_back(DemoValue::Sound);
     }
     for (std::string* text : {&h.description, &h.pilot})
         for (char& c : *text)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     struct Value {
         float* f;
-        const char* name;
+        DemoValue which;
     };
-    const Value values[] = {{&h.modelSize, "model size"}, {&h.value1, "value 1"}, {&h.value2, "value 2"},
-                            {&h.value3, "value 3"},       {&h.value4, "value 4"}, {&h.wGier, "W_GIER"},
-                            {&h.wNick, "W_NICK"},         {&h.wRoll, "W_ROLL"},   {&h.wKlappen, "W_KLAPPEN"}};
+    const Value values[] = {{&h.modelSize, DemoValue::ModelSize}, {&h.value1, DemoValue::Value1},
+                            {&h.value2, DemoValue::Value2},       {&h.value3, DemoValue::Value3},
+                            {&h.value4, DemoValue::Value4},       {&h.wGier, DemoValue::WGier},
+                            {&h.wNick, DemoValue::WNick},         {&h.wRoll, DemoValue::WRoll},
+                            {&h.wKlappen, DemoValue::WKlappen}};
     for (const Value& v : values)
         if (!DemoValueOk(*v.f)) {
             *v.f = std::numeric_limits<float>::quiet_NaN();
-            h.leftOut.emplace_back(v.name);
+            // An aeroplane's value 1 is read by nothing: the flight misses nothing without it.
+            if (v.which != DemoValue::Value1 || h.modelType == 0) h.leftOut.push_back(v.which);
         }
     if ((fileSize - static_cast<std::uint64_t>(h.headerSize)) / DEMO_RECORD_SIZE < 2)
         return DemoError::TooShort;

@@ -61,6 +61,9 @@ bool DemoRecordOk(const DemoRecord& r);
 // is left as it is.
 DemoRecord UsableDemoRecord(const DemoRecord& r, const DemoRecord* previous);
 
+// The values of a header a read can leave out.
+enum class DemoValue { Sound, ModelSize, Value1, Value2, Value3, Value4, WGier, WNick, WRoll, WKlappen };
+
 struct DemoHeader {
     std::int32_t headerSize = DEMO_HEADER_SIZE;
     std::int32_t version = DEMO_VERSION;
@@ -72,9 +75,9 @@ struct DemoHeader {
     bool hasValues34 = true;                       // older than 4030: values 3 and 4 absent
     // Aeroplanes: W_GIER, W_NICK, W_ROLL, W_KLAPPEN (35, 35, 35, 0 for files without the block).
     float wGier = 35, wNick = 35, wRoll = 35, wKlappen = 0;
-    // Values of a read header that could not be used and were left out, by the names of their fields
-    // ("value 2", "sound"): a number left out is NaN here (the table keeps its own), a sound name empty.
-    std::vector<std::string> leftOut;
+    // Values of a read header that could not be used and were left out, in the header's order: a number
+    // left out is NaN here (the table keeps its own), a sound name empty.
+    std::vector<DemoValue> leftOut;
 };
 
 enum class DemoError {

@@ -128,6 +128,8 @@ CFlugrecorder::SaveResult CFlugrecorder::Save(std::string_view name, const DemoH
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(platform::ResolvePath(target), ec)) return SaveResult::Exists;
     std::filesystem::create_directories(platform::ResolvePath(target).parent_path(), ec);
+    // What a save ended in the middle left behind goes before this one takes room of its own.
+    platform::RemoveLeftOverTemporaries("demo", ".dmo");
     // The header, then the recording's records as they lie in the scratch file, written beside the
     // target under a name of its own and renamed over it: an older demo stays until the new one is whole,
     // and nothing sitting at a fixed name (a pipe) can hold the save up.

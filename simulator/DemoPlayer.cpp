@@ -28,6 +28,33 @@ static_assert(FluSlot::ACRO_RAUCHDICHTE == 97 && FluSlot::W_GIER == 82 && FluSlo
               FluSlot::W_ROLL == 68 && FluSlot::W_KLAPPEN == 76);
 static_assert(ParSlot::CG_FW_Y == 101 && ParSlot::CG_FW_Z == 102);
 
+// A header value by the name the parameter sheets give it, in the language in force.
+std::string LeftOutName(DemoValue value, bool plane) {
+    switch (value) {
+    case DemoValue::Sound:
+        return DlgString(dlgid::DemoSound);
+    case DemoValue::ModelSize:
+        return DlgString(plane ? dlgid::DemoSpan : dlgid::DemoRotorDiameter);
+    case DemoValue::Value1:
+        return DlgString(dlgid::DemoTailRotorDiameter);
+    case DemoValue::Value2:
+        return DlgString(dlgid::DemoSmokeDensity);
+    case DemoValue::Value3:
+        return DlgString(plane ? dlgid::DemoCgAboveWheel : dlgid::DemoCgBelowHead);
+    case DemoValue::Value4:
+        return DlgString(plane ? dlgid::DemoCgAheadOfWheel : dlgid::DemoCgAheadOfHead);
+    case DemoValue::WGier:
+        return DlgString(dlgid::DemoRudder);
+    case DemoValue::WNick:
+        return DlgString(dlgid::DemoElevator);
+    case DemoValue::WRoll:
+        return DlgString(dlgid::DemoAileron);
+    case DemoValue::WKlappen:
+        return DlgString(dlgid::DemoFlap);
+    }
+    return {};
+}
+
 void EraseAll(std::string& text, std::string_view what) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what))
         text.erase(at, what.size());
@@ -190,8 +217,8 @@ void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages) {
         if (!h.leftOut.empty() && std::find(s.named.begin(), s.named.end(), entry) == s.named.end()) {
             s.named.push_back(entry);
             std::string names;
-            for (const std::string& n : h.leftOut)
-                names += (names.empty() ? "" : ", ") + n;
+            for (const DemoValue v : h.leftOut)
+                names += (names.empty() ? "" : ", ") + LeftOutName(v, h.modelType != 0);
             messages.Show(
                 platform::FormatC(DlgFormat(dlgid::DemoValuesLeftOut).c_str(), entry.c_str(), names.c_str()),
                 MessageButtons::Ok, MessageIcon::Exclamation);

@@ -18,6 +18,20 @@ enum : int {
     NamesNotOffered = 954,     // files a list leaves out: the settings cannot keep their names
     NameNotKept = 955,         // a parameter file name the settings cannot keep
     DemoValuesLeftOut = 956,   // a recorded flight played without values of its header that cannot be used
+    // The names 956 gives those values by.
+    DemoSound = 940,
+    DemoRotorDiameter = 941,
+    DemoSpan = 942,
+    DemoTailRotorDiameter = 943,
+    DemoSmokeDensity = 944,
+    DemoCgBelowHead = 945,
+    DemoCgAheadOfHead = 946,
+    DemoCgAboveWheel = 947,
+    DemoCgAheadOfWheel = 948,
+    DemoRudder = 949,
+    DemoElevator = 957,
+    DemoAileron = 958,
+    DemoFlap = 959,
     FlightNotRecordable = 980,  // a recording refused: a path its header cannot hold whole
     ParFilesBeyondList = 981,   // parameter files beyond the most the model selection lists
     FlightsNotListed = 982,     // recorded flights the flight list leaves out, with their reasons

@@ -11,6 +11,7 @@
 #include "simulator/Settings.h"
 #include "simulator/SimStrings.h"
 
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -109,16 +110,18 @@ void ReportSettingsRefused(const std::string& path, platform::ReadStatus status,
                   platform::MessageButtons::Ok, platform::MessageIcon::Stop);
 }
 
-std::string SettingsNotSavedText(const std::string& path, platform::ReadStatus status,
-                                 const platform::ResourceRegistry& texts) {
+std::string SettingsNotSavedText(const platform::Profile& profile, const platform::ResourceRegistry& texts) {
     std::string text = texts.String(sid::IniWriteError);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    const std::string why =
-        status != platform::ReadStatus::Ok
-            ? RefusalText(path, status, texts)
-            : platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
-    return text + "\r\n" + why;
+    const std::string& path = profile.Path();
+    const platform::ReadStatus status = profile.Status();
+    if (status != platform::ReadStatus::Ok) return text + "\r\n" + RefusalText(path, status, texts);
+    text += "\r\n" +
+            platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
+    // What the system said, as its other file messages have it.
+    if (const int err = profile.WriteError(); err != 0) text += "\r\n" + std::string(std::strerror(err));
+    return text;
 }
 
 bool LoadLanguageResources(platform::ResourceRegistry& resources, const std::string& name) {

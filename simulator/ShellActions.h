@@ -9,6 +9,7 @@
 
 namespace platform {
 class MessageService;
+class Profile;
 class ResourceRegistry;
 } // namespace platform
 
@@ -53,11 +54,11 @@ bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
 void ReportSettingsRefused(const std::string& path, platform::ReadStatus status, int outcomeId,
                            platform::MessageService& messages);
 
-// Why the settings file `path` was not written, for a message: string 61246, then on a line of its own
-// what is wrong with it: the refusal of ReportSettingsRefused when it could not be read (`status` not
-// Ok; it is then never written over), else string 964 (it could not be written).
-std::string SettingsNotSavedText(const std::string& path, platform::ReadStatus status,
-                                 const platform::ResourceRegistry& texts);
+// Why the settings file of `profile` was not written, for a message: string 61246, then on a line of its
+// own what is wrong with it: the refusal of ReportSettingsRefused when it could not be read (it is then
+// never written over), else string 964 (it could not be written) and on the next line the system's
+// reason.
+std::string SettingsNotSavedText(const platform::Profile& profile, const platform::ResourceRegistry& texts);
 
 // The texts of language `name`: "deutsch" (case ignored) the built-in ones, otherwise the pack of that
 // name in "SPRACHEN"; false (the texts in force stay) when the pack is missing or cannot be read.

@@ -878,7 +878,7 @@ bool CSimApp::SaveAllSettingsTelling(bool always) {
     }
     const platform::ReadStatus why = profile_.Status();
     if (always || static_cast<int>(why) != settingsFailureTold_)
-        AppMessages().Show(SettingsNotSavedText(profile_.Path(), why, AppResources()), MessageButtons::Ok,
+        AppMessages().Show(SettingsNotSavedText(profile_, AppResources()), MessageButtons::Ok,
                            MessageIcon::Stop);
     settingsFailureTold_ = static_cast<int>(why);
     return false;

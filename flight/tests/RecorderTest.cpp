@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "flight/Recorder.h"
 #include "flight/WaveFile.h"
 #include "flight/tests/Harness.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 
 namespace {
@@ -231,14 +234,18 @@ TEST(Recorder, AHeaderValueThatCannotBeUsedIsLeftOutAndNamed) {
     struct Case {
         const char* what;
         void (*change)(DemoHeader&);
-        std::vector<std::string> leftOut;
+        std::vector<DemoValue> leftOut;
     } cases[] = {
-        {"sound name upward", [](DemoHeader& h) { h.soundName = "..\\..\\etc\\passwd"; }, {"sound"}},
-        {"sound name absolute", [](DemoHeader& h) { h.soundName = "/etc/passwd"; }, {"sound"}},
-        {"model size beyond the limit", [](DemoHeader& h) { h.modelSize = 3e7f; }, {"model size"}},
-        {"value 2 not a number", [](DemoHeader& h) { h.value2 = std::nanf(""); }, {"value 2"}},
-        {"two values", [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; }, {"value 1", "value 4"}},
-        {"aeroplane's W_ROLL", [](DemoHeader& h) { h.modelType = 1, h.wRoll = 1e9f; }, {"W_ROLL"}},
+        {"sound name upward", [](DemoHeader& h) { h.soundName = "..\\..\\etc\\passwd"; }, {DemoValue::Sound}},
+        {"sound name absolute", [](DemoHeader& h) { h.soundName = "/etc/passwd"; }, {DemoValue::Sound}},
+        {"model size beyond the limit", [](DemoHeader& h) { h.modelSize = 3e7f; }, {DemoValue::ModelSize}},
+        {"value 2 not a number", [](DemoHeader& h) { h.value2 = std::nanf(""); }, {DemoValue::Value2}},
+        {"two values",
+         [](DemoHeader& h) { h.value1 = -INFINITY, h.value4 = 2e6f; },
+         {DemoValue::Value1, DemoValue::Value4}},
+        {"aeroplane's W_ROLL", [](DemoHeader& h) { h.modelType = 1, h.wRoll = 1e9f; }, {DemoValue::WRoll}},
+        // Read by nothing: left out without a word.
+        {"aeroplane's value 1", [](DemoHeader& h) { h.modelType = 1, h.value1 = INFINITY; }, {}},
         {"control characters", [](DemoHeader& h) { h.description = "A\tB", h.pilot = "P\x01"; }, {}},
     };
     testing_support::TempDir dir;
@@ -260,7 +267,7 @@ TEST(Recorder, AHeaderValueThatCannotBeUsedIsLeftOutAndNamed) {
                                 got.wGier,     got.wNick,  got.wRoll,  got.wKlappen};
         for (float v : values)
             EXPECT_TRUE(std::isnan(v) || DemoValueOk(v)) << "a value left out is no number, the rest usable";
-        EXPECT_EQ(got.soundName, c.leftOut == std::vector<std::string>{"sound"} ? "" : "zweitakt");
+        EXPECT_EQ(got.soundName, c.leftOut == std::vector<DemoValue>{DemoValue::Sound} ? "" : "zweitakt");
         EXPECT_EQ(got.description.find_first_of("\t\x01"), std::string::npos);
         EXPECT_EQ(got.pilot.find_first_of("\t\x01"), std::string::npos);
     }
@@ -506,13 +513,18 @@ TEST(Recorder, AnUnopenableTemporaryFileLeavesTheRecorderIdle) {
 
 // Files are opened as files only: a pipe named like a flight, like the recording's scratch file or like an
 // engine sound is refused at once, never waited on; and a save writes beside its flight under a name of its
-// own, so a pipe at "<name>.dmo.part" (where a save once waited for good) holds nothing up.
+// own, so a pipe where its temporary file would go holds nothing up and gets nothing.
 TEST(Recorder, PipesAreNeverOpenedAsFlightsOrSounds) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.Path() / "DEMO");
     std::filesystem::create_directories(dir.Path() / "HELI");
-    for (const char* pipe : {"DEMO/TMPDEMO", "DEMO/Flug.dmo.part", "DEMO/PIPE.DMO", "HELI/pipe.wav"})
+    const std::filesystem::path temporary = platform::NextTemporaryPath("DEMO\\Flug.dmo");
+    for (const char* pipe : {"DEMO/TMPDEMO", "DEMO/PIPE.DMO", "HELI/pipe.wav"})
         ASSERT_EQ(0, ::mkfifo((dir.Path() / pipe).c_str(), 0600)) << pipe;
+    ASSERT_EQ(0, ::mkfifo(temporary.c_str(), 0600));
+    // Its reading end held open: a save that wrote into it would not wait but leave bytes there.
+    const int reader = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
 
     CFlugrecorder rec;
     EXPECT_FALSE(rec.StartRecording()) << "a pipe in the scratch file's place";
@@ -528,7 +540,10 @@ TEST(Recorder, PipesAreNeverOpenedAsFlightsOrSounds) {
     DemoHeader h;
     h.modelPath = "HELI\\TRAINER.MOD";
     EXPECT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("Flug", h, false));
-    EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "DEMO/Flug.dmo.part")) << "left as it was";
+    EXPECT_TRUE(std::filesystem::is_fifo(temporary)) << "left as it was";
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "written into the pipe";
+    ::close(reader);
     CFlugrecorder play;
     EXPECT_EQ(DemoError::None, play.OpenPlayback("DEMO\\Flug.dmo"));
 

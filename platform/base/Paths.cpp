@@ -13,6 +13,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,6 +425,36 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+// The temporary file a write of `base` goes through: ".BASE.tmpPID_N", N counted by the process.
+std::string TemporaryName(const std::string& base, unsigned count) {
+    return "." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(count);
+}
+
+// Decimal digits as std::to_string writes them (no sign, no leading zero), at most `maxDigits`.
+bool PlainNumber(std::string_view digits, std::size_t maxDigits) {
+    if (digits.empty() || digits.size() > maxDigits || (digits[0] == '0' && digits.size() > 1)) return false;
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writing process of a name of TemporaryName's pattern whose target ends in `extension`; 0 for any
+// other name.
+pid_t TemporaryWriter(std::string_view name, std::string_view extension) {
+    const std::size_t tmp = name.rfind(".tmp");
+    if (name.size() < 2 || name[0] != '.' || tmp == std::string_view::npos || tmp < 2) return 0;
+    const std::string_view base = name.substr(1, tmp - 1), rest = name.substr(tmp + 4);
+    const std::size_t underscore = rest.find('_');
+    if (underscore == std::string_view::npos || base.size() < extension.size() ||
+        !EqualsNoCase(base.substr(base.size() - extension.size()), extension))
+        return 0;
+    const std::string_view pid = rest.substr(0, underscore), count = rest.substr(underscore + 1);
+    if (!PlainNumber(pid, 9) || !PlainNumber(count, 10)) return 0;
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool ProcessGone(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 namespace {
@@ -444,11 +475,13 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
         exists = true;
         if (!S_ISREG(st.st_mode)) {
             SetError(error, std::string(1, '"').append(target.string()).append("\" is not a file"));
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return false;
         }
         // A read-only file stays as it is (checked on the mode too, since root may write anything).
         if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
             SetError(error, std::string(1, '"').append(target.string()).append("\" is read-only"));
+            errno = EACCES;
             return false;
         }
     }
@@ -458,13 +491,14 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder /
-               ("." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tempCounter++));
+        temp = folder / TemporaryName(base, g_tempCounter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        SetError(error, "cannot create a file in \"" + folder.string() + "\": " + std::strerror(errno));
+        const int err = errno;
+        SetError(error, "cannot create a file in \"" + folder.string() + "\": " + std::strerror(err));
+        errno = err;
         return false;
     }
     if (exists) (void)::fchmod(fd, st.st_mode & 07777);
@@ -485,6 +519,7 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
     if (!ok) {
         ::unlink(temp.c_str());
         SetError(error, "cannot write \"" + target.string() + "\": " + std::strerror(err));
+        errno = err;
     }
     return ok;
 }
@@ -540,6 +575,28 @@ struct OpenFile {
 };
 
 } // namespace
+
+std::filesystem::path NextTemporaryPath(std::string_view windowsPath) {
+    const fs::path target = ResolvePath(windowsPath);
+    return target.parent_path() / TemporaryName(target.filename().string(), g_tempCounter.load());
+}
+
+int RemoveLeftOverTemporaries(std::string_view windowsFolder, std::string_view extension) {
+    DIR* dir = ::opendir(ResolvePath(windowsFolder).c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t writer = TemporaryWriter(e->d_name, extension);
+        struct stat st;
+        // Only what this user's writer made: a regular file, never a link, a folder or another's file.
+        if (writer <= 0 || ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !ProcessGone(writer))
+            continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error) {
     return WriteThroughTemp(windowsPath, WriteBytes(bytes), error, true);

@@ -62,7 +62,8 @@ bool SetFileTimeSeconds(std::string_view windowsPath, std::int64_t seconds);
 int OpenRegularFile(std::string_view windowsPath);
 bool ReadFileBytes(std::string_view windowsPath, std::string& out);
 // Writes through a temporary file in the same folder renamed over the target. On failure the
-// target is unchanged, the temporary file removed and `error` (if given) says why.
+// target is unchanged, the temporary file removed, `error` (if given) says why and errno holds the
+// system's reason (EACCES for a read-only target).
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
 // For data made again from its source whenever it is lost (unpacked or cached files): written the same way
@@ -76,6 +77,13 @@ bool FilesEqual(std::string_view a, std::string_view b);
 // writes (`source` may be the target itself).
 bool WriteHeadAndRest(std::string_view windowsPath, std::string_view head, std::string_view source,
                       std::uint64_t restFrom, std::string* error = nullptr);
+// The temporary files of these writes lie beside their target as ".NAME.tmpPID_N" (PID the writing
+// process). The one the next write of `windowsPath` tries first:
+std::filesystem::path NextTemporaryPath(std::string_view windowsPath);
+// Removes from `windowsFolder` what writes of its files ending in `extension` (case ignored) left there
+// when their process was ended in the middle: files of exactly that pattern, regular, this user's, whose
+// writing process is gone. Returns how many.
+int RemoveLeftOverTemporaries(std::string_view windowsFolder, std::string_view extension);
 // CopyFile: keeps the source's modification time; with failIfExists an existing target is an error.
 bool CopyFileKeepTime(std::string_view from, std::string_view to, bool failIfExists);
 bool DeleteFileAt(std::string_view windowsPath);

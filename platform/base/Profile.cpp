@@ -5,6 +5,7 @@
 #include "platform/base/Paths.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -440,6 +441,7 @@ Profile& Profile::operator=(const Profile& other) {
         writtenKeys_ = other.writtenKeys_;
         state_.reset();
         batchDepth_ = 0;
+        writeError_ = 0;
     }
     return *this;
 }
@@ -448,6 +450,7 @@ void Profile::SetPath(std::string windowsPath, const ProfileKeys* writtenKeys) {
     path_ = std::move(windowsPath);
     writtenKeys_ = writtenKeys;
     state_.reset();
+    writeError_ = 0;
 }
 
 Profile::State& Profile::Current() const {
@@ -556,10 +559,12 @@ bool Profile::EndBatch() {
     // Laid over the file as it is now.
     State& st = Current();
     bool ok = st.read == ReadStatus::Ok;
+    writeError_ = 0;
     if (ok && st.dirty) {
         // Never a file its readers would refuse: the settings' ceiling holds for the writer too.
         const std::string text = st.doc->Text();
         ok = text.size() <= kMaxSettingsFileBytes && WriteFileAtomic(path_, text);
+        if (!ok) writeError_ = text.size() > kMaxSettingsFileBytes ? EFBIG : errno;
     }
     // Read again at the next call: what is on disk now is what counts.
     state_.reset();

@@ -60,6 +60,9 @@ class Profile {
     // over the settings' ceiling (less the room its written keys may still take), or a directory or device
     // in its place, is refused: it reads as empty, and no write changes it.
     ReadStatus Status() const;
+    // Why the file could not be written the last time a write was tried: the system's error number (0 when
+    // it was written, or was not written for a reason of its own: see Status).
+    int WriteError() const { return writeError_; }
     // The largest this file may be to be read: the ceiling less the room its written keys may still take
     // (the ceiling itself for a file not read).
     std::uint64_t SizeLimit() const;
@@ -90,6 +93,7 @@ class Profile {
     const ProfileKeys* writtenKeys_ = nullptr;
     mutable std::unique_ptr<State> state_;
     int batchDepth_ = 0;
+    int writeError_ = 0;
 };
 
 // The program's profile (AfxGetApp()->GetProfile... / m_pszProfileName).

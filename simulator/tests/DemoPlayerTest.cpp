@@ -5,6 +5,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
 #include "scenery/SceneryValues.h"
 
 #include <gtest/gtest.h>
@@ -189,10 +190,58 @@ TEST_F(DemoSeriesTest, AFlightWithValuesItCannotUseIsPlayedAndTheyAreNamedOnce) 
     EXPECT_FLOAT_EQ(PhysikParamTable[HelSlot::HELI_RAUCHDICHTE].value, 42);
     ASSERT_EQ(messages.Calls().size(), 1u);
     EXPECT_NE(messages.Calls()[0].text.find("Odd.dmo"), std::string::npos);
-    EXPECT_NE(messages.Calls()[0].text.find("value 2"), std::string::npos);
+    EXPECT_NE(messages.Calls()[0].text.find("Dichte der Abgaswolke"), std::string::npos);
     EndOfFlight();
     EXPECT_EQ(host.started.size(), 2u) << "the loop goes on";
     EXPECT_EQ(messages.Calls().size(), 1u) << "named once";
+}
+
+// The values left out are named as the parameter sheets name them, in the language in force, and by the
+// model type's meaning of each; an aeroplane's value 1, which nothing reads, is not named.
+TEST_F(DemoSeriesTest, TheValuesLeftOutAreNamedInTheLanguageInForce) {
+    const float nan = std::nanf("");
+    std::string heli = Flight("HELI\\Alpha.MOD");
+    std::memcpy(&heli[164], &nan, sizeof nan); // value 2
+    std::memcpy(&heli[172], &nan, sizeof nan); // value 4
+    heli[1200] = '/';                          // a sound name from the root
+    std::string plane = Flight("HELI\\Alpha.MOD", {}, 1);
+    std::memcpy(&plane[156], &nan, sizeof nan);  // the model size
+    std::memcpy(&plane[160], &nan, sizeof nan);  // value 1
+    std::memcpy(&plane[168], &nan, sizeof nan);  // value 3
+    std::memcpy(&plane[1720], &nan, sizeof nan); // W_ROLL
+    std::memcpy(&plane[1724], &nan, sizeof nan); // W_KLAPPEN
+    dir.Write("DEMO/Heli.dmo", heli);
+    dir.Write("DEMO/Plane.dmo", plane);
+    const struct Case {
+        bool english;
+        const char* file;
+        std::string names;
+    } cases[] = {
+        {false, "DEMO\\Heli.dmo",
+         "Antriebsgeräusch, Dichte der Abgaswolke, Schwerpunktabstand vor Rotorkopf"},
+        {false, "DEMO\\Plane.dmo",
+         "Spannweite, Schwerpunktabstand über Hauptfahrwerksrad, Querruderausschlag, Landeklappenausschlag"},
+        {true, "DEMO\\Heli.dmo",
+         "Engine sound, Density of the exhaust smoke, Centre of gravity ahead of the rotor head"},
+        {true, "DEMO\\Plane.dmo",
+         "Wing span, Centre of gravity above the main wheel, Aileron deflection, Flap deflection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + std::string(c.english ? " in English" : " in German"));
+        if (c.english) {
+            ASSERT_TRUE(
+                platform::AppResources().LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
+        }
+        messages.Clear();
+        BeginDemoSeries({c.file}, false);
+        PlayDemoList(host, messages);
+        platform::AppResources().UseBuiltIn();
+        ASSERT_EQ(messages.Calls().size(), 1u);
+        const std::string& text = messages.Calls()[0].text;
+        EXPECT_EQ(text.substr(text.find(": ") + 2), c.names) << text;
+        EXPECT_NE(text.find(c.english ? "holds values" : "enthält Werte"), std::string::npos) << text;
+        DemoFlightStopped(host, messages);
+    }
 }
 
 // The flight's panorama cannot be built: reported as a failure, or fallen back to the 3D world. Either

@@ -300,7 +300,7 @@ TEST_F(Flights, TheFormatHoldsTheLargestRecordingAndOneBadValueKeepsTheRest) {
     })) << "a flight with a value that cannot be used is listed";
     CFlugrecorder odd;
     ASSERT_EQ(DemoError::None, odd.OpenPlayback("DEMO\\Odd.DMO"));
-    EXPECT_EQ(odd.header.leftOut, (std::vector<std::string>{"sound", "value 2"}));
+    EXPECT_EQ(odd.header.leftOut, (std::vector<DemoValue>{DemoValue::Sound, DemoValue::Value2}));
 }
 
 } // namespace

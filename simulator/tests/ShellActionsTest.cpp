@@ -2,22 +2,26 @@
 // language packs; each failure is reported and changes nothing.
 #include <gtest/gtest.h>
 
+#include "platform/base/Paths.h"
 #include "platform/base/Process.h"
+#include "platform/base/Profile.h"
+#include "platform/base/tests/FileSizeLimit.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/ShellActions.h"
+#include "simulator/SimStrings.h"
 
+#include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include <sys/resource.h>
-
 namespace fs = std::filesystem;
+using testing_support::FileSizeLimit;
 
 namespace {
 
@@ -32,24 +36,6 @@ void Write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
-
-// Files this process writes end at `bytes` (a full disk, which root cannot write past either);
-// the old limit and signal handling come back at the end.
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = saved;
-        r.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldSignal);
-    }
-    rlimit saved{};
-    void (*oldSignal)(int) = SIG_DFL;
-};
 
 // Records what would be started and puts the real launcher back at the end.
 struct LaunchRecorder {
@@ -213,6 +199,47 @@ TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing
     EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
     EXPECT_EQ(settings, ReadAll(tmp.Path() / "TALVER.INI")) << "copied onto itself: the settings stay";
     fs::permissions(tmp.Path() / "locked", fs::perms::owner_all);
+}
+
+// A settings file that cannot be written is named with the system's reason, under the program's own
+// words in the language in force: a read-only file, and a disk that fills up while it is written.
+TEST(SettingsNotSaved, TheMessageGivesTheSystemsReason) {
+    testing_support::TempDir tmp;
+    const std::string settings = "[Allgemein]\r\nVersion=4017\r\n";
+    Write(tmp.Path() / "TALVER.INI", settings);
+    platform::ResourceRegistry german, english;
+    RegisterSimulatorResources(german);
+    RegisterSimulatorResources(english);
+    std::string pack;
+    ASSERT_TRUE(platform::ReadFileBytes(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng", pack));
+    ASSERT_TRUE(english.LoadLanguagePackText(pack));
+    const std::string ini = (tmp.Path() / "TALVER.INI").lexically_normal().string();
+    const struct Language {
+        const platform::ResourceRegistry& texts;
+        std::string first, file;
+    } languages[] = {{german, "Fehler beim Schreiben der .INI-Datei !",
+                      "Die Datei " + ini + " konnte nicht geschrieben werden."},
+                     {english, "Error writing the .INI file!", "The file " + ini + " could not be written."}};
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "disk full");
+        platform::Profile profile("TALVER.INI");
+        if (readOnly) {
+            fs::permissions(tmp.Path() / "TALVER.INI", fs::perms::owner_read);
+            EXPECT_FALSE(profile.WriteInt("Allgemein", "Version", 1));
+            fs::permissions(tmp.Path() / "TALVER.INI", fs::perms::owner_read | fs::perms::owner_write);
+        } else {
+            FileSizeLimit full(8);
+            EXPECT_FALSE(profile.WriteInt("Allgemein", "Version", 1));
+        }
+        EXPECT_EQ(settings, ReadAll(tmp.Path() / "TALVER.INI"));
+        const int why = readOnly ? EACCES : EFBIG;
+        EXPECT_EQ(why, profile.WriteError());
+        for (const Language& l : languages)
+            EXPECT_EQ(l.first + "\r\n" + l.file + "\r\n" + std::strerror(why),
+                      SettingsNotSavedText(profile, l.texts));
+        ASSERT_TRUE(profile.WriteInt("Allgemein", "Version", 4017));
+        EXPECT_EQ(0, profile.WriteError()) << "a write that went through leaves no reason behind";
+    }
 }
 
 TEST(LanguageSwitch, APackThatCannotBeReadKeepsTheLanguageInForce) {

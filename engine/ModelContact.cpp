@@ -51,8 +51,8 @@ bool IsLowReferencePoint(int point, const SimModel& model) {
 namespace {
 
 // Moves the points so the origin lies at the centre of gravity: a helicopter's below its rotor by
-// the parameters, an aeroplane's where the file or the parameters put it (the file's position is
-// written back to parameters still unset).
+// the parameters, an aeroplane's at the parameters' distance from its main wheel. Distances still
+// unset take the file's own, which moves nothing, and are written back for the sheet to offer.
 void ShiftToCentreOfGravity(SimModel& m, float size) {
     ModelParamSource& params = ModelParams();
     ModelBuildParams bp = params.Get();
@@ -65,19 +65,19 @@ void ShiftToCentreOfGravity(SimModel& m, float size) {
         dy = (bp.cgY - rotorY) / size;
         dz = -bp.cgZ / size;
     } else {
-        if (m.fileCgY < 1000.0f) {
+        if (m.mainGearContactY < 1000.0f) {
             if (bp.cgFwY > 1000.0f) {
-                bp.cgFwY = -(size * m.fileCgY);
+                bp.cgFwY = -(size * m.mainGearContactY);
                 params.SetPlaneCentreOfGravity(false, bp.cgFwY);
             }
-            dy = -m.fileCgY - bp.cgFwY / size;
+            dy = -m.mainGearContactY - bp.cgFwY / size;
         }
-        if (m.fileCgZ < 1000.0f) {
+        if (m.mainGearContactZ < 1000.0f) {
             if (bp.cgFwZ > 1000.0f) {
-                bp.cgFwZ = -(size * m.fileCgZ);
+                bp.cgFwZ = -(size * m.mainGearContactZ);
                 params.SetPlaneCentreOfGravity(true, bp.cgFwZ);
             }
-            dz = -m.fileCgZ - bp.cgFwZ / size;
+            dz = -m.mainGearContactZ - bp.cgFwZ / size;
         }
     }
     if (dy * dy + dz * dz > 0.0001f) {

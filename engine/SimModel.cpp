@@ -112,7 +112,6 @@ void ResetModel(SimModel& m) {
     m.lastWheelGroup = -1;
     for (SimTexture& t : m.textures) t = SimTexture{};
     m.mainGearContactZ = m.mainGearContactY = 1001.0f;
-    m.fileCgY = m.fileCgZ = 1000.0f;
     m.contactEdgeCount = 0;
     m.contactRadius = 0;
     if (m.shadow) m.shadow->CreateDeviceObjects();

@@ -280,9 +280,9 @@ struct SimModel {
     std::array<SimRudder, SIM_MAX_RUDDERS> rudders{};
     float crease = -0.173648f;
     float colourScale = 63.0f;
+    // The lowest point of the last main wheel read (file units; >= 1000: none): an aeroplane's
+    // centre of gravity is given over it.
     float mainGearContactZ = 1001.0f, mainGearContactY = 1001.0f;
-    // Centre-of-gravity values an aeroplane file may give (>= 1000: not given).
-    float fileCgY = 1000.0f, fileCgZ = 1000.0f;
 
     // Contact data
     int contactEdgeCount = 0;

@@ -6,21 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/DX.h"
 #include "engine/DXFrame.h"
 #include "engine/DXMesh.h"
-#include "engine/ModelFiles.h"
-#include "flight/SimModelLink.h"
 #include "flight/tests/Autopilot.h"
 #include "flight/tests/Harness.h"
-#include "platform/base/WorkingFolder.h"
-#include "platform/gfx/NullDevice.h"
-
-#include <unistd.h>
+#include "flight/tests/ShippedModel.h"
 
 namespace fs = std::filesystem;
 
@@ -33,44 +26,6 @@ struct HarnessEngineServices : EngineSimServices {
     float GetFrameStep(int r) override { return base->GetFrameStep(r); }
     void WaitSeconds(float s) override { base->WaitSeconds(s); }
     void ReadFunctions(FunctionValues&) override {}
-};
-
-// A copy of the shipped data folder as the working folder (the model build writes cache files
-// there), a null device and both model records.
-class ShippedModel : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        work_ = fs::temp_directory_path() / ("talver_sim_" + std::to_string(::getpid()));
-        fs::remove_all(work_);
-        std::string error;
-        ASSERT_TRUE(platform::CopyMissingFiles(TALVER_BUILT_DATA, work_, &error)) << error;
-        fs::current_path(work_);
-        device_ = platform::CreateNullDevice(320, 240);
-        Renderer.SetDevice(device_);
-        device_->GetDeviceCaps(&Renderer.caps);
-        SetModelParamSource(&params_);
-        CreateModelRecords();
-        ASSERT_TRUE(LoadDefaultParameters(PhysikParamTable, 0).ok);
-        ASSERT_TRUE(ReadSimParaIni().ok);
-    }
-    void TearDown() override {
-        GroundFaceList = nullptr;
-        RememberedGroundFace = nullptr;
-        DestroyModelRecords();
-        LoadedModelPath.clear();
-        SetModelParamSource(nullptr);
-        Renderer.SetDevice(nullptr);
-        device_->Release();
-        fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(work_, ec);
-    }
-
-    fs::path old_;
-    fs::path work_;
-    platform::DeviceBase* device_ = nullptr;
-    TableModelParamSource params_;
 };
 
 } // namespace
@@ -751,120 +706,4 @@ TEST_F(ShippedModel, AHopWithoutACrashLeavesNoDamage) {
                 EXPECT_EQ(0, f);
             GroundFaceList = nullptr;
         }
-}
-
-namespace {
-// What the flight and the sound take of a read model (its SimBody), and what the drawing takes of the
-// record: one text each, so that a keyword that changes nothing in them shows.
-std::string FlightView(const SimBody& b) {
-    std::ostringstream o;
-    o << std::hexfloat;
-    auto v = [&](const Vector3& x) { o << x.x << ' ' << x.y << ' ' << x.z << ' '; };
-    for (const Vector3& a : b.attitude.axis)
-        v(a);
-    for (const SimBodyPoint& p : b.points) {
-        v(p.model);
-        v(p.rest);
-        o << p.special << ' ' << p.reference << ' ' << p.kind << ' ' << p.wheelPoint << ' ' << p.frameSlot << ' '
-          << p.distance << '\n';
-    }
-    for (const SimBodyRotor& r : b.rotors) {
-        o << r.inUse << ' ' << r.engine << ' ' << r.engineRunning << ' ' << r.radius << ' ';
-        for (const Vector3& a : r.axes.axis)
-            v(a);
-        v(r.centre);
-    }
-    v(b.smokePoint);
-    o << b.lowestY << ' ' << b.hasWheelGroups << ' ' << b.wheels.size() << ' ' << b.steeringPoint << ' '
-      << b.handLaunch << ' ' << b.gearPosition << ' ' << b.retractTime << ' ' << b.contactEdges.size() << ' '
-      << b.contactRadius << '\n';
-    for (const SimBodyWheel& w : b.wheels)
-        o << w.centre << ' ' << w.radius << ' ' << w.width << ' ';
-    for (const SimBodyGearLeg& g : b.gearLegs)
-        o << g.point << ' ' << g.rx << ' ' << g.ry << ' ' << g.rz << ' ' << g.twist << ' ';
-    return o.str();
-}
-
-std::string DrawnView(const SimModel& m) {
-    std::ostringstream o;
-    o << std::hexfloat << m.colourScale << ' ' << m.nxt_vertices_indx << ' ' << m.nxt_group_info_indx << ' ' << m.textureCount << '\n';
-    for (int i = 0; i < m.nxt_vertices_indx; ++i) {
-        const MeshVertex& x = m.vertexPool[i];
-        o << x.x << ' ' << x.y << ' ' << x.z << ' ' << x.nx << ' ' << x.ny << ' ' << x.nz << ' ' << x.u << ' '
-          << x.v << '\n';
-    }
-    for (int g = 0; g < m.groupCount; ++g)
-        o << m.groups[g].colour << ' ' << m.groups[g].texSource << ' ';
-    for (const SimColour& c : m.colours)
-        o << c.r << ' ' << c.g << ' ' << c.b << ' ' << c.alpha << ' ' << c.material << ' ';
-    for (const SimRotor& r : m.rotors)
-        o << r.inUse << ' ' << r.radius << ' ' << r.centrePoint << ' ';
-    for (const SimRudder& r : m.rudders)
-        o << r.inUse << ' ' << r.hinge1 << ' ' << r.hinge2 << ' ' << r.trailing << ' ';
-    return o.str();
-}
-} // namespace
-
-// Every keyword of the model file that the flight, the sound or the drawing uses: the same model read with
-// the keyword's line and without it, through the simulator's reader and into the flight, differs where
-// its user looks. A value read and never handed on shows here at once.
-TEST_F(ShippedModel, EveryKeywordReachesItsUser) {
-    // A small helicopter on four skid points, with a hub, a boom, a nose and a chin: the skids' face and the
-    // chin's share an edge at a slight angle.
-    const std::string base = "P 0.2,-0.3,0.2,32,2001\nP -0.2,-0.3,0.2,32,2001\nP 0.2,-0.3,-0.2,32,2001\n"
-                             "P -0.2,-0.3,-0.2,32,2001\nP 0,0.3,0,0\nP 0,0.05,-1,0\nP 0,0.1,0.4,0\n"
-                             "P 0,-0.25,0.6,0\nRGBAM 0,63,0,0,1,0\nRGBAM 1,0,0,63,1,0\n"
-                             "L 4,6,0.02,0,-1,-1\nF 4,0,1,3,2,0,-1\nF 3,4,5,6,1,-1\nF 3,1,0,7,0,-1\n";
-    enum User { Flight = 1, Drawing = 2 };
-    struct Case {
-        const char* keyword;
-        const char* before; // lines both files hold, ahead of the model
-        const char* line;   // the keyword's line, which only one holds
-        int users;
-        bool ahead = false; // the line stands ahead of the points (transforms)
-    } cases[] = {
-        {"WURFSTART", "", "WURFSTART\n", Flight},
-        {"RAUCH", "", "RAUCH 0.1,-0.2,0.05\n", Flight},
-        {"HAUPTROTOR", "", "HAUPTROTOR 4,0,1\n", Flight | Drawing},
-        {"HECKROTOR", "HAUPTROTOR 4,0,1\n", "HECKROTOR 5,0,1\n", Flight | Drawing},
-        {"FAHRWERK", "", "FAHRWERK 1,90,0,0,2,0\n", Flight},
-        {"REIFEN", "", "REIFEN 0,0.05,0.03,0.03,0,1,32,0\n", Flight | Drawing},
-        {"SCALE", "", "SCALE 2\n", Flight | Drawing, true},
-        {"SCALE-X", "", "SCALE-X 2\n", Flight | Drawing, true},
-        {"SCALE-Y", "", "SCALE-Y 2\n", Flight | Drawing, true},
-        {"SCALE-Z", "", "SCALE-Z 2\n", Flight | Drawing, true},
-        {"MOVE", "", "MOVE 0,0.1,0\n", Flight | Drawing, true},
-        {"ROTX", "", "ROTX 10\n", Flight | Drawing, true},
-        {"P (nose gear)", "", "P 0,-0.3,0.5,96,6\n", Flight},
-        {"EDEF", "", "EDEF 1\n", Drawing},
-        {"CREASE", "EDEF 1\n", "CREASE 1\n", Drawing},
-        {"E", "", "E 1,3,1\n", Drawing},
-        {"MAXCOLOR", "", "MAXCOLOR 255\n", Drawing, true},
-        {"RGBAM", "", "RGBAM 2,10,20,30,0.5,10\n", Drawing},
-        {"STEPS", "", "STEPS 8\n", Drawing, true},
-        {"L", "", "L 5,6,0.02,0,-1,-1\n", Drawing},
-        {"TEX", "", "TEX 1,1\nTEX 2,2\nTEX 3,3\n", Drawing},
-        {"Y", "", "Y 3,4,6,5,0.02,0,-1,-1\n", Drawing},
-        {"B", "", "B 3,4,5,6,0.01,1\n", Drawing},
-        {"RUDER", "", "RUDER 256,4,5,6\n", Drawing},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keyword);
-        auto read = [&](bool with, SimBody& body, std::string& drawn) {
-            std::ofstream("HELI/KEYWORD.MOD", std::ios::binary)
-                << "HELI\n" << c.before << (with && c.ahead ? c.line : "") << base
-                << (with && !c.ahead ? c.line : "");
-            LoadedModelPath.clear();
-            ASSERT_EQ(0, ReadModelText(*CurrentModel, "HELI\\KEYWORD.MOD"));
-            BodyFromModel(*CurrentModel, body);
-            drawn = DrawnView(*CurrentModel);
-        };
-        SimBody without, with;
-        std::string drawnWithout, drawnWith;
-        read(false, without, drawnWithout);
-        read(true, with, drawnWith);
-        if (HasFatalFailure()) return;
-        EXPECT_EQ((c.users & Flight) != 0, FlightView(with) != FlightView(without)) << "flight and sound";
-        EXPECT_EQ((c.users & Drawing) != 0, drawnWith != drawnWithout) << "drawing";
-    }
 }

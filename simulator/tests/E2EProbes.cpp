@@ -304,9 +304,10 @@ void WriteProbes(std::ostream& out) {
         << (seen ? (a.axis[2].x * dz - a.axis[2].z * dx) / (sight * nose) : 0) << "\n";
     out << "disksyncs " << diskSyncs.load() << "\n";
     // Where the flight started (constant through a flight), whether the flight throws the model, how high
-    // it is above the ground and how fast it moves across it.
+    // it is above the ground and how fast it moves across it; how far its lowest point lies below its
+    // centre of gravity.
     const Vector3& v = Simulation.fs.worldVelocity;
     out << "starty " << Simulation.fs.startPosition.y << "\nhandlaunch " << Simulation.model.handLaunch
         << "\naboveground " << Simulation.model.heightAboveGround << "\nacross " << std::hypot(v.x, v.z)
-        << "\n";
+        << "\nlowesty " << Simulation.model.lowestY << "\n";
 }

@@ -1,6 +1,7 @@
 // The parameter sheets through the real program on an X server of the test's own with the fake box: the
 // physics sheet of a model with a long path stays on a small screen with its caption cut, the model's
-// file keeps its name, and F1 on every page of both sheets opens that page's help, in both languages.
+// file keeps its name, F1 on every page of both sheets opens that page's help, in both languages, and the
+// landing gear page offers a shipped aeroplane's centre of gravity.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +166,50 @@ TEST_F(Sheets, F1OnEveryPageOpensThatPagesHelp) {
     EveryPage("F11", "^Physics parameters - ", "english",
               {"ixpfallg", "ixpfantr", "ixpftrag", "ixpfprof", "ixpfleit", "ixpffahr"}, "h");
     EveryPage("F6", "^Simulation parameters$", "english", {"ixswind", "ixskam", "ixssonst"}, "h");
+    KeysTo(main_, "alt+e Return"); // back to German, whose keys the close takes
+    ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation", 60s).empty());
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// The shipped trainer aeroplane as it comes: its centre of gravity over the main wheels is taken from its
+// model file, so the landing gear page lists toe-in and both distances; a new height there moves the
+// model's points by as much, in German, and the English page shows the value kept.
+TEST_F(Sheets, TheLandingGearPageOffersTheShippedAeroplanesCentreOfGravity) {
+    WriteIni(std::string(kPlane) + "[Allgemein]\r\nParameterfile=FLUGZEUG\\TRAINER.PAR\r\n");
+    ASSERT_FALSE(Start().empty()) << Output();
+    // The landing gear page of the sheet `caption` in front, its list focused, every line listed.
+    auto gearPage = [&](const std::string& caption) {
+        KeysTo(main_, "F11");
+        ASSERT_FALSE(Front(caption).empty()) << "no physics sheet";
+        ASSERT_TRUE(SheetPage(5));
+        ASSERT_TRUE(FocusOn(1121));
+        EXPECT_TRUE(WaitValue("listlines", 16, 10s)) << "the centre-of-gravity lines are not listed";
+    };
+    gearPage("^Physikparameter - ");
+    State s = Now();
+    const double height = s["list15shown"], lowest = s["lowesty"];
+    EXPECT_GT(height, 0) << "the wheels lie below the centre of gravity";
+    EXPECT_LT(height, 1000);
+    EXPECT_LT(s["list14shown"], 1000);
+    const int reads = static_cast<int>(s["modelreads"]);
+    for (int i = 0; i < 15; ++i) // to CG_FW_Y
+        Keys("Down");
+    Type("0.5");
+    ASSERT_TRUE(WaitValue("list15shown", 0.5, 10s));
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Physikparameter - "));
+    ASSERT_TRUE(Wait([&](State now) { return now["modelreads"] > reads; })) << "the model was not read again";
+    // Half a metre above the wheels: every point lies lower by the difference.
+    EXPECT_TRUE(
+        Wait([&](State now) { return std::abs(now["lowesty"] - (lowest + height - 0.5)) < 1e-3; }, 10s))
+        << Now()["lowesty"] << " from " << lowest;
+
+    KeysTo(main_, "alt+e Down Return"); // "Sprache" > "english"
+    ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+    gearPage("^Physics parameters - ");
+    EXPECT_EQ(0.5, Now()["list15shown"]);
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Physics parameters - "));
     KeysTo(main_, "alt+e Return"); // back to German, whose keys the close takes
     ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation", 60s).empty());
     ASSERT_EQ(0, Close()) << Output();

@@ -761,6 +761,21 @@ void CSimApp::OnSimStop() {
     FlightStopped();
 }
 
+void CSimApp::ShowOverFlight(const std::string& text) {
+    // No step runs while the message stands (the idle loop waits for it).
+    const bool flying = SimRunning != 0;
+    if (flying) {
+        engineSounds_.Mute();
+        if (!CursorShown) {
+            QGuiApplication::restoreOverrideCursor();
+            CursorShown = 1;
+        }
+    }
+    AppMessages().Show(text);
+    // The time under the message is no flight time; the next frames give the engines their sound again.
+    if (flying && SimRunning) GetFrameStep(1);
+}
+
 void CSimApp::LoadEngineSounds() {
     if (!Switches.SIM_SOUND || !soundDevice_) return;
     const int type = PhysikParamTable[0].info.modelType == 1 ? 1 : 0;

@@ -55,6 +55,9 @@ class CSimApp : public QObject {
     void ShowHelpTopic(const std::string& topic);
     bool HelpTopicExists(const std::string& topic) const;
     void OpenUrl(const std::string& url);
+    // A message that comes while a flight may run: the flight holds still under it, silent and with the
+    // pointer shown, and flies on after it (no stop, no restart).
+    void ShowOverFlight(const std::string& text);
     // Every setting into TALVER.INI; false when a write failed.
     bool SaveAllSettings();
     // SaveAllSettings; a failure is told with the file and why, once while it lasts (a refusal at start

@@ -283,11 +283,13 @@ OpenerTexts OpenerMessageTexts() {
     return t;
 }
 
-// The opener's failure comes when it comes: shown then, in front of whatever is open. A flight started
-// since (a training's, say) stops first: none holds still under the message with its engine sounding.
+// The opener's failure comes when it comes: shown then, in front of whatever is open. A flight that runs
+// then is not stopped: it holds still under the message and flies on after it.
 void ShowOpenerFailure(const std::string& text) {
-    if (theApp && SimRunning) theApp->OnSimStop();
-    AppMessages().Show(text);
+    if (theApp)
+        theApp->ShowOverFlight(text);
+    else
+        AppMessages().Show(text);
 }
 } // namespace
 

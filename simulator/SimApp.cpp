@@ -706,6 +706,12 @@ void CSimApp::OnSimStart() {
     PrepareHelModel();
     LoadEngineSounds();
     frame_->SetPaneText(1, QStr(sid::SimulationRunning));
+    // A training's flight says who controls what, however it starts: from its dialog, or again after a
+    // command that stopped it (another model, a scenery).
+    if (Training.AnyHover())
+        frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
+    else if (Training.torqueActive)
+        frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
     if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
         ReportFullScreenFailure(); // the flight starts in the window
     resumeFlag = 0;

@@ -481,7 +481,6 @@ void CSimApp::RunHoverTraining() {
     const bool begin =
         RunHoverTrainingDialog(frame_.get(), TrainingStartOptions(false), PanoramaMode != 0, choice, apply);
     if (begin) {
-        frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
         OnSimStart();
         return;
     }
@@ -511,7 +510,6 @@ void CSimApp::RunTorqueTraining() {
     const bool begin =
         RunTorqueTrainingDialog(frame_.get(), TrainingStartOptions(true), PanoramaMode != 0, choice, apply);
     if (begin) {
-        frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
         OnSimStart();
         return;
     }

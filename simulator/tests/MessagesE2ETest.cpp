@@ -69,29 +69,52 @@ class Messages : public SimProgramFixture {
 };
 
 // The torque trainer's and the hover training's status text, shown when the training's flight starts,
-// goes when the flight stops: while the training's dialog asks for the next flight, and after it.
+// shown again when F2 has chosen a model and the training flies on, and gone when the flight stops: while
+// the training's dialog asks for the next flight, and after it. The torque trainer in German, choosing the
+// other aeroplane; the hover training in English, choosing its helicopter again.
 TEST_F(Messages, ATrainingsStatusTextStandsOnlyWhileItsFlightRuns) {
     struct Case {
         bool plane;
+        const char* language; // the settings' language, "" for none (the desktop's German)
+        const char* mainCaption;
         const char* menuKeys; // "t" marks "Stop" too: the torque trainer is reached by the arrow keys
         const char* caption;
+        const char* selection;  // the model selection's caption
+        const char* chooseKeys; // in the selection, from the flown model's entry
+        const char* chosen;     // the window's title then names this parameter file
         const char* status;
     };
     const Case cases[] = {
-        {true, "alt+i Down Down Down Return", "^Torque-Trainer$", "Torque-Trainer: Sie steuern"},
-        {false, "alt+i w", "^Schwebeflugtraining$", "Schwebeflugtraining: Sie steuern"},
+        {true, "", "TALVER Modellflugsimulation", "alt+i Down Down Down Return", "^Torque-Trainer$",
+         "^Modellauswahl", "Up Return", "AKRO.PAR", "Torque-Trainer: Sie steuern Motordrossel."},
+        {false, "english", "TALVER model flight simulator", "alt+i v", "^Hover training$", "^Select model",
+         "Return", "TRAINER.PAR", "Hover training: you control roll."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        WriteIni(std::string(c.plane ? kPlane : kHeli) + kWorld);
+        const std::string language =
+            *c.language ? std::string("[Allgemein]\r\nSprache=") + c.language + "\r\n" : "";
+        WriteIni(std::string(c.plane ? kPlane : kHeli) + kWorld + language);
         Sticks(true, c.plane ? kThrottleClosed : kCentred);
+        mainCaption_ = std::string("^") + c.mainCaption;
         ASSERT_FALSE(Start().empty()) << Output();
-        auto shown = [&] { return MainWindowTexts().find(c.status) != std::string::npos; };
+        auto shown = [&] { return MainWindowTexts(c.mainCaption).find(c.status) != std::string::npos; };
         KeysTo(main_, c.menuKeys);
         ASSERT_FALSE(Front(c.caption).empty());
         Keys("Return"); // "Training beginnen"
         ASSERT_TRUE(WaitValue("running", 1)) << Output();
         EXPECT_TRUE(Wait([&](State) { return shown(); }, 30s)) << "no status text in flight";
+        // F2: the flight stops under the selection, and the training flies on with the model chosen.
+        KeysTo(main_, "F2");
+        ASSERT_FALSE(Front(c.selection).empty());
+        EXPECT_TRUE(Wait([&](State) { return !shown(); }, 30s))
+            << "the status text stands under the selection";
+        Keys(c.chooseKeys);
+        ASSERT_TRUE(WaitGone(c.selection));
+        ASSERT_FALSE(x_.WaitWindow(c.chosen, 30s).empty()) << "the model was not chosen";
+        ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["training"] == 1; }))
+            << "the training did not fly on";
+        EXPECT_TRUE(Wait([&](State) { return shown(); }, 30s)) << "no status text after the model's choice";
         // Escape ends the flight; the training's dialog asks for the next one.
         KeysTo(main_, "Escape");
         ASSERT_FALSE(Front(c.caption).empty()) << "the training did not go on";
@@ -101,7 +124,7 @@ TEST_F(Messages, ATrainingsStatusTextStandsOnlyWhileItsFlightRuns) {
         ASSERT_TRUE(WaitGone(c.caption));
         EXPECT_TRUE(Wait([&](State) { return !shown(); }, 30s))
             << "the status text stands after the training";
-        ASSERT_EQ(0, Close()) << Output();
+        ASSERT_EQ(0, c.plane ? Close() : CloseInEnglish()) << Output();
     }
 }
 

@@ -102,6 +102,8 @@ class CSimApp : public QObject {
     void SwitchFullScreen();
 
     void SetLanguage(int index);
+    // The name of the language the program speaks now ("deutsch": the built-in texts).
+    std::string LanguageInForce() const { return shell_.SavedLanguage(); }
     // Graphics device after a switch of adapter or device type.
     void RecreateDevice();
 

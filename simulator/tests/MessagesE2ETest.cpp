@@ -237,22 +237,40 @@ TEST_F(Messages, ASettingsFileThatCannotBeWrittenIsNamedOnceWithWhy) {
     }
 }
 
-// A second start for the same display and working folder, while the first runs in the desktop's
-// English (no language saved): its line says so in English.
+// A second start for the same display and working folder says so in the language the first one speaks:
+// English while the first runs in the desktop's English (no language saved), German once the first has
+// switched to German in its menu (its settings still name none). The close keeps the language chosen.
 TEST_F(Messages, ASecondStartSpeaksTheLanguageOfTheFirst) {
     WriteIni(std::string(kHeli) + kWorld);
     const std::string english = "LANG=en_US.UTF-8", runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
     mainCaption_ = "^TALVER model flight simulator";
     ASSERT_FALSE(Start(false, {english}).empty()) << Output();
-    const fs::path second = dir_ / "second";
-    fs::create_directories(second);
-    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, second, home_, {english, runtime});
-    ASSERT_GT(again, 0);
-    EXPECT_EQ(0, WaitExitCode(again, 120));
-    const std::string said = ReadFile(second / "output.txt");
-    EXPECT_NE(std::string::npos, said.find("TALVER is already running on this display")) << said;
-    EXPECT_FALSE(fs::exists(second / "state")) << "it started a program of its own";
-    EXPECT_EQ(0, CloseInEnglish()) << Output();
+    struct Case {
+        const char* switchKeys; // in the first's menu before the second start, "" none
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "TALVER is already running on this display"},
+        {"alt+e Return", "TALVER läuft bereits auf dieser Anzeige"}, // "Language" > "deutsch"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (*c.switchKeys) {
+            KeysTo(main_, c.switchKeys);
+            ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation", 60s).empty())
+                << "the first did not switch";
+        }
+        const fs::path second = dir_ / (*c.switchKeys ? "third" : "second");
+        fs::create_directories(second);
+        const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, second, home_, {english, runtime});
+        ASSERT_GT(again, 0);
+        EXPECT_EQ(0, WaitExitCode(again, 120));
+        const std::string said = ReadFile(second / "output.txt");
+        EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+        EXPECT_FALSE(fs::exists(second / "state")) << "it started a program of its own";
+    }
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ("deutsch", IniValue(Ini(), "Sprache")) << "the language chosen was not kept";
 }
 
 } // namespace

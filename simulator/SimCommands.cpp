@@ -384,6 +384,7 @@ void CSimApp::OnSimulationOpen() {
             Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
         // A scenery not installed here (the file may come from another pilot) is named by its message;
         // the 3D world stands in, and no setting keeps naming it.
+        ForgetSceneryNotices();
         SceneryRebuild = 1;
         const int built = BuildScenery();
         if (built == kSceneryFatal) return;
@@ -415,6 +416,7 @@ void CSimApp::OnPanoResolution(int id) {
     // A resolution whose tiles cannot be made falls back to the one before.
     const ScenerySetting previous = CurrentScenerySetting();
     Panoaufloesung = PanoResolutionOf(id);
+    ForgetSceneryNotices();
     SceneryRebuild = 1;
     BuildScenery(&previous);
     DrawStillFrame();

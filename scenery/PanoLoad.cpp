@@ -123,6 +123,9 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
     tileCount = tiles;
     PanoTileNames names = MakeTileNames(imagePath, tiles, file.overlayCount);
     const PanoTilePlan plan = PlanTiles(names, imagePath, tiles, file.overlayCount);
+    // Stale tiles whose new cut could not be written: their old files stay, and the scenery is shown from
+    // them.
+    std::vector<int> notRenewed;
     if (plan.AnyToMake()) {
         PanoSplitProgress progress;
         PanoSplitJob job{imagePath, names, tiles, file.overlayCount, plan.make, 0};
@@ -152,6 +155,9 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
             host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + photo + u")");
             return -1;
         }
+        for (int i = 0; i < tiles; ++i)
+            if ((progress.unwritten.load() >> i & 1u) && platform::FileExistsNotEmpty(names.tiles[i]))
+                notRenewed.push_back(i);
     }
     for (const std::string& t : names.tiles)
         if (!platform::FileExistsNotEmpty(t)) {
@@ -211,6 +217,13 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
         for (const PanoTilePlan::Kept& k : plan.kept)
             subject += TilesSubject(names, {k.tile}) + std::to_string(k.overlay) + "\n";
         host.ShowNotice(kTilesKeptWithoutPhoto, text, subject);
+    }
+    if (!notRenewed.empty()) {
+        std::u16string text = PanoText(kTilesNotRenewed);
+        for (int i : notRenewed)
+            text += u"\r\n" + FileNameOf(names.tiles[static_cast<std::size_t>(i)]) + u": " +
+                    PanoText(kTileNotWritten);
+        host.ShowNotice(kTilesNotRenewed, text, TilesSubject(names, notRenewed));
     }
     return 0;
 }

@@ -28,8 +28,11 @@ class PanoHost {
     virtual bool WaitForSplit(PanoSplitProgress& progress, int tiles);
     // A load's failure.
     virtual void ShowMessage(int /*id*/, const std::u16string& /*text*/) {}
-    // What a load that succeeded left out or could not renew (start places, stale tiles).
-    virtual void ShowNotice(int id, const std::u16string& text) { ShowMessage(id, text); }
+    // What a load that succeeded left out or could not renew (start places, stale tiles). `subject` names
+    // what it is about in no language (the file and what of it), so that a host can tell it once.
+    virtual void ShowNotice(int id, const std::u16string& text, const std::string& /*subject*/) {
+        ShowMessage(id, text);
+    }
     virtual void SetStatus(const std::u16string& /*text*/) {}
 };
 

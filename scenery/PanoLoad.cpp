@@ -47,6 +47,25 @@ std::u16string FileNameOf(const std::string& path) {
     const platform::SplitPathParts parts = platform::SplitPath(path);
     return platform::Utf8ToUtf16(parts.fname + parts.ext);
 }
+
+// What a notice on start places left out of `wlpPath` is about, in no language.
+std::string StartsSubject(const std::string& wlpPath, const std::vector<WlpStartLeftOut>& starts) {
+    std::string subject = wlpPath;
+    for (const WlpStartLeftOut& s : starts)
+        subject += "\n" + std::to_string(s.number) + " " + std::to_string(s.start.kind) + " " +
+                   std::to_string(s.start.heading10) + " " + std::to_string(s.start.position.x) + " " +
+                   std::to_string(s.start.position.y) + " " + std::to_string(s.start.position.z) +
+                   (s.why == WlpStartLeftOut::Why::Direction ? " direction" : "");
+    return subject;
+}
+
+// What a notice on the tiles `tiles` (0-based) of `names` is about.
+std::string TilesSubject(const PanoTileNames& names, const std::vector<int>& tiles) {
+    std::string subject;
+    for (int i : tiles)
+        subject += names.tiles[static_cast<std::size_t>(i)] + "\n";
+    return subject;
+}
 } // namespace
 
 int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
@@ -69,7 +88,9 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
         refused = true;
     }
     std::vector<StartPlaceLeftOut> leftOut;
+    std::string startsSubject;
     if (!refused) {
+        startsSubject = StartsSubject(wlpPath, wlp.startsLeftOut);
         for (const WlpStartLeftOut& s : wlp.startsLeftOut)
             leftOut.push_back({StartPositionName(s.start.kind, s.start.heading10), s.start.position.x,
                                s.start.position.y, s.start.position.z,
@@ -92,7 +113,8 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
         return -1;
     }
     // The scenery is shown without the places that cannot be used; the pilot learns which.
-    if (!leftOut.empty()) host.ShowNotice(kStartPlacesLeftOut, StartPlacesLeftOutText(fileName, leftOut));
+    if (!leftOut.empty())
+        host.ShowNotice(kStartPlacesLeftOut, StartPlacesLeftOutText(fileName, leftOut), startsSubject);
     return 0;
 }
 
@@ -101,6 +123,9 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
     tileCount = tiles;
     PanoTileNames names = MakeTileNames(imagePath, tiles, file.overlayCount);
     const PanoTilePlan plan = PlanTiles(names, imagePath, tiles, file.overlayCount);
+    // Stale tiles whose new cut could not be written: their old files stay, and the scenery is shown from
+    // them.
+    std::vector<int> notRenewed;
     if (plan.AnyToMake()) {
         PanoSplitProgress progress;
         PanoSplitJob job{imagePath, names, tiles, file.overlayCount, plan.make, 0};
@@ -130,6 +155,9 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
             host.ShowMessage(61209, PanoText(61209) + u"\r\n(" + photo + u")");
             return -1;
         }
+        for (int i = 0; i < tiles; ++i)
+            if ((progress.unwritten.load() >> i & 1u) && platform::FileExistsNotEmpty(names.tiles[i]))
+                notRenewed.push_back(i);
     }
     for (const std::string& t : names.tiles)
         if (!platform::FileExistsNotEmpty(t)) {
@@ -185,7 +213,17 @@ int CDXPano::LoadPanorama(int tiles, PanoHost& host) {
                         ? PanoText(kTileOlderThanOverlay, {FileNameOf(names.overlays[static_cast<std::size_t>(k.overlay)])})
                         : PanoText(kTileForOtherOverlays);
         }
-        host.ShowNotice(kTilesKeptWithoutPhoto, text);
+        std::string subject;
+        for (const PanoTilePlan::Kept& k : plan.kept)
+            subject += TilesSubject(names, {k.tile}) + std::to_string(k.overlay) + "\n";
+        host.ShowNotice(kTilesKeptWithoutPhoto, text, subject);
+    }
+    if (!notRenewed.empty()) {
+        std::u16string text = PanoText(kTilesNotRenewed);
+        for (int i : notRenewed)
+            text += u"\r\n" + FileNameOf(names.tiles[static_cast<std::size_t>(i)]) + u": " +
+                    PanoText(kTileNotWritten);
+        host.ShowNotice(kTilesNotRenewed, text, TilesSubject(names, notRenewed));
     }
     return 0;
 }

@@ -40,8 +40,11 @@ class LoadHost : public PanoHost {
         }
         host_.ShowMessage(id, told);
     }
-    // A notice belongs to a scenery that is shown: nothing stands in for it.
-    void ShowNotice(int id, const std::u16string& text) override { host_.ShowNotice(id, text); }
+    // A notice belongs to a scenery that is shown: nothing stands in for it. The rebuilds that follow the
+    // pilot's load (a language, the smoke) do not tell it again.
+    void ShowNotice(int id, const std::u16string& text, const std::string& subject) override {
+        if (FirstSceneryNotice(id, subject)) host_.ShowNotice(id, text, subject);
+    }
     void SetStatus(const std::u16string& text) override { host_.SetStatus(text); }
 
   private:

@@ -84,6 +84,9 @@ std::u16string BuiltInPanoText(int id) {
         return u"%s ist neuer als die Kachel";
     case kTileForOtherOverlays:
         return u"die Kachel wurde für andere Überlagerungen erstellt";
+    case kTilesNotRenewed:
+        return u"Diese Kacheln konnten nicht neu erstellt werden.\r\n"
+               u"Die Szenerie wird aus den bisherigen gezeigt:";
     case kTileNotWritten:
         return u"die Kachel konnte nicht geschrieben werden";
     case kTileDamaged:

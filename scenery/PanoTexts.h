@@ -23,6 +23,8 @@ constexpr int kStartNoRoom = 937;
 constexpr int kTilesKeptWithoutPhoto = 930;
 constexpr int kTileOlderThanOverlay = 931;
 constexpr int kTileForOtherOverlays = 932;
+// Stale tiles kept because the tiles cut again from the photo could not be written (each then with 933).
+constexpr int kTilesNotRenewed = 938;
 // Why a tile cannot be used.
 constexpr int kTileNotWritten = 933;
 constexpr int kTileDamaged = 934;

@@ -560,7 +560,7 @@ void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& pr) {
             }
             step(61339);
             // Through a temporary name: a tile on disk is always whole.
-            platform::WriteFileAtomic(job.names.tiles[i], dds);
+            if (!platform::WriteFileAtomic(job.names.tiles[i], dds)) pr.unwritten.fetch_or(1u << i);
         }
         pr.result = 1;
     } catch (const std::bad_alloc&) {

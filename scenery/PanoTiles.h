@@ -18,6 +18,8 @@ struct PanoSplitProgress {
     std::atomic<int> tile{0};
     // The size a photo of another size has (result 2), 0 when it is not known.
     std::atomic<int> photoWidth{0}, photoHeight{0};
+    // The tiles whose file could not be written (bit i: tile i + 1): a read-only folder, a full disk.
+    std::atomic<unsigned> unwritten{0};
 };
 
 // Photo region of one tile and the texture it becomes.
@@ -85,7 +87,8 @@ struct PanoSplitJob {
     int threads = 0; // 0: as many as the machine has
 };
 // The worker: reads the photo, makes the missing tiles, sets the result (1 done or cancelled, 2 photo
-// missing, undecodable, of the wrong size, or out of memory).
+// missing, undecodable, of the wrong size, or out of memory); a tile it cannot write is marked unwritten
+// (a stale tile's old file then stays as it was).
 void PanoSplitWorker(const PanoSplitJob& job, PanoSplitProgress& progress);
 // Called by the worker on its own thread each time it has set a step: a test holds it there until the
 // step was shown. None in the program. Set before any worker starts.

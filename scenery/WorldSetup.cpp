@@ -18,6 +18,7 @@
 #include <cctype>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ bool ChooseModel(SceneryHost& h) {
     return h.OnModelSelect();
 }
 
+// The notices told since the pilot last loaded a scenery, by id and subject.
+std::set<std::string> toldNotices;
+
 std::vector<HeldPanoMessage>* heldPanoMessages = nullptr;
 
 void Tell(std::vector<HeldPanoMessage>& held, const std::u16string& addition) {
@@ -69,6 +73,14 @@ std::u16string ResolutionKept(int tiles) {
                                                         Utf16Number(tiles == 8 ? 3060 : 2048)});
 }
 } // namespace
+
+bool FirstSceneryNotice(int id, const std::string& subject) {
+    return toldNotices.insert(std::to_string(id) + "\n" + subject).second;
+}
+
+void ForgetSceneryNotices() {
+    toldNotices.clear();
+}
 
 HoldPanoMessages::HoldPanoMessages(std::vector<HeldPanoMessage>& held) : before_(heldPanoMessages) {
     heldPanoMessages = &held;
@@ -131,12 +143,16 @@ void TellModelFailure(const std::string& path, int result) {
 void TellStartsLeftOut(const SimModel& world) {
     if (world.startsLeftOut.empty()) return;
     std::vector<StartPlaceLeftOut> places;
+    std::string subject = WorldFilePath;
     for (const SimModel::StartLeftOut& left : world.startsLeftOut) {
         const WorldStartRecord& s = left.start;
+        subject += "\n" + std::to_string(s.kind) + " " + std::to_string(s.x) + " " + std::to_string(s.y) +
+                   " " + std::to_string(s.z) + (left.noRoom ? " room" : "");
         places.push_back({s.name.empty() ? PanoText(61214, {Utf16Number(s.kind)}) : s.name, -s.x, s.y, s.z, // x as in the file
                           left.noRoom ? StartPlaceLeftOut::Why::NoRoom : StartPlaceLeftOut::Why::OffTheScenery,
                           SIM_MAX_STARTS});
     }
+    if (!FirstSceneryNotice(kStartPlacesLeftOut, subject)) return;
     const platform::SplitPathParts parts = platform::SplitPath(WorldFilePath);
     ShowText(kStartPlacesLeftOut, StartPlacesLeftOutText(parts.fname + parts.ext, places), SceneryHost::Icon::None);
 }
@@ -229,6 +245,7 @@ void InitWorld(platform::Device* device) {
 
     // A panorama that fails stands aside for the 3D world; its name stays in the settings, so the next
     // start tries it again (a first tile cut the pilot cancelled, say).
+    ForgetSceneryNotices();
     const std::string stored = Pano;
     SceneryRebuild = 1;
     int r = LoadSceneryRetry();

@@ -108,6 +108,13 @@ class HoldPanoMessages {
     std::vector<HeldPanoMessage>* before_;
 };
 
+// What a shown scenery leaves out or could not renew is told once per scenery the pilot loads (the
+// start, a scenery or resolution chosen, a saved simulation opened): the rebuilds between say nothing
+// again about the same `subject` (a text in no language). True when notice `id` on it is to be told now.
+bool FirstSceneryNotice(int id, const std::string& subject);
+// The pilot loads a scenery: its notices are told again.
+void ForgetSceneryNotices();
+
 // The texture resources the world uses (smoke puff 195, obstacle pattern 209) are registered by InitWorld
 // from the bytes the build generated; this makes them available without a device (tools, tests).
 void RegisterSceneryResources();

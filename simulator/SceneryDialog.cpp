@@ -120,6 +120,7 @@ void SelectScenery(const ScenerySelectionServices& s) {
         PanoramaMode = 0;
         Pano.clear();
     }
+    ForgetSceneryNotices(); // the pilot's own load: what it leaves out is told again
     SceneryRebuild = 1;
     s.buildScenery(&previous);
     if (PanoramaMode && ActivePano) {
@@ -251,7 +252,7 @@ class ProgramHost : public PanoHost {
     void ShowMessage(int, const std::u16string& text) override {
         platform::AppMessages().Show(Utf8(text), platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     }
-    void ShowNotice(int, const std::u16string& text) override {
+    void ShowNotice(int, const std::u16string& text, const std::string&) override {
         platform::AppMessages().Show(Utf8(text), platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
     }
     void SetStatus(const std::u16string& text) override {

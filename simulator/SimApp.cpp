@@ -706,6 +706,12 @@ void CSimApp::OnSimStart() {
     PrepareHelModel();
     LoadEngineSounds();
     frame_->SetPaneText(1, QStr(sid::SimulationRunning));
+    // A training's flight says who controls what, however it starts: from its dialog, or again after a
+    // command that stopped it (another model, a scenery).
+    if (Training.AnyHover())
+        frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
+    else if (Training.torqueActive)
+        frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
     if (SimFullScreen && !frame_->FullScreenActive() && !EnterFullScreen())
         ReportFullScreenFailure(); // the flight starts in the window
     resumeFlag = 0;
@@ -759,6 +765,21 @@ void CSimApp::OnSimStop() {
         CheckAutostartTimer();
     }
     FlightStopped();
+}
+
+void CSimApp::ShowOverFlight(const std::string& text) {
+    // No step runs while the message stands (the idle loop waits for it).
+    const bool flying = SimRunning != 0;
+    if (flying) {
+        engineSounds_.Mute();
+        if (!CursorShown) {
+            QGuiApplication::restoreOverrideCursor();
+            CursorShown = 1;
+        }
+    }
+    AppMessages().Show(text);
+    // The time under the message is no flight time; the next frames give the engines their sound again.
+    if (flying && SimRunning) GetFrameStep(1);
 }
 
 void CSimApp::LoadEngineSounds() {

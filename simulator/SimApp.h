@@ -55,6 +55,9 @@ class CSimApp : public QObject {
     void ShowHelpTopic(const std::string& topic);
     bool HelpTopicExists(const std::string& topic) const;
     void OpenUrl(const std::string& url);
+    // A message that comes while a flight may run: the flight holds still under it, silent and with the
+    // pointer shown, and flies on after it (no stop, no restart).
+    void ShowOverFlight(const std::string& text);
     // Every setting into TALVER.INI; false when a write failed.
     bool SaveAllSettings();
     // SaveAllSettings; a failure is told with the file and why, once while it lasts (a refusal at start
@@ -99,6 +102,8 @@ class CSimApp : public QObject {
     void SwitchFullScreen();
 
     void SetLanguage(int index);
+    // The name of the language the program speaks now ("deutsch": the built-in texts).
+    std::string LanguageInForce() const { return shell_.SavedLanguage(); }
     // Graphics device after a switch of adapter or device type.
     void RecreateDevice();
 

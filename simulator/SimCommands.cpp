@@ -283,11 +283,13 @@ OpenerTexts OpenerMessageTexts() {
     return t;
 }
 
-// The opener's failure comes when it comes: shown then, in front of whatever is open. A flight started
-// since (a training's, say) stops first: none holds still under the message with its engine sounding.
+// The opener's failure comes when it comes: shown then, in front of whatever is open. A flight that runs
+// then is not stopped: it holds still under the message and flies on after it.
 void ShowOpenerFailure(const std::string& text) {
-    if (theApp && SimRunning) theApp->OnSimStop();
-    AppMessages().Show(text);
+    if (theApp)
+        theApp->ShowOverFlight(text);
+    else
+        AppMessages().Show(text);
 }
 } // namespace
 
@@ -382,6 +384,7 @@ void CSimApp::OnSimulationOpen() {
             Panoaufloesung = PanoResolutionForTextureMemory(device_->GetAvailableTextureMem());
         // A scenery not installed here (the file may come from another pilot) is named by its message;
         // the 3D world stands in, and no setting keeps naming it.
+        ForgetSceneryNotices();
         SceneryRebuild = 1;
         const int built = BuildScenery();
         if (built == kSceneryFatal) return;
@@ -413,6 +416,7 @@ void CSimApp::OnPanoResolution(int id) {
     // A resolution whose tiles cannot be made falls back to the one before.
     const ScenerySetting previous = CurrentScenerySetting();
     Panoaufloesung = PanoResolutionOf(id);
+    ForgetSceneryNotices();
     SceneryRebuild = 1;
     BuildScenery(&previous);
     DrawStillFrame();
@@ -479,7 +483,6 @@ void CSimApp::RunHoverTraining() {
     const bool begin =
         RunHoverTrainingDialog(frame_.get(), TrainingStartOptions(false), PanoramaMode != 0, choice, apply);
     if (begin) {
-        frame_->SetPaneText(0, QString::fromStdString(HoverTrainingStatus(Training, Schwebeflugtraining)));
         OnSimStart();
         return;
     }
@@ -509,7 +512,6 @@ void CSimApp::RunTorqueTraining() {
     const bool begin =
         RunTorqueTrainingDialog(frame_.get(), TrainingStartOptions(true), PanoramaMode != 0, choice, apply);
     if (begin) {
-        frame_->SetPaneText(0, QString::fromStdString(TorqueTrainingStatus(Training)));
         OnSimStart();
         return;
     }

@@ -25,10 +25,9 @@
 
 namespace {
 
-// In the language the first instance speaks, chosen as its start chose it: the one the settings name,
-// else the desktop's, when its pack is there; else the built-in German.
-void ReportAlreadyRunning(const std::string& folder) {
-    RegisterSimulatorResources(platform::AppResources());
+// The language a start chooses: the one the settings name, else the desktop's, when its pack is there;
+// else the built-in German.
+void LoadStartLanguage() {
     std::vector<std::string> names;
     int german = -1;
     for (const auto& pack : platform::ListLanguagePacks("SPRACHEN", kMaxLanguages)) {
@@ -40,6 +39,14 @@ void ReportAlreadyRunning(const std::string& folder) {
     const LanguageDecision d = DecideLanguage(names, german, saved, user);
     if (d.switchTo >= 0)
         LoadLanguageResources(platform::AppResources(), names[static_cast<std::size_t>(d.switchTo)]);
+}
+
+// In the language the first instance speaks now, which it answers with (a switch in its menu is not in
+// the settings yet); when it answers none (it is still starting), the one its start chooses.
+void ReportAlreadyRunning(const std::string& folder, const std::string& firstSpeaks) {
+    RegisterSimulatorResources(platform::AppResources());
+    if (firstSpeaks.empty() || !LoadLanguageResources(platform::AppResources(), firstSpeaks))
+        LoadStartLanguage();
     const std::string text =
         platform::FormatC(platform::AppResources().FormatString(sid::AlreadyRunning).c_str(), folder.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -63,7 +70,7 @@ int RunTalver(int argc, char** argv, const std::function<void()>& started) {
     platform::SingleInstance single("simulator", platform::SingleInstance::DisplayAndFolder(folder));
     if (!single.Claim()) {
         // The first instance has raised its window.
-        ReportAlreadyRunning(folder.string());
+        ReportAlreadyRunning(folder.string(), single.Answer());
         return 0;
     }
     int result = 0;
@@ -71,8 +78,10 @@ int RunTalver(int argc, char** argv, const std::function<void()>& started) {
         CSimApp sim;
         if (!sim.InitInstance()) return sim.ExitInstance();
         single.SetWindow(sim.Frame());
+        single.SetAnswer([&sim] { return sim.LanguageInForce(); });
         if (started) started();
         result = app.exec();
+        single.SetAnswer(nullptr);
         const int exitCode = sim.ExitInstance();
         if (result == 0) result = exitCode;
     }

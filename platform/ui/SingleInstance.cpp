@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -15,12 +18,20 @@ namespace platform {
 namespace {
 constexpr int kTimeoutMs = 1000;
 
-bool SendRaise(const QString& name) {
+// Asks a running instance to raise its window; false when none answers. `answer` gets its line ("" when
+// it says nothing in time: one busy with its start, say).
+bool SendRaise(const QString& name, std::string& answer) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(kTimeoutMs)) return false;
     socket.write("raise\n");
     socket.waitForBytesWritten(kTimeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+           waited.elapsed() < kTimeoutMs)
+        socket.waitForReadyRead(static_cast<int>(kTimeoutMs - waited.elapsed()));
+    answer = socket.canReadLine() ? socket.readLine().trimmed().toStdString() : std::string();
     socket.disconnectFromServer();
     return true;
 }
@@ -64,7 +75,7 @@ bool SingleInstance::Claim() {
     const QString name = QString::fromStdString(name_);
     // A live instance answers; a socket nobody answers on is stale. (Listening first is no test:
     // with access options Qt renames its socket over whatever has the name.)
-    if (SendRaise(name)) return false;
+    if (SendRaise(name, answered_)) return false;
     QLocalServer::removeServer(name);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -83,7 +94,14 @@ void SingleInstance::OnConnection() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto readLines = [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine().trimmed() == "raise") Raise();
+                if (socket->readLine().trimmed() != "raise") continue;
+                Raise();
+                std::string line = answer_ ? answer_() : std::string();
+                line.erase(
+                    std::remove_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }),
+                    line.end());
+                socket->write(QByteArray::fromStdString(line + "\n"));
+                socket->flush();
             }
         };
         connect(socket, &QLocalSocket::readyRead, this, readLines);

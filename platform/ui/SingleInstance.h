@@ -1,12 +1,13 @@
 #pragma once
 // One running instance per program and scope (for the programs: the display and the working folder, so
 // one user may run one on each display or folder). The first start listens on a local socket named after
-// the program, the user and the scope; a later start sends "raise" to it and ends. A socket left by a
-// crashed instance (nobody answers) is removed and taken over.
+// the program, the user and the scope; a later start sends "raise" to it, reads the line the first
+// answers, and ends. A socket left by a crashed instance (nobody answers) is removed and taken over.
 #include <QObject>
 #include <QPointer>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QLocalServer;
@@ -34,6 +35,12 @@ class SingleInstance : public QObject {
 
     // The window to bring to the front on a "raise" request (its active modal dialog, when it has one).
     void SetWindow(QWidget* window) { window_ = window; }
+    // The line this instance answers a later start with, asked anew at each request (one line; none set:
+    // an empty line).
+    void SetAnswer(std::function<std::string()> answer) { answer_ = std::move(answer); }
+    // After Claim() returned false: the line the running instance answered, "" when it answered nothing
+    // in time.
+    const std::string& Answer() const { return answered_; }
 
   signals:
     void raiseRequested();
@@ -45,6 +52,8 @@ class SingleInstance : public QObject {
     std::string name_;
     QLocalServer* server_ = nullptr;
     QPointer<QWidget> window_;
+    std::function<std::string()> answer_;
+    std::string answered_;
 };
 
 } // namespace platform

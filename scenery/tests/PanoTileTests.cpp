@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -471,6 +474,46 @@ TEST(PanoTiles, ATileOlderThanItsOverlayIsKeptWhenThePhotoIsGone) {
               u"Die Szenerie wird aus ihnen gezeigt:\r\n~Testfeld_2a.dds: TESTFELD_1a.bmp ist neuer als die Kachel");
     for (const std::string& t : n.tiles)
         EXPECT_EQ(platform::FileTimeSeconds(t), 1000) << t;
+}
+
+// A tile older than its photo whose new cut cannot be written (a full disk; a read-only folder alike): its
+// old file stays, the scenery is shown from it, and the notice names it.
+TEST(PanoTiles, AStaleTileThatCannotBeWrittenAgainIsKeptAndNamed) {
+    testing_support::TempDir dir;
+    WriteTestfeldScenery();
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(platform::EncodeJpeg(Solid(8160, 3060, 40, 160, 60), 85, jpeg));
+    platform::WriteFileAtomic("Umwelt\\Wlp\\Test\\testfeld.jpg", jpeg);
+    platform::SetFileTimeSeconds("Umwelt\\Wlp\\Test\\testfeld.jpg", 2000);
+    const PanoTileNames n = MakeTileNames("Umwelt\\Wlp\\Test\\Testfeld.bmp", 2, 0);
+    std::vector<std::uint8_t> tile = DdsTileHeader(2048, 2048, 3);
+    tile.resize(128 + std::size_t{2048} * 2048 * 3, 90);
+    for (int i = 0; i < 2; ++i) {
+        platform::WriteFileAtomic(n.tiles[i], tile);
+        platform::SetFileTimeSeconds(n.tiles[i], i == 0 ? 1000 : 3000); // the first older than the photo
+    }
+    // No file grows past 1 MB: the cut tile cannot be written.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit ceiling = before;
+    ceiling.rlim_cur = 1 << 20;
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &ceiling), 0);
+    MessageHost host;
+    CDXPano p;
+    const int loaded = p.Load("Umwelt\\Wlp\\Test\\Test.wlp", 2, host);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signal);
+    ASSERT_EQ(loaded, 0);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].first, kTilesNotRenewed);
+    EXPECT_EQ(host.shown[0].second, u"Diese Kacheln konnten nicht neu erstellt werden.\r\n"
+                                    u"Die Szenerie wird aus den bisherigen gezeigt:\r\n"
+                                    u"~Testfeld_2a.dds: die Kachel konnte nicht geschrieben werden");
+    ASSERT_EQ(p.tileImages.size(), 2u);
+    EXPECT_EQ(p.tileImages[1].Pixel(1000, 1000)[0], 90) << "not the old tile"; // tile 1 in slot 1
+    EXPECT_EQ(platform::FileTimeSeconds(n.tiles[0]), 1000);
+    EXPECT_EQ(platform::FileTimeSeconds(n.tiles[1]), 3000);
 }
 
 // A scenery file that cannot be read says why, with the byte where the fault lies; one whose start place

@@ -774,8 +774,8 @@ TEST_F(WorldFixture, ASkyFileWithANumberThatIsNotFiniteGivesTheDefaultSky) {
 }
 
 // A world file's start place outside the world is left out and named, the world read and built; the file,
-// read again at every build, names it again only when the world is built again. A damaged world file is
-// named with the line the reading stopped at, as a model is.
+// read again at every build, names it again only when the pilot loads a scenery again, not at the
+// rebuilds between. A damaged world file is named with the line the reading stopped at, as a model is.
 TEST_F(WorldFixture, AWorldStartPlaceOutsideTheWorldIsLeftOutAndNamedWhenTheWorldIsBuilt) {
     std::string world = ReadText("UMWELT/WELT-01.WLT");
     Write("UMWELT/WELT-01.WLT", world + "START 5,700,0,-33,0,61347\nSTART 3,-6,-650.5,2,0,61345\n");
@@ -789,6 +789,10 @@ TEST_F(WorldFixture, AWorldStartPlaceOutsideTheWorldIsLeftOutAndNamedWhenTheWorl
               host_.lastText);
     EXPECT_EQ(kSceneryOk, BuildScenery());
     EXPECT_EQ(1u, host_.messages.size());
+    SceneryRebuild = 1; // a language switched, the smoke
+    EXPECT_EQ(kSceneryOk, BuildScenery());
+    EXPECT_EQ(1u, host_.messages.size());
+    ForgetSceneryNotices(); // the scenery chosen again
     SceneryRebuild = 1;
     EXPECT_EQ(kSceneryOk, BuildScenery());
     EXPECT_EQ(2u, host_.messages.size());

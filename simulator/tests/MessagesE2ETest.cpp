@@ -69,29 +69,52 @@ class Messages : public SimProgramFixture {
 };
 
 // The torque trainer's and the hover training's status text, shown when the training's flight starts,
-// goes when the flight stops: while the training's dialog asks for the next flight, and after it.
+// shown again when F2 has chosen a model and the training flies on, and gone when the flight stops: while
+// the training's dialog asks for the next flight, and after it. The torque trainer in German, choosing the
+// other aeroplane; the hover training in English, choosing its helicopter again.
 TEST_F(Messages, ATrainingsStatusTextStandsOnlyWhileItsFlightRuns) {
     struct Case {
         bool plane;
+        const char* language; // the settings' language, "" for none (the desktop's German)
+        const char* mainCaption;
         const char* menuKeys; // "t" marks "Stop" too: the torque trainer is reached by the arrow keys
         const char* caption;
+        const char* selection;  // the model selection's caption
+        const char* chooseKeys; // in the selection, from the flown model's entry
+        const char* chosen;     // the window's title then names this parameter file
         const char* status;
     };
     const Case cases[] = {
-        {true, "alt+i Down Down Down Return", "^Torque-Trainer$", "Torque-Trainer: Sie steuern"},
-        {false, "alt+i w", "^Schwebeflugtraining$", "Schwebeflugtraining: Sie steuern"},
+        {true, "", "TALVER Modellflugsimulation", "alt+i Down Down Down Return", "^Torque-Trainer$",
+         "^Modellauswahl", "Up Return", "AKRO.PAR", "Torque-Trainer: Sie steuern Motordrossel."},
+        {false, "english", "TALVER model flight simulator", "alt+i v", "^Hover training$", "^Select model",
+         "Return", "TRAINER.PAR", "Hover training: you control roll."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        WriteIni(std::string(c.plane ? kPlane : kHeli) + kWorld);
+        const std::string language =
+            *c.language ? std::string("[Allgemein]\r\nSprache=") + c.language + "\r\n" : "";
+        WriteIni(std::string(c.plane ? kPlane : kHeli) + kWorld + language);
         Sticks(true, c.plane ? kThrottleClosed : kCentred);
+        mainCaption_ = std::string("^") + c.mainCaption;
         ASSERT_FALSE(Start().empty()) << Output();
-        auto shown = [&] { return MainWindowTexts().find(c.status) != std::string::npos; };
+        auto shown = [&] { return MainWindowTexts(c.mainCaption).find(c.status) != std::string::npos; };
         KeysTo(main_, c.menuKeys);
         ASSERT_FALSE(Front(c.caption).empty());
         Keys("Return"); // "Training beginnen"
         ASSERT_TRUE(WaitValue("running", 1)) << Output();
         EXPECT_TRUE(Wait([&](State) { return shown(); }, 30s)) << "no status text in flight";
+        // F2: the flight stops under the selection, and the training flies on with the model chosen.
+        KeysTo(main_, "F2");
+        ASSERT_FALSE(Front(c.selection).empty());
+        EXPECT_TRUE(Wait([&](State) { return !shown(); }, 30s))
+            << "the status text stands under the selection";
+        Keys(c.chooseKeys);
+        ASSERT_TRUE(WaitGone(c.selection));
+        ASSERT_FALSE(x_.WaitWindow(c.chosen, 30s).empty()) << "the model was not chosen";
+        ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["training"] == 1; }))
+            << "the training did not fly on";
+        EXPECT_TRUE(Wait([&](State) { return shown(); }, 30s)) << "no status text after the model's choice";
         // Escape ends the flight; the training's dialog asks for the next one.
         KeysTo(main_, "Escape");
         ASSERT_FALSE(Front(c.caption).empty()) << "the training did not go on";
@@ -101,7 +124,7 @@ TEST_F(Messages, ATrainingsStatusTextStandsOnlyWhileItsFlightRuns) {
         ASSERT_TRUE(WaitGone(c.caption));
         EXPECT_TRUE(Wait([&](State) { return !shown(); }, 30s))
             << "the status text stands after the training";
-        ASSERT_EQ(0, Close()) << Output();
+        ASSERT_EQ(0, c.plane ? Close() : CloseInEnglish()) << Output();
     }
 }
 
@@ -214,22 +237,40 @@ TEST_F(Messages, ASettingsFileThatCannotBeWrittenIsNamedOnceWithWhy) {
     }
 }
 
-// A second start for the same display and working folder, while the first runs in the desktop's
-// English (no language saved): its line says so in English.
+// A second start for the same display and working folder says so in the language the first one speaks:
+// English while the first runs in the desktop's English (no language saved), German once the first has
+// switched to German in its menu (its settings still name none). The close keeps the language chosen.
 TEST_F(Messages, ASecondStartSpeaksTheLanguageOfTheFirst) {
     WriteIni(std::string(kHeli) + kWorld);
     const std::string english = "LANG=en_US.UTF-8", runtime = "XDG_RUNTIME_DIR=" + (dir_ / "run").string();
     mainCaption_ = "^TALVER model flight simulator";
     ASSERT_FALSE(Start(false, {english}).empty()) << Output();
-    const fs::path second = dir_ / "second";
-    fs::create_directories(second);
-    const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, second, home_, {english, runtime});
-    ASSERT_GT(again, 0);
-    EXPECT_EQ(0, WaitExitCode(again, 120));
-    const std::string said = ReadFile(second / "output.txt");
-    EXPECT_NE(std::string::npos, said.find("TALVER is already running on this display")) << said;
-    EXPECT_FALSE(fs::exists(second / "state")) << "it started a program of its own";
-    EXPECT_EQ(0, CloseInEnglish()) << Output();
+    struct Case {
+        const char* switchKeys; // in the first's menu before the second start, "" none
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "TALVER is already running on this display"},
+        {"alt+e Return", "TALVER läuft bereits auf dieser Anzeige"}, // "Language" > "deutsch"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (*c.switchKeys) {
+            KeysTo(main_, c.switchKeys);
+            ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation", 60s).empty())
+                << "the first did not switch";
+        }
+        const fs::path second = dir_ / (*c.switchKeys ? "third" : "second");
+        fs::create_directories(second);
+        const pid_t again = StartSimulator(TALVER_E2E_HOST, x_, second, home_, {english, runtime});
+        ASSERT_GT(again, 0);
+        EXPECT_EQ(0, WaitExitCode(again, 120));
+        const std::string said = ReadFile(second / "output.txt");
+        EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+        EXPECT_FALSE(fs::exists(second / "state")) << "it started a program of its own";
+    }
+    ASSERT_EQ(0, Close()) << Output();
+    EXPECT_EQ("deutsch", IniValue(Ini(), "Sprache")) << "the language chosen was not kept";
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The commands that build the world again (the language, the panorama's resolution, the scenery, the
 // smoke of the simulation sheet, full screen) and those that stop a training flight to open a window of
-// their own (the About box, the flight list, a recording's name, the help's opener), through the real
+// their own (the About box, the flight list, a recording's name, the homepage's opener), through the real
 // program with the fake box and OpenAL Soft's wave-file backend: no flight runs under the command's window,
 // and whatever the training's dialog is answered, the flight, the training and the engine's sound agree
-// afterwards.
+// afterwards. An opener's late failure holds a flight under its message instead, and it flies on.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
 #include "simulator/tests/SimIniTexts.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -233,26 +234,83 @@ TEST_F(TrainingCommands, ARecordedTrainingFlightIsNamedAndSavedBeforeTheTraining
     ASSERT_EQ(0, Close()) << Output();
 }
 
-// "? > TALVER-Homepage" stops the flight for the desktop's opener; the training's dialog asks after it. An
-// opener that fails once the training flies again stops that flight before its message is told.
-TEST_F(TrainingCommands, AnOpenersLateFailureIsToldOverAStoppedFlight) {
+// A torque-training flight (the aeroplane at idle on the runway) and a desktop whose opener fails late.
+// "? > TALVER-Homepage" stops the flight for the opener, and the training's dialog asks after it; F1 does
+// not stop it. Either opener's failure, told during a flight, holds the flight still under its message,
+// silent, and the flight flies on after it with its training and its sound.
+TEST_F(TrainingCommands, AnOpenersLateFailureHoldsTheFlightUnderItsMessage) {
+    // The opener started n-th fails once the file release<n> is there.
     const fs::path bin = dir_ / "bin", opened = dir_ / "opened.txt", release = dir_ / "release";
     fs::create_directories(bin);
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n"
+                                    << "n=$(wc -l < \"" << opened.string() << "\")\n"
                                     << "while [ ! -e \"" << release.string()
-                                    << "\" ]; do sleep 0.1; done\nexit 3\n";
+                                    << "$n\" ]; do sleep 0.1; done\nexit 3\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    ASSERT_NO_FATAL_FAILURE(StartTraining(false, {"PATH=" + bin.string() + ":/usr/bin:/bin"}));
-    KeysTo(main_, "alt+question p");
-    ASSERT_TRUE(Wait([&](State) { return !ReadFile(opened).empty(); }, 30s)) << "the opener was not started";
-    ASSERT_NO_FATAL_FAILURE(AnswerTraining(true));
-    ASSERT_NO_FATAL_FAILURE(ExpectAgree(true, "begun while the opener works"));
-    std::ofstream(release) << "\n";
-    ASSERT_NO_FATAL_FAILURE(ExpectStoppedUnder("^TALVER$"));
-    Keys("Return");
-    ASSERT_TRUE(WaitGone("^TALVER$"));
-    ASSERT_NO_FATAL_FAILURE(AnswerTraining(false));
-    ASSERT_NO_FATAL_FAILURE(ExpectAgree(false, "given up after the message"));
+    auto openers = [&] {
+        const std::string all = ReadFile(opened);
+        return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
+    };
+    WriteIni(std::string(kPlane) + kWorld);
+    Sticks(true, kThrottleClosed);
+    wave_ = dir_ / "sound.wav";
+    ASSERT_FALSE(
+        Start(false, {SoundTo(wave_, dir_ / "alsoft.conf"), "PATH=" + bin.string() + ":/usr/bin:/bin"})
+            .empty())
+        << Output();
+    const char* const torque = "^Torque-Trainer$";
+    KeysTo(main_, "alt+i Down Down Down Return"); // Simulation > Torque-Training
+    ASSERT_FALSE(Front(torque).empty());
+    Keys("Return"); // "Training beginnen"
+    ASSERT_TRUE(WaitGone(torque));
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["training"] == 1; }));
+    // Opener n fails: its message stands over the held flight, which flies on after it.
+    auto heldUnderItsMessage = [&](int n) {
+        std::ofstream(release.string() + std::to_string(n)) << "\n";
+        ASSERT_FALSE(Front("^TALVER$").empty()) << "the failure was not told";
+        {
+            SCOPED_TRACE("under the message");
+            const double held = Now()["simtime"];
+            ExpectSound(false);
+            const State s = Now();
+            EXPECT_EQ(1, s["running"]) << "the flight was stopped";
+            EXPECT_EQ(1, s["training"]) << "the training was ended";
+            EXPECT_NEAR(held, s["simtime"], 0.05) << "the flight went on under the message";
+            EXPECT_TRUE(x_.WaitWindow(torque, 0s).empty()) << "the training's dialog stands";
+        }
+        x_.Xdo("windowfocus --sync " + x_.WaitWindow("^TALVER$", 0s));
+        Keys("Return");
+        ASSERT_TRUE(WaitGone("^TALVER$"));
+        const double after = Now()["simtime"];
+        EXPECT_TRUE(Wait([&](State s) { return s["simtime"] > after + 1; })) << "the flight stands";
+        const State s = Now();
+        EXPECT_EQ(1, s["running"]);
+        EXPECT_EQ(1, s["training"]);
+        EXPECT_EQ(0, s["restarts"]);
+        ExpectSound(true);
+    };
+    {
+        SCOPED_TRACE("the homepage");
+        KeysTo(main_, "alt+question p");
+        ASSERT_TRUE(Wait([&](State) { return openers() == 1; }, 30s)) << "the opener was not started";
+        ASSERT_FALSE(Front(torque).empty()) << "the training's dialog did not ask after the stop";
+        Keys("Return");
+        ASSERT_TRUE(WaitGone(torque));
+        ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["training"] == 1; }));
+        ASSERT_NO_FATAL_FAILURE(heldUnderItsMessage(1));
+    }
+    {
+        SCOPED_TRACE("F1");
+        KeysTo(main_, "F1");
+        ASSERT_TRUE(Wait([&](State) { return openers() == 2; }, 30s)) << "the opener was not started";
+        EXPECT_EQ(1, Now()["running"]) << "the help stopped the flight";
+        ASSERT_NO_FATAL_FAILURE(heldUnderItsMessage(2));
+    }
+    // Escape ends the flight; "Abbrechen" the training.
+    KeysTo(main_, "Escape");
+    ASSERT_FALSE(Front(torque).empty()) << "the training did not go on";
+    Keys("Escape");
+    ASSERT_TRUE(WaitGone(torque));
     ASSERT_EQ(0, Close()) << Output();
 }
 

@@ -457,13 +457,19 @@ TEST_F(PanoramaTiles, ATileOlderThanItsOverlayIsKeptWithoutThePhoto) {
 
 // The largest scenery a .wlp holds, every count at its room, shown from its tiles: it loads and flies, and
 // the start places that lie beyond its box are left out and named when it opens, those on the margin kept.
-TEST_F(PanoramaTiles, TheLargestSceneryFliesWithoutItsStartPlacesOffTheScenery) {
+// A tile older than its overlay is kept (the photo is not there) and named with them. Both are told once per
+// load by the pilot: not again when the smoke or the language builds the scenery again, again (in English)
+// when the pilot chooses it with F3.
+TEST_F(PanoramaTiles, TheLargestSceneryFliesAndNamesWhatItLeavesOutOncePerLoad) {
     fs::create_directories(Folder("Gross"));
     const std::vector<std::uint8_t> wlp = WriteWlp(MakeLargestWlp("Gross.bmp"));
     std::ofstream(Folder("Gross") / "Gross.wlp", std::ios::binary)
         .write(reinterpret_cast<const char*>(wlp.data()), static_cast<std::streamsize>(wlp.size()));
     for (const char* tile : {"~Gross_2a.dds", "~Gross_2b.dds"}) // both carry overlays: 32 bits
         std::ofstream(Folder("Gross") / tile, std::ios::binary) << Tile(2048, 4);
+    std::ofstream(Folder("Gross") / "GROSS_1a.bmp", std::ios::binary) << "BM";
+    fs::last_write_time(Folder("Gross") / "GROSS_1a.bmp",
+                        fs::last_write_time(Folder("Gross") / "~Gross_2a.dds") + 1h);
     WriteIni(std::string(kHeli) + "[Szenerie]\r\nPano=UMWELT\\Wlp\\Gross\\Gross.wlp\r\nPanoaufloesung=2\r\n");
     std::string told = StartTelling();
     ASSERT_FALSE(main_.empty()) << Output();
@@ -479,15 +485,54 @@ TEST_F(PanoramaTiles, TheLargestSceneryFliesWithoutItsStartPlacesOffTheScenery) 
     EXPECT_EQ(4, off) << told;
     EXPECT_NE(std::string::npos, told.find("(91.5, 0.0, -66.0)")) << told;
     EXPECT_EQ(std::string::npos, told.find("(-91.0, -2.0, -73.0)")) << "a place on the margin was left out";
+    EXPECT_NE(std::string::npos, told.find("~Gross_2a.dds: GROSS_1a.bmp ist neuer als die Kachel")) << told;
     EXPECT_EQ(std::string::npos, told.find("Fehler beim Lesen")) << told;
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
     const double t0 = Now()["simtime"];
     EXPECT_TRUE(Wait([&](State s) { return s["simtime"] > t0 + 0.5; })) << "the flight does not go on";
     EXPECT_EQ(0, Now()["restarts"]) << "the model does not stand at its place";
-    KeysTo(main_, "Escape");
-    ASSERT_TRUE(WaitValue("running", 0));
-    ASSERT_EQ(0, Close()) << Output();
+
+    // F6, "Abgaswolke simulieren" switched: the scenery is built again, the model read again, the flight
+    // goes on; nothing is told.
+    told.clear();
+    const double reads = Now()["modelreads"];
+    KeysTo(main_, "F6");
+    ASSERT_FALSE(Front("^Simulationsparameter$").empty());
+    ASSERT_TRUE(SheetPage(2));
+    ASSERT_TRUE(FocusOn(1149));
+    Keys("space Return");
+    ASSERT_TRUE(Settle(
+        [&](State s, const std::string&) { return s["modelreads"] > reads && s["running"] == 1; }, told))
+        << told;
+    EXPECT_EQ("", told) << "told again at the smoke's rebuild";
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 1; })) << "the flight does not go on";
+    // "Sprache" > "english": the flight stops, the scenery is built again and the model reset; nothing is
+    // told.
+    KeysTo(main_, "alt+e Down Return");
+    ASSERT_TRUE(
+        Settle([](State s, const std::string&) { return s["running"] == 0 && s["simtime"] < 0.5; }, told))
+        << told;
+    EXPECT_EQ("", told) << "told again at the language's rebuild";
+    main_ = x_.WaitWindow("^TALVER model flight simulator", 60s);
+    ASSERT_FALSE(main_.empty());
+    // F3, the scenery taken again: told again, in English.
+    KeysTo(main_, "F3");
+    ASSERT_FALSE(Front("^Select scenery").empty());
+    Keys("Return");
+    ASSERT_TRUE(Settle(
+        [](State s, const std::string& t) {
+            return s["scenery"] == 1 && t.find("Without the panorama photo") != std::string::npos;
+        },
+        told))
+        << told;
+    EXPECT_NE(std::string::npos, told.find("These start places in Gross.wlp cannot be used")) << told;
+    EXPECT_NE(std::string::npos, told.find("~Gross_2a.dds: GROSS_1a.bmp is newer than the tile")) << told;
+    // "File" > "Exit", the transmitter off first.
+    Sticks(false, kCentred);
+    KeysTo(main_, "alt+f x");
+    EXPECT_EQ(0, WaitExitCode(pid_, 60)) << Output();
+    pid_ = -1;
     EXPECT_EQ("UMWELT\\Wlp\\Gross\\Gross.wlp", IniValue(Ini(), "Pano"));
 }
 

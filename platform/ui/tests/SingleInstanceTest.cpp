@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,6 +45,37 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds) {
     // Another program of the same user is no competitor.
     SingleInstance other(UniqueProgram("other"));
     EXPECT_TRUE(other.Claim());
+}
+
+// A later start learns what the running one answers now (the program: the language it speaks), asked
+// anew at each start; one that answers nothing gives an empty line.
+TEST(SingleInstance, ALaterStartReadsTheRunningOnesAnswer) {
+    const std::string program = UniqueProgram("answer");
+    SingleInstance first(program);
+    ASSERT_TRUE(first.Claim());
+    // The later start waits for its answer on a thread of its own, as a second process would, while the
+    // first's loop runs here.
+    auto later = [&program] {
+        std::string answer;
+        bool claimed = true;
+        std::atomic<bool> done{false};
+        std::thread start([&] {
+            SingleInstance second(program);
+            claimed = second.Claim();
+            answer = second.Answer();
+            done = true;
+        });
+        EXPECT_TRUE(ui_test::RunLoopUntil([&] { return done.load(); }));
+        start.join();
+        EXPECT_FALSE(claimed);
+        return answer;
+    };
+    EXPECT_EQ("", later());
+    std::string speaks = "english";
+    first.SetAnswer([&] { return speaks; });
+    EXPECT_EQ("english", later());
+    speaks = "deutsch\nmore";
+    EXPECT_EQ("deutschmore", later()) << "one line";
 }
 
 TEST(SingleInstance, EachDisplayAndFolderHasItsOwn) {

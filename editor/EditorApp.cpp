@@ -251,7 +251,12 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     const CommandLineChoice choice = DecideCommandLine(args);
     // Undo files left at a start: the previous session did not end. Whatever this start opens, their
     // last state is kept and said where, before the undo history starts anew (and deletes them).
-    RecoveryResult rec = RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"));
+    std::vector<std::string> pending = PendingCopies(AppProfile());
+    RecoveryResult rec =
+        RecoverLastSession(AppProfile().GetString("Allgemein", "Texturpfad", ".\\"), pending);
+    // A copy that opens, or opens beside its drawing, is named at every recovery until it is opened.
+    if (rec.copied && rec.fault == RecoveryFault::None) pending = WithPendingCopy(pending, rec.path);
+    if (rec.found) KeepPendingCopies(WithoutOpenedCopy(pending, ""));
     const bool opensCopy = choice.kind == StartKind::None;
     // A start message stands over the main window as the user sees it, not over a black one.
     if (rec.found || (opensCopy && !AppProfile().GetString("Allgemein", "Projekt", "").empty()))
@@ -321,12 +326,10 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
     }
     bool opened = false;
     if (!path.empty() && rec.canOpen) {
-        recoveredCopy_ = rec.path;
         opened = OpenProjectFile(path);
         if (!opened) {
             // Checked and still not opened (its own message said why): the undo history about to
             // start must not take the last state with it.
-            recoveredCopy_.clear();
             rec.kept = SetAsideUndoFile(rec.undoFile);
             Message(IDS_RECOVERY_UNDO_KEPT,
                     FormatText(LoadString(IDS_RECOVERY_SAVED_AS), {FullPath(rec.path)}) + "\r\n\r\n" +
@@ -347,9 +350,30 @@ bool CEditorApp::StartFromCommandLine(const std::vector<std::string>& args) {
 bool CEditorApp::OpenProjectFile(const std::string& path, const MissingBitmapNote& note) {
     const bool opened = OpenChosen(path, note);
     // A file read only in part is no project of the editor's: it stays off the list as it stays unsaved.
-    if (opened && !projectPath.empty()) AddToRecentFiles(*this, path);
+    if (opened && !projectPath.empty()) {
+        AddToRecentFiles(*this, path);
+        // A recovered copy opened, at the start or later as its message says: titled as what it is, and
+        // no longer named at the next recovery.
+        const std::vector<std::string> pending = PendingCopies(AppProfile());
+        for (const std::string& copy : pending)
+            if (SameFile(copy, projectPath)) {
+                recoveredCopy_ = projectPath;
+                KeepPendingCopies(WithoutOpenedCopy(pending, projectPath));
+                break;
+            }
+    }
     SetTitleFromProject();
     return opened;
+}
+
+void CEditorApp::KeepPendingCopies(const std::vector<std::string>& pending) {
+    Profile::Batch save(AppProfile());
+    std::size_t kept = 0;
+    for (const std::string& copy : pending)
+        if (ToqSettingFault("Wiederhergestellt", "Kopie1", copy) == SettingFault::None)
+            AppProfile().WriteString("Wiederhergestellt", "Kopie" + std::to_string(++kept), copy);
+    for (int n = static_cast<int>(kept) + 1; n <= kPendingCopies; ++n)
+        AppProfile().DeleteKey("Wiederhergestellt", "Kopie" + std::to_string(n));
 }
 
 bool CEditorApp::SettingKept(const std::string& section, const std::string& key, const std::string& value) {

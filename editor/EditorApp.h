@@ -144,8 +144,11 @@ class CEditorApp : public EditorProject, public ModelServices {
     void ReportRefusedSettings();
     void BindCommands();
     bool StartFromCommandLine(const std::vector<std::string>& args);
+    // The recovered copies not opened yet, into TOQ.INI (what it cannot hold is named by the message of
+    // its recovery only).
+    void KeepPendingCopies(const std::vector<std::string>& pending);
     std::unique_ptr<QLockFile> lock_;
-    std::string recoveredCopy_; // the copy a recovery at start opened, while it is the project
+    std::string recoveredCopy_; // a recovered copy opened (at the start or later), while it is the project
     ProjectWindows windowsAsStored_; // of the project opened last, as its file holds them
     // Names TOQ.INI cannot keep: those told (with their folders), and those to tell with their texts.
     struct NotKept {

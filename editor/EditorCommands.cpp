@@ -57,13 +57,20 @@ ViewCodeByName ViewNames() {
 
 namespace {
 
+// The project stores its display switches: a switch modifies it, and a session that does not end keeps
+// it, though it is no step to undo.
+void DisplaySwitched(CEditorApp& app) {
+    app.modified = 1;
+    app.undo.StateChanged();
+}
+
 // A view toggle: flip the bit, rebuild where the switch changes the scene, repaint, modified.
 void ToggleView(CEditorApp& app, int bit, bool rebuild) {
     WaitCursor wait(app);
     app.ViewFlags() ^= bit;
     if (rebuild) app.RefreshModel3D();
     RedrawAll(app);
-    app.modified = 1;
+    DisplaySwitched(app);
 }
 
 void BindToggle(CEditorApp& app, int id, int bit, bool rebuild) {
@@ -132,7 +139,7 @@ void BindViewCommands(CEditorApp& app) {
     BindToggle(app, ID_VIEW_ALT_COLOURS, VF_ALT_COLOURS, true);
     c.On(ID_VIEW_TIP_INFO, [&app] {
         app.ViewFlags() ^= VF_HOVER_INFO;
-        app.modified = 1;
+        DisplaySwitched(app);
     });
     c.OnUpdate(ID_VIEW_TIP_INFO,
                [&app](CommandState& s) { s.SetCheck((app.ViewFlags() & VF_HOVER_INFO) != 0); });
@@ -142,7 +149,7 @@ void BindViewCommands(CEditorApp& app) {
         modelSnapshot.pointCount = -1;
         app.RefreshModel3D();
         RedrawAll(app);
-        app.modified = 1;
+        DisplaySwitched(app);
     });
     c.OnUpdate(ID_VIEW_OPTIMIZED,
                [&app](CommandState& s) { s.SetCheck((app.ViewFlags() & VF_OPTIMISED) != 0); });

@@ -60,6 +60,7 @@ std::map<int, const char*>& GermanStrings() {
         {IDS_RECOVERY_EARLIER_COPY, "Der zuletzt wiederhergestellte Stand liegt in\r\n%s"},
         {IDS_RECOVERY_STARTS_EMPTY, "Der Editor beginnt mit einem leeren Modell."},
         {IDS_RECOVERED_MARK, "(wiederhergestellte Kopie)"},
+        {IDS_RECOVERY_PENDING, "Diese früher gesicherten Stände wurden noch nicht geöffnet:\r\n%s"},
         {IDS_RECOVERY_KEPT_OPEN, "Um ihn zu öffnen, kopieren Sie die Datei unter einem Namen mit der Endung "
                                  ".mop und öffnen Sie diese mit Datei > Projekt öffnen..."},
         {IDS_RECOVERY_KEPT_DRAWING,

@@ -210,11 +210,17 @@ std::string FullPath(const std::string& path) {
     return ec ? path : abs.lexically_normal().string();
 }
 
-RecoveryResult RecoverLastSession(const std::string& texturePath) {
+RecoveryResult RecoverLastSession(const std::string& texturePath, const std::vector<std::string>& pending) {
     RecoveryResult out;
     out.undoFile = FindNewestUndoFile();
     if (out.undoFile.empty()) return out;
     out.found = true;
+    // The copies of earlier recoveries still to be opened, as far as they are there, each named once.
+    const auto namePending = [&] {
+        for (const std::string& copy : pending)
+            if (IsFile(copy) && !SameFile(copy, out.path) && !SameFile(copy, out.earlier))
+                out.pending.push_back(copy);
+    };
     const StateRead state = ReadState(out.undoFile);
     out.drawing = DrawingOf(state);
     out.intended = texturePath + RecoveryCopyName(1);
@@ -224,9 +230,10 @@ RecoveryResult RecoverLastSession(const std::string& texturePath) {
     out.triedWorking = folders.size() > 1;
     // Step 0 is the state a run started with or opened, which lies in its file: a run that changed
     // nothing since (since it opened a copy, too) leaves nothing to restore, nor does an empty model.
+    // A display switch changes step 0 without a step: that state lies in no file.
     // The work of an earlier session lies in the copy restored last.
     const std::string stepFile = platform::SplitPath(out.undoFile).fname;
-    out.unchanged = stepFile == "Undo0";
+    out.unchanged = stepFile == "Undo0" && !StepZeroChanged();
     out.empty = !out.unchanged && EmptyModel(state);
     if (out.unchanged || out.empty) {
         fs::file_time_type newest;
@@ -239,6 +246,7 @@ RecoveryResult RecoverLastSession(const std::string& texturePath) {
                 newest = t;
                 out.earlier = copy;
             }
+        namePending();
         return out;
     }
     // An earlier copy of this very state is the copy.
@@ -269,7 +277,36 @@ RecoveryResult RecoverLastSession(const std::string& texturePath) {
     }
     // The state stays until it has opened: the undo history about to start deletes every undo file.
     if (!out.canOpen) out.kept = SetAsideUndoFile(out.undoFile);
+    namePending();
     return out;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::equivalent(platform::ResolvePath(a), platform::ResolvePath(b), ec)) return true;
+    return FullPath(a) == FullPath(b);
+}
+
+std::vector<std::string> PendingCopies(const platform::Profile& profile) {
+    std::vector<std::string> out;
+    for (int n = 1; n <= kPendingCopies; ++n) {
+        const std::string copy = profile.GetString("Wiederhergestellt", "Kopie" + std::to_string(n), "");
+        if (!copy.empty()) out.push_back(copy);
+    }
+    return out;
+}
+
+std::vector<std::string> WithPendingCopy(std::vector<std::string> pending, const std::string& copy) {
+    std::erase_if(pending, [&](const std::string& p) { return SameFile(p, copy); });
+    pending.insert(pending.begin(), copy);
+    if (pending.size() > static_cast<std::size_t>(kPendingCopies)) pending.resize(kPendingCopies);
+    return pending;
+}
+
+std::vector<std::string> WithoutOpenedCopy(std::vector<std::string> pending, const std::string& opened) {
+    std::erase_if(pending, [&](const std::string& p) { return !IsFile(p) || SameFile(p, opened); });
+    return pending;
 }
 
 std::string SetAsideUndoFile(const std::string& undoFile) {
@@ -295,11 +332,20 @@ RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const s
         if (full.size() > 1 && full.back() == '/') full.pop_back();
         return full;
     };
+    // Every copy still to be opened is named until it is: the work in it is saved in no project.
+    std::string others;
+    if (!rec.pending.empty()) {
+        std::string list;
+        for (const std::string& copy : rec.pending)
+            list += (list.empty() ? "" : "\r\n") + FullPath(copy);
+        others = para + FormatText(text(IDS_RECOVERY_PENDING), {list});
+    }
     if (rec.unchanged || rec.empty) {
         r.text = text(IDS_RECOVERY_ABNORMAL) + "\r\n" +
                  text(rec.unchanged ? IDS_RECOVERY_UNCHANGED : IDS_RECOVERY_NOTHING_LOST);
         if (!rec.earlier.empty())
             r.text += para + FormatText(text(IDS_RECOVERY_EARLIER_COPY), {FullPath(rec.earlier)});
+        r.text += others;
         return r;
     }
     // Why no copy lies in a folder: its names hold earlier states, or it cannot be written to.
@@ -317,6 +363,7 @@ RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const s
         if (rec.triedWorking) r.text += "\r\n" + whyNot("", rec.workingFull);
         r.text += para + (rec.drawing.empty() ? text(IDS_RECOVERY_KEPT_OPEN)
                                               : FormatText(text(IDS_RECOVERY_KEPT_DRAWING), {rec.drawing}));
+        r.text += others;
         if (opensCopy) r.text += para + text(IDS_RECOVERY_STARTS_EMPTY);
         return r;
     }
@@ -334,6 +381,7 @@ RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const s
                      : text(IDS_RECOVERY_ABNORMAL) + para + where + para +
                            FormatText(text(IDS_RECOVERY_OPEN_LATER),
                                       {platform::SplitPath(asked).fname + platform::SplitPath(asked).ext});
+        r.text += others;
         return r;
     }
     r.stop = true;
@@ -355,7 +403,7 @@ RecoveryReport ReportRecovery(const RecoveryResult& rec, bool opensCopy, const s
         break;
     }
     r.text = text(IDS_RECOVERY_ABNORMAL) + para + where + "\r\n" + problem + para +
-             FormatText(text(IDS_RECOVERY_UNDO_KEPT), {FullPath(rec.kept)});
+             FormatText(text(IDS_RECOVERY_UNDO_KEPT), {FullPath(rec.kept)}) + others;
     if (opensCopy) r.text += para + text(IDS_RECOVERY_STARTS_EMPTY);
     return r;
 }

@@ -15,6 +15,8 @@ enum class StartKind { None, Model, Project };
 // The longest path the editor keeps in TOQ.INI (the system's own limit); a recent file named longer is
 // not taken from it.
 inline constexpr std::size_t kToqPathBytes = 4095;
+// How many recovered copies not yet opened TOQ.INI keeps, to name them at every recovery until opened.
+inline constexpr int kPendingCopies = 9;
 // Every key the editor writes into TOQ.INI, with the longest value it writes there: a file is read only
 // when a save can write it back within the settings' ceiling.
 inline const platform::ProfileKeys& ToqSettingsKeys() {
@@ -25,6 +27,8 @@ inline const platform::ProfileKeys& ToqSettingsKeys() {
                                 {"Allgemein", "Texturpfad", kToqPathBytes}};
         for (int i = 1; i <= 6; ++i)
             k.push_back({"MRU", "file" + std::to_string(i), kToqPathBytes});
+        for (int i = 1; i <= kPendingCopies; ++i)
+            k.push_back({"Wiederhergestellt", "Kopie" + std::to_string(i), kToqPathBytes});
         return k;
     }();
     return keys;
@@ -86,6 +90,7 @@ enum RecoveryStringId : int {
     IDS_RECOVERY_STARTS_EMPTY = 62531,
     IDS_RECOVERED_MARK = 62532,     // the title's mark of a recovered copy
     IDS_RECOVERY_UNCHANGED = 62533, // the session changed nothing since it started or opened a project
+    IDS_RECOVERY_PENDING = 62534,   // the copies of earlier recoveries not opened yet
 };
 
 // How many copies of states not yet opened may lie side by side in one folder.
@@ -114,14 +119,28 @@ struct RecoveryResult {
     std::string drawing; // the multi-view drawing's file name the state needs, empty for none
     std::string kept;    // where the undo file was set aside: without a copy, or one that cannot open
     std::string earlier; // no copy made of it: the newest earlier copy, where there is one
+    std::vector<std::string> pending; // copies of earlier recoveries not opened yet, but `path` and `earlier`
 };
 // Copies the newest undo file to `texturePath` + "Wiederhergestellt.mop"; where that name holds another
 // file, to the next free "Wiederhergestellt<n>.mop"; where that folder is gone or full, into the working
 // folder. No file is overwritten, and no second copy is made of a state an earlier copy holds. Step 0
 // (the state a run started with or opened) and an empty model are not copied. The undo file is set aside
 // (SetAsideUndoFile) when there is no copy or the copy cannot be opened: the state is kept until it has
-// opened.
-RecoveryResult RecoverLastSession(const std::string& texturePath);
+// opened. `pending`: the copies of earlier recoveries not opened yet (PendingCopies), named again where
+// they still lie.
+RecoveryResult RecoverLastSession(const std::string& texturePath,
+                                  const std::vector<std::string>& pending = {});
+
+// The copies of earlier recoveries not opened yet, newest first, as TOQ.INI keeps them (section
+// "Wiederhergestellt", keys "Kopie1" on).
+std::vector<std::string> PendingCopies(const platform::Profile& profile);
+// The list with `copy` in front (a copy that can be opened, or needs only its drawing beside it), at most
+// kPendingCopies long.
+std::vector<std::string> WithPendingCopy(std::vector<std::string> pending, const std::string& copy);
+// The list without the entries that name the file `opened` (it was opened) or a file no longer there.
+std::vector<std::string> WithoutOpenedCopy(std::vector<std::string> pending, const std::string& opened);
+// Whether two paths name one file (both there), or are one path written alike.
+bool SameFile(const std::string& a, const std::string& b);
 // Renames a left-over undo file out of the undo history's way, to "<file>.bak" or, where that name is
 // taken, "<file>.<n>.bak": kept, and not offered again at the next start. Returns where it lies.
 std::string SetAsideUndoFile(const std::string& undoFile);

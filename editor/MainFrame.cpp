@@ -38,6 +38,16 @@ std::string Lower(std::string s) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
+
+// The views' built-in names in a language pack (German where it has none).
+ViewNameTexts ViewNamesIn(const std::string& pack) {
+    ResourceRegistry texts;
+    ViewNameTexts out;
+    if (!texts.LoadLanguagePack(pack)) return out;
+    for (int id : kViewNameIds)
+        if (texts.HasString(id)) out[id] = texts.String(id);
+    return out;
+}
 } // namespace
 
 CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
@@ -59,6 +69,7 @@ CMainFrame::CMainFrame(CEditorApp& app) : app_(app), mdi_(new QMdiArea(this)) {
     for (const LanguagePackFile& f : ListLanguagePacks("SPRACHEN.TOQ", 10, PackNameCut::LastDot)) {
         languages_.push_back(f.name);
         languageFiles_.push_back(f.fileName);
+        app_.m_Views.languageNames.push_back(ViewNamesIn("SPRACHEN.TOQ\\" + f.fileName));
     }
     if (!languages_.empty()) {
         languageMenu_ = new QMenu(this);

@@ -26,6 +26,15 @@ void DeleteUndoFiles() {
         if (!f.isFolder) platform::DeleteFileAt("Undo\\" + f.name);
 }
 
+namespace {
+// Beside the step files, deleted with them: step 0's file was written again after a change.
+const char* const kStepZeroChanged = "Undo\\geaendert.mop";
+} // namespace
+
+bool StepZeroChanged() {
+    return platform::FileExists(kStepZeroChanged);
+}
+
 std::string FindNewestUndoFile() {
     int best = -1;
     for (const platform::FoundFile& f : platform::FindFiles("Undo\\*.mop")) {
@@ -108,8 +117,16 @@ bool CUndo::Redo() {
     return true;
 }
 
+void CUndo::StateChanged() {
+    pendingMerge = current;
+}
+
 void CUndo::OnIdle() {
     if (pendingMerge == -1) return;
+    // Only a change without a step reaches step 0 here (a merged change at step 0 is a step of its own).
+    // Marked first: a step 0 written again is never taken for the state that was opened.
+    if (pendingMerge == 0 && !StepZeroChanged())
+        platform::WriteFileAtomic(kStepZeroChanged, std::string_view());
     SaveStep(pendingMerge);
     pendingMerge = -1;
 }

@@ -11,6 +11,9 @@ void DeleteUndoFile(int step);
 void DeleteUndoFiles();
 // The step file with the highest number in "Undo", or empty.
 std::string FindNewestUndoFile();
+// Whether step 0's file holds a change made without a step of its own (CUndo::StateChanged): it is then
+// no longer the state of the file the session started with or opened.
+bool StepZeroChanged();
 
 class CUndo {
   public:
@@ -35,7 +38,10 @@ class CUndo {
     bool CanUndo() const;
     bool CanRedo() const;
     bool SaveStep(int step);
-    // The application's idle pass: rewrites a merged step once per series.
+    // The state changed without a step of its own (a display switch): the current step's file is
+    // written again at the next idle pass, so that a session that does not end keeps the change.
+    void StateChanged();
+    // The application's idle pass: rewrites a merged or changed step once per series.
     void OnIdle();
     // "Rückgängig: <what>\tStrg+Z" and "Wiederherstellen: <what>\tStrg+Y"; bare when disabled.
     // The menu texts with the step's name; `shortcut` is the key the menu of the language in force

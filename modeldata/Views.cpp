@@ -8,6 +8,7 @@
 #include "modeldata/ModelServices.h"
 #include "modeldata/ModelTexts.h"
 #include "modeldata/ProjectFile.h"
+#include "platform/base/Numbers.h"
 
 std::string ViewText(int id, const char* german) {
     return ModelText(id, german);
@@ -74,36 +75,66 @@ ViewCalibration CViews::GetDefaultCalibration(int code) {
     return c;
 }
 
+namespace {
+
+// The built-in name of a view code, from `text(id, German text)`.
+template <class Text> std::string BuiltInName(int code, const Text& text) {
+    switch (code) {
+    case VIEW_BACK:
+        return text(61493, "Rückansicht");
+    case VIEW_BOTTOM:
+        return text(61491, "Druntersicht");
+    case VIEW_RIGHT:
+        return text(61448, "Seitenansicht rechts");
+    case VIEW_FRONT:
+        return text(61492, "Frontansicht");
+    case VIEW_TOP:
+        return text(61490, "Draufsicht");
+    case VIEW_LEFT:
+        return text(61449, "Seitenansicht links");
+    default:
+        break;
+    }
+    const auto numbered = [&](int id, const char* german) {
+        return platform::FormatC(platform::CheckedFormat(text(id, german), german).c_str(), code & 0xFF);
+    };
+    switch (ViewKind(code)) {
+    case 0x13:
+        return numbered(61497, "Front-/Rückansicht (%d)");
+    case 0x15:
+        return numbered(61496, "Drauf-/Druntersicht (%d)");
+    case 0x16:
+        return numbered(61495, "Seitenansicht (%d)");
+    default:
+        return text(61494, "Unbekannte Ansicht");
+    }
+}
+
+std::string InForce(int code) {
+    return BuiltInName(code, [](int id, const char* german) { return ViewText(id, german); });
+}
+
+// A name as the record keeps it.
+std::string AsStored(const std::string& name) {
+    ViewRecord v;
+    v.SetName(name);
+    return v.name;
+}
+
+} // namespace
+
+std::string BuiltInViewName(int code, const ViewNameTexts& texts) {
+    return BuiltInName(code, [&](int id, const char* german) {
+        const auto it = texts.find(id);
+        return it == texts.end() || it->second.empty() ? std::string(german) : it->second;
+    });
+}
+
 std::string CViews::GetViewName(int code) const {
     if (code == 0) return ViewText(61224, "keine");
     if (code < 256) return ViewText(61225, "Objekttextur");
     if (const ViewRecord* v = FindView(code)) return v->name;
-    switch (code) {
-    case VIEW_BACK:
-        return ViewText(61493, "Rückansicht");
-    case VIEW_BOTTOM:
-        return ViewText(61491, "Druntersicht");
-    case VIEW_RIGHT:
-        return ViewText(61448, "Seitenansicht rechts");
-    case VIEW_FRONT:
-        return ViewText(61492, "Frontansicht");
-    case VIEW_TOP:
-        return ViewText(61490, "Draufsicht");
-    case VIEW_LEFT:
-        return ViewText(61449, "Seitenansicht links");
-    default:
-        break;
-    }
-    switch (ViewKind(code)) {
-    case 0x13:
-        return FormatModelText(61497, "Front-/Rückansicht (%d)", code & 0xFF);
-    case 0x15:
-        return FormatModelText(61496, "Drauf-/Druntersicht (%d)", code & 0xFF);
-    case 0x16:
-        return FormatModelText(61495, "Seitenansicht (%d)", code & 0xFF);
-    default:
-        return ViewText(61494, "Unbekannte Ansicht");
-    }
+    return InForce(code);
 }
 
 ViewRecord* CViews::FindView(int code) {
@@ -313,6 +344,12 @@ bool CViews::LoadFrom(const ProjectData& d, std::string* why, std::vector<std::s
             continue;
         }
         loaded[s].SetName(loaded[s].name);
+        // A name left as it was made is the built-in name of its language: it is shown in the one in force.
+        const std::string inForce = AsStored(InForce(loaded[s].code));
+        for (const ViewNameTexts& language : languageNames)
+            if (loaded[s].name != inForce &&
+                loaded[s].name == AsStored(BuiltInViewName(loaded[s].code, language)))
+                loaded[s].SetName(inForce);
         loaded[s].window = views_[s].window;
     }
     // A view is a part of its drawing: a rectangle reaching out of it (a damaged file, or a drawing

@@ -4,6 +4,7 @@
 // and measures them back (isolines, isopoints, calibration). Qt-free: the view windows reach it
 // through the ViewWindow interface, the rest of the editor through the hooks.
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ extern const double kCoincident;
 
 enum class InsertResult { Inserted, NoViews, Full };
 
+// The texts of the views' built-in names in one language, by string id (61448, 61449, 61490 to 61497):
+// an id it does not hold has its German text.
+using ViewNameTexts = std::map<int, std::string>;
+// The ids of those texts.
+inline constexpr int kViewNameIds[] = {61448, 61449, 61490, 61491, 61492, 61493, 61494, 61495, 61496, 61497};
+// The built-in name of a view code (one with a kind) in those texts.
+std::string BuiltInViewName(int code, const ViewNameTexts& texts);
+
 class CViews {
   public:
     explicit CViews(ModelRecord& m = model, int* viewFlags = nullptr);
@@ -79,6 +88,9 @@ class CViews {
 
     ViewDimension dim;
     int selectedPoint = -1;
+    // The built-in names in every language the editor has: a view read under one of them (its name left
+    // as it was made) takes the name of the language in force.
+    std::vector<ViewNameTexts> languageNames;
 
     // Collection (views, names, selections).
     ViewRecord* AddView(int code);

@@ -13,6 +13,7 @@
 #include "modeldata/Undo.h"
 #include "platform/base/Paths.h"
 #include "platform/base/tests/TempDir.h"
+#include "platform/ui/Resources.h"
 
 TEST(EditorStartup, CommandLineIsOnePathDecidedByItsExtension) {
     struct Case {
@@ -247,4 +248,76 @@ TEST(EditorStartup, ACopyThatCannotOpenKeepsItsUndoFileAndSaysWhy) {
     EXPECT_NE(later.find(FullPath("Mine\\Wiederhergestellt.mop")), std::string::npos) << later;
     EXPECT_NE(later.find("Jetzt wird Cub.mop geöffnet"), std::string::npos) << later;
     EXPECT_EQ(later.find("wird wiederhergestellt"), std::string::npos) << later;
+}
+
+// The copy is read within the project file's ceiling, which every project the editor writes keeps: a
+// state of that size is read (and found damaged here), one byte more is too large and named so, unread.
+TEST(EditorStartup, ACopyIsReadUpToTheProjectFileCeiling) {
+    testing_support::TempDir tmp;
+    std::filesystem::create_directories(tmp.Path() / "Undo");
+    for (const std::uintmax_t size : {platform::kMaxProjectFileBytes, platform::kMaxProjectFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove_all(tmp.Path() / "Undo");
+        std::filesystem::create_directories(tmp.Path() / "Undo");
+        std::filesystem::remove(tmp.Path() / "Wiederhergestellt.mop");
+        tmp.Write("Undo/Undo3.mop", "");
+        std::filesystem::resize_file(tmp.Path() / "Undo/Undo3.mop", size); // sparse: no disk for zeros
+        const RecoveryResult r = RecoverLastSession(".\\");
+        ASSERT_TRUE(r.copied);
+        const bool over = size > platform::kMaxProjectFileBytes;
+        EXPECT_EQ(r.fault, over ? RecoveryFault::TooLarge : RecoveryFault::Damaged);
+        if (over) {
+            const std::string said = ReportRecovery(r, true, "", German).text;
+            EXPECT_NE(said.find("zu groß (" + std::to_string(size) + " Bytes, höchstens " +
+                                std::to_string(platform::kMaxProjectFileBytes) + ")"),
+                      std::string::npos)
+                << said;
+            platform::ResourceRegistry english;
+            ASSERT_TRUE(
+                english.LoadLanguagePack(std::string(TALVER_SHIPPED_DATA) + "/SPRACHEN.TOQ/english.lng"));
+            const std::string inEnglish =
+                ReportRecovery(r, true, "", [&](int id) { return english.String(id); }).text;
+            EXPECT_NE(inEnglish.find("the file is too large (" + std::to_string(size)), std::string::npos)
+                << inEnglish;
+        }
+    }
+}
+
+// Every copy that holds work not opened yet is named at each recovery until it is opened, wherever it
+// lies; one opened, or gone, is named no more.
+TEST(EditorStartup, EveryCopyNotOpenedYetIsNamedUntilItIs) {
+    testing_support::TempDir tmp;
+    tmp.Write("Mine/Wiederhergestellt.mop", Project(2));
+    tmp.Write("Other/Wiederhergestellt.mop", Project(3));
+    std::vector<std::string> pending = WithPendingCopy({}, "Mine\\Wiederhergestellt.mop");
+    pending = WithPendingCopy(pending, "Other\\Wiederhergestellt.mop");
+    pending = WithPendingCopy(pending, "Gone\\Wiederhergestellt.mop");
+    pending = WithPendingCopy(pending, "Mine\\WIEDERHERGESTELLT.MOP"); // the same file again: moved up
+    EXPECT_EQ(pending, (std::vector<std::string>{"Mine\\WIEDERHERGESTELLT.MOP", "Gone\\Wiederhergestellt.mop",
+                                                 "Other\\Wiederhergestellt.mop"}));
+    // A new state goes into the working folder under the name the first copy has in its own.
+    tmp.Write("Undo/Undo5.mop", Project(4));
+    const RecoveryResult next = RecoverLastSession(".\\", pending);
+    EXPECT_EQ(next.path, ".\\Wiederhergestellt.mop");
+    EXPECT_EQ(next.pending,
+              (std::vector<std::string>{"Mine\\WIEDERHERGESTELLT.MOP", "Other\\Wiederhergestellt.mop"}));
+    for (const bool opensCopy : {true, false}) {
+        const std::string said = ReportRecovery(next, opensCopy, "Cub.mop", German).text;
+        EXPECT_NE(said.find("noch nicht geöffnet:\r\n" + FullPath("Mine\\WIEDERHERGESTELLT.MOP") + "\r\n" +
+                            FullPath("Other\\Wiederhergestellt.mop")),
+                  std::string::npos)
+            << said;
+    }
+    // Opened: named no more, nor is the one that is gone; a session that changed nothing says so too.
+    pending = WithoutOpenedCopy(pending, FullPath("Mine/Wiederhergestellt.mop"));
+    EXPECT_EQ(pending, (std::vector<std::string>{"Other\\Wiederhergestellt.mop"}));
+    std::filesystem::remove_all(tmp.Path() / "Undo");
+    tmp.Write("Undo/Undo0.mop", Project(4));
+    const RecoveryResult unchanged = RecoverLastSession(".\\", pending);
+    EXPECT_TRUE(unchanged.unchanged);
+    const std::string said = ReportRecovery(unchanged, true, "", German).text;
+    EXPECT_NE(said.find("noch nicht geöffnet:\r\n" + FullPath("Other\\Wiederhergestellt.mop")),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(FullPath("Mine")), std::string::npos) << said;
 }

@@ -170,13 +170,17 @@ void WriteState(const std::string& file) {
             out << " " << theApp->m_Views[v].rect.Width() << " " << theApp->m_Views[v].rect.Height() << "\n";
             ViewFrame(out, v, *w);
         }
-        // Every defined view's rectangle on the bitmap.
+        // Every defined view's rectangle on the bitmap; the titles of their windows, in slot order.
+        std::string titles;
         for (int v = 0; v < VIEW_SLOTS; ++v) {
             const ViewRecord& r = theApp->m_Views[v];
             if (r.Defined())
                 out << "viewrect " << v << " " << r.rect.left << " " << r.rect.top << " " << r.rect.right
                     << " " << r.rect.bottom << "\n";
+            if (auto* w = dynamic_cast<CViewWnd*>(r.window); r.Defined() && w && w->SubWindow())
+                titles += (titles.empty() ? "" : "|") + w->SubWindow()->windowTitle().toStdString();
         }
+        out << "viewtitles " << titles << "\n";
         const ViewDimension& dim = theApp->m_Views.dim;
         char line[128];
         std::snprintf(line, sizeof line, "dimension %d %.5f %.5f %.5f %.5f\n", dim.slot, dim.x1, dim.y1,

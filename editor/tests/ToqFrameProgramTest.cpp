@@ -56,24 +56,32 @@ std::string Titled(const StateValues& s, const std::string& file, bool english) 
     return front.rfind("3 ", 0) == 0 ? title + " - [" + front.substr(2) + "]" : title;
 }
 
+// The titles of the example's view windows, in slot order: their built-in names in the language shown.
+std::string ExampleViewTitles(bool english) {
+    return english ? "Left side view|Top view|Front view" : "Seitenansicht links|Draufsicht|Frontansicht";
+}
+
 // With the 3D view or the drawing maximised, or neither: the title names the project file after Save
 // As, after the language switch and back, after Open and after a restart; minimising the maximised
-// drawing leaves the file named.
+// drawing leaves the file named. The view windows are named in the language shown.
 TEST_P(ToqTitle, NamesTheFileSaveWrites) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     XSetErrorHandler(&IgnoreXErrors);
     const Maximised maximised = GetParam();
     const std::string which = maximised == Maximised::View3D ? "3d" : "bitmap";
     testing_support::TempDir tmp;
-    const std::string example = "Hubschrauber kalibriert.mop";
+    // The copy's name holds what the title adds for the maximised 3D view: the title still adds it, as
+    // it does for any other name (Qt's children leave it out).
+    const std::string example = "Hubschrauber kalibriert.mop", copy = "Kopie - [3D-Ansicht].mop";
     const fs::path folder = tmp.Path() / "home" / "Fotogrammetrie";
     StateValues s;
     std::string shown;
     // Waits until the title is the one `file` and the windows as they are give.
     const auto names = [&](Editor& ed, const std::string& file, bool english = false) {
         return ed.WaitState(s, [&](const StateValues& st) {
-            shown = st.Text("title");
-            return st.Int("views") == 3 && shown == Titled(st, file, english);
+            shown = st.Text("title") + "; views " + st.Text("viewtitles");
+            return st.Int("views") == 3 && st.Text("title") == Titled(st, file, english) &&
+                   st.Text("viewtitles") == ExampleViewTitles(english);
         });
     };
     const auto maximise = [&](Editor& ed) {
@@ -92,13 +100,13 @@ TEST_P(ToqTitle, NamesTheFileSaveWrites) {
         EXPECT_TRUE(names(ed, example)) << "maximised: " << shown;
 
         ASSERT_TRUE(ed.Command(32772)); // Projekt speichern unter
-        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt speichern", "Kopie.mop")) << "no Save As dialog";
-        EXPECT_TRUE(names(ed, "Kopie.mop")) << "after Save As: " << shown;
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt speichern", copy)) << "no Save As dialog";
+        EXPECT_TRUE(names(ed, copy)) << "after Save As: " << shown;
 
         ASSERT_TRUE(ed.Command(32896)); // English
-        EXPECT_TRUE(names(ed, "Kopie.mop", true)) << "in English: " << shown;
+        EXPECT_TRUE(names(ed, copy, true)) << "in English: " << shown;
         ASSERT_TRUE(ed.Command(32895)); // Deutsch
-        EXPECT_TRUE(names(ed, "Kopie.mop")) << "back in German: " << shown;
+        EXPECT_TRUE(names(ed, copy)) << "back in German: " << shown;
 
         ASSERT_TRUE(ed.Command(32787)); // Projekt öffnen
         ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", (folder / example).string()))
@@ -113,23 +121,23 @@ TEST_P(ToqTitle, NamesTheFileSaveWrites) {
 
         // The copy saved with its child maximised, open at the close.
         ASSERT_TRUE(ed.Command(32787));
-        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", (folder / "Kopie.mop").string()))
+        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", (folder / copy).string()))
             << "no open dialog";
-        EXPECT_TRUE(names(ed, "Kopie.mop")) << "the copy opened: " << shown;
+        EXPECT_TRUE(names(ed, copy)) << "the copy opened: " << shown;
         ASSERT_TRUE(ed.CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
     }
     Editor again(tmp.Path(), {});
     ASSERT_TRUE(again.Run().Started()) << "Xvfb or the program did not start";
-    const Window main = again.WaitWindow("^TALVER Modellkonstruktion - Kopie.mop");
+    const Window main = again.WaitWindow("^TALVER Modellkonstruktion - Kopie - \\[3D-Ansicht\\]\\.mop");
     ASSERT_NE(main, 0u) << "the last project did not open";
-    EXPECT_TRUE(names(again, "Kopie.mop")) << "after the restart: " << shown;
+    EXPECT_TRUE(names(again, copy)) << "after the restart: " << shown;
     if (maximised != Maximised::Neither) {
         EXPECT_EQ(s.Int(maximised == Maximised::View3D ? "view3dstate" : "texturestate"), 3)
             << "the copy did not keep its child maximised";
     }
     if (maximised == Maximised::Drawing) {
         ASSERT_TRUE(again.Press("min bitmap"));
-        EXPECT_TRUE(names(again, "Kopie.mop")) << "the drawing minimised after the restart: " << shown;
+        EXPECT_TRUE(names(again, copy)) << "the drawing minimised after the restart: " << shown;
     }
     EXPECT_TRUE(again.CloseAndEnd(main, kBoxTitle));
 }

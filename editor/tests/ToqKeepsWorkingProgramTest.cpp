@@ -248,7 +248,9 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
             ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
                                           target.string()))
                 << "no open dialog";
-            EXPECT_TRUE(open(target.filename().string()))
+            // The copy where the recovery made it is titled as what it is.
+            const std::string mark = say(" (wiederhergestellte Kopie)", " (recovered copy)");
+            EXPECT_TRUE(open(target.filename().string() + (target == copy ? mark : "")))
                 << "the last state did not open: " << s.Text("title");
         }
     }
@@ -326,9 +328,11 @@ TEST_P(ToqKilled, AStartWithAFileKeepsTheLastStateWhereTheMessageSays) {
         EXPECT_TRUE(ed.WaitState(s,
                                  [&](const State& st) {
                                      // The 3D view comes maximised as it was: the title names it after the
-                                     // file.
+                                     // file, a recovered copy.
                                      const std::string title = st.Text("title"),
-                                                       file = kMainTitle + " - Wiederhergestellt.mop";
+                                                       file = kMainTitle +
+                                                              " - Wiederhergestellt.mop (wiederhergestellte "
+                                                              "Kopie)";
                                      return (title == file || title == file + " - [3D-Ansicht]") &&
                                             st.Int("objects") == 1 && st.Text("point") == moved;
                                  }))
@@ -354,6 +358,115 @@ TEST_P(ToqKilled, AStartWithAFileKeepsTheLastStateWhereTheMessageSays) {
 INSTANTIATE_TEST_SUITE_P(CommandLine, ToqKilled, ::testing::Values(AskedFor::Project, AskedFor::ModelFile),
                          [](const ::testing::TestParamInfo<AskedFor>& i) {
                              return std::string(i.param == AskedFor::Project ? "Project" : "ModelFile");
+                         });
+
+// ---- copies not opened yet ----
+
+class ToqRecoveredCopies : public ::testing::TestWithParam<bool> {};
+
+// A start with a model file after a crash keeps the last state in the project's folder; that copy is
+// named at every later recovery until it is opened, also when the next copy goes to the working folder
+// under the same name. Opened through File > Open as its message says, it is titled as a recovered copy,
+// as is the copy a start opens. A session whose only change was a display switch is not said to have
+// changed nothing: the next start opens its state.
+TEST_P(ToqRecoveredCopies, AreNamedUntilOpenedAndTitledWhenOpened) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    const bool english = GetParam();
+    const auto say = [&](const char* german, const char* inEnglish) {
+        return std::string(english ? inEnglish : german);
+    };
+    const std::string mainTitle = say("TALVER Modellkonstruktion", "TALVER model construction"),
+                      mark = say("(wiederhergestellte Kopie)", "(recovered copy)"),
+                      notEnded = say("nicht ordnungsgemäß beendet", "did not end normally"),
+                      notOpened = say("noch nicht geöffnet", "not been opened yet");
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home", mine = home / "Mine";
+    const fs::path share = fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
+    WriteBytes(home / "Undo" / "Undo3.mop", ReadBytes(share / "Hubschrauber kalibriert.mop"));
+    fs::create_directories(mine);
+    fs::copy_file(share / "Hubschrauber.bmp", mine / "Hubschrauber.bmp");
+    WriteBytes(home / "TOQ.INI", std::string("[Allgemein]\r\nSprache=") + (english ? "english" : "deutsch") +
+                                     "\r\nTexturpfad=Mine\\\r\n");
+    // The third beside the first: the folder of the drawing the first copy opened with.
+    const fs::path first = mine / "Wiederhergestellt.mop", second = home / "Wiederhergestellt.mop",
+                   third = mine / "Wiederhergestellt2.mop";
+    const auto killed = [](Editor& ed) {
+        ASSERT_EQ(::kill(ed.Run().Pid(), SIGKILL), 0);
+        ASSERT_TRUE(ed.Run().WaitEnd(30));
+    };
+    State s;
+    const auto titled = [&](Editor& ed, const std::string& file) {
+        return ed.WaitState(s, [&](const State& st) {
+            // The copy of the model file's session comes with its 3D view maximised.
+            return st.Text("title").rfind(mainTitle + " - " + file, 0) == 0;
+        });
+    };
+    {
+        // A model file asked for: the state goes to the project's folder, and the message says so.
+        Editor ed(tmp.Path(), {"FLUGZEUG\\TRAINER.MOD"});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        ASSERT_TRUE(ed.Answer(notEnded)) << "no recovery message";
+        EXPECT_NE(ed.Boxes().front().find(FullPath(first)), std::string::npos) << ed.Boxes().front();
+        ASSERT_TRUE(titled(ed, "TRAINER.mod")) << s.Text("title");
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("objects") == 1; }));
+        const std::string before = s.Text("point");
+        ASSERT_TRUE(ed.Command(32827)); // Verschieben nach rechts: the model's anchor point
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Text("point") != before; }));
+        killed(ed);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    int switched = -1;
+    {
+        // The model file's state goes to the working folder, under the name the first copy has in its
+        // own; the message names both, and the start opens the new one.
+        Editor ed(tmp.Path(), {});
+        ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+        ASSERT_TRUE(ed.Answer(notEnded)) << "no recovery message";
+        const std::string message = ed.Boxes().front();
+        EXPECT_NE(message.find(FullPath(second)), std::string::npos) << message;
+        EXPECT_NE(message.find(FullPath(first), message.find(notOpened)), std::string::npos)
+            << "the first copy is not named: " << message;
+        EXPECT_TRUE(titled(ed, "Wiederhergestellt.mop " + mark)) << s.Text("title");
+        // As the first message said: File > Open project, the first copy.
+        ASSERT_TRUE(ed.Command(32787));
+        ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
+                                      first.string()))
+            << "no open dialog";
+        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }))
+            << "the first copy did not open: " << s.Text("title");
+        EXPECT_TRUE(titled(ed, "Wiederhergestellt.mop " + mark)) << s.Text("title");
+        // Its one change a display switch, written to the undo file once the editor is idle.
+        const fs::path stepZero = home / "Undo" / "Undo0.mop";
+        const auto written = fs::last_write_time(stepZero);
+        const int flags = s.Int("viewflags");
+        ASSERT_TRUE(ed.Command(32808)); // Koordinatensystem
+        ASSERT_TRUE(ed.WaitState(s, [&](const State& st) {
+            return st.Int("viewflags") != flags && fs::last_write_time(stepZero) != written;
+        })) << "the switch did not reach the undo file";
+        switched = s.Int("viewflags");
+        killed(ed);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    // Both copies were opened: neither is named again. The switched state is restored and opened.
+    Editor ed(tmp.Path(), {});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(ed.Answer(notEnded)) << "no recovery message";
+    const std::string message = ed.Boxes().front();
+    EXPECT_NE(message.find(say("wird wiederhergestellt", "is being restored")), std::string::npos) << message;
+    EXPECT_EQ(message.find(notOpened), std::string::npos) << message;
+    EXPECT_NE(message.find(FullPath(third)), std::string::npos) << message;
+    EXPECT_TRUE(titled(ed, "Wiederhergestellt2.mop " + mark)) << s.Text("title");
+    EXPECT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("views") == 3; }));
+    EXPECT_EQ(s.Int("viewflags"), switched) << "the display switch was not kept";
+    const Window main = ed.WaitWindow("^" + mainTitle);
+    ASSERT_NE(main, 0u);
+    EXPECT_TRUE(ed.CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToqRecoveredCopies, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "English" : "German");
                          });
 
 // ---- a project refused while another is open ----

@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 #include "ViewsTestSupport.h"
 #include "modeldata/ModelQueries.h"
+#include "modeldata/ProjectFile.h"
 
 namespace {
 
@@ -73,6 +74,37 @@ TEST_F(ViewsTest, NamesAndLookups) {
     EXPECT_EQ(views.FindView(0x1601), f);
     views[5].code = 200; // not a view: codes below 256 are never found
     EXPECT_EQ(views.FindView(200), nullptr);
+}
+
+// A view read with the built-in name of its code in one of the editor's languages is shown with that of
+// the language in force; a name the user gave stays.
+TEST_F(ViewsTest, ViewsReadAreNamedInTheLanguageInForce) {
+    const ViewNameTexts english = {{61449, "Left side view"}, {61490, "Top view"}, {61495, "Side view (%d)"}};
+    CViews views(*m_, &flags_);
+    views.languageNames = {{}, english};
+    for (int code : {VIEW_LEFT, VIEW_TOP, VIEW_FURTHER_SIDE, VIEW_FURTHER_SIDE})
+        views.AddView(code)->rect = {0, 0, 10, 10};
+    views[3].SetName("Rumpf hinten");
+    ProjectData d;
+    views.StoreTo(d);
+    services_.strings.insert(english.begin(), english.end());
+    ASSERT_TRUE(views.LoadFrom(d, nullptr));
+    const auto names = [&] {
+        return std::vector<std::string>{views[0].name, views[1].name, views[2].name, views[3].name};
+    };
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"Left side view", "Top view", "Side view (2)", "Rumpf hinten"}));
+    views.StoreTo(d);
+    services_.strings.clear();
+    ASSERT_TRUE(views.LoadFrom(d, nullptr));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Seitenansicht links", "Draufsicht", "Seitenansicht (2)",
+                                                 "Rumpf hinten"}));
+    // Without the other language's names a name is kept as it was read.
+    views.StoreTo(d);
+    services_.strings.insert(english.begin(), english.end());
+    views.languageNames = {english};
+    ASSERT_TRUE(views.LoadFrom(d, nullptr));
+    EXPECT_EQ(views[0].name, "Seitenansicht links");
 }
 
 TEST_F(ViewsTest, DefaultCalibrations) {

@@ -239,7 +239,7 @@ void CModF::ShowTextures(int group) {
         return;
     }
     const ModelGroup& g = m.groups[group];
-    auto select = [this](QComboBox* combo, int source) {
+    auto select = [](QComboBox* combo, int source) {
         int index = combo->findData(source);
         if (index < 0 && source > 0 && source < 256) {
             combo->addItem(Text(61225), -1);

@@ -101,7 +101,7 @@ CModG::CModG(QWidget* parent) : CModPage(ModelPage::Gear, parent) {
         spins[a] = new platform::UpDownControl;
         spinRow->addWidget(spins[a]);
         BindElementSpin(
-            spins[a], [this, a](int slot, int delta) { return SpinGearAngle(App(), slot, a, delta); },
+            spins[a], [a](int slot, int delta) { return SpinGearAngle(App(), slot, a, delta); },
             [this](int slot) {
                 ShowAngles(slot);
                 FillRow(m_nSelected);
@@ -153,8 +153,8 @@ CModG::CModG(QWidget* parent) : CModPage(ModelPage::Gear, parent) {
         });
     connect(angles, &QLineEdit::editingFinished, this, [this] { ShowAngles(SelectedElement()); });
     BindLiveEdit(
-        duration, [this](const std::string& t) { return SetRetractDuration(App(), t); },
-        [this] {
+        duration, [](const std::string& t) { return SetRetractDuration(App(), t); },
+        [] {
             if (!AnyRetractingLeg(App().Model())) return;
             RecordStep(App(), 61253);
         });

@@ -99,7 +99,7 @@ CModObj::CModObj(QWidget* parent) : CModPage(ModelPage::Object, parent) {
         scaleSpins[a] = new platform::UpDownControl;
         scaleRow->addWidget(scaleSpins[a]);
         BindElementSpin(
-            scaleSpins[a], [this, a](int o, int delta) { return SpinObjectScale(App(), o, a, delta); },
+            scaleSpins[a], [a](int o, int delta) { return SpinObjectScale(App(), o, a, delta); },
             [this](int o) {
                 ShowEdits(o);
                 FillRow(m_nSelected);
@@ -116,7 +116,7 @@ CModObj::CModObj(QWidget* parent) : CModPage(ModelPage::Object, parent) {
         rotationSpins[a] = new platform::UpDownControl;
         rotationRow->addWidget(rotationSpins[a]);
         BindElementSpin(
-            rotationSpins[a], [this, a](int o, int delta) { return SpinObjectRotation(App(), o, a, delta); },
+            rotationSpins[a], [a](int o, int delta) { return SpinObjectRotation(App(), o, a, delta); },
             [this](int o) {
                 ShowEdits(o);
                 UpdatePointRows();

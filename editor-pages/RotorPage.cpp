@@ -105,7 +105,7 @@ CModRot::CModRot(QWidget* parent) : CModPage(ModelPage::Rotor, parent) {
 
     auto live = [this](QLineEdit* edit, bool (*store)(EditorProject&, int, const std::string&), int stepId) {
         BindElementEdit(
-            edit, stepId, [this, store](int slot, const std::string& t) { return store(App(), slot, t); },
+            edit, stepId, [store](int slot, const std::string& t) { return store(App(), slot, t); },
             [this](int slot) { RewriteRow(slot); }, [this](int slot) { WriteEdits(slot); });
     };
     live(centre, SetRotorCentre, 61359);
@@ -114,7 +114,7 @@ CModRot::CModRot(QWidget* parent) : CModPage(ModelPage::Rotor, parent) {
     live(camber, SetRotorCamber, 61360);
     auto spin = [this](platform::UpDownControl* s, bool (*step)(EditorProject&, int, int)) {
         BindElementSpin(
-            s, [this, step](int slot, int delta) { return step(App(), slot, delta); },
+            s, [step](int slot, int delta) { return step(App(), slot, delta); },
             [this](int slot) {
                 WriteEdits(slot);
                 RewriteRow(slot);

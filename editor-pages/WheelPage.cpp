@@ -100,7 +100,7 @@ CModT::CModT(QWidget* parent) : CModPage(ModelPage::Wheel, parent) {
 
     auto live = [this](QLineEdit* edit, bool (*store)(EditorProject&, int, const std::string&), int stepId) {
         BindElementEdit(
-            edit, stepId, [this, store](int g, const std::string& t) { return store(App(), g, t); },
+            edit, stepId, [store](int g, const std::string& t) { return store(App(), g, t); },
             [this, edit](int g) {
                 RewriteRow(m_nSelected);
                 // A new diameter scales the rim and the width with it.
@@ -114,7 +114,7 @@ CModT::CModT(QWidget* parent) : CModPage(ModelPage::Wheel, parent) {
     live(width, SetWheelWidth, 61377);
     auto spin = [this](platform::UpDownControl* s, bool (*step)(EditorProject&, int, int)) {
         BindElementSpin(
-            s, [this, step](int g, int delta) { return step(App(), g, delta); },
+            s, [step](int g, int delta) { return step(App(), g, delta); },
             [this](int g) {
                 WriteEdits(g, false);
                 RewriteRow(m_nSelected);

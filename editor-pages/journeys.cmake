@@ -32,10 +32,14 @@ if(TALVER_TESTS AND TARGET toq_e2e)
   target_compile_definitions(editor_project_program_tests PRIVATE TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
 endif()
 
-# Views defined on the multi-view bitmap and what a save, an undo and the close make of them.
+# Views defined on the multi-view bitmap and what a save, an undo and the close make of them; files written
+# during a definition; the textures of a photo project; view windows of large views and beside maximised ones.
 if(TALVER_TESTS AND TARGET toq_e2e)
   talver_tests(editor_view_definition_tests GL COST 200
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewDefinitionTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqDefinitionSaveTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewTextureTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewWindowTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS engine modeldata platform_base Qt6::Gui X11)

@@ -1,6 +1,7 @@
 // Rotor visuals: the generated discs and blades, the switch between standstill and rotating sets
 // at test speed 40, and the preview turning of the blades.
 #include <cmath>
+#include <limits>
 
 #include "editor/Scene3D.h"
 
@@ -175,6 +176,9 @@ RmMesh* Blades(const ModelRecord& m, const ModelRotor& r, RmMaterial* material) 
 
 } // namespace
 
+// A rotor's colour byte always names one of the model's colours.
+static_assert(std::numeric_limits<decltype(ModelRotor::colour)>::max() < MODEL_COLOUR_SLOTS);
+
 void BuildRotorVisuals(ModelRecord& m) {
     Pages().ComputeRotorAxes(m);
     auto* material = new RmMaterial(100);
@@ -182,7 +186,6 @@ void BuildRotorVisuals(ModelRecord& m) {
     m.meshSet.rotorMaterial = material;
     for (int slot = 0; slot < MODEL_ROTORS && m.rotors[slot].inUse; ++slot) {
         ModelRotor& r = m.rotors[slot];
-        if (r.colour >= MODEL_COLOUR_SLOTS) continue;
         if (!r.frame) {
             auto* f = new RmFrame(sceneTarget.rootFrame);
             f->SetPosition(sceneTarget.rootFrame, D3D(PointPos(m, r.centre)));

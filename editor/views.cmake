@@ -13,7 +13,9 @@ target_sources(editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ViewWnd.h
   ${CMAKE_CURRENT_LIST_DIR}/ViewWndShared.h)
 talver_tests(editor_photo_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoWindowTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoViewWindowTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoBitmapTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/PhotoWindowPlacementTest.cpp
   LIBS editor platform_image)
 target_link_libraries(editor PUBLIC platform_image)
 if(TARGET editor_photo_tests)

@@ -78,8 +78,6 @@ QString QStr(int id) {
     return QString::fromStdString(Str(id));
 }
 
-constexpr const char* kVersion = "5.01.0 QVN";
-
 } // namespace
 
 namespace {

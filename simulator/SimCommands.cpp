@@ -62,6 +62,8 @@ std::string Str(int id) {
     return AppResources().String(id);
 }
 constexpr float kViewDegPerRad = 180.0f / 3.14159265f;
+// The version the About box shows.
+constexpr const char* kVersion = "5.01.0 QVN";
 } // namespace
 
 void CSimApp::RegisterCommands() {
@@ -106,7 +108,7 @@ void CSimApp::RegisterCommands() {
     c.On(cmd::Autostart, [this] { OnAutostart(); });
     c.On(cmd::WindowMode, [this] { OnFullScreen(0, -1); });
     c.On(cmd::FullScreenCurrent, [this] { OnFullScreen(1, -1); });
-    c.On(cmd::VSync, [this] {
+    c.On(cmd::VSync, [] {
         VSync = VSync ? 0 : 1;
         ResetSimulation();
     });
@@ -253,7 +255,7 @@ void CSimApp::UpdateLinkMenus() {
 void CSimApp::OnAppAbout() {
     StopAndRemember(); // the flight, its training with it, goes on after the box
     QString site = QString::fromStdString(MenuItemText(AppResources().Menu(kMainMenu).items, cmd::WebSite));
-    const int r = RunAboutDialog(frame_.get(), "5.01.0 QVN", site.remove('&').toStdString());
+    const int r = RunAboutDialog(frame_.get(), kVersion, site.remove('&').toStdString());
     if (r == 1175) OnWebSite();
     if (r == 1176) PlayAllDemos();
     RestartIfRemembered();

@@ -1,13 +1,18 @@
 # The pilot's journeys through the real program (end to end, under an X server of the test's own).
 
-# simulator_program_tests(<name> <source> [COST <seconds>]): a test program that drives the test build
+# simulator_program_tests(<name> <source>... [COST <seconds>]): a test program that drives the test build
 # of the simulator through the program driver.
-function(simulator_program_tests name source)
+function(simulator_program_tests name)
   if(NOT TALVER_TESTS)
     return()
   endif()
-  talver_tests(${name} ${ARGN}
-    SOURCES ${source} tests/SimProgramDriver.cpp tests/SimProgramFixture.cpp
+  cmake_parse_arguments(ARG "" "COST" "" ${ARGN})
+  set(_cost)
+  if(ARG_COST)
+    set(_cost COST ${ARG_COST})
+  endif()
+  talver_tests(${name} ${_cost}
+    SOURCES ${ARG_UNPARSED_ARGUMENTS} tests/SimProgramDriver.cpp tests/SimProgramFixture.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   target_compile_definitions(${name} PRIVATE TALVER_E2E_HOST="$<TARGET_FILE:talver_e2e_host>")
@@ -15,9 +20,11 @@ function(simulator_program_tests name source)
 endfunction()
 
 simulator_program_tests(simulator_journey_e2e_tests tests/FlightJourneysTest.cpp COST 300)
-# What a pilot keeps and meets around a flight: trainings, the channel monitor, the header editor's
-# help, a failed panorama's link, the main window's place (with openbox on the test's X server).
-simulator_program_tests(simulator_pilot_e2e_tests tests/PilotE2ETest.cpp COST 120)
+# What a pilot keeps and meets around a flight: trainings, the channel monitor, the view's keys, the header
+# editor's help, a failed panorama's link, the parameter lists, the main window's place (with openbox on the
+# test's X server).
+simulator_program_tests(simulator_pilot_e2e_tests tests/PilotTrainingE2ETest.cpp tests/PilotFlightE2ETest.cpp
+  tests/PilotLinksE2ETest.cpp tests/PilotParameterListE2ETest.cpp tests/PilotWindowE2ETest.cpp COST 120)
 # Sceneries from start to start: start places, saved simulations, the 3D world chosen from a panorama.
 simulator_program_tests(simulator_scenery_e2e_tests tests/SceneryE2ETest.cpp)
 if(TARGET simulator_scenery_e2e_tests)

@@ -1,9 +1,9 @@
 #include "platform/hid/DriverInstall.h"
 
+#include "platform/base/Paths.h"
+
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,10 +115,8 @@ DriverInstallResult UpdateDriverForPlugAndPlayDevices(std::string_view hardwareI
     constexpr unsigned known = INSTALLFLAG_FORCE | INSTALLFLAG_READONLY | INSTALLFLAG_NONINTERACTIVE;
     if (flags & ~known) return {DriverInstallStatus::InvalidFlags, 0};
 
-    std::ifstream in(infPath, std::ios::binary);
-    if (!in) return {DriverInstallStatus::FileNotFound, 0};
-    const std::string inf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {DriverInstallStatus::FileNotFound, 0};
+    std::string inf;
+    if (!ReadFileBytes(infPath, inf)) return {DriverInstallStatus::FileNotFound, 0};
 
     const std::optional<UdevRuleFile> rule =
         UdevAccessRuleFile(std::filesystem::path(infPath).stem().string(), hardwareId);

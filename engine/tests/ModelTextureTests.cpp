@@ -1,0 +1,191 @@
+// The simulator model's textures: released with a failed read, keyed by a colour of a real palette, scaled to
+// the device or refused from their header and named, taken from a resource, and a texture refused, damaged
+// or larger than the device leaving only its own slot untextured.
+#include "engine/DX.h"
+#include "engine/ModelFiles.h"
+#include "engine/tests/ModelTestFixture.h"
+#include "platform/image/Image.h"
+#include "platform/image/tests/OneBitBmp.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+using testing_support::WriteOneBitBmp;
+
+std::string BmpBytes(int w, int h) {
+    Image im;
+    im.width = w;
+    im.height = h;
+    im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 200);
+    std::vector<std::uint8_t> bmp;
+    EncodeBmp(im, 24, bmp);
+    return std::string(bmp.begin(), bmp.end());
+}
+std::string TexData(const std::string& bytes, int w, int h) {
+    return "TEXDATA " + std::to_string(bytes.size()) + "," + std::to_string(w) + "," + std::to_string(h) + ",0\n" +
+           bytes + "\n;\n";
+}
+
+} // namespace
+
+TEST_F(ModelTest, FailedReadReleasesItsTextures) {
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(EncodeBmp(im, 24, bmp));
+    std::string text = "FLUGZEUG\nTEXDATA " + std::to_string(bmp.size()) + ",4,4,0\n";
+    text.append(bmp.begin(), bmp.end());
+    text += "\n;\nP 1;2,3,0\n";
+    int failing = Read(text);
+    EXPECT_GT(failing, 3);
+    EXPECT_EQ(CurrentModel->textures[0].texture, nullptr);
+    EXPECT_EQ(CurrentModel->textureCount, 0);
+}
+
+TEST_F(ModelTest, ColourKeyOnlySearchesARealPalette) {
+    std::uint32_t key;
+    const std::vector<std::uint32_t> palette{0x000000, 0x00FF00FF, 0x00FA00FA};
+    EXPECT_EQ(FindColourKey(palette, 250, 0, 250, &key), 2);
+    EXPECT_EQ(key, 0x00FA00FAu);
+    const std::vector<std::uint32_t> near{0x00000000, 0x00330000}; // 49 from (100, 0, 0)
+    EXPECT_EQ(FindColourKey(near, 100, 0, 0, &key), 1);
+    EXPECT_EQ(FindColourKey({0x00960000}, 100, 0, 0, &key), -1); // distance 50 does not count
+    EXPECT_EQ(key, 0x00640000u);
+    // A true-colour file keys the exact colour: a near colour stays opaque.
+    Image im;
+    im.width = 2, im.height = 1;
+    im.bgra = {255, 0, 255, 255, 250, 0, 255, 255}; // magenta, almost magenta
+    ASSERT_TRUE(SaveImageFile("KEY.BMP", im, ImageFileType::Bmp, 24));
+    GfxTextureRef tex;
+    LoadColourKeyTexture("KEY.BMP", &tex, 255, 0, 255, 1);
+    ASSERT_NE(tex, nullptr);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const std::uint8_t* px = static_cast<const std::uint8_t*>(lr.pBits);
+    EXPECT_EQ(px[3], 0);   // keyed
+    EXPECT_EQ(px[7], 255); // near colour kept
+    tex->UnlockRect(0);
+}
+
+// Textures of models and of the world take one rule: any side up to the decoder's and no more than 8192 x
+// 8192 pixels in all is taken and scaled to the device's texture size (4096 at most); beyond that a texture
+// is refused unread from its header (a 2 MB 1-bit bitmap can claim hundreds of MB of pixels), alone and named.
+TEST_F(ModelTest, TexturesAreScaledToTheDeviceOrRefusedAndNamed) {
+    struct Case {
+        int w, h;
+        bool loads;
+        UINT width, height; // as made
+    } cases[] = {{4097, 4097, true, 4096, 4096},
+                 {16, 4097, true, 16, 4096},
+                 {4096, 16, true, 4096, 16},
+                 {8193, 8192, false, 0, 0},
+                 {16385, 16, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        WriteOneBitBmp("TEX.BMP", c.w, c.h);
+        GfxTextureRef tex;
+        std::vector<RefusedTexture> refused;
+        LoadColourKeyTexture("TEX.BMP", &tex, 255, 0, 255, 1, &refused);
+        ASSERT_EQ(tex != nullptr, c.loads);
+        EXPECT_EQ(refused.size(), c.loads ? 0u : 1u);
+        if (!c.loads) {
+            EXPECT_EQ(refused[0].file, "TEX.BMP");
+            continue;
+        }
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(tex->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, c.width);
+        EXPECT_EQ(desc.Height, c.height);
+    }
+}
+
+TEST_F(ModelTest, DdsResourceTexture) {
+    Image im;
+    im.width = im.height = 8;
+    im.bgra.assign(8 * 8 * 4, 90);
+    std::vector<std::uint8_t> dds;
+    ASSERT_TRUE(EncodeDds(im, 32, dds));
+    RegisterDdsResource("SMOKE", dds);
+    GfxTextureRef tex;
+    EXPECT_EQ(LoadDdsResourceTexture(device_, "SMOKE", &tex), S_OK);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(LoadDdsResourceTexture(device_, "NONE", &tex), S_OK); // kept: the pointer is set
+    tex = nullptr;
+    EXPECT_EQ(LoadDdsResourceTexture(device_, "NONE", &tex), E_FAIL);
+}
+
+TEST_F(ModelTest, ATextureRefusedForItsSizeOrEncodingLeavesOnlyItsSlotUntextured) {
+    Image im;
+    im.width = im.height = 4;
+    im.bgra.assign(64, 200);
+    ASSERT_TRUE(SaveImageFile("FLUGZEUG\\W.BMP", im, ImageFileType::Bmp, 24));
+    // Larger than any texture file (refused unread), and a file no decoder takes.
+    std::ofstream("FLUGZEUG/BIG.BMP", std::ios::binary) << "BM";
+    ASSERT_EQ(::truncate("FLUGZEUG/BIG.BMP", static_cast<off_t>(ModFileLimits::kMaxTextureFileBytes + 1)), 0);
+    Write("FLUGZEUG/BAD.BMP",
+          "BM not a bitmap at all, but long enough to be looked at......................");
+    const std::string later = "TEXTUR \"W.BMP\",0\n";
+    for (const char* refused : {"BIG.BMP", "BAD.BMP"}) {
+        SCOPED_TRACE(refused);
+        ASSERT_EQ(Read(Cube(std::string("TEXTUR \"") + refused + "\",0\n" + later)), 0);
+        ASSERT_EQ(CurrentModel->textureCount, 2); // the texture numbers after it stay right
+        EXPECT_EQ(CurrentModel->textures[0].texture, nullptr);
+        EXPECT_NE(CurrentModel->textures[1].texture, nullptr);
+    }
+    // A texture that is not there at all still fails its line.
+    EXPECT_EQ(Read(Cube("TEXTUR \"NONE.BMP\",0\n")), 3);
+}
+
+// A texture wider than the device takes (the editor cuts it from a photo of up to 16384 px) is drawn
+// scaled down; its texture coordinates stay relative to the size the file gives.
+TEST_F(ModelTest, AnOversizeTextureIsDrawnScaledToTheDevice) {
+    WriteOneBitBmp(ResolvePath("FLUGZEUG\\WIDE.BMP").string(), 4100, 4);
+    ASSERT_EQ(Read("FLUGZEUG\n" + TexData(BmpBytes(6000, 4), 6000, 4) + "TEXTUR \"WIDE.BMP\",0\n" + Cube("")), 0);
+    ASSERT_EQ(CurrentModel->textureCount, 2);
+    const SimTexture& embedded = CurrentModel->textures[0];
+    EXPECT_EQ(embedded.paddedWidth, 8192);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Texture* tex = CurrentModel->textures[i].texture.Get();
+        ASSERT_NE(tex, nullptr);
+        D3DSURFACE_DESC d{};
+        ASSERT_EQ(tex->GetLevelDesc(0, &d), D3D_OK);
+        EXPECT_EQ(d.Width, 4096u);
+        EXPECT_EQ(d.Height, 4u);
+    }
+}
+
+// A texture that cannot be decoded leaves its own slot untextured; the model, and the slots after it,
+// are read. A texture file that is not there fails its line.
+TEST_F(ModelTest, ADamagedTextureLeavesOnlyThatTextureOut) {
+    const std::string four = BmpBytes(4, 4);
+    std::string notABitmap(four.size(), 'x');
+    Write(ResolvePath("FLUGZEUG\\BAD.BMP").string(), notABitmap);
+    const struct {
+        const char* what;
+        std::string block;
+    } cases[] = {
+        {"embedded bytes that are no bitmap", TexData(notABitmap, 4, 4)},
+        {"embedded size beyond its bytes", TexData(four, 4096, 4096)},
+        {"embedded size of nothing", TexData(four, 0, 4)},
+        {"file beside the model that is no bitmap", "TEXTUR \"BAD.BMP\",0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Read("FLUGZEUG\n" + c.block + TexData(four, 4, 4) + Cube("")), 0);
+        ASSERT_EQ(CurrentModel->textureCount, 2);
+        EXPECT_EQ(CurrentModel->textures[0].texture, nullptr);
+        EXPECT_NE(CurrentModel->textures[1].texture, nullptr);
+    }
+    EXPECT_EQ(Read("FLUGZEUG\nTEXTUR \"GONE.BMP\",0\n" + Cube("")), 2);
+}

@@ -1,232 +1,29 @@
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
-#include <vector>
 
-#include "geometry/Trans.h"
 #include "modeldata/EdgeRounding.h"
-#include "modeldata/ModFile.h"
-#include "modeldata/ModText.h"
+#include "modeldata/ModFileReader.h"
 #include "modeldata/ModelGeometry.h"
 #include "modeldata/ModelQueries.h"
-#include "modeldata/ModelServices.h"
 #include "modeldata/ModelTexts.h"
-#include "modeldata/ModelTools.h"
-#include "modeldata/ProjectFile.h"
-#include "modeldata/SimMeshCount.h"
-#include "platform/base/BinaryIO.h"
-#include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
-#include "platform/base/Numbers.h"
-#include "platform/base/Paths.h"
-#include "platform/rm/Rm.h"
 
 using namespace ModelBox;
 
-std::string TexFileName(int slot) {
-    return platform::FormatC("TEX\\TEX%d.BMP", slot);
-}
-
-namespace {
-
-constexpr float kDegToRad = 0.01745329f;
-// What an embedded texture may be to be read at all, as the simulator reads it: exports of earlier versions
-// embedded a photo's region at any size. The editor keeps it shrunk to the texture it draws.
-constexpr platform::ImageLimit kOlderEmbedded = ModFileLimits::kOlderEmbeddedTexture;
+namespace modreader {
 
 std::string Full() {
     return ModelText(61407, "Das Objekt kann nicht importiert werden, da   \r\ndie maximale Flächenanzahl "
                             "überschritten würde. ");
 }
 
-// A bitmap file header good enough to be handed to the engine.
-bool LooksLikeBitmap(const std::string& bytes) {
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    auto u32 = [&](std::size_t at) {
-        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
-    };
-    std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
-    std::uint32_t off = u32(10);
-    return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= bytes.size();
-}
+namespace {
 
-int NextPow2(int v) {
-    int p = 1;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
+constexpr float kDegToRad = 0.01745329f;
 
-struct Reference {
-    enum Kind { Point, Group, Texture, Colour } kind;
-    int value;
-    int line;
-};
-
-class ModReader {
-  public:
-    ModReader(ModelRecord& m, const std::string& path, ModReadOptions* options)
-        : m_(m), path_(path), options_(options) {}
-    int Run();
-
-  private:
-    // One line; false when it fails.
-    bool Line(std::string_view token);
-    bool Fail(int id = 0, const std::string& text = {}) {
-        if (id) Services().Message(id, text, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    int Int(const char* seps) { return ParseInt(cur_, seps, err_); }
-    // A file number plus its offsets, without overflow: out-of-range sums become -1.
-    static int Sum(std::int64_t v) { return v < INT32_MIN || v > INT32_MAX ? -1 : static_cast<int>(v); }
-    int PointNumber(const char* seps) { return Sum(std::int64_t(Int(seps)) + padd_ + P0_); }
-    int GroupNumber(const char* seps) { return Sum(std::int64_t(Int(seps)) + G0_); }
-    // A float that names a whole number (flags and key colours): truncated, NaN-free, clamped.
-    int Whole(const char* seps) {
-        float f = Float(seps);
-        if (!(f > -1e6f && f < 1e6f)) return f > 0 ? 1000000 : -1000000;
-        return static_cast<int>(f);
-    }
-    // A texture coordinate in pixels stored in 1/50 pixel.
-    bool Fiftieths(int px, int& out) {
-        if (px < -1000000 || px > 1000000) return false;
-        out = px * 50;
-        return true;
-    }
-    float Float(const char* seps) { return ParseFloat(cur_, seps, err_); }
-    // Radii, widths and thicknesses as scaled: finite and within the coordinates' range.
-    static bool SizesOk(std::initializer_list<float> sizes) {
-        return std::all_of(sizes.begin(), sizes.end(), ModelCoordinateOk);
-    }
-    bool EndOk() { return !err_ && !HasMoreOnLine(cur_); }
-    // Index checks while reading, and remembered for the check against the final counts.
-    bool PointRef(int p) {
-        if (p < 0 || p >= MAX_MODEL_P) return false;
-        refs_.push_back({Reference::Point, p, line_});
-        return true;
-    }
-    bool MapColour(int file, int& out, bool allowNone) {
-        coloursUsed_ = true;
-        if (allowNone && file == -1) {
-            out = COLOUR_NONE;
-            return true;
-        }
-        if (file < 0 || file > 256) return false;
-        out = colourMap_[file] >= 0 ? colourMap_[file] : file;
-        if (colourMap_[file] < 0) refs_.push_back({Reference::Colour, out, line_});
-        return out < MODEL_MAX_COLOURS;
-    }
-    // A group's colour: a negative number marks the group hidden and its absolute value is used.
-    bool MapGroupColour(int file, int& out) {
-        return file != INT32_MIN && MapColour(file < 0 ? -file : file, out, false);
-    }
-    bool TextureSource(int number, std::int32_t& source) {
-        if (number < 0 || number >= MODEL_MAX_TEXTURES - T0_) return false;
-        int slot = number + T0_;
-        refs_.push_back({Reference::Texture, slot, line_});
-        source = slot + 1;
-        return true;
-    }
-    bool GroupRoom(int poolNeed) {
-        if (G0_ + ng_ >= MAX_MODEL_G || (poolNeed > 0 && m_.pool.count >= MODEL_POOL_SIZE) ||
-            MODEL_POOL_SIZE - m_.pool.count < poolNeed)
-            return Fail(61407, Full());
-        return true;
-    }
-    // The next point slot, at a (rounded) position, without special function or reference.
-    ModelPoint& NewPoint(const Vector3& v) {
-        ModelPoint& p = m_.points[P0_ + np_];
-        std::memset(static_cast<void*>(&p), 0, sizeof p);
-        p.localX = p.x = v.x;
-        p.localY = p.y = v.y;
-        p.localZ = p.z = v.z;
-        p.marker = -1;
-        p.pickIndex = -1;
-        p.reference = REF_NONE;
-        return p;
-    }
-    ModelGroup& NewGroup(int type) {
-        ModelGroup& g = m_.groups[G0_ + ng_];
-        std::memset(static_cast<void*>(&g), 0, sizeof g);
-        g.GroupType = type;
-        return g;
-    }
-    // Reads n point numbers and stores them last first at the pool's end.
-    bool PointList(int n, PoolRef& list) {
-        int at = m_.pool.count;
-        for (int k = 0; k < n; ++k) {
-            int p = PointNumber(SEP_A);
-            if (!PointRef(p)) return false;
-            m_.pool.data[at + n - 1 - k] = p;
-        }
-        list = PoolRef::At(at);
-        m_.pool.count += n;
-        return true;
-    }
-    void Transform(Vector3& v) const {
-        v.x = (v.x + move_.x) * scale_.x;
-        v.y = (v.y + move_.y) * scale_.y;
-        v.z = (v.z + move_.z) * scale_.z;
-        RotateAboutX(&v, rotx_);
-    }
-    bool ReadP();
-    bool ReadGroup(std::string_view token);
-    bool ReadWheel();
-    bool ReadCylinder();
-    bool ReadTube(int n, PoolRef list);
-    bool ReadThickFace(int n, PoolRef list);
-    bool ReadFace(int n, PoolRef list);
-    bool ReadTex();
-    bool ReadTexture(bool embedded);
-    // The bytes of an embedded texture as its TEX copy (padded to powers of two, shrunk to the texture the
-    // editor draws); false when they hold no usable picture of that size.
-    bool EmbeddedCopy(std::string& bytes, int& width, int& height, int slot);
-    void ScaleShrunkCoordinates();
-    void LeaveOutTextures();
-    bool ReadRotor(std::string_view token);
-    bool ReadRgbam();
-    void GiveUpDefaultColours();
-    int CountColoursLeft();
-    void ReadSmoke();
-    bool ReadGear();
-    bool ReadEdgeDefault();
-    bool ReadEdge();
-    bool ReadRudder();
-    bool ReadWheelTexture();
-    void PlaceSmoke();
-
-    ModelRecord& m_;
-    std::string path_;
-    ModReadOptions* options_;
-    bool coloursUsed_ = false; // an element line of the file has named a colour
-    ModTextSource* src_ = nullptr;
-    const char* cur_ = nullptr;
-    bool err_ = false;
-    int line_ = 0;
-    Vector3 move_{0, 0, 0}, scale_{1, 1, 1};
-    float rotx_ = 0;
-    int padd_ = 0, steps_ = 5;
-    float maxColour_ = 63.0f;
-    int colourMap_[257];
-    int P0_ = 0, G0_ = 0, T0_ = 0, C0_ = 0, O_ = 0, R0_ = 0;
-    int modelColours_ = 0; // the model's colours before the reading, defaults given up or not
-    int np_ = 0, ng_ = 0, nt_ = 0, nc_ = 0, nr_ = 0;
-    int current_ = -1, texLines_ = 0;
-    int lastTextur_ = -1, texMaxU_ = 0, texMaxV_ = 0;
-    // Embedded textures of this file read shrunk (slot, factors) and left out (slot, line).
-    struct Shrunk {
-        int slot;
-        double fx, fy;
-    };
-    std::vector<Shrunk> shrunk_;
-    std::vector<std::pair<int, int>> leftOut_;
-    Vector3 smoke_{0, 0, 0};
-    std::vector<Reference> refs_;
-};
+} // namespace
 
 int ModReader::Run() {
     std::string content;
@@ -275,75 +72,8 @@ int ModReader::Run() {
     m_.groupCount = finalGroups;
     m_.textureCount = finalTextures;
     m_.colourCount = finalColours;
-    if (texMaxU_ > 0 && lastTextur_ >= 0) {
-        ModelTexture& t = m_.textures[lastTextur_];
-        t.width = texMaxU_ + 1;
-        t.height = texMaxV_ + 1;
-        t.texelU = texMaxU_;
-        t.texelV = texMaxV_;
-    }
-    ScaleShrunkCoordinates();
-    LeaveOutTextures();
+    FinishTextures();
     return 0;
-}
-
-// The coordinates on a texture read shrunk move with its pixels, as the export moves them.
-void ModReader::ScaleShrunkCoordinates() {
-    for (const Shrunk& t : shrunk_) {
-        const int source = t.slot + 1;
-        // A texture coordinate in whole pixels: the pixel whose centre the shrunk picture puts where this
-        // one's was. A wheel's values in 1/50 pixel scale as they are.
-        auto pixel = [](int& v, double f) {
-            const int px = static_cast<int>(v * 0.02 + 0.5);
-            v = 50 * static_cast<int>(std::floor((px + 0.5) * f));
-        };
-        auto fiftieth = [](int& v, double f) { v = static_cast<int>(std::lround(v * f)); };
-        for (int i = G0_; i < G0_ + ng_; ++i) {
-            ModelGroup& g = m_.groups[i];
-            int* pool = m_.pool.data;
-            if ((g.GroupType == GROUP_FACE || g.GroupType == GROUP_THICK_FACE) && g.g.f.tu.IsSet()) {
-                const int n = g.g.f.count;
-                const bool front =
-                    g.GroupType == GROUP_FACE ? g.g.f.texture == source : g.g.b.frontTexture == source;
-                const bool back = g.GroupType == GROUP_THICK_FACE && g.g.b.backTexture == source;
-                int* u = pool + g.g.f.tu.Index();
-                for (int k = 0; k < n; ++k) {
-                    if (front) {
-                        pixel(u[k], t.fx);
-                        pixel(u[n + k], t.fy);
-                    }
-                    if (back) {
-                        pixel(u[2 * n + k], t.fx);
-                        pixel(u[3 * n + k], t.fy);
-                    }
-                }
-            } else if (g.GroupType == GROUP_WHEEL && g.g.w.texture == source) {
-                int* block = pool + g.g.w.block.Index();
-                fiftieth(block[7], t.fx);
-                fiftieth(block[8], t.fy);
-                fiftieth(block[9], t.fx);
-            }
-        }
-    }
-}
-
-// Embedded textures that hold no usable picture are left out, as the simulator draws their faces without
-// them: the faces keep their colours, and the file's later textures move down.
-void ModReader::LeaveOutTextures() {
-    if (leftOut_.empty()) return;
-    std::string lines;
-    for (auto it = leftOut_.rbegin(); it != leftOut_.rend(); ++it) {
-        RemoveObjectTexture(m_, it->first, true);
-        lines = std::to_string(it->second) + (lines.empty() ? "" : ", ") + lines;
-    }
-    Services().Message(
-        mtext::EmbeddedTextureLeftOut,
-        FormatModelText(mtext::EmbeddedTextureLeftOut,
-                        "Die Modelldatei %s enthält Texturen, die nicht verwendet werden können "
-                        "(Zeile %s).\r\nSie wurden weggelassen; die Flächen, die sie tragen "
-                        "sollten, behalten ihre Farben.",
-                        path_.c_str(), lines.c_str()),
-        MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool ModReader::Line(std::string_view t) {
@@ -359,9 +89,7 @@ bool ModReader::Line(std::string_view t) {
     } else if (t == "HELI" || t == "FLUGZEUG") {
         if (G0_ == 0) m_.modelType = t == "HELI" ? 0 : 1;
     } else if (t == "TEXMAX") {
-        texMaxU_ = Int(SEP_A);
-        texMaxV_ = Int(SEP_B);
-        if (texMaxU_ > 16384 || texMaxV_ < 0 || texMaxV_ > 16384) texMaxU_ = 0; // ignored, not applied
+        ReadTexMax();
     } else if (t == "TEXTUR" || t == "TEXDATA") {
         return ReadTexture(t == "TEXDATA");
     } else if (t == "PADD") {
@@ -491,19 +219,6 @@ bool ModReader::ReadRudder() {
         r.hinge2 = h2;
         r.trailing = te;
     }
-    return true;
-}
-
-// REIFENTEX: the texture of the wheel read last.
-bool ModReader::ReadWheelTexture() {
-    if (current_ < 0 || m_.groups[current_].GroupType != GROUP_WHEEL) return true;
-    int u = Int(SEP_A), v = Int(SEP_A), r = Int(SEP_A), tex = Int(SEP_B);
-    ModelGroup& g = m_.groups[current_];
-    if (err_ || !TextureSource(tex, g.g.w.texture)) return false;
-    int* block = m_.pool.data + g.g.w.block.Index();
-    block[7] = u;
-    block[8] = v;
-    block[9] = r;
     return true;
 }
 
@@ -760,198 +475,6 @@ bool ModReader::ReadFace(int n, PoolRef list) {
     return true;
 }
 
-bool ModReader::ReadTex() {
-    if (current_ < 0) return true;
-    ModelGroup& g = m_.groups[current_];
-    int type = g.GroupType;
-    int n = type == GROUP_WHEEL ? 0 : g.g.f.count;
-    int need = 0;
-    if ((type == GROUP_FACE || type == GROUP_THICK_FACE) && texLines_ == 0) need = 2 * n;
-    if (type == GROUP_THICK_FACE && texLines_ == n) need = 2 * n;
-    if (need > 0 && (m_.pool.count >= MODEL_POOL_SIZE || MODEL_POOL_SIZE - m_.pool.count < need))
-        return Fail(61407, Full());
-
-    int u = Int(SEP_A);
-    if (type == GROUP_WHEEL && texLines_ == 1) { // the texture radius; the rest is ignored
-        int radius;
-        if (err_ || !Fiftieths(u, radius)) return false;
-        m_.pool.data[g.g.w.block.Index() + 9] = radius;
-        ++texLines_;
-        return true;
-    }
-    int v = Int(SEP_C);
-    int tex = 0;
-    if (!err_ && cur_[-1] == ',') tex = Int(SEP_B);
-    if (err_ || !Fiftieths(u, u) || !Fiftieths(v, v)) return false;
-    std::int32_t source;
-    if (!TextureSource(tex, source)) return false;
-
-    if (type == GROUP_WHEEL) {
-        if (texLines_ != 0) return false;
-        int* block = m_.pool.data + g.g.w.block.Index();
-        block[7] = u;
-        block[8] = v;
-        g.g.w.texture = source;
-        ++texLines_;
-        return true;
-    }
-    int limit = type == GROUP_THICK_FACE ? 2 * n : n;
-    if (texLines_ >= limit) return false;
-    if (texLines_ == 0) {
-        g.g.f.tu = PoolRef::At(m_.pool.count);
-        g.g.f.tv = PoolRef::At(m_.pool.count + n);
-        m_.pool.count += 2 * n;
-    } else if (texLines_ == n) {
-        // The back side's blocks must follow the front's.
-        if (g.g.b.tu.Index() + 2 * n != m_.pool.count) return false;
-        m_.pool.count += 2 * n;
-    }
-    int k = texLines_ % n; // 0-based corner in file order
-    int base = g.g.f.tu.Index() + (texLines_ >= n ? 2 * n : 0);
-    m_.pool.data[base + n - 1 - k] = u;
-    m_.pool.data[base + n + n - 1 - k] = v;
-    if (type == GROUP_FACE) {
-        g.g.f.texture = source;
-    } else if (texLines_ < n) {
-        g.g.b.frontTexture = source;
-        g.g.b.backTexture = 0;
-    } else {
-        g.g.b.backTexture = source;
-    }
-    ++texLines_;
-    return true;
-}
-
-bool ModReader::ReadTexture(bool embedded) {
-    const int slot = T0_ + nt_;
-    // The same text under two ids: a texture from a file, an embedded one.
-    // A model textured from the drawing writes its region as a texture of its own beside them.
-    const int room = ObjectTextureRoom(m_);
-    auto limitText = [room](bool embeddedTexture) {
-        return embeddedTexture ? FormatModelText(61398,
-                                                 "Das Objekt kann nicht eingefügt werden, da die maximale "
-                                                 " \r\nObjekttexturanzahl von %d erreicht ist.",
-                                                 room)
-                               : FormatModelText(61396,
-                                                 "Das Objekt kann nicht eingefügt werden, da die maximale "
-                                                 " \r\nObjekttexturanzahl von %d erreicht ist.",
-                                                 room);
-    };
-    std::string bytes;
-    int width = 256, height = 256, length = 0;
-    if (!embedded) {
-        if (slot >= room) return Fail(61396, limitText(false));
-        // The file name from the second character (the first is its opening quote, whatever it is) up to the
-        // next quote, beside the model file.
-        const char* open = cur_;
-        if (*open == '\0') return false;
-        const char* close = std::strchr(open + 1, '"');
-        if (!close) return false;
-        std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
-        platform::SplitPathParts parts = platform::SplitPath(path_);
-        std::string full = parts.drive + parts.dir + name;
-        // A texture lies beside its model: a name that leaves that folder is refused, naming it.
-        if (platform::LeavesFolder(name) ||
-            platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok)
-            return Fail(61397, FormatModelText(61397,
-                                               "Das Objekt kann nicht eingefügt werden, da die angegebene "
-                                               "Textur  \r\n%s nicht gefunden werden konnte.",
-                                               full.c_str()));
-        cur_ = std::strchr(close, ',');
-        if (!cur_) return false;
-        ++cur_;
-    } else {
-        length = Int(SEP_A);
-        width = Int(SEP_A);
-        height = Int(SEP_A);
-        if (slot >= room) return Fail(61398, limitText(true));
-    }
-    int transparent = Whole(SEP_C);
-    int r = 0, g = 0, b = 0;
-    if (transparent != 0) {
-        r = Whole(SEP_A);
-        g = Whole(SEP_A);
-        b = Whole(SEP_B);
-    }
-    if (err_) return false;
-    int texelU = 256, texelV = 256;
-    if (embedded) {
-        // The length frames the block: without it the rest of the file cannot be read.
-        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
-        if (!EmbeddedCopy(bytes, width, height, slot)) {
-            // Its slot stays until the end, so that the file's texture numbers keep their textures.
-            ModelTexture& tx = m_.textures[slot];
-            platform::rm::RmTexture* old = tx.texture;
-            std::memset(static_cast<void*>(&tx), 0, sizeof tx);
-            tx.texture = old;
-            leftOut_.emplace_back(slot, line_);
-            ++nt_;
-            return true;
-        }
-        texelU = NextPow2(width);
-        texelV = NextPow2(height);
-    }
-    // What the model's textures would come to: a project holds them whole in every save and undo step.
-    std::uint64_t held = 0;
-    for (int k = 0; k < slot; ++k)
-        held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
-    if (held + bytes.size() > ProjectFileLimits::kMaxTextureBytes)
-        return Fail(
-            mtext::TexturesOverModel,
-            FormatModelText(mtext::TexturesOverModel,
-                            "Das Objekt kann nicht eingefügt werden: Mit der Textur in Zeile %d hielte "
-                            "das Modell %s Bytes an Objekttexturen,\r\nes kann aber höchstens %s "
-                            "Bytes halten.",
-                            line_, std::to_string(held + bytes.size()).c_str(),
-                            std::to_string(ProjectFileLimits::kMaxTextureBytes).c_str()));
-    platform::CreateFolder("TEX");
-    const std::string texFile = TexFileName(slot);
-    // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
-    if (!platform::WriteDerivedFile(texFile, bytes)) return false;
-    ModelTexture& tx = m_.textures[slot];
-    platform::rm::RmTexture* old = tx.texture;
-    std::memset(static_cast<void*>(&tx), 0, sizeof tx);
-    tx.texture = old;
-    tx.inUse = 1;
-    tx.transparent = transparent ? 1 : 0;
-    tx.keyR = r;
-    tx.keyG = g;
-    tx.keyB = b;
-    tx.width = width;
-    tx.height = height;
-    tx.texelU = texelU;
-    tx.texelV = texelV;
-    tx.fileSize = static_cast<std::int32_t>(bytes.size());
-    if (!LoadObjectTexture(m_, texFile, slot)) return false;
-    if (!embedded) lastTextur_ = slot;
-    ++nt_;
-    return true;
-}
-
-bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int slot) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
-    if (width < 1 || height < 1 || width > kOlderEmbedded.width || height > kOlderEmbedded.height ||
-        static_cast<long long>(PaddedTextureSize(width)) * PaddedTextureSize(height) >
-            kOlderEmbedded.pixels ||
-        !LooksLikeBitmap(bytes) || !BitmapHolds(data, bytes.size(), width, height))
-        return false;
-    std::vector<std::uint8_t> cut;
-    int fw = width, fh = height;
-    platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, fw, fh);
-    if (fw != width || fh != height) {
-        if (!ShrinkBitmapRegion(data, bytes.size(), 0, 0, width, height, fw, fh, cut)) return false;
-        shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
-        width = fw;
-        height = fh;
-        bytes.assign(cut.begin(), cut.end());
-        data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    }
-    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), cut) == 0) return false;
-    bytes.assign(cut.begin(), cut.end());
-    return true;
-}
-
 bool ModReader::ReadRotor(std::string_view t) {
     auto mapRotorColour = [&](int file, std::uint8_t& out) {
         int c;
@@ -1065,7 +588,9 @@ void ModReader::PlaceSmoke() {
     m_.smokePoint = P0_ + np_++;
 }
 
-} // namespace
+} // namespace modreader
+
+using modreader::ModReader;
 
 int ReadModFile(ModelRecord& record, const std::string& path) {
     ModReader reader(record, path, nullptr);
@@ -1075,51 +600,4 @@ int ReadModFile(ModelRecord& record, const std::string& path) {
 int ReadModFile(ModelRecord& record, const std::string& path, ModReadOptions& options) {
     ModReader reader(record, path, &options);
     return reader.Run();
-}
-
-TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) {
-    if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return TextureFault::Unreadable;
-    ModelTexture& t = m.textures[slot];
-    if (t.texture) Services().RmRelease(t.texture);
-    t.texture = nullptr;
-    std::string bytes;
-    platform::rm::RmTexture* texture = nullptr;
-    std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
-    switch (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes)) {
-    case platform::ReadStatus::Ok:
-        break;
-    case platform::ReadStatus::TooLarge:
-        return TextureFault::TooLarge;
-    case platform::ReadStatus::CannotRead:
-        return TextureFault::Unreadable;
-    }
-    if (!LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
-        return TextureFault::NoPicture;
-    t.texture = texture;
-    m.textureTimes[slot] = platform::FileTimeSeconds(path).value_or(0);
-    return TextureFault::None;
-}
-
-bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
-    if (LoadSlotTexture(m, path, slot) == TextureFault::None) return true;
-    Services().Message(
-        61408,
-        ModelText(61408, "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein "
-                         "Fehler aufgetreten ist. "),
-        MB_OK | MB_ICONEXCLAMATION);
-    return false;
-}
-
-std::string TextureFaultText(TextureFault fault, const std::string& path) {
-    switch (fault) {
-    case TextureFault::None:
-        break;
-    case TextureFault::Unreadable:
-        return ModelText(mtext::TextureFileUnreadable, "die Datei kann nicht gelesen werden");
-    case TextureFault::TooLarge:
-        return platform::SizeOverCeiling(path, kMaxTextureFileBytes);
-    case TextureFault::NoPicture:
-        return ModelText(mtext::TextureNoPicture, "sie enthält kein Bild, das gelesen werden kann");
-    }
-    return {};
 }

@@ -1,0 +1,384 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modeldata/ModFileReader.h"
+#include "modeldata/ModelQueries.h"
+#include "modeldata/ModelTexts.h"
+#include "modeldata/ModelTools.h"
+#include "modeldata/ProjectFile.h"
+#include "modeldata/SimMeshCount.h"
+#include "platform/base/BinaryIO.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileRead.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
+#include "platform/rm/Rm.h"
+
+using namespace ModelBox;
+
+std::string TexFileName(int slot) {
+    return platform::FormatC("TEX\\TEX%d.BMP", slot);
+}
+
+namespace {
+
+// What an embedded texture may be to be read at all, as the simulator reads it: exports of earlier versions
+// embedded a photo's region at any size. The editor keeps it shrunk to the texture it draws.
+constexpr platform::ImageLimit kOlderEmbedded = ModFileLimits::kOlderEmbeddedTexture;
+
+// A bitmap file header good enough to be handed to the engine.
+bool LooksLikeBitmap(const std::string& bytes) {
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    auto u32 = [&](std::size_t at) {
+        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+    };
+    std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
+    std::uint32_t off = u32(10);
+    return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= bytes.size();
+}
+
+int NextPow2(int v) {
+    int p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
+} // namespace
+
+namespace modreader {
+
+// TEXMAX: the size of the last TEXTUR texture, applied at the end of the file.
+void ModReader::ReadTexMax() {
+    texMaxU_ = Int(SEP_A);
+    texMaxV_ = Int(SEP_B);
+    if (texMaxU_ > 16384 || texMaxV_ < 0 || texMaxV_ > 16384) texMaxU_ = 0; // ignored, not applied
+}
+
+void ModReader::FinishTextures() {
+    if (texMaxU_ > 0 && lastTextur_ >= 0) {
+        ModelTexture& t = m_.textures[lastTextur_];
+        t.width = texMaxU_ + 1;
+        t.height = texMaxV_ + 1;
+        t.texelU = texMaxU_;
+        t.texelV = texMaxV_;
+    }
+    ScaleShrunkCoordinates();
+    LeaveOutTextures();
+}
+
+// The coordinates on a texture read shrunk move with its pixels, as the export moves them.
+void ModReader::ScaleShrunkCoordinates() {
+    for (const Shrunk& t : shrunk_) {
+        const int source = t.slot + 1;
+        // A texture coordinate in whole pixels: the pixel whose centre the shrunk picture puts where this
+        // one's was. A wheel's values in 1/50 pixel scale as they are.
+        auto pixel = [](int& v, double f) {
+            const int px = static_cast<int>(v * 0.02 + 0.5);
+            v = 50 * static_cast<int>(std::floor((px + 0.5) * f));
+        };
+        auto fiftieth = [](int& v, double f) { v = static_cast<int>(std::lround(v * f)); };
+        for (int i = G0_; i < G0_ + ng_; ++i) {
+            ModelGroup& g = m_.groups[i];
+            int* pool = m_.pool.data;
+            if ((g.GroupType == GROUP_FACE || g.GroupType == GROUP_THICK_FACE) && g.g.f.tu.IsSet()) {
+                const int n = g.g.f.count;
+                const bool front =
+                    g.GroupType == GROUP_FACE ? g.g.f.texture == source : g.g.b.frontTexture == source;
+                const bool back = g.GroupType == GROUP_THICK_FACE && g.g.b.backTexture == source;
+                int* u = pool + g.g.f.tu.Index();
+                for (int k = 0; k < n; ++k) {
+                    if (front) {
+                        pixel(u[k], t.fx);
+                        pixel(u[n + k], t.fy);
+                    }
+                    if (back) {
+                        pixel(u[2 * n + k], t.fx);
+                        pixel(u[3 * n + k], t.fy);
+                    }
+                }
+            } else if (g.GroupType == GROUP_WHEEL && g.g.w.texture == source) {
+                int* block = pool + g.g.w.block.Index();
+                fiftieth(block[7], t.fx);
+                fiftieth(block[8], t.fy);
+                fiftieth(block[9], t.fx);
+            }
+        }
+    }
+}
+
+// Embedded textures that hold no usable picture are left out, as the simulator draws their faces without
+// them: the faces keep their colours, and the file's later textures move down.
+void ModReader::LeaveOutTextures() {
+    if (leftOut_.empty()) return;
+    std::string lines;
+    for (auto it = leftOut_.rbegin(); it != leftOut_.rend(); ++it) {
+        RemoveObjectTexture(m_, it->first, true);
+        lines = std::to_string(it->second) + (lines.empty() ? "" : ", ") + lines;
+    }
+    Services().Message(
+        mtext::EmbeddedTextureLeftOut,
+        FormatModelText(mtext::EmbeddedTextureLeftOut,
+                        "Die Modelldatei %s enthält Texturen, die nicht verwendet werden können "
+                        "(Zeile %s).\r\nSie wurden weggelassen; die Flächen, die sie tragen "
+                        "sollten, behalten ihre Farben.",
+                        path_.c_str(), lines.c_str()),
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool ModReader::ReadTex() {
+    if (current_ < 0) return true;
+    ModelGroup& g = m_.groups[current_];
+    int type = g.GroupType;
+    int n = type == GROUP_WHEEL ? 0 : g.g.f.count;
+    int need = 0;
+    if ((type == GROUP_FACE || type == GROUP_THICK_FACE) && texLines_ == 0) need = 2 * n;
+    if (type == GROUP_THICK_FACE && texLines_ == n) need = 2 * n;
+    if (need > 0 && (m_.pool.count >= MODEL_POOL_SIZE || MODEL_POOL_SIZE - m_.pool.count < need))
+        return Fail(61407, Full());
+
+    int u = Int(SEP_A);
+    if (type == GROUP_WHEEL && texLines_ == 1) { // the texture radius; the rest is ignored
+        int radius;
+        if (err_ || !Fiftieths(u, radius)) return false;
+        m_.pool.data[g.g.w.block.Index() + 9] = radius;
+        ++texLines_;
+        return true;
+    }
+    int v = Int(SEP_C);
+    int tex = 0;
+    if (!err_ && cur_[-1] == ',') tex = Int(SEP_B);
+    if (err_ || !Fiftieths(u, u) || !Fiftieths(v, v)) return false;
+    std::int32_t source;
+    if (!TextureSource(tex, source)) return false;
+
+    if (type == GROUP_WHEEL) {
+        if (texLines_ != 0) return false;
+        int* block = m_.pool.data + g.g.w.block.Index();
+        block[7] = u;
+        block[8] = v;
+        g.g.w.texture = source;
+        ++texLines_;
+        return true;
+    }
+    int limit = type == GROUP_THICK_FACE ? 2 * n : n;
+    if (texLines_ >= limit) return false;
+    if (texLines_ == 0) {
+        g.g.f.tu = PoolRef::At(m_.pool.count);
+        g.g.f.tv = PoolRef::At(m_.pool.count + n);
+        m_.pool.count += 2 * n;
+    } else if (texLines_ == n) {
+        // The back side's blocks must follow the front's.
+        if (g.g.b.tu.Index() + 2 * n != m_.pool.count) return false;
+        m_.pool.count += 2 * n;
+    }
+    int k = texLines_ % n; // 0-based corner in file order
+    int base = g.g.f.tu.Index() + (texLines_ >= n ? 2 * n : 0);
+    m_.pool.data[base + n - 1 - k] = u;
+    m_.pool.data[base + n + n - 1 - k] = v;
+    if (type == GROUP_FACE) {
+        g.g.f.texture = source;
+    } else if (texLines_ < n) {
+        g.g.b.frontTexture = source;
+        g.g.b.backTexture = 0;
+    } else {
+        g.g.b.backTexture = source;
+    }
+    ++texLines_;
+    return true;
+}
+
+bool ModReader::ReadTexture(bool embedded) {
+    const int slot = T0_ + nt_;
+    // The same text under two ids: a texture from a file, an embedded one.
+    // A model textured from the drawing writes its region as a texture of its own beside them.
+    const int room = ObjectTextureRoom(m_);
+    auto limitText = [room](bool embeddedTexture) {
+        return embeddedTexture ? FormatModelText(61398,
+                                                 "Das Objekt kann nicht eingefügt werden, da die maximale "
+                                                 " \r\nObjekttexturanzahl von %d erreicht ist.",
+                                                 room)
+                               : FormatModelText(61396,
+                                                 "Das Objekt kann nicht eingefügt werden, da die maximale "
+                                                 " \r\nObjekttexturanzahl von %d erreicht ist.",
+                                                 room);
+    };
+    std::string bytes;
+    int width = 256, height = 256, length = 0;
+    if (!embedded) {
+        if (slot >= room) return Fail(61396, limitText(false));
+        // The file name from the second character (the first is its opening quote, whatever it is) up to the
+        // next quote, beside the model file.
+        const char* open = cur_;
+        if (*open == '\0') return false;
+        const char* close = std::strchr(open + 1, '"');
+        if (!close) return false;
+        std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
+        platform::SplitPathParts parts = platform::SplitPath(path_);
+        std::string full = parts.drive + parts.dir + name;
+        // A texture lies beside its model: a name that leaves that folder is refused, naming it.
+        if (platform::LeavesFolder(name) ||
+            platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok)
+            return Fail(61397, FormatModelText(61397,
+                                               "Das Objekt kann nicht eingefügt werden, da die angegebene "
+                                               "Textur  \r\n%s nicht gefunden werden konnte.",
+                                               full.c_str()));
+        cur_ = std::strchr(close, ',');
+        if (!cur_) return false;
+        ++cur_;
+    } else {
+        length = Int(SEP_A);
+        width = Int(SEP_A);
+        height = Int(SEP_A);
+        if (slot >= room) return Fail(61398, limitText(true));
+    }
+    int transparent = Whole(SEP_C);
+    int r = 0, g = 0, b = 0;
+    if (transparent != 0) {
+        r = Whole(SEP_A);
+        g = Whole(SEP_A);
+        b = Whole(SEP_B);
+    }
+    if (err_) return false;
+    int texelU = 256, texelV = 256;
+    if (embedded) {
+        // The length frames the block: without it the rest of the file cannot be read.
+        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
+        if (!EmbeddedCopy(bytes, width, height, slot)) {
+            // Its slot stays until the end, so that the file's texture numbers keep their textures.
+            ModelTexture& tx = m_.textures[slot];
+            platform::rm::RmTexture* old = tx.texture;
+            std::memset(static_cast<void*>(&tx), 0, sizeof tx);
+            tx.texture = old;
+            leftOut_.emplace_back(slot, line_);
+            ++nt_;
+            return true;
+        }
+        texelU = NextPow2(width);
+        texelV = NextPow2(height);
+    }
+    // What the model's textures would come to: a project holds them whole in every save and undo step.
+    std::uint64_t held = 0;
+    for (int k = 0; k < slot; ++k)
+        held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
+    if (held + bytes.size() > ProjectFileLimits::kMaxTextureBytes)
+        return Fail(
+            mtext::TexturesOverModel,
+            FormatModelText(mtext::TexturesOverModel,
+                            "Das Objekt kann nicht eingefügt werden: Mit der Textur in Zeile %d hielte "
+                            "das Modell %s Bytes an Objekttexturen,\r\nes kann aber höchstens %s "
+                            "Bytes halten.",
+                            line_, std::to_string(held + bytes.size()).c_str(),
+                            std::to_string(ProjectFileLimits::kMaxTextureBytes).c_str()));
+    platform::CreateFolder("TEX");
+    const std::string texFile = TexFileName(slot);
+    // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
+    if (!platform::WriteDerivedFile(texFile, bytes)) return false;
+    ModelTexture& tx = m_.textures[slot];
+    platform::rm::RmTexture* old = tx.texture;
+    std::memset(static_cast<void*>(&tx), 0, sizeof tx);
+    tx.texture = old;
+    tx.inUse = 1;
+    tx.transparent = transparent ? 1 : 0;
+    tx.keyR = r;
+    tx.keyG = g;
+    tx.keyB = b;
+    tx.width = width;
+    tx.height = height;
+    tx.texelU = texelU;
+    tx.texelV = texelV;
+    tx.fileSize = static_cast<std::int32_t>(bytes.size());
+    if (!LoadObjectTexture(m_, texFile, slot)) return false;
+    if (!embedded) lastTextur_ = slot;
+    ++nt_;
+    return true;
+}
+
+bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int slot) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
+    if (width < 1 || height < 1 || width > kOlderEmbedded.width || height > kOlderEmbedded.height ||
+        static_cast<long long>(PaddedTextureSize(width)) * PaddedTextureSize(height) >
+            kOlderEmbedded.pixels ||
+        !LooksLikeBitmap(bytes) || !BitmapHolds(data, bytes.size(), width, height))
+        return false;
+    std::vector<std::uint8_t> cut;
+    int fw = width, fh = height;
+    platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, fw, fh);
+    if (fw != width || fh != height) {
+        if (!ShrinkBitmapRegion(data, bytes.size(), 0, 0, width, height, fw, fh, cut)) return false;
+        shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
+        width = fw;
+        height = fh;
+        bytes.assign(cut.begin(), cut.end());
+        data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    }
+    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), cut) == 0) return false;
+    bytes.assign(cut.begin(), cut.end());
+    return true;
+}
+
+// REIFENTEX: the texture of the wheel read last.
+bool ModReader::ReadWheelTexture() {
+    if (current_ < 0 || m_.groups[current_].GroupType != GROUP_WHEEL) return true;
+    int u = Int(SEP_A), v = Int(SEP_A), r = Int(SEP_A), tex = Int(SEP_B);
+    ModelGroup& g = m_.groups[current_];
+    if (err_ || !TextureSource(tex, g.g.w.texture)) return false;
+    int* block = m_.pool.data + g.g.w.block.Index();
+    block[7] = u;
+    block[8] = v;
+    block[9] = r;
+    return true;
+}
+
+} // namespace modreader
+
+TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) {
+    if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return TextureFault::Unreadable;
+    ModelTexture& t = m.textures[slot];
+    if (t.texture) Services().RmRelease(t.texture);
+    t.texture = nullptr;
+    std::string bytes;
+    platform::rm::RmTexture* texture = nullptr;
+    std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
+    switch (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes)) {
+    case platform::ReadStatus::Ok:
+        break;
+    case platform::ReadStatus::TooLarge:
+        return TextureFault::TooLarge;
+    case platform::ReadStatus::CannotRead:
+        return TextureFault::Unreadable;
+    }
+    if (!LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
+        return TextureFault::NoPicture;
+    t.texture = texture;
+    m.textureTimes[slot] = platform::FileTimeSeconds(path).value_or(0);
+    return TextureFault::None;
+}
+
+bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
+    if (LoadSlotTexture(m, path, slot) == TextureFault::None) return true;
+    Services().Message(
+        61408,
+        ModelText(61408, "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein "
+                         "Fehler aufgetreten ist. "),
+        MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+std::string TextureFaultText(TextureFault fault, const std::string& path) {
+    switch (fault) {
+    case TextureFault::None:
+        break;
+    case TextureFault::Unreadable:
+        return ModelText(mtext::TextureFileUnreadable, "die Datei kann nicht gelesen werden");
+    case TextureFault::TooLarge:
+        return platform::SizeOverCeiling(path, kMaxTextureFileBytes);
+    case TextureFault::NoPicture:
+        return ModelText(mtext::TextureNoPicture, "sie enthält kein Bild, das gelesen werden kann");
+    }
+    return {};
+}

@@ -273,7 +273,10 @@ bool Sim::StandstillRestart(float& result) {
         result = -1;
         return true;
     }
-    if (RestartsAgainAndAgain()) {
+    // A model that came down whole landed: no crash, and the end of a row of them.
+    if (m.partBroken == 0 && m.rotorBroken == 0)
+        selfRestarts = 0;
+    else if (RestartsAgainAndAgain()) {
         result = -2.5f;
         return true;
     }

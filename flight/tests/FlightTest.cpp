@@ -660,6 +660,29 @@ TEST(SimStep, HandLaunchedModelStandingStillRestarts) {
     }
 }
 
+// A hand-launched model left alone lands whole and starts again, as often as it lands: a landing is no
+// crash and never stops the flight. Come down broken, it crashed, and a row of those is stopped.
+TEST(SimStep, LandingsAreNoCrashesThatStopTheFlight) {
+    for (bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken" : "whole");
+        Harness h;
+        h.sim.model.handLaunch = true;
+        h.sim.sp.T_NEUSTART = 1;
+        h.Start();
+        ZeroForces(h.sim);
+        int restarts = 0;
+        float r = 0;
+        for (long i = 0; i < 200000 && h.sim.restarts < 12 && r > -2; ++i) {
+            if (broken && h.sim.model.heightAboveGround < 0.5f) h.sim.model.partBroken = 1;
+            r = h.sim.SimulationStep();
+            if (h.sim.restarts != restarts) ZeroForces(h.sim); // the reset put the model's forces back
+            restarts = h.sim.restarts;
+        }
+        EXPECT_EQ(broken, h.sim.stoppedRestarting);
+        EXPECT_EQ(broken ? 9 : 12, h.sim.restarts);
+    }
+}
+
 // The panorama's seam: its crash floor and obstacles end the flight, its rotor-strike test runs
 // instead of the world's obstacle tests, and the pilot keys do nothing there.
 TEST(SimStep, PanoramaQueriesTakeOverFromTheWorld) {

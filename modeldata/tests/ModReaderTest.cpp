@@ -484,6 +484,35 @@ TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
     }
 }
 
+// A colour value outside the file's colour scale fails its line with a message that says why: the colour,
+// its value and the scale (63 without a MAXCOLOR line). A line that cannot be read fails without one.
+TEST_F(ModReaderTest, AColourValueOffTheScaleIsNamedWithTheScale) {
+    const struct {
+        std::string text;
+        int result;
+        std::string said; // empty: no message
+    } cases[] = {
+        {"FLUGZEUG\nRGBAM 2, 200, 0, 0, 1, 50\n", 2,
+         "Die Farbe 2 hat den Wert 200; ein Farbwert liegt zwischen 0 und 63, der Farbskala (MAXCOLOR)."},
+        {"MAXCOLOR 127.5\nRGBAM 7, 0, 0, -1, 1, 50\n", 2,
+         "Die Farbe 7 hat den Wert -1; ein Farbwert liegt zwischen 0 und 127.5, der Farbskala (MAXCOLOR)."},
+        {"MAXCOLOR 255\nRGBAM 2, 200, 0, 0, 1, 50\n", 0, ""},
+        {"RGBAM 2, 200; 0, 0, 1, 50\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        services_.ids.clear();
+        services_.texts.clear();
+        EXPECT_EQ(Read(c.text), c.result);
+        if (c.said.empty()) {
+            EXPECT_TRUE(services_.ids.empty());
+        } else {
+            ASSERT_EQ(services_.ids, std::vector<int>{mtext::ColourValueOffScale});
+            EXPECT_EQ(services_.texts.back(), c.said);
+        }
+    }
+}
+
 TEST_F(ModReaderTest, LimitsGiveTheirMessages) {
     for (int i = 0; i < MAX_MODEL_P; ++i)
         AddPoint(*m_, 0, 0, 0);

@@ -149,6 +149,10 @@ class ModReader {
     // At the end of the file: TEXMAX applied, the coordinates on shrunk textures scaled, unusable ones left
     // out.
     void FinishTextures();
+    // The bytes of a texture file the model names as its TEX copy: the file itself when the editor draws it as
+    // it is and it fits `room`, else its picture (any the simulator takes) brought to both as a bitmap. False
+    // when they hold no usable picture.
+    bool NamedCopy(std::string& bytes, std::uint64_t room);
     void ScaleShrunkCoordinates();
     void LeaveOutTextures();
     bool ReadRotor(std::string_view token);

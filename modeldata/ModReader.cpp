@@ -228,7 +228,12 @@ bool ModReader::ReadRgbam() {
     float alpha = Float(SEP_A), material = Float(SEP_B);
     if (number < 0 || number > 256) return false;
     for (int c : {r, g, b})
-        if (c < 0 || static_cast<float>(c) > maxColour_) return false;
+        if (c < 0 || static_cast<float>(c) > maxColour_)
+            return !err_ && Fail(mtext::ColourValueOffScale,
+                                 FormatModelText(mtext::ColourValueOffScale,
+                                                 "Die Farbe %d hat den Wert %d; ein Farbwert liegt zwischen 0 "
+                                                 "und %g, der Farbskala (MAXCOLOR).",
+                                                 number, c, static_cast<double>(maxColour_)));
     if (!(alpha >= 0.0f && alpha <= 1.0f) || !EndOk()) return false;
     if (C0_ + nc_ >= MODEL_MAX_COLOURS && options_ && options_->defaultColoursSpare && !coloursUsed_)
         GiveUpDefaultColours();

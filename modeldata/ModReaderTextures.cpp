@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "platform/base/FileRead.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
+#include "platform/image/Image.h"
 #include "platform/rm/Rm.h"
 
 using namespace ModelBox;
@@ -208,6 +212,7 @@ bool ModReader::ReadTexture(bool embedded) {
     };
     std::string bytes;
     int width = 256, height = 256, length = 0;
+    bool namedTooLarge = false;
     if (!embedded) {
         if (slot >= room) return Fail(61396, limitText(false));
         // The file name from the second character (the first is its opening quote, whatever it is) up to the
@@ -219,9 +224,13 @@ bool ModReader::ReadTexture(bool embedded) {
         std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
         platform::SplitPathParts parts = platform::SplitPath(path_);
         std::string full = parts.drive + parts.dir + name;
-        // A texture lies beside its model: a name that leaves that folder is refused, naming it.
-        if (platform::LeavesFolder(name) ||
-            platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok)
+        // A texture lies beside its model: a name that leaves that folder is refused, naming it. A file too
+        // large to be a texture is there, but cannot be used: it is left out below.
+        const platform::ReadStatus read = platform::LeavesFolder(name)
+                                              ? platform::ReadStatus::CannotRead
+                                              : platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes);
+        namedTooLarge = read == platform::ReadStatus::TooLarge;
+        if (read == platform::ReadStatus::CannotRead)
             return Fail(61397, FormatModelText(61397,
                                                "Das Objekt kann nicht eingefügt werden, da die angegebene "
                                                "Textur  \r\n%s nicht gefunden werden konnte.",
@@ -243,27 +252,40 @@ bool ModReader::ReadTexture(bool embedded) {
         b = Whole(SEP_B);
     }
     if (err_) return false;
-    int texelU = 256, texelV = 256;
-    if (embedded) {
-        // The length frames the block: without it the rest of the file cannot be read.
-        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
-        if (!EmbeddedCopy(bytes, width, height, slot)) {
-            // Its slot stays until the end, so that the file's texture numbers keep their textures.
-            ModelTexture& tx = m_.textures[slot];
-            platform::rm::RmTexture* old = tx.texture;
-            std::memset(static_cast<void*>(&tx), 0, sizeof tx);
-            tx.texture = old;
-            leftOut_.emplace_back(slot, line_);
-            ++nt_;
-            return true;
-        }
-        texelU = NextPow2(width);
-        texelV = NextPow2(height);
-    }
+    // A texture that holds no usable picture keeps its slot until the end, so that the file's texture numbers
+    // keep their textures.
+    auto leaveOut = [&] {
+        ModelTexture& tx = m_.textures[slot];
+        platform::rm::RmTexture* old = tx.texture;
+        std::memset(static_cast<void*>(&tx), 0, sizeof tx);
+        tx.texture = old;
+        leftOut_.emplace_back(slot, line_);
+        ++nt_;
+        return true;
+    };
     // What the model's textures would come to: a project holds them whole in every save and undo step.
     std::uint64_t held = 0;
     for (int k = 0; k < slot; ++k)
         held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
+    int texelU = 256, texelV = 256;
+    if (embedded) {
+        // The length frames the block: without it the rest of the file cannot be read.
+        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
+        if (!EmbeddedCopy(bytes, width, height, slot)) return leaveOut();
+        texelU = NextPow2(width);
+        texelV = NextPow2(height);
+    } else {
+        // A named file's copy may take what the rest of this file's textures leave (at most their padded
+        // bytes, and the smallest copy for every slot after this one): so a file within the model file's
+        // limits always opens, whatever the files it names.
+        const std::uint64_t bound = ProjectFileLimits::kMaxTextureBytes;
+        const std::uint64_t reserve =
+            ModFileLimits::kPaddedCopyFactor * src_->Remaining() +
+            ModFileLimits::kSmallestNamedCopyBytes * static_cast<std::uint64_t>(MODEL_MAX_TEXTURES - slot - 1);
+        const std::uint64_t room = std::max(held + reserve < bound ? bound - held - reserve : 0,
+                                            ModFileLimits::kSmallestNamedCopyBytes);
+        if (namedTooLarge || !NamedCopy(bytes, room)) return leaveOut();
+    }
     if (held + bytes.size() > ProjectFileLimits::kMaxTextureBytes)
         return Fail(
             mtext::TexturesOverModel,
@@ -294,6 +316,36 @@ bool ModReader::ReadTexture(bool embedded) {
     if (!LoadObjectTexture(m_, texFile, slot)) return false;
     if (!embedded) lastTextur_ = slot;
     ++nt_;
+    return true;
+}
+
+bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (LooksLikeBitmap(bytes) && bytes.size() <= room) {
+        const int w = static_cast<std::int32_t>(platform::LoadU32(data + 18));
+        const int h = std::abs(static_cast<std::int32_t>(platform::LoadU32(data + 22)));
+        const platform::ImageLimit& draw = ModFileLimits::kEmbeddedTexture;
+        if (w <= draw.width && h <= draw.height && static_cast<long long>(w) * h <= draw.pixels)
+            return true; // the builder's file as it is
+    }
+    // Any picture the simulator takes, brought to the size the editor draws and to the room, as a bitmap.
+    platform::Image image;
+    if (!platform::DecodeImage(std::span(data, bytes.size()), image, nullptr, kOlderEmbedded)) return false;
+    // A palette picture keeps its palette, so that its colour key names the same entry.
+    const int bits = !image.indices.empty() && image.palette.size() <= 256 ? 8 : image.hasAlpha ? 32 : 24;
+    platform::ImageLimit limit = ModFileLimits::kEmbeddedTexture;
+    std::vector<std::uint8_t> out;
+    for (;;) {
+        const platform::Image fitted = platform::ScaledToFit(image, limit);
+        if (!platform::EncodeBmp(fitted, bits, out)) return false;
+        const long long pixels = static_cast<long long>(fitted.width) * fitted.height;
+        if (out.size() <= room || pixels <= 1) break;
+        // Fewer pixels by what the bytes pass the room, the headers and row ends counted as pixels.
+        limit.pixels = std::max(1LL, static_cast<long long>(static_cast<double>(pixels) * 0.98 *
+                                                            static_cast<double>(room) /
+                                                            static_cast<double>(out.size())));
+    }
+    bytes.assign(out.begin(), out.end());
     return true;
 }
 

@@ -58,6 +58,18 @@ inline constexpr int MODEL_RUDDERS = 16;
 inline constexpr int MODEL_GEARS = 3;
 inline constexpr int MODEL_MAX_OBJECTS = 200;
 
+// What the editor's copies of a model file's textures ("TEX\TEX%d.BMP") come to, so that every file within the
+// limits above opens whole. An embedded texture's copy is padded to powers of two, less than twice each side
+// at the same depth (one shrunk to the texture drawn keeps a side of 4096), so the copies of a file's embedded
+// textures come to at most four times the file. A texture file the model names lies outside it: its copy is
+// brought down to the room the rest leaves, and the smallest copy kept for each texture slot.
+namespace ModFileLimits {
+inline constexpr std::uint64_t kPaddedCopyFactor = 4;
+inline constexpr std::uint64_t kSmallestNamedCopyBytes = 64 * 64 * 4 + 54 + 1024; // 64 x 64 at 32 bits
+inline constexpr std::uint64_t kMaxTextureCopyBytes =
+    kPaddedCopyFactor * kMaxFileBytes + MODEL_MAX_TEXTURES * kSmallestNamedCopyBytes;
+} // namespace ModFileLimits
+
 // The largest coordinate a point of a model or world may have, in metres: far beyond any flying
 // field, and small enough that the sums and products built on points stay finite.
 inline constexpr float MODEL_MAX_COORDINATE = 1.0e6f;

@@ -45,5 +45,6 @@ enum : int {
     ProjectTextureUnreadable = 62561, // a project's textures that cannot be read: which, its project, why
     TextureFileUnreadable = 62562,    // the reason: the file cannot be read
     TextureNoPicture = 62563,         // the reason: the file holds no picture that can be read
+    ColourValueOffScale = 62566,      // a colour whose value lies outside the file's colour scale: which, the most
 };
 }

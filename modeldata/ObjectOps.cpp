@@ -346,12 +346,12 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
     read.defaultColoursSpare = OpensAsNewModel(app);
     const int line = ReadModFile(m, path, read);
     if (line != 0) {
-        int texAfter = m.textureCount;
         if (!app.ReloadProject(tmp))
             s.Message(mtext::RestoreFailed,
                       ModelText(mtext::RestoreFailed, "Das Projekt konnte nicht wiederhergestellt werden."),
                       MB_OK);
-        for (int k = m.textureCount; k < MODEL_MAX_TEXTURES && k <= texAfter; ++k)
+        // The reading counts its textures only once it is through: every slot past the model's may hold a copy.
+        for (int k = m.textureCount; k < MODEL_MAX_TEXTURES; ++k)
             if (!texBefore.count(k) && platform::FileExists(TexFileName(k)))
                 platform::DeleteFileAt(TexFileName(k));
         platform::DeleteFileAt(tmp);

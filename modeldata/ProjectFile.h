@@ -37,9 +37,9 @@ inline constexpr std::uint64_t kMaxRecordBytes =
     + 4 + MODEL_MAX_OBJECTS * 372ull + 4 + MODEL_MAX_TEXTURES * 44ull  // objects, texture records
     + 4 + 4 + 4 + 4;                                                   // pool address, switch, order
 // What the object textures of one model may come to in all ("TEX\TEX%d.BMP", stored whole in every
-// save and undo step): three textures of the largest size a model file embeds (4096 x 4096 at 32 bits),
-// or four at 24 bits. An import or a texture edit that would pass it is refused where it happens.
-inline constexpr std::uint64_t kMaxTextureBytes = 200ull << 20;
+// save and undo step): what any one model file brings, its textures padded. An insert beside other textures
+// or a texture edit that would pass it is refused where it happens.
+inline constexpr std::uint64_t kMaxTextureBytes = ModFileLimits::kMaxTextureCopyBytes;
 static_assert(kMaxRecordBytes + kMaxTextureBytes <= kMaxFileBytes);
 } // namespace ProjectFileLimits
 

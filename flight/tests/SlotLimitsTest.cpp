@@ -79,12 +79,26 @@ bool StateIsNumber(const Sim& s) {
 struct Outcome {
     bool finite = true;
     int restarts = 0;
+    float highest = 0;  // the most the model rose above the ground (m)
+    float fastestDisc = 0; // the helicopter's rotor disc: its fastest swing (rad/s)
+    float lowestUp = 1; // the least upright the model was (its up axis' height)
 };
 
+// The pilot who holds the sticks centred, the helicopter's collective down and the aeroplane's throttle
+// closed: the model stays where it stands.
+void HandsOff(FunctionValues& fv) {
+    for (int i = 0; i < 12; ++i)
+        fv.assigned[i] = true, fv.value[i] = 0;
+    fv.value[3] = -1; // collective
+    fv.value[9] = 1;  // throttle
+}
+
 // The shipped model of `type` with its tables, `set` applied to the physics table, started on the flat
-// field and flown `seconds` at `frame` seconds a frame by a pilot who holds the sticks centred, the
-// helicopter's collective down and the aeroplane's throttle closed: the model stays where it stands.
-template <class Set> Outcome Fly(int type, float frame, float seconds, Set set) {
+// field and flown `seconds` at `frame` seconds a frame by `pilot` (given the flight's time).
+template <class Set, class Pilot = void (*)(FunctionValues&, float)>
+Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](FunctionValues& fv, float) {
+    HandsOff(fv);
+}) {
     Harness h(frame);
     std::copy(std::begin(Models().physik[type]), std::end(Models().physik[type]), PhysikParamTable);
     std::copy(std::begin(Models().sim), std::end(Models().sim), SimParamTable);
@@ -94,12 +108,8 @@ template <class Set> Outcome Fly(int type, float frame, float seconds, Set set) 
     set(PhysikParamTable);
     h.sim.model = Models().body[type];
     h.sim.useTables = true;
-    h.services.pilot = [](FunctionValues& fv) {
-        for (int i = 0; i < 12; ++i)
-            fv.assigned[i] = true, fv.value[i] = 0;
-        fv.value[3] = -1; // collective
-        fv.value[9] = 1;  // throttle
-    };
+    const Sim* sim = &h.sim;
+    h.services.pilot = [sim, pilot](FunctionValues& fv) { pilot(fv, sim->fs.simTime); };
     h.Start();
     Outcome o;
     o.finite = StateIsNumber(h.sim);
@@ -107,6 +117,11 @@ template <class Set> Outcome Fly(int type, float frame, float seconds, Set set) 
     for (long guard = 0; guard < 2000000 && h.sim.fs.simTime < end && h.sim.restarts == 0; ++guard) {
         h.sim.SimulationStep();
         o.finite = o.finite && StateIsNumber(h.sim);
+        o.highest = std::fmax(o.highest, h.sim.model.heightAboveGround + h.sim.model.lowestY);
+        o.lowestUp = std::fmin(o.lowestUp, h.sim.model.attitude.axis[1].y);
+        if (type == 0)
+            o.fastestDisc = std::fmax(o.fastestDisc, std::fmax(std::fabs(h.sim.hel.s.discPitch.rate),
+                                                               std::fabs(h.sim.hel.s.discRoll.rate)));
     }
     o.restarts = h.sim.restarts;
     return o;
@@ -201,4 +216,71 @@ TEST(SlotLimits, TheValuesThatCrashedAtEveryStartFlyOrAreStopped) {
         EXPECT_GT(firstCrash, 1.5f) << "it hops and tumbles at once";
         EXPECT_TRUE(h.sim.stoppedRestarting) << "restarted for ever";
     }
+}
+
+// The guards of the rotor disc and the collective, each shown by the flight it keeps flyable.
+// The stiffest damping the disc may have (ROTORDAEMPFUNG 20 at ROTOREXP 3) under the strongest mast, at the
+// longest sub-steps, swung by a fifth of the cyclic fore and then sideways: the disc turns within what a
+// sub-step carries and follows the stick at a few rad/s; taken explicitly its damping would reverse its
+// swing further every sub-step until the model crashes.
+TEST(SlotLimits, TheDiscsStiffestDampingSettlesItsSwing) {
+    ASSERT_TRUE(Models().ok);
+    const Outcome o = Fly(
+        0, 0.15f, 4.0f,
+        [](ParamSlot* t) {
+            t[HelSlot::ROTORDAEMPFUNG].value = 20;
+            t[HelSlot::ROTOREXP].value = 3;
+            t[HelSlot::M_MAST].value = 50;
+        },
+        [](FunctionValues& fv, float t) {
+            HandsOff(fv);
+            if (t > 1 && t < 2) fv.value[1] = 0.2f;
+            if (t > 2 && t < 3) fv.value[2] = -0.2f;
+        });
+    EXPECT_TRUE(o.finite);
+    EXPECT_EQ(0, o.restarts);
+    EXPECT_LT(o.fastestDisc, 10.0f);
+    EXPECT_GT(o.lowestUp, 0.7f);
+}
+
+// The highest low end of the collective (MIN_PITCH 10) would lift the model with the stick down and
+// carry it away: it is held at the pitch that carries the weight out of the ground effect, and the model
+// rises no higher than the ground effect reaches (1.8 rotor radii).
+TEST(SlotLimits, TheCollectivesLowEndLeavesTheModelOnTheGround) {
+    ASSERT_TRUE(Models().ok);
+    for (float frame : {0.02f, 0.15f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        const Outcome o = Fly(0, frame, 3.0f, [](ParamSlot* t) { t[HelSlot::MIN_PITCH].value = 10; });
+        EXPECT_EQ(0, o.restarts);
+        EXPECT_LT(o.highest, 1.8f * 0.675f);
+    }
+}
+
+// A disc swinging far faster than any disc turns (as a state gone wild would) keeps its damping's power
+// within a float: its moment, its rate and the model's moments stay numbers.
+TEST(SlotLimits, AWildDiscSwingStaysANumber) {
+    ASSERT_TRUE(Models().ok);
+    ScopedGlobal<ParamSlot[PHYSIK_PARAM_SLOTS]> table{PhysikParamTable};
+    std::copy(std::begin(Models().physik[0]), std::end(Models().physik[0]), PhysikParamTable);
+    PhysikParamTable[HelSlot::ROTORDAEMPFUNG].value = 20;
+    PhysikParamTable[HelSlot::ROTOREXP].value = 3;
+    SimBody body = Models().body[0];
+    FunctionValues fv;
+    HandsOff(fv);
+    HelModel hel;
+    hel.p = HelParams::FromTable(PhysikParamTable);
+    hel.Prepare(body, fv);
+    hel.s.discPitch.rate = hel.s.discRoll.rate = 1e13f;
+    AxisState yaw, pitch, roll;
+    AxisInit(yaw, 0.2f);
+    AxisInit(pitch, 0.2f);
+    AxisInit(roll, 0.1f);
+    Vector3 force{0, 0, 0};
+    ForceInputs in;
+    in.functions = &fv;
+    in.dt = 0.15f / 19;
+    hel.Forces(yaw, pitch, roll, force, in);
+    EXPECT_TRUE(std::isfinite(hel.s.discPitch.moment) && std::isfinite(hel.s.discRoll.moment));
+    EXPECT_TRUE(std::isfinite(hel.s.discPitch.rate) && std::isfinite(hel.s.discRoll.rate));
+    EXPECT_TRUE(std::isfinite(pitch.moment) && std::isfinite(roll.moment) && Finite(force));
 }

@@ -168,7 +168,9 @@ TEST_F(FormatLimitsTest, TheProjectWriterWritesWhatItsReaderReads) {
         {"the largest project",
          [&] {
              // Object textures just under what a model may hold.
-             BuildLargestModel(app_, 64, MODEL_MAX_COLOURS, 512, 548);
+             const int th = static_cast<int>(
+                 (ProjectFileLimits::kMaxTextureBytes / (MODEL_MAX_TEXTURES - 1) - 54) / (512 * 3));
+             BuildLargestModel(app_, 64, MODEL_MAX_COLOURS, 512, th);
              EXPECT_GT(ModelTextureBytes(app_.Model()) + 4096 * MODEL_MAX_TEXTURES,
                        ProjectFileLimits::kMaxTextureBytes);
          },

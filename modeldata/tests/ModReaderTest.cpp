@@ -1,5 +1,8 @@
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "modeldata/EdgeRounding.h"
@@ -7,6 +10,7 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelTexts.h"
 #include "modeldata/ProjectFile.h"
+#include "platform/image/Image.h"
 
 namespace {
 
@@ -381,6 +385,132 @@ TEST_F(ModReaderTest, TexturesBeyondWhatTheModelHoldsAreRefused) {
     EXPECT_EQ(Read(block), 1);
     ASSERT_EQ(services_.ids, std::vector<int>{61398});
     EXPECT_NE(services_.texts.back().find(std::to_string(MODEL_MAX_TEXTURES - 1)), std::string::npos);
+}
+
+// The most a model file's textures come to in the editor: 250 embedded textures of 257 x 257 at 32 bits (66 MB
+// in the file), each copy padded to 512 x 512. The file opens whole, every texture with it.
+TEST_F(ModReaderTest, TheTexturesOfAModelFileOpenWithTheirPaddingWhateverTheyComeTo) {
+    const int side = 257;
+    std::string bmp(54, '\0');
+    auto put = [&bmp](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put(10, 54), put(14, 40), put(18, side), put(22, side), put(26, 1), put(28, 32);
+    bmp += std::string(static_cast<std::size_t>(side) * side * 4, '\x40');
+    put(2, static_cast<std::uint32_t>(bmp.size()));
+    std::string text = kTriangle;
+    for (int k = 0; k < MODEL_MAX_TEXTURES; ++k)
+        text += "TEXDATA " + std::to_string(bmp.size()) + ", 257, 257, 0\n" + bmp + "\n;\n";
+    text += "F 3, 0,1,2, 1,-1\nTEX 0,0, 249\nTEX 256,0, 249\nTEX 0,256, 249\n";
+    ASSERT_LE(text.size(), ModFileLimits::kMaxFileBytes);
+    ASSERT_EQ(Read(text), 0) << (services_.texts.empty() ? "" : services_.texts.back());
+    EXPECT_TRUE(services_.ids.empty());
+    ASSERT_EQ(m_->textureCount, MODEL_MAX_TEXTURES);
+    EXPECT_EQ(m_->textures[249].texelU, 512);
+    EXPECT_EQ(m_->groups[0].g.f.texture, MODEL_MAX_TEXTURES);
+    EXPECT_EQ(ModelTextureBytes(*m_), MODEL_MAX_TEXTURES * (512ull * 512 * 4 + 54));
+    EXPECT_EQ(std::filesystem::file_size("TEX/TEX249.BMP"), 512u * 512 * 4 + 54);
+}
+
+// A texture file the model names is used as the simulator uses it: any picture it takes, one larger than the
+// editor draws (or than the model has room for) brought down to it as a bitmap; only a file that holds no
+// usable picture is left out, named, and the rest of the model read.
+TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
+    platform::Image small;
+    small.width = 3, small.height = 2;
+    small.bgra.assign(3 * 2 * 4, 0x80);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(platform::EncodePng(small, png));
+    WriteText("sub/wide.bmp", MakeBmp(6000, 40));
+    WriteText("sub/small.png", std::string(png.begin(), png.end()));
+    WriteText("sub/notes.bmp", "no picture here");
+    WriteText("sub/huge.bmp", MakeBmp(4, 4));
+    std::filesystem::resize_file("sub/huge.bmp", kMaxTextureFileBytes + 1);
+    WriteText("sub/skin.bmp", MakeBmp(256, 256));
+    const struct {
+        const char* file;
+        int width, height; // of the copy; 0: left out, -1: square, as large as the room takes
+        std::uint64_t held; // the model's texture bytes before
+    } cases[] = {
+        {"wide.bmp", 4096, 27, 0},
+        {"small.png", 3, 2, 0},
+        {"notes.bmp", 0, 0, 0},
+        {"huge.bmp", 0, 0, 0},
+        {"skin.bmp", -1, -1, ProjectFileLimits::kMaxTextureBytes - 20000}, // the room the model has left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto fresh = NewModel();
+        m_.swap(fresh);
+        services_.ids.clear();
+        std::filesystem::remove_all("TEX");
+        if (c.held) {
+            m_->textureCount = 1;
+            m_->textures[0].inUse = 1;
+            m_->textures[0].fileSize = static_cast<std::int32_t>(c.held);
+        }
+        const int slot = m_->textureCount;
+        WriteText("sub/obj.mod", kTriangle + "TEXTUR \"" + c.file + "\", 0\nF 3, 0,1,2, 1,-1\nTEX 1,1\n"
+                                 "TEX 2,2\nTEX 3,3\nP 2,2,2, 0\n");
+        ASSERT_EQ(ReadModFile(*m_, "sub\\obj.mod"), 0);
+        EXPECT_EQ(m_->pointCount, 4) << "the lines after the texture were not read";
+        if (c.width == 0) {
+            EXPECT_EQ(m_->textureCount, slot);
+            EXPECT_EQ(m_->groups[0].g.f.texture, 0);
+            EXPECT_EQ(services_.ids, std::vector<int>{mtext::EmbeddedTextureLeftOut});
+            EXPECT_FALSE(std::filesystem::exists("TEX/TEX0.BMP"));
+            continue;
+        }
+        EXPECT_TRUE(services_.ids.empty());
+        ASSERT_EQ(m_->textureCount, slot + 1);
+        const ModelTexture& t = m_->textures[slot];
+        EXPECT_EQ(t.width, 256); // a named texture's coordinates keep their scale
+        const std::string copy = ReadText("TEX/TEX" + std::to_string(slot) + ".BMP");
+        EXPECT_EQ(static_cast<std::size_t>(t.fileSize), copy.size());
+        EXPECT_LE(c.held + copy.size(), ProjectFileLimits::kMaxTextureBytes);
+        platform::Image image;
+        ASSERT_TRUE(platform::DecodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size()),
+                                        image));
+        if (c.width > 0) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+        } else {
+            EXPECT_EQ(image.width, image.height);
+            EXPECT_GT(copy.size(), ModFileLimits::kSmallestNamedCopyBytes * 9 / 10);
+            EXPECT_LE(copy.size(), ModFileLimits::kSmallestNamedCopyBytes);
+        }
+    }
+}
+
+// A colour value outside the file's colour scale fails its line with a message that says why: the colour,
+// its value and the scale (63 without a MAXCOLOR line). A line that cannot be read fails without one.
+TEST_F(ModReaderTest, AColourValueOffTheScaleIsNamedWithTheScale) {
+    const struct {
+        std::string text;
+        int result;
+        std::string said; // empty: no message
+    } cases[] = {
+        {"FLUGZEUG\nRGBAM 2, 200, 0, 0, 1, 50\n", 2,
+         "Die Farbe 2 hat den Wert 200; ein Farbwert liegt zwischen 0 und 63, der Farbskala (MAXCOLOR)."},
+        {"MAXCOLOR 127.5\nRGBAM 7, 0, 0, -1, 1, 50\n", 2,
+         "Die Farbe 7 hat den Wert -1; ein Farbwert liegt zwischen 0 und 127.5, der Farbskala (MAXCOLOR)."},
+        {"MAXCOLOR 255\nRGBAM 2, 200, 0, 0, 1, 50\n", 0, ""},
+        {"RGBAM 2, 200; 0, 0, 1, 50\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        services_.ids.clear();
+        services_.texts.clear();
+        EXPECT_EQ(Read(c.text), c.result);
+        if (c.said.empty()) {
+            EXPECT_TRUE(services_.ids.empty());
+        } else {
+            ASSERT_EQ(services_.ids, std::vector<int>{mtext::ColourValueOffScale});
+            EXPECT_EQ(services_.texts.back(), c.said);
+        }
+    }
 }
 
 TEST_F(ModReaderTest, LimitsGiveTheirMessages) {

@@ -95,8 +95,8 @@ TEST_F(ObjectOpsTest, AFailedImportRestoresTheModelAndDeletesOnlyItsOwnFiles) {
     model.textures[0].width = model.textures[0].height = 4;
     model.textureCount = 1;
     WriteText("Objekte/skin.bmp", MakeBmp(4, 4, 9));
-    WriteText("Objekte/broken.mod",
-              kWing + "TEXTUR \"skin.bmp\", 0\nF 3, 0,1,2, 2,-1\nTEX 1,1\nTEX 1,1\nTEX 1,1\nP\n");
+    WriteText("Objekte/broken.mod", kWing + "TEXTUR \"skin.bmp\", 0\nTEXTUR \"skin.bmp\", 0\n"
+                                            "F 3, 0,1,2, 2,-1\nTEX 1,1\nTEX 1,1\nTEX 1,1\nP\n");
     app_.undo.Reset();
     const std::string before = ProjectImage();
     const std::string tex0 = ReadText("TEX/TEX0.BMP");
@@ -106,6 +106,7 @@ TEST_F(ObjectOpsTest, AFailedImportRestoresTheModelAndDeletesOnlyItsOwnFiles) {
     EXPECT_TRUE(ProjectImage() == before) << "the project changed";
     EXPECT_EQ(ReadText("TEX/TEX0.BMP"), tex0);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "TEX/TEX1.BMP"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "TEX/TEX2.BMP"));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Objekte/broken.mod")); // the user's file stays
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Undo/tmp.mop"));
     EXPECT_EQ(app_.undo.current, 0);

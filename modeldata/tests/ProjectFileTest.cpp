@@ -139,10 +139,15 @@ TEST_F(ProjectFileTest, AProjectLargerThanItsFileMayBeIsNotWritten) {
     WriteText("TEX/TEX1.BMP", MakeBmp(2, 2, 2));
     ASSERT_TRUE(app.WriteProject("p.mop"));
     const std::string saved = ReadText("p.mop");
-    const off_t each = off_t(130) << 20; // within a texture's ceiling, not two of them within a project's
+    const off_t each = off_t(130) << 20; // within a texture's ceiling, not all of them within a project's
     ASSERT_LE(static_cast<std::uint64_t>(each), kMaxTextureFileBytes);
+    const int textures = static_cast<int>(ProjectFileLimits::kMaxFileBytes / each) + 1;
+    model.textureCount = textures;
+    for (int k = 2; k < textures; ++k)
+        model.textures[k] = model.textures[1];
     testing_support::Sparse("TEX/TEX0.BMP", each, MakeBmp(4, 4, 1));
-    testing_support::Sparse("TEX/TEX1.BMP", each, MakeBmp(2, 2, 2));
+    for (int k = 1; k < textures; ++k)
+        testing_support::Sparse("TEX/TEX" + std::to_string(k) + ".BMP", each, MakeBmp(2, 2, 2));
     const long long before = testing_support::BytesRead();
     EXPECT_FALSE(app.WriteProject("p.mop"));
     EXPECT_FALSE(app.WriteProject("Undo\\Undo3.mop"));
@@ -158,8 +163,8 @@ TEST_F(ProjectFileTest, AProjectLargerThanItsFileMayBeIsNotWritten) {
         << text;
     const std::uint64_t named =
         std::stoull(text.substr(std::string("Das Konstruktionsprojekt p.mop wäre ").size()));
-    EXPECT_GT(named, 2 * static_cast<std::uint64_t>(each));
-    EXPECT_LT(named, 2 * static_cast<std::uint64_t>(each) + ProjectFileLimits::kMaxRecordBytes);
+    EXPECT_GT(named, textures * static_cast<std::uint64_t>(each));
+    EXPECT_LT(named, textures * static_cast<std::uint64_t>(each) + ProjectFileLimits::kMaxRecordBytes);
 }
 
 // A texture file edited outside the editor is taken when the model can hold it; one that would pass what the

@@ -32,6 +32,6 @@ constexpr std::uint64_t kMaxLanguagePackBytes = 4ull << 20;
 constexpr std::uint64_t kMaxSceneryFileBytes = 4ull << 20;
 // .mop: the model's records (under 1 MB) and its object textures, whose bytes the editor bounds so that
 // every model it holds is written within this.
-constexpr std::uint64_t kMaxProjectFileBytes = 256ull << 20;
+constexpr std::uint64_t kMaxProjectFileBytes = 400ull << 20;
 
 } // namespace platform

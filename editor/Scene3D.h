@@ -197,6 +197,7 @@ inline platform::rm::Vec3 D3D(const Vector3& v) {
 void ReportLimit(bool& flag, const char* what);
 // The texture of a source (0 none, 1..255 object texture, view code: the multi-view bitmap).
 RmTexture* SourceTexture(const ModelRecord& m, int source);
+// What a source's texture coordinates (in pixels) are divided by.
 void SourceSize(const ModelRecord& m, int source, float& width, float& height);
 
 // Part builders.

@@ -293,8 +293,9 @@ void SourceSize(const ModelRecord& m, int source, float& width, float& height) {
         width = static_cast<float>(std::max(1, m.bitmapWidth));
         height = static_cast<float>(std::max(1, m.bitmapHeight));
     } else if (source >= 1 && source <= m.textureCount) {
-        width = static_cast<float>(std::max(1, m.textures[source - 1].width));
-        height = static_cast<float>(std::max(1, m.textures[source - 1].height));
+        // Over the extent that spans the whole picture: an embedded texture's copy is padded beyond its size.
+        width = static_cast<float>(DrawnTextureExtent(m.textures[source - 1], true));
+        height = static_cast<float>(DrawnTextureExtent(m.textures[source - 1], false));
     }
 }
 

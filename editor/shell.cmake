@@ -29,6 +29,11 @@ talver_tests(editor_scene_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/SceneBuildTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/StartupTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/LanguagePackTest.cpp
   LIBS editor)
+# Textures the 3D view draws, exported and read back by the editor's and the simulator's reader.
+talver_tests(editor_texture_export_tests COST 45
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TextureExportTest.cpp
+          ${PROJECT_SOURCE_DIR}/modeldata/tests/SimReadBack.cpp
+  LIBS editor engine)
 talver_tests(editor_view_gl_tests GL
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SceneFixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/View3DRenderTest.cpp
   LIBS editor)

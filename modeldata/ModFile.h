@@ -43,12 +43,15 @@ std::string TexFileName(int slot);
 inline constexpr std::uint64_t kMaxTextureFileBytes = ModFileLimits::kMaxTextureFileBytes;
 
 // The textures as the export embeds them: file texture 0 is the used region of the multi-view bitmap when it
-// is written, then the object textures in slot order. A texture larger than the model file's embedded
-// texture is written shrunk to it, and the pixel coordinates of the faces and wheels on it with it.
+// is written, then the object textures in slot order. An object texture is the picture the editor draws: the
+// region its coordinates span, or its whole picture where the editor stretches that over them (a TEXTUR
+// texture, recorded at 256 whatever its size). A texture larger than the model file's embedded texture is
+// written shrunk to it, and the pixel coordinates of the faces and wheels on it with it.
 struct ExportTextureLayout {
     struct Texture {
-        int width = 0, height = 0;         // of the region or texture in the record
-        int fileWidth = 0, fileHeight = 0; // as written
+        int width = 0, height = 0;             // what the record's coordinates on it span
+        int regionWidth = 0, regionHeight = 0; // of the picture, from its top left, that is written
+        int fileWidth = 0, fileHeight = 0;     // as written
     };
     bool main = false; // the main texture's region is written
     int minU = 0, minV = 0;

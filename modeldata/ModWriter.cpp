@@ -7,6 +7,7 @@
 #include "geometry/Trans.h"
 #include "modeldata/EdgeRounding.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ModelQueries.h"
 #include "modeldata/ProjectFile.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
@@ -73,9 +74,65 @@ int GroupColour(const ModelGroup& g) {
 
 ExportTextureLayout::Texture Fitted(int width, int height) {
     ExportTextureLayout::Texture t;
-    t.width = width;
-    t.height = height;
+    t.width = t.regionWidth = width;
+    t.height = t.regionHeight = height;
     platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, t.fileWidth, t.fileHeight);
+    return t;
+}
+
+// What an embedded texture's file tells from its headers.
+struct TextureSource {
+    bool bitmap = false;
+    int bits = 32;          // of the source's pixels
+    std::uint64_t head = 0; // headers and palette before them
+    int paletteEntries = 256;
+    int width = 0, rows = 0;
+    bool bitfields = false;  // 16 or 32 bits through masks
+    std::uint32_t aMask = 0; // the alpha mask of a header that gives one
+};
+
+TextureSource SourceOf(const std::string& file) {
+    TextureSource t;
+    t.head = 54 + 1024; // unknown: the most a written texture carries
+    std::string h;
+    std::uint64_t size = 0;
+    if (!platform::ReadFilePrefix(file, 70, h, size) || h.size() < 54 || h[0] != 'B' || h[1] != 'M') return t;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(h.data());
+    const int bits = b[28] | b[29] << 8;
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return t;
+    const auto width = static_cast<std::int32_t>(platform::LoadU32(b + 18));
+    const auto height = static_cast<std::int32_t>(platform::LoadU32(b + 22));
+    if (width < 1 || width > platform::kMaxImageDimension || height == 0 ||
+        height < -platform::kMaxImageDimension || height > platform::kMaxImageDimension)
+        return t;
+    t.bitmap = true;
+    t.bits = bits;
+    t.head = platform::LoadU32(b + 10);
+    const std::uint32_t used = platform::LoadU32(b + 46);
+    t.paletteEntries = used > 0 && used < 256 ? static_cast<int>(used) : 256;
+    t.width = width;
+    t.rows = height < 0 ? -height : height;
+    t.bitfields = platform::LoadU32(b + 30) == 3;
+    if (t.bitfields && platform::LoadU32(b + 14) >= 56 && h.size() >= 70) t.aMask = platform::LoadU32(b + 66);
+    return t;
+}
+
+// An object texture as the editor draws it. Along an axis whose picture is as large as the extent the
+// coordinates are divided by, they address its pixels: the region they span is written. Along another the
+// editor stretches the whole picture over that extent: the whole picture is written, and the coordinates
+// scaled to it.
+ExportTextureLayout::Texture ObjectTexture(const ModelTexture& mt, const TextureSource& picture) {
+    int region[2] = {mt.width, mt.height}, span[2] = {mt.width, mt.height};
+    const int size[2] = {picture.width, picture.rows};
+    for (int axis = 0; axis < 2 && picture.bitmap; ++axis) {
+        const int drawn = DrawnTextureExtent(mt, axis == 0);
+        if (size[axis] == drawn) continue;
+        region[axis] = size[axis];
+        span[axis] = drawn;
+    }
+    ExportTextureLayout::Texture t = Fitted(region[0], region[1]);
+    t.width = span[0];
+    t.height = span[1];
     return t;
 }
 
@@ -329,8 +386,10 @@ bool ModWriter::WriteTextures(std::string* error) {
         const ModelTexture& t = m_.textures[k];
         std::string bytes;
         std::string file = TexFileName(k);
+        const int number = k + (layout_.main ? 1 : 0);
+        const ExportTextureLayout::Texture& region = layout_.textures[static_cast<std::size_t>(number)];
         if (platform::ReadFileBounded(file, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
-            !Embed(bytes, k + (layout_.main ? 1 : 0), 0, 0, t.width, t.height, t.transparent != 0, t.keyR,
+            !Embed(bytes, number, 0, 0, region.regionWidth, region.regionHeight, t.transparent != 0, t.keyR,
                    t.keyG, t.keyB)) {
             if (error) *error = file;
             return false;
@@ -350,7 +409,7 @@ ExportTextureLayout ExportTexturesOf(const ModelRecord& m) {
         layout.textures.push_back(Fitted(m.texMaxU - m.texMinU + 2, m.texMaxV - m.texMinV + 2));
     }
     for (int k = 0; k < m.textureCount && k < MODEL_MAX_TEXTURES; ++k)
-        layout.textures.push_back(Fitted(m.textures[k].width, m.textures[k].height));
+        layout.textures.push_back(ObjectTexture(m.textures[k], SourceOf(TexFileName(k))));
     return layout;
 }
 
@@ -384,29 +443,6 @@ int ExportTextureLayout::Fiftieth(int value, int source, bool uAxis, bool length
 
 namespace {
 
-// What an embedded texture comes to, read from the header of the file it is cut from.
-struct TextureSource {
-    int bits = 32;          // of the source's pixels
-    std::uint64_t head = 0; // headers and palette before them
-    int paletteEntries = 256;
-};
-
-TextureSource SourceOf(const std::string& file) {
-    TextureSource t;
-    t.head = 54 + 1024; // unknown: the most a written texture carries
-    std::string h;
-    std::uint64_t size = 0;
-    if (!platform::ReadFilePrefix(file, 54, h, size) || h.size() < 54 || h[0] != 'B' || h[1] != 'M') return t;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(h.data());
-    const int bits = b[28] | b[29] << 8;
-    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return t;
-    t.bits = bits;
-    t.head = platform::LoadU32(b + 10);
-    const std::uint32_t used = platform::LoadU32(b + 46);
-    t.paletteEntries = used > 0 && used < 256 ? static_cast<int>(used) : 256;
-    return t;
-}
-
 std::uint64_t Stride(int width, int bits) {
     return (static_cast<std::uint64_t>(width) * (bits == 15 ? 16 : bits) + 31) / 32 * 4;
 }
@@ -416,7 +452,7 @@ std::uint64_t Stride(int width, int bits) {
 // 24 bits for 16).
 void EmbeddedBytes(const TextureSource& src, const ExportTextureLayout::Texture& t, std::uint64_t& inFile,
                    std::uint64_t& asCopy) {
-    const bool cut = t.fileWidth == t.width && t.fileHeight == t.height;
+    const bool cut = t.fileWidth == t.regionWidth && t.fileHeight == t.regionHeight;
     const int bits = cut ? src.bits : src.bits == 8 ? 8 : src.bits == 32 ? 32 : 24;
     const std::uint64_t head = cut ? src.head : 54 + (bits == 8 ? 4ull * src.paletteEntries : 0);
     inFile = head + Stride(t.fileWidth, bits) * static_cast<std::uint64_t>(t.fileHeight);

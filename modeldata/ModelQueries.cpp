@@ -229,6 +229,10 @@ void TrackTexelBounds(ModelRecord& m, int u, int v) {
     m.texMaxV = std::max(m.texMaxV, pv);
 }
 
+int DrawnTextureExtent(const ModelTexture& t, bool uAxis) {
+    return std::max({1, uAxis ? t.width : t.height, uAxis ? t.texelU : t.texelV});
+}
+
 int CountUsedRotors(const ModelRecord& m) {
     int n = 0;
     for (const ModelRotor& r : m.rotors)

@@ -28,6 +28,10 @@ int ObjectTextureRoom(const ModelRecord& m);
 bool TextureSourceFits(const ModelRecord& m, int source);
 // Widens the main-texture region to hold (u, v) given in 1/50 pixel.
 void TrackTexelBounds(ModelRecord& m, int u, int v);
+// What the texture coordinates of an object texture are divided by, so that this extent spans its whole
+// picture: an embedded texture's padded size (its texel extents), or a TEXMAX size (its width and height,
+// one more than its texel extents).
+int DrawnTextureExtent(const ModelTexture& t, bool uAxis);
 
 // Small model questions of the pages that the model files need.
 int CountUsedRotors(const ModelRecord& m);

@@ -5,6 +5,13 @@ if(TALVER_TESTS AND TARGET toq)
                          ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
   target_link_libraries(toq_e2e PRIVATE editor "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_pages>")
   add_dependencies(toq_e2e shipped_data)
+  # Its state file and its windows' texts are written every tenth of a second while a test runs:
+  # unoptimised under the sanitizers that took a core's fifth from the program the test drives.
+  if(TALVER_SANITIZE)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/editor/tests/ToqE2EHost.cpp
+                                ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp
+                                PROPERTIES COMPILE_OPTIONS -O1)
+  endif()
 
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   talver_tests(editor_journey_tests GL COST 240

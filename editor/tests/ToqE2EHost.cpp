@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -448,8 +449,15 @@ void WriteState(const std::string& file) {
         }
     }
     out << "end\n";
-    std::ofstream(file + ".tmp") << out.str();
+    // What the file holds already is not written again, unless a test took the file away to wait for a
+    // new one: the writes, every tenth of a second, would cost the program more than anything it does.
+    static std::string written;
+    std::string now = out.str();
+    std::error_code there;
+    if (now == written && std::filesystem::exists(file, there)) return;
+    std::ofstream(file + ".tmp") << now;
     std::rename((file + ".tmp").c_str(), file.c_str());
+    written = std::move(now);
 }
 
 // Runs the commands the test has written, unless a command's dialog is open.

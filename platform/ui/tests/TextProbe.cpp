@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace program_test {
 namespace {
@@ -38,12 +41,21 @@ void Add(QString text, QStringList& out, bool cut = false) {
     if (!text.trimmed().isEmpty()) out << (cut ? QLatin1String("\x02") : QLatin1String()) + text;
 }
 
-// The widest line of a text as drawn (a mnemonic's '&' and a menu's shortcut part left out).
-int TextWidth(const QFontMetrics& fm, QString text) {
+// The widest line of a text as drawn in the widget's font (a mnemonic's '&' and a menu's shortcut part
+// left out). Kept by font and text: the probe measures the same texts ten times a second, and shaping
+// them anew each time took the program more time than anything it does itself.
+int TextWidth(const QWidget* w, const QString& original) {
+    static QHash<QFont, QHash<QString, int>> widths;
+    QHash<QString, int>& known = widths[w->font()];
+    if (const auto at = known.constFind(original); at != known.constEnd()) return at.value();
+    QString text = original;
     text.remove(QLatin1Char('&'));
+    const QFontMetrics fm = w->fontMetrics();
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line.section(QLatin1Char('\t'), 0, 0)));
+    if (known.size() > 20000) known.clear(); // texts that keep changing (numbers) do not pile up
+    known.insert(original, widest);
     return widest;
 }
 
@@ -71,7 +83,7 @@ bool PunctuationAlone(const QLabel* label) {
 bool LabelCut(const QLabel* label) {
     if (label->text().isEmpty() || Qt::mightBeRichText(label->text())) return false;
     if (label->wordWrap()) return PunctuationAlone(label);
-    return TextWidth(label->fontMetrics(), label->text()) > label->contentsRect().width() + 1;
+    return TextWidth(label, label->text()) > label->contentsRect().width() + 1;
 }
 
 // A caption a title bar cannot show whole: wider, in the title's bold font, than the window leaves beside
@@ -92,7 +104,7 @@ bool ButtonCut(const QAbstractButton* b) {
     // Room the style takes beside the text: a push button's frame, a check box's or radio's indicator.
     const int beside = qobject_cast<const QPushButton*>(b) ? 6 : 18;
     const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-    return TextWidth(b->fontMetrics(), b->text()) + beside + icon > b->width();
+    return TextWidth(b, b->text()) + beside + icon > b->width();
 }
 
 void AddMenu(const QList<QAction*>& actions, QStringList& out) {
@@ -110,7 +122,7 @@ void AddTreeItem(const QTreeWidget* tree, QTreeWidgetItem* item, int depth, QStr
         const int x = tree->header()->sectionViewportPosition(c);
         const int shown = std::min(tree->columnWidth(c), tree->viewport()->width() - x);
         const int indent = c == 0 ? (depth + (tree->rootIsDecorated() ? 1 : 0)) * tree->indentation() : 0;
-        Add(item->text(c), out, TextWidth(tree->fontMetrics(), item->text(c)) + 8 + indent > shown);
+        Add(item->text(c), out, TextWidth(tree, item->text(c)) + 8 + indent > shown);
     }
     for (int i = 0; i < item->childCount(); ++i)
         AddTreeItem(tree, item->child(i), depth + 1, out);
@@ -134,7 +146,7 @@ void AddWidget(QWidget* w, QStringList& out) {
                 const QString text = m->headerData(i, header->orientation()).toString();
                 const bool cut =
                     header->orientation() == Qt::Horizontal &&
-                    (header->sectionSize(i) < TextWidth(header->fontMetrics(), text) + 8 ||
+                    (header->sectionSize(i) < TextWidth(header, text) + 8 ||
                      header->sectionViewportPosition(i) + header->sectionSize(i) > header->width() + 1);
                 Add(text, out, cut);
             }
@@ -164,32 +176,40 @@ void Walk(QWidget* w, QStringList& out) {
     }
 }
 
+// The texts of one window, one an entry (none holds a line break or is empty).
+QStringList TextsOf(QWidget* window) {
+    QStringList out;
+    if (CaptionCut(window)) Add(window->windowTitle(), out, true);
+    Walk(window, out);
+    return out;
+}
+
 void Write(const QString& file) {
-    QString all;
+    static QString all, written;
+    all.resize(0); // keeps its room: the file is made ten times a second
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible() || qobject_cast<QMenu*>(top)) continue;
         const QString caption = top->windowTitle().replace(QLatin1Char('\t'), QLatin1Char(' '));
         // The window itself, even without texts, with its kind ("\x01QMessageBox").
-        all += caption + QLatin1String("\t\x01") + QLatin1String(top->metaObject()->className()) +
-               QLatin1Char('\n');
-        for (const QString& t :
-             QString::fromStdString(WindowTexts(top)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            all += caption + QLatin1Char('\t') + t + QLatin1Char('\n');
+        all.append(caption).append(QLatin1String("\t\x01"));
+        all.append(QLatin1String(top->metaObject()->className())).append(QLatin1Char('\n'));
+        for (const QString& t : TextsOf(top))
+            all.append(caption).append(QLatin1Char('\t')).append(t).append(QLatin1Char('\n'));
     }
+    // The same texts again are not written again, unless a test took the file away to wait for new ones.
+    if (all == written && QFile::exists(file)) return;
     QFile out(file + QLatin1String(".tmp"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     out.write(all.toUtf8());
     out.close();
     std::rename((file + QLatin1String(".tmp")).toLocal8Bit().constData(), file.toLocal8Bit().constData());
+    std::swap(written, all);
 }
 
 } // namespace
 
 std::string WindowTexts(QWidget* window) {
-    QStringList out;
-    if (CaptionCut(window)) Add(window->windowTitle(), out, true);
-    Walk(window, out);
-    return out.join(QLatin1Char('\n')).toStdString();
+    return TextsOf(window).join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -447,13 +448,34 @@ std::uint64_t Stride(int width, int bits) {
     return (static_cast<std::uint64_t>(width) * (bits == 15 ? 16 : bits) + 31) / 32 * 4;
 }
 
+// Whether the source's pixels carry alpha as the decoder reads them: through a mask that names it, or, in a
+// 32-bit file without masks, a fourth byte that some pixel uses (most writers leave it zero). Read in pieces:
+// a photo is never held whole for it.
+bool SourceHasAlpha(const TextureSource& src, const std::string& file) {
+    if (!src.bitmap) return true; // unknown: the larger
+    if (src.bitfields) return src.aMask != 0;
+    if (src.bits != 32) return false;
+    std::ifstream in(platform::ResolvePath(file), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(src.head));
+    std::uint64_t left = 4ull * static_cast<std::uint64_t>(src.width) * static_cast<std::uint64_t>(src.rows);
+    std::vector<char> piece(1 << 20); // whole pixels: rows of 32 bits need no padding
+    while (left > 0 && in) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        if (!in.read(piece.data(), static_cast<std::streamsize>(n))) return true;
+        for (std::size_t i = 3; i < n; i += 4)
+            if (piece[i] != 0) return true;
+        left -= n;
+    }
+    return left > 0;
+}
+
 // The bytes a file texture takes in the file, and as the editor's copy when the file is imported (padded to
-// powers of two), as Embed writes it: cut at its size, else shrunk (whose depth is at most the source's, or
-// 24 bits for 16).
-void EmbeddedBytes(const TextureSource& src, const ExportTextureLayout::Texture& t, std::uint64_t& inFile,
-                   std::uint64_t& asCopy) {
+// powers of two), as Embed writes it: cut at its size, else shrunk (a palette picture at 8 bits, one with
+// alpha at 32, any other at 24).
+void EmbeddedBytes(const TextureSource& src, bool alpha, const ExportTextureLayout::Texture& t,
+                   std::uint64_t& inFile, std::uint64_t& asCopy) {
     const bool cut = t.fileWidth == t.regionWidth && t.fileHeight == t.regionHeight;
-    const int bits = cut ? src.bits : src.bits == 8 ? 8 : src.bits == 32 ? 32 : 24;
+    const int bits = cut ? src.bits : src.bits == 8 ? 8 : alpha ? 32 : 24;
     const std::uint64_t head = cut ? src.head : 54 + (bits == 8 ? 4ull * src.paletteEntries : 0);
     inFile = head + Stride(t.fileWidth, bits) * static_cast<std::uint64_t>(t.fileHeight);
     asCopy = head + Stride(PaddedTextureSize(t.fileWidth), bits) *
@@ -478,10 +500,14 @@ bool WriteModText(ModelRecord& record, const std::string& fileName, const std::s
     if (fault) *fault = ModWriteFault::None;
     if (textureScale) *textureScale = 1.0;
     const ExportTextureLayout full = ExportTexturesOf(record);
+    std::vector<std::string> files;
     std::vector<TextureSource> sources;
-    for (std::size_t n = 0; n < full.textures.size(); ++n)
-        sources.push_back(
-            SourceOf(full.main && n == 0 ? bitmapPath : TexFileName(static_cast<int>(n) - full.main)));
+    for (std::size_t n = 0; n < full.textures.size(); ++n) {
+        files.push_back(full.main && n == 0 ? bitmapPath : TexFileName(static_cast<int>(n) - full.main));
+        sources.push_back(SourceOf(files.back()));
+    }
+    // Asked only of a texture that is shrunk, once.
+    std::vector<int> alpha(full.textures.size(), -1);
     // The textures share what the file's text leaves of a model file, and imported again they must fit what a
     // model may hold: when they do not at their size, all are written smaller by one factor.
     std::string text;
@@ -495,8 +521,11 @@ bool WriteModText(ModelRecord& record, const std::string& fileName, const std::s
         const ExportTextureLayout l = Scaled(full, s);
         std::uint64_t inFile = 0, asCopy = 0;
         for (std::size_t n = 0; n < l.textures.size(); ++n) {
+            const ExportTextureLayout::Texture& t = l.textures[n];
+            if (alpha[n] < 0 && (t.fileWidth != t.regionWidth || t.fileHeight != t.regionHeight))
+                alpha[n] = SourceHasAlpha(sources[n], files[n]) ? 1 : 0;
             std::uint64_t f = 0, c = 0;
-            EmbeddedBytes(sources[n], l.textures[n], f, c);
+            EmbeddedBytes(sources[n], alpha[n] == 1, t, f, c);
             inFile += f;
             asCopy += c;
         }

@@ -148,9 +148,49 @@ TEST_F(ExportTest, TexturesLargerThanAModelFileHoldsAreWrittenSmaller) {
     EXPECT_TRUE(services_.texts.front().find(" " + std::to_string(percent) + " %") != std::string::npos ||
                 services_.texts.front().find(" " + std::to_string(percent + 1) + " %") != std::string::npos)
         << services_.texts.front();
-    // The far corner keeps its place in the picture: the last pixel of the smaller texture.
-    const ModelGroup& g = back->groups[0];
-    EXPECT_EQ(back->pool.data[g.g.f.tu.Index()], 50 * (written - 1));
+    // Every texture by the one factor, and the far corner of each face keeps its place in the picture: the
+    // last pixel of the smaller texture.
+    for (int k = 0; k < count; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(back->textures[k].width, written);
+        EXPECT_NEAR(back->textures[k].height, rows * written / side, 1);
+        const ModelGroup& g = back->groups[k];
+        ASSERT_EQ(g.g.f.texture, k + 1);
+        EXPECT_EQ(back->pool.data[g.g.f.tu.Index()], 50 * (written - 1));
+    }
+}
+
+// A 32-bit BMP whose fourth byte no pixel uses is written shrunk at 24 bits: the factor is counted so. Two
+// 4096 x 4096 textures, 96 MiB at 24 bits, lose a pixel a side to fit beside the text, not a quarter.
+TEST_F(ExportTest, TexturesAreShrunkByWhatTheyComeToAsWritten) {
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    const int side = 4096;
+    std::filesystem::create_directory("TEX");
+    for (int k = 0; k < 2; ++k) {
+        const int f = AddFace(model, {0, 1, 2});
+        SetFaceTexture(model, f, k + 1, {0, 50 * (side - 1), 50 * (side - 1)}, {0, 0, 50 * (side - 1)});
+        model.textures[k] = {1, 0, 0, 0, 0, side, side, side, side, 0, nullptr};
+        std::string bmp = MakeBmp(1, 1);
+        bmp.resize(54);
+        bmp[28] = 32;
+        bmp[18] = 0, bmp[19] = side >> 8, bmp[22] = 0, bmp[23] = side >> 8;
+        bmp.resize(54 + static_cast<std::size_t>(side) * side * 4, '\0'); // the fourth bytes stay 0
+        for (std::size_t p = 0; p < static_cast<std::size_t>(side) * side; ++p) {
+            bmp[54 + 4 * p] = static_cast<char>(p >> 12);
+            bmp[55 + 4 * p] = static_cast<char>(p);
+            bmp[56 + 4 * p] = static_cast<char>(k);
+        }
+        WriteText("TEX/TEX" + std::to_string(k) + ".BMP", bmp);
+    }
+    model.textureCount = 2;
+    ASSERT_TRUE(app_.ExportMod("out.mod"));
+    EXPECT_LE(std::filesystem::file_size("out.mod"), ModFileLimits::kMaxFileBytes);
+    EXPECT_EQ(services_.ids, std::vector<int>{mtext::ExportTexturesShrunk});
+    const std::string text = ReadText("out.mod");
+    const int stride = ((side - 1) * 3 + 3) & ~3;
+    const std::string block = "TEXDATA " + std::to_string(54 + stride * (side - 1)) + ", 4095, 4095, 0\n";
+    EXPECT_NE(text.find(block), text.rfind(block)) << "both at 24 bits, a pixel a side smaller";
 }
 
 TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp) {

@@ -314,13 +314,19 @@ void Sim::Integrate() {
         // The ground's springs and dampers turn the axes within what the sub-step carries (AxisAcceleration):
         // a light axis on stiff gear settles instead of being thrown further off it every sub-step.
         // A light model on stiff gear moves likewise: its mass is never taken below what the sub-step
-        // carries stably on the gear's springs.
+        // carries stably on the gear's springs and, once it stands on them, their dampers (pressed down
+        // hard, a light model's dampers would otherwise throw it off the ground). The touchdown itself
+        // meets the dampers as they are: a hard landing bounces off.
         const ContactSlopes& cs = fs.contactSlopes;
         const float mass = 1.0f / fs.invMass;
+        const bool touchdown = fs.prevContactCode == -1;
         for (int j = 0; j < 3; ++j) {
             float k = (&cs.linearStiffness.x)[j];
             if (!(k >= 0 && std::isfinite(k))) k = 0;
-            (&fs.worldVelocity.x)[j] += dt * (&fs.worldForce.x)[j] / std::fmax(mass, 0.3f * dt * dt * k);
+            float c = touchdown ? 0.0f : (&cs.linearDamping.x)[j];
+            if (!(c >= 0 && std::isfinite(c))) c = 0;
+            (&fs.worldVelocity.x)[j] +=
+                dt * (&fs.worldForce.x)[j] / std::fmax(mass, 0.6f * dt * c + 0.3f * dt * dt * k);
         }
         m.position = Add(m.position, Scale(dt, fs.worldVelocity));
         fs.pitch.damping += cs.angularDamping.x;

@@ -284,3 +284,29 @@ TEST(SlotLimits, AWildDiscSwingStaysANumber) {
     EXPECT_TRUE(std::isfinite(hel.s.discPitch.rate) && std::isfinite(hel.s.discRoll.rate));
     EXPECT_TRUE(std::isfinite(pitch.moment) && std::isfinite(roll.moment) && Finite(force));
 }
+
+// The lightest helicopter standing on its skids with the collective down, pressed onto them by its rotor
+// (a low end of the collective far below zero pitch) at short and middling sub-steps: it stays standing.
+// Its skids' dampers, taken explicitly, threw it off the ground within a second of every start.
+TEST(SlotLimits, TheLightestHelicopterPressedOntoItsSkidsStaysStanding) {
+    ASSERT_TRUE(Models().ok);
+    struct Case {
+        float minPitch, frame;
+    };
+    for (const Case c : {Case{-3, 0.05f}, Case{-10, 0.02f}, Case{-10, 0.05f}, Case{-20, 0.02f}, Case{-10, 0.15f}}) {
+        SCOPED_TRACE("MIN_PITCH " + std::to_string(c.minPitch) + ", frames of " + std::to_string(c.frame) + " s");
+        const Outcome o = Fly(
+            0, c.frame, 3.0f,
+            [&](ParamSlot* t) {
+                t[HelSlot::MASSE].value = 0.2f;
+                t[HelSlot::MIN_PITCH].value = c.minPitch;
+            },
+            [](FunctionValues& fv, float) {
+                HandsOff(fv);
+                fv.value[9] = -1; // the governor holds the rotor's speed
+            });
+        EXPECT_TRUE(o.finite);
+        EXPECT_EQ(0, o.restarts) << "crashed by itself";
+        EXPECT_LT(o.highest, 0.05f);
+    }
+}

@@ -1,5 +1,6 @@
 #include "geometry/Trans.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -396,17 +397,17 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
 
     std::uint8_t* dst = out.data() + offBits;
     const std::uint8_t* src = bmp + offBits;
-    for (int n = 0; n < height; ++n) {
+    // The columns of the rectangle that lie within the source, copied a row at a time.
+    const std::int64_t first = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
+    const std::int64_t end = std::min<std::int64_t>(width, static_cast<std::int64_t>(srcW) - x);
+    for (int n = 0; n < height && first < end; ++n) {
         std::int64_t row = static_cast<std::int64_t>(y) + n; // from the top of the picture
         if (row < 0 || row >= absH) continue;
         std::int64_t srcRow = topDown ? row : absH - 1 - row;
         int dstRow = topDown ? n : height - 1 - n;
-        for (int c = 0; c < width; ++c) {
-            std::int64_t col = static_cast<std::int64_t>(x) + c;
-            if (col < 0 || col >= srcW) continue;
-            std::memcpy(dst + dstRow * dstStride + static_cast<std::size_t>(c) * bpp,
-                        src + srcRow * srcStride + col * bpp, bpp);
-        }
+        std::memcpy(dst + dstRow * dstStride + static_cast<std::size_t>(first) * bpp,
+                    src + srcRow * srcStride + (x + first) * bpp,
+                    static_cast<std::size_t>(end - first) * bpp);
     }
     return total;
 }

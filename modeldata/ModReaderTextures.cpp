@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modeldata/ModFileReader.h"
@@ -33,15 +34,18 @@ namespace {
 // embedded a photo's region at any size. The editor keeps it shrunk to the texture it draws.
 constexpr platform::ImageLimit kOlderEmbedded = ModFileLimits::kOlderEmbeddedTexture;
 
-// A bitmap file header good enough to be handed to the engine.
-bool LooksLikeBitmap(const std::string& bytes) {
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+// A bitmap file header good enough to be handed to the engine: the file's first bytes and its size.
+bool LooksLikeBitmap(std::string_view head, std::uint64_t size) {
+    if (head.size() < 54 || size < 54 || head[0] != 'B' || head[1] != 'M') return false;
     auto u32 = [&](std::size_t at) {
-        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(head.data()) + at);
     };
     std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
     std::uint32_t off = u32(10);
-    return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= bytes.size();
+    return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= size;
+}
+bool LooksLikeBitmap(const std::string& bytes) {
+    return LooksLikeBitmap(bytes, bytes.size());
 }
 
 int NextPow2(int v) {
@@ -279,9 +283,9 @@ bool ModReader::ReadTexture(bool embedded) {
         // bytes, and the smallest copy for every slot after this one): so a file within the model file's
         // limits always opens, whatever the files it names.
         const std::uint64_t bound = ProjectFileLimits::kMaxTextureBytes;
-        const std::uint64_t reserve =
-            ModFileLimits::kPaddedCopyFactor * src_->Remaining() +
-            ModFileLimits::kSmallestNamedCopyBytes * static_cast<std::uint64_t>(MODEL_MAX_TEXTURES - slot - 1);
+        const std::uint64_t reserve = ModFileLimits::kPaddedCopyFactor * src_->Remaining() +
+                                      ModFileLimits::kSmallestNamedCopyBytes *
+                                          static_cast<std::uint64_t>(MODEL_MAX_TEXTURES - slot - 1);
         const std::uint64_t room = std::max(held + reserve < bound ? bound - held - reserve : 0,
                                             ModFileLimits::kSmallestNamedCopyBytes);
         if (namedTooLarge || !NamedCopy(bytes, room)) return leaveOut();
@@ -341,11 +345,11 @@ bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room) {
         const long long pixels = static_cast<long long>(fitted.width) * fitted.height;
         if (out.size() <= room || pixels <= 1) break;
         // Fewer pixels by what the bytes pass the room, the headers and row ends counted as pixels.
-        limit.pixels = std::max(1LL, static_cast<long long>(static_cast<double>(pixels) * 0.98 *
-                                                            static_cast<double>(room) /
-                                                            static_cast<double>(out.size())));
+        limit.pixels = std::max(
+            1LL, static_cast<long long>(static_cast<double>(pixels) * 0.98 * static_cast<double>(room) /
+                                        static_cast<double>(out.size())));
     }
-    bytes.assign(out.begin(), out.end());
+    bytes.assign(reinterpret_cast<const char*>(out.data()), out.size());
     return true;
 }
 
@@ -365,11 +369,11 @@ bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int sl
         shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
         width = fw;
         height = fh;
-        bytes.assign(cut.begin(), cut.end());
+        bytes.assign(reinterpret_cast<const char*>(cut.data()), cut.size());
         data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     }
     if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), cut) == 0) return false;
-    bytes.assign(cut.begin(), cut.end());
+    bytes.assign(reinterpret_cast<const char*>(cut.data()), cut.size());
     return true;
 }
 
@@ -393,18 +397,14 @@ TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) 
     ModelTexture& t = m.textures[slot];
     if (t.texture) Services().RmRelease(t.texture);
     t.texture = nullptr;
-    std::string bytes;
     platform::rm::RmTexture* texture = nullptr;
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
-    switch (platform::ReadFileBounded(path, bytes, kMaxTextureFileBytes)) {
-    case platform::ReadStatus::Ok:
-        break;
-    case platform::ReadStatus::TooLarge:
-        return TextureFault::TooLarge;
-    case platform::ReadStatus::CannotRead:
-        return TextureFault::Unreadable;
-    }
-    if (!LooksLikeBitmap(bytes) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
+    // Its header is enough here: the loader reads the file itself.
+    std::string head;
+    std::uint64_t size = 0;
+    if (!platform::ReadFilePrefix(path, 54, head, size)) return TextureFault::Unreadable;
+    if (size > kMaxTextureFileBytes) return TextureFault::TooLarge;
+    if (!LooksLikeBitmap(head, size) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
         return TextureFault::NoPicture;
     t.texture = texture;
     m.textureTimes[slot] = platform::FileTimeSeconds(path).value_or(0);

@@ -211,7 +211,11 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     }
     const ProjectWindows& win = d.windows;
     BinaryWriter w;
-    w.Data().reserve(400000);
+    // Room for the textures too: a project grown while it is written would copy them again and again.
+    std::size_t texBytes = 0;
+    for (const std::string& t : texFiles)
+        texBytes += t.size();
+    w.Data().reserve(400000 + texBytes);
     w.I32(PROJECT_VERSION);
     PutPlacement(w, win.mainFrame);
     PutPlacement(w, win.hasSheet ? win.sheet : win.mainFrame);

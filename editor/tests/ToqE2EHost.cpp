@@ -120,7 +120,7 @@ void WriteState(const std::string& file) {
         out << "statusbar " << at.x() << " " << at.y() << " " << bar->width() << " " << bar->height() << "\n";
     }
     out << "points " << model.pointCount << "\ngroups " << model.groupCount << "\ncolours "
-        << model.colourCount << "\n";
+        << model.colourCount << "\ntextures " << model.textureCount << "\n";
     for (int c = 0; c < model.colourCount && c < MODEL_COLOUR_SLOTS; ++c)
         out << "colour " << c << " " << int(model.colours[c].r) << " " << int(model.colours[c].g) << " "
             << int(model.colours[c].b) << "\n";
@@ -423,19 +423,29 @@ void WriteState(const std::string& file) {
             const QRect drawing(w->mapToGlobal(QPoint(0, 0)), QSize(w->ClientWidth(), w->ClientHeight()));
             out << "view3ddrawing " << drawing.x() << " " << drawing.y() << " " << drawing.width() << " "
                 << drawing.height() << "\n";
-            QPoint best;
-            int bestClearance = 0;
-            for (int y = drawing.top(); y <= drawing.bottom(); y += 4)
-                for (int x = drawing.left(); x <= drawing.right(); x += 4) {
-                    int clearance = std::min(
-                        {x - drawing.left(), drawing.right() - x, y - drawing.top(), drawing.bottom() - y});
-                    for (const QRect& r : covers) {
-                        const int dx = std::max({r.left() - x, 0, x - r.right()});
-                        const int dy = std::max({r.top() - y, 0, y - r.bottom()});
-                        clearance = std::min(clearance, std::max(dx, dy));
+            // The search is the same while nothing moved: the state is written ten times a second, and a
+            // search each time keeps the program from its own work.
+            static std::vector<QRect> searched;
+            static QPoint best;
+            static int bestClearance = 0;
+            std::vector<QRect> key = covers;
+            key.push_back(drawing);
+            if (key != searched) {
+                searched = key;
+                best = QPoint();
+                bestClearance = 0;
+                for (int y = drawing.top(); y <= drawing.bottom(); y += 4)
+                    for (int x = drawing.left(); x <= drawing.right(); x += 4) {
+                        int clearance = std::min({x - drawing.left(), drawing.right() - x, y - drawing.top(),
+                                                  drawing.bottom() - y});
+                        for (const QRect& r : covers) {
+                            const int dx = std::max({r.left() - x, 0, x - r.right()});
+                            const int dy = std::max({r.top() - y, 0, y - r.bottom()});
+                            clearance = std::min(clearance, std::max(dx, dy));
+                        }
+                        if (clearance > bestClearance) bestClearance = clearance, best = QPoint(x, y);
                     }
-                    if (clearance > bestClearance) bestClearance = clearance, best = QPoint(x, y);
-                }
+            }
             if (bestClearance > 0)
                 out << "view3dfree " << best.x() << " " << best.y() << " " << bestClearance << "\n";
         }

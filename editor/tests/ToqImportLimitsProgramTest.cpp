@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "modeldata/ProjectFile.h"
+
 // Last: it brings Xlib, whose macros (None, Status, Bool) clash with the C++ headers.
 #include "editor/tests/ToqE2EEditor.h"
 
@@ -114,66 +116,91 @@ TEST(ToqColourLimits, TheLargestColourTableOpensAsTheModelAndAnObjectPastItIsRef
     EXPECT_TRUE(ed.CloseAndEnd(main));
 }
 
-// Objects inserted one after the other, each a triangle with a texture of 4096 x 4096 at 32 bits (a model
-// file well within its ceiling): the insert whose texture the model could not hold beside the others is
-// refused where it happens, with the sizes, and changes nothing; every undo step, and the project saved, are
-// files the editor opens again.
+// A model file within its ceiling whose textures, padded, come near what a model may hold (five of 2049 x
+// 2049 and one of 1025 x 2049 at 32 bits, 92 MB, unpacked to 352 MiB), opened from the command line; an
+// object whose texture the model could not hold beside them is refused where it is inserted, with the sizes,
+// and changes nothing, title and texture folder included; every undo step, and the project saved, are files
+// the editor opens again.
 TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensAgain) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
-    // The picture made whole: header, then 64 MB of one opaque colour.
-    const int side = 4096;
-    std::string bmp(54, '\0');
-    auto put = [&bmp](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = static_cast<char>(v >> (8 * i));
+    // A picture of one opaque colour, `k` its first byte so that no two are alike.
+    auto picture = [](int width, int height, int k) {
+        std::string bmp(54, '\0');
+        auto put = [&bmp](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bmp[at + i] = static_cast<char>(v >> (8 * i));
+        };
+        bmp[0] = 'B', bmp[1] = 'M';
+        put(10, 54), put(14, 40), put(18, width), put(22, height), put(26, 1), put(28, 32);
+        put(34, static_cast<std::uint32_t>(width) * height * 4);
+        bmp += std::string(static_cast<std::size_t>(width) * height * 4, '\x7f');
+        put(2, static_cast<std::uint32_t>(bmp.size()));
+        bmp[54] = static_cast<char>(k);
+        return "TEXDATA " + std::to_string(bmp.size()) + ", " + std::to_string(width) + ", " +
+               std::to_string(height) + ", 0\n" + bmp + ";\n";
     };
-    bmp[0] = 'B', bmp[1] = 'M';
-    put(10, 54), put(14, 40), put(18, side), put(22, side), put(26, 1), put(28, 32);
-    put(34, static_cast<std::uint32_t>(side) * side * 4);
-    bmp += std::string(static_cast<std::size_t>(side) * side * 4, '\x7f');
-    put(2, static_cast<std::uint32_t>(bmp.size()));
-    for (int k = 1; k <= 4; ++k) {
-        bmp[54] = static_cast<char>(k); // four different pictures
-        WriteBytes(home / "Objekte" / ("Teil" + std::to_string(k) + ".mod"),
-                   "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP " + std::to_string(k) +
-                       ",0,0, 0\nP 0,1,0, 0\nF 3, 0,1,2, 0,-1\nTEX 0,0, 0\nTEX 4095,0, 0\nTEX 0,4095, 0\n"
-                       "TEXDATA " +
-                       std::to_string(bmp.size()) + ", 4096, 4096, 0\n" + bmp + ";\n");
-    }
-    bmp = std::string();
+    // A triangle for each texture, which an unused one would not keep.
+    auto part = [](int k, const std::string& textures, int count) {
+        std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP " + std::to_string(k) +
+                           ",0,0, 0\nP 0,1,0, 0\n" + textures;
+        for (int t = 0; t < count; ++t) {
+            const std::string n = std::to_string(t);
+            text += "F 3, 0,1,2, 0,-1\nTEX 0,0, " + n + "\nTEX 2048,0, " + n + "\nTEX 0,2048, " + n + "\n";
+        }
+        return text;
+    };
+    std::string large;
+    for (int k = 1; k <= 5; ++k)
+        large += picture(2049, 2049, k);
+    large += picture(1025, 2049, 6);
+    WriteBytes(home / "Objekte" / "Teil1.mod", part(1, large, 6));
+    large = std::string();
+    WriteBytes(home / "Objekte" / "Teil2.mod", part(2, picture(2049, 2049, 7), 1));
     Editor ed(tmp.Path(), {(home / "Objekte" / "Teil1.mod").string()});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
     const Window main = ed.WaitWindow("^" + kMainTitle);
     ASSERT_NE(main, 0u) << "no main window";
     State s;
     ASSERT_TRUE(ed.WaitState(
-        s, [](const State& st) { return st.Int("objects") == 1; }, 180))
-        << "the first part was not opened";
-    for (int k = 2; k <= 3; ++k) {
-        ASSERT_TRUE(ed.Command(32860)); // Einfügen an selektiertem Punkt > Objekt...
-        ASSERT_TRUE(ed.ChooseInDialog("Objekt importieren",
-                                      (home / "Objekte" / ("Teil" + std::to_string(k) + ".mod")).string()))
-            << "no dialog for part " << k;
-        ASSERT_TRUE(ed.WaitState(
-            s, [k](const State& st) { return st.Int("objects") == k; }, 180))
-            << "part " << k << " was not inserted";
-    }
+        s, [](const State& st) { return st.Int("objects") == 1 && st.Int("textures") == 6; }, 180))
+        << "the model was not opened with its textures:\n"
+        << ed.StateText();
+    EXPECT_FALSE(ed.Said("Bytes an Objekttexturen"));
     const int points = s.Int("points");
-    ASSERT_TRUE(ed.Command(32860));
-    ASSERT_TRUE(ed.ChooseInDialog("Objekt importieren", (home / "Objekte" / "Teil4.mod").string()));
+    const std::string title = s.Text("title");
+    // The editor's copies of the textures, in its working folder.
+    fs::path texFolder;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(ed.Home()))
+        if (e.path().filename() == "TEX0.BMP") texFolder = e.path().parent_path();
+    ASSERT_FALSE(texFolder.empty()) << "no copy of the textures";
+    auto texFiles = [&texFolder] {
+        int n = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(texFolder))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(texFiles(), 6);
+    ASSERT_TRUE(ed.Command(32860)); // Einfügen an selektiertem Punkt > Objekt...
+    ASSERT_TRUE(ed.ChooseInDialog("Objekt importieren", (home / "Objekte" / "Teil2.mod").string()));
     ASSERT_TRUE(ed.Answer("Bytes an Objekttexturen", "Return", 180)) << "the limit was not told";
     const std::string texts = ReadBytes(tmp.Path() / "texts");
-    EXPECT_NE(texts.find("höchstens 209715200 Bytes halten"), std::string::npos) << "the limit is not named";
+    EXPECT_NE(
+        texts.find("höchstens " + std::to_string(ProjectFileLimits::kMaxTextureBytes) + " Bytes halten"),
+        std::string::npos)
+        << "the limit is not named";
     ASSERT_TRUE(ed.Answer("Beim importieren des Objektes", "Return", 60)) << "the refused line was not named";
     Sleep(1000);
     ASSERT_TRUE(ed.ReadState(s));
-    EXPECT_EQ(s.Int("objects"), 3) << "the refused insert changed the model";
+    EXPECT_EQ(s.Int("objects"), 1) << "the refused insert changed the model";
+    EXPECT_EQ(s.Int("textures"), 6);
     EXPECT_EQ(s.Int("points"), points);
-    EXPECT_FALSE(fs::exists(home / "TEX" / "TEX3.BMP")) << "the refused texture was unpacked";
+    EXPECT_EQ(s.Text("title"), title);
+    EXPECT_EQ(texFiles(), 6) << "the refused texture was unpacked";
     for (const fs::directory_entry& e : fs::directory_iterator(home / "Undo"))
-        EXPECT_LE(fs::file_size(e.path()), 256u << 20) << e.path() << " would not open again";
+        EXPECT_LE(fs::file_size(e.path()), ProjectFileLimits::kMaxFileBytes)
+            << e.path() << " would not open again";
 
     ASSERT_TRUE(ed.Command(32772)); // Projekt speichern unter
     ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt speichern", (home / "Teile.mop").string()));
@@ -185,15 +212,15 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         180))
         << "the project was not saved:\n"
         << ed.StateText();
-    EXPECT_GT(fs::file_size(home / "Teile.mop"), 3u * (64u << 20));
-    EXPECT_LE(fs::file_size(home / "Teile.mop"), 256u << 20);
+    EXPECT_GT(fs::file_size(home / "Teile.mop"), 5u * (64u << 20));
+    EXPECT_LE(fs::file_size(home / "Teile.mop"), ProjectFileLimits::kMaxFileBytes);
     ASSERT_TRUE(ed.Command(32789)); // Projekt schließen
     ASSERT_TRUE(ed.WaitState(
         s, [](const State& st) { return st.Int("objects") == 0; }, 60));
     ASSERT_TRUE(ed.Command(32787)); // Projekt öffnen
     ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", (home / "Teile.mop").string()));
     EXPECT_TRUE(ed.WaitState(
-        s, [](const State& st) { return st.Int("objects") == 3; }, 180))
+        s, [](const State& st) { return st.Int("objects") == 1 && st.Int("textures") == 6; }, 180))
         << "the saved project did not open again";
     EXPECT_FALSE(ed.Said("kann nicht gelesen werden"));
     EXPECT_TRUE(ed.CloseAndEnd(main));

@@ -120,8 +120,10 @@ void BinaryWriter::F64(double v) {
 
 void BinaryWriter::Bytes(const void* p, std::size_t n) {
     if (n == 0) return;
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    bytes_.insert(bytes_.end(), b, b + n);
+    // A block copy: the sanitizers' memmove, which an insert takes, copies a byte at a time.
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + n);
+    std::memcpy(bytes_.data() + at, p, n);
 }
 
 void BinaryWriter::FixedString(std::string_view text, std::size_t n) {

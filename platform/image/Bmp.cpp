@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -233,6 +234,20 @@ void DecodeMaskedPixels(const std::uint8_t* p, const BmpLayout& l, Image& img) {
     const bool byteAlpha = l.bpp == 32 && l.compression == kBiRgb;
     const Channel a(byteAlpha ? 0xFF000000u : l.aMask);
     bool anyAlpha = false;
+    // Bytes B, G, R and a fourth as the image keeps them: the rows as they are, the fourth looked at once.
+    if (byteAlpha && l.rMask == 0xFF0000 && l.gMask == 0xFF00 && l.bMask == 0xFF) {
+        for (int y = 0; y < hgt; ++y) {
+            std::uint8_t* dst = img.Pixel(0, y);
+            std::memcpy(dst, BmpRow(p, l, y, hgt), static_cast<std::size_t>(w) * 4);
+            for (int x = 0; x < w && !anyAlpha; ++x)
+                anyAlpha = dst[4 * x + 3] != 0;
+        }
+        img.hasAlpha = anyAlpha;
+        if (!anyAlpha)
+            for (std::size_t i = 3; i < img.bgra.size(); i += 4)
+                img.bgra[i] = 255;
+        return;
+    }
     for (int y = 0; y < hgt; ++y) {
         const std::uint8_t* row = BmpRow(p, l, y, hgt);
         std::uint8_t* dst = img.Pixel(0, y);

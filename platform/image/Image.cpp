@@ -118,7 +118,15 @@ Image HalveImage(const Image& src) {
     dst.bgra.resize(static_cast<std::size_t>(dst.width) * dst.height * 4);
     for (int y = 0; y < dst.height; ++y) {
         const Span2 sy = SourceSpan(y, dst.height, src.height);
-        for (int x = 0; x < dst.width; ++x) {
+        // Two rows by two columns, as most texels are: summed straight from the rows.
+        const int simple = sy.count == 2 && src.width >= 2 ? dst.width - src.width % 2 : 0;
+        const std::uint8_t* top = src.Pixel(0, sy.first);
+        const std::uint8_t* below = top + static_cast<std::size_t>(src.width) * 4;
+        std::uint8_t* out = dst.Pixel(0, y);
+        for (int x = 0; x < simple; ++x, top += 8, below += 8, out += 4)
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<std::uint8_t>((top[c] + top[4 + c] + below[c] + below[4 + c] + 2) / 4);
+        for (int x = simple; x < dst.width; ++x) {
             const Span2 sx = SourceSpan(x, dst.width, src.width);
             unsigned sum[4] = {0, 0, 0, 0};
             for (int j = 0; j < sy.count; ++j)
@@ -139,10 +147,14 @@ Image HalveImage(const Image& src) {
 } // namespace
 
 std::vector<Image> BuildMipChain(const Image& image) {
+    return BuildMipChain(Image(image));
+}
+
+std::vector<Image> BuildMipChain(Image&& image) {
     std::vector<Image> chain;
     if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return chain;
-    chain.push_back(image);
+    chain.push_back(std::move(image));
     while (chain.back().width > 1 || chain.back().height > 1)
         chain.push_back(HalveImage(chain.back()));
     return chain;

@@ -51,6 +51,11 @@ TEST(MipChain, OddAndThinSizesKeepTheirEdges) {
     ExpectPixels(chain[1], 2, 1,
                  [](int x, int) { return 0xFF000000u | (x == 0 ? 15u : 80u); }); // (60+90+90)/3
     ASSERT_EQ(chain[2].width, 1);
+    // 5x2: a two-by-two texel beside the one that folds the last three columns in.
+    const Image wide = MakeImage(
+        5, 2, [](int x, int y) { return 0xFF000000u | (10u * x + 100u * y); }, false);
+    ExpectPixels(BuildMipChain(wide)[1], 2, 1,
+                 [](int x, int) { return 0xFF000000u | (x == 0 ? 55u : 80u); }); // 220/4, 480/6
     const Image tall = MakeImage(
         1, 3, [](int, int y) { return 0xFF000000u | y * 3; }, false);
     const std::vector<Image> t = BuildMipChain(tall);

@@ -69,7 +69,7 @@ HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3
     std::vector<Image> chain;
     const bool fullChain = mipLevels == 0 || mipLevels == D3DX_DEFAULT;
     if (fullChain || mipLevels > 1)
-        chain = BuildMipChain(image);
+        chain = BuildMipChain(std::move(image));
     else
         chain.push_back(std::move(image));
     if (!fullChain && chain.size() > mipLevels) chain.resize(mipLevels);

@@ -58,7 +58,7 @@ GfxTextureRef LoadPlainTexture(const std::string& path, std::vector<RefusedTextu
 void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g, int b, int mipLevels,
                           std::vector<RefusedTexture>* refused = nullptr);
 // A managed A8R8G8B8 texture with a box-filtered mip chain (mipLevels 0: the whole chain); null without a device.
-GfxTextureRef CreateTextureFromImage(const platform::Image& image, int mipLevels);
+GfxTextureRef CreateTextureFromImage(platform::Image image, int mipLevels);
 
 // Program resources of type "DDS_RESSOURCE" (the shell registers the bytes it ships, by name).
 void RegisterDdsResource(const std::string& name, std::vector<std::uint8_t> bytes);

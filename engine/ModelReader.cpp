@@ -450,12 +450,12 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
     return Ok();
 }
 
-// Keys, fits and creates the texture of slot `t` from an image decoded by the texture rule.
+// Keys, fits and creates the texture of slot `t` from an image decoded by the texture rule, which it takes.
 void MakeTexture(platform::Image& image, SimTexture& t) {
     // The key is exact, so it is applied before the filter mixes colours.
     if (t.transparent) ApplyModelColourKey(image, t.keyR, t.keyG, t.keyB);
     FitTextureToDevice(image);
-    t.texture = CreateTextureFromImage(image, 0);
+    t.texture = CreateTextureFromImage(std::move(image), 0);
 }
 
 bool Reader::ReadTexture(const char*& c) {

@@ -264,15 +264,14 @@ void ApplyModelColourKey(Image& image, int r, int g, int b) {
     ApplyColourKey(image, key);
 }
 
-GfxTextureRef CreateTextureFromImage(const Image& image, int mipLevels) {
+GfxTextureRef CreateTextureFromImage(Image image, int mipLevels) {
     Device* dev = Renderer.Device();
     if (!dev || image.Empty()) return nullptr;
     // The model's textures always carry alpha (A8R8G8B8), keyed or not.
-    Image withAlpha = image;
-    withAlpha.hasAlpha = true;
+    image.hasAlpha = true;
     GfxTextureRef tex;
     const UINT levels = mipLevels > 0 ? static_cast<UINT>(mipLevels) : 0;
-    if (FAILED(platform::CreateTextureFromImage(dev, std::move(withAlpha), levels, 0, D3DPOOL_MANAGED, tex.Put())))
+    if (FAILED(platform::CreateTextureFromImage(dev, std::move(image), levels, 0, D3DPOOL_MANAGED, tex.Put())))
         return nullptr;
     return tex;
 }
@@ -348,7 +347,7 @@ void LoadColourKeyTexture(std::string path, GfxTextureRef* texture, int r, int g
     // The key is exact, so it goes on before the scaling mixes colours.
     ApplyModelColourKey(image, r, g, b);
     FitTextureToDevice(image);
-    *texture = CreateTextureFromImage(image, mipLevels);
+    *texture = CreateTextureFromImage(std::move(image), mipLevels);
 }
 
 namespace {

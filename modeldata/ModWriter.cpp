@@ -46,10 +46,12 @@ bool ShrinkBitmapRegion(const std::uint8_t* bmp, std::size_t size, int x, int y,
             if (!row.indices.empty()) image.indices.assign(static_cast<std::size_t>(outWidth) * outHeight, 0);
         }
         image.hasAlpha = image.hasAlpha || row.hasAlpha;
+        std::uint8_t* to = image.Pixel(0, r);
+        const std::uint8_t* pixels = row.bgra.data();
         for (int c = 0; c < outWidth; ++c) {
             const int from = column[static_cast<std::size_t>(c)];
             if (from >= cropWidth) continue;
-            std::memcpy(image.Pixel(c, r), row.Pixel(from, 0), 4);
+            std::memcpy(to + 4 * c, pixels + 4 * from, 4);
             if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth))
                 image.indices[static_cast<std::size_t>(r) * outWidth + c] =
                     row.indices[static_cast<std::size_t>(from)];
@@ -517,9 +519,9 @@ bool WriteModText(ModelRecord& record, const std::string& fileName, const std::s
     const std::uint64_t room = ModFileLimits::kMaxFileBytes > text.size() + lines
                                    ? ModFileLimits::kMaxFileBytes - text.size() - lines
                                    : 0;
-    auto fits = [&](double s) {
+    auto bytesAt = [&](double s, std::uint64_t& inFile, std::uint64_t& asCopy) {
         const ExportTextureLayout l = Scaled(full, s);
-        std::uint64_t inFile = 0, asCopy = 0;
+        inFile = asCopy = 0;
         for (std::size_t n = 0; n < l.textures.size(); ++n) {
             const ExportTextureLayout::Texture& t = l.textures[n];
             if (alpha[n] < 0 && (t.fileWidth != t.regionWidth || t.fileHeight != t.regionHeight))
@@ -529,6 +531,10 @@ bool WriteModText(ModelRecord& record, const std::string& fileName, const std::s
             inFile += f;
             asCopy += c;
         }
+    };
+    auto fits = [&](double s) {
+        std::uint64_t inFile = 0, asCopy = 0;
+        bytesAt(s, inFile, asCopy);
         return inFile <= room && asCopy <= ProjectFileLimits::kMaxTextureBytes;
     };
     double scale = 1.0;
@@ -542,6 +548,11 @@ bool WriteModText(ModelRecord& record, const std::string& fileName, const std::s
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
         out.clear();
+        // Room for all of it at once: a file of many megabytes is not copied as it grows.
+        std::uint64_t inFile = 0, asCopy = 0;
+        bytesAt(scale, inFile, asCopy);
+        out.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(text.size() + lines + inFile, ModFileLimits::kMaxFileBytes + 1)));
         ModWriter w(record, out);
         if (!w.Write(fileName, bitmapPath, Scaled(full, scale), error)) {
             if (fault) *fault = ModWriteFault::TextureUnreadable;

@@ -334,19 +334,22 @@ bool EncodeBmp(const Image& image, int bitsPerPixel, std::vector<std::uint8_t>& 
     if (bitsPerPixel == 8)
         for (std::uint32_t c : image.palette)
             Put32(b, c & 0xFFFFFF);
-    for (std::size_t y = h; y-- > 0;) {
-        const std::size_t rowStart = b.size();
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t* s = image.bgra.data() + (y * w + x) * 4;
-            if (bitsPerPixel == 8) {
-                b.push_back(image.indices[y * w + x]);
-            } else {
-                b.insert(b.end(), s, s + 3);
-                // An opaque image leaves the fourth byte zero, as 32-bit BMP writers without alpha do.
-                if (bitsPerPixel == 32) b.push_back(image.hasAlpha ? s[3] : 0);
-            }
+    // The rows are written in place, bottom row first: a texture of millions of pixels is written in one pass.
+    b.resize(static_cast<std::size_t>(fileSize), 0);
+    std::uint8_t* d = b.data() + offBits;
+    const std::size_t step = static_cast<std::size_t>(bitsPerPixel) / 8;
+    for (std::size_t y = h; y-- > 0; d += stride) {
+        if (bitsPerPixel == 8) {
+            std::memcpy(d, image.indices.data() + y * w, w);
+            continue;
         }
-        b.resize(rowStart + stride, 0);
+        const std::uint8_t* s = image.bgra.data() + y * w * 4;
+        std::uint8_t* p = d;
+        for (std::size_t x = 0; x < w; ++x, s += 4, p += step) {
+            p[0] = s[0], p[1] = s[1], p[2] = s[2];
+            // An opaque image leaves the fourth byte zero, as 32-bit BMP writers without alpha do.
+            if (step == 4) p[3] = image.hasAlpha ? s[3] : 0;
+        }
     }
     out = std::move(b);
     return true;

@@ -116,27 +116,21 @@ Image HalveImage(const Image& src) {
     dst.hasAlpha = src.hasAlpha;
     dst.sourceBitsPerPixel = src.sourceBitsPerPixel;
     dst.bgra.resize(static_cast<std::size_t>(dst.width) * dst.height * 4);
+    // Through row pointers: the chain of a large texture is millions of pixels.
+    const std::size_t srcRow = static_cast<std::size_t>(src.width) * 4;
+    std::uint8_t* d = dst.bgra.data();
     for (int y = 0; y < dst.height; ++y) {
         const Span2 sy = SourceSpan(y, dst.height, src.height);
-        // Two rows by two columns, as most texels are: summed straight from the rows.
-        const int simple = sy.count == 2 && src.width >= 2 ? dst.width - src.width % 2 : 0;
-        const std::uint8_t* top = src.Pixel(0, sy.first);
-        const std::uint8_t* below = top + static_cast<std::size_t>(src.width) * 4;
-        std::uint8_t* out = dst.Pixel(0, y);
-        for (int x = 0; x < simple; ++x, top += 8, below += 8, out += 4)
-            for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<std::uint8_t>((top[c] + top[4 + c] + below[c] + below[4 + c] + 2) / 4);
-        for (int x = simple; x < dst.width; ++x) {
+        const std::uint8_t* top = src.bgra.data() + static_cast<std::size_t>(sy.first) * srcRow;
+        for (int x = 0; x < dst.width; ++x, d += 4) {
             const Span2 sx = SourceSpan(x, dst.width, src.width);
             unsigned sum[4] = {0, 0, 0, 0};
-            for (int j = 0; j < sy.count; ++j)
-                for (int i = 0; i < sx.count; ++i) {
-                    const std::uint8_t* p = src.Pixel(sx.first + i, sy.first + j);
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += p[c];
-                }
+            for (int j = 0; j < sy.count; ++j) {
+                const std::uint8_t* p = top + j * srcRow + static_cast<std::size_t>(sx.first) * 4;
+                for (int i = 0; i < 4 * sx.count; ++i)
+                    sum[i & 3] += p[i];
+            }
             const unsigned n = static_cast<unsigned>(sx.count * sy.count);
-            std::uint8_t* d = dst.Pixel(x, y);
             for (int c = 0; c < 4; ++c)
                 d[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
         }
@@ -146,11 +140,7 @@ Image HalveImage(const Image& src) {
 
 } // namespace
 
-std::vector<Image> BuildMipChain(const Image& image) {
-    return BuildMipChain(Image(image));
-}
-
-std::vector<Image> BuildMipChain(Image&& image) {
+std::vector<Image> BuildMipChain(Image image) {
     std::vector<Image> chain;
     if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return chain;

@@ -116,7 +116,6 @@ inline int ScaledSource(int at, int scaled, int size) {
 }
 // Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1. An odd
 // size folds its last row or column into the last texel of the next level, so edges are never dropped.
-std::vector<Image> BuildMipChain(const Image& image);
-std::vector<Image> BuildMipChain(Image&& image); // the image itself becomes level 0
+std::vector<Image> BuildMipChain(Image image);
 
 } // namespace platform

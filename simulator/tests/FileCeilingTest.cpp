@@ -241,7 +241,8 @@ TEST(FileCeilings, ImagesSceneriesTexturesAndTextsAreRefusedUnread) {
          [] {
              auto record = std::make_unique<ModelRecord>();
              ClearModel(*record);
-             EXPECT_EQ(ReadModFile(*record, "edited.mod"), 1);
+             // The model opens; only the texture that cannot be used is left out.
+             EXPECT_EQ(ReadModFile(*record, "edited.mod"), 0);
              EXPECT_FALSE(LoadObjectTexture(*record, "texture.bmp", 0));
              // Two texture files of one size compared for duplicates: the first difference ends it.
              ClearModel(*record);

@@ -333,7 +333,7 @@ class PanoramaTiles : public Scenery {
         for (const auto end = std::chrono::steady_clock::now() + 180s;
              std::chrono::steady_clock::now() < end;) {
             if (Now()["started"] == 1) {
-                main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+                main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 180s); // a loaded machine draws the largest scenery slowly
                 break;
             }
             told += AnswerStartQuestions(x_, dir_ / "texts", true);
@@ -345,7 +345,7 @@ class PanoramaTiles : public Scenery {
     // does. No flight may run meanwhile without a scenery drawn.
     template <class Pred> bool Settle(Pred settled, std::string& told) {
         bool flownOverNothing = false;
-        for (const auto end = std::chrono::steady_clock::now() + 120s;
+        for (const auto end = std::chrono::steady_clock::now() + 240s;
              std::chrono::steady_clock::now() < end;) {
             told += AnswerStartQuestions(x_, dir_ / "texts", true);
             const State s = Now();

@@ -132,7 +132,9 @@ TEST_F(FileValues, ADemoWithRecordsThatAreNotNumbersEndsThereAndTheSeriesGoesOn)
     WriteIni(kHeli);
     ASSERT_FALSE(Start().empty()) << Output();
     // Flugrecorder > Alle Flüge vorführen, at the demos' own speed.
-    MenuLetter(main_, "alt+r", "l");
+    x_.Key(main_, "alt+r");
+    std::this_thread::sleep_for(600ms);
+    x_.Xdo("key l");
     ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Abbruch$", 120s).empty()) << Output();
     EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Kunstflugtraining$", 180s).empty())
         << "the series did not go on: " << Flight();

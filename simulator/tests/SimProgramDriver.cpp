@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -119,12 +118,11 @@ bool Settle(const std::string& display, const fs::path& state, std::chrono::mill
     const auto end = std::chrono::steady_clock::now() + ceiling;
     do {
         if (ReadState(state)["settle"] >= value) return true;
-        // Ended: left for its parent to reap, or reaped already.
+        // Ended, and left for its parent to reap.
         siginfo_t info{};
-        if (pid > 0) {
-            const int seen = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-            if ((seen == 0 && info.si_pid == pid) || (seen != 0 && errno == ECHILD)) return false;
-        }
+        if (pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return false;
         std::this_thread::sleep_for(10ms);
     } while (std::chrono::steady_clock::now() < end);
     return false;

@@ -112,7 +112,7 @@ class SimulatorDialogs : public ::testing::Test {
         for (;;) {
             WindowTextList texts = ReadWindowTexts((tmp_.Path() / "texts").string());
             if (HasWindow(texts, caption) || Clock::now() >= end) return texts;
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(100ms);
         }
     }
     // The window's rectangle on the screen.
@@ -192,7 +192,7 @@ class SimulatorDialogs : public ::testing::Test {
             for (const std::string& t : TextsOf(WaitTexts(caption, 0ms), caption))
                 all += t + "\n";
             if (all.find(marker) != std::string::npos || Clock::now() >= end) return all;
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(100ms);
         }
     }
     // The topmost viewable window named exactly `name` (a message above the dialog it belongs to).
@@ -202,14 +202,14 @@ class SimulatorDialogs : public ::testing::Test {
         for (;;) {
             if (Window w = FindWindow(display_, prefix)) return w;
             if (Clock::now() >= end) return 0;
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(100ms);
         }
     }
     bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (!FindWindow(display_, prefix)) return true;
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(100ms);
         }
         return false;
     }
@@ -217,7 +217,7 @@ class SimulatorDialogs : public ::testing::Test {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (pred()) return true;
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(100ms);
         }
         return false;
     }
@@ -225,7 +225,7 @@ class SimulatorDialogs : public ::testing::Test {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (pred(State())) return true;
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(100ms);
         }
         return false;
     }

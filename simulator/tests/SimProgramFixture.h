@@ -44,19 +44,6 @@ class SimProgramFolder : public ::testing::Test {
         WriteSticks(dir_ / "sticks", true, std::vector<int>(8, 1500));
     }
 
-    // Until the program `pid` has taken in the keys sent so far and its state file shows what they did
-    // (see Settle); false, after `fallback`, while it writes no state after keys yet.
-    bool Settled(std::chrono::milliseconds fallback, pid_t pid) {
-        return Settle(x_.Name(), dir_ / "state", fallback, pid);
-    }
-    // The letter for a menu opened by an Alt key: the program takes it once the menu shows.
-    void MenuLetter(const std::string& window, const std::string& altKey, const std::string& letter) {
-        const int popups = x_.Popups();
-        x_.Key(window, altKey);
-        x_.WaitPopup(popups, std::chrono::seconds(5));
-        x_.Xdo("key " + letter);
-    }
-
     XServer x_;
     testing_support::TempDir tmp_;
     fs::path dir_, home_;
@@ -128,8 +115,9 @@ class SimProgramFixture : public SimProgramFolder {
     bool WaitValue(const std::string& key, double value, ms timeout = std::chrono::seconds(60)) {
         return Wait([&](State s) { return s.count(key) && s[key] == value; }, timeout);
     }
-    using SimProgramFolder::Settled;
-    bool Settled(ms fallback) { return Settled(fallback, pid_); }
+    // Until the program has taken in the keys sent so far and its state file shows what they did (see
+    // Settle); false, after `fallback`, while it writes no state after keys yet.
+    bool Settled(ms fallback) { return Settle(x_.Name(), dir_ / "state", fallback, pid_); }
     // Keys to the window in front, each once the program has taken in the one before.
     void Keys(const std::string& keys) {
         std::istringstream each(keys);

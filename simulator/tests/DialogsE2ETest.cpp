@@ -5,7 +5,6 @@
 // and switched back.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/ProgramState.h"
-#include "simulator/tests/SimProgramDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +95,7 @@ class SimulatorDialogs : public ::testing::Test {
     }
     // `box`: the fake interface box answers (its sticks file), else the real search finds none.
     pid_t Start(bool box = true) {
-        pid_ = Spawn({TALVER_E2E_HOST},
+        return Spawn({TALVER_E2E_HOST},
                      {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
                       "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
                       "XDG_RUNTIME_DIR=" + runtime_.string(),
@@ -104,7 +103,6 @@ class SimulatorDialogs : public ::testing::Test {
                       "TALVER_E2E_STATE=" + (tmp_.Path() / "state").string(),
                       "TALVER_E2E_TEXTS=" + (tmp_.Path() / "texts").string(), "LIBGL_ALWAYS_SOFTWARE=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
-        return pid_;
     }
     // The texts of the windows shown, once the window `caption` is among them.
     WindowTextList WaitTexts(const std::string& caption, std::chrono::milliseconds timeout = 60s) const {
@@ -157,16 +155,10 @@ class SimulatorDialogs : public ::testing::Test {
         const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " >/dev/null 2>&1";
         if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
     }
-    // Until the program has taken in the keys sent so far (see sim_test::Settle); before its state
-    // shows that it can tell, `fallback`.
-    bool Settled(std::chrono::milliseconds fallback) const {
-        return sim_test::Settle(xvfb_.Display(), tmp_.Path() / "state", fallback, pid_);
-    }
-    // Keys to a window: focused first, then each of the space-separated keys once the program has
-    // taken in the one before.
+    // Keys to a window: focused first, then each of the space-separated keys a moment apart.
     void Key(Window w, const std::string& keys) const {
         Xdo("windowfocus --sync " + std::to_string(w));
-        Settled(200ms);
+        std::this_thread::sleep_for(200ms);
         std::istringstream each(keys);
         std::string k;
         each >> k;
@@ -178,7 +170,7 @@ class SimulatorDialogs : public ::testing::Test {
             const bool opensMenu = k.rfind("alt+", 0) == 0 && !next.empty();
             const int popups = opensMenu ? ViewablePopups(display_) : 0;
             Xdo("key " + k);
-            Settled(700ms);
+            std::this_thread::sleep_for(700ms);
             if (opensMenu) Until([&] { return ViewablePopups(display_) > popups; }, 30s);
             k = next;
         }
@@ -339,8 +331,8 @@ class SimulatorDialogs : public ::testing::Test {
         ASSERT_NE(save, 0u);
         ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
         Xdo("windowfocus --sync " + std::to_string(save));
-        Xdo("type Testflug");
-        Settled(500ms);
+        Xdo("type --delay 50 Testflug");
+        std::this_thread::sleep_for(500ms);
         Key(save, "Return");
         ASSERT_TRUE(WaitGone("Flug speichern"));
         const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
@@ -609,7 +601,6 @@ class SimulatorDialogs : public ::testing::Test {
     fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
     Xvfb xvfb_;
     Display* display_ = nullptr;
-    pid_t pid_ = -1; // the program started last
     mutable int pictures_ = 0;
 };
 

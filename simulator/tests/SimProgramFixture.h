@@ -92,7 +92,7 @@ class SimProgramFixture : public SimProgramFolder {
         const std::string w = x_.WaitWindow(caption, timeout);
         if (!w.empty()) {
             x_.Xdo("windowfocus --sync " + w);
-            Settled(ms(200));
+            std::this_thread::sleep_for(ms(200));
         }
         return w;
     }
@@ -108,39 +108,34 @@ class SimProgramFixture : public SimProgramFolder {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (pred(Now())) return true;
-            std::this_thread::sleep_for(ms(25));
+            std::this_thread::sleep_for(ms(100));
         }
         return false;
     }
     bool WaitValue(const std::string& key, double value, ms timeout = std::chrono::seconds(60)) {
         return Wait([&](State s) { return s.count(key) && s[key] == value; }, timeout);
     }
-    // Until the program has taken in the keys sent so far and its state file shows what they did (see
-    // Settle); false, after `fallback`, while it writes no state after keys yet.
-    bool Settled(ms fallback) { return Settle(x_.Name(), dir_ / "state", fallback, pid_); }
-    // Keys to the window in front, each once the program has taken in the one before.
+    // Keys to the window in front, each a moment apart.
     void Keys(const std::string& keys) {
         std::istringstream each(keys);
         for (std::string k; each >> k;) {
             x_.Xdo("key " + k);
-            Settled(ms(400));
+            std::this_thread::sleep_for(ms(400));
         }
     }
     void KeysTo(const std::string& window, const std::string& keys) {
         x_.Xdo("windowfocus --sync " + window);
-        Settled(ms(200));
+        std::this_thread::sleep_for(ms(200));
         Keys(keys);
     }
     void Type(const std::string& text) {
-        x_.Xdo("type '" + text + "'");
-        Settled(ms(300));
+        x_.Xdo("type --delay 60 '" + text + "'");
+        std::this_thread::sleep_for(ms(300));
     }
-    // Tab moves the focus until the widget `id` has it; false when it never comes. Once settled the
-    // state is the one after the keys; else the program is given a moment to write it.
+    // Tab moves the focus until the widget `id` has it; false when it never comes.
     bool FocusOn(int id) {
         for (int i = 0; i < 20; ++i) {
-            if (Settled(ms(0)) ? Now()["focus"] == id : WaitValue("focus", id, std::chrono::seconds(1)))
-                return true;
+            if (WaitValue("focus", id, std::chrono::seconds(1))) return true;
             Keys("Tab");
         }
         return false;
@@ -148,9 +143,7 @@ class SimProgramFixture : public SimProgramFolder {
     // Ctrl+Tab through the sheet in front until `page` shows.
     bool SheetPage(int page) {
         for (int i = 0; i < 8; ++i) {
-            if (Settled(ms(0)) ? Now()["sheetpage"] == page
-                               : WaitValue("sheetpage", page, std::chrono::seconds(1)))
-                return true;
+            if (WaitValue("sheetpage", page, std::chrono::seconds(1))) return true;
             Keys("ctrl+Tab");
         }
         return false;

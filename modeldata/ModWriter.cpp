@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "geometry/Trans.h"
 #include "modeldata/EdgeRounding.h"
@@ -457,18 +458,26 @@ bool SourceHasAlpha(const TextureSource& src, const std::string& file) {
     if (!src.bitmap) return true; // unknown: the larger
     if (src.bitfields) return src.aMask != 0;
     if (src.bits != 32) return false;
-    std::ifstream in(platform::ResolvePath(file), std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(src.head));
+    const int fd = platform::OpenRegularFile(file);
+    if (fd < 0) return true;
+    std::uint64_t at = src.head;
     std::uint64_t left = 4ull * static_cast<std::uint64_t>(src.width) * static_cast<std::uint64_t>(src.rows);
     std::vector<char> piece(1 << 20); // whole pixels: rows of 32 bits need no padding
-    while (left > 0 && in) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-        if (!in.read(piece.data(), static_cast<std::streamsize>(n))) return true;
-        for (std::size_t i = 3; i < n; i += 4)
-            if (piece[i] != 0) return true;
-        left -= n;
+    bool alpha = false;
+    while (left > 0 && !alpha) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        const ssize_t n = ::pread(fd, piece.data(), want, static_cast<off_t>(at));
+        if (n <= 0 || n % 4 != 0) {
+            alpha = true; // cut short: the larger
+            break;
+        }
+        for (ssize_t i = 3; i < n && !alpha; i += 4)
+            alpha = piece[static_cast<std::size_t>(i)] != 0;
+        at += static_cast<std::uint64_t>(n);
+        left -= static_cast<std::uint64_t>(n);
     }
-    return left > 0;
+    ::close(fd);
+    return alpha;
 }
 
 // The bytes a file texture takes in the file, and as the editor's copy when the file is imported (padded to

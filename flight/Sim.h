@@ -281,8 +281,8 @@ class Sim {
     // Position, velocity, attitude and rates are all numbers.
     bool FlightIsNumber() const;
     bool Crash(float& result);
-    // Whether this crash (or a broken model's restart at standstill) is the last of a row of flights that each crashed by
-    // themselves: the flight is then stopped rather than started again.
+    // Whether this crash (or a broken model's restart at standstill) is the last of a row of flights that
+    // each crashed by themselves: the flight is then stopped rather than started again.
     bool RestartsAgainAndAgain();
     // Whether the pilot moved a control since the flight started (the controls of its first sub-step).
     void WatchControls();

@@ -177,9 +177,11 @@ fs::file_time_type WrittenAt(const fs::path& file) {
     return ec ? fs::file_time_type::min() : at;
 }
 
-// Per probe file, when the window answered last was seen gone: a file written before then may still
-// show it, and another window of its caption would be taken for it.
-std::map<std::string, fs::file_time_type>& AnsweredGone() {
+// Per probe file, when the listing the last answer was read from was written: that listing (or an older
+// one) may still show the answered window, and another window of its caption would be taken for it. A
+// listing written later is new: the probe writes only when what is shown changes. (The time the answered
+// window was seen gone would hide a window the program opened in its place before the test looked.)
+std::map<std::string, fs::file_time_type>& AnsweredListing() {
     static std::map<std::string, fs::file_time_type> gone;
     return gone;
 }
@@ -190,9 +192,11 @@ std::map<std::string, fs::file_time_type>& AnsweredGone() {
 // cutting, the calibration's progress) would pass the key on to whatever comes after it, unread.
 std::string AnswerShown(const XServer& x, const fs::path& texts, const std::string& caption,
                         const std::function<bool(const ShownWindow&)>& wanted, const std::string& key) {
-    const auto last = AnsweredGone().find(texts.string());
-    if (last != AnsweredGone().end() && WrittenAt(texts) <= last->second) return {};
+    const fs::file_time_type listed = WrittenAt(texts);
+    const auto last = AnsweredListing().find(texts.string());
+    if (last != AnsweredListing().end() && listed <= last->second) return {};
     const std::vector<ShownWindow> shown = ShownWindows(texts);
+    if (WrittenAt(texts) != listed) return {}; // written again while read: the next look reads it whole
     const ShownWindow* match = nullptr;
     int alike = 0;
     for (const ShownWindow& w : shown)
@@ -208,7 +212,7 @@ std::string AnswerShown(const XServer& x, const fs::path& texts, const std::stri
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end && VisibleWindows(x, "^" + caption + "$") == ids)
         std::this_thread::sleep_for(50ms);
-    AnsweredGone()[texts.string()] = fs::file_time_type::clock::now();
+    AnsweredListing()[texts.string()] = listed;
     return answered;
 }
 

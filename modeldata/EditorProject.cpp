@@ -167,7 +167,7 @@ bool EditorProject::WriteProject(const std::string& path) {
         const std::string file = TexFileName(k);
         const std::uint64_t size = platform::FileSize(file).value_or(0);
         texBytes += size;
-        if (size <= kMaxTextureFileBytes) continue;
+        if (size <= kMaxTextureCopyFileBytes) continue;
         if (reportedTooLarge_ != file + "|" + std::to_string(size)) {
             reportedTooLarge_ = file + "|" + std::to_string(size);
             s.Message(mtext::TextureTooLarge,
@@ -176,7 +176,7 @@ bool EditorProject::WriteProject(const std::string& path) {
                                       "Bytes groß sein.\r\nDas Projekt kann nicht gespeichert werden, "
                                       "solange sie so groß ist.",
                                       file.c_str(), std::to_string(size).c_str(),
-                                      std::to_string(kMaxTextureFileBytes).c_str()),
+                                      std::to_string(kMaxTextureCopyFileBytes).c_str()),
                       MB_OK | MB_ICONSTOP);
         }
         return false;
@@ -191,7 +191,7 @@ bool EditorProject::WriteProject(const std::string& path) {
     const std::uint64_t projected = bytes.size() + texBytes;
     if (ok && projected <= ProjectFileLimits::kMaxFileBytes) {
         for (int k = 0; k < m_.textureCount; ++k)
-            if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureFileBytes) ==
+            if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureCopyFileBytes) ==
                 platform::ReadStatus::TooLarge)
                 tex[k].clear(); // grown since it was measured: the size check below names it
         ok = SerializeProject(m_, data, tex, bytes, nullptr);

@@ -38,9 +38,10 @@ std::string TextureFaultText(TextureFault fault, const std::string& path);
 
 // "TEX\TEX<slot>.BMP"
 std::string TexFileName(int slot);
-// An object texture file (a model's TEXTUR file, the copies under "TEX\"): larger than any image the
-// texture decoder takes, it is refused unread.
+// A model's TEXTUR file: larger than any image the texture decoder takes, it is refused unread.
 inline constexpr std::uint64_t kMaxTextureFileBytes = ModFileLimits::kMaxTextureFileBytes;
+// The editor's copies under "TEX\" (TexFileName): larger than any copy the editor writes, refused unread.
+inline constexpr std::uint64_t kMaxTextureCopyFileBytes = ModFileLimits::kMaxTextureCopyFileBytes;
 
 // The textures as the export embeds them: file texture 0 is the used region of the multi-view bitmap when it
 // is written, then the object textures in slot order. An object texture is the picture the editor draws: the

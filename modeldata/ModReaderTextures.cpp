@@ -403,7 +403,7 @@ TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) 
     std::string head;
     std::uint64_t size = 0;
     if (!platform::ReadFilePrefix(path, 54, head, size)) return TextureFault::Unreadable;
-    if (size > kMaxTextureFileBytes) return TextureFault::TooLarge;
+    if (size > kMaxTextureCopyFileBytes) return TextureFault::TooLarge;
     if (!LooksLikeBitmap(head, size) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
         return TextureFault::NoPicture;
     t.texture = texture;
@@ -428,7 +428,7 @@ std::string TextureFaultText(TextureFault fault, const std::string& path) {
     case TextureFault::Unreadable:
         return ModelText(mtext::TextureFileUnreadable, "die Datei kann nicht gelesen werden");
     case TextureFault::TooLarge:
-        return platform::SizeOverCeiling(path, kMaxTextureFileBytes);
+        return platform::SizeOverCeiling(path, kMaxTextureCopyFileBytes);
     case TextureFault::NoPicture:
         return ModelText(mtext::TextureNoPicture, "sie enthält kein Bild, das gelesen werden kann");
     }

@@ -392,7 +392,7 @@ bool ModWriter::WriteTextures(std::string* error) {
         std::string file = TexFileName(k);
         const int number = k + (layout_.main ? 1 : 0);
         const ExportTextureLayout::Texture& region = layout_.textures[static_cast<std::size_t>(number)];
-        if (platform::ReadFileBounded(file, bytes, kMaxTextureFileBytes) != platform::ReadStatus::Ok ||
+        if (platform::ReadFileBounded(file, bytes, kMaxTextureCopyFileBytes) != platform::ReadStatus::Ok ||
             !Embed(bytes, number, 0, 0, region.regionWidth, region.regionHeight, t.transparent != 0, t.keyR,
                    t.keyG, t.keyB)) {
             if (error) *error = file;

@@ -34,9 +34,13 @@ inline constexpr std::size_t kMaxEmbeddedBytes =
 // a photo has, padded to no more than 8192 x 8192, scaled to the device when it is drawn.
 inline constexpr platform::ImageLimit kOlderEmbeddedTexture{platform::kMaxImageDimension,
                                                             platform::kMaxImageDimension, 8192LL * 8192};
-// A texture file a model names (TEXTUR) and the editor's copies "TEX\TEX%d.BMP": larger than any texture the
-// decoder takes, it is refused unread.
-inline constexpr std::uint64_t kMaxTextureFileBytes = platform::MaxImageFileBytes(platform::kTextureLimit);
+// A texture file a model names (TEXTUR) and the world's textures: room for the largest image the texture rule
+// takes (kOlderEmbeddedTexture, 8192 x 8192) in the largest encoding a decoder reads, with its headers. A
+// larger file holds no texture either program can use: it is refused unread.
+inline constexpr std::uint64_t kMaxTextureFileBytes = platform::MaxImageFileBytes(kOlderEmbeddedTexture);
+// The editor's copies "TEX\TEX%d.BMP": it writes them no larger than the texture drawn (kTextureLimit at 32
+// bits); room for that picture in any encoding, should the builder replace one by hand.
+inline constexpr std::uint64_t kMaxTextureCopyFileBytes = platform::MaxImageFileBytes(platform::kTextureLimit);
 // A model file's path as the system keeps it ("HELI\...\name.MOD"): the 256-character texts of the settings,
 // the parameter files and the editor's command line.
 inline constexpr std::size_t kMaxPathChars = 255;

@@ -203,7 +203,7 @@ TEST_F(ToqViews, ATextureOverTheCeilingIsNamedOnceAndStopsTheSave) {
     for (const auto& e : fs::recursive_directory_iterator(Home()))
         if (e.path().filename() == "TEX0.BMP") copy = e.path();
     ASSERT_FALSE(copy.empty()) << "no working copy of the texture";
-    const std::uint64_t size = kMaxTextureFileBytes + 1;
+    const std::uint64_t size = kMaxTextureCopyFileBytes + 1;
     testing_support::Sparse(copy.string(), static_cast<off_t>(size), "BM");
     // The editor sees a change by the file's time in seconds; a fast start may have written the copy
     // within the same second.
@@ -213,7 +213,7 @@ TEST_F(ToqViews, ATextureOverTheCeilingIsNamedOnceAndStopsTheSave) {
         << "the reload was not refused: " << Bytes(texts).substr(0, 2000);
     const std::string named = "Die Texturdatei TEX\\TEX0.BMP ist " + std::to_string(size) +
                               " Bytes groß; eine Textur darf höchstens " +
-                              std::to_string(kMaxTextureFileBytes) + " Bytes groß sein.";
+                              std::to_string(kMaxTextureCopyFileBytes) + " Bytes groß sein.";
     ASSERT_TRUE(Answer(named, "Return")) << "not named; said: " << Bytes(texts).substr(0, 2000);
     // The save fails as well, and says nothing more.
     ASSERT_TRUE(Command(32771)); // Projekt speichern

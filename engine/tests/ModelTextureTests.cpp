@@ -4,6 +4,7 @@
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
 #include "engine/tests/ModelTestFixture.h"
+#include "platform/base/FileRead.h"
 #include "platform/image/Image.h"
 #include "platform/image/tests/OneBitBmp.h"
 
@@ -107,6 +108,42 @@ TEST_F(ModelTest, TexturesAreScaledToTheDeviceOrRefusedAndNamed) {
         EXPECT_EQ(desc.Width, c.width);
         EXPECT_EQ(desc.Height, c.height);
     }
+}
+
+// The texture file ceiling holds the largest picture the texture rule takes in the largest encoding it comes
+// in: a BMP sky of 8192 x 6144 at 24 bits and a picture of 8192 x 8192 at 32 bits pass the file's ceiling
+// (the rule takes their pixels, see above); a file one byte over it is refused unread, naming its size and the
+// ceiling. Sparse files: only their headers take room on the disk.
+TEST_F(ModelTest, TheTextureFileCeilingHoldsTheLargestPictureTheRuleTakes) {
+    struct Case {
+        int w, h, bits;
+    } cases[] = {{8192, 6144, 24}, {8192, 8192, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.bits));
+        Image header;
+        header.width = header.height = 1;
+        header.bgra.assign(4, 0);
+        std::vector<std::uint8_t> bmp;
+        ASSERT_TRUE(EncodeBmp(header, c.bits, bmp));
+        for (int i = 0; i < 4; ++i) {
+            bmp[18 + i] = static_cast<std::uint8_t>(c.w >> 8 * i);
+            bmp[22 + i] = static_cast<std::uint8_t>(c.h >> 8 * i);
+        }
+        Write("SKY.BMP", std::string(bmp.begin(), bmp.begin() + 54));
+        const std::uint64_t size = 54 + static_cast<std::uint64_t>(c.w) * c.bits / 8 * c.h;
+        ASSERT_EQ(::truncate("SKY.BMP", static_cast<off_t>(size)), 0);
+        std::string bytes;
+        EXPECT_EQ(ReadFileBounded("SKY.BMP", bytes, ModFileLimits::kMaxTextureFileBytes), ReadStatus::Ok);
+        EXPECT_EQ(bytes.size(), size);
+    }
+    Write("OVER.BMP", "BM");
+    ASSERT_EQ(::truncate("OVER.BMP", static_cast<off_t>(ModFileLimits::kMaxTextureFileBytes + 1)), 0);
+    Image image;
+    std::vector<RefusedTexture> refused;
+    ASSERT_EQ(LoadTextureFile("OVER.BMP", image, &refused), TextureFile::Refused);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].sizeText, std::to_string(ModFileLimits::kMaxTextureFileBytes + 1) + " Bytes, höchstens " +
+                                       std::to_string(ModFileLimits::kMaxTextureFileBytes));
 }
 
 TEST_F(ModelTest, DdsResourceTexture) {

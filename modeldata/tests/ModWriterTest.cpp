@@ -169,7 +169,7 @@ TEST_F(ModWriterTest, OversizedBitmapsFailTheExportUnread) {
         const char* named;
     } cases[] = {
         {"views.bmp", platform::MaxImageFileBytes(platform::kPhotoLimit), "views.bmp"},
-        {"TEX/TEX0.BMP", kMaxTextureFileBytes, "TEX\\TEX0.BMP"},
+        {"TEX/TEX0.BMP", kMaxTextureCopyFileBytes, "TEX\\TEX0.BMP"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -102,16 +102,16 @@ TEST_F(ProjectFileTest, AnOversizedTextureStopsTheSaveUnread) {
     WriteText("TEX/TEX1.BMP", MakeBmp(2, 2, 2));
     ASSERT_TRUE(app.WriteProject("p.mop"));
     const std::string saved = ReadText("p.mop");
-    testing_support::Sparse("TEX/TEX1.BMP", static_cast<off_t>(kMaxTextureFileBytes + 1), MakeBmp(2, 2, 2));
+    testing_support::Sparse("TEX/TEX1.BMP", static_cast<off_t>(kMaxTextureCopyFileBytes + 1), MakeBmp(2, 2, 2));
     const long long before = testing_support::BytesRead();
     EXPECT_FALSE(app.WriteProject("p.mop"));
     EXPECT_LT(testing_support::BytesRead() - before, 1 << 20) << "the texture was read";
     ASSERT_EQ(services_.ids.size(), 1u);
     EXPECT_EQ(services_.ids.back(), mtext::TextureTooLarge);
-    const std::string size = std::to_string(kMaxTextureFileBytes + 1);
+    const std::string size = std::to_string(kMaxTextureCopyFileBytes + 1);
     EXPECT_EQ(services_.texts.back(), "Die Texturdatei TEX\\TEX1.BMP ist " + size +
                                           " Bytes groß; eine Textur darf höchstens " +
-                                          std::to_string(kMaxTextureFileBytes) +
+                                          std::to_string(kMaxTextureCopyFileBytes) +
                                           " Bytes groß sein.\r\nDas Projekt kann nicht gespeichert werden, "
                                           "solange sie so groß ist.");
     EXPECT_FALSE(app.WriteProject("Undo5.mop"));
@@ -120,10 +120,10 @@ TEST_F(ProjectFileTest, AnOversizedTextureStopsTheSaveUnread) {
     EXPECT_EQ(ReadText("p.mop"), saved);
     EXPECT_FALSE(std::filesystem::exists("Undo5.mop"));
     // Larger still: named again, with its new size.
-    testing_support::Sparse("TEX/TEX1.BMP", static_cast<off_t>(kMaxTextureFileBytes + 9), MakeBmp(2, 2, 2));
+    testing_support::Sparse("TEX/TEX1.BMP", static_cast<off_t>(kMaxTextureCopyFileBytes + 9), MakeBmp(2, 2, 2));
     EXPECT_FALSE(app.WriteProject("p.mop"));
     ASSERT_EQ(services_.ids.size(), 2u);
-    EXPECT_NE(services_.texts.back().find(std::to_string(kMaxTextureFileBytes + 9)), std::string::npos);
+    EXPECT_NE(services_.texts.back().find(std::to_string(kMaxTextureCopyFileBytes + 9)), std::string::npos);
 }
 
 // Textures that together pass what a project file may be stop the save unread, with the size it would have
@@ -140,7 +140,7 @@ TEST_F(ProjectFileTest, AProjectLargerThanItsFileMayBeIsNotWritten) {
     ASSERT_TRUE(app.WriteProject("p.mop"));
     const std::string saved = ReadText("p.mop");
     const off_t each = off_t(130) << 20; // within a texture's ceiling, not all of them within a project's
-    ASSERT_LE(static_cast<std::uint64_t>(each), kMaxTextureFileBytes);
+    ASSERT_LE(static_cast<std::uint64_t>(each), kMaxTextureCopyFileBytes);
     const int textures = static_cast<int>(ProjectFileLimits::kMaxFileBytes / each) + 1;
     model.textureCount = textures;
     for (int k = 2; k < textures; ++k)

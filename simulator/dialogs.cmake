@@ -33,7 +33,7 @@ talver_tests(simulator_dialog_widget_tests
 if(TALVER_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   add_executable(simulator_dialog_e2e_tests
-    tests/DialogsE2ETest.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
+    tests/DialogsE2ETest.cpp tests/SimProgramDriver.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/LanguageCheck.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextIdScan.cpp)
   target_link_libraries(simulator_dialog_e2e_tests PRIVATE platform_base Qt6::Gui X11 GTest::gtest GTest::gtest_main)

@@ -19,9 +19,10 @@ if(TALVER_TESTS)
     SOURCES tests/SettingsTest.cpp tests/CommandsTest.cpp tests/ShellLogicTest.cpp tests/DeviceTest.cpp tests/ViewMenuTest.cpp
             tests/ShellActionsTest.cpp tests/StartListsTest.cpp tests/FileCeilingTest.cpp
     LIBS simulator modeldata)
-  add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp
+  add_executable(talver_e2e_host tests/E2EHost.cpp tests/E2EProbes.cpp tests/FileSticks.cpp tests/SettleEcho.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/TextProbe.cpp)
-  target_link_libraries(talver_e2e_host PRIVATE simulator)
+  # The settle's echo watches the root window on the toolkit's own X connection.
+  target_link_libraries(talver_e2e_host PRIVATE simulator xcb)
   target_include_directories(talver_e2e_host PRIVATE ${PROJECT_SOURCE_DIR})
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   talver_tests(simulator_e2e_tests COST 240

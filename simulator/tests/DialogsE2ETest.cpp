@@ -5,6 +5,7 @@
 // and switched back.
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/ProgramState.h"
+#include "simulator/tests/SimProgramDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ class SimulatorDialogs : public ::testing::Test {
     }
     // `box`: the fake interface box answers (its sticks file), else the real search finds none.
     pid_t Start(bool box = true) {
-        return Spawn({TALVER_E2E_HOST},
+        pid_ = Spawn({TALVER_E2E_HOST},
                      {"DISPLAY=" + xvfb_.Display(), "QT_QPA_PLATFORM=xcb", "TALVER_HOME=" + home_.string(),
                       "TALVER_SHARE=" + std::string(TALVER_BUILT_DATA),
                       "XDG_RUNTIME_DIR=" + runtime_.string(),
@@ -103,6 +104,7 @@ class SimulatorDialogs : public ::testing::Test {
                       "TALVER_E2E_STATE=" + (tmp_.Path() / "state").string(),
                       "TALVER_E2E_TEXTS=" + (tmp_.Path() / "texts").string(), "LIBGL_ALWAYS_SOFTWARE=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
+        return pid_;
     }
     // The texts of the windows shown, once the window `caption` is among them.
     WindowTextList WaitTexts(const std::string& caption, std::chrono::milliseconds timeout = 60s) const {
@@ -110,7 +112,7 @@ class SimulatorDialogs : public ::testing::Test {
         for (;;) {
             WindowTextList texts = ReadWindowTexts((tmp_.Path() / "texts").string());
             if (HasWindow(texts, caption) || Clock::now() >= end) return texts;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(25ms);
         }
     }
     // The window's rectangle on the screen.
@@ -155,10 +157,16 @@ class SimulatorDialogs : public ::testing::Test {
         const std::string command = "DISPLAY=" + xvfb_.Display() + " xdotool " + args + " >/dev/null 2>&1";
         if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
     }
-    // Keys to a window: focused first, then each of the space-separated keys a moment apart.
+    // Until the program has taken in the keys sent so far (see sim_test::Settle); before its state
+    // shows that it can tell, `fallback`.
+    bool Settled(std::chrono::milliseconds fallback) const {
+        return sim_test::Settle(xvfb_.Display(), tmp_.Path() / "state", fallback, pid_);
+    }
+    // Keys to a window: focused first, then each of the space-separated keys once the program has
+    // taken in the one before.
     void Key(Window w, const std::string& keys) const {
         Xdo("windowfocus --sync " + std::to_string(w));
-        std::this_thread::sleep_for(200ms);
+        Settled(200ms);
         std::istringstream each(keys);
         std::string k;
         each >> k;
@@ -170,7 +178,7 @@ class SimulatorDialogs : public ::testing::Test {
             const bool opensMenu = k.rfind("alt+", 0) == 0 && !next.empty();
             const int popups = opensMenu ? ViewablePopups(display_) : 0;
             Xdo("key " + k);
-            std::this_thread::sleep_for(700ms);
+            Settled(700ms);
             if (opensMenu) Until([&] { return ViewablePopups(display_) > popups; }, 30s);
             k = next;
         }
@@ -184,7 +192,7 @@ class SimulatorDialogs : public ::testing::Test {
             for (const std::string& t : TextsOf(WaitTexts(caption, 0ms), caption))
                 all += t + "\n";
             if (all.find(marker) != std::string::npos || Clock::now() >= end) return all;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(25ms);
         }
     }
     // The topmost viewable window named exactly `name` (a message above the dialog it belongs to).
@@ -194,14 +202,14 @@ class SimulatorDialogs : public ::testing::Test {
         for (;;) {
             if (Window w = FindWindow(display_, prefix)) return w;
             if (Clock::now() >= end) return 0;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(25ms);
         }
     }
     bool WaitGone(const std::string& prefix, std::chrono::milliseconds timeout = 60s) const {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (!FindWindow(display_, prefix)) return true;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(25ms);
         }
         return false;
     }
@@ -209,7 +217,7 @@ class SimulatorDialogs : public ::testing::Test {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (pred()) return true;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(25ms);
         }
         return false;
     }
@@ -217,7 +225,7 @@ class SimulatorDialogs : public ::testing::Test {
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
             if (pred(State())) return true;
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(25ms);
         }
         return false;
     }
@@ -331,8 +339,8 @@ class SimulatorDialogs : public ::testing::Test {
         ASSERT_NE(save, 0u);
         ExpectLanguage("Flug speichern", Shown::German, save, "sim-de-save-flight");
         Xdo("windowfocus --sync " + std::to_string(save));
-        Xdo("type --delay 50 Testflug");
-        std::this_thread::sleep_for(500ms);
+        Xdo("type Testflug");
+        Settled(500ms);
         Key(save, "Return");
         ASSERT_TRUE(WaitGone("Flug speichern"));
         const fs::path flight = home_ / "DEMO" / "Testflug.dmo";
@@ -601,6 +609,7 @@ class SimulatorDialogs : public ::testing::Test {
     fs::path home_ = tmp_.Path() / "home", runtime_ = tmp_.Path() / "run";
     Xvfb xvfb_;
     Display* display_ = nullptr;
+    pid_t pid_ = -1; // the program started last
     mutable int pictures_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "simulator/SimView.h"
 #include "simulator/tests/E2EProbes.h"
 #include "simulator/tests/FileSticks.h"
+#include "simulator/tests/SettleEcho.h"
 #include "transmitter/Transmitter.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -148,13 +150,14 @@ int main(int argc, char** argv) {
     QTimer* poll = nullptr;
     float maxHeight = -1e9f, playbackLowest = 1e9f;
     int flights = 0, wasRunning = 0, reloads = 0;
-    long long lastTime = 0;
+    long long lastTime = 0, settled = 0;
     std::string written;
+    std::function<void()> look;
     const int code = RunTalver(argc, argv, [&] {
         poll = new QTimer();
         lastTime = theApp->modelFileTime;
         InstallProbeHooks();
-        QObject::connect(poll, &QTimer::timeout, [&] {
+        look = [&] {
             if (SimRunning && !wasRunning) {
                 ++flights;
                 playbackLowest = 1e9f;
@@ -185,15 +188,21 @@ int main(int argc, char** argv) {
                 << "\nmenu " << theApp->LastContextMenu() << "\nsound " << (theApp->SoundAvailable() ? 1 : 0)
                 << "\nsoundoption " << SoundOption() << "\nvsyncitem " << VSyncItem(frame) << "\nsplitstep "
                 << splitStep << "\nsplitsteps " << SplitSteps() << "\nplaybacklowest " << playbackLowest
-                << "\n";
+                << "\nsettle " << settled << "\n";
             WriteProbes(out);
             // Only a change is written: an idle program stays idle.
             if (out.str() == written) return;
             written = out.str();
             std::ofstream(std::string(state) + ".tmp") << out.str();
             std::rename((std::string(state) + ".tmp").c_str(), state);
-        });
+        };
+        QObject::connect(poll, &QTimer::timeout, [&] { look(); });
         poll->start(100);
+        // The state after the test's keys, at once.
+        InstallSettleEcho([&](long value) {
+            settled = value;
+            look();
+        });
     });
     delete poll;
     SetHidBackend(nullptr);

@@ -279,12 +279,14 @@ TEST_F(Simulator, FliesInFullScreenAndComesBackToTheWindow) {
     const double windowWidth = State()["viewwidth"], windowHeight = State()["viewheight"];
     ASSERT_LT(windowWidth, 1024);
     // Simulation > Bildmodus während der Simulation > Vollbild in aktueller Auflösung, by its keys.
+    // Each key once its menu shows; the state once the program has taken the last.
+    const int popups = x_.Popups();
     x_.Key(main, "alt+i");
-    std::this_thread::sleep_for(500ms);
+    x_.WaitPopup(popups, 5s);
     x_.Xdo("key b");
-    std::this_thread::sleep_for(500ms);
+    x_.WaitPopup(popups + 1, 5s);
     x_.Xdo("key v");
-    std::this_thread::sleep_for(500ms);
+    Settle(x_.Name(), dir_ / "state", 500ms, pid);
     EXPECT_EQ(0, State()["fullscreen"]) << "the choice alone changes nothing yet";
 
     x_.Key(main, "F4");

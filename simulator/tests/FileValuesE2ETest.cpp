@@ -132,9 +132,7 @@ TEST_F(FileValues, ADemoWithRecordsThatAreNotNumbersEndsThereAndTheSeriesGoesOn)
     WriteIni(kHeli);
     ASSERT_FALSE(Start().empty()) << Output();
     // Flugrecorder > Alle Flüge vorführen, at the demos' own speed.
-    x_.Key(main_, "alt+r");
-    std::this_thread::sleep_for(600ms);
-    x_.Xdo("key l");
+    MenuLetter(main_, "alt+r", "l");
     ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Abbruch$", 120s).empty()) << Output();
     EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Kunstflugtraining$", 180s).empty())
         << "the series did not go on: " << Flight();

@@ -202,7 +202,7 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
     auto widened = [&](const std::string& name) {
         for (int i = 0; i < 6; ++i) {
             x_.Xdo("key KP_Subtract");
-            std::this_thread::sleep_for(300ms);
+            Settled(300ms, pid);
         }
         // The still picture once the keys have been taken: two looks in a row alike.
         QImage last = GrabView(name);
@@ -315,38 +315,39 @@ TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
     // "Sound ausgeben" is greyed on the sheet's last page (the scenery's context menu, third item).
     const std::string view = x_.WaitWindow("^TalverView$", 10s);
     const int w = static_cast<int>(State()["viewwidth"]), h = static_cast<int>(State()["viewheight"]);
+    const int popups = x_.Popups();
     x_.Xdo("mousemove --window " + view + " " + std::to_string(w / 2) + " " + std::to_string(h / 10) +
            " click 3");
-    std::this_thread::sleep_for(800ms);
+    x_.WaitPopup(popups, 5s); // the menu takes the keys once it shows
     x_.Xdo("key Down Down Down Return");
     EXPECT_TRUE(WaitState([](auto s) { return s["soundoption"] == 0; }, 20s)) << State()["soundoption"];
     x_.Xdo("key Escape");
     EXPECT_TRUE(WaitState([](auto s) { return s["soundoption"] == -1; }, 20s));
 
     // The V-Sync item: this display gives no raster position, so it is disabled.
-    x_.Key(main, "alt+i");
-    std::this_thread::sleep_for(500ms);
-    x_.Xdo("key b");
+    MenuLetter(main, "alt+i", "b");
     // The item is greyed when its menu opens; on a busy machine that can take a while.
     EXPECT_TRUE(WaitState([](auto s) { return s["vsyncitem"] == 0; }, 20s)) << State()["vsyncitem"];
     x_.Xdo("key Escape Escape Escape");
-    std::this_thread::sleep_for(500ms);
+    Settled(500ms, pid);
 
     // Modell > the link's name (the last item): the desktop gets the address.
     auto openedLines = [&] { return ReadFile(opened); };
-    x_.Key(main, "alt+m");
-    std::this_thread::sleep_for(600ms);
-    x_.Xdo("key Up Return");
+    MenuLetter(main, "alt+m", "Up Return");
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (openedLines().empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ("https://example.org/trainer\n", openedLines());
 
     // ? > the home page: there is no web site; the help's start page opens, and it exists.
-    x_.Key(main, "alt+question");
-    std::this_thread::sleep_for(600ms);
-    x_.Xdo("key p");
-    std::this_thread::sleep_for(3s);
+    MenuLetter(main, "alt+question", "p");
+    auto openedCount = [&] {
+        const std::string all = openedLines();
+        return std::count(all.begin(), all.end(), '\n');
+    };
+    const auto opens = std::chrono::steady_clock::now() + 20s;
+    while (openedCount() < 2 && std::chrono::steady_clock::now() < opens)
+        std::this_thread::sleep_for(100ms);
     const std::string lines = openedLines();
     const std::size_t second = lines.find('\n') + 1;
     const std::string page = lines.substr(second, lines.find('\n', second) - second);
@@ -355,13 +356,11 @@ TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
 
     // The desktop finds no browser: message 61319.
     std::ofstream(dir_ / "fail") << "\n";
-    x_.Key(main, "alt+m");
-    std::this_thread::sleep_for(600ms);
-    x_.Xdo("key Up Return");
+    MenuLetter(main, "alt+m", "Up Return");
     const std::string box = x_.WaitWindow("^TALVER$", 20s);
     ASSERT_FALSE(box.empty()) << "no message that the page could not be opened";
     x_.Key(box, "Return");
-    std::this_thread::sleep_for(500ms);
+    Settled(500ms, pid);
 
     EXPECT_EQ(0, Close(pid, main)) << Output();
     EXPECT_NE(std::string::npos, ReadFile(home_ / "TALVER.INI").find("SIM_SOUND=0"));
@@ -392,9 +391,7 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
     ASSERT_EQ(4u, demos.size());
 
     // Flugrecorder > Alle Flüge vorführen; the control window winds fast forward.
-    x_.Key(main, "alt+r");
-    std::this_thread::sleep_for(600ms);
-    x_.Xdo("key l");
+    MenuLetter(main, "alt+r", "l");
     // In the order of the file search, each with its title (the shipped flights' localised names).
     const char* titles[] = {"Kunstflugtraining", "Rundflug bei Windstille", "Schwebeflugübungen",
                             "Vorbildähnliches Fliegen", "Kunstflugtraining"};

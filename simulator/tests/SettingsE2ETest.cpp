@@ -106,8 +106,9 @@ class SettingsJourney : public SimProgramFixture {
     // it does not come (a menu opened on a busy machine may miss the letter).
     bool FileMenu(const std::string& letter, const std::string& caption) {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            const int popups = x_.Popups();
             KeysTo(main_, "alt+d");
-            std::this_thread::sleep_for(600ms);
+            x_.WaitPopup(popups, 5s);
             x_.Xdo("key " + letter);
             if (!Front(caption, 15s).empty()) return true;
             if (!x_.WaitWindow("^(Schwebeflugtraining|Torque-Trainer)$", 0s).empty()) return false;

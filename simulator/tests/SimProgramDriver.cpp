@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -67,6 +68,27 @@ void XServer::Key(const std::string& window, const std::string& keys) const {
     Xdo("key " + keys);
 }
 
+int XServer::Popups() const {
+    XSetErrorHandler(&program_test::IgnoreXErrors);
+    ::Display* d = XOpenDisplay(Name().c_str());
+    if (!d) return 0;
+    const int popups = program_test::ViewablePopups(d);
+    XCloseDisplay(d);
+    return popups;
+}
+
+bool XServer::WaitPopup(int before, std::chrono::milliseconds timeout) const {
+    XSetErrorHandler(&program_test::IgnoreXErrors);
+    ::Display* d = XOpenDisplay(Name().c_str());
+    if (!d) return false;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool shown = false;
+    while (!(shown = program_test::ViewablePopups(d) > before) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    XCloseDisplay(d);
+    return shown;
+}
+
 QImage XServer::Grab(const std::string& window) const {
     XSetErrorHandler(&program_test::IgnoreXErrors);
     ::Display* d = XOpenDisplay(Name().c_str());
@@ -78,6 +100,34 @@ QImage XServer::Grab(const std::string& window) const {
     }
     XCloseDisplay(d);
     return image;
+}
+
+bool Settle(const std::string& display, const fs::path& state, std::chrono::milliseconds fallback, pid_t pid,
+            std::chrono::milliseconds ceiling) {
+    // One count for every program: each echoes the value it reads, and a value is never set twice.
+    static long count = 0;
+    ::Display* d = ReadState(state).count("settle") ? XOpenDisplay(display.c_str()) : nullptr;
+    if (!d) {
+        std::this_thread::sleep_for(fallback);
+        return false;
+    }
+    const long value = ++count;
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_TALVER_E2E_SETTLE", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(d, False);
+    XCloseDisplay(d);
+    const auto end = std::chrono::steady_clock::now() + ceiling;
+    do {
+        if (ReadState(state)["settle"] >= value) return true;
+        // Ended: left for its parent to reap, or reaped already.
+        siginfo_t info{};
+        if (pid > 0) {
+            const int seen = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if ((seen == 0 && info.si_pid == pid) || (seen != 0 && errno == ECHILD)) return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
 ProgramState ReadState(const fs::path& file) {
@@ -269,8 +319,10 @@ int CloseByMenu(const XServer& x, pid_t pid, const std::string& mainWindow, cons
     // With the box's transmitter on, the close first asks to switch it off.
     WriteSticks(sticks, false, {1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500});
     for (int attempt = 0; attempt < 3 && !mainWindow.empty(); ++attempt) {
+        const int popups = x.Popups();
         x.Key(mainWindow, "alt+d");
-        std::this_thread::sleep_for(1s);
+        // The menu takes its letter once it shows.
+        x.WaitPopup(popups, 10s);
         x.Xdo("key b");
         int status = 0;
         if (program_test::WaitExit(pid, status, 10)) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;

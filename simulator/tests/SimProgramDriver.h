@@ -33,6 +33,9 @@ class XServer {
     std::string WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout) const;
     // Focuses the window, then presses `keys` (xdotool's names).
     void Key(const std::string& window, const std::string& keys) const;
+    // How many popups (menus, tooltips) show; whether more than `before` show within `timeout`.
+    int Popups() const;
+    bool WaitPopup(int before, std::chrono::milliseconds timeout) const;
     // The window's contents; a null image when it cannot be grabbed.
     QImage Grab(const std::string& window) const;
 
@@ -40,6 +43,13 @@ class XServer {
     std::unique_ptr<program_test::Xvfb> server_;
 };
 
+// Waits until the program on `display` has taken in every key sent to it so far and written the state
+// file `state` after them: the test sets the root window's _TALVER_E2E_SETTLE property, which the X
+// server queues behind the keys, and the host writes the value it sees as "settle" into its state.
+// True once it did; false after `ceiling` or when the program `pid` (when given) ended, and after
+// `fallback` when the program writes no "settle" (not started yet, or ended).
+bool Settle(const std::string& display, const fs::path& state, std::chrono::milliseconds fallback,
+            pid_t pid = -1, std::chrono::milliseconds ceiling = std::chrono::seconds(30));
 // "key value" lines of the state file; empty when it is missing.
 ProgramState ReadState(const fs::path& file);
 // Replaces the sticks file in one rename, so the box never reads half a line.

@@ -44,6 +44,19 @@ class SimProgramFolder : public ::testing::Test {
         WriteSticks(dir_ / "sticks", true, std::vector<int>(8, 1500));
     }
 
+    // Until the program `pid` has taken in the keys sent so far and its state file shows what they did
+    // (see Settle); false, after `fallback`, while it writes no state after keys yet.
+    bool Settled(std::chrono::milliseconds fallback, pid_t pid) {
+        return Settle(x_.Name(), dir_ / "state", fallback, pid);
+    }
+    // The letter for a menu opened by an Alt key: the program takes it once the menu shows.
+    void MenuLetter(const std::string& window, const std::string& altKey, const std::string& letter) {
+        const int popups = x_.Popups();
+        x_.Key(window, altKey);
+        x_.WaitPopup(popups, std::chrono::seconds(5));
+        x_.Xdo("key " + letter);
+    }
+
     XServer x_;
     testing_support::TempDir tmp_;
     fs::path dir_, home_;
@@ -92,7 +105,7 @@ class SimProgramFixture : public SimProgramFolder {
         const std::string w = x_.WaitWindow(caption, timeout);
         if (!w.empty()) {
             x_.Xdo("windowfocus --sync " + w);
-            std::this_thread::sleep_for(ms(200));
+            Settled(ms(200));
         }
         return w;
     }
@@ -108,34 +121,38 @@ class SimProgramFixture : public SimProgramFolder {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (pred(Now())) return true;
-            std::this_thread::sleep_for(ms(100));
+            std::this_thread::sleep_for(ms(25));
         }
         return false;
     }
     bool WaitValue(const std::string& key, double value, ms timeout = std::chrono::seconds(60)) {
         return Wait([&](State s) { return s.count(key) && s[key] == value; }, timeout);
     }
-    // Keys to the window in front, each a moment apart.
+    using SimProgramFolder::Settled;
+    bool Settled(ms fallback) { return Settled(fallback, pid_); }
+    // Keys to the window in front, each once the program has taken in the one before.
     void Keys(const std::string& keys) {
         std::istringstream each(keys);
         for (std::string k; each >> k;) {
             x_.Xdo("key " + k);
-            std::this_thread::sleep_for(ms(400));
+            Settled(ms(400));
         }
     }
     void KeysTo(const std::string& window, const std::string& keys) {
         x_.Xdo("windowfocus --sync " + window);
-        std::this_thread::sleep_for(ms(200));
+        Settled(ms(200));
         Keys(keys);
     }
     void Type(const std::string& text) {
-        x_.Xdo("type --delay 60 '" + text + "'");
-        std::this_thread::sleep_for(ms(300));
+        x_.Xdo("type '" + text + "'");
+        Settled(ms(300));
     }
-    // Tab moves the focus until the widget `id` has it; false when it never comes.
+    // Tab moves the focus until the widget `id` has it; false when it never comes. Once settled the
+    // state is the one after the keys; else the program is given a moment to write it.
     bool FocusOn(int id) {
         for (int i = 0; i < 20; ++i) {
-            if (WaitValue("focus", id, std::chrono::seconds(1))) return true;
+            if (Settled(ms(0)) ? Now()["focus"] == id : WaitValue("focus", id, std::chrono::seconds(1)))
+                return true;
             Keys("Tab");
         }
         return false;
@@ -143,7 +160,9 @@ class SimProgramFixture : public SimProgramFolder {
     // Ctrl+Tab through the sheet in front until `page` shows.
     bool SheetPage(int page) {
         for (int i = 0; i < 8; ++i) {
-            if (WaitValue("sheetpage", page, std::chrono::seconds(1))) return true;
+            if (Settled(ms(0)) ? Now()["sheetpage"] == page
+                               : WaitValue("sheetpage", page, std::chrono::seconds(1)))
+                return true;
             Keys("ctrl+Tab");
         }
         return false;

@@ -267,6 +267,28 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
         st.inducedVelocity = induced;
         if (p.MIN_PITCH > b) p.MIN_PITCH = b;
     }
+    // A collective whose high end pulls the model off its skids harder than it bears (a light model under
+    // a large rotor) breaks it at every start: the high end is held where the steady thrust on the ground
+    // is half of what breaks it, which leaves room for the thrust the inflow has not caught up with yet.
+    {
+        const float induced = st.inducedVelocity, most = 0.5f * k.W * p.A_MAX;
+        auto steady = [&](float b) {
+            float Q = 0, T = 0;
+            st.inducedVelocity = 0;
+            for (int i = 0; i < 300; ++i)
+                T = MainRotorForce(b, 0, 0, 0, Q);
+            return T;
+        };
+        if (p.MAX_PITCH > p.MIN_PITCH && steady(p.MAX_PITCH) > most) {
+            float low = p.MIN_PITCH, high = p.MAX_PITCH;
+            for (int i = 0; i < 12; ++i) {
+                const float b = 0.5f * (low + high);
+                (steady(b) > most ? high : low) = b;
+            }
+            p.MAX_PITCH = low;
+        }
+        st.inducedVelocity = induced;
+    }
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {
@@ -356,6 +378,15 @@ void HelModel::IntegrateDriveTrain(float Q, float N, float dt) {
 float HelModel::CollectivePitch(const FunctionValues& fv) const {
     if (env.holds && env.holds->hoverCollective && body) return SignedSqrt(body->attitude.axis[1].y) * 6;
     return PitchCurve(fv.Get(3), s.engineState != 0 ? p.AUTO_PITCH : p.MIN_PITCH, p.MAX_PITCH);
+}
+
+void HelModel::SettleInflow(const FunctionValues& fv, const Vector3& air, float height) {
+    if (!(s.rotorSpeed > 0.0001f)) return;
+    const float theta = CollectivePitch(fv), h = std::sqrt(air.x * air.x + air.z * air.z);
+    float Q = 0;
+    // The inflow keeps 0.98 of itself a step: 500 steps leave 0.00004 of the distance to its steady value.
+    for (int i = 0; i < 500; ++i)
+        MainRotorForce(theta, air.y, h, height, Q);
 }
 
 void HelModel::DriveTrainStep(const FunctionValues& fv, float dt) {

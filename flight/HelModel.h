@@ -197,6 +197,9 @@ class HelModel {
     // playback of a recording) left.
     void SoundSmokeAndText(const ForceInputs& in, float dt);
     void EngineSoundStep(float dt);
+    // The main rotor's inflow as it runs steadily at the pilot's collective in the air `air` (body axes),
+    // `height` above the ground.
+    void SettleInflow(const FunctionValues& fv, const Vector3& air, float height);
 
   private:
     float CollectivePitch(const FunctionValues& fv) const;

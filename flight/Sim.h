@@ -254,6 +254,7 @@ class Sim {
     void ResetWind();
     void ResetPilotView(const Vector3& pos);
     void ResetThermal(const Vector3& pos);
+    Vector3 StartWind(const Vector3& pos) const;
     void ResetCounters();
     void ResetModelState(const Vector3& pos);
 

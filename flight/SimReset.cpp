@@ -69,6 +69,12 @@ void Sim::ResetSimulation() {
     ResetThermal(pos);
     ResetCounters();
     ResetModelState(pos);
+    // The rotor turns at its speed from the start, so its air flows as it does at that speed: from a
+    // standstill the first sub-steps would lift many times a light model's weight.
+    if (modelType == 0 && !Playing()) {
+        const Vector3 air = ToBody(Sub(fs.worldVelocity, StartWind(pos)), model.attitude);
+        hel.SettleInflow(functions, air, model.heightAboveGround);
+    }
     resetTime_ = fs.simTime;
     controlsTaken_ = pilotMoved_ = false;
     if (services) {

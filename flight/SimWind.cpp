@@ -81,6 +81,17 @@ void Sim::ResetThermal(const Vector3& pos) {
     SpawnThermal(fs.thermal, 0.1f, pos);
 }
 
+// The wind at the start position before any gust: the mean wind with a thermal the model starts in.
+Vector3 Sim::StartWind(const Vector3& pos) const {
+    Vector3 w = fs.meanWind;
+    if (fs.thermal.active) {
+        float dx = pos.x - fs.thermal.centre.x, dz = pos.z - fs.thermal.centre.z;
+        if (dx * dx + dz * dz < fs.thermal.radiusSq && std::fabs(pos.y - fs.thermal.centre.y) < fs.thermal.height)
+            w.y += fs.thermal.strength;
+    }
+    return w;
+}
+
 // Gusts, thermal lift and turbulence, into the two body-axis winds the flight model reads.
 void Sim::UpdateWind() {
     SimBody& m = model;

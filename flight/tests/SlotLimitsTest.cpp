@@ -310,3 +310,45 @@ TEST(SlotLimits, TheLightestHelicopterPressedOntoItsSkidsStaysStanding) {
         EXPECT_LT(o.highest, 0.05f);
     }
 }
+
+// The lightest helicopter at the start on the flat field, the collective down, centred or full up, and at
+// the lowest low end of its collective: it neither leaps off its skids nor breaks in its first
+// climb. Its skids pressed into the ground, its rotor's air standing still at the start and the full
+// thrust of a 600-size rotor on 0.2 kg each threw it off at every start.
+TEST(SlotLimits, TheLightestHelicopterStartsAtEveryCollective) {
+    ASSERT_TRUE(Models().ok);
+    struct Case {
+        const char* name;
+        float collective, minPitch;
+        bool climbs;
+    };
+    const Case cases[] = {
+        {"collective down (1000 us)", -1, -3, false},
+        {"collective centred (1500 us)", 0, -3, true},
+        {"collective full up (2000 us)", 1, -3, true},
+        {"collective down at MIN_PITCH -10", -1, -10, false},
+        {"collective down at MIN_PITCH -20", -1, -20, false},
+    };
+    for (const Case& c : cases)
+        for (float frame : {0.02f}) {
+            SCOPED_TRACE(std::string(c.name) + ", frames of " + std::to_string(frame) + " s");
+            const Outcome o = Fly(
+                0, frame, 4.0f,
+                [&](ParamSlot* t) {
+                    t[HelSlot::MASSE].value = 0.2f;
+                    t[HelSlot::MIN_PITCH].value = c.minPitch;
+                },
+                [&](FunctionValues& fv, float) {
+                    HandsOff(fv);
+                    fv.value[3] = c.collective;
+                    fv.value[9] = -1; // the governor holds the rotor's speed
+                });
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
+            EXPECT_GT(o.lowestUp, 0.9f);
+            if (c.climbs)
+                EXPECT_GT(o.highest, 1.0f);
+            else
+                EXPECT_LT(o.highest, 0.05f);
+        }
+}

@@ -124,10 +124,16 @@ class E2EEditor {
                 box = box || line == caption + "\x01QMessageBox";
                 shown = shown || line.find(phrase, caption.size()) != std::string::npos;
             }
-            const std::string newest =
-                program_test::NewestWindow(Xdo("search --onlyvisible --name '^" + kMainTitle + "$'"));
+            const std::string search = "search --onlyvisible --name '^" + kMainTitle + "$'";
+            const std::string newest = program_test::NewestWindow(Xdo(search));
             if (box && shown && !newest.empty()) {
-                Keys(static_cast<Window>(std::stoul(newest)), key);
+                // A loaded machine may map the box before it takes keys: pressed again while it stays.
+                for (int tries = 0; tries < 4; ++tries) {
+                    Keys(static_cast<Window>(std::stoul(newest)), key);
+                    for (int i = 0; i < 15 && Listed(Xdo(search), newest); ++i)
+                        Sleep(200);
+                    if (!Listed(Xdo(search), newest)) break;
+                }
                 return true;
             }
             Sleep(200);
@@ -168,6 +174,12 @@ class E2EEditor {
     bool Said(const std::string& phrase) { return ReadBytes(texts_).find(phrase) != std::string::npos; }
 
   protected:
+    static bool Listed(const std::string& ids, const std::string& id) {
+        std::istringstream in(ids);
+        for (std::string w; in >> w;)
+            if (w == id) return true;
+        return false;
+    }
     // Done in every round of WaitState, before the state is read.
     virtual void WhileWaiting() {}
 

@@ -329,26 +329,25 @@ TEST(SlotLimits, TheLightestHelicopterStartsAtEveryCollective) {
         {"collective down at MIN_PITCH -10", -1, -10, false},
         {"collective down at MIN_PITCH -20", -1, -20, false},
     };
-    for (const Case& c : cases)
-        for (float frame : {0.02f}) {
-            SCOPED_TRACE(std::string(c.name) + ", frames of " + std::to_string(frame) + " s");
-            const Outcome o = Fly(
-                0, frame, 4.0f,
-                [&](ParamSlot* t) {
-                    t[HelSlot::MASSE].value = 0.2f;
-                    t[HelSlot::MIN_PITCH].value = c.minPitch;
-                },
-                [&](FunctionValues& fv, float) {
-                    HandsOff(fv);
-                    fv.value[3] = c.collective;
-                    fv.value[9] = -1; // the governor holds the rotor's speed
-                });
-            EXPECT_TRUE(o.finite);
-            EXPECT_EQ(0, o.restarts) << "crashed by itself";
-            EXPECT_GT(o.lowestUp, 0.9f);
-            if (c.climbs)
-                EXPECT_GT(o.highest, 1.0f);
-            else
-                EXPECT_LT(o.highest, 0.05f);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Fly(
+            0, 0.02f, 4.0f,
+            [&](ParamSlot* t) {
+                t[HelSlot::MASSE].value = 0.2f;
+                t[HelSlot::MIN_PITCH].value = c.minPitch;
+            },
+            [&](FunctionValues& fv, float) {
+                HandsOff(fv);
+                fv.value[3] = c.collective;
+                fv.value[9] = -1; // the governor holds the rotor's speed
+            });
+        EXPECT_TRUE(o.finite);
+        EXPECT_EQ(0, o.restarts) << "crashed by itself";
+        EXPECT_GT(o.lowestUp, 0.9f);
+        if (c.climbs)
+            EXPECT_GT(o.highest, 1.0f);
+        else
+            EXPECT_LT(o.highest, 0.05f);
+    }
 }

@@ -185,20 +185,26 @@ bool EditorProject::WriteProject(const std::string& path) {
     m_Views.StoreTo(data);
     std::string held = data.bitmapName;
     data.bitmapName = stored;
-    std::vector<std::uint8_t> bytes;
+    // The records before the textures and what follows them: the textures are written from their own
+    // copies, never gathered into one image of the file.
+    std::vector<std::uint8_t> head, tail;
     // The file's size is known before a texture is read: the records as they are, the textures' files.
-    bool ok = SerializeProject(m_, data, tex, bytes, nullptr);
-    const std::uint64_t projected = bytes.size() + texBytes;
+    bool ok = SerializeProjectAround(m_, data, tex, head, tail, nullptr);
+    const std::uint64_t projected = head.size() + tail.size() + texBytes;
+    std::uint64_t written = head.size() + tail.size();
     if (ok && projected <= ProjectFileLimits::kMaxFileBytes) {
         for (int k = 0; k < m_.textureCount; ++k)
             if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureCopyFileBytes) ==
                 platform::ReadStatus::TooLarge)
                 tex[k].clear(); // grown since it was measured: the size check below names it
-        ok = SerializeProject(m_, data, tex, bytes, nullptr);
+        ok = SerializeProjectAround(m_, data, tex, head, tail, nullptr);
+        written = head.size() + tail.size();
+        for (const std::string& t : tex)
+            written += t.size();
     }
     data.bitmapName = held;
     // Only what the reader takes is written: a larger file would be a project that never opens again.
-    const std::uint64_t size = ok ? std::max<std::uint64_t>(projected, bytes.size()) : 0;
+    const std::uint64_t size = ok ? std::max<std::uint64_t>(projected, written) : 0;
     if (size > ProjectFileLimits::kMaxFileBytes) {
         if (reportedTooLarge_ != "|" + std::to_string(size)) {
             reportedTooLarge_ = "|" + std::to_string(size);
@@ -214,7 +220,11 @@ bool EditorProject::WriteProject(const std::string& path) {
         return false;
     }
     reportedTooLarge_.clear();
-    if (!ok || !platform::WriteFileAtomic(path, bytes)) {
+    std::vector<std::string_view> parts{std::string_view(reinterpret_cast<const char*>(head.data()), head.size())};
+    for (const std::string& t : tex)
+        parts.emplace_back(t);
+    parts.emplace_back(reinterpret_cast<const char*>(tail.data()), tail.size());
+    if (!ok || !platform::WriteFileAtomicParts(path, parts)) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         return false;
     }

@@ -602,6 +602,18 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
     return WriteThroughTemp(windowsPath, WriteBytes(bytes), error, true);
 }
 
+bool WriteFileAtomicParts(std::string_view windowsPath, std::span<const std::string_view> parts,
+                          std::string* error) {
+    return WriteThroughTemp(
+        windowsPath,
+        [parts](int fd) {
+            for (std::string_view part : parts)
+                if (!WriteAll(fd, reinterpret_cast<const std::uint8_t*>(part.data()), part.size())) return false;
+            return true;
+        },
+        error, true);
+}
+
 bool FileHolds(std::string_view windowsPath, std::string_view bytes) {
     OpenFile f(windowsPath);
     if (f.Size() != bytes.size()) return false;

@@ -309,14 +309,19 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     for (int k = 0; k < m_.textureCount; ++k) {
         const std::string file = TexFileName(k);
         // Undo and redo read the same textures again and again: an identical file stays.
-        if (!platform::WriteDerivedFile(file, loaded.tex[k])) {
+        bool unchanged = false;
+        if (!platform::WriteDerivedFile(file, loaded.tex[k], nullptr, &unchanged)) {
             s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
             continue;
         }
+        if (unchanged && TakeHeldTexture(k, file)) continue;
         const TextureFault fault = LoadSlotTexture(m_, file, k);
         if (fault != TextureFault::None)
             unreadable += "\r\n - " + file + " (" + TextureFaultText(fault, file) + ")";
     }
+    for (HeldTexture& h : heldTextures_)
+        if (h.texture) s.RmRelease(h.texture);
+    heldTextures_.clear();
     // Said when the project is opened; its undo steps and the restore after an export hold the same textures.
     if (!unreadable.empty() && !undoFile)
         s.Message(
@@ -469,6 +474,14 @@ void EditorProject::Reload(Loaded& loaded, bool undoFile) {
     const Basis basis = m_.viewBasis;
     const float gearPosition = m_.gearPosition;
     s.LockWindowUpdates(true);
+    for (HeldTexture& h : heldTextures_)
+        if (h.texture) s.RmRelease(h.texture);
+    heldTextures_.clear();
+    for (int k = 0; k < m_.textureCount; ++k) {
+        ModelTexture& t = m_.textures[k];
+        heldTextures_.push_back({t.texture, t.transparent, t.keyR, t.keyG, t.keyB, m_.textureTimes[k]});
+        t.texture = nullptr; // held, not released with the model
+    }
     ResetModel(true);
     Apply(loaded, undoFile);
     s.RestorePageSelections(selections);
@@ -478,6 +491,21 @@ void EditorProject::Reload(Loaded& loaded, bool undoFile) {
     m_.gearPosition = gearPosition;
     s.RefreshModel3D();
     s.WaitCursor(false);
+}
+
+bool EditorProject::TakeHeldTexture(int slot, const std::string& file) {
+    if (slot >= static_cast<int>(heldTextures_.size())) return false;
+    HeldTexture& h = heldTextures_[static_cast<std::size_t>(slot)];
+    ModelTexture& t = m_.textures[slot];
+    // Loaded from this file as it is now (not edited since), with the same colour key.
+    if (!h.texture || h.transparent != t.transparent || h.keyR != t.keyR || h.keyG != t.keyG ||
+        h.keyB != t.keyB || platform::FileTimeSeconds(file) != h.time)
+        return false;
+    if (t.texture) Services().RmRelease(t.texture);
+    t.texture = h.texture;
+    h.texture = nullptr;
+    m_.textureTimes[slot] = h.time;
+    return true;
 }
 
 bool EditorProject::TakeEditedTexture(int slot) {

@@ -641,8 +641,10 @@ bool FilesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error) {
-    if (FileHolds(windowsPath, bytes)) return true;
+bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error, bool* unchanged) {
+    const bool same = FileHolds(windowsPath, bytes);
+    if (unchanged) *unchanged = same;
+    if (same) return true;
     return WriteThroughTemp(windowsPath,
                             WriteBytes(std::span<const std::uint8_t>(
                                 reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),

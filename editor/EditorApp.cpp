@@ -227,8 +227,12 @@ bool CEditorApp::InitInstance(const std::vector<std::string>& args) {
     m_bMirrorMove = 1;
     CreateModelSheet();
     // 16. the command line, else a recovery, else the last project
-    if (!StartFromCommandLine(args)) return false;
-    // The undo history starts once, after the chosen start (a project read or a recovery included).
+    // The undo history starts once, after the chosen start (a project read or a recovery included): the
+    // steps the start makes on the way are not written.
+    undo.Hold(true);
+    const bool started = StartFromCommandLine(args);
+    undo.Hold(false);
+    if (!started) return false;
     undo.Reset();
     // 17.
     m_pView3DWindow->update();

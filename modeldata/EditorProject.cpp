@@ -185,20 +185,26 @@ bool EditorProject::WriteProject(const std::string& path) {
     m_Views.StoreTo(data);
     std::string held = data.bitmapName;
     data.bitmapName = stored;
-    std::vector<std::uint8_t> bytes;
+    // The records before the textures and what follows them: the textures are written from their own
+    // copies, never gathered into one image of the file.
+    std::vector<std::uint8_t> head, tail;
     // The file's size is known before a texture is read: the records as they are, the textures' files.
-    bool ok = SerializeProject(m_, data, tex, bytes, nullptr);
-    const std::uint64_t projected = bytes.size() + texBytes;
+    bool ok = SerializeProjectAround(m_, data, tex, head, tail, nullptr);
+    const std::uint64_t projected = head.size() + tail.size() + texBytes;
+    std::uint64_t written = head.size() + tail.size();
     if (ok && projected <= ProjectFileLimits::kMaxFileBytes) {
         for (int k = 0; k < m_.textureCount; ++k)
             if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureCopyFileBytes) ==
                 platform::ReadStatus::TooLarge)
                 tex[k].clear(); // grown since it was measured: the size check below names it
-        ok = SerializeProject(m_, data, tex, bytes, nullptr);
+        ok = SerializeProjectAround(m_, data, tex, head, tail, nullptr);
+        written = head.size() + tail.size();
+        for (const std::string& t : tex)
+            written += t.size();
     }
     data.bitmapName = held;
     // Only what the reader takes is written: a larger file would be a project that never opens again.
-    const std::uint64_t size = ok ? std::max<std::uint64_t>(projected, bytes.size()) : 0;
+    const std::uint64_t size = ok ? std::max<std::uint64_t>(projected, written) : 0;
     if (size > ProjectFileLimits::kMaxFileBytes) {
         if (reportedTooLarge_ != "|" + std::to_string(size)) {
             reportedTooLarge_ = "|" + std::to_string(size);
@@ -214,7 +220,11 @@ bool EditorProject::WriteProject(const std::string& path) {
         return false;
     }
     reportedTooLarge_.clear();
-    if (!ok || !platform::WriteFileAtomic(path, bytes)) {
+    std::vector<std::string_view> parts{std::string_view(reinterpret_cast<const char*>(head.data()), head.size())};
+    for (const std::string& t : tex)
+        parts.emplace_back(t);
+    parts.emplace_back(reinterpret_cast<const char*>(tail.data()), tail.size());
+    if (!ok || !platform::WriteFileAtomicParts(path, parts)) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -299,14 +309,19 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     for (int k = 0; k < m_.textureCount; ++k) {
         const std::string file = TexFileName(k);
         // Undo and redo read the same textures again and again: an identical file stays.
-        if (!platform::WriteDerivedFile(file, loaded.tex[k])) {
+        bool unchanged = false;
+        if (!platform::WriteDerivedFile(file, loaded.tex[k], nullptr, &unchanged)) {
             s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
             continue;
         }
+        if (unchanged && TakeHeldTexture(k, file)) continue;
         const TextureFault fault = LoadSlotTexture(m_, file, k);
         if (fault != TextureFault::None)
             unreadable += "\r\n - " + file + " (" + TextureFaultText(fault, file) + ")";
     }
+    for (HeldTexture& h : heldTextures_)
+        if (h.texture) s.RmRelease(h.texture);
+    heldTextures_.clear();
     // Said when the project is opened; its undo steps and the restore after an export hold the same textures.
     if (!unreadable.empty() && !undoFile)
         s.Message(
@@ -459,6 +474,14 @@ void EditorProject::Reload(Loaded& loaded, bool undoFile) {
     const Basis basis = m_.viewBasis;
     const float gearPosition = m_.gearPosition;
     s.LockWindowUpdates(true);
+    for (HeldTexture& h : heldTextures_)
+        if (h.texture) s.RmRelease(h.texture);
+    heldTextures_.clear();
+    for (int k = 0; k < m_.textureCount; ++k) {
+        ModelTexture& t = m_.textures[k];
+        heldTextures_.push_back({t.texture, t.transparent, t.keyR, t.keyG, t.keyB, m_.textureTimes[k]});
+        t.texture = nullptr; // held, not released with the model
+    }
     ResetModel(true);
     Apply(loaded, undoFile);
     s.RestorePageSelections(selections);
@@ -468,6 +491,21 @@ void EditorProject::Reload(Loaded& loaded, bool undoFile) {
     m_.gearPosition = gearPosition;
     s.RefreshModel3D();
     s.WaitCursor(false);
+}
+
+bool EditorProject::TakeHeldTexture(int slot, const std::string& file) {
+    if (slot >= static_cast<int>(heldTextures_.size())) return false;
+    HeldTexture& h = heldTextures_[static_cast<std::size_t>(slot)];
+    ModelTexture& t = m_.textures[slot];
+    // Loaded from this file as it is now (not edited since), with the same colour key.
+    if (!h.texture || h.transparent != t.transparent || h.keyR != t.keyR || h.keyG != t.keyG ||
+        h.keyB != t.keyB || platform::FileTimeSeconds(file) != h.time)
+        return false;
+    if (t.texture) Services().RmRelease(t.texture);
+    t.texture = h.texture;
+    h.texture = nullptr;
+    m_.textureTimes[slot] = h.time;
+    return true;
 }
 
 bool EditorProject::TakeEditedTexture(int slot) {

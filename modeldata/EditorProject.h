@@ -2,9 +2,11 @@
 // The model side of the editor's application object: the project path and modified flag, the
 // stored application data, the undo manager, and the project and export operations over the
 // global model record. The editor's application class holds one and provides ModelServices.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ProjectFile.h"
@@ -110,7 +112,18 @@ class EditorProject {
     // Writes back the texture file of `slot` as the current undo step holds it; false when it cannot.
     bool RestoreTextureFile(int slot);
 
+    // Hands slot k's texture as a reload found it to the model when its file came back unchanged.
+    bool TakeHeldTexture(int slot, const std::string& file);
+
     ModelRecord& m_;
+    // The textures a reload found loaded, with what they were loaded as: a slot whose file comes back as
+    // it was keeps its picture rather than reading and decoding it again.
+    struct HeldTexture {
+        platform::rm::RmTexture* texture;
+        std::int32_t transparent, keyR, keyG, keyB;
+        std::int64_t time;
+    };
+    std::vector<HeldTexture> heldTextures_;
     // The texture file (and its size), or the project size, over a ceiling that a write has named: every
     // undo step would name it again.
     std::string reportedTooLarge_;

@@ -204,6 +204,28 @@ void PutTexture(BinaryWriter& w, const ModelTexture& t, std::int32_t actualSize)
 
 bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
                       std::vector<std::uint8_t>& out, std::string* error) {
+    std::vector<std::uint8_t> tail;
+    // Room for the textures too: a project grown while it is written would copy them again and again.
+    std::size_t texBytes = 0;
+    for (const std::string& t : texFiles)
+        texBytes += t.size();
+    out.clear();
+    out.reserve(400000 + texBytes);
+    if (!SerializeProjectAround(m, d, texFiles, out, tail, error)) return false;
+    // Block copies: the sanitizers' memmove, which an insert takes, copies a byte at a time.
+    auto append = [&out](const void* p, std::size_t n) {
+        const std::size_t at = out.size();
+        out.resize(at + n);
+        if (n > 0) std::memcpy(out.data() + at, p, n);
+    };
+    for (int i = 0; i < m.textureCount && static_cast<std::size_t>(i) < texFiles.size(); ++i)
+        append(texFiles[i].data(), texFiles[i].size());
+    append(tail.data(), tail.size());
+    return true;
+}
+
+bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
+                            std::vector<std::uint8_t>& head, std::vector<std::uint8_t>& tail, std::string* error) {
     const std::string bitmapName = platform::Utf8ToCp1252(d.bitmapName); // "ANSI" in the file
     if (bitmapName.size() >= BITMAP_NAME_FIELD) {
         if (error) *error = d.bitmapName;
@@ -211,11 +233,9 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     }
     const ProjectWindows& win = d.windows;
     BinaryWriter w;
-    // Room for the textures too: a project grown while it is written would copy them again and again.
-    std::size_t texBytes = 0;
-    for (const std::string& t : texFiles)
-        texBytes += t.size();
-    w.Data().reserve(400000 + texBytes);
+    w.Data() = std::move(head);
+    w.Data().clear();
+    w.Data().reserve(400000);
     w.I32(PROJECT_VERSION);
     PutPlacement(w, win.mainFrame);
     PutPlacement(w, win.hasSheet ? win.sheet : win.mainFrame);
@@ -284,11 +304,11 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     }
     w.U32(POOL_BASE_ADDRESS);
     w.I32(d.mirrorMove);
-    for (int i = 0; i < m.textureCount && static_cast<std::size_t>(i) < texFiles.size(); ++i)
-        w.Bytes(texFiles[i].data(), texFiles[i].size());
-    w.I32(d.sortColumn);
-    w.I32(d.sortDirection);
-    out = std::move(w.Data());
+    head = std::move(w.Data());
+    BinaryWriter after;
+    after.I32(d.sortColumn);
+    after.I32(d.sortDirection);
+    tail = std::move(after.Data());
     return true;
 }
 

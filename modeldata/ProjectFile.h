@@ -89,6 +89,10 @@ struct ProjectData {
 // stored). False with `error` when the bitmap name does not fit its field.
 bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
                       std::vector<std::uint8_t>& out, std::string* error);
+// The same file image without the textures' bytes: the file is `head`, the textures in order, `tail`.
+// For a writer that writes the textures from where they are rather than copying them into one image.
+bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
+                            std::vector<std::uint8_t>& head, std::vector<std::uint8_t>& tail, std::string* error);
 
 // The parts of a project file after the model's points and colours, in file order. A file that
 // ends early within them is read up to the first part that is not whole.

@@ -56,6 +56,7 @@ void CUndo::Reset() {
 }
 
 bool CUndo::SaveStep(int step) {
+    if (held_) return true;
     return app_.WriteProject(UndoFileName(step));
 }
 

@@ -38,6 +38,9 @@ class CUndo {
     bool CanUndo() const;
     bool CanRedo() const;
     bool SaveStep(int step);
+    // While held, steps are counted but not written: a start that reads a model and then starts the
+    // history anew (Reset, which deletes them) would write the whole project once for nothing.
+    void Hold(bool held) { held_ = held; }
     // The state changed without a step of its own (a display switch): the current step's file is
     // written again at the next idle pass, so that a session that does not end keeps the change.
     void StateChanged();
@@ -57,4 +60,5 @@ class CUndo {
 
   private:
     EditorProject& app_;
+    bool held_ = false;
 };

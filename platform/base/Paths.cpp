@@ -602,6 +602,18 @@ bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t>
     return WriteThroughTemp(windowsPath, WriteBytes(bytes), error, true);
 }
 
+bool WriteFileAtomicParts(std::string_view windowsPath, std::span<const std::string_view> parts,
+                          std::string* error) {
+    return WriteThroughTemp(
+        windowsPath,
+        [parts](int fd) {
+            for (std::string_view part : parts)
+                if (!WriteAll(fd, reinterpret_cast<const std::uint8_t*>(part.data()), part.size())) return false;
+            return true;
+        },
+        error, true);
+}
+
 bool FileHolds(std::string_view windowsPath, std::string_view bytes) {
     OpenFile f(windowsPath);
     if (f.Size() != bytes.size()) return false;
@@ -629,8 +641,10 @@ bool FilesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error) {
-    if (FileHolds(windowsPath, bytes)) return true;
+bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error, bool* unchanged) {
+    const bool same = FileHolds(windowsPath, bytes);
+    if (unchanged) *unchanged = same;
+    if (same) return true;
     return WriteThroughTemp(windowsPath,
                             WriteBytes(std::span<const std::uint8_t>(
                                 reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),

@@ -66,9 +66,14 @@ bool ReadFileBytes(std::string_view windowsPath, std::string& out);
 // system's reason (EACCES for a read-only target).
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
+// The same, the file's bytes being `parts` one after the other.
+bool WriteFileAtomicParts(std::string_view windowsPath, std::span<const std::string_view> parts,
+                          std::string* error = nullptr);
 // For data made again from its source whenever it is lost (unpacked or cached files): written the same way
 // but not synced to disk, and not written at all when the file already holds these bytes.
-bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
+// `unchanged` (if given) says whether the file held them already.
+bool WriteDerivedFile(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr,
+                      bool* unchanged = nullptr);
 // True when the file holds exactly these bytes; it is read in pieces, and not at all when its size differs.
 bool FileHolds(std::string_view windowsPath, std::string_view bytes);
 // True when both files exist with the same content, compared in pieces up to the first difference.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/rm/Rm.h"
 
@@ -48,7 +49,19 @@ void RmTexture::SetDecalTransparentColor(Color argb) {
     key_ = argb;
 }
 Image RmTexture::Texels() const {
-    Image out = image_;
+    // The pixels as block copies: a vector's copy goes through the sanitizers' memmove, a byte at a time.
+    auto copy = [](const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) {
+        to.resize(from.size());
+        if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
+    };
+    Image out;
+    out.width = image_.width;
+    out.height = image_.height;
+    copy(image_.bgra, out.bgra);
+    out.hasAlpha = image_.hasAlpha;
+    out.palette = image_.palette;
+    copy(image_.indices, out.indices);
+    out.sourceBitsPerPixel = image_.sourceBitsPerPixel;
     if (transparent_) ApplyColourKey(out, key_ & 0xFFFFFFu);
     return out;
 }

@@ -211,11 +211,12 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     }
     const ProjectWindows& win = d.windows;
     BinaryWriter w;
-    // Room for the textures too: a project grown while it is written would copy them again and again.
+    // Room for the largest record and the textures: a project grown while it is written would copy them
+    // again (the largest, with every table full, would be copied whole just before its end).
     std::size_t texBytes = 0;
     for (const std::string& t : texFiles)
         texBytes += t.size();
-    w.Data().reserve(400000 + texBytes);
+    w.Data().reserve(ProjectFileLimits::kMaxRecordBytes + texBytes);
     w.I32(PROJECT_VERSION);
     PutPlacement(w, win.mainFrame);
     PutPlacement(w, win.hasSheet ? win.sheet : win.mainFrame);

@@ -359,13 +359,17 @@ void ModWriter::WriteRotorsAndGears() {
 
 void ModWriter::WriteRounding(const std::vector<int>& fileNumber) {
     Add(m_.EDEF ? "EDEF 1\n" : "EDEF 0\n");
+    // The state of a pair's edge is that of the first pair naming its two groups (the edge's rounding:
+    // a pair of the table always finds one, so none is added while they are written).
+    const std::vector<int> firstPairs = FirstRoundingPairs(m_);
     for (int i = 0; i < m_.roundingCount; ++i) {
         int a = m_.rounding[i].first, b = m_.rounding[i].second;
         // A pair that names no written face would point at the wrong group in the file.
         if (a < 0 || b < 0 || a >= m_.groupCount || b >= m_.groupCount || fileNumber[a] < 0 ||
             fileNumber[b] < 0)
             continue;
-        F("E %3d,%3d, %d\n", fileNumber[a], fileNumber[b], GetEdgeRounding(m_, a, b));
+        F("E %3d,%3d, %d\n", fileNumber[a], fileNumber[b],
+          GetRoundingState(m_, firstPairs[static_cast<std::size_t>(i)]));
     }
 }
 

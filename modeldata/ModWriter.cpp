@@ -49,13 +49,13 @@ bool ShrinkBitmapRegion(const std::uint8_t* bmp, std::size_t size, int x, int y,
         image.hasAlpha = image.hasAlpha || row.hasAlpha;
         std::uint8_t* to = image.Pixel(0, r);
         const std::uint8_t* pixels = row.bgra.data();
-        for (int c = 0; c < outWidth; ++c) {
-            const int from = column[static_cast<std::size_t>(c)];
-            if (from >= cropWidth) continue;
-            std::memcpy(to + 4 * c, pixels + 4 * from, 4);
-            if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth))
-                image.indices[static_cast<std::size_t>(r) * outWidth + c] =
-                    row.indices[static_cast<std::size_t>(from)];
+        const int* columns = column.data();
+        for (int c = 0; c < outWidth; ++c)
+            if (columns[c] < cropWidth) std::memcpy(to + 4 * c, pixels + 4 * columns[c], 4);
+        if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth)) {
+            std::uint8_t* toIndex = image.indices.data() + static_cast<std::size_t>(r) * outWidth;
+            for (int c = 0; c < outWidth; ++c)
+                if (columns[c] < cropWidth) toIndex[c] = row.indices[static_cast<std::size_t>(columns[c])];
         }
     }
     // A palette picture keeps its palette, so the simulator keys the same entry it would in the photo.

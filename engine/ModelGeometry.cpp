@@ -105,21 +105,31 @@ Vector3 FaceNormalEngine(int g, const SimModel& m) {
     return {n.x, -n.y, -n.z};
 }
 
-int FindRoundingPair(int g, int h, const SimModel& m) {
-    for (int i = 0; i < m.roundingCount; ++i) {
-        const RoundingPair& p = m.roundingPairs[i];
-        if ((p.first == g && p.second == h) || (p.first == h && p.second == g)) return i;
-    }
-    return -1;
-}
-
 void SetRoundingPair(int pair, SimModel& m, int state) {
     RoundingPair& p = m.roundingPairs[pair];
     if ((IsPairRounded(p) ? 1 : 0) != (state ? 1 : 0)) std::swap(p.first, p.second);
 }
 
-int EdgeIsSmooth(int g, int h, const SimModel& m) {
-    int pair = FindRoundingPair(g, h, m);
+namespace {
+std::uint64_t PairKey(int g, int h) {
+    const auto a = static_cast<std::uint32_t>(std::min(g, h)), b = static_cast<std::uint32_t>(std::max(g, h));
+    return std::uint64_t{a} << 32 | b;
+}
+} // namespace
+
+RoundingPairIndex::RoundingPairIndex(const SimModel& m) {
+    first_.reserve(static_cast<std::size_t>(std::max(m.roundingCount, 0)));
+    for (int i = 0; i < m.roundingCount; ++i)
+        first_.try_emplace(PairKey(m.roundingPairs[i].first, m.roundingPairs[i].second), i);
+}
+
+int RoundingPairIndex::Find(int g, int h) const {
+    const auto it = first_.find(PairKey(g, h));
+    return it == first_.end() ? -1 : it->second;
+}
+
+int EdgeIsSmooth(int g, int h, const SimModel& m, const RoundingPairIndex& pairs) {
+    int pair = pairs.Find(g, h);
     if (pair >= 0) return IsPairRounded(m.roundingPairs[pair]) ? 1 : 0;
     if (Dot(FaceNormal(g, m), FaceNormal(h, m)) < m.crease) return 0;
     return m.EDEF;

@@ -1,6 +1,9 @@
 #pragma once
 // Procedural model geometry (cylinders, tubes, lids, wheels, rotor hub disc and ring) and the vertex
 // functions that keep engine vertices tied to model points.
+#include <cstdint>
+#include <unordered_map>
+
 #include "engine/SimModel.h"
 
 class CDXMesh;
@@ -19,8 +22,17 @@ void SetPointPositionBatch(int point, const Vector3& position, TouchedGroups& to
                            MeshVertex* second = nullptr);
 Vector3 FaceNormal(int group, const SimModel& model);
 Vector3 FaceNormalEngine(int group, const SimModel& model);
-int EdgeIsSmooth(int g, int h, const SimModel& model);
-int FindRoundingPair(int g, int h, const SimModel& model);
+// The rounding pairs by the two groups they name, in either order: of each two groups the first pair in
+// the table (-1 when none names them), looked up without a scan of the table.
+class RoundingPairIndex {
+  public:
+    explicit RoundingPairIndex(const SimModel& model);
+    int Find(int g, int h) const; // -1: none
+
+  private:
+    std::unordered_map<std::uint64_t, int> first_;
+};
+int EdgeIsSmooth(int g, int h, const SimModel& model, const RoundingPairIndex& pairs);
 void SetRoundingPair(int pair, SimModel& model, int state);
 inline bool IsPairRounded(const RoundingPair& p) { return p.second < p.first; }
 // Nine floats each followed by ", " and a tenth followed by "; \r\n".

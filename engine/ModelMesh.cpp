@@ -80,8 +80,8 @@ CDXMesh* MeshOfSlot(SimModel& m, int slot) {
     return m.meshes[slot];
 }
 
-// Face normals, then smoothing over the faces that share a point (a point-to-faces index keeps
-// this linear in the number of shared corners).
+// Face normals, then smoothing over the faces that share a point (a point-to-faces index and an index of
+// the rounding pairs keep this linear in the number of shared corners).
 void SmoothCornerNormals(const SimModel& m, std::vector<FaceWork>& work) {
     std::vector<std::vector<int>> facesOfPoint(m.pointCount);
     for (int g = 0; g < m.groupCount; ++g) {
@@ -96,6 +96,7 @@ void SmoothCornerNormals(const SimModel& m, std::vector<FaceWork>& work) {
             if (list.empty() || list.back() != g) list.push_back(g);
         }
     }
+    const RoundingPairIndex pairs(m);
     for (int g = 0; g < m.groupCount; ++g) {
         const SimGroup& gr = m.groups[g];
         if (gr.type != kGroupFace) continue;
@@ -104,7 +105,7 @@ void SmoothCornerNormals(const SimModel& m, std::vector<FaceWork>& work) {
             for (int h : facesOfPoint[m.pool[gr.list + k]])
                 // The own normal is already in (count 1): counted once, so faces that are smooth with
                 // each other get equal corner normals and share their vertices.
-                if (h != g && EdgeIsSmooth(g, h, m)) {
+                if (h != g && EdgeIsSmooth(g, h, m, pairs)) {
                     fw.cornerNormal[k] = fw.cornerNormal[k] + work[h].normal;
                     ++fw.cornerCount[k];
                 }

@@ -1,6 +1,9 @@
 #include "modeldata/EdgeRounding.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelServices.h"
@@ -66,6 +69,19 @@ int FindRoundingPair(const ModelRecord& m, int a, int b) {
         if ((p.first == a && p.second == b) || (p.first == b && p.second == a)) return i;
     }
     return -1;
+}
+
+std::vector<int> FirstRoundingPairs(const ModelRecord& m) {
+    std::vector<int> first(static_cast<std::size_t>(std::max(m.roundingCount, 0)));
+    std::unordered_map<std::uint64_t, int> seen;
+    seen.reserve(first.size());
+    for (int i = 0; i < m.roundingCount; ++i) {
+        const ModelRoundingPair& p = m.rounding[i];
+        const auto lo = static_cast<std::uint32_t>(std::min(p.first, p.second));
+        const auto hi = static_cast<std::uint32_t>(std::max(p.first, p.second));
+        first[static_cast<std::size_t>(i)] = seen.try_emplace(std::uint64_t{lo} << 32 | hi, i).first->second;
+    }
+    return first;
 }
 
 int GetRoundingState(const ModelRecord& m, int pair) {

@@ -165,15 +165,15 @@ void AddExportedTextureSizes(const ExportTextureLayout& layout, SimMeshInput& in
 
 // The edge pairs between written groups, by their file numbers.
 void AddExportedRounding(const ModelRecord& m, const std::vector<int>& fileNumber, SimMeshInput& in) {
+    const std::vector<int> firstPairs = FirstRoundingPairs(m);
     for (int i = 0; i < m.roundingCount; ++i) {
         const int a = m.rounding[i].first, b = m.rounding[i].second;
         if (a < 0 || b < 0 || a >= m.groupCount || b >= m.groupCount || fileNumber[a] < 0 ||
             fileNumber[b] < 0)
             continue;
         // The writer's state of the pair: that of the first pair naming the two groups.
-        const int first = FindRoundingPair(m, a, b);
         in.rounding.push_back(
-            {fileNumber[a], fileNumber[b], GetRoundingState(m, first >= 0 ? first : i) != 0});
+            {fileNumber[a], fileNumber[b], GetRoundingState(m, firstPairs[static_cast<std::size_t>(i)]) != 0});
     }
 }
 

@@ -49,13 +49,13 @@ bool ShrinkBitmapRegion(const std::uint8_t* bmp, std::size_t size, int x, int y,
         image.hasAlpha = image.hasAlpha || row.hasAlpha;
         std::uint8_t* to = image.Pixel(0, r);
         const std::uint8_t* pixels = row.bgra.data();
-        for (int c = 0; c < outWidth; ++c) {
-            const int from = column[static_cast<std::size_t>(c)];
-            if (from >= cropWidth) continue;
-            std::memcpy(to + 4 * c, pixels + 4 * from, 4);
-            if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth))
-                image.indices[static_cast<std::size_t>(r) * outWidth + c] =
-                    row.indices[static_cast<std::size_t>(from)];
+        const int* columns = column.data();
+        for (int c = 0; c < outWidth; ++c)
+            if (columns[c] < cropWidth) std::memcpy(to + 4 * c, pixels + 4 * columns[c], 4);
+        if (!image.indices.empty() && row.indices.size() == static_cast<std::size_t>(cropWidth)) {
+            std::uint8_t* toIndex = image.indices.data() + static_cast<std::size_t>(r) * outWidth;
+            for (int c = 0; c < outWidth; ++c)
+                if (columns[c] < cropWidth) toIndex[c] = row.indices[static_cast<std::size_t>(columns[c])];
         }
     }
     // A palette picture keeps its palette, so the simulator keys the same entry it would in the photo.
@@ -359,13 +359,17 @@ void ModWriter::WriteRotorsAndGears() {
 
 void ModWriter::WriteRounding(const std::vector<int>& fileNumber) {
     Add(m_.EDEF ? "EDEF 1\n" : "EDEF 0\n");
+    // The state of a pair's edge is that of the first pair naming its two groups (the edge's rounding:
+    // a pair of the table always finds one, so none is added while they are written).
+    const std::vector<int> firstPairs = FirstRoundingPairs(m_);
     for (int i = 0; i < m_.roundingCount; ++i) {
         int a = m_.rounding[i].first, b = m_.rounding[i].second;
         // A pair that names no written face would point at the wrong group in the file.
         if (a < 0 || b < 0 || a >= m_.groupCount || b >= m_.groupCount || fileNumber[a] < 0 ||
             fileNumber[b] < 0)
             continue;
-        F("E %3d,%3d, %d\n", fileNumber[a], fileNumber[b], GetEdgeRounding(m_, a, b));
+        F("E %3d,%3d, %d\n", fileNumber[a], fileNumber[b],
+          GetRoundingState(m_, firstPairs[static_cast<std::size_t>(i)]));
     }
 }
 

@@ -210,7 +210,7 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     for (const std::string& t : texFiles)
         texBytes += t.size();
     out.clear();
-    out.reserve(400000 + texBytes);
+    out.reserve(ProjectFileLimits::kMaxRecordBytes + texBytes);
     if (!SerializeProjectAround(m, d, texFiles, out, tail, error)) return false;
     // Block copies: the sanitizers' memmove, which an insert takes, copies a byte at a time.
     auto append = [&out](const void* p, std::size_t n) {
@@ -235,7 +235,8 @@ bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const st
     BinaryWriter w;
     w.Data() = std::move(head);
     w.Data().clear();
-    w.Data().reserve(400000);
+    // Room for the largest record: with every table full it would otherwise be copied whole near its end.
+    w.Data().reserve(ProjectFileLimits::kMaxRecordBytes);
     w.I32(PROJECT_VERSION);
     PutPlacement(w, win.mainFrame);
     PutPlacement(w, win.hasSheet ? win.sheet : win.mainFrame);

@@ -176,10 +176,11 @@ TEST_F(ExportTest, TexturesAreShrunkByWhatTheyComeToAsWritten) {
         bmp[28] = 32;
         bmp[18] = 0, bmp[19] = side >> 8, bmp[22] = 0, bmp[23] = side >> 8;
         bmp.resize(54 + static_cast<std::size_t>(side) * side * 4, '\0'); // the fourth bytes stay 0
-        for (std::size_t p = 0; p < static_cast<std::size_t>(side) * side; ++p) {
-            bmp[54 + 4 * p] = static_cast<char>(p >> 12);
-            bmp[55 + 4 * p] = static_cast<char>(p);
-            bmp[56 + 4 * p] = static_cast<char>(k);
+        char* pixel = bmp.data() + 54;
+        for (std::size_t p = 0; p < static_cast<std::size_t>(side) * side; ++p, pixel += 4) {
+            pixel[0] = static_cast<char>(p >> 12);
+            pixel[1] = static_cast<char>(p);
+            pixel[2] = static_cast<char>(k);
         }
         WriteText("TEX/TEX" + std::to_string(k) + ".BMP", bmp);
     }
@@ -190,7 +191,10 @@ TEST_F(ExportTest, TexturesAreShrunkByWhatTheyComeToAsWritten) {
     const std::string text = ReadText("out.mod");
     const int stride = ((side - 1) * 3 + 3) & ~3;
     const std::string block = "TEXDATA " + std::to_string(54 + stride * (side - 1)) + ", 4095, 4095, 0\n";
-    EXPECT_NE(text.find(block), text.rfind(block)) << "both at 24 bits, a pixel a side smaller";
+    // A second block after the first (searched forwards: backwards is a compare at every byte of a texture).
+    const std::size_t first = text.find(block);
+    EXPECT_NE(text.find(block, first == std::string::npos ? first : first + 1), std::string::npos)
+        << "both at 24 bits, a pixel a side smaller";
 }
 
 TEST_F(ExportTest, FailedTemporarySaveAbortsBeforeAnyCleanUp) {

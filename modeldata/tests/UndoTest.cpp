@@ -1,10 +1,13 @@
 #include <filesystem>
+#include <utility>
 
 #include "ModelTestSupport.h"
 #include "modeldata/EditorProject.h"
+#include "modeldata/ModFile.h"
 #include "modeldata/Undo.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
+#include "platform/rm/Rm.h"
 
 namespace {
 
@@ -140,6 +143,64 @@ TEST_F(UndoTest, ReadingAnUndoStepLeavesWindowsUnfitted) {
     ASSERT_TRUE(app_.ReadProject("p.mop"));
     EXPECT_FALSE(windows.lastUndo);
     EXPECT_EQ(windows.right, 95);
+    SetServices(&services_);
+}
+
+// Undo and redo keep a texture whose file comes back as it was loaded, with its colour key; a texture whose
+// file or key the step changes is read again.
+TEST_F(UndoTest, AnUndoStepKeepsTheTexturesItDoesNotChangeAndReadsTheOthers) {
+    struct Textures : RecordingServices {
+        bool RmLoadTexture(const std::string&, bool, std::uint32_t, platform::rm::RmTexture** texture) override {
+            ++textureLoads;
+            *texture = new platform::rm::RmTexture(platform::Image{});
+            return true;
+        }
+        void RmRelease(platform::rm::RmObject* object) override {
+            if (object) object->Release();
+        }
+    } textures;
+    SetServices(&textures);
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    model.textureCount = 2;
+    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, static_cast<std::int32_t>(MakeBmp(4, 4).size()), nullptr};
+    model.textures[1] = {1, 0, 0, 0, 0, 2, 2, 2, 2, static_cast<std::int32_t>(MakeBmp(2, 2).size()), nullptr};
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
+    ASSERT_EQ(LoadSlotTexture(model, "TEX\\TEX0.BMP", 0), TextureFault::None);
+    ASSERT_EQ(LoadSlotTexture(model, "TEX\\TEX1.BMP", 1), TextureFault::None);
+    app_.undo.Reset();
+    platform::rm::RmTexture* const first[2] = {model.textures[0].texture, model.textures[1].texture};
+
+    Edit(1); // no texture touched
+    ASSERT_TRUE(app_.undo.Undo());
+    ASSERT_TRUE(app_.undo.Redo());
+    EXPECT_EQ(textures.textureLoads, 2);
+    EXPECT_EQ(model.textures[0].texture, first[0]);
+    EXPECT_EQ(model.textures[1].texture, first[1]);
+
+    WriteText("TEX/TEX1.BMP", MakeBmp(8, 8));
+    ASSERT_TRUE(app_.TakeEditedTexture(1));
+    app_.undo.Push("Textur bearbeiten");
+    const int loads = textures.textureLoads;
+    ASSERT_TRUE(app_.undo.Undo()); // the 2 x 2 picture comes back
+    EXPECT_EQ(ReadText("TEX/TEX1.BMP"), MakeBmp(2, 2));
+    EXPECT_EQ(textures.textureLoads, loads + 1);
+    EXPECT_EQ(model.textures[0].texture, first[0]);
+    EXPECT_NE(model.textures[1].texture, nullptr);
+    EXPECT_EQ(model.textureTimes[1], platform::FileTimeSeconds("TEX\\TEX1.BMP").value_or(-1));
+
+    model.textures[0].keyG = 20; // another colour key on the same file
+    app_.undo.Push("Farbe");
+    ASSERT_TRUE(app_.undo.Undo());
+    EXPECT_EQ(model.textures[0].keyG, 0);
+    EXPECT_EQ(textures.textureLoads, loads + 2);
+    ASSERT_TRUE(app_.undo.Redo()); // the picture read with key 0 is not kept for key 20
+    EXPECT_EQ(model.textures[0].keyG, 20);
+    EXPECT_EQ(textures.textureLoads, loads + 3);
+    EXPECT_NE(model.textures[0].texture, nullptr);
+    for (ModelTexture& t : model.textures)
+        if (t.texture) std::exchange(t.texture, nullptr)->Release();
     SetServices(&services_);
 }
 

@@ -144,17 +144,19 @@ class ToqViews : public ToqJourney {
     }
     // Answers the message box that says `phrase` with `key`.
     bool Answer(const std::string& phrase, const std::string& key) {
-        return desk_->WaitFor([&] {
-            const std::string text = Bytes(texts);
-            if (text.find(phrase) == std::string::npos) return false;
-            const std::string box =
-                NewestWindow(desk_->Xdo("search --onlyvisible --name '^" + AppTitle() + "$'"));
-            if (box.empty() || std::stoul(box) == w_) return false;
-            desk_->Xdo("windowactivate --sync " + box);
-            Sleep(200);
-            desk_->Xdo("key " + key);
-            return true;
-        });
+        return desk_->WaitFor([&] { return AnswerShown(phrase, key); });
+    }
+    // Answers the message box that says `phrase` with `key` if it shows now; false when none does.
+    bool AnswerShown(const std::string& phrase, const std::string& key) {
+        const std::string text = Bytes(texts);
+        if (text.find(phrase) == std::string::npos) return false;
+        const std::string box =
+            NewestWindow(desk_->Xdo("search --onlyvisible --name '^" + AppTitle() + "$'"));
+        if (box.empty() || std::stoul(box) == w_) return false;
+        desk_->Xdo("windowactivate --sync " + box);
+        Sleep(200);
+        desk_->Xdo("key " + key);
+        return true;
     }
     // Closes the editor by its window (a save question answered with `answer`) and waits for its end.
     void Close(const std::string& answer = "", bool asked = true) {
@@ -163,7 +165,9 @@ class ToqViews : public ToqJourney {
         if (asked) {
             ASSERT_TRUE(Answer(question, answer)) << "no save question";
         } else if (!answer.empty()) {
-            desk_->WaitFor([&] { return desk_->Ended() || Answer(question, answer); }, 30);
+            // Looks for the question only while the editor runs: once it has ended without one, there
+            // is nothing to wait for.
+            desk_->WaitFor([&] { return desk_->Ended() || AnswerShown(question, answer); });
         }
         ASSERT_TRUE(desk_->WaitEnd(90)) << "the editor did not end";
         EXPECT_EQ(desk_->ExitStatus(), 0) << "the editor ended badly; see program.log";

@@ -12,6 +12,13 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanoDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneryTree.cpp)
+if(TALVER_SANITIZE)
+  # The first start in a panorama cuts its photo into tiles pixel by pixel, and every load finds the
+  # occluders edge by edge: built at -O1 even in the sanitizer build, with the sanitizers on, so that
+  # the program's first start there takes seconds less in every test that makes one.
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp
+    PROPERTIES COMPILE_OPTIONS "-O1")
+endif()
 
 talver_tests(scenery_panorama_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/PanoFileTests.cpp

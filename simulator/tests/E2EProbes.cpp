@@ -176,6 +176,12 @@ void WriteProbes(std::ostream& out) {
             title = bar->actionGeometry(a).translated(bar->mapTo(frame, QPoint(0, 0)));
         barKeys = bar->hasFocus() && bar->activeAction() ? 1 : 0;
         out << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
+        // The window placement's watch of a new frame: the main window's one child without a meta-object
+        // of its own, gone once the watch ends.
+        int watches = 0;
+        for (QObject* child : frame->children())
+            if (child->metaObject() == &QObject::staticMetaObject) ++watches;
+        out << "placementwatch " << watches << "\n";
     }
     out << "titlex " << title.x() << "\ntitley " << title.y() << "\ntitlew " << title.width() << "\ntitleh "
         << title.height() << "\nbarkeys " << barKeys << "\npopup "

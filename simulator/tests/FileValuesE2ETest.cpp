@@ -131,9 +131,13 @@ TEST_F(FileValues, ADemoWithRecordsThatAreNotNumbersEndsThereAndTheSeriesGoesOn)
     std::ofstream(home_ / "DEMO" / "Abbruch.DMO", std::ios::binary) << demo;
     WriteIni(kHeli);
     ASSERT_FALSE(Start().empty()) << Output();
-    // Flugrecorder > Alle Flüge vorführen, at the demos' own speed.
+    // Flugrecorder > Alle Flüge vorführen, wound fast forward: the hundred records that are not numbers
+    // span three seconds of the flight, far more than a step of the fastest playback.
     MenuLetter(main_, "alt+r", "l");
     ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Abbruch$", 120s).empty()) << Output();
+    const std::string control = x_.WaitWindow("^Demo$", 20s);
+    ASSERT_FALSE(control.empty());
+    x_.Key(control, "End"); // the speed slider to its fastest
     EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Kunstflugtraining$", 180s).empty())
         << "the series did not go on: " << Flight();
     KeysTo(main_, "Escape");

@@ -256,8 +256,10 @@ TEST_F(Pilot, UnderAWindowManagerTheStartMakesTheBackBufferOnce) {
         SCOPED_TRACE("start " + std::to_string(start));
         ASSERT_FALSE(Start().empty()) << Output();
         ASSERT_TRUE(Wait([](State s) { return s["viewwidth"] > 0 && s["backwidth"] == s["viewwidth"]; }));
-        // The frame's late looks are over by then (the window placement watches it for 10 s).
-        std::this_thread::sleep_for(11s);
+        // Once the window placement's watch is gone (it looks at the frame for 10 s, then goes), its late
+        // looks are over; the state is the one after them.
+        EXPECT_TRUE(WaitValue("placementwatch", 0, 15s)) << "the window placement still watches";
+        Settled(ms(500));
         const State s = Now();
         EXPECT_EQ(0, s["viewresets"]) << "the start reset the device";
         EXPECT_EQ(s["viewwidth"], s["backwidth"]);

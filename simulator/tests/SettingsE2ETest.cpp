@@ -158,8 +158,10 @@ void SettingsJourney::TrainingTable(bool plane) {
         ASSERT_TRUE(WaitValue(phaseKey, phase, 10s)) << "the phase cannot be chosen";
         ASSERT_TRUE(FocusOn(plane ? 1196 : 1197)) << "the start list cannot be reached";
         for (int i = 0; i < 4 && Now()[startKey] != view; ++i) {
-            Keys(Now()[startKey] < view ? "Down" : "Up");
-            Wait([&](State s) { return s[startKey] == view; }, 3s);
+            // One line per key: wait for the line it moved to, not for the view still keys away.
+            const double before = Now()[startKey];
+            Keys(before < view ? "Down" : "Up");
+            Wait([&](State s) { return s[startKey] != before; }, 3s);
         }
         ASSERT_EQ(view, Now()[startKey]);
         if (!plane && Now()["hoverinverted"] != inverted) {

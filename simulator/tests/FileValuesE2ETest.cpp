@@ -115,10 +115,11 @@ TEST_F(FileValues, AParameterFileBeyondItsLimitsChosenInTheSelectionFlies) {
     EXPECT_EQ(0, Close()) << Output();
 }
 
-// "Alle Flüge vorführen" with a demo whose records from the 200th on hold a position that is not a number:
-// the demo ends before them and the series goes on with the next flight. Unbounded, the played flight
-// crashed at that record and played its last seconds again and again; the series never moved on.
-TEST_F(FileValues, ADemoWithRecordsThatAreNotNumbersEndsThereAndTheSeriesGoesOn) {
+// "Alle Flüge vorführen" with a demo whose records 200 to 299 hold a position that is not a number: the
+// player takes the record before in their place, plays the flight to its end and the series goes on with
+// the next flight. Unbounded, the played flight crashed at that record and played its last seconds again
+// and again; the series never moved on.
+TEST_F(FileValues, ADemoWithRecordsThatAreNotNumbersPlaysThroughAndTheSeriesGoesOn) {
     std::string demo = ReadFile(fs::path(TALVER_BUILT_DATA) / "DEMO" / "Schwebefluguebungen.DMO");
     ASSERT_GT(demo.size(), 2048u + 400 * 132);
     auto* bytes = reinterpret_cast<std::uint8_t*>(demo.data());

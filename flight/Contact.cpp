@@ -740,6 +740,15 @@ void AddSlopes(ContactSlopes& out, const Basis& att, const Vector3& r, const Vec
     }
 }
 
+// A gear leg longer than the model itself is no leg a model flies on: it would bend further than any
+// turn under the least load. Its point touches as the airframe does.
+bool RigidLeg(const SimBody& model, const SimBodyPoint& pt, const ContactParams& P) {
+    if (!(pt.special & SF_GEAR_MASK) || pt.reference < 0 ||
+        pt.reference >= static_cast<int>(model.points.size()))
+        return false;
+    return !(Length(Sub(model.points[pt.reference].model, pt.model)) <= P.modelSize);
+}
+
 Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams& P, const ContactInputs& in,
                   Vector3& r, ContactSlopes* slopes) {
     const Basis& att = model.attitude;
@@ -747,7 +756,7 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
     r = pt.model;
     const Vector3 v = Add(Cross(r, V(in.pitchRate, in.yawRate, in.rollRate)), in.bodyVelocity);
     const Vector3 n = ToBody(slot.normal, att);
-    const int gear = pt.special & SF_GEAR_MASK;
+    const int gear = RigidLeg(model, pt, P) ? 0 : pt.special & SF_GEAR_MASK;
     const bool gearPoint = gear != 0;
     DentOnImpact(model, pt, slot, n, in);
     if (slot.processed || !(slot.clearance < -0.0000001f)) return V(0, 0, 0);

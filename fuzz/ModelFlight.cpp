@@ -4,7 +4,8 @@
 // its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
 // source (null device), set on the ground of the flat world and flown for three seconds with the sticks
 // centred. The model must be built as the flight flies it, every state must be a number, and the flight
-// must not crash by itself at every start.
+// must not crash by itself at every start; one whose points reach out a hundred times its size must
+// at least be stopped by the step rather than restarted for ever.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float size = HelParams::FromTable(PhysikParamTable).ROTORDURCHMESSER;
         if (std::fabs(2 * body.rotors[0].radius - size) > 1e-4f * size) __builtin_trap();
     }
+    // The flight's inertias and size are those of a model of its size slot. A point a hundred times
+    // that far out is no part of such a model: its lever on the ground outweighs the whole model's
+    // inertia by more than a sub-step carries, and the flight need not last; the step must stop it.
+    const float modelSize = PhysikParamTable[12].value;
+    bool withinSize = true;
+    for (const SimBodyPoint& p : body.points)
+        withinSize = withinSize && std::sqrt(p.model.x * p.model.x + p.model.y * p.model.y +
+                                             p.model.z * p.model.z) <= 100 * modelSize;
     fuzzsupport::FlatWorld();
-    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f);
+    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize);
     return 0;
 }

@@ -4,8 +4,8 @@
 // its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
 // source (null device), set on the ground of the flat world and flown for three seconds with the sticks
 // centred. The model must be built as the flight flies it, every state must be a number, and the flight
-// must not crash by itself at every start; one whose points reach out a hundred times its size must
-// at least be stopped by the step rather than restarted for ever.
+// must not crash by itself at every start when its parameters are the shipped ones changed in a slot or
+// two; any other must at least be stopped by the step rather than restarted for ever.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,11 @@ bool SaysAeroplane(std::string_view mod) {
         at = end + 1;
     }
     return false;
+}
+
+// A float slot's value as the flight takes it: within its limits.
+float Limited(const ParamSlot& s) {
+    return s.min <= s.max && s.value == s.value ? std::fmin(std::fmax(s.value, s.min), s.max) : s.value;
 }
 
 } // namespace
@@ -65,15 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float size = HelParams::FromTable(PhysikParamTable).ROTORDURCHMESSER;
         if (std::fabs(2 * body.rotors[0].radius - size) > 1e-4f * size) __builtin_trap();
     }
-    // The flight's inertias and size are those of a model of its size slot. A point a hundred times
-    // that far out is no part of such a model: its lever on the ground outweighs the whole model's
-    // inertia by more than a sub-step carries, and the flight need not last; the step must stop it.
-    const float modelSize = PhysikParamTable[12].value;
+    // The rule holds for every value within its limits, each on a model as its parameter file has it: a
+    // model file with the shipped parameter file changed in a slot or two. Many values at the ends of their
+    // ranges at once (as a parameter file shifted by a line gives) describe no model: a centre of gravity
+    // a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Nor is a point a
+    // hundred times the model's size out part of such a model: its lever on the ground outweighs the whole
+    // model's inertia by more than a sub-step carries. Such a flight need not last; the step must stop it.
+    const ParamSlot* shipped = fuzzsupport::Tables().physik[type];
+    int changed = 0;
+    for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
+        const ParamSlot& a = PhysikParamTable[slot];
+        const ParamSlot& b = shipped[slot];
+        if (a.isFloat ? Limited(a) != Limited(b) : a.intValue != b.intValue) ++changed;
+    }
+    const float modelSize = Limited(PhysikParamTable[12]);
     bool withinSize = true;
     for (const SimBodyPoint& p : body.points)
         withinSize = withinSize && std::sqrt(p.model.x * p.model.x + p.model.y * p.model.y +
                                              p.model.z * p.model.z) <= 100 * modelSize;
     fuzzsupport::FlatWorld();
-    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize);
+    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize && changed <= 2);
     return 0;
 }

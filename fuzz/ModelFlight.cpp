@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // The parameters name the model type the program would fly it as.
     PhysikParamTable[0].info.modelType = type;
+    // A keyword line (FLUGZEUG with more on its line) may make the reader build an aeroplane of a model
+    // the program flies as a helicopter: its rotor is sized by the flight's preparation, not the build.
+    const bool builtAsHelicopter = CurrentModel->modelType == kModelHeli;
     SimBody body;
     BodyFromModel(*CurrentModel, body);
     ReleaseModelObjects(*CurrentModel);
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SimBodyPoint& p : body.points)
         if (!fuzzsupport::Finite(p.model)) __builtin_trap();
     if (!std::isfinite(body.contactRadius)) __builtin_trap();
-    if (type == 0 && body.rotors[0].inUse != 0) {
+    if (type == 0 && builtAsHelicopter && body.rotors[0].inUse != 0) {
         const float size = HelParams::FromTable(PhysikParamTable).ROTORDURCHMESSER;
         if (std::fabs(2 * body.rotors[0].radius - size) > 1e-4f * size) __builtin_trap();
     }

@@ -4,8 +4,8 @@
 // its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
 // source (null device), set on the ground of the flat world and flown for three seconds with the sticks
 // centred. The model must be built as the flight flies it, every state must be a number, and the flight
-// must not crash by itself at every start when its parameters are the shipped ones changed in a slot or
-// two; any other must at least be stopped by the step rather than restarted for ever.
+// must not crash by itself at every start when it stands on its gear and its parameters are the shipped
+// ones changed in a slot or two; any other must at least be stopped by the step, not restarted for ever.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int type = SaysAeroplane(mod) ? 1 : 0;
     fuzzsupport::Tables().Install(type);
     if (split != std::string_view::npos) ReadParFile(input.substr(split + 1), PhysikParamTable);
+    // The slots the parameter file changed (the model's reader then fills the centre of gravity it leaves).
+    const ParamSlot* shipped = fuzzsupport::Tables().physik[type];
+    int changed = 0;
+    for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
+        const ParamSlot& a = PhysikParamTable[slot];
+        const ParamSlot& b = shipped[slot];
+        if (a.isFloat ? Limited(a) != Limited(b) : a.intValue != b.intValue) ++changed;
+    }
     const std::string path = type == 1 ? "FLUGZEUG/F.MOD" : "HELI/F.MOD";
     fuzzsupport::WriteInput(path, reinterpret_cast<const std::uint8_t*>(mod.data()), mod.size());
     // The program flies no model without points (its start asks for another model).
@@ -79,19 +87,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Nor is a point a
     // hundred times the model's size out part of such a model: its lever on the ground outweighs the whole
     // model's inertia by more than a sub-step carries. Such a flight need not last; the step must stop it.
-    const ParamSlot* shipped = fuzzsupport::Tables().physik[type];
-    int changed = 0;
-    for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
-        const ParamSlot& a = PhysikParamTable[slot];
-        const ParamSlot& b = shipped[slot];
-        if (a.isFloat ? Limited(a) != Limited(b) : a.intValue != b.intValue) ++changed;
+    // Nor is a model set down on a point of its airframe (a spike under a helicopter) held to it: it stands
+    // as that point lets it and may well tip over; the rule is for models standing on their landing gear.
+    float lowest = 1e30f, lowestGear = 1e30f;
+    for (std::size_t i = 0; i < body.points.size(); ++i) {
+        const SimBodyPoint& p = body.points[i];
+        float y = p.model.y;
+        for (const SimBodyWheel& w : body.wheels)
+            if (w.centre == static_cast<int>(i)) y -= w.radius;
+        lowest = std::fmin(lowest, y);
+        if (p.special & SF_GEAR_MASK) lowestGear = std::fmin(lowestGear, y);
     }
+    const bool onItsGear = lowestGear <= lowest + 0.01f;
     const float modelSize = Limited(PhysikParamTable[12]);
     bool withinSize = true;
     for (const SimBodyPoint& p : body.points)
         withinSize = withinSize && std::sqrt(p.model.x * p.model.x + p.model.y * p.model.y +
                                              p.model.z * p.model.z) <= 100 * modelSize;
     fuzzsupport::FlatWorld();
-    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize && changed <= 2);
+    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize && changed <= 2 && onItsGear);
     return 0;
 }

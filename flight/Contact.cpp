@@ -110,7 +110,6 @@ void MeasureGround(SimBody& model, PanoramaGround* pano, float& nearestBound, fl
                           excessBound, model.octantThreshold);
     } else {
         model.groundHeight = TerrainHeight(-pos.x, pos.z);
-        RememberedGroundFace = GroundFaceList;
     }
     model.heightAboveGround = pos.y - model.groundHeight;
 }
@@ -170,7 +169,8 @@ void MoveWithGear(SimBody& model, SimBodyPoint& p, std::size_t i, const GearRow 
         }
         p.model = Add(model.points[p.reference].model, S);
         p.distance = (p.special & SF_GEAR_LOWEST) ? 10000.0f : Length(p.model);
-    } else if (!(p.special & SF_GEAR_MASK) && p.reference == SIM_REF_OWN_FRAME && (model.marks[i] & MARK_TURNS)) {
+    } else if (!(p.special & SF_GEAR_MASK) && p.reference == SIM_REF_OWN_FRAME &&
+               (model.marks[i] & MARK_TURNS)) {
         unsigned char mark = model.marks[i];
         const GearRow& row = rows[mark & MARK_ROW_MASK];
         Vector3 dir = V(row.sy, 0, row.cy), up = V(0, 1, 0);
@@ -186,8 +186,10 @@ void MoveWithGear(SimBody& model, SimBodyPoint& p, std::size_t i, const GearRow 
 }
 
 // The point's clearance above what it would touch (negative: below), with the surface and its normal.
+// `face`: the pass's last ground face of the 3D world (Terrain.h).
 float PointClearance(SimBody& model, SimBodyPoint& p, std::size_t i, PanoramaGround* pano, bool near,
-                     const Vector3& previous, Vector3& normal, const GroundSurface*& surface) {
+                     const Vector3& previous, Vector3& normal, const GroundSurface*& surface,
+                     const GroundFace*& face) {
     float c;
     if (pano) {
         c = model.heightAboveGround;
@@ -210,11 +212,11 @@ float PointClearance(SimBody& model, SimBodyPoint& p, std::size_t i, PanoramaGro
             if (c < 0.1f) p.sweepStart = contact;
         }
     } else if (near) {
-        c = ContactClearance(p.world, p.special, surface);
+        c = ContactClearance(p.world, p.special, surface, face);
         if (surface == &DefaultGroundSurface)
             TerrainNormal(normal, -p.world.x, p.world.z), normal.x = -normal.x;
         else {
-            normal = RememberedGroundFace ? RememberedGroundFace->normal : V(0, 1, 0);
+            normal = face ? face->normal : V(0, 1, 0);
             if (normal.y < 0) // a face listed upside down must still push up
                 normal = Scale(-1, normal);
         }
@@ -278,6 +280,8 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
     const bool animate = AnimateGear(model, steering, rows);
     bool near = model.heightAboveGround < model.contactRadius || nearestBound < model.contactRadius ||
                 excessBound > -model.contactRadius;
+    // The world's ground faces as they are now: a face found in an earlier pass may be gone with its list.
+    const GroundFace* face = GroundFaceList;
     // Far above the ground with nothing turning, a plain point (no gear, no slot) cannot touch and its
     // world position is read by no one before a pass near the ground works it out again.
     const bool farAndStill = !near && !animate;
@@ -293,7 +297,7 @@ void ComputeGroundContact(SimBody& model, int& code, ContactSlot* slots, float s
         if (p.kind == 1) continue;
         const GroundSurface* surface = &DefaultGroundSurface;
         Vector3 normal{0, 1, 0};
-        const float c = PointClearance(model, p, i, pano, near, previous, normal, surface);
+        const float c = PointClearance(model, p, i, pano, near, previous, normal, surface, face);
         BookContact(model, p, i, c, normal, surface, slots, code);
     }
     if (pano && edgeContacts) EdgeContacts(model, *pano, slots, code);
@@ -740,6 +744,15 @@ void AddSlopes(ContactSlopes& out, const Basis& att, const Vector3& r, const Vec
     }
 }
 
+// A gear leg longer than the model itself is no leg a model flies on: it would bend further than any
+// turn under the least load. Its point touches as the airframe does.
+bool RigidLeg(const SimBody& model, const SimBodyPoint& pt, const ContactParams& P) {
+    if (!(pt.special & SF_GEAR_MASK) || pt.reference < 0 ||
+        pt.reference >= static_cast<int>(model.points.size()))
+        return false;
+    return !(Length(Sub(model.points[pt.reference].model, pt.model)) <= P.modelSize);
+}
+
 Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams& P, const ContactInputs& in,
                   Vector3& r, ContactSlopes* slopes) {
     const Basis& att = model.attitude;
@@ -747,7 +760,7 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
     r = pt.model;
     const Vector3 v = Add(Cross(r, V(in.pitchRate, in.yawRate, in.rollRate)), in.bodyVelocity);
     const Vector3 n = ToBody(slot.normal, att);
-    const int gear = pt.special & SF_GEAR_MASK;
+    const int gear = RigidLeg(model, pt, P) ? 0 : pt.special & SF_GEAR_MASK;
     const bool gearPoint = gear != 0;
     DentOnImpact(model, pt, slot, n, in);
     if (slot.processed || !(slot.clearance < -0.0000001f)) return V(0, 0, 0);

@@ -93,6 +93,7 @@ struct ContactParams {
     float q1 = 0, q2 = 0, q3 = 0, q4 = 0; // friction constants of the reset
     float toeIn = 0;
     bool panorama = false;
+    float modelSize = 1e30f; // slot 12: the rotor's diameter or the wing's span (m)
     void DeriveFriction();
 };
 

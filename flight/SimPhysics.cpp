@@ -93,6 +93,7 @@ ContactParams Sim::ContactParamsFromModel() const {
         cp.DeriveFriction();
         cp.toeIn = ap.VORSPUR * kPi / 180;
         cp.panorama = Panorama();
+        cp.modelSize = ModelSize();
         return cp;
     }
     const HelParams& hp = hel.p;
@@ -111,6 +112,7 @@ ContactParams Sim::ContactParamsFromModel() const {
     cp.DeriveFriction();
     cp.toeIn = hp.VORSPUR * kPi / 180;
     cp.panorama = Panorama();
+    cp.modelSize = ModelSize();
     return cp;
 }
 

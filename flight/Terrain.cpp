@@ -7,7 +7,6 @@ using namespace simv;
 TerrainSettings Terrain;
 TerrainPlane TerrainPlanes[MAX_TERRAIN_PLANE];
 const GroundFace* GroundFaceList = nullptr;
-const GroundFace* RememberedGroundFace = nullptr;
 // Grass: gentle bumps, full friction, a stiff surface with a softer first 5 cm.
 GroundSurface DefaultGroundSurface{
     {0.5f, 0.001f, 0.5f, 0.001f, 0.0f, 1.0f, 20000.0f, 80000.0f, 0.05f, 100.0f, 0, 0, 1.0f}};
@@ -110,19 +109,20 @@ void TerrainNormal(Vector3& out, float a, float b) {
                       -0.5f * (TerrainHeight(a, b + 0.5f) - TerrainHeight(a, b - 0.5f))));
 }
 
-float ContactClearance(const Vector3& w, int special, const GroundSurface*& surface) {
+float ContactClearance(const Vector3& w, int special, const GroundSurface*& surface,
+                       const GroundFace*& last) {
     const float x = w.x, y = w.y, z = w.z;
     auto holds = [&](const GroundFace* f) { return -f->x2 < x && x < -f->x0 && f->z0 < z && z < f->z2; };
     const GroundFace* face = nullptr;
-    if (RememberedGroundFace && holds(RememberedGroundFace))
-        face = RememberedGroundFace;
+    if (last && holds(last))
+        face = last;
     else
         for (const GroundFace* f = GroundFaceList; f; f = f->next)
             if (holds(f)) {
                 face = f;
                 break;
             }
-    if (face) RememberedGroundFace = face;
+    if (face) last = face;
     surface = face ? &face->surface : &DefaultGroundSurface;
     if ((special & 32) == 0) return face ? y - 0.005f : y - TerrainHeight(-x, z) - 0.005f;
     const float* f = surface->s;

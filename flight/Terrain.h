@@ -41,8 +41,7 @@ struct TerrainSettings {
 
 extern TerrainSettings Terrain;
 extern TerrainPlane TerrainPlanes[MAX_TERRAIN_PLANE];
-extern const GroundFace* GroundFaceList;       // the world's ground faces (may be null)
-extern const GroundFace* RememberedGroundFace; // last face a clearance query found
+extern const GroundFace* GroundFaceList; // the world's ground faces (may be null)
 extern GroundSurface DefaultGroundSurface;
 
 // Sets the builder's grid for the given simulation values.
@@ -52,4 +51,7 @@ int BuildTerrainPlanes();
 float TerrainHeight(float a, float b);
 void TerrainNormal(Vector3& out, float a, float b);
 // Clearance of a point's world position above the ground, and the surface there.
-float ContactClearance(const Vector3& world, int special, const GroundSurface*& surface);
+// `face`: the face to try first, a face of GroundFaceList (the caller's last one, or the list's head);
+// it becomes the face found, if any. The caller keeps it no longer than its pass over the list in force.
+float ContactClearance(const Vector3& world, int special, const GroundSurface*& surface,
+                       const GroundFace*& face);

@@ -89,7 +89,6 @@ inline void FlatWorld() {
     SetTerrainParameters(0, 0, 0, 0);
     BuildTerrainPlanes();
     GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
     Training.Clear();
 }
 

@@ -4,7 +4,8 @@
 // its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
 // source (null device), set on the ground of the flat world and flown for three seconds with the sticks
 // centred. The model must be built as the flight flies it, every state must be a number, and the flight
-// must not crash by itself at every start.
+// must not crash by itself at every start when it stands on its gear and its parameters are the shipped
+// ones changed in a slot or two; any other must at least be stopped by the step, not restarted for ever.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,11 @@ bool SaysAeroplane(std::string_view mod) {
     return false;
 }
 
+// A float slot's value as the flight takes it: within its limits.
+float Limited(const ParamSlot& s) {
+    return s.min <= s.max && s.value == s.value ? std::fmin(std::fmax(s.value, s.min), s.max) : s.value;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int type = SaysAeroplane(mod) ? 1 : 0;
     fuzzsupport::Tables().Install(type);
     if (split != std::string_view::npos) ReadParFile(input.substr(split + 1), PhysikParamTable);
+    // The slots the parameter file changed (the model's reader then fills the centre of gravity it leaves).
+    const ParamSlot* shipped = fuzzsupport::Tables().physik[type];
+    int changed = 0;
+    for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
+        const ParamSlot& a = PhysikParamTable[slot];
+        const ParamSlot& b = shipped[slot];
+        if (a.isFloat ? Limited(a) != Limited(b) : a.intValue != b.intValue) ++changed;
+    }
     const std::string path = type == 1 ? "FLUGZEUG/F.MOD" : "HELI/F.MOD";
     fuzzsupport::WriteInput(path, reinterpret_cast<const std::uint8_t*>(mod.data()), mod.size());
     // The program flies no model without points (its start asks for another model).
@@ -52,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // The parameters name the model type the program would fly it as.
     PhysikParamTable[0].info.modelType = type;
+    // A keyword line (FLUGZEUG with more on its line) may make the reader build an aeroplane of a model
+    // the program flies as a helicopter: its rotor is sized by the flight's preparation, not the build.
+    const bool builtAsHelicopter = CurrentModel->modelType == kModelHeli;
     SimBody body;
     BodyFromModel(*CurrentModel, body);
     ReleaseModelObjects(*CurrentModel);
@@ -60,11 +77,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SimBodyPoint& p : body.points)
         if (!fuzzsupport::Finite(p.model)) __builtin_trap();
     if (!std::isfinite(body.contactRadius)) __builtin_trap();
-    if (type == 0 && body.rotors[0].inUse != 0) {
+    if (type == 0 && builtAsHelicopter && body.rotors[0].inUse != 0) {
         const float size = HelParams::FromTable(PhysikParamTable).ROTORDURCHMESSER;
         if (std::fabs(2 * body.rotors[0].radius - size) > 1e-4f * size) __builtin_trap();
     }
+    // The rule holds for every value within its limits, each on a model as its parameter file has it: a
+    // model file with the shipped parameter file changed in a slot or two. Many values at the ends of their
+    // ranges at once (as a parameter file shifted by a line gives) describe no model: a centre of gravity
+    // a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Nor is a point a
+    // hundred times the model's size out part of such a model: its lever on the ground outweighs the whole
+    // model's inertia by more than a sub-step carries. Such a flight need not last; the step must stop it.
+    // Nor is a model set down on a point of its airframe (a spike under a helicopter) held to it: it stands
+    // as that point lets it and may well tip over; the rule is for models standing on their landing gear.
+    float lowest = 1e30f, lowestGear = 1e30f;
+    for (std::size_t i = 0; i < body.points.size(); ++i) {
+        const SimBodyPoint& p = body.points[i];
+        float y = p.model.y;
+        for (const SimBodyWheel& w : body.wheels)
+            if (w.centre == static_cast<int>(i)) y -= w.radius;
+        lowest = std::fmin(lowest, y);
+        if (p.special & SF_GEAR_MASK) lowestGear = std::fmin(lowestGear, y);
+    }
+    const bool onItsGear = lowestGear <= lowest + 0.01f;
+    const float modelSize = Limited(PhysikParamTable[12]);
+    bool withinSize = true;
+    for (const SimBodyPoint& p : body.points)
+        withinSize = withinSize && std::sqrt(p.model.x * p.model.x + p.model.y * p.model.y +
+                                             p.model.z * p.model.z) <= 100 * modelSize;
     fuzzsupport::FlatWorld();
-    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f);
+    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize && changed <= 2 && onItsGear);
     return 0;
 }

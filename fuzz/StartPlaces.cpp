@@ -80,7 +80,6 @@ void FlyWorld() {
         fuzzsupport::Fly(Helicopter(), ofKind, 1.0f, false);
     }
     GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
     DefaultGroundSurface = grass;
 }
 

@@ -21,18 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<GroundFace> faces;
     WorldFromModel(*WorldModel, starts, faces);
     GroundFaceList = faces.empty() ? nullptr : faces.data();
-    RememberedGroundFace = nullptr;
     // Along the runway and across the faces: the bumps a rolling wheel follows.
     for (float x = -60; x <= 60; x += 7.5f)
         for (float z = -60; z <= 60; z += 7.5f) {
             const GroundSurface* surface = nullptr;
-            const float c = ContactClearance({x, 0.01f, z}, 32, surface);
+            const GroundFace* face = GroundFaceList;
+            const float c = ContactClearance({x, 0.01f, z}, 32, surface, face);
             if (!std::isfinite(c) || !surface) __builtin_trap();
         }
     fuzzsupport::PressInto(DefaultGroundSurface, false);
     for (const GroundFace& f : faces)
         fuzzsupport::PressInto(f.surface, false);
     GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
     return 0;
 }

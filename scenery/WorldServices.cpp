@@ -56,11 +56,9 @@ void ApplyWorldToSimulation(Sim& sim) {
     if (!WorldModel) return ClearWorldFromSimulation();
     WorldFromModel(*WorldModel, sim.startPlaces, worldFaces);
     GroundFaceList = worldFaces.empty() ? nullptr : worldFaces.data();
-    RememberedGroundFace = nullptr;
 }
 
 void ClearWorldFromSimulation() {
     GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
     worldFaces.clear();
 }

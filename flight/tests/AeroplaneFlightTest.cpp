@@ -149,6 +149,22 @@ TEST(AeroplaneFlight, AStoppedEngineRestartsAtIdleOnTheGround) {
     EXPECT_NEAR(36, f.sim.flu.s.engines[0].speed, 3);
 }
 
+// A main wheel hung 300 m out on its leg, far longer than the model: the leg takes the load as the airframe
+// does instead of bending by many turns under it, and the model stands at idle.
+TEST(AeroplaneFlight, AGearLegLongerThanTheModelStandsRigid) {
+    PlaneFlight f;
+    SimBodyPoint& wheel = f.sim.model.points[4];
+    wheel.model.x = 300;
+    wheel.rest = simv::Sub(wheel.model, f.sim.model.points[wheel.reference].model);
+    f.sim.model.ComputeRadii();
+    f.HandsOff(1);
+    f.Start();
+    f.Run(3);
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_FALSE(f.sim.model.gearBent);
+    EXPECT_LT(f.sim.model.heightAboveGround, 0.5f);
+}
+
 // A recorded headless flight replayed through the step puts the model where it was.
 TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
     testing_support::TempDir dir;

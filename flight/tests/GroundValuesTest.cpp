@@ -114,7 +114,6 @@ TEST_F(WorldGround, ValuesBeyondAnyGroundAreBoundedAndTheModelStandsOnThem) {
         EXPECT_GE(h.sim.fs.contactCode, 0) << "on the ground";
         EXPECT_LT(std::fabs(h.sim.model.position.y - 0.30f), 0.2f);
         GroundFaceList = nullptr;
-        RememberedGroundFace = nullptr;
     }
 }
 
@@ -215,7 +214,6 @@ TEST(FlightGuard, AStateThatIsNotANumberIsACrash) {
         EXPECT_GE(restarts, 1) << "a crash";
         EXPECT_EQ(c.reloads > 0, services.reloads > 0);
         GroundFaceList = nullptr;
-        RememberedGroundFace = nullptr;
         // The flight started again: a number again, and standing on the ground from then on.
         bool finite = true;
         h.Run(2.0f, [&] { finite = finite && StateFinite(h.sim); });

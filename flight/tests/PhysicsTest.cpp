@@ -117,15 +117,15 @@ TEST(Terrain, ClearanceOnGroundFace) {
     BuildTerrainPlanes();
     GroundFace face{-10, -10, 10, 10, DefaultGroundSurface, {0, 1, 0}, nullptr};
     GroundFaceList = &face;
-    RememberedGroundFace = nullptr;
     const GroundSurface* s = nullptr;
-    EXPECT_NEAR(ContactClearance(Vector3{1, 0.004f, 1}, 0, s), -0.001f, 1e-6f);
+    const GroundFace* last = GroundFaceList;
+    EXPECT_NEAR(ContactClearance(Vector3{1, 0.004f, 1}, 0, s, last), -0.001f, 1e-6f);
     EXPECT_EQ(&face.surface, s);
+    EXPECT_EQ(&face, last);
     // Off the face: the default ground.
-    ContactClearance(Vector3{50, 1, 1}, 0, s);
+    ContactClearance(Vector3{50, 1, 1}, 0, s, last);
     EXPECT_EQ(&DefaultGroundSurface, s);
     GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
 }
 
 TEST(Contact, SlotsAddUpCancelAndRunOut) {
@@ -186,7 +186,6 @@ TEST(Contact, GroundFaceListedUpsideDownStillPushesUp) {
     ContactResponse(b, ContactSlots, code, cp, in, force, moment);
     EXPECT_GT(force.y, 0.0f);
     GroundFaceList = nullptr;
-    RememberedGroundFace = nullptr;
     ClearContactSlots(b);
 }
 

@@ -34,7 +34,6 @@ class ShippedModel : public ::testing::Test {
     }
     void TearDown() override {
         GroundFaceList = nullptr;
-        RememberedGroundFace = nullptr;
         DestroyModelRecords();
         LoadedModelPath.clear();
         SetModelParamSource(nullptr);

@@ -18,7 +18,8 @@ if(TALVER_SANITIZE)
   # at -O1 even in the sanitizer build, with the sanitizers on, so that a start in a panorama takes seconds
   # there, not half a minute.
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp ${CMAKE_CURRENT_LIST_DIR}/PanoQueries.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp PROPERTIES COMPILE_OPTIONS "-O1")
+    ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp ${CMAKE_CURRENT_LIST_DIR}/PanoGround.cpp
+    PROPERTIES COMPILE_OPTIONS "-O1")
 endif()
 
 talver_tests(scenery_panorama_tests SOURCES

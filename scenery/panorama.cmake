@@ -13,10 +13,12 @@ target_sources(scenery PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanoDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneryTree.cpp)
 if(TALVER_SANITIZE)
-  # The first start in a panorama cuts its photo into tiles pixel by pixel, and every load finds the
-  # occluders edge by edge: built at -O1 even in the sanitizer build, with the sanitizers on, so that
-  # the program's first start there takes seconds less in every test that makes one.
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp
+  # Cutting the tiles resamples every pixel of the 8160 x 3060 photo; building the occluders and the contact
+  # polygons, and the ground queries every physics step makes, run through the small vector helpers: built
+  # at -O1 even in the sanitizer build, with the sanitizers on, so that a start in a panorama takes seconds
+  # there, not half a minute.
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PanoTiles.cpp ${CMAKE_CURRENT_LIST_DIR}/PanoQueries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PanoOccluders.cpp ${CMAKE_CURRENT_LIST_DIR}/PanoGround.cpp
     PROPERTIES COMPILE_OPTIONS "-O1")
 endif()
 

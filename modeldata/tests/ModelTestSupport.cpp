@@ -49,6 +49,16 @@ void ModelFolderTest::WriteText(const std::string& name, const std::string& text
     std::ofstream(p, std::ios::binary) << text;
 }
 
+void ModelFolderTest::TwoTexturedSlots() {
+    for (int i = 0; i < 3; ++i)
+        AddPoint(model, float(i), 1, 0);
+    model.textureCount = 2;
+    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, static_cast<std::int32_t>(MakeBmp(4, 4).size()), nullptr};
+    model.textures[1] = {1, 0, 0, 0, 0, 2, 2, 2, 2, static_cast<std::int32_t>(MakeBmp(2, 2).size()), nullptr};
+    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4));
+    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
+}
+
 std::string ModelFolderTest::ReadText(const std::string& name) {
     std::ifstream f(dir_ / name, std::ios::binary);
     std::stringstream ss;

@@ -44,6 +44,8 @@ class ModelFolderTest : public ::testing::Test {
     void TearDown() override;
     void WriteText(const std::string& name, const std::string& text);
     std::string ReadText(const std::string& name);
+    // Three points and two textures in the model, a 4 x 4 and a 2 x 2 picture, their files in TEX\.
+    void TwoTexturedSlots();
     std::filesystem::path dir_;
     std::filesystem::path oldDir_;
     RecordingServices services_;

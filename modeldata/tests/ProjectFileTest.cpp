@@ -172,13 +172,7 @@ TEST_F(ProjectFileTest, AProjectLargerThanItsFileMayBeIsNotWritten) {
 // file gets it back.
 TEST_F(ProjectFileTest, ATextureEditedOutsideIsTakenOnlyWithinWhatTheModelHolds) {
     EditorProject app;
-    for (int i = 0; i < 3; ++i)
-        AddPoint(model, float(i), 1, 0);
-    model.textureCount = 2;
-    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, static_cast<std::int32_t>(MakeBmp(4, 4).size()), nullptr};
-    model.textures[1] = {1, 0, 0, 0, 0, 2, 2, 2, 2, static_cast<std::int32_t>(MakeBmp(2, 2).size()), nullptr};
-    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4));
-    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
+    TwoTexturedSlots();
     app.undo.Reset();
     WriteText("TEX/TEX1.BMP", MakeBmp(8, 8));
     EXPECT_TRUE(app.TakeEditedTexture(1));

@@ -160,13 +160,7 @@ TEST_F(UndoTest, AnUndoStepKeepsTheTexturesItDoesNotChangeAndReadsTheOthers) {
         }
     } textures;
     SetServices(&textures);
-    for (int i = 0; i < 3; ++i)
-        AddPoint(model, float(i), 1, 0);
-    model.textureCount = 2;
-    model.textures[0] = {1, 0, 0, 0, 0, 4, 4, 4, 4, static_cast<std::int32_t>(MakeBmp(4, 4).size()), nullptr};
-    model.textures[1] = {1, 0, 0, 0, 0, 2, 2, 2, 2, static_cast<std::int32_t>(MakeBmp(2, 2).size()), nullptr};
-    WriteText("TEX/TEX0.BMP", MakeBmp(4, 4));
-    WriteText("TEX/TEX1.BMP", MakeBmp(2, 2));
+    TwoTexturedSlots();
     ASSERT_EQ(LoadSlotTexture(model, "TEX\\TEX0.BMP", 0), TextureFault::None);
     ASSERT_EQ(LoadSlotTexture(model, "TEX\\TEX1.BMP", 1), TextureFault::None);
     app_.undo.Reset();

@@ -178,63 +178,61 @@ TEST_F(Messages, AResolutionThatCannotBeMadeSaysTheOneBeforeStays) {
 }
 
 // TALVER.INI refused at start is named once, with why, by the start: the saves it stops, the close's
-// among them, say nothing more. One that cannot be written later (a folder in its place) is named once
-// when the first save fails, in the language in force, and not again by the next save or the close.
-TEST_F(Messages, ASettingsFileThatCannotBeWrittenIsNamedOnceWithWhy) {
-    {
-        SCOPED_TRACE("refused at start");
-        std::string big = std::string(kHeli) + kWorld;
-        while (big.size() <= platform::kMaxSettingsFileBytes)
-            big += "; " + std::string(200, 'x') + "\r\n";
-        WriteIni(big);
-        pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
-        ASSERT_GT(pid_, 0);
-        std::vector<std::string> said;
-        const auto end = std::chrono::steady_clock::now() + 180s;
-        while (std::chrono::steady_clock::now() < end && Now()["started"] != 1) {
-            if (std::string text = AnswerStartQuestions(x_, dir_ / "texts", true); !text.empty())
-                said.push_back(text);
-            std::this_thread::sleep_for(200ms);
-        }
-        main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
-        ASSERT_FALSE(main_.empty()) << Output();
-        const auto named = std::count_if(said.begin(), said.end(), [](const std::string& t) {
-            return t.find("TALVER.INI") != std::string::npos && t.find("zu groß") != std::string::npos;
-        });
-        EXPECT_EQ(1, named) << said.size() << " messages";
-        for (const std::string& t : said)
-            EXPECT_EQ(std::string::npos, t.find(".INI-Datei")) << t;
-        // The channel assignment's OK saves; then the close: neither says a word (a message would stand
-        // in the close's way).
+// among them, say nothing more.
+TEST_F(Messages, ASettingsFileRefusedAtStartIsNamedOnceWithWhy) {
+    std::string big = std::string(kHeli) + kWorld;
+    while (big.size() <= platform::kMaxSettingsFileBytes)
+        big += "; " + std::string(200, 'x') + "\r\n";
+    WriteIni(big);
+    pid_ = StartSimulator(TALVER_E2E_HOST, x_, dir_, home_);
+    ASSERT_GT(pid_, 0);
+    std::vector<std::string> said;
+    const auto end = std::chrono::steady_clock::now() + 180s;
+    while (std::chrono::steady_clock::now() < end && Now()["started"] != 1) {
+        if (std::string text = AnswerStartQuestions(x_, dir_ / "texts", true); !text.empty())
+            said.push_back(text);
+        std::this_thread::sleep_for(200ms);
+    }
+    main_ = x_.WaitWindow("^TALVER Modellflugsimulation", 60s);
+    ASSERT_FALSE(main_.empty()) << Output();
+    const auto named = std::count_if(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("TALVER.INI") != std::string::npos && t.find("zu groß") != std::string::npos;
+    });
+    EXPECT_EQ(1, named) << said.size() << " messages";
+    for (const std::string& t : said)
+        EXPECT_EQ(std::string::npos, t.find(".INI-Datei")) << t;
+    // The channel assignment's OK saves; then the close: neither says a word (a message would stand
+    // in the close's way).
+    KeysTo(main_, "F7");
+    ASSERT_FALSE(Front("^Kanalzuordnung einstellen$").empty());
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Kanalzuordnung einstellen$"));
+    ASSERT_EQ(0, Close()) << Output();
+}
+
+// TALVER.INI that cannot be written later (a folder in its place) is named once when the first save fails,
+// in the language in force, and not again by the next save or the close.
+TEST_F(Messages, ASettingsFileThatCannotBeWrittenLaterIsNamedOnceInTheLanguageInForce) {
+    WriteIni(std::string(kHeli) + kWorld);
+    Sticks(true, kCentred);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "alt+e Down Return"); // "Sprache" > "english"
+    ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+    fs::remove(home_ / "TALVER.INI");
+    fs::create_directory(home_ / "TALVER.INI");
+    for (int save = 0; save < 2; ++save) {
         KeysTo(main_, "F7");
-        ASSERT_FALSE(Front("^Kanalzuordnung einstellen$").empty());
+        ASSERT_FALSE(Front("^Channel assignment$").empty());
         Keys("Return");
-        ASSERT_TRUE(WaitGone("^Kanalzuordnung einstellen$"));
-        ASSERT_EQ(0, Close()) << Output();
-    }
-    {
-        SCOPED_TRACE("unwritable later, in English");
-        WriteIni(std::string(kHeli) + kWorld);
-        Sticks(true, kCentred); // the close switched the transmitter off
-        ASSERT_FALSE(Start().empty()) << Output();
-        KeysTo(main_, "alt+e Down Return"); // "Sprache" > "english"
-        ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
-        fs::remove(home_ / "TALVER.INI");
-        fs::create_directory(home_ / "TALVER.INI");
-        for (int save = 0; save < 2; ++save) {
-            KeysTo(main_, "F7");
-            ASSERT_FALSE(Front("^Channel assignment$").empty());
-            Keys("Return");
-            ASSERT_TRUE(WaitGone("^Channel assignment$"));
-            if (save == 0) {
-                const std::string told = Answer("Error writing the .INI file!");
-                EXPECT_NE(std::string::npos,
-                          told.find((home_ / "TALVER.INI").string() + " could not be read."))
-                    << "told: " << told;
-            }
+        ASSERT_TRUE(WaitGone("^Channel assignment$"));
+        if (save == 0) {
+            const std::string told = Answer("Error writing the .INI file!");
+            EXPECT_NE(std::string::npos,
+                      told.find((home_ / "TALVER.INI").string() + " could not be read."))
+                << "told: " << told;
         }
-        EXPECT_EQ(0, CloseInEnglish()) << Output();
     }
+    EXPECT_EQ(0, CloseInEnglish()) << Output();
 }
 
 // A second start for the same display and working folder says so in the language the first one speaks:

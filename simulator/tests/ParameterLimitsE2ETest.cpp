@@ -75,11 +75,11 @@ TEST_F(ParameterLimits, AHelicopterThatCrashesByItselfAtEveryStartIsStoppedWithI
     WriteParameters(home_, "HELI",
                     {{11, "20"}, {12, "3"}, {43, "20"}, {44, "3"}, {45, "500"}, {49, "1"}, {52, "10"}});
     if (HasFatalFailure()) return;
-    // The time stretch at a half: the ten crashes fly at twice real time, for the point is their stop, not
-    // their pace.
+    // The time stretch at a quarter: the ten crashes fly at four times real time, for the point is their
+    // stop, not their pace.
     WriteIni("[Allgemein]\r\nParameterfile=HELI\\GRENZEN.PAR\r\n[Kanalzuordnung]\r\nFunktion_00=0,0\r\n"
              "Funktion_01=1,0\r\nFunktion_02=2,0\r\nFunktion_03=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n"
-             "[Szenerie]\r\nPano=\r\n[Simulationsparameter]\r\nT_NEUSTART=0.5\r\nZEITDEHNUNG=0.5\r\n");
+             "[Szenerie]\r\nPano=\r\n[Simulationsparameter]\r\nT_NEUSTART=0.5\r\nZEITDEHNUNG=0.25\r\n");
     Sticks(true, kCentred);
     const fs::path texts = dir_ / "texts";
     ASSERT_FALSE(Start(false, {"TALVER_E2E_TEXTS=" + texts.string()}).empty()) << Output();

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include <regex.h>
 #include <sys/wait.h>
 
 // Last: Xlib's macros clash with the C++ headers.
@@ -37,7 +38,9 @@ std::string Run(const std::string& command) {
 } // namespace
 
 XServer::XServer(const std::string& screen) : server_(std::make_unique<program_test::Xvfb>(screen)) {}
-XServer::~XServer() = default;
+XServer::~XServer() {
+    if (display_) XCloseDisplay(display_);
+}
 
 bool XServer::Ok() const {
     return !server_->Display().empty();
@@ -51,12 +54,59 @@ std::string XServer::Xdo(const std::string& args) const {
     return Run("DISPLAY=" + Name() + " xdotool " + args + " 2>/dev/null");
 }
 
+namespace {
+
+// The window's names as xdotool may read them: _NET_WM_NAME and WM_NAME.
+bool NameMatches(Display* d, Window w, const regex_t& re) {
+    if (regexec(&re, program_test::WindowName(d, w).c_str(), 0, nullptr, 0) == 0) return true;
+    char* name = nullptr;
+    const bool match = XFetchName(d, w, &name) && name && regexec(&re, name, 0, nullptr, 0) == 0;
+    if (name) XFree(name);
+    return match;
+}
+
+// Depth first under `w`; a window that is not viewable has no viewable child.
+bool AnyViewableNamed(Display* d, Window w, const regex_t& re) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        found = NameMatches(d, children[i], re) || AnyViewableNamed(d, children[i], re);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+bool XServer::AnyNamed(const std::string& nameRegex) const {
+    if (!display_) {
+        XSetErrorHandler(&program_test::IgnoreXErrors); // windows come and go while the tree is walked
+        display_ = XOpenDisplay(Name().c_str());
+        if (!display_) return true; // no view of our own: xdotool decides
+    }
+    regex_t re;
+    if (regcomp(&re, nameRegex.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0) return true;
+    const bool found = AnyViewableNamed(display_, DefaultRootWindow(display_), re);
+    regfree(&re);
+    return found;
+}
+
 std::string XServer::WaitWindow(const std::string& nameRegex, std::chrono::milliseconds timeout) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
-        std::istringstream ids(Xdo("search --onlyvisible --name '" + nameRegex + "'"));
-        std::string id;
-        if (ids >> id) return id;
+        // xdotool has the last word on which window it is; it is asked only when one may be there.
+        auto& last = searched_[nameRegex];
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= 1s || AnyNamed(nameRegex)) {
+            last = now;
+            std::istringstream ids(Xdo("search --onlyvisible --name '" + nameRegex + "'"));
+            std::string id;
+            if (ids >> id) return id;
+        }
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < end);
     return {};

@@ -17,6 +17,7 @@
 namespace program_test {
 class Xvfb;
 }
+struct _XDisplay;
 
 namespace sim_test {
 
@@ -40,7 +41,15 @@ class XServer {
     QImage Grab(const std::string& window) const;
 
   private:
+    // Whether a viewable window's name matches `nameRegex` as xdotool's search takes it; asked over the
+    // test's own connection, a fraction of what an xdotool run costs.
+    bool AnyNamed(const std::string& nameRegex) const;
+
     std::unique_ptr<program_test::Xvfb> server_;
+    mutable _XDisplay* display_ = nullptr;
+    // When xdotool last searched for a pattern: it searches at least once a second whatever AnyNamed
+    // says, so a name the two read apart costs a second, not the wait.
+    mutable std::map<std::string, std::chrono::steady_clock::time_point> searched_;
 };
 
 // Waits until the program on `display` has taken in every key sent to it so far and written the state

@@ -113,9 +113,8 @@ std::string XServer::WaitWindow(const std::string& nameRegex, std::chrono::milli
 }
 
 void XServer::Key(const std::string& window, const std::string& keys) const {
-    Xdo("windowfocus --sync " + window);
-    std::this_thread::sleep_for(100ms);
-    Xdo("key " + keys);
+    // One xdotool run: the focus, a moment for the window to take it, the keys.
+    Xdo("windowfocus --sync " + window + " sleep 0.1 key " + keys);
 }
 
 int XServer::Popups() const {

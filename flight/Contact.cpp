@@ -753,6 +753,31 @@ bool RigidLeg(const SimBody& model, const SimBodyPoint& pt, const ContactParams&
     return !(Length(Sub(model.points[pt.reference].model, pt.model)) <= P.modelSize);
 }
 
+// The mass a point at r moves with along the unit body direction u: the model's own and its axes'
+// inertias through the lever. 0 when the inertias are not given.
+float EffectiveMass(const ContactParams& P, const Vector3& r, const Vector3& u) {
+    if (!(P.MASSE > 0) || !(P.inertia.x > 0) || !(P.inertia.y > 0) || !(P.inertia.z > 0)) return 0;
+    const Vector3 l = Cross(u, r);
+    const float m =
+        1.0f / (1.0f / P.MASSE + l.x * l.x / P.inertia.x + l.y * l.y / P.inertia.y + l.z * l.z / P.inertia.z);
+    return std::isfinite(m) ? m : 0.0f;
+}
+
+// A point further out than the model's size moves on a lever its inertias were never given for: at a
+// kilometre it weighs micrograms, one sub-step of the body's ordinary turn carries it metres into the
+// ground, and its spring would then throw the whole model off or freeze its axis. Its normal force is held
+// to what brings the point back to the surface and to rest within the sub-step. Returns the mass it moves
+// with when the bound holds the force (the force's slopes are then the bound's), else 0.
+float BoundFarPointForce(const ContactParams& P, const Vector3& r, const Vector3& n, float clearance, float vn,
+                         float dt, float& F) {
+    if (!(dt > 0) || Length(r) <= P.modelSize) return 0;
+    const float m = EffectiveMass(P, r, n);
+    const float most = m * (-clearance / dt + std::fabs(vn)) / dt;
+    if (!(m > 0) || !(std::fabs(F) > most)) return 0;
+    F = F > 0 ? most : -most;
+    return m;
+}
+
 Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams& P, const ContactInputs& in,
                   Vector3& r, ContactSlopes* slopes) {
     const Basis& att = model.attitude;
@@ -799,14 +824,15 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
         W = 4;
     float F = NormalForce(*slot.surface, slot.clearance, K, D, W);
     slot.processed = true;
+    const float bounded = BoundFarPointForce(P, r, n, slot.clearance, vn, in.dt, F);
     if (slopes) {
         // The slopes of the spring and damper in series with the surface (its stage in force), and of the
         // friction: a held point's anchor spring, or the sliding friction's rise with speed.
         const GroundSurface& g = *slot.surface;
         const float s6 = std::fmax(g.Stiffness(), 1.0f);
         const float st = F / s6 > g.FirstStageLimit() ? std::fmax(g.SecondStiffness(), 1.0f) : s6;
-        const float kn = st * K / (st + K);
-        const float cn = 2 * std::fabs(vn) * (st * D + g.Damping() * K) / (st + K);
+        const float kn = bounded > 0 ? bounded / (in.dt * in.dt) : st * K / (st + K);
+        const float cn = bounded > 0 ? bounded / in.dt : 2 * std::fabs(vn) * (st * D + g.Damping() * K) / (st + K);
         AddSlopes(*slopes, att, r, n, cn, kn);
         const float mu = std::fmax(2 * P.U0_X, std::fmax(P.U_Z, P.U0_Z)) + std::fabs(g.FrictionAddend());
         const bool held = (slot.flags & 1) != 0;

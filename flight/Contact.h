@@ -94,6 +94,8 @@ struct ContactParams {
     float toeIn = 0;
     bool panorama = false;
     float modelSize = 1e30f; // slot 12: the rotor's diameter or the wing's span (m)
+    // The step's pitch, yaw and roll inertias (kg m^2); none given leaves the ground's force unbounded.
+    Vector3 inertia{0, 0, 0};
     void DeriveFriction();
 };
 

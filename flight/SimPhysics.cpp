@@ -94,6 +94,7 @@ ContactParams Sim::ContactParamsFromModel() const {
         cp.toeIn = ap.VORSPUR * kPi / 180;
         cp.panorama = Panorama();
         cp.modelSize = ModelSize();
+        cp.inertia = V(fs.pitch.inertia, fs.yaw.inertia, fs.roll.inertia);
         return cp;
     }
     const HelParams& hp = hel.p;
@@ -113,6 +114,7 @@ ContactParams Sim::ContactParamsFromModel() const {
     cp.toeIn = hp.VORSPUR * kPi / 180;
     cp.panorama = Panorama();
     cp.modelSize = ModelSize();
+    cp.inertia = V(fs.pitch.inertia, fs.yaw.inertia, fs.roll.inertia);
     return cp;
 }
 

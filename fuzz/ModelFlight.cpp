@@ -84,9 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The rule holds for every value within its limits, each on a model as its parameter file has it: a
     // model file with the shipped parameter file changed in a slot or two. Many values at the ends of their
     // ranges at once (as a parameter file shifted by a line gives) describe no model: a centre of gravity
-    // a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Nor is a point a
-    // hundred times the model's size out part of such a model: its lever on the ground outweighs the whole
-    // model's inertia by more than a sub-step carries. Such a flight need not last; the step must stop it.
+    // a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Such a flight need
+    // not last; the step must stop it. A wheel kilometres out on its leg is held to the rule: it stands.
     // Nor is a model set down on a point of its airframe (a spike under a helicopter) held to it: it stands
     // as that point lets it and may well tip over; the rule is for models standing on their landing gear.
     float lowest = 1e30f, lowestGear = 1e30f;
@@ -99,12 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (p.special & SF_GEAR_MASK) lowestGear = std::fmin(lowestGear, y);
     }
     const bool onItsGear = lowestGear <= lowest + 0.01f;
-    const float modelSize = Limited(PhysikParamTable[12]);
-    bool withinSize = true;
-    for (const SimBodyPoint& p : body.points)
-        withinSize = withinSize && std::sqrt(p.model.x * p.model.x + p.model.y * p.model.y +
-                                             p.model.z * p.model.z) <= 100 * modelSize;
     fuzzsupport::FlatWorld();
-    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, withinSize && changed <= 2 && onItsGear);
+    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, changed <= 2 && onItsGear);
     return 0;
 }

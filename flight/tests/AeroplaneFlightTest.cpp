@@ -149,20 +149,30 @@ TEST(AeroplaneFlight, AStoppedEngineRestartsAtIdleOnTheGround) {
     EXPECT_NEAR(36, f.sim.flu.s.engines[0].speed, 3);
 }
 
-// A main wheel hung 300 m out on its leg, far longer than the model: the leg takes the load as the airframe
-// does instead of bending by many turns under it, and the model stands at idle.
-TEST(AeroplaneFlight, AGearLegLongerThanTheModelStandsRigid) {
-    PlaneFlight f;
-    SimBodyPoint& wheel = f.sim.model.points[4];
-    wheel.model.x = 300;
-    wheel.rest = simv::Sub(wheel.model, f.sim.model.points[wheel.reference].model);
-    f.sim.model.ComputeRadii();
-    f.HandsOff(1);
-    f.Start();
-    f.Run(3);
-    EXPECT_EQ(0, f.restarts());
-    EXPECT_FALSE(f.sim.model.gearBent);
-    EXPECT_LT(f.sim.model.heightAboveGround, 0.5f);
+// A main wheel hung far out on its leg, far longer than the model: the leg takes the load as the airframe
+// does instead of bending by many turns under it, and the wheel, on a lever that makes it weigh micrograms,
+// neither throws the model off the ground nor crashes it: the model stands level at idle.
+TEST(AeroplaneFlight, AWheelKilometresOutStandsLevel) {
+    for (const float out : {300.0f, 2000.0f, 6100.0f}) {
+        SCOPED_TRACE("wheel " + std::to_string(out) + " m out");
+        PlaneFlight f;
+        SimBodyPoint& wheel = f.sim.model.points[4];
+        wheel.model.x = out;
+        wheel.rest = simv::Sub(wheel.model, f.sim.model.points[wheel.reference].model);
+        f.sim.model.ComputeRadii();
+        f.HandsOff(1);
+        f.Start();
+        float highest = 0, tilt = 0;
+        f.Run(10, [&] {
+            highest = std::fmax(highest, f.sim.model.heightAboveGround);
+            tilt = std::fmax(tilt, std::fabs(f.sim.model.attitude.axis[0].y));
+        });
+        EXPECT_EQ(0, f.restarts());
+        EXPECT_FALSE(f.sim.model.gearBent);
+        EXPECT_LT(highest, 0.5f);
+        EXPECT_LT(tilt, 0.01f);
+        EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.999f);
+    }
 }
 
 // A recorded headless flight replayed through the step puts the model where it was.
@@ -442,3 +452,4 @@ TEST(RecorderReplay, TheEndOfAFlightInAPlayListStandsASecond) {
         }
     }
 }
+

@@ -153,9 +153,11 @@ int CView3D::CreateDeviceAndViewport(int width, int height) {
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
         if (gfx_->Reset(&pp) != D3D_OK) return 1;
     }
-    if (!device_ || device_->Width() != width || device_->Height() != height) {
+    // A resize keeps the device and so its textures: made again, the largest take seconds each.
+    if (!device_ || device_->Gfx() != gfx_.Get())
         device_ = RefPtr<RmDevice>::Adopt(new RmDevice(gfx_, width, height));
-    }
+    else if (device_->Width() != width || device_->Height() != height)
+        device_->Resize(width, height);
     viewport_ = RefPtr<RmViewport>::Adopt(new RmViewport(device_, camera_, 0, 0, width, height));
     viewport_->SetFront(static_cast<float>(frontClip));
     viewport_->SetBack(static_cast<float>(backClip));

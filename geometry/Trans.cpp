@@ -349,8 +349,10 @@ bool BitmapHolds(const std::uint8_t* bmp, std::size_t bmpSize, int width, int he
     return width >= 0 && height >= 0 && width <= srcW && height <= (srcH < 0 ? -srcH : srcH);
 }
 
-std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
-                       std::vector<std::uint8_t>& out) {
+namespace {
+
+template <class Bytes>
+std::size_t CropInto(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height, Bytes& out) {
     out.clear();
     constexpr int kMaxSide = 16384;
     if (!bmp || bmpSize < 54 || bmp[0] != 'B' || bmp[1] != 'M') return 0;
@@ -387,15 +389,16 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
     std::size_t dstStride = (static_cast<std::size_t>(width) * bpp + 3) & ~std::size_t(3);
     std::size_t total = dstStride * height + offBits;
     out.assign(total, 0);
-    std::memcpy(out.data(), bmp, offBits); // headers and palette
-    platform::StoreU32(out.data() + 2, static_cast<std::uint32_t>(total));
-    platform::StoreU32(out.data() + 18, static_cast<std::uint32_t>(width));
+    auto* const image = reinterpret_cast<std::uint8_t*>(out.data());
+    std::memcpy(image, bmp, offBits); // headers and palette
+    platform::StoreU32(image + 2, static_cast<std::uint32_t>(total));
+    platform::StoreU32(image + 18, static_cast<std::uint32_t>(width));
     std::int32_t outH = srcH == 0 ? 0 : (topDown ? -height : height);
-    platform::StoreU32(out.data() + 22, static_cast<std::uint32_t>(outH));
+    platform::StoreU32(image + 22, static_cast<std::uint32_t>(outH));
     if (platform::LoadU32(bmp + 34) != 0)
-        platform::StoreU32(out.data() + 34, static_cast<std::uint32_t>(dstStride * height));
+        platform::StoreU32(image + 34, static_cast<std::uint32_t>(dstStride * height));
 
-    std::uint8_t* dst = out.data() + offBits;
+    std::uint8_t* dst = image + offBits;
     const std::uint8_t* src = bmp + offBits;
     // The columns of the rectangle that lie within the source, copied a row at a time.
     const std::int64_t first = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
@@ -410,4 +413,16 @@ std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int 
                     static_cast<std::size_t>(end - first) * bpp);
     }
     return total;
+}
+
+} // namespace
+
+std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
+                       std::vector<std::uint8_t>& out) {
+    return CropInto(bmp, bmpSize, x, y, width, height, out);
+}
+
+std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
+                       std::string& out) {
+    return CropInto(bmp, bmpSize, x, y, width, height, out);
 }

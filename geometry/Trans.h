@@ -5,6 +5,7 @@
 #include "geometry/Angles.h"
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Vector3 {
@@ -109,6 +110,9 @@ class CValueHistory {
 // 8, 15, 16, 24 or 32 bits, a negative or oversized rectangle.
 std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
                        std::vector<std::uint8_t>& out);
+// The same into a string: a cut that stays bytes, with no copy into one.
+std::size_t CropBitmap(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y, int width, int height,
+                       std::string& out);
 // True when the BMP file image is one CropBitmap takes (every pixel row present) and is at least
 // width x height pixels: sizes read from a file are bounded by the bytes that file holds.
 bool BitmapHolds(const std::uint8_t* bmp, std::size_t bmpSize, int width, int height);

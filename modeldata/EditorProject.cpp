@@ -67,7 +67,8 @@ void ReleaseObjectTextures(ModelRecord& m) {
 struct EditorProject::Loaded {
     std::unique_ptr<ModelRecord> record = std::make_unique<ModelRecord>();
     ProjectData data;
-    std::vector<std::string> tex;
+    std::string bytes;                 // the file as read
+    std::vector<std::string_view> tex; // its texture files, within `bytes`
     ProjectPart missingFrom = ProjectPart::Complete;
     std::string path; // the project as the user knows it
 };
@@ -159,7 +160,6 @@ bool EditorProject::WriteProject(const std::string& path) {
                   MB_OK | MB_ICONSTOP);
         return false;
     }
-    std::vector<std::string> tex(m_.textureCount);
     std::uint64_t texBytes = 0;
     for (int k = 0; k < m_.textureCount; ++k) {
         // A missing texture is stored empty; one too large for any texture stops the save, so that the
@@ -185,22 +185,27 @@ bool EditorProject::WriteProject(const std::string& path) {
     m_Views.StoreTo(data);
     std::string held = data.bitmapName;
     data.bitmapName = stored;
-    // The records before the textures and what follows them: the textures are written from their own
-    // copies, never gathered into one image of the file.
+    // The records before the textures and what follows them: the textures are copied from their files
+    // into the project, never read whole into memory (each undo step writes them all again).
     std::vector<std::uint8_t> head, tail;
-    // The file's size is known before a texture is read: the records as they are, the textures' files.
-    bool ok = SerializeProjectAround(m_, data, tex, head, tail, nullptr);
+    std::vector<std::size_t> texSizes(static_cast<std::size_t>(m_.textureCount), 0);
+    std::vector<platform::FilePiece> pieces;
+    pieces.emplace_back(std::string_view()); // the head, once it is made
+    // The file's size is known before a texture is opened: the records as they are, the textures' files.
+    bool ok = SerializeProjectAround(m_, data, texSizes, head, tail, nullptr);
     const std::uint64_t projected = head.size() + tail.size() + texBytes;
     std::uint64_t written = head.size() + tail.size();
     if (ok && projected <= ProjectFileLimits::kMaxFileBytes) {
-        for (int k = 0; k < m_.textureCount; ++k)
-            if (platform::ReadFileBounded(TexFileName(k), tex[k], kMaxTextureCopyFileBytes) ==
-                platform::ReadStatus::TooLarge)
-                tex[k].clear(); // grown since it was measured: the size check below names it
-        ok = SerializeProjectAround(m_, data, tex, head, tail, nullptr);
-        written = head.size() + tail.size();
-        for (const std::string& t : tex)
-            written += t.size();
+        // One that cannot be read is stored empty; one grown past a texture's size since it was measured
+        // too, and the size check below names it.
+        std::uint64_t texWritten = 0;
+        for (int k = 0; k < m_.textureCount; ++k) {
+            pieces.push_back(platform::FilePiece::OfFile(TexFileName(k), kMaxTextureCopyFileBytes));
+            texSizes[static_cast<std::size_t>(k)] = static_cast<std::size_t>(pieces.back().Size());
+            texWritten += pieces.back().Size();
+        }
+        ok = SerializeProjectAround(m_, data, texSizes, head, tail, nullptr);
+        written = head.size() + tail.size() + texWritten;
     }
     data.bitmapName = held;
     // Only what the reader takes is written: a larger file would be a project that never opens again.
@@ -220,11 +225,9 @@ bool EditorProject::WriteProject(const std::string& path) {
         return false;
     }
     reportedTooLarge_.clear();
-    std::vector<std::string_view> parts{std::string_view(reinterpret_cast<const char*>(head.data()), head.size())};
-    for (const std::string& t : tex)
-        parts.emplace_back(t);
-    parts.emplace_back(reinterpret_cast<const char*>(tail.data()), tail.size());
-    if (!ok || !platform::WriteFileAtomicParts(path, parts)) {
+    pieces.front() = platform::FilePiece(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    pieces.emplace_back(std::string_view(reinterpret_cast<const char*>(tail.data()), tail.size()));
+    if (!ok || !platform::WriteFileAtomicPieces(path, pieces)) {
         s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -242,7 +245,8 @@ bool EditorProject::SaveProject(const std::string& path) {
 bool EditorProject::Load(const std::string& path, bool fromReset, Loaded& out, const std::string* as,
                          const MissingBitmapNote& note) {
     ModelServices& s = Services();
-    std::string bytes;
+    out.tex.clear(); // views into the bytes read before
+    std::string& bytes = out.bytes;
     const std::string unreadable = FormatModelText(
         mtext::ProjectUnreadable, "Das Konstruktionsprojekt %s \r\nkann nicht gelesen werden.", path.c_str());
     if (platform::ReadFileBounded(path, bytes, ProjectFileLimits::kMaxFileBytes) !=

@@ -372,8 +372,10 @@ bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int sl
         bytes.assign(reinterpret_cast<const char*>(cut.data()), cut.size());
         data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     }
-    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), cut) == 0) return false;
-    bytes.assign(reinterpret_cast<const char*>(cut.data()), cut.size());
+    // Cut straight into a string of its own: the padded copy of the largest is 64 MiB.
+    std::string padded;
+    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), padded) == 0) return false;
+    bytes.swap(padded);
     return true;
 }
 

@@ -207,11 +207,14 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     std::vector<std::uint8_t> tail;
     // Room for the textures too: a project grown while it is written would copy them again and again.
     std::size_t texBytes = 0;
-    for (const std::string& t : texFiles)
+    std::vector<std::size_t> texSizes;
+    for (const std::string& t : texFiles) {
         texBytes += t.size();
+        texSizes.push_back(t.size());
+    }
     out.clear();
     out.reserve(ProjectFileLimits::kMaxRecordBytes + texBytes);
-    if (!SerializeProjectAround(m, d, texFiles, out, tail, error)) return false;
+    if (!SerializeProjectAround(m, d, texSizes, out, tail, error)) return false;
     // Block copies: the sanitizers' memmove, which an insert takes, copies a byte at a time.
     auto append = [&out](const void* p, std::size_t n) {
         const std::size_t at = out.size();
@@ -224,7 +227,7 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
     return true;
 }
 
-bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
+bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const std::vector<std::size_t>& texSizes,
                             std::vector<std::uint8_t>& head, std::vector<std::uint8_t>& tail, std::string* error) {
     const std::string bitmapName = platform::Utf8ToCp1252(d.bitmapName); // "ANSI" in the file
     if (bitmapName.size() >= BITMAP_NAME_FIELD) {
@@ -300,7 +303,7 @@ bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const st
         PutObject(w, m.objects[i]);
     w.I32(m.textureCount);
     for (int i = 0; i < m.textureCount; ++i) {
-        std::size_t size = static_cast<std::size_t>(i) < texFiles.size() ? texFiles[i].size() : 0;
+        std::size_t size = static_cast<std::size_t>(i) < texSizes.size() ? texSizes[i] : 0;
         PutTexture(w, m.textures[i], static_cast<std::int32_t>(size));
     }
     w.U32(POOL_BASE_ADDRESS);
@@ -318,7 +321,7 @@ namespace {
 class ProjectParser {
   public:
     ProjectParser(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
-                  std::vector<std::string>& tex, bool readShort)
+                  std::vector<std::string_view>& tex, bool readShort)
         : r_(bytes), m_(m), d_(d), tex_(tex), readShort_(readShort) {}
     bool Run();
     std::string error;
@@ -364,7 +367,7 @@ class ProjectParser {
     BinaryReader r_;
     ModelRecord& m_;
     ProjectData& d_;
-    std::vector<std::string>& tex_;
+    std::vector<std::string_view>& tex_;
     bool readShort_;
     int version_ = 100;
     // Stored pool pointers per group: face corners, tu, tv / tube points / wheel block.
@@ -858,10 +861,10 @@ bool ProjectParser::ReadMirrorMove() {
 bool ProjectParser::ReadTextureFiles(std::size_t texBytes) {
     const int textures = m_.textureCount;
     if (texBytes > r_.Remaining()) return Short(ProjectPart::TextureFiles);
-    tex_.assign(textures, std::string());
+    tex_.assign(textures, std::string_view());
     for (int i = 0; i < textures; ++i) {
         auto span = r_.Span(static_cast<std::size_t>(m_.textures[i].fileSize));
-        tex_[i].assign(reinterpret_cast<const char*>(span.data()), span.size());
+        tex_[i] = std::string_view(reinterpret_cast<const char*>(span.data()), span.size());
     }
     return true;
 }
@@ -881,11 +884,19 @@ bool ProjectParser::ReadListOrder() {
 } // namespace
 
 bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
-                  std::vector<std::string>& texFiles, std::string* error, ProjectPart* missingFrom) {
+                  std::vector<std::string_view>& texFiles, std::string* error, ProjectPart* missingFrom) {
     ProjectParser p(bytes, m, d, texFiles, missingFrom != nullptr);
     bool ok = p.Run();
     if (!ok && error) *error = p.error;
     if (ok && missingFrom) *missingFrom = p.missing;
+    return ok;
+}
+
+bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
+                  std::vector<std::string>& texFiles, std::string* error, ProjectPart* missingFrom) {
+    std::vector<std::string_view> views;
+    const bool ok = ParseProject(bytes, m, d, views, error, missingFrom);
+    texFiles.assign(views.begin(), views.end());
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modeldata/ModelRecord.h"
@@ -91,7 +92,8 @@ bool SerializeProject(const ModelRecord& m, const ProjectData& d, const std::vec
                       std::vector<std::uint8_t>& out, std::string* error);
 // The same file image without the textures' bytes: the file is `head`, the textures in order, `tail`.
 // For a writer that writes the textures from where they are rather than copying them into one image.
-bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const std::vector<std::string>& texFiles,
+// `texSizes[k]` is the byte size of texture k's file.
+bool SerializeProjectAround(const ModelRecord& m, const ProjectData& d, const std::vector<std::size_t>& texSizes,
                             std::vector<std::uint8_t>& head, std::vector<std::uint8_t>& tail, std::string* error);
 
 // The parts of a project file after the model's points and colours, in file order. A file that
@@ -118,6 +120,10 @@ enum class ProjectPart : int {
 // Without it a short file is refused.
 bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
                   std::vector<std::string>& texFiles, std::string* error, ProjectPart* missingFrom = nullptr);
+// The same with the texture files as views into `bytes`: no copy of what may be hundreds of megabytes.
+bool ParseProject(std::span<const std::uint8_t> bytes, ModelRecord& m, ProjectData& d,
+                  std::vector<std::string_view>& texFiles, std::string* error,
+                  ProjectPart* missingFrom = nullptr);
 
 // FitWindowPlacement: keeps a stored window inside the main frame's client area.
 void FitWindowPlacement(WindowPlacement& placement, int clientWidth, int clientHeight);

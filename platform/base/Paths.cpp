@@ -614,6 +614,65 @@ bool WriteFileAtomicParts(std::string_view windowsPath, std::span<const std::str
         error, true);
 }
 
+FilePiece FilePiece::OfFile(std::string_view windowsPath, std::uint64_t maxBytes) {
+    FilePiece piece;
+    piece.fd_ = OpenRegularFile(windowsPath);
+    struct stat st;
+    if (piece.fd_ >= 0 && ::fstat(piece.fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= maxBytes)
+        piece.size_ = static_cast<std::uint64_t>(st.st_size);
+    else if (piece.fd_ >= 0) {
+        ::close(piece.fd_);
+        piece.fd_ = -1;
+    }
+    return piece;
+}
+
+FilePiece::FilePiece(FilePiece&& other) noexcept : bytes_(other.bytes_), fd_(other.fd_), size_(other.size_) {
+    other.fd_ = -1;
+}
+
+FilePiece& FilePiece::operator=(FilePiece&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        bytes_ = other.bytes_;
+        fd_ = other.fd_;
+        size_ = other.size_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FilePiece::~FilePiece() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FilePiece::WriteTo(int to) const {
+    if (fd_ < 0) return WriteAll(to, reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
+    std::vector<char> buf(1 << 20);
+    for (std::uint64_t left = size_; left > 0;) {
+        const ssize_t n = ReadFull(fd_, buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), left)));
+        if (n <= 0) {
+            if (n == 0) errno = EIO; // shorter than it was measured
+            return false;
+        }
+        if (!WriteAll(to, reinterpret_cast<const std::uint8_t*>(buf.data()), static_cast<std::size_t>(n)))
+            return false;
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool WriteFileAtomicPieces(std::string_view windowsPath, std::span<const FilePiece> pieces, std::string* error) {
+    return WriteThroughTemp(
+        windowsPath,
+        [pieces](int fd) {
+            for (const FilePiece& piece : pieces)
+                if (!piece.WriteTo(fd)) return false;
+            return true;
+        },
+        error, true);
+}
+
 bool FileHolds(std::string_view windowsPath, std::string_view bytes) {
     OpenFile f(windowsPath);
     if (f.Size() != bytes.size()) return false;

@@ -69,6 +69,30 @@ bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::
 // The same, the file's bytes being `parts` one after the other.
 bool WriteFileAtomicParts(std::string_view windowsPath, std::span<const std::string_view> parts,
                           std::string* error = nullptr);
+// A piece of a file written by WriteFileAtomicPieces: bytes held, or the bytes of a file opened for it (and
+// closed with it).
+class FilePiece {
+  public:
+    explicit FilePiece(std::string_view bytes) : bytes_(bytes) {}
+    // The file as it is now, measured once; empty when it cannot be read or holds more than `maxBytes`.
+    static FilePiece OfFile(std::string_view windowsPath, std::uint64_t maxBytes);
+    FilePiece(FilePiece&& other) noexcept;
+    FilePiece& operator=(FilePiece&& other) noexcept;
+    ~FilePiece();
+    std::uint64_t Size() const { return fd_ >= 0 ? size_ : bytes_.size(); }
+    // Writes the piece to `to`; false (errno set) when it fails or the file ends before its size.
+    bool WriteTo(int to) const;
+
+  private:
+    FilePiece() = default;
+    std::string_view bytes_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+// The same as WriteFileAtomicParts, the file's bytes being `pieces` one after the other; a file's piece is
+// copied through a small buffer, so that files of hundreds of megabytes are never held whole.
+bool WriteFileAtomicPieces(std::string_view windowsPath, std::span<const FilePiece> pieces,
+                           std::string* error = nullptr);
 // For data made again from its source whenever it is lost (unpacked or cached files): written the same way
 // but not synced to disk, and not written at all when the file already holds these bytes.
 // `unchanged` (if given) says whether the file held them already.

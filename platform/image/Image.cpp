@@ -109,6 +109,31 @@ Span2 SourceSpan(int dst, int dstSize, int srcSize) {
     return {first, count};
 }
 
+// Even sides, the chain of every padded texture: each texel the rounded mean of a 2 x 2 block, worked out
+// a texel (four bytes) at a time, the channels two by two in 16-bit lanes (at most 4 x 255 + 2, no carry).
+void HalveEven(const Image& src, Image& dst) {
+    const std::size_t srcRow = static_cast<std::size_t>(src.width) * 4;
+    std::uint8_t* d = dst.bgra.data();
+    auto texel = [](const std::uint8_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    constexpr std::uint32_t kLanes = 0x00FF00FFu, kHalf = 0x00020002u;
+    for (int y = 0; y < dst.height; ++y) {
+        const std::uint8_t* top = src.bgra.data() + static_cast<std::size_t>(y) * 2 * srcRow;
+        const std::uint8_t* bottom = top + srcRow;
+        for (int x = 0; x < dst.width; ++x, top += 8, bottom += 8, d += 4) {
+            const std::uint32_t a = texel(top), b = texel(top + 4), c = texel(bottom), e = texel(bottom + 4);
+            const std::uint32_t low = (a & kLanes) + (b & kLanes) + (c & kLanes) + (e & kLanes) + kHalf;
+            const std::uint32_t high = ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) +
+                                       ((e >> 8) & kLanes) + kHalf;
+            const std::uint32_t out = ((low >> 2) & kLanes) | (((high >> 2) & kLanes) << 8);
+            std::memcpy(d, &out, 4);
+        }
+    }
+}
+
 Image HalveImage(const Image& src) {
     Image dst;
     dst.width = std::max(1, src.width / 2);
@@ -116,6 +141,10 @@ Image HalveImage(const Image& src) {
     dst.hasAlpha = src.hasAlpha;
     dst.sourceBitsPerPixel = src.sourceBitsPerPixel;
     dst.bgra.resize(static_cast<std::size_t>(dst.width) * dst.height * 4);
+    if (src.width % 2 == 0 && src.height % 2 == 0) {
+        HalveEven(src, dst);
+        return dst;
+    }
     // Through row pointers: the chain of a large texture is millions of pixels.
     const std::size_t srcRow = static_cast<std::size_t>(src.width) * 4;
     std::uint8_t* d = dst.bgra.data();

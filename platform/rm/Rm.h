@@ -260,6 +260,11 @@ class RmDevice : public RmObject {
     Device* Gfx() const { return device_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // A new size for the same device: its textures stay made (they do not depend on the size).
+    void Resize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     // Groups drawn by the last render (also counted by the null backend).
     int DrawnGroups() const { return drawn_; }
     // The device texture of a retained-mode texture, made or remade when its texels changed.

@@ -211,6 +211,33 @@ TEST(Paths, FailedAtomicWriteLeavesTheTargetUnchanged) {
     EXPECT_EQ(dir.Read("mode.txt"), "b");
 }
 
+// Pieces of held bytes and of files make one file in order; a file past its limit or missing is an empty
+// piece, and one that ends before the size it had when opened fails the write, leaving the target as it was.
+TEST(Paths, PiecesFromFilesAreWrittenAsTheyWereMeasured) {
+    TempDir dir;
+    dir.Write("tex/A.BMP", "AAAA");
+    dir.Write("tex/B.BMP", "BBBBBBBB");
+    std::vector<FilePiece> pieces;
+    pieces.emplace_back(std::string_view("head-"));
+    pieces.push_back(FilePiece::OfFile("TEX\\a.bmp", 4));
+    pieces.push_back(FilePiece::OfFile("tex\\B.BMP", 7)); // past its limit
+    pieces.push_back(FilePiece::OfFile("tex\\C.BMP", 100)); // not there
+    pieces.emplace_back(std::string_view("-tail"));
+    EXPECT_EQ(pieces[1].Size(), 4u);
+    EXPECT_EQ(pieces[2].Size(), 0u);
+    EXPECT_EQ(pieces[3].Size(), 0u);
+    ASSERT_TRUE(WriteFileAtomicPieces("OUT.MOP", pieces));
+    EXPECT_EQ(dir.Read("OUT.MOP"), "head-AAAA-tail");
+
+    std::vector<FilePiece> shrunk;
+    shrunk.push_back(FilePiece::OfFile("tex\\B.BMP", 100));
+    ASSERT_EQ(::truncate("tex/B.BMP", 3), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomicPieces("OUT.MOP", shrunk, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(dir.Read("OUT.MOP"), "head-AAAA-tail");
+}
+
 TEST(Paths, DerivedFileIsWrittenOnlyWhenItDiffers) {
     TempDir dir;
     ASSERT_TRUE(WriteDerivedFile("TEX0.BMP", "abc"));

@@ -42,6 +42,33 @@ TEST(MipChain, BoxFilterDownToOneTexel) {
     ExpectPixels(chain[2], 1, 1, [](int, int) { return 0x60606061u; });
 }
 
+TEST(MipChain, EvenSidesRoundEachChannelOnItsOwn) {
+    // Every channel near its ends and its middle, so that a sum carrying into its neighbour would show.
+    const std::uint8_t values[] = {0, 1, 2, 127, 128, 253, 254, 255};
+    const Image img = MakeImage(
+        8, 6,
+        [&](int x, int y) {
+            std::uint32_t v = 0;
+            for (int c = 0; c < 4; ++c)
+                v |= std::uint32_t(values[(x * 3 + y * 5 + c * 7 + x * y) % 8]) << (8 * c);
+            return v;
+        },
+        true);
+    const std::vector<Image> chain = BuildMipChain(img);
+    ASSERT_EQ(chain.size(), 4u);
+    ExpectPixels(chain[1], 4, 3, [&](int x, int y) {
+        std::uint32_t v = 0;
+        for (int c = 0; c < 4; ++c) {
+            unsigned sum = 0;
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i)
+                    sum += Bgra(img, 2 * x + i, 2 * y + j) >> (8 * c) & 0xFF;
+            v |= std::uint32_t((sum + 2) / 4) << (8 * c);
+        }
+        return v;
+    });
+}
+
 TEST(MipChain, OddAndThinSizesKeepTheirEdges) {
     // 5x1: the last output texel averages the last three columns, so the edge texel is not dropped.
     const Image row = MakeImage(

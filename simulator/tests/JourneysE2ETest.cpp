@@ -233,13 +233,15 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
     // The rotor's speed once it has settled: the same within 1 % over a second of the program's own
     // time (a starved program's flight runs slower than the clock).
     auto settledRotor = [&] {
-        double last = -1;
+        ProgramState last = State();
         const auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(1s);
-            const double now = State()["helirotor"];
-            if (now > 1 && std::fabs(now - last) < 0.01 * now) return now;
-            last = now;
+            std::this_thread::sleep_for(100ms);
+            ProgramState st = State();
+            if (st["simtime"] < last["simtime"] + 1) continue;
+            const double now = st["helirotor"];
+            if (now > 1 && std::fabs(now - last["helirotor"]) < 0.01 * now) return now;
+            last = st;
         }
         return -1.0;
     };

@@ -208,15 +208,23 @@ class FlightJourneys : public SimProgramFixture {
     }
     // After a failed step: the dialogs in front closed, the flight stopped.
     void Recover() {
+        const std::string dialogs = "^(Simulationsparameter|Schwebeflugtraining)$";
         for (int i = 0; i < 6; ++i) {
-            const std::string dialog = x_.WaitWindow("^(Simulationsparameter|Schwebeflugtraining)$", 500ms);
-            if (!dialog.empty())
+            const std::string dialog = x_.WaitWindow(dialogs, 500ms);
+            if (!dialog.empty()) {
                 KeysTo(dialog, "Escape");
-            else if (Now()["running"] == 1)
+                // Until it is gone (another may take its place).
+                const auto end = std::chrono::steady_clock::now() + 10s;
+                while (x_.WaitWindow(dialogs, 0ms) == dialog && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(100ms);
+            } else if (Now()["running"] == 1) {
+                const bool training = Now()["training"] == 1;
                 KeysTo(main_, "Escape");
-            else
+                WaitValue("running", 0, 10s);
+                if (training) x_.WaitWindow(dialogs, 30s); // the training's dialog comes back
+            } else {
                 return;
-            std::this_thread::sleep_for(1s);
+            }
         }
     }
     int Close() { return CloseByMenu(x_, pid_, main_, dir_ / "sticks"); }

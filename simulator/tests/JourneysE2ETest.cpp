@@ -126,6 +126,8 @@ class Journeys : public SimProgramFolder {
     }
     std::string Output() { return ReadFile(dir_ / "output.txt"); }
     int Close(pid_t pid, const std::string& main) { return CloseByMenu(x_, pid, main, dir_ / "sticks"); }
+    std::vector<fs::path> ShippedFlights();
+    bool PlayAllFast(const std::string& main);
     QImage GrabView(const std::string& name) {
         const std::string view = x_.WaitWindow("^TalverView$", 30s);
         QImage frame = view.empty() ? QImage() : x_.Grab(view);
@@ -231,13 +233,15 @@ TEST_F(Journeys, AFlightSoundsHoldsOffTheScreenSaverAndTheSpaceKeyShowsTheCircui
     // The rotor's speed once it has settled: the same within 1 % over a second of the program's own
     // time (a starved program's flight runs slower than the clock).
     auto settledRotor = [&] {
-        double last = -1;
+        ProgramState last = State();
         const auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(1s);
-            const double now = State()["helirotor"];
-            if (now > 1 && std::fabs(now - last) < 0.01 * now) return now;
-            last = now;
+            std::this_thread::sleep_for(100ms);
+            ProgramState st = State();
+            if (st["simtime"] < last["simtime"] + 1) continue;
+            const double now = st["helirotor"];
+            if (now > 1 && std::fabs(now - last["helirotor"]) < 0.01 * now) return now;
+            last = st;
         }
         return -1.0;
     };
@@ -377,45 +381,66 @@ void WithoutModel(const fs::path& file) {
     fs::rename(file.string() + ".tmp", file);
 }
 
-TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoopUntilNoneIsPlayable) {
+// The shipped flights a fresh working folder has.
+std::vector<fs::path> Journeys::ShippedFlights() {
+    std::vector<fs::path> demos;
+    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+        if (e.path().extension() == ".DMO") demos.push_back(e.path());
+    return demos;
+}
+
+// Flugrecorder > Alle Flüge vorführen; the control window's speed slider is wound to its fastest as
+// soon as the window shows. False when it does not show.
+bool Journeys::PlayAllFast(const std::string& main) {
+    MenuLetter(main, "alt+r", "l");
+    const std::string demo = x_.WaitWindow("^Demo$", 60s);
+    if (demo.empty()) return false;
+    x_.Key(demo, "End");
+    return true;
+}
+
+// The flights play at the fastest the control allows, so the loop through them takes most of a minute;
+// its end when no flight is playable any more is a journey of its own.
+TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoop) {
     Settings("[Szenerie]\r\nPano=\r\n");
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
     program_test::ProcessGuard guard{pid};
     const std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
-    // A fresh working folder has the shipped flights.
-    std::vector<fs::path> demos;
-    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
-        if (e.path().extension() == ".DMO") demos.push_back(e.path());
-    ASSERT_EQ(4u, demos.size());
-
-    // Flugrecorder > Alle Flüge vorführen; the control window winds fast forward.
-    MenuLetter(main, "alt+r", "l");
-    // In the order of the file search, each with its title (the shipped flights' localised names).
+    ASSERT_EQ(4u, ShippedFlights().size());
+    ASSERT_TRUE(PlayAllFast(main)) << "no control window\n" << Output();
+    // In the order of the file search, each with its title (the shipped flights' localised names), and
+    // then the first again.
     const char* titles[] = {"Kunstflugtraining", "Rundflug bei Windstille", "Schwebeflugübungen",
                             "Vorbildähnliches Fliegen", "Kunstflugtraining"};
-    const int last = 4;
-    for (int k = 0; k <= last; ++k) {
-        SCOPED_TRACE(titles[k]);
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
         const std::string shown =
-            x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + titles[k] + "$", 180s);
-        ASSERT_FALSE(shown.empty()) << "not played: " << titles[k] << "\n" << Output();
-        // Played; fast forward on a loaded machine may have ended the last one before this look, and
-        // the title stays until the next.
-        EXPECT_TRUE(
-            WaitState([&](auto s) { return s["recorder"] == 3 || (k == last && s["recorder"] == 0); }, 20s));
-        if (k == 0) {
-            const std::string demo = x_.WaitWindow("^Demo$", 20s);
-            ASSERT_FALSE(demo.empty());
-            x_.Key(demo, "End"); // the speed slider to its fastest
-        }
-        // The loop came round to the first again; now no flight finds its model any more: the loop
-        // ends after this one, and the flown model's title returns.
-        if (k == last)
-            for (const fs::path& d : demos)
-                WithoutModel(d);
+            x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + title + "$", 180s);
+        ASSERT_FALSE(shown.empty()) << "not played: " << title << "\n" << Output();
+        EXPECT_TRUE(WaitState([&](auto s) { return s["recorder"] == 3; }, 20s)) << State()["recorder"];
     }
+    EXPECT_EQ(0, Close(pid, main)) << Output();
+}
+
+TEST_F(Journeys, ALoopOfFlightsEndsWhenNoFlightFindsItsModel) {
+    Settings("[Szenerie]\r\nPano=\r\n");
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    program_test::ProcessGuard guard{pid};
+    const std::string main = WaitStarted();
+    ASSERT_FALSE(main.empty()) << Output();
+    const std::vector<fs::path> demos = ShippedFlights();
+    ASSERT_EQ(4u, demos.size());
+    ASSERT_TRUE(PlayAllFast(main)) << "no control window\n" << Output();
+    ASSERT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - Kunstflugtraining$", 180s).empty())
+        << Output();
+    EXPECT_TRUE(WaitState([&](auto s) { return s["recorder"] == 3; }, 20s)) << State()["recorder"];
+    // Now no flight finds its model any more: the loop ends after this one, and the flown model's
+    // title returns.
+    for (const fs::path& d : demos)
+        WithoutModel(d);
     EXPECT_TRUE(WaitState([](auto s) { return s["recorder"] == 0 && s["running"] == 0; }, 180s));
     EXPECT_FALSE(x_.WaitWindow("^TALVER Modellflugsimulation - TRAINER.PAR$", 30s).empty());
     EXPECT_EQ(0, Close(pid, main)) << Output();

@@ -19,6 +19,7 @@ class Pilot : public sim_test::SimProgramFixture {
         return "PATH=" + bin.string() + ":/usr/bin:/bin";
     }
 
+    void CancelledTrainings(bool panorama);
     void EveryWayOutOfATraining(bool plane);
     void BackFromFullScreen(bool wm);
 };

@@ -23,12 +23,13 @@ const char* const kTwoTiles = "[Szenerie]\r\nPanoaufloesung=2\r\n";
 
 } // namespace
 
-TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
+// The hover training and then the torque trainer, each in a program of its own, in one scenery. The
+// panorama's first start cuts its photo into tiles; the second finds them.
+void Pilot::CancelledTrainings(bool panorama) {
     struct Case {
         bool panorama, plane;
     };
-    // The panorama's first start cuts its photo into tiles; the second finds them.
-    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    for (const Case c : {Case{panorama, false}, Case{panorama, true}}) {
         const std::string where = std::string(c.panorama ? "panorama" : "3D world") + ", " +
                                   (c.plane ? "torque trainer" : "hover training");
         SCOPED_TRACE(where);
@@ -65,6 +66,14 @@ TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlace) {
         EXPECT_EQ(std::to_string(static_cast<int>(kind0)), IniValue(Ini(), key));
         EXPECT_EQ(std::to_string(static_cast<int>(ext0)), IniValue(Ini(), key + "_EXT"));
     }
+}
+
+TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlaceInTheWorld) {
+    CancelledTrainings(false);
+}
+
+TEST_F(Pilot, ACancelledTrainingGivesBackThePilotsStartPlaceInThePanorama) {
+    CancelledTrainings(true);
 }
 
 // The shipped aerobatic model, chosen in the model selection, in the torque trainer: it hangs on its

@@ -123,13 +123,16 @@ class SettingsJourney : public SimProgramFixture {
         return !Front(Caption(plane)).empty();
     }
     static std::string Caption(bool plane) { return plane ? "^Torque-Trainer$" : "^Schwebeflugtraining$"; }
-    void TrainingTable(bool plane);
+    // The phases `first` to `last` (counted from 1) of a training; the last part of the table goes
+    // with the training's last phase.
+    void TrainingTable(bool plane, int first, int last);
 };
 
 // Every phase of a training, each with another of its views (hover: every other one inverted): the still
 // frame behind the dialog shows them; then each way out gives the pilot's own start place back, and the
-// settings file and a simulation saved during the training flight hold it.
-void SettingsJourney::TrainingTable(bool plane) {
+// settings file and a simulation saved during the training flight hold it. The phases share no state, so
+// the table runs as two programs side by side.
+void SettingsJourney::TrainingTable(bool plane, int first, int last) {
     WriteIni(Settings(plane));
     Sticks(true, kCentred);
     ASSERT_FALSE(Start().empty()) << Output();
@@ -145,8 +148,7 @@ void SettingsJourney::TrainingTable(bool plane) {
         return IniValue(text, key) == std::to_string(static_cast<int>(k)) &&
                IniValue(text, key + "_EXT") == std::to_string(static_cast<int>(e));
     };
-    const int phases = plane ? 5 : 8;
-    for (int phase = 0; phase < phases; ++phase) {
+    for (int phase = first - 1; phase < last; ++phase) {
         const int view = 8 + phase % 4;
         const int inverted = plane ? 0 : phase % 2;
         SCOPED_TRACE("phase " + std::to_string(phase + 1) + ", view " + std::to_string(view) +
@@ -157,7 +159,7 @@ void SettingsJourney::TrainingTable(bool plane) {
                           startKey = plane ? "torquestart" : "hoverstart";
         ASSERT_TRUE(WaitValue(phaseKey, phase, 10s)) << "the phase cannot be chosen";
         ASSERT_TRUE(FocusOn(plane ? 1196 : 1197)) << "the start list cannot be reached";
-        for (int i = 0; i < 4 && Now()[startKey] != view; ++i) {
+        for (int i = 0; i < 8 && Now()[startKey] != view; ++i) {
             // One line per key: wait for the line it moved to, not for the view still keys away.
             const double before = Now()[startKey];
             Keys(before < view ? "Down" : "Up");
@@ -215,6 +217,10 @@ void SettingsJourney::TrainingTable(bool plane) {
         ASSERT_TRUE(WaitGone(caption));
         EXPECT_TRUE(placeBack(kind0, ext0)) << "Escape: start place " << Now()[kind] << ", " << Now()[ext];
     }
+    if (last < (plane ? 5 : 8)) {
+        ASSERT_EQ(0, Close()) << Output();
+        return;
+    }
 
     // A simulation opened during a training flight ends the training first: its start place is the
     // pilot's from then on, and stays his when the program closes.
@@ -242,12 +248,20 @@ void SettingsJourney::TrainingTable(bool plane) {
         << IniValue(Ini(), key) << ", " << IniValue(Ini(), key + "_EXT");
 }
 
-TEST_F(SettingsJourney, EveryHoverTrainingPhaseOnEveryWayOut) {
-    TrainingTable(false);
+TEST_F(SettingsJourney, HoverTrainingPhasesOneToFourOnEveryWayOut) {
+    TrainingTable(false, 1, 4);
 }
 
-TEST_F(SettingsJourney, EveryTorqueTrainerPhaseOnEveryWayOut) {
-    TrainingTable(true);
+TEST_F(SettingsJourney, HoverTrainingPhasesFiveToEightOnEveryWayOut) {
+    TrainingTable(false, 5, 8);
+}
+
+TEST_F(SettingsJourney, TorqueTrainerPhasesOneToThreeOnEveryWayOut) {
+    TrainingTable(true, 1, 3);
+}
+
+TEST_F(SettingsJourney, TorqueTrainerPhasesFourAndFiveOnEveryWayOut) {
+    TrainingTable(true, 4, 5);
 }
 
 // A settings file too large to be one refused at start, said so and never written over; a saved

@@ -399,9 +399,34 @@ bool Journeys::PlayAllFast(const std::string& main) {
     return true;
 }
 
-// The flights play at the fastest the control allows, so the loop through them takes most of a minute;
-// its end when no flight is playable any more is a journey of its own.
-TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoop) {
+// The loop through the shipped flights, in the order of the file search, each with its title (the
+// shipped flights' localised names). Played at the fastest the control allows the four take most of a
+// minute, so the loop is followed in three pieces that run side by side, each flight played whole in one
+// of them: flights made unplayable before the loop starts are passed over, and the last piece gives the
+// first flight its model back while the last plays, so the loop comes round to it again.
+struct LoopPiece {
+    const char* name;
+    std::vector<std::string> withoutModel; // file names
+    std::vector<std::string> titles;       // in the order they are played
+    bool restoreFirst;                     // the first flight's model back once the first title shows
+};
+
+const LoopPiece kLoopPieces[] = {
+    {"FromTheFirst", {}, {"Kunstflugtraining", "Rundflug bei Windstille"}, false},
+    {"PastAFlightWithoutModel",
+     {"Kunstflugtraining.DMO"},
+     {"Rundflug bei Windstille", "Schwebeflugübungen", "Vorbildähnliches Fliegen"},
+     false},
+    {"RoundToTheFirstAgain",
+     {"Kunstflugtraining.DMO", "Rundflug bei Windstille.DMO", "Schwebefluguebungen.DMO"},
+     {"Vorbildähnliches Fliegen", "Kunstflugtraining"},
+     true},
+};
+
+class DemoLoop : public Journeys, public ::testing::WithParamInterface<LoopPiece> {};
+
+TEST_P(DemoLoop, TheShippedDemonstrationFlightsPlayInALoop) {
+    const LoopPiece& piece = GetParam();
     Settings("[Szenerie]\r\nPano=\r\n");
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
@@ -409,20 +434,26 @@ TEST_F(Journeys, TheShippedDemonstrationFlightsPlayInALoop) {
     const std::string main = WaitStarted();
     ASSERT_FALSE(main.empty()) << Output();
     ASSERT_EQ(4u, ShippedFlights().size());
+    const fs::path first = home_ / "DEMO" / "Kunstflugtraining.DMO";
+    const std::string firstBytes = ReadFile(first);
+    for (const std::string& name : piece.withoutModel)
+        WithoutModel(home_ / "DEMO" / name);
     ASSERT_TRUE(PlayAllFast(main)) << "no control window\n" << Output();
-    // In the order of the file search, each with its title (the shipped flights' localised names), and
-    // then the first again.
-    const char* titles[] = {"Kunstflugtraining", "Rundflug bei Windstille", "Schwebeflugübungen",
-                            "Vorbildähnliches Fliegen", "Kunstflugtraining"};
-    for (const char* title : titles) {
+    for (const std::string& title : piece.titles) {
         SCOPED_TRACE(title);
-        const std::string shown =
-            x_.WaitWindow(std::string("^TALVER Modellflugsimulation - ") + title + "$", 180s);
+        const std::string shown = x_.WaitWindow("^TALVER Modellflugsimulation - " + title + "$", 180s);
         ASSERT_FALSE(shown.empty()) << "not played: " << title << "\n" << Output();
         EXPECT_TRUE(WaitState([&](auto s) { return s["recorder"] == 3; }, 20s)) << State()["recorder"];
+        if (piece.restoreFirst && &title == &piece.titles.front()) {
+            std::ofstream(first.string() + ".tmp", std::ios::binary) << firstBytes;
+            fs::rename(first.string() + ".tmp", first);
+        }
     }
     EXPECT_EQ(0, Close(pid, main)) << Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Journeys, DemoLoop, ::testing::ValuesIn(kLoopPieces),
+                         [](const ::testing::TestParamInfo<LoopPiece>& info) { return std::string(info.param.name); });
 
 TEST_F(Journeys, ALoopOfFlightsEndsWhenNoFlightFindsItsModel) {
     Settings("[Szenerie]\r\nPano=\r\n");

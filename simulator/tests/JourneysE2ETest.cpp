@@ -370,6 +370,12 @@ TEST_F(Journeys, WithoutASoundDeviceTheDesktopsOpenersTheSkyAndVSync) {
     EXPECT_NE(std::string::npos, ReadFile(home_ / "TALVER.INI").find("SIM_SOUND=0"));
 }
 
+// The file's bytes replaced in one rename, so the player never reads half a file.
+void ReplaceFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file.string() + ".tmp", std::ios::binary) << bytes;
+    fs::rename(file.string() + ".tmp", file);
+}
+
 // A flight's header with its model path replaced, so the player finds no model for it.
 void WithoutModel(const fs::path& file) {
     std::string bytes = ReadFile(file);
@@ -377,8 +383,7 @@ void WithoutModel(const fs::path& file) {
         bytes[i] = 0;
     const std::u16string path = u"HELI\\FEHLT.MOD";
     std::memcpy(bytes.data() + 176, path.data(), path.size() * 2);
-    std::ofstream(file.string() + ".tmp", std::ios::binary) << bytes;
-    fs::rename(file.string() + ".tmp", file);
+    ReplaceFile(file, bytes);
 }
 
 // The shipped flights a fresh working folder has.
@@ -444,10 +449,7 @@ TEST_P(DemoLoop, TheShippedDemonstrationFlightsPlayInALoop) {
         const std::string shown = x_.WaitWindow("^TALVER Modellflugsimulation - " + title + "$", 180s);
         ASSERT_FALSE(shown.empty()) << "not played: " << title << "\n" << Output();
         EXPECT_TRUE(WaitState([&](auto s) { return s["recorder"] == 3; }, 20s)) << State()["recorder"];
-        if (piece.restoreFirst && &title == &piece.titles.front()) {
-            std::ofstream(first.string() + ".tmp", std::ios::binary) << firstBytes;
-            fs::rename(first.string() + ".tmp", first);
-        }
+        if (piece.restoreFirst && &title == &piece.titles.front()) ReplaceFile(first, firstBytes);
     }
     EXPECT_EQ(0, Close(pid, main)) << Output();
 }

@@ -455,7 +455,9 @@ TEST_P(DemoLoop, TheShippedDemonstrationFlightsPlayInALoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Journeys, DemoLoop, ::testing::ValuesIn(kLoopPieces),
-                         [](const ::testing::TestParamInfo<LoopPiece>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LoopPiece>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Journeys, ALoopOfFlightsEndsWhenNoFlightFindsItsModel) {
     Settings("[Szenerie]\r\nPano=\r\n");

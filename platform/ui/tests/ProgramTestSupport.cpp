@@ -114,6 +114,25 @@ std::vector<std::string> ShellWords(const std::string& line) {
     return words;
 }
 
+namespace {
+// xdotool's place on the PATH, looked up once: a spawn by name tries every folder before it.
+const std::string& XdotoolPath() {
+    static const std::string path = [] {
+        const char* dirs = std::getenv("PATH");
+        std::string all = dirs ? dirs : "/usr/bin:/bin";
+        for (std::size_t at = 0; at <= all.size();) {
+            std::size_t end = all.find(':', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string candidate = (end == at ? "." : all.substr(at, end - at)) + "/xdotool";
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            at = end + 1;
+        }
+        return std::string("xdotool");
+    }();
+    return path;
+}
+} // namespace
+
 std::string Xdotool(const std::string& display, const std::string& args) {
     std::vector<std::string> words = ShellWords(args);
     words.insert(words.begin(), "xdotool");
@@ -136,7 +155,7 @@ std::string Xdotool(const std::string& display, const std::string& args) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), envp.data());
+    const int failed = posix_spawnp(&pid, XdotoolPath().c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     std::string out;

@@ -25,10 +25,11 @@ UsbChannelBlock UsbChannels;
 void InterfaceWait(float s) {
     platform::Clock& clock = platform::CurrentClock();
     const double start = clock.Seconds();
-    // Short naps instead of a pure spin: the precision stays well under a millisecond, and a
-    // fake clock advances with them.
-    while (clock.Seconds() - start <= s)
-        clock.Sleep(0.0001);
+    // The bulk in one sleep, the last millisecond in short naps instead of a pure spin: the precision
+    // stays well under a millisecond without ten thousand wake-ups a second, and a fake clock
+    // advances with them.
+    for (double left = s; left >= 0; left = s - (clock.Seconds() - start))
+        clock.Sleep(left > 0.002 ? left - 0.001 : 0.0001);
 }
 ChannelMonitorOverride ChannelMonitor;
 PortChecksumState PortChecksum;

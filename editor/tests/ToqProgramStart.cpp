@@ -1,7 +1,6 @@
 #include "editor/tests/ToqProgramStart.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,14 +27,7 @@ bool ToolsThere(bool windowManager) {
 }
 
 std::string Xdo(const std::string& display, const std::string& args) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    if (!pipe) return out;
-    std::array<char, 256> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
+    return Xdotool(display, args);
 }
 
 Window WaitVisibleWindow(const std::string& display, const std::string& pattern, double seconds,

@@ -195,9 +195,7 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
             return all;
         };
         auto key = [&](Window w, const char* keys) {
-            const std::string command = "DISPLAY=" + run.DisplayName() + " xdotool windowfocus --sync " +
-                                        std::to_string(w) + " key " + keys + " >/dev/null 2>&1";
-            if (FILE* p = ::popen(command.c_str(), "r")) ::pclose(p);
+            Xdotool(run.DisplayName(), "windowfocus --sync " + std::to_string(w) + " key " + keys);
         };
         // The topmost window with the caption: the dialog on show, above one that is closing.
         auto topmost = [&] { return FindTopmostWindow(run.Dpy(), std::string(c.caption) + "$"); };
@@ -225,6 +223,23 @@ TEST(InstallerProgram, SpeaksOneLanguageFromWaitToResult) {
         ASSERT_TRUE(run.WaitEnd(60));
         EXPECT_TRUE(WIFEXITED(run.ExitStatus()) && WEXITSTATUS(run.ExitStatus()) == 0);
     }
+}
+
+// The driving tools' command lines are split as the shell split them before xdotool ran without it.
+TEST(ProgramTestSupport, SplitsAToolsLineAsTheShellDoes) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"key --delay 60 Down Return", {"key", "--delay", "60", "Down", "Return"}},
+        {"  search  --name '^TALVER Modellflugsimulation'  ",
+         {"search", "--name", "^TALVER Modellflugsimulation"}},
+        {"search --name '^A - \\[3D-Ansicht\\]\\.mop$'",
+         {"search", "--name", "^A - \\[3D-Ansicht\\]\\.mop$"}},
+        {"type --delay 20 '/tmp/a b/Ohne Foto.SIM'", {"type", "--delay", "20", "/tmp/a b/Ohne Foto.SIM"}},
+        {"type 'x'y\\ z \"a \\\"b\"", {"type", "xy z", "a \"b"}},
+        {"type ''", {"type", ""}},
+        {"", {}},
+    };
+    for (const auto& [line, words] : cases)
+        EXPECT_EQ(ShellWords(line), words) << line;
 }
 
 // The root helper takes no input at all: an argument is refused before anything is touched.

@@ -22,21 +22,6 @@ namespace sim_test {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-} // namespace
-
 XServer::XServer(const std::string& screen) : server_(std::make_unique<program_test::Xvfb>(screen)) {}
 XServer::~XServer() {
     if (display_) XCloseDisplay(display_);
@@ -51,7 +36,7 @@ const std::string& XServer::Name() const {
 }
 
 std::string XServer::Xdo(const std::string& args) const {
-    return Run("DISPLAY=" + Name() + " xdotool " + args + " 2>/dev/null");
+    return program_test::Xdotool(Name(), args);
 }
 
 namespace {

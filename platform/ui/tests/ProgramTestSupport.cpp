@@ -1,9 +1,12 @@
 #include "platform/ui/tests/ProgramTestSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -77,6 +80,99 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     ::close(devnull);
     if (out >= 0) ::close(out);
     return pid > 0 ? pid : -1;
+}
+
+std::vector<std::string> ShellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t end = line.find('\'', i + 1);
+            word += line.substr(i + 1, (end == std::string::npos ? line.size() : end) - i - 1);
+            i = end == std::string::npos ? line.size() : end;
+        } else if (c == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && std::strchr("\"\\$`", line[i + 1])) ++i;
+                word += line[i];
+            }
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+namespace {
+// xdotool's place on the PATH, looked up once: a spawn by name tries every folder before it.
+const std::string& XdotoolPath() {
+    static const std::string path = [] {
+        const char* dirs = std::getenv("PATH");
+        std::string all = dirs ? dirs : "/usr/bin:/bin";
+        for (std::size_t at = 0; at <= all.size();) {
+            std::size_t end = all.find(':', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string candidate = (end == at ? "." : all.substr(at, end - at)) + "/xdotool";
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            at = end + 1;
+        }
+        return std::string("xdotool");
+    }();
+    return path;
+}
+} // namespace
+
+std::string Xdotool(const std::string& display, const std::string& args) {
+    std::vector<std::string> words = ShellWords(args);
+    words.insert(words.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) envStore.emplace_back(*e);
+    envStore.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, XdotoolPath().c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    if (failed == 0) {
+        char buf[256];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+            if (n > 0)
+                out.append(buf, static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                break;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(fds[0]);
+    return out;
 }
 
 void KillGroup(pid_t pid) {

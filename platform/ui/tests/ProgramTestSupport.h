@@ -46,6 +46,13 @@ using Clock = std::chrono::steady_clock;
 // The program leads a process group of its own and is killed when the test process ends.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
             const std::string& output = {});
+// The words of a command line as the shell splits it: blanks apart, '…' literal, "…" and \ as the
+// shell reads them (no expansions: the tests' lines use none).
+std::vector<std::string> ShellWords(const std::string& line);
+// Runs xdotool on `display` with the arguments `args` (split as by ShellWords) straight, without a shell
+// in between (a run costs a third less); its standard output, its errors dropped.
+std::string Xdotool(const std::string& display, const std::string& args);
+
 // Waits for a child; false when it is still running after `seconds`.
 bool WaitExit(pid_t pid, int& status, double seconds);
 // Kills the child `pid` and everything in its process group, and reaps the child.

@@ -273,9 +273,11 @@ bool ModReader::ReadTexture(bool embedded) {
         held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
     int texelU = 256, texelV = 256;
     if (embedded) {
-        // The length frames the block: without it the rest of the file cannot be read.
-        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
-        if (!EmbeddedCopy(bytes, width, height, slot)) return leaveOut();
+        // The length frames the block: without it the rest of the file cannot be read. It is cut from the
+        // file's text as it is there.
+        std::string_view block;
+        if (length < 1 || !src_->TakeBytes(block, static_cast<std::size_t>(length))) return false;
+        if (!EmbeddedCopy(block, bytes, width, height, slot)) return leaveOut();
         texelU = NextPow2(width);
         texelV = NextPow2(height);
     } else {
@@ -355,30 +357,28 @@ bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room) {
     return true;
 }
 
-bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int slot) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+bool ModReader::EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(block.data());
+    std::size_t size = block.size();
     // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
     if (width < 1 || height < 1 || width > kOlderEmbedded.width || height > kOlderEmbedded.height ||
         static_cast<long long>(PaddedTextureSize(width)) * PaddedTextureSize(height) >
             kOlderEmbedded.pixels ||
-        !LooksLikeBitmap(bytes) || !BitmapHolds(data, bytes.size(), width, height))
+        !LooksLikeBitmap(block, size) || !BitmapHolds(data, size, width, height))
         return false;
     std::vector<std::uint8_t> cut;
     int fw = width, fh = height;
     platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, fw, fh);
     if (fw != width || fh != height) {
-        if (!ShrinkBitmapRegion(data, bytes.size(), 0, 0, width, height, fw, fh, cut)) return false;
+        if (!ShrinkBitmapRegion(data, size, 0, 0, width, height, fw, fh, cut)) return false;
         shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
         width = fw;
         height = fh;
-        bytes.assign(reinterpret_cast<const char*>(cut.data()), cut.size());
-        data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        data = cut.data();
+        size = cut.size();
     }
-    // Cut straight into a string of its own: the padded copy of the largest is 64 MiB.
-    std::string padded;
-    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), padded) == 0) return false;
-    bytes.swap(padded);
-    return true;
+    // Cut straight into the string that is kept: the padded copy of the largest is 64 MiB.
+    return CropBitmap(data, size, 0, 0, NextPow2(width), NextPow2(height), bytes) != 0;
 }
 
 // REIFENTEX: the texture of the wheel read last.

@@ -596,6 +596,11 @@ bool CEditorApp::RmLoadTexture(const std::string& path, bool transparent, std::u
     return SceneRmLoadTexture(path, transparent, keyColour, texture);
 }
 
+bool CEditorApp::RmLoadWrittenTexture(const std::string&, std::string_view bytes, bool transparent,
+                                      std::uint32_t keyColour, platform::rm::RmTexture** texture) {
+    return SceneRmDecodeTexture(bytes, transparent, keyColour, texture);
+}
+
 bool CEditorApp::RmPhotoTexture(platform::Image image, platform::rm::RmTexture** texture) {
     return SceneRmTexture(std::move(image), false, 0, texture);
 }

@@ -92,6 +92,8 @@ class CEditorApp : public EditorProject, public ModelServices {
     void RmDeleteChildFrame(platform::rm::RmFrame* parent, platform::rm::RmFrame* child) override;
     bool RmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour,
                        platform::rm::RmTexture** texture) override;
+    bool RmLoadWrittenTexture(const std::string& path, std::string_view bytes, bool transparent,
+                              std::uint32_t keyColour, platform::rm::RmTexture** texture) override;
     // The multi-view bitmap as the model's main texture, from its pixels as read for the bitmap window.
     bool RmPhotoTexture(platform::Image image, platform::rm::RmTexture** texture);
     bool View3DExists() override { return m_pView3D != nullptr; }

@@ -4,6 +4,7 @@
 // the parts of the build (face meshes, element geometry, rotor visuals, moving-part frames).
 // Pure logic on the retained-mode scene of platform/rm; no Qt.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/GPick.h"
@@ -241,5 +242,7 @@ void SceneRmDeleteVisual(RmFrame* frame, platform::rm::RmVisual* visual);
 void SceneRmDeleteChildFrame(RmFrame* parent, RmFrame* child);
 // An object texture read from its file.
 bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture);
+// The same from the file's bytes, already in memory.
+bool SceneRmDecodeTexture(std::string_view bytes, bool transparent, std::uint32_t keyColour, RmTexture** texture);
 // A texture of pixels already read (the multi-view bitmap's); false for an empty image.
 bool SceneRmTexture(platform::Image image, bool transparent, std::uint32_t keyColour, RmTexture** texture);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #include "editor/Scene3D.h"
 #include "modeldata/MirrorTools.h"
@@ -640,6 +642,16 @@ bool Decal(RmTexture* t, bool transparent, std::uint32_t keyColour, RmTexture** 
 
 bool SceneRmLoadTexture(const std::string& path, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
     return Decal(LoadTexture(path, nullptr, platform::kTextureLimit), transparent, keyColour, texture);
+}
+
+bool SceneRmDecodeTexture(std::string_view bytes, bool transparent, std::uint32_t keyColour, RmTexture** texture) {
+    // Taken as LoadTexture takes the file: no larger than a texture's file may be.
+    platform::Image image;
+    if (bytes.size() > platform::MaxImageFileBytes(platform::kTextureLimit) ||
+        !platform::DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), image,
+                               nullptr, platform::kTextureLimit))
+        image = platform::Image{};
+    return SceneRmTexture(std::move(image), transparent, keyColour, texture);
 }
 
 bool SceneRmTexture(platform::Image image, bool transparent, std::uint32_t keyColour, RmTexture** texture) {

@@ -319,7 +319,8 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
             continue;
         }
         if (unchanged && TakeHeldTexture(k, file)) continue;
-        const TextureFault fault = LoadSlotTexture(m_, file, k);
+        // The file holds the project's bytes now: they are decoded as they are, not read back.
+        const TextureFault fault = LoadWrittenSlotTexture(m_, file, k, loaded.tex[k]);
         if (fault != TextureFault::None)
             unreadable += "\r\n - " + file + " (" + TextureFaultText(fault, file) + ")";
     }

@@ -2,6 +2,7 @@
 // The model text file (.MOD): the editor's reader and writer.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modeldata/ModelRecord.h"
@@ -31,8 +32,12 @@ enum class TextureFault { None, Unreadable, TooLarge, NoPicture };
 // Loads "TEX\TEX<slot>.BMP" (or another bitmap file) as the slot's texture; the fault when it cannot (the
 // slot then has none). Shows nothing.
 TextureFault LoadSlotTexture(ModelRecord& record, const std::string& path, int slot);
-// The same for an object being imported: message 61408 on failure.
-bool LoadObjectTexture(ModelRecord& record, const std::string& path, int slot);
+// The same from `bytes`, which were just written to `path`: decoded from memory, not read back.
+TextureFault LoadWrittenSlotTexture(ModelRecord& record, const std::string& path, int slot, std::string_view bytes);
+// The same for an object being imported (from `written` when given, as LoadWrittenSlotTexture): message
+// 61408 on failure.
+bool LoadObjectTexture(ModelRecord& record, const std::string& path, int slot,
+                       const std::string_view* written = nullptr);
 // The reason of a fault, as the messages give it.
 std::string TextureFaultText(TextureFault fault, const std::string& path);
 

@@ -143,9 +143,9 @@ class ModReader {
     bool ReadTex();
     void ReadTexMax();
     bool ReadTexture(bool embedded);
-    // The bytes of an embedded texture as its TEX copy (padded to powers of two, shrunk to the texture the
-    // editor draws); false when they hold no usable picture of that size.
-    bool EmbeddedCopy(std::string& bytes, int& width, int& height, int slot);
+    // An embedded texture's block as its TEX copy in `bytes` (padded to powers of two, shrunk to the texture
+    // the editor draws); false when it holds no usable picture of that size.
+    bool EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot);
     // At the end of the file: TEXMAX applied, the coordinates on shrunk textures scaled, unusable ones left
     // out.
     void FinishTextures();

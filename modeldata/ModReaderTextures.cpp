@@ -273,9 +273,11 @@ bool ModReader::ReadTexture(bool embedded) {
         held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
     int texelU = 256, texelV = 256;
     if (embedded) {
-        // The length frames the block: without it the rest of the file cannot be read.
-        if (length < 1 || !src_->ReadBytes(bytes, static_cast<std::size_t>(length))) return false;
-        if (!EmbeddedCopy(bytes, width, height, slot)) return leaveOut();
+        // The length frames the block: without it the rest of the file cannot be read. It is cut from the
+        // file's text as it is there.
+        std::string_view block;
+        if (length < 1 || !src_->TakeBytes(block, static_cast<std::size_t>(length))) return false;
+        if (!EmbeddedCopy(block, bytes, width, height, slot)) return leaveOut();
         texelU = NextPow2(width);
         texelV = NextPow2(height);
     } else {
@@ -317,7 +319,9 @@ bool ModReader::ReadTexture(bool embedded) {
     tx.texelU = texelU;
     tx.texelV = texelV;
     tx.fileSize = static_cast<std::int32_t>(bytes.size());
-    if (!LoadObjectTexture(m_, texFile, slot)) return false;
+    // The file holds these bytes once written: they are decoded as they are, not read back.
+    const std::string_view written = bytes;
+    if (!LoadObjectTexture(m_, texFile, slot, &written)) return false;
     if (!embedded) lastTextur_ = slot;
     ++nt_;
     return true;
@@ -353,30 +357,28 @@ bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room) {
     return true;
 }
 
-bool ModReader::EmbeddedCopy(std::string& bytes, int& width, int& height, int slot) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+bool ModReader::EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(block.data());
+    std::size_t size = block.size();
     // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
     if (width < 1 || height < 1 || width > kOlderEmbedded.width || height > kOlderEmbedded.height ||
         static_cast<long long>(PaddedTextureSize(width)) * PaddedTextureSize(height) >
             kOlderEmbedded.pixels ||
-        !LooksLikeBitmap(bytes) || !BitmapHolds(data, bytes.size(), width, height))
+        !LooksLikeBitmap(block, size) || !BitmapHolds(data, size, width, height))
         return false;
     std::vector<std::uint8_t> cut;
     int fw = width, fh = height;
     platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, fw, fh);
     if (fw != width || fh != height) {
-        if (!ShrinkBitmapRegion(data, bytes.size(), 0, 0, width, height, fw, fh, cut)) return false;
+        if (!ShrinkBitmapRegion(data, size, 0, 0, width, height, fw, fh, cut)) return false;
         shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
         width = fw;
         height = fh;
-        bytes.assign(reinterpret_cast<const char*>(cut.data()), cut.size());
-        data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        data = cut.data();
+        size = cut.size();
     }
-    // Cut straight into a string of its own: the padded copy of the largest is 64 MiB.
-    std::string padded;
-    if (CropBitmap(data, bytes.size(), 0, 0, NextPow2(width), NextPow2(height), padded) == 0) return false;
-    bytes.swap(padded);
-    return true;
+    // Cut straight into the string that is kept: the padded copy of the largest is 64 MiB.
+    return CropBitmap(data, size, 0, 0, NextPow2(width), NextPow2(height), bytes) != 0;
 }
 
 // REIFENTEX: the texture of the wheel read last.
@@ -394,27 +396,58 @@ bool ModReader::ReadWheelTexture() {
 
 } // namespace modreader
 
-TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) {
+namespace {
+
+// The slot's texture from the file at `path`: `head` gives its first bytes and its size (false when it cannot
+// be read), `load` makes the engine's texture of it.
+template <class Head, class Load>
+TextureFault LoadSlot(ModelRecord& m, const std::string& path, int slot, Head head, Load load) {
     if (slot < 0 || slot >= MODEL_MAX_TEXTURES) return TextureFault::Unreadable;
     ModelTexture& t = m.textures[slot];
     if (t.texture) Services().RmRelease(t.texture);
     t.texture = nullptr;
     platform::rm::RmTexture* texture = nullptr;
     std::uint32_t key = 0xFF000000u | (t.keyR & 0xFF) << 16 | (t.keyG & 0xFF) << 8 | (t.keyB & 0xFF);
-    // Its header is enough here: the loader reads the file itself.
-    std::string head;
+    std::string_view first;
     std::uint64_t size = 0;
-    if (!platform::ReadFilePrefix(path, 54, head, size)) return TextureFault::Unreadable;
+    if (!head(first, size)) return TextureFault::Unreadable;
     if (size > kMaxTextureCopyFileBytes) return TextureFault::TooLarge;
-    if (!LooksLikeBitmap(head, size) || !Services().RmLoadTexture(path, t.transparent != 0, key, &texture))
-        return TextureFault::NoPicture;
+    if (!LooksLikeBitmap(first, size) || !load(t.transparent != 0, key, &texture)) return TextureFault::NoPicture;
     t.texture = texture;
     m.textureTimes[slot] = platform::FileTimeSeconds(path).value_or(0);
     return TextureFault::None;
 }
 
-bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot) {
-    if (LoadSlotTexture(m, path, slot) == TextureFault::None) return true;
+} // namespace
+
+TextureFault LoadSlotTexture(ModelRecord& m, const std::string& path, int slot) {
+    // Its header is enough here: the loader reads the file itself.
+    std::string prefix;
+    auto head = [&](std::string_view& first, std::uint64_t& size) {
+        if (!platform::ReadFilePrefix(path, 54, prefix, size)) return false;
+        first = prefix;
+        return true;
+    };
+    return LoadSlot(m, path, slot, head, [&path](bool transparent, std::uint32_t key, auto** texture) {
+        return Services().RmLoadTexture(path, transparent, key, texture);
+    });
+}
+
+TextureFault LoadWrittenSlotTexture(ModelRecord& m, const std::string& path, int slot, std::string_view bytes) {
+    auto head = [bytes](std::string_view& first, std::uint64_t& size) {
+        first = bytes;
+        size = bytes.size();
+        return true;
+    };
+    return LoadSlot(m, path, slot, head, [&path, bytes](bool transparent, std::uint32_t key, auto** texture) {
+        return Services().RmLoadWrittenTexture(path, bytes, transparent, key, texture);
+    });
+}
+
+bool LoadObjectTexture(ModelRecord& m, const std::string& path, int slot, const std::string_view* written) {
+    const TextureFault fault =
+        written ? LoadWrittenSlotTexture(m, path, slot, *written) : LoadSlotTexture(m, path, slot);
+    if (fault == TextureFault::None) return true;
     Services().Message(
         61408,
         ModelText(61408, "Das Objekt kann nicht importiert werden, da beim    \r\nLesen der Objekttextur ein "

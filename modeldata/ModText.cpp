@@ -149,3 +149,7 @@ bool ModTextSource::NextLine(std::string& line) {
 bool ModTextSource::ReadBytes(std::string& out, std::size_t n) {
     return in_.ReadBytes(out, n);
 }
+
+bool ModTextSource::TakeBytes(std::string_view& out, std::size_t n) {
+    return in_.TakeBytes(out, n);
+}

@@ -44,6 +44,8 @@ class ModTextSource {
     int LineNumber() const { return lineNumber_; } // of the line last returned (or read)
     // Raw bytes that follow the current line (an embedded bitmap).
     bool ReadBytes(std::string& out, std::size_t n);
+    // The same as a view into the content, valid while the source lives.
+    bool TakeBytes(std::string_view& out, std::size_t n);
     std::size_t Remaining() const { return in_.Remaining(); }
 
   private:

@@ -4,6 +4,7 @@
 // install scripted ones. Nothing here touches Qt or GL.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::rm {
 class RmObject;
@@ -53,6 +54,12 @@ class ModelServices {
                                platform::rm::RmTexture** texture) {
         *texture = nullptr;
         return true;
+    }
+    // The same from the bytes just written to `path`, which the file holds: the editor decodes them without
+    // reading the file back. By default the file is read.
+    virtual bool RmLoadWrittenTexture(const std::string& path, std::string_view /*bytes*/, bool transparent,
+                                      std::uint32_t keyColour, platform::rm::RmTexture** texture) {
+        return RmLoadTexture(path, transparent, keyColour, texture);
     }
     virtual bool View3DExists() { return false; }
     virtual void ReleaseAxes() {} // detach and release the coordinate axes of the 3D view

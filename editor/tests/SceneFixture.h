@@ -19,6 +19,10 @@ class SceneServices : public ModelServices {
     bool RmLoadTexture(const std::string& path, bool t, std::uint32_t key, platform::rm::RmTexture** tex) override {
         return SceneRmLoadTexture(path, t, key, tex);
     }
+    bool RmLoadWrittenTexture(const std::string&, std::string_view bytes, bool t, std::uint32_t key,
+                              platform::rm::RmTexture** tex) override {
+        return SceneRmDecodeTexture(bytes, t, key, tex);
+    }
     bool View3DExists() override { return view != nullptr; }
     void ReleaseAxes() override {
         if (view) view->ReleaseAxes();

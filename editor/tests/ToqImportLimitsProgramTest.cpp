@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,38 +127,45 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
     // A picture of one opaque colour, `k` its first byte so that no two are alike.
-    auto picture = [](int width, int height, int k) {
-        std::string bmp(54, '\0');
-        auto put = [&bmp](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                bmp[at + i] = static_cast<char>(v >> (8 * i));
-        };
-        bmp[0] = 'B', bmp[1] = 'M';
-        put(10, 54), put(14, 40), put(18, width), put(22, height), put(26, 1), put(28, 32);
-        put(34, static_cast<std::uint32_t>(width) * height * 4);
-        bmp += std::string(static_cast<std::size_t>(width) * height * 4, '\x7f');
-        put(2, static_cast<std::uint32_t>(bmp.size()));
-        bmp[54] = static_cast<char>(k);
-        return "TEXDATA " + std::to_string(bmp.size()) + ", " + std::to_string(width) + ", " +
-               std::to_string(height) + ", 0\n" + bmp + ";\n";
+    struct Picture {
+        int width, height, k;
     };
-    // A triangle for each texture, which an unused one would not keep.
-    auto part = [](int k, const std::string& textures, int count) {
+    // A part with a triangle for each picture, which an unused texture would not keep. Made in one string
+    // of its full size: the larger part is 92 MB, and every copy of it is slow under the sanitizers.
+    auto part = [](int k, std::initializer_list<Picture> pictures) {
         std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP " + std::to_string(k) +
-                           ",0,0, 0\nP 0,1,0, 0\n" + textures;
-        for (int t = 0; t < count; ++t) {
+                           ",0,0, 0\nP 0,1,0, 0\n";
+        std::size_t size = text.size() + 128 * pictures.size();
+        for (const Picture& p : pictures)
+            size += 64 + static_cast<std::size_t>(p.width) * p.height * 4;
+        text.reserve(size);
+        for (const Picture& p : pictures) {
+            const std::uint32_t pixels = static_cast<std::uint32_t>(p.width) * p.height * 4;
+            text += "TEXDATA " + std::to_string(54 + pixels) + ", " + std::to_string(p.width) + ", " +
+                    std::to_string(p.height) + ", 0\n";
+            const std::size_t bmp = text.size();
+            text.append(54, '\0');
+            auto put = [&text, bmp](std::size_t at, std::uint32_t v) {
+                for (int i = 0; i < 4; ++i)
+                    text[bmp + at + i] = static_cast<char>(v >> (8 * i));
+            };
+            text[bmp] = 'B', text[bmp + 1] = 'M';
+            put(2, 54 + pixels), put(10, 54), put(14, 40), put(18, p.width), put(22, p.height), put(26, 1);
+            put(28, 32), put(34, pixels);
+            text.append(pixels, '\x7f');
+            text[bmp + 54] = static_cast<char>(p.k);
+            text += ";\n";
+        }
+        for (std::size_t t = 0; t < pictures.size(); ++t) {
             const std::string n = std::to_string(t);
             text += "F 3, 0,1,2, 0,-1\nTEX 0,0, " + n + "\nTEX 2048,0, " + n + "\nTEX 0,2048, " + n + "\n";
         }
         return text;
     };
-    std::string large;
-    for (int k = 1; k <= 5; ++k)
-        large += picture(2049, 2049, k);
-    large += picture(1025, 2049, 6);
-    WriteBytes(home / "Objekte" / "Teil1.mod", part(1, large, 6));
-    large = std::string();
-    WriteBytes(home / "Objekte" / "Teil2.mod", part(2, picture(2049, 2049, 7), 1));
+    WriteBytes(home / "Objekte" / "Teil1.mod",
+               part(1, {{2049, 2049, 1}, {2049, 2049, 2}, {2049, 2049, 3}, {2049, 2049, 4}, {2049, 2049, 5},
+                        {1025, 2049, 6}}));
+    WriteBytes(home / "Objekte" / "Teil2.mod", part(2, {{2049, 2049, 7}}));
     Editor ed(tmp.Path(), {(home / "Objekte" / "Teil1.mod").string()});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
     const Window main = ed.WaitWindow("^" + kMainTitle);

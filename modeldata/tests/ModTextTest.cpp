@@ -148,6 +148,16 @@ TEST(ModText, SourceSplitsLongLinesAndSkipsCommentBlocks) {
     EXPECT_EQ(raw, "abc");
     ASSERT_TRUE(bytes.NextLine(line));
     EXPECT_EQ(line, "P 1\n");
+
+    // The same block as a view into the text.
+    ModTextSource viewed("TEXDATA 3\nabcP 1\n", 159);
+    ASSERT_TRUE(viewed.NextLine(line));
+    std::string_view block;
+    EXPECT_FALSE(viewed.TakeBytes(block, 100));
+    ASSERT_TRUE(viewed.TakeBytes(block, 3));
+    EXPECT_EQ(block, "abc");
+    ASSERT_TRUE(viewed.NextLine(line));
+    EXPECT_EQ(line, "P 1\n");
 }
 
 TEST(ModText, LimitsOfBothBuildsCoexist) {

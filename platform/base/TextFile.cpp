@@ -40,6 +40,16 @@ bool LineReader::ReadBytes(std::string& out, std::size_t n) {
     return true;
 }
 
+bool LineReader::TakeBytes(std::string_view& out, std::size_t n) {
+    if (n > Remaining()) {
+        out = {};
+        return false;
+    }
+    out = std::string_view(text_).substr(pos_, n);
+    pos_ += n;
+    return true;
+}
+
 std::string ToCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);

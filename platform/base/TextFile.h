@@ -19,6 +19,8 @@ class LineReader {
     bool Fgets(std::string& piece, int bufSize);
     // Raw access for formats that embed bytes after a line (read in binary mode).
     bool ReadBytes(std::string& out, std::size_t n);
+    // The same as a view into the content, valid while the reader lives.
+    bool TakeBytes(std::string_view& out, std::size_t n);
     bool AtEnd() const { return pos_ >= text_.size(); }
     std::size_t Pos() const { return pos_; }
     std::size_t Remaining() const { return text_.size() - pos_; }

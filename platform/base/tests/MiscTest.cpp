@@ -58,6 +58,13 @@ TEST(TextFile, TextAndBinaryModes) {
     EXPECT_TRUE(raw.ReadBytes(bytes, 3));
     EXPECT_EQ(bytes, "\x01\x02\x03");
     EXPECT_TRUE(raw.AtEnd());
+    LineReader viewed("head\n\x01\x02\x03", LineReader::Mode::Binary);
+    ASSERT_TRUE(viewed.Fgets(piece, 100));
+    std::string_view block;
+    EXPECT_FALSE(viewed.TakeBytes(block, 4));
+    EXPECT_TRUE(viewed.TakeBytes(block, 3));
+    EXPECT_EQ(block, "\x01\x02\x03");
+    EXPECT_TRUE(viewed.AtEnd());
     EXPECT_FALSE(LineReader("x", LineReader::Mode::Text).Fgets(piece, 1)); // no room: no endless empty reads
 }
 

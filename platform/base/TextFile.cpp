@@ -31,13 +31,10 @@ bool LineReader::Fgets(std::string& piece, int bufSize) {
 }
 
 bool LineReader::ReadBytes(std::string& out, std::size_t n) {
-    if (n > Remaining()) {
-        out.clear();
-        return false;
-    }
-    out.assign(text_, pos_, n);
-    pos_ += n;
-    return true;
+    std::string_view view;
+    const bool ok = TakeBytes(view, n);
+    out.assign(view);
+    return ok;
 }
 
 bool LineReader::TakeBytes(std::string_view& out, std::size_t n) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/base/BinaryIO.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Rand.h"
 
 float SignedSquare(float x) {
@@ -388,7 +389,7 @@ std::size_t CropInto(const std::uint8_t* bmp, std::size_t bmpSize, int x, int y,
 
     std::size_t dstStride = (static_cast<std::size_t>(width) * bpp + 3) & ~std::size_t(3);
     std::size_t total = dstStride * height + offBits;
-    out.assign(total, 0);
+    platform::ResizeLarge(out, total);
     auto* const image = reinterpret_cast<std::uint8_t*>(out.data());
     std::memcpy(image, bmp, offBits); // headers and palette
     platform::StoreU32(image + 2, static_cast<std::uint32_t>(total));

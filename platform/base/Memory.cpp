@@ -35,4 +35,13 @@ void KeepFreedMemoryForReuse() {
 #endif
 }
 
+void PreferHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    if (!data || bytes < 2 * kHugePage) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1),
+                         to = (begin + bytes) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 } // namespace platform

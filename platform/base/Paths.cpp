@@ -3,6 +3,7 @@
 #include "platform/base/FileRead.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Memory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -325,7 +326,7 @@ ReadStatus ReadOpenFile(int fd, std::string& out, std::uint64_t maxBytes, bool w
     std::string data;
     try {
         // A file too big for memory is a failed read, not the end of the program.
-        data.reserve(static_cast<std::size_t>(std::min(size, maxBytes)));
+        ReserveLarge(data, static_cast<std::size_t>(std::min(size, maxBytes)));
         char buf[65536];
         for (;;) {
             const std::uint64_t room = maxBytes - data.size();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/Memory.h"
+
 namespace platform {
 
 namespace {
@@ -116,7 +118,7 @@ HRESULT MemoryTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 std::uint8_t* MemoryTexture::LevelPixels(UINT level) {
     TextureLevel& l = levels[level];
-    if (l.bgra.empty()) l.bgra.assign(static_cast<std::size_t>(l.width) * l.height * 4, 0);
+    if (l.bgra.empty()) ResizeLarge(l.bgra, static_cast<std::size_t>(l.width) * l.height * 4);
     return l.bgra.data();
 }
 
@@ -180,7 +182,7 @@ TextureSurface::~TextureSurface() { texture->Release(); }
 
 MemorySurface::MemorySurface(Device* device, UINT w, UINT h, D3DFORMAT f, DWORD u)
     : width(w), height(h), format(f), usage(u), device_(device) {
-    if (!IsDepth()) bgra.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    if (!IsDepth()) ResizeLarge(bgra, static_cast<std::size_t>(w) * h * 4);
 }
 HRESULT MemorySurface::GetDevice(Device** device) { return HandOutDevice(device_, device); }
 HRESULT MemorySurface::GetDesc(D3DSURFACE_DESC* desc) {

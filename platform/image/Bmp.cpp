@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/base/Memory.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
 
@@ -275,7 +276,7 @@ bool DecodeBmpInto(std::span<const std::uint8_t> bytes, Image& img, std::string*
     img.width = w;
     img.height = hgt;
     img.sourceBitsPerPixel = l.bpp;
-    img.bgra.assign(static_cast<std::size_t>(w) * hgt * 4, 0);
+    ResizeLarge(img.bgra, static_cast<std::size_t>(w) * hgt * 4);
     if (l.bpp <= 8) DecodeIndexedPixels(p, l, img);
     else if (l.bpp == 24) DecodeBgrPixels(p, l, img);
     else DecodeMaskedPixels(p, l, img);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/base/Paths.h"
+#include "platform/base/Memory.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
 
@@ -88,7 +89,7 @@ void StartImage(const DdsLayout& l, Image& img) {
     img.height = l.height;
     img.hasAlpha = l.alpha;
     img.sourceBitsPerPixel = l.bitCount;
-    img.bgra.resize(static_cast<std::size_t>(l.width) * l.height * 4);
+    ResizeLarge(img.bgra, static_cast<std::size_t>(l.width) * l.height * 4);
 }
 
 void ConvertRow(const DdsLayout& l, const std::uint8_t* s, Image& img, int y) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/Memory.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
 
@@ -78,7 +79,7 @@ Image ScaledToFit(const Image& image, const ImageLimit& limit) {
     out.hasAlpha = image.hasAlpha;
     out.palette = image.palette;
     out.sourceBitsPerPixel = image.sourceBitsPerPixel;
-    out.bgra.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    ResizeLarge(out.bgra, static_cast<std::size_t>(out.width) * out.height * 4);
     const bool indexed = image.indices.size() == static_cast<std::size_t>(w * h);
     if (indexed) out.indices.resize(static_cast<std::size_t>(out.width) * out.height);
     std::vector<int> column(static_cast<std::size_t>(out.width));
@@ -140,7 +141,7 @@ Image HalveImage(const Image& src) {
     dst.height = std::max(1, src.height / 2);
     dst.hasAlpha = src.hasAlpha;
     dst.sourceBitsPerPixel = src.sourceBitsPerPixel;
-    dst.bgra.resize(static_cast<std::size_t>(dst.width) * dst.height * 4);
+    ResizeLarge(dst.bgra, static_cast<std::size_t>(dst.width) * dst.height * 4);
     if (src.width % 2 == 0 && src.height % 2 == 0) {
         HalveEven(src, dst);
         return dst;

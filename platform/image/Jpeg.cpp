@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/base/Memory.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
 
@@ -201,7 +202,7 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Image& out, std::string* er
     bool ok = ReadJpegHeader(&cinfo, &state, bytes.data(), bytes.size(), &limit, &img);
     if (ok) {
         try {
-            img.bgra.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+            ResizeLarge(img.bgra, static_cast<std::size_t>(img.width) * img.height * 4);
         } catch (const std::bad_alloc&) {
             std::snprintf(state.message, sizeof state.message, "not enough memory for a %s JPEG image",
                           SizeText(img.width, img.height).c_str());

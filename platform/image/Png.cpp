@@ -9,6 +9,7 @@
 
 #include <png.h>
 
+#include "platform/base/Memory.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageInternal.h"
 
@@ -147,7 +148,7 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
         try {
             const std::size_t w = static_cast<std::size_t>(img.width),
                               h = static_cast<std::size_t>(img.height);
-            img.bgra.resize(w * h * 4);
+            ResizeLarge(img.bgra, w * h * 4);
             std::uint8_t* target = img.bgra.data();
             std::size_t rowBytes = w * 4;
             if (palettised) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/Memory.h"
 #include "platform/rm/Rm.h"
 
 namespace platform::rm {
@@ -51,7 +52,8 @@ void RmTexture::SetDecalTransparentColor(Color argb) {
 Image RmTexture::Texels() const {
     // The pixels as block copies: a vector's copy goes through the sanitizers' memmove, a byte at a time.
     auto copy = [](const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) {
-        to.resize(from.size());
+        to.clear();
+        ResizeLarge(to, from.size());
         if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
     };
     Image out;

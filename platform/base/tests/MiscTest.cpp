@@ -1,4 +1,5 @@
 #include "platform/base/Clock.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Process.h"
 #include "platform/base/Rand.h"
 #include "platform/base/TextFile.h"
@@ -11,10 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -300,4 +304,47 @@ TEST(Process, TheOpenerGetsOnlyTheStandardStreams) {
     }
     for (int standard : {0, 1, 2})
         EXPECT_EQ(1u, numbers.count(standard)) << "standard stream " << standard << " closed";
+}
+
+// The mapping that holds `address` in /proc/self/smaps asks for huge pages ("hg" among its flags).
+static bool AsksForHugePages(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' '))
+            inside = from <= at && at < to;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (" " + line + " ").find(" hg ") != std::string::npos;
+    }
+    return false;
+}
+
+TEST(Memory, ALargeBlockAsksForHugePagesThroughoutAndKeepsItsContents) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "this system has no huge pages to ask for";
+    for (const std::size_t bytes : {std::size_t(5) << 20, (std::size_t(64) << 20) + 12345}) {
+        std::vector<std::uint8_t> block;
+        platform::ResizeLarge(block, bytes);
+        ASSERT_EQ(block.size(), bytes);
+        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }));
+        // Every whole 2 MB stretch within the block, first and last included.
+        const auto begin = reinterpret_cast<std::uintptr_t>(block.data());
+        const std::uintptr_t huge = 2u << 20, first = (begin + huge - 1) & ~(huge - 1),
+                             last = ((begin + bytes) & ~(huge - 1)) - huge;
+        ASSERT_LE(first, last) << bytes;
+        EXPECT_TRUE(AsksForHugePages(reinterpret_cast<const void*>(first))) << bytes;
+        EXPECT_TRUE(AsksForHugePages(reinterpret_cast<const void*>(last + huge - 1))) << bytes;
+    }
+    // A text read whole, and a small block: the small one is left as the heap gives it.
+    std::string text;
+    platform::ReserveLarge(text, 8u << 20);
+    EXPECT_GE(text.capacity(), 8u << 20);
+    EXPECT_TRUE(text.empty());
+    std::vector<std::uint8_t> small;
+    platform::ResizeLarge(small, 1000);
+    EXPECT_EQ(small.size(), 1000u);
 }

@@ -20,6 +20,16 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(ImageFileType t) {
     }
 }
 
+// The palette of a palettised image, as a texture keeps it.
+std::vector<PALETTEENTRY> SourcePalette(const Image& image) {
+    std::vector<PALETTEENTRY> kept;
+    for (std::size_t i = 0; i < image.palette.size() && i < 256; ++i) {
+        const std::uint32_t c = image.palette[i];
+        kept.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0xFF});
+    }
+    return kept;
+}
+
 HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colorKey,
                D3DXIMAGE_FILEFORMAT fileFormat, D3DXIMAGE_INFO* info, PALETTEENTRY* palette, Texture** out) {
     if (!device || !out) return D3DERR_INVALIDCALL;
@@ -40,10 +50,7 @@ HRESULT Create(Device* device, Image image, UINT mipLevels, D3DFORMAT format, D3
     const bool palettised = !image.palette.empty();
     std::vector<PALETTEENTRY> keptPalette;
     if (palettised) {
-        for (std::size_t i = 0; i < image.palette.size() && i < 256; ++i) {
-            const std::uint32_t c = image.palette[i];
-            keptPalette.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0xFF});
-        }
+        keptPalette = SourcePalette(image);
     } else if (palette) {
         std::vector<std::uint32_t> seen;
         for (std::size_t i = 0; i + 3 < image.bgra.size() && seen.size() < 256; i += 4) {
@@ -114,6 +121,33 @@ HRESULT CreateTextureFromImage(Device* device, Image&& image, UINT mipLevels, D3
                                Texture** texture) {
     return Create(device, std::move(image), mipLevels, D3DFMT_UNKNOWN, pool, colorKey, D3DXIFF_BMP, nullptr,
                   nullptr, texture);
+}
+
+HRESULT CreateTextureSharingImage(Device* device, std::shared_ptr<const Image> image, D3DPOOL pool,
+                                  Texture** texture) {
+    if (!device || !texture || !image) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::vector<Image> below = BuildMipsBelow(*image);
+    if (below.empty() && (image->width != 1 || image->height != 1))
+        return CreateTextureFromImage(device, *image, 0, 0, pool, texture); // refused there, as it was
+    Texture* tex = nullptr;
+    HRESULT hr = device->CreateTexture(static_cast<UINT>(image->width), static_cast<UINT>(image->height),
+                                       static_cast<UINT>(below.size() + 1), 0,
+                                       image->hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
+                                       pool == D3DPOOL_DEFAULT ? D3DPOOL_MANAGED : pool, &tex);
+    if (FAILED(hr)) return hr;
+    auto* memory = dynamic_cast<MemoryTexture*>(tex);
+    bool made = memory && memory->GetLevelCount() == below.size() + 1 &&
+                memory->ShareLevel(0, std::shared_ptr<const std::vector<std::uint8_t>>(image, &image->bgra));
+    for (std::size_t level = 0; made && level < below.size(); ++level)
+        made = memory->AdoptLevel(static_cast<UINT>(level + 1), std::move(below[level].bgra));
+    if (!made) {
+        tex->Release(); // a texture that keeps its pixels elsewhere gets a copy
+        return CreateTextureFromImage(device, *image, 0, 0, pool, texture);
+    }
+    if (!image->palette.empty()) memory->palette = SourcePalette(*image);
+    *texture = tex;
+    return D3D_OK;
 }
 
 HRESULT D3DXCreateTextureFromFileExW(Device* device, std::string_view path, UINT width, UINT height, UINT mipLevels,

@@ -1,6 +1,7 @@
 #pragma once
 // D3DX texture creation from files and memory (BMP, JPEG, PNG, DDS through platform/image),
 // colour keys, mip chains, palettes, and saving a surface as a file.
+#include <memory>
 #include <string_view>
 
 #include "platform/gfx/Device.h"
@@ -56,6 +57,10 @@ HRESULT CreateTextureFromImage(Device* device, const Image& image, UINT mipLevel
 // The same, taking the image's pixels for the texture instead of copying them (the image is left empty).
 HRESULT CreateTextureFromImage(Device* device, Image&& image, UINT mipLevels, D3DCOLOR colorKey, D3DPOOL pool,
                                Texture** texture);
+// As CreateTextureFromImage with a full chain and no colour key, its top level reading the image's pixels
+// where they are (the image is kept alive with the texture); the levels below are the texture's own.
+HRESULT CreateTextureSharingImage(Device* device, std::shared_ptr<const Image> image, D3DPOOL pool,
+                                  Texture** texture);
 // Reads a surface back into an image (A8R8G8B8, top row first).
 HRESULT ReadSurfaceImage(Surface* surface, Image& out);
 // BMP, PNG, JPG and DDS are written (atomically); the palette is ignored.

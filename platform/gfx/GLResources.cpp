@@ -121,7 +121,7 @@ GLuint GLTexture::Name() {
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (!(dirtyLevels & (1u << std::min<std::size_t>(i, 31)))) continue;
             const TextureLevel& l = levels[i];
-            const std::uint8_t* pixels = LevelPixels(static_cast<UINT>(i));
+            const std::uint8_t* pixels = LevelData(static_cast<UINT>(i));
             if (fresh)
                 glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, l.width, l.height, 0, GL_BGRA,
                              GL_UNSIGNED_BYTE, pixels);

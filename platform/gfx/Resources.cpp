@@ -1,6 +1,7 @@
 #include "platform/gfx/Resources.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/base/Memory.h"
 
@@ -118,6 +119,11 @@ HRESULT MemoryTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 std::uint8_t* MemoryTexture::LevelPixels(UINT level) {
     TextureLevel& l = levels[level];
+    if (l.shared) {
+        ResizeLarge(l.bgra, l.shared->size());
+        std::memcpy(l.bgra.data(), l.shared->data(), l.shared->size());
+        l.shared.reset();
+    }
     if (l.bgra.empty()) ResizeLarge(l.bgra, static_cast<std::size_t>(l.width) * l.height * 4);
     return l.bgra.data();
 }
@@ -127,9 +133,26 @@ bool MemoryTexture::AdoptLevel(UINT level, std::vector<std::uint8_t>&& pixels) {
         pixels.size() != static_cast<std::size_t>(levels[level].width) * levels[level].height * 4)
         return false;
     levels[level].bgra = std::move(pixels);
+    levels[level].shared.reset();
     ++version;
     OnUnlock(level);
     return true;
+}
+
+bool MemoryTexture::ShareLevel(UINT level, std::shared_ptr<const std::vector<std::uint8_t>> pixels) {
+    if (level >= levels.size() || lockedLevel >= 0 || !pixels ||
+        pixels->size() != static_cast<std::size_t>(levels[level].width) * levels[level].height * 4)
+        return false;
+    levels[level].bgra = {};
+    levels[level].shared = std::move(pixels);
+    ++version;
+    OnUnlock(level);
+    return true;
+}
+
+const std::uint8_t* MemoryTexture::LevelData(UINT level) {
+    const TextureLevel& l = levels[level];
+    return l.shared ? l.shared->data() : LevelPixels(level);
 }
 
 HRESULT MemoryTexture::GetSurfaceLevel(UINT level, Surface** surface) {

@@ -2,6 +2,7 @@
 // Memory-backed resources shared by the devices: buffers and textures keep a system copy (so nothing
 // is lost when a GL context goes away); a device subclass mirrors changes to GL in the hooks.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/DeviceBase.h"
@@ -58,6 +59,8 @@ struct TextureLevel {
     // width * height * 4, top row first; empty (all zeros) until the level is first locked or adopted, so
     // that pixels handed over whole are never copied into a zeroed copy of their own size.
     std::vector<std::uint8_t> bgra;
+    // Pixels read where their owner keeps them (see ShareLevel) until a lock takes a copy of its own.
+    std::shared_ptr<const std::vector<std::uint8_t>> shared;
 };
 
 class MemoryTexture : public Texture, public SerialNumbered {
@@ -79,6 +82,11 @@ public:
     // Takes `pixels` as the level's content, as a lock, a copy and an unlock would set it; false (and
     // `pixels` untouched) when they are not the level's size or the texture is locked.
     bool AdoptLevel(UINT level, std::vector<std::uint8_t>&& pixels);
+    // As AdoptLevel, but the pixels stay their owner's as well and are only read there: a picture drawn
+    // as it is decoded needs no second copy of its own. A lock of the level copies them first.
+    bool ShareLevel(UINT level, std::shared_ptr<const std::vector<std::uint8_t>> pixels);
+    // The level's pixels to read (shared ones where they are).
+    const std::uint8_t* LevelData(UINT level);
 
     std::vector<TextureLevel> levels;
     std::vector<PALETTEENTRY> palette;

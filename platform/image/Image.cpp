@@ -174,10 +174,21 @@ std::vector<Image> BuildMipChain(Image image) {
     std::vector<Image> chain;
     if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return chain;
+    std::vector<Image> below = BuildMipsBelow(image);
+    chain.reserve(below.size() + 1);
     chain.push_back(std::move(image));
-    while (chain.back().width > 1 || chain.back().height > 1)
-        chain.push_back(HalveImage(chain.back()));
+    for (Image& level : below)
+        chain.push_back(std::move(level));
     return chain;
+}
+
+std::vector<Image> BuildMipsBelow(const Image& image) {
+    std::vector<Image> below;
+    if (image.Empty() || image.bgra.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+        return below;
+    for (const Image* above = &image; above->width > 1 || above->height > 1; above = &below.back())
+        below.push_back(HalveImage(*above));
+    return below;
 }
 
 } // namespace platform

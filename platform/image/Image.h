@@ -117,5 +117,7 @@ inline int ScaledSource(int at, int scaled, int size) {
 // Box-filtered mip chain: level 0 is the image, each next level halves (at least 1) down to 1x1. An odd
 // size folds its last row or column into the last texel of the next level, so edges are never dropped.
 std::vector<Image> BuildMipChain(Image image);
+// The levels of that chain below `image`, for a level 0 kept where it is.
+std::vector<Image> BuildMipsBelow(const Image& image);
 
 } // namespace platform

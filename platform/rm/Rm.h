@@ -8,6 +8,7 @@
 // in a RefPtr.
 // Coordinates are left-handed with row vectors, as in Direct3D.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,12 @@ class RmVisual : public RmObject {
 class RmTexture : public RmVisual {
   public:
     Kind VisualKind() const override { return Kind::Decal; }
-    explicit RmTexture(Image image) : image_(std::move(image)) {}
-    const Image& Source() const { return image_; }
-    int Width() const { return image_.width; }
-    int Height() const { return image_.height; }
+    explicit RmTexture(Image image) : image_(std::make_shared<const Image>(std::move(image))) {}
+    const Image& Source() const { return *image_; }
+    // The same image, for a device texture that draws it as it is (no colour key) without a copy.
+    std::shared_ptr<const Image> SharedSource() const { return image_; }
+    int Width() const { return image_->width; }
+    int Height() const { return image_->height; }
     void SetDecalTransparency(bool on);
     void SetDecalTransparentColor(Color argb);
     bool DecalTransparency() const { return transparent_; }
@@ -120,7 +123,7 @@ class RmTexture : public RmVisual {
     float decalW = 1, decalH = 1;
 
   private:
-    Image image_;
+    std::shared_ptr<const Image> image_; // never changed: shared with the textures made of it
     bool transparent_ = false;
     Color key_ = 0xFF000000u;
     unsigned version_ = 1;

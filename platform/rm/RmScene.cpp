@@ -57,13 +57,13 @@ Image RmTexture::Texels() const {
         if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
     };
     Image out;
-    out.width = image_.width;
-    out.height = image_.height;
-    copy(image_.bgra, out.bgra);
-    out.hasAlpha = image_.hasAlpha;
-    out.palette = image_.palette;
-    copy(image_.indices, out.indices);
-    out.sourceBitsPerPixel = image_.sourceBitsPerPixel;
+    out.width = image_->width;
+    out.height = image_->height;
+    copy(image_->bgra, out.bgra);
+    out.hasAlpha = image_->hasAlpha;
+    out.palette = image_->palette;
+    copy(image_->indices, out.indices);
+    out.sourceBitsPerPixel = image_->sourceBitsPerPixel;
     if (transparent_) ApplyColourKey(out, key_ & 0xFFFFFFu);
     return out;
 }

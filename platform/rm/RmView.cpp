@@ -137,15 +137,23 @@ void RmDevice::ForgetTextures() {
 
 namespace {
 // A texture larger than the device takes is shrunk to fit: unmade, its faces would show untextured.
-Image TexelsFor(Device* device, const RmTexture* texture) {
-    Image texels = texture->Texels();
+// One drawn as it is reads the texture's own pixels instead of a copy of them.
+Texture* MakeDeviceTexture(Device* device, const RmTexture* texture) {
     D3DCAPS8 caps{};
-    if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0)
-        return texels;
-    const int maxW = static_cast<int>(std::min<DWORD>(caps.MaxTextureWidth, kMaxImageDimension)),
-              maxH = static_cast<int>(std::min<DWORD>(caps.MaxTextureHeight, kMaxImageDimension));
-    if (texels.width <= maxW && texels.height <= maxH) return texels;
-    return ScaledToFit(texels, ImageLimit{maxW, maxH, static_cast<long long>(maxW) * maxH});
+    const bool capsKnown =
+        SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth != 0 && caps.MaxTextureHeight != 0;
+    const int maxW = capsKnown ? static_cast<int>(std::min<DWORD>(caps.MaxTextureWidth, kMaxImageDimension)) : 0,
+              maxH = capsKnown ? static_cast<int>(std::min<DWORD>(caps.MaxTextureHeight, kMaxImageDimension)) : 0;
+    const bool fits = !capsKnown || (texture->Width() <= maxW && texture->Height() <= maxH);
+    Texture* made = nullptr;
+    if (fits && !texture->DecalTransparency()) {
+        CreateTextureSharingImage(device, texture->SharedSource(), D3DPOOL_MANAGED, &made);
+        return made;
+    }
+    Image texels = texture->Texels();
+    if (!fits) texels = ScaledToFit(texels, ImageLimit{maxW, maxH, static_cast<long long>(maxW) * maxH});
+    CreateTextureFromImage(device, std::move(texels), 0, 0, D3DPOOL_MANAGED, &made);
+    return made;
 }
 } // namespace
 
@@ -157,7 +165,7 @@ Texture* RmDevice::DeviceTexture(RmTexture* texture) {
         if (c.texture) c.texture->Release();
         c.texture = nullptr;
         c.version = texture->Version();
-        CreateTextureFromImage(device_, TexelsFor(device_, texture), 0, 0, D3DPOOL_MANAGED, &c.texture);
+        c.texture = MakeDeviceTexture(device_, texture);
         return c.texture;
     }
     // Textures no longer used by anyone but this cache are dropped on the way.
@@ -169,7 +177,7 @@ Texture* RmDevice::DeviceTexture(RmTexture* texture) {
     });
     Cached c{texture, texture->Version(), nullptr};
     texture->AddRef();
-    CreateTextureFromImage(device_, TexelsFor(device_, texture), 0, 0, D3DPOOL_MANAGED, &c.texture);
+    c.texture = MakeDeviceTexture(device_, texture);
     textures_.push_back(c);
     return c.texture;
 }

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/base/tests/TempDir.h"
 #include "platform/gfx/D3DXTexture.h"
 #include "platform/gfx/NullDevice.h"
+#include "platform/gfx/Resources.h"
 
 using namespace platform;
 
@@ -68,6 +71,68 @@ TEST(D3DXTexture, KeyIsExactAndAppliedBeforeTheMipChain) {
     EXPECT_EQ(one->GetLevelCount(), 1u);
     one->GetLevelDesc(0, &d);
     EXPECT_EQ(d.Format, D3DFMT_X8R8G8B8);
+}
+
+// A texture that reads its top level where the image keeps it holds what a copied one holds, level by
+// level, and a lock gives it pixels of its own: writes through the lock leave the image as it was.
+TEST(D3DXTexture, ASharedTopLevelDrawsAsACopyAndALockTakesItsOwn) {
+    Ref<DeviceBase> dev(CreateNullDevice());
+    const std::vector<Image> images = [] {
+        Image odd = Solid(7, 3, 0xFF203040u);
+        odd.bgra[9] = 0xEE;
+        Image alpha = Solid(4, 4, 0x80FF0000u);
+        alpha.hasAlpha = true;
+        Image indexed = Solid(2, 2, 0xFF336699u);
+        indexed.palette = {0x336699, 0x102030};
+        indexed.indices.assign(4, 0);
+        return std::vector<Image>{odd, alpha, indexed, Solid(1, 1, 0xFF010203u)};
+    }();
+    for (const Image& source : images) {
+        SCOPED_TRACE(std::to_string(source.width) + " x " + std::to_string(source.height));
+        auto image = std::make_shared<const Image>(source);
+        Texture *rawShared = nullptr, *rawCopied = nullptr;
+        ASSERT_EQ(CreateTextureSharingImage(dev.get(), image, D3DPOOL_MANAGED, &rawShared), D3D_OK);
+        ASSERT_EQ(CreateTextureFromImage(dev.get(), source, 0, 0, D3DPOOL_MANAGED, &rawCopied), D3D_OK);
+        Ref<Texture> shared(rawShared), copied(rawCopied);
+        auto* memory = dynamic_cast<MemoryTexture*>(shared.get());
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->LevelData(0), image->bgra.data()) << "the top level is not read in place";
+        ASSERT_EQ(shared->GetLevelCount(), copied->GetLevelCount());
+        for (UINT level = 0; level < shared->GetLevelCount(); ++level) {
+            D3DSURFACE_DESC a, b;
+            shared->GetLevelDesc(level, &a);
+            copied->GetLevelDesc(level, &b);
+            EXPECT_EQ(a.Format, b.Format);
+            ASSERT_EQ(a.Width, b.Width);
+            ASSERT_EQ(a.Height, b.Height);
+            for (UINT y = 0; y < a.Height; ++y)
+                for (UINT x = 0; x < a.Width; ++x)
+                    EXPECT_EQ(Texel(shared.get(), level, x, y), Texel(copied.get(), level, x, y)) << level;
+        }
+        UINT sharedCount = 0, copiedCount = 0;
+        shared->GetPalette(nullptr, &sharedCount);
+        copied->GetPalette(nullptr, &copiedCount);
+        EXPECT_EQ(sharedCount, copiedCount);
+
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(shared->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        static_cast<BYTE*>(lr.pBits)[0] ^= 0xFF;
+        shared->UnlockRect(0);
+        EXPECT_EQ(image->bgra, source.bgra) << "a write through the lock reached the image";
+        EXPECT_NE(memory->LevelData(0), image->bgra.data());
+        EXPECT_EQ(Texel(shared.get(), 0, 0, 0), Texel(copied.get(), 0, 0, 0) ^ 0xFFu);
+    }
+    // The image lives as long as a texture reads it.
+    auto image = std::make_shared<const Image>(Solid(2, 2, 0xFF445566u));
+    Texture* raw = nullptr;
+    ASSERT_EQ(CreateTextureSharingImage(dev.get(), image, D3DPOOL_MANAGED, &raw), D3D_OK);
+    Ref<Texture> kept(raw);
+    image.reset();
+    EXPECT_EQ(Texel(kept.get(), 0, 1, 1), 0xFF445566u);
+    // What a copy refuses, sharing refuses.
+    EXPECT_EQ(CreateTextureSharingImage(dev.get(), std::make_shared<const Image>(), D3DPOOL_MANAGED, &raw),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(raw, nullptr);
 }
 
 TEST(D3DXTexture, BadInputIsRefusedWithoutATexture) {

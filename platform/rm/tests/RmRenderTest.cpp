@@ -76,11 +76,14 @@ TEST(RmRender, FaceTranslucentSquareAndColourKeyedTexture) {
     vp->SetField(1.4f);
     vp->SetBackground(0xFF202020u);
     ASSERT_TRUE(vp->Render(scene));
-    Surface* bb = nullptr;
-    gfx->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
     Image out;
-    ASSERT_EQ(ReadSurfaceImage(bb, out), D3D_OK);
-    bb->Release();
+    auto readBack = [&] {
+        Surface* bb = nullptr;
+        gfx->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        ASSERT_EQ(ReadSurfaceImage(bb, out), D3D_OK);
+        bb->Release();
+    };
+    readBack();
     if (const char* dir = std::getenv("TALVER_TEST_PICTURES"); dir && *dir)
         SaveImageFile(std::string(dir) + "/RmRender.png", out, ImageFileType::Png);
 
@@ -105,6 +108,16 @@ TEST(RmRender, FaceTranslucentSquareAndColourKeyedTexture) {
     auto keyed = at(Vec3(2.5f, 0.5f, 0)); // magenta texel: background shows through
     EXPECT_NEAR(keyed[0], 0x20, 12);
     EXPECT_NEAR(keyed[1], 0x20, 12);
+
+    // Without the key the texture is drawn from the picture's own pixels, not a copy: the magenta shows.
+    tex->SetDecalTransparency(false);
+    ASSERT_TRUE(vp->Render(scene));
+    readBack();
+    const auto magenta = at(Vec3(2.5f, 0.5f, 0));
+    EXPECT_GT(magenta[0], 200);
+    EXPECT_LT(magenta[1], 40);
+    EXPECT_GT(magenta[2], 200);
+    EXPECT_GT(at(Vec3(1.5f, 0.5f, 0))[1], 200);
 
     vp->Release();
     dev->Release();

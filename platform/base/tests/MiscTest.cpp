@@ -331,7 +331,7 @@ TEST(Memory, ALargeBlockAsksForHugePagesThroughoutAndKeepsItsContents) {
         platform::ResizeLarge(block, bytes);
         ASSERT_EQ(block.size(), bytes);
         EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }));
-        // Every whole 2 MB stretch within the block, first and last included.
+        // The first and the last whole 2 MB stretch within the block.
         const auto begin = reinterpret_cast<std::uintptr_t>(block.data());
         const std::uintptr_t huge = 2u << 20, first = (begin + huge - 1) & ~(huge - 1),
                              last = ((begin + bytes) & ~(huge - 1)) - huge;
@@ -339,7 +339,7 @@ TEST(Memory, ALargeBlockAsksForHugePagesThroughoutAndKeepsItsContents) {
         EXPECT_TRUE(AsksForHugePages(reinterpret_cast<const void*>(first))) << bytes;
         EXPECT_TRUE(AsksForHugePages(reinterpret_cast<const void*>(last + huge - 1))) << bytes;
     }
-    // A text read whole, and a small block: the small one is left as the heap gives it.
+    // A text read whole is reserved, not filled; a block too small for a huge page is made all the same.
     std::string text;
     platform::ReserveLarge(text, 8u << 20);
     EXPECT_GE(text.capacity(), 8u << 20);

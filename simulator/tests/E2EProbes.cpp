@@ -144,7 +144,8 @@ void WriteProbes(std::ostream& out) {
         << Simulation.pilotPosition.x << "\ncamz " << Simulation.pilotPosition.z << "\npitch " << angles.y
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\nthrottle " << GetFunctionValue(9)
-        << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nhelirotor "
+        << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nenginespeed "
+        << Simulation.model.rotors[0].speed << "\nhelirotor "
         << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning
         << "\nthrustratio " << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
         << "\nsimfullscreen " << SimFullScreen << "\nrestarts " << Simulation.restarts << "\nsimtime " << Simulation.fs.simTime << "\ncamy "

@@ -215,8 +215,11 @@ TEST_F(FlightStart, TheTorqueTrainerStartedAtIdleCanBeFlown) {
     auto flight = [&] {
         State s = Now();
         return "height " + std::to_string(s["height"]) + " m (started at " + std::to_string(start) +
-               "), motor " + std::to_string(s["engine"]) + ", time " + std::to_string(s["simtime"]) +
-               ", restarts " + std::to_string(s["restarts"]);
+               "), motor " + std::to_string(s["engine"]) + " at " + std::to_string(s["enginespeed"]) +
+               ", throttle " + std::to_string(s["throttle"]) + ", up axis " + std::to_string(s["modelupy"]) +
+               ", propeller struck " + std::to_string(s["rotorstruck"]) + ", dents " +
+               std::to_string(s["dents"]) + ", time " + std::to_string(s["simtime"]) + ", restarts " +
+               std::to_string(s["restarts"]);
     };
     // Down on its tail, standing there a while.
     ASSERT_TRUE(Wait([&](State s) { return s["height"] < start - 0.5 && s["simtime"] > 3; }, 120s)) << flight();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -195,11 +196,14 @@ TEST_F(FlightStart, ANewFlightAfterOneKindOfDamageAloneFliesAWholeModel) {
 
 // The aerobatic model in the torque trainer, started as a pilot starts it, with the throttle at idle: it
 // sinks from its start height onto its tail, its engine keeps running there, and full throttle lifts it
-// up again.
+// up again. Idle is the end of the stick's calibrated travel (1500 +- 440 us): pulled beyond it, as
+// kPlaneIdle's 2000 us are, the idle speed lies below the one an engine dies at, so it stalls and starts
+// again every few tenths of a second, and a throttle opened while it is stalled leaves it stopped.
 TEST_F(FlightStart, TheTorqueTrainerStartedAtIdleCanBeFlown) {
+    const std::vector<int> idle = {1500, 1500, 1500, 1940, 1500, 1500, 1500, 1500};
     const std::vector<int> full = {1500, 1500, 1500, 1000, 1500, 1500, 1500, 1500};
     WriteIni(std::string(kPlane));
-    Sticks(true, kPlaneIdle);
+    Sticks(true, idle);
     ASSERT_FALSE(Start().empty()) << Output();
     // The aeroplanes' list holds the aerobatic model just above the trainer chosen now.
     KeysTo(main_, "F2");
@@ -221,13 +225,22 @@ TEST_F(FlightStart, TheTorqueTrainerStartedAtIdleCanBeFlown) {
                std::to_string(s["dents"]) + ", time " + std::to_string(s["simtime"]) + ", restarts " +
                std::to_string(s["restarts"]);
     };
-    // Down on its tail, standing there a while.
-    ASSERT_TRUE(Wait([&](State s) { return s["height"] < start - 0.5 && s["simtime"] > 3; }, 120s)) << flight();
-    EXPECT_EQ(1, Now()["engine"]) << flight();
+    // Down on its tail, standing there a while, its engine idling steadily (the idle speed is 36).
+    ASSERT_TRUE(Wait([&](State s) { return s["height"] < start - 0.5 && s["simtime"] > 3; }, 120s))
+        << flight();
+    const double standing = Now()["simtime"];
+    double slowest = 1000;
+    ASSERT_TRUE(Wait(
+        [&](State s) {
+            slowest = std::min(slowest, s["engine"] == 1 ? s["enginespeed"] : 0.0);
+            return s["simtime"] > standing + 2;
+        },
+        60s));
+    EXPECT_GT(slowest, 30) << flight();
     Sticks(true, full);
     EXPECT_TRUE(Wait([&](State s) { return s["height"] > start + 2; }, 120s))
         << "full throttle did not lift the model: " << flight();
-    Sticks(true, kPlaneIdle);
+    Sticks(true, idle);
     KeysTo(main_, "Escape");
     if (!Front("^Torque-Trainer$").empty()) Keys("Escape");
     ASSERT_TRUE(WaitGone("^Torque-Trainer$"));

@@ -138,6 +138,10 @@ struct SceneTarget {
     // The marker size the 3D view last gave the point markers; a build makes new markers
     // without vertices and sets it to 0, so the next drawing pass places them all.
     float markerSize = 0;
+    // While the optimiser works: the hidden marks of groups and points it has found so far, which
+    // the optimisation view shows in place of the model's own (null: the model's).
+    const std::vector<char>* shownGroupHidden = nullptr;
+    const std::vector<char>* shownPointHidden = nullptr;
 };
 
 // The build's state: its arrays and the per-group scratch of one build.
@@ -169,6 +173,17 @@ struct SceneBuild {
 
 extern SceneBuild theScene;
 extern SceneTarget sceneTarget;
+
+// The hidden mark the optimisation view shows for a group or a point.
+inline bool ShownHidden(const std::vector<char>* shown, int index, std::uint8_t own) {
+    return shown && index < static_cast<int>(shown->size()) ? (*shown)[index] != 0 : own != 0;
+}
+inline bool GroupHiddenShown(const ModelRecord& m, int group) {
+    return ShownHidden(sceneTarget.shownGroupHidden, group, m.groups[group].hidden);
+}
+inline bool PointHiddenShown(const ModelRecord& m, int point) {
+    return ShownHidden(sceneTarget.shownPointHidden, point, m.points[point].hidden);
+}
 
 // Rebuilds when the model differs from the snapshot; renders through `render` (the 3D view).
 void RefreshModel3D();

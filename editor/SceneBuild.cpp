@@ -370,7 +370,7 @@ void Classify(ModelRecord& m, int flags) {
         }
         // b. skipping
         const ModelColour& c = m.colours[g.colour];
-        if (c.alpha < 0.01f || (g.hidden && (flags & VF_OPTIMISED))) {
+        if (c.alpha < 0.01f || (GroupHiddenShown(m, i) && (flags & VF_OPTIMISED))) {
             g.GroupType = g.GroupType == GROUP_WHEEL ? GROUP_SKIPPED_LAST : g.GroupType + GROUP_SKIPPED_FIRST;
             continue;
         }

@@ -61,8 +61,23 @@ bool EditorCapture::Capture(ModelRecord& m, int viewFlags, std::vector<CaptureTr
 
 // ---- optimisation ----
 
-COptimizing::COptimizing(std::function<int()> percent, std::function<bool()> done, QWidget* parent)
-    : QDialog(parent), percent_(std::move(percent)), done_(std::move(done)) {
+OptimizePicture::~OptimizePicture() {
+    sceneTarget.shownGroupHidden = nullptr;
+    sceneTarget.shownPointHidden = nullptr;
+}
+
+bool OptimizePicture::Update() {
+    if (!optimizer_.MarksSoFar(model, marks_)) return false;
+    sceneTarget.shownGroupHidden = &marks_.groupHidden;
+    sceneTarget.shownPointHidden = &marks_.pointHidden;
+    modelSnapshot.pointCount = -1; // the model itself is unchanged
+    ::RefreshModel3D();
+    return true;
+}
+
+COptimizing::COptimizing(std::function<int()> percent, std::function<bool()> done,
+                         std::function<void()> picture, QWidget* parent)
+    : QDialog(parent), percent_(std::move(percent)), done_(std::move(done)), picture_(std::move(picture)) {
     setWindowTitle(DlgText(165, 0));
     auto* layout = new QVBoxLayout(this);
     text_ = new QLabel(DlgText(165, 1125), this);
@@ -90,6 +105,7 @@ void COptimizing::Poll() {
     const int p = percent_();
     text_->setText(QString::fromStdString(FormatId(61395, {p})));
     bar_->setValue(p);
+    if (picture_) picture_();
 }
 
 void COptimizing::timerEvent(QTimerEvent* event) {
@@ -103,9 +119,13 @@ void RunOptimizeCommand(CEditorApp& app) {
     if (!optimizer.Start(app, capture)) return;
     ::RefreshModel3D();
     Render();
-    COptimizing dialog([&optimizer] { return optimizer.Percent(); },
-                       [&optimizer] { return optimizer.Done(); }, app.m_pMainWnd.get());
-    if (dialog.exec() == QDialog::Rejected) optimizer.Cancel();
+    {
+        OptimizePicture picture(optimizer);
+        COptimizing dialog([&optimizer] { return optimizer.Percent(); },
+                           [&optimizer] { return optimizer.Done(); }, [&picture] { picture.Update(); },
+                           app.m_pMainWnd.get());
+        if (dialog.exec() == QDialog::Rejected) optimizer.Cancel();
+    }
     std::string report;
     app.WaitCursor(true);
     const bool applied = optimizer.Finish(app, &report);

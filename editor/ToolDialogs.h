@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modeldata/Dihedral.h"
+#include "modeldata/Optimizer.h"
 
 class CEditorApp;
 class QLabel;
@@ -21,12 +22,31 @@ void RunOptimizeCommand(CEditorApp& app);
 // "V-Stellungswinkel einstellen...".
 void RunDihedralCommand(CEditorApp& app);
 
+// The 3D view's picture of the optimiser's work: the hidden marks found so far, drawn in place of
+// the model's own while this lives (the model receives them only when the work is finished).
+class OptimizePicture {
+  public:
+    explicit OptimizePicture(VisibilityOptimizer& optimizer) : optimizer_(optimizer) {}
+    ~OptimizePicture(); // the model's own marks again, from the next rebuild on
+    OptimizePicture(const OptimizePicture&) = delete;
+    OptimizePicture& operator=(const OptimizePicture&) = delete;
+    // Rebuilds the view when VisibilityOptimizer::kPictureStep more groups were seen; true then.
+    bool Update();
+    const OptimizeMarks& Marks() const { return marks_; }
+
+  private:
+    VisibilityOptimizer& optimizer_;
+    OptimizeMarks marks_;
+};
+
 // Dialog 165: percent and progress bar every 500 ms; ends by itself when the work is done.
 class COptimizing : public QDialog {
     Q_OBJECT
   public:
-    // `percent` and `done` are polled on the timer.
-    COptimizing(std::function<int()> percent, std::function<bool()> done, QWidget* parent = nullptr);
+    // `percent` and `done` are polled on the timer; `picture` is called on each poll while the work
+    // goes on.
+    COptimizing(std::function<int()> percent, std::function<bool()> done, std::function<void()> picture,
+                QWidget* parent = nullptr);
     void Poll();
 
   protected:
@@ -35,6 +55,7 @@ class COptimizing : public QDialog {
   private:
     std::function<int()> percent_;
     std::function<bool()> done_;
+    std::function<void()> picture_;
     QLabel* text_;
     QProgressBar* bar_;
     int timer_ = 0;

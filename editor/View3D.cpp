@@ -298,7 +298,7 @@ void CView3D::ResizePointMarkers(float s) {
     for (int i = 0; i < model.pointCount; ++i) {
         const ModelPoint& p = model.points[i];
         if (p.pickIndex < 0) continue;
-        if ((ViewFlags() & VF_OPTIMISED) && p.hidden && p.SpecialFunction == 0) continue;
+        if ((ViewFlags() & VF_OPTIMISED) && PointHiddenShown(model, i) && p.SpecialFunction == 0) continue;
         SetPointMarker(i);
     }
 }

@@ -188,6 +188,18 @@ OptimizeResult EmptyResult(const OptimizeInput& in) {
     return r;
 }
 
+// Adds what one worker has seen so far to the shared picture of the work.
+void Publish(OptimizeProgress& progress, const OptimizeResult& part) {
+    std::lock_guard<std::mutex> lock(progress.seenLock);
+    for (std::size_t g = 0; g < part.groupSeen.size() && g < progress.groupSeen.size(); ++g)
+        if (part.groupSeen[g] && !progress.groupSeen[g]) {
+            progress.groupSeen[g] = 1;
+            ++progress.groupsSeen;
+        }
+    for (std::size_t i = 0; i < part.pointSeen.size() && i < progress.pointSeen.size(); ++i)
+        progress.pointSeen[i] |= part.pointSeen[i];
+}
+
 } // namespace
 
 CaptureTriangle MakeCaptureTriangle(const Vector3& a, const Vector3& b, const Vector3& c, int group) {
@@ -229,6 +241,12 @@ OptimizeResult CastVisibility(const OptimizeInput& in, int threads, OptimizeProg
     threads = std::min(threads, n);
     std::atomic<int> next{0};
     std::vector<OptimizeResult> parts(threads, EmptyResult(in));
+    {
+        std::lock_guard<std::mutex> lock(progress.seenLock);
+        progress.groupSeen.assign(parts[0].groupSeen.size(), 0);
+        progress.pointSeen.assign(parts[0].pointSeen.size(), 0);
+        progress.groupsSeen = 0;
+    }
     auto work = [&](OptimizeResult& part) {
         for (int k = next.fetch_add(1); k < n; k = next.fetch_add(1)) {
             if (progress.cancel.load()) {
@@ -238,6 +256,7 @@ OptimizeResult CastVisibility(const OptimizeInput& in, int threads, OptimizeProg
             const Frame f = FrameFor(in, walk[k].e, walk[k].a);
             SeePoint(in, f, part.pointSeen);
             CastIndexed(in, f, part.groupSeen);
+            Publish(progress, part);
             const int done = progress.directionsDone.fetch_add(1) + 1;
             progress.percent.store(done * 100 / n);
         }
@@ -284,17 +303,26 @@ OptimizeInput MakeOptimizeInput(const ModelRecord& m, std::vector<CaptureTriangl
     return in;
 }
 
-void ApplyOptimizeResult(ModelRecord& m, const OptimizeResult& r) {
+OptimizeMarks OptimizeResultMarks(const ModelRecord& m, const OptimizeResult& r) {
+    OptimizeMarks marks;
     for (int g = 0; g < m.groupCount; ++g) {
         const int t = m.groups[g].GroupType;
-        if (t < GROUP_TUBE || t > GROUP_CYLINDER) continue;
         const bool seen = g < static_cast<int>(r.groupSeen.size()) && r.groupSeen[g];
-        m.groups[g].hidden = seen ? 0 : 1;
+        marks.groupHidden.push_back(t < GROUP_TUBE || t > GROUP_CYLINDER ? m.groups[g].hidden : !seen);
     }
     for (int i = 0; i < m.pointCount; ++i) {
         const bool seen = i < static_cast<int>(r.pointSeen.size()) && r.pointSeen[i];
-        m.points[i].hidden = seen ? 0 : 1;
+        marks.pointHidden.push_back(!seen);
     }
+    return marks;
+}
+
+void ApplyOptimizeResult(ModelRecord& m, const OptimizeResult& r) {
+    const OptimizeMarks marks = OptimizeResultMarks(m, r);
+    for (int g = 0; g < m.groupCount; ++g)
+        m.groups[g].hidden = static_cast<std::uint8_t>(marks.groupHidden[g]);
+    for (int i = 0; i < m.pointCount; ++i)
+        m.points[i].hidden = static_cast<std::uint8_t>(marks.pointHidden[i]);
 }
 
 std::string OptimizeReport(const ModelRecord& m) {
@@ -336,11 +364,25 @@ bool VisibilityOptimizer::Start(EditorProject& app, OptimizerCapture& capture, i
     if (!capture.Capture(app.Model(), 0, triangles)) return false;
     input_ = MakeOptimizeInput(app.Model(), std::move(triangles), savedViewFlags_);
     app.data.ViewFlags = 0x210; // points and the optimisation result shown while it runs
+    groupsShown_ = 0;
     running_ = true;
     worker_ = std::thread([this, threads] {
         result_ = CastVisibility(input_, threads, progress_);
         progress_.done.store(1);
     });
+    return true;
+}
+
+bool VisibilityOptimizer::MarksSoFar(const ModelRecord& m, OptimizeMarks& out) {
+    OptimizeResult seen;
+    {
+        std::lock_guard<std::mutex> lock(progress_.seenLock);
+        if (progress_.groupsSeen < groupsShown_ + kPictureStep) return false;
+        groupsShown_ = progress_.groupsSeen;
+        seen.groupSeen = progress_.groupSeen;
+        seen.pointSeen = progress_.pointSeen;
+    }
+    out = OptimizeResultMarks(m, seen);
     return true;
 }
 

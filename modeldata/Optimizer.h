@@ -4,6 +4,7 @@
 // thread); the ray casts run on worker threads against a copy of what they need, so the model
 // is only written when the result is applied on the user-interface thread.
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,11 @@ struct OptimizeProgress {
     std::atomic<int> cancel{0};
     std::atomic<int> done{0};
     std::atomic<int> directionsDone{0};
+    // What the workers have seen so far, published after each direction, so that the user-interface
+    // thread can show the result growing; guarded by seenLock.
+    std::mutex seenLock;
+    std::vector<char> groupSeen, pointSeen;
+    int groupsSeen = 0;
 };
 
 // The part of the model the rays need, copied when the job starts.
@@ -67,7 +73,13 @@ OptimizeResult CastVisibility(const OptimizeInput& input, int threads, OptimizeP
 OptimizeResult CastVisibilityBruteForce(const OptimizeInput& input);
 
 OptimizeInput MakeOptimizeInput(const ModelRecord& m, std::vector<CaptureTriangle> triangles, int viewFlags);
-// Groups of types 0 to 3 and all points hidden, then the seen ones shown.
+
+// Hidden marks of every group and point, as the model would hold them.
+struct OptimizeMarks {
+    std::vector<char> groupHidden, pointHidden;
+};
+// Groups of types 0 to 3 and all points hidden, then the seen ones shown; other groups keep theirs.
+OptimizeMarks OptimizeResultMarks(const ModelRecord& m, const OptimizeResult& r);
 void ApplyOptimizeResult(ModelRecord& m, const OptimizeResult& r);
 // The message 61480 with the hidden shares of points, faces and cylinders (0 % for an empty kind).
 std::string OptimizeReport(const ModelRecord& m);
@@ -77,11 +89,17 @@ std::string OptimizeReport(const ModelRecord& m);
 // joins the workers, applies the result (not after a cancel) and pushes "Optimierung" (61479).
 class VisibilityOptimizer {
   public:
+    // The picture of the work is renewed after this many more groups were seen.
+    static constexpr int kPictureStep = 21;
+
     ~VisibilityOptimizer();
     bool Start(EditorProject& app, OptimizerCapture& capture, int threads = 0);
     int Percent() const { return progress_.percent.load(); }
     bool Done() const { return progress_.done.load() != 0; }
     void Cancel() { progress_.cancel.store(1); }
+    // The marks of what was seen so far (the model's own are written only by Finish), when at least
+    // kPictureStep more groups were seen since they were last given; false otherwise.
+    bool MarksSoFar(const ModelRecord& m, OptimizeMarks& out);
     // True when the result was applied; `report` then holds the message text.
     bool Finish(EditorProject& app, std::string* report = nullptr);
 
@@ -91,5 +109,6 @@ class VisibilityOptimizer {
     OptimizeResult result_;
     std::thread worker_;
     int savedViewFlags_ = 0;
+    int groupsShown_ = 0;
     bool running_ = false;
 };

@@ -1,5 +1,6 @@
 #include "simulator/DemoPlayer.h"
 
+#include "engine/ModelFiles.h"
 #include "flight/Recorder.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
@@ -195,6 +196,7 @@ void EndDemoSeries(DemoSeriesHost& host) {
         Pano = PlayList.savedPano;
         PanoramaMode = Pano.empty() ? 0 : 1;
         SceneryRebuild = 1;
+        LoadedModelPath.clear(); // the pilot's model, built by his values again
     }
     PlayList.active = false;
     host.EndPlayback();
@@ -243,6 +245,9 @@ void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages) {
         Pano = h.sceneryPath;
         PanoramaMode = Pano.empty() ? 0 : 1;
         SceneryRebuild = 1;
+        // The model is built as the flight was recorded (its size, its centre of gravity, none for a file
+        // before 4030): read again, also when the pilot flies the same file.
+        LoadedModelPath.clear();
         // A flight plays only in its own scenery: one that could not be built (the build fell back to
         // another) ends the series, whose end puts the pilot's scenery back.
         if (host.BuildScenery() != 0 || Pano != h.sceneryPath ||

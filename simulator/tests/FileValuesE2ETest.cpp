@@ -182,30 +182,35 @@ TEST_F(FileValues, AFlightOfAnOldVersionPlaysTheModelUnshifted) {
     fs::create_directories(home_ / "DEMO");
     for (const int v : versions) {
         const std::string title = "A" + std::to_string(v); // first in the file search
-        const std::string flight = FlightOfVersion(v, title, 80);
+        const std::string flight = FlightOfVersion(v, title, 40);
         ASSERT_FALSE(flight.empty());
         std::ofstream(home_ / "DEMO" / (title + ".DMO"), std::ios::binary) << flight;
     }
     WriteIni(kHeli);
     ASSERT_FALSE(Start().empty()) << Output();
-    const double before = Now()["readmeany"], beforeZ = Now()["readmeanz"];
     MenuLetter(main_, "alt+r", "l");
-    std::map<int, double> played;
+    std::map<int, double> played, playedZ;
     for (const int v : versions) {
         EXPECT_TRUE(Wait([v](State s) { return s["demoversion"] == v && s["running"] == 1; }, 120s))
             << v << " did not play: " << Flight();
         played[v] = Now()["readmeany"];
-        // The shipped helicopter's centre of gravity lies right below its head: nothing moves along.
-        EXPECT_NEAR(beforeZ, Now()["readmeanz"], 1e-4) << v;
+        playedZ[v] = Now()["readmeanz"];
     }
+    const double reads = Now()["modelreads"];
     KeysTo(main_, "Escape");
-    EXPECT_TRUE(Wait([](State s) { return s["running"] == 0 && s["recorder"] == 0; }, 60s)) << Flight();
+    // The series ends, and the pilot's model is read again.
+    EXPECT_TRUE(Wait(
+        [reads](State s) { return s["running"] == 0 && s["recorder"] == 0 && s["modelreads"] > reads; }, 60s))
+        << Flight();
     const double after = Now()["readmeany"];
     EXPECT_NEAR(played[4009], played[4018], 1e-4);
     EXPECT_NEAR(played[4030], played[5006], 1e-4);
-    EXPECT_NEAR(before, played[5006], 1e-4) << "the header's centre of gravity is the pilot's";
     EXPECT_GT(std::fabs(played[4009] - played[5006]), 0.1) << "the old flight's model was shifted";
-    EXPECT_NEAR(before, after, 1e-4) << "the flight after the playback has another model";
+    // The header's centre of gravity is the pilot's: his model is the one the new files play.
+    EXPECT_NEAR(after, played[5006], 1e-4) << "the flight after the playback has another model";
+    // The shipped helicopter's centre of gravity lies right below its head: nothing moves along.
+    for (const int v : versions)
+        EXPECT_NEAR(Now()["readmeanz"], playedZ[v], 1e-4) << v;
     EXPECT_EQ(0, Close()) << Output();
 }
 

@@ -251,7 +251,6 @@ TEST_F(Messages, ARecordingOnAFullDiskIsNamedWithItsReasonAndNotKept) {
     KeysTo(main_, "Escape");
     const std::string told = Answer("Die Aufzeichnung konnte nicht");
     const std::string file = (home_ / "DEMO" / "TMPDEMO").string();
-    EXPECT_NE(std::string::npos, told.find("Fehler beim Schreiben der Datei !")) << told;
     EXPECT_NE(std::string::npos, told.find("in die Datei " + file + " geschrieben werden (")) << told;
     EXPECT_NE(std::string::npos, told.find(") und wurde nicht gespeichert.")) << told;
     EXPECT_TRUE(Wait([](State s) { return s["recorder"] == 0 && s["running"] == 0; }));

@@ -208,13 +208,15 @@ TEST_F(Pilot, EveryWayOutOfATorqueTrainingGivesBackThePilotsStartPlace) {
     EveryWayOutOfATraining(true);
 }
 
-// A pilot who leaves the sticks alone in the torque trainer (its first phase: he has the throttle, and it
-// stays closed): the model sinks and crashes, again and again, and the training goes on with each
-// restart. Nothing stops it with the message that blames the model and its start place.
+// A pilot who leaves the sticks alone in the torque trainer (its fourth phase: he has throttle, elevator
+// and rudder): the model crashes, again and again, and the training goes on with each restart. Nothing
+// stops it with the message that blames the model and its start place.
 TEST_F(Pilot, ATrainingWhoseSticksAreLeftAloneCrashesAndGoesOn) {
     // A short still picture after each crash.
-    WriteIni(std::string(kPlane) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=0.2\r\n");
-    Sticks(true, kThrottleClosed);
+    std::string ini = std::string(kPlane) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=0.2\r\n";
+    ini.insert(ini.find("[Allgemein]\r\n") + 13, "Torquetraining=3\r\n");
+    WriteIni(ini);
+    Sticks(true, kCentred);
     ASSERT_FALSE(Start().empty()) << Output();
     KeysTo(main_, "alt+i Down Down Down Return");
     ASSERT_FALSE(Front("^Torque-Trainer$").empty());

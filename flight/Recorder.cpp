@@ -1,6 +1,7 @@
 #include "flight/Recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +69,7 @@ bool CFlugrecorder::StartRecording() {
     byteCount = DEMO_HEADER_SIZE;
     accumulator = 0;
     writeFailed_ = false;
+    writeErrno_ = 0;
     current = &ring[0];
     return true;
 }
@@ -75,6 +77,11 @@ bool CFlugrecorder::StartRecording() {
 void CFlugrecorder::BeginSubStep() {
     recordCount = recordIndex;
     current = &ring[recordIndex];
+}
+
+void CFlugrecorder::Failed() {
+    if (!writeFailed_) writeErrno_ = errno != 0 ? errno : EIO;
+    writeFailed_ = true;
 }
 
 bool CFlugrecorder::AppendSlots(unsigned count) {
@@ -86,7 +93,8 @@ bool CFlugrecorder::AppendSlots(unsigned count) {
         lastWritten_ = stored;
         ++written_;
     }
-    if (!temp_ || std::fwrite(bytes.data(), 1, bytes.size(), temp_) != bytes.size()) writeFailed_ = true;
+    errno = 0;
+    if (!temp_ || std::fwrite(bytes.data(), 1, bytes.size(), temp_) != bytes.size()) Failed();
     return !writeFailed_;
 }
 
@@ -104,7 +112,8 @@ void CFlugrecorder::EndSubStep(float dt, bool freeFlight) {
 
 bool CFlugrecorder::FinishRecording() {
     if (recordCount != 0) AppendSlots(recordCount + 1);
-    if (temp_ && std::fflush(temp_) != 0) writeFailed_ = true;
+    errno = 0;
+    if (temp_ && std::fflush(temp_) != 0) Failed();
     return !writeFailed_;
 }
 

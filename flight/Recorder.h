@@ -62,6 +62,8 @@ class CFlugrecorder {
     // At the stop: the ring slots 0 to count are appended. False when any write of the recording
     // failed (the flight cannot be saved whole).
     bool FinishRecording();
+    // The system's reason for the first failed write of the recording (0 while none failed).
+    int WriteError() const { return writeErrno_; }
     // Records in the temporary file (after FinishRecording).
     long RecordedRecords() const;
 
@@ -94,11 +96,13 @@ class CFlugrecorder {
     std::FILE* temp_ = nullptr; // recording
     std::FILE* demo_ = nullptr; // playback
     bool writeFailed_ = false;
+    int writeErrno_ = 0;
     DemoRecord lastWritten_; // the last record written, which the next one follows
     long written_ = 0;       // records written to the scratch file
     long ringStart_ = 0;     // record number (from 0) of ring slot 0 during playback
     bool ReadRing(long first, int slot, int count, int& read);
     bool AppendSlots(unsigned count);
+    void Failed(); // a write of the recording failed: the first reason is kept
 };
 
 extern CFlugrecorder Flugrecorder;

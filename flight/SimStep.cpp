@@ -19,7 +19,8 @@ bool RandomEvent(float p, float t) {
 // A flight crashed by itself when it crashed this soon after its start, before any pilot could act, or
 // when the pilot moved no control during it, however long it lasted. This many of them in a row, each
 // restarted by the step, stop the flight: whatever makes it crash by itself does so at every restart. A
-// pilot's crashes count none: he moves the sticks.
+// pilot's crashes count none: he moves the sticks. In a training the trainer flies what the pilot does
+// not, and a crash with the sticks left alone is the lesson: there only a crash at once counts.
 constexpr float kQuickFlight = 1.0f;   // s of simulation time
 constexpr float kStickMoved = 0.1f;    // of a control's half travel: more than a transmitter's jitter
 constexpr int kSelfRestartsToStop = 10;
@@ -36,7 +37,8 @@ void Sim::WatchControls() {
 }
 
 bool Sim::RestartsAgainAndAgain() {
-    const bool byItself = std::fabs(fs.simTime - resetTime_) < kQuickFlight || !pilotMoved_;
+    const bool quick = std::fabs(fs.simTime - resetTime_) < kQuickFlight;
+    const bool byItself = quick || (!pilotMoved_ && !(holds && holds->Any()));
     selfRestarts = byItself ? selfRestarts + 1 : 0;
     if (selfRestarts < kSelfRestartsToStop) return false;
     selfRestarts = 0;

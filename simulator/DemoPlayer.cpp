@@ -1,5 +1,6 @@
 #include "simulator/DemoPlayer.h"
 
+#include "engine/ModelFiles.h"
 #include "flight/Recorder.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Paths.h"
@@ -10,7 +11,9 @@
 #include "simulator/SimStrings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 using platform::MessageButtons;
@@ -96,6 +99,15 @@ void SetPlaybackContact(std::span<ParamSlot> t, const ContactSlots& c) {
     SetNumber(t, c.ux, 0.3f);
     SetNumber(t, c.u0z, 0.25f);
     SetNumber(t, c.uz, 0.1f);
+}
+
+// A write that failed: the system's message, then which file and why, where the user finds it.
+std::string NotWrittenText(int id, const std::string& path, int err) {
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
+    const std::string file = ec ? path : where.lexically_normal().string();
+    return DlgString(sid::FileWriteError) + "\r\n" +
+           platform::FormatC(DlgFormat(id).c_str(), file.c_str(), std::strerror(err != 0 ? err : EIO));
 }
 
 bool IsPlaybackState(int state) {
@@ -184,6 +196,7 @@ void EndDemoSeries(DemoSeriesHost& host) {
         Pano = PlayList.savedPano;
         PanoramaMode = Pano.empty() ? 0 : 1;
         SceneryRebuild = 1;
+        LoadedModelPath.clear(); // the pilot's model, built by his values again
     }
     PlayList.active = false;
     host.EndPlayback();
@@ -232,6 +245,9 @@ void PlayDemoList(DemoSeriesHost& host, platform::MessageService& messages) {
         Pano = h.sceneryPath;
         PanoramaMode = Pano.empty() ? 0 : 1;
         SceneryRebuild = 1;
+        // The model is built as the flight was recorded (its size, its centre of gravity, none for a file
+        // before 4030): read again, also when the pilot flies the same file.
+        LoadedModelPath.clear();
         // A flight plays only in its own scenery: one that could not be built (the build fell back to
         // another) ends the series, whose end puts the pilot's scenery back.
         if (host.BuildScenery() != 0 || Pano != h.sceneryPath ||
@@ -263,7 +279,8 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
         return RecordingOutcome::Discarded;
     };
     if (!Flugrecorder.FinishRecording()) {
-        messages.Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
+        messages.Show(NotWrittenText(dlgid::RecordingNotWritten, TMPDEMO_PATH, Flugrecorder.WriteError()),
+                      MessageButtons::Ok, MessageIcon::Stop);
         return discard();
     }
     if (Flugrecorder.RecordedRecords() < 2) {
@@ -276,13 +293,16 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
         if (!host.AskFlightName(h.modelPath, description, pilot)) return discard();
         h.description = description;
         h.pilot = pilot;
+        errno = 0;
         auto r = Flugrecorder.Save(description, h, false);
         if (r == CFlugrecorder::SaveResult::Exists) {
             if (messages.Show(DlgString(61297), MessageButtons::YesNo, MessageIcon::Question) !=
                 platform::IDYES)
                 continue;
+            errno = 0;
             r = Flugrecorder.Save(description, h, true);
         }
+        const int why = errno;
         switch (r) {
         case CFlugrecorder::SaveResult::Saved:
             return RecordingOutcome::Saved;
@@ -301,7 +321,8 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
             return discard();
         default:
             // The recording stays: another name (or Cancel) is the user's choice.
-            messages.Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
+            messages.Show(NotWrittenText(dlgid::FlightFileNotWritten, "demo\\" + description + ".dmo", why),
+                          MessageButtons::Ok, MessageIcon::Stop);
             break;
         }
     }

@@ -85,7 +85,8 @@ class RecordingSaveHost {
 
 enum class RecordingOutcome { Saved, Discarded };
 // At the stop of a recorded flight: the last records written, the name asked (an existing flight is
-// overwritten only on Yes), the flight saved. A failed write says so and asks again, so the flight is
-// lost only when the user cancels. The recorder is idle afterwards.
+// overwritten only on Yes), the flight saved. A failed save says which file and why and asks again, so
+// the flight is lost only when the user cancels; a recording that could not be written whole is not
+// kept, and the message says so. The recorder is idle afterwards.
 RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService& messages,
                                const DemoHeader& header);

@@ -129,6 +129,9 @@ const Text kStrings[] = {
     {dlgid::FlightUnknownVersion, "unbekanntes Dateiformat"},
     {dlgid::FlightDamaged, "beschädigt"},
     {dlgid::FlightNoRecords, "weniger als zwei Datensätze"},
+    {dlgid::RecordingNotWritten,
+     "Die Aufzeichnung konnte nicht in die Datei %s geschrieben werden (%s) und wurde nicht gespeichert."},
+    {dlgid::FlightFileNotWritten, "Die Datei %s konnte nicht geschrieben werden (%s)."},
 };
 
 int kIds[std::size(kStrings)];

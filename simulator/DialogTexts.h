@@ -38,7 +38,9 @@ enum : int {
     FlightUnreadable = 983,     // reasons: the file cannot be read,
     FlightUnknownVersion = 984, // its version is none the program reads,
     FlightDamaged = 985,        // its header does not fit the file,
-    FlightNoRecords = 986       // it holds fewer than two records
+    FlightNoRecords = 986,      // it holds fewer than two records
+    RecordingNotWritten = 987,  // a recording whose scratch file could not be written: file, reason
+    FlightFileNotWritten = 988  // a flight that could not be saved under its name: file, reason
 };
 }
 

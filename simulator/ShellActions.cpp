@@ -115,8 +115,9 @@ std::string SettingsNotSavedText(const platform::Profile& profile, const platfor
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     const std::string& path = profile.Path();
-    const platform::ReadStatus status = profile.Status();
-    if (status != platform::ReadStatus::Ok) return text + "\r\n" + RefusalText(path, status, texts);
+    // One too large to be read is never written over: its size is the reason.
+    if (const platform::ReadStatus status = profile.Status(); status == platform::ReadStatus::TooLarge)
+        return text + "\r\n" + RefusalText(path, status, texts);
     text += "\r\n" +
             platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
     // What the system said, as its other file messages have it.

@@ -55,9 +55,9 @@ void ReportSettingsRefused(const std::string& path, platform::ReadStatus status,
                            platform::MessageService& messages);
 
 // Why the settings file of `profile` was not written, for a message: string 61246, then on a line of its
-// own what is wrong with it: the refusal of ReportSettingsRefused when it could not be read (it is then
-// never written over), else string 964 (it could not be written) and on the next line the system's
-// reason.
+// own what is wrong with it: string 960 with its size and the ceiling when it is too large to be read (it
+// is then never written over), else string 964 (it could not be written) and on the next line the
+// system's reason (a folder in its place among them).
 std::string SettingsNotSavedText(const platform::Profile& profile, const platform::ResourceRegistry& texts);
 
 // The texts of language `name`: "deutsch" (case ignored) the built-in ones, otherwise the pack of that

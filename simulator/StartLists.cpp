@@ -1,6 +1,7 @@
 #include "simulator/StartLists.h"
 
 #include "engine/SimModel.h"
+#include "flight/Recorder.h"
 #include "platform/base/CodePage.h"
 #include "platform/ui/Resources.h"
 #include "scenery/Pano.h"
@@ -73,6 +74,17 @@ std::string PanoStartName(const CDXPano& pano, const std::vector<std::string>& n
 
 void PanoStartByName(const CDXPano& pano, const std::string& name, int& kind, int& ext) {
     pano.FindStartPositionByName(platform::Utf8ToUtf16(name), kind, ext);
+}
+
+ModelBuildParams ShellModelParamSource::Get() {
+    ModelBuildParams p = TableModelParamSource::Get();
+    // Files before this version kept no centre of gravity: their flights were flown about the model's
+    // own origin.
+    constexpr int kFirstVersionWithCentreOfGravity = 4030;
+    const int state = Flugrecorder.RecorderState;
+    p.keepUnshifted = (state == RECORDER_PLAYBACK || state == RECORDER_DEMO_ENDED) &&
+                      Flugrecorder.header.version < kFirstVersionWithCentreOfGravity;
+    return p;
 }
 
 std::u16string ShellModelParamSource::LoadText(int id) {

@@ -29,8 +29,10 @@ void PanoStartByName(const CDXPano& pano, const std::string& name, int& kind, in
 
 // The model reader's parameters from the tables, and the names of the world's START lines from the
 // string table. A world start names the kind of place; which end of a runway is flown follows the
-// wind, so a number field in the text ("Graspiste %02d") is left out.
+// wind, so a number field in the text ("Graspiste %02d") is left out. A flight played back from a file
+// older than version 4030 was recorded with the model as its file draws it: it is read unshifted.
 class ShellModelParamSource : public TableModelParamSource {
   public:
+    ModelBuildParams Get() override;
     std::u16string LoadText(int id) override;
 };

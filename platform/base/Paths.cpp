@@ -479,10 +479,13 @@ bool WriteThroughTemp(std::string_view windowsPath, const std::function<bool(int
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return false;
         }
-        // A read-only file stays as it is (checked on the mode too, since root may write anything).
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
-            SetError(error, std::string(1, '"').append(target.string()).append("\" is read-only"));
-            errno = EACCES;
+        // A read-only file stays as it is (checked on the mode too, since root may write anything); where
+        // the system refuses the write, its reason is the one told (a read-only file system among them).
+        int denied = (st.st_mode & S_IWUSR) == 0 ? EACCES : 0;
+        if (denied == 0 && ::access(target.c_str(), W_OK) != 0) denied = errno;
+        if (denied != 0) {
+            SetError(error, "cannot write \"" + target.string() + "\": " + std::strerror(denied));
+            errno = denied;
             return false;
         }
     }

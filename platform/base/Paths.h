@@ -63,7 +63,7 @@ int OpenRegularFile(std::string_view windowsPath);
 bool ReadFileBytes(std::string_view windowsPath, std::string& out);
 // Writes through a temporary file in the same folder renamed over the target. On failure the
 // target is unchanged, the temporary file removed, `error` (if given) says why and errno holds the
-// system's reason (EACCES for a read-only target).
+// system's reason (EACCES for a read-only file, EROFS for one on a read-only file system).
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes, std::string* error = nullptr);
 // The same, the file's bytes being `parts` one after the other.

@@ -50,9 +50,10 @@ void Watch(pid_t pid, OpenDone done) {
     }
 }
 
-// Starts the program; its end goes to `done` (see Watch).
+// Starts the program; its end goes to `done` (see Watch). A start that fails leaves the system's error
+// number in `failure`.
 bool Spawn(const std::string& executable, const std::vector<std::string>& arguments, std::string* error,
-           OpenDone done = {}) {
+           OpenDone done = {}, int* failure = nullptr) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& a : arguments)
@@ -74,6 +75,7 @@ bool Spawn(const std::string& executable, const std::vector<std::string>& argume
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         if (error) *error = "cannot start \"" + executable + "\": " + std::strerror(rc);
+        if (failure) *failure = rc;
         return false;
     }
     Watch(pid, std::move(done));
@@ -81,7 +83,7 @@ bool Spawn(const std::string& executable, const std::vector<std::string>& argume
 }
 
 bool Launch(const std::string& executable, const std::vector<std::string>& arguments, std::string* error,
-            OpenDone done = {}) {
+            OpenDone done = {}, int* failure = nullptr) {
     Launcher launcher;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -93,14 +95,16 @@ bool Launch(const std::string& executable, const std::vector<std::string>& argum
         if (started && done) done(Outcome(OpenOutcome::Kind::Opened));
         return started;
     }
-    return Spawn(executable, arguments, error, std::move(done));
+    return Spawn(executable, arguments, error, std::move(done), failure);
 }
 
-// The desktop's opener with one argument; a start that fails is told at once.
+// The desktop's opener with one argument; a start that fails is told at once, with the system's reason
+// alone: the program's message, in its language, says what could not be started.
 void LaunchOpener(const std::string& argument, OpenDone done) {
-    std::string error;
-    if (!Launch("xdg-open", {argument}, &error, done) && done)
-        done(Outcome(OpenOutcome::Kind::NotStarted, 0, error));
+    int failure = 0;
+    if (!Launch("xdg-open", {argument}, nullptr, done, &failure) && done)
+        done(Outcome(OpenOutcome::Kind::NotStarted, failure,
+                     failure ? std::strerror(failure) : std::string()));
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {

@@ -15,7 +15,7 @@ struct OpenOutcome {
         Opened,     // the opener ended without an error
         Missing,    // the document is not there
         Refused,    // a link of another kind than http, https or mailto
-        NotStarted, // the opener could not be started (`detail` says why)
+        NotStarted, // the opener could not be started: `code` the system's error number, `detail` its text
         Failed,     // the opener ended with exit status `code`
         Killed,     // the opener was ended by signal `code`
     };

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -406,6 +408,20 @@ FileId Identify(const std::string& windowsPath) {
     return id;
 }
 
+// Why a file that is there but was refused is not written over: what the system says of it.
+int RefusalReason(const std::string& windowsPath, ReadStatus read) {
+    if (read == ReadStatus::TooLarge) return EFBIG;
+    const std::string path = ResolvePath(windowsPath).string();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return EIO;
+}
+
 } // namespace
 
 struct Profile::State {
@@ -517,7 +533,10 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::s
     if (!ProfileCanHold(section) || !ProfileCanHold(key) || !ProfileCanHold(value)) return false;
     Batch save(*this);
     State& st = Current();
-    if (st.read != ReadStatus::Ok) return false; // exists but unreadable: keep it
+    if (st.read != ReadStatus::Ok) { // exists but unreadable: keep it
+        writeError_ = RefusalReason(path_, st.read);
+        return false;
+    }
     st.pending.push_back(State::Op{false, std::string(section), std::string(key), std::string(value)});
     st.Apply(st.pending.back());
     st.dirty = true;
@@ -532,7 +551,10 @@ bool Profile::DeleteKey(std::string_view section, std::string_view key) {
     if (path_.empty()) return false;
     Batch save(*this);
     State& st = Current();
-    if (st.read != ReadStatus::Ok) return false;
+    if (st.read != ReadStatus::Ok) {
+        writeError_ = RefusalReason(path_, st.read);
+        return false;
+    }
     st.pending.push_back(State::Op{true, std::string(section), std::string(key), {}});
     st.dirty = st.Apply(st.pending.back()) || st.dirty;
     return save.Commit();
@@ -559,7 +581,7 @@ bool Profile::EndBatch() {
     // Laid over the file as it is now.
     State& st = Current();
     bool ok = st.read == ReadStatus::Ok;
-    writeError_ = 0;
+    writeError_ = ok ? 0 : RefusalReason(path_, st.read);
     if (ok && st.dirty) {
         // Never a file its readers would refuse: the settings' ceiling holds for the writer too.
         const std::string text = st.doc->Text();

@@ -61,7 +61,8 @@ class Profile {
     // in its place, is refused: it reads as empty, and no write changes it.
     ReadStatus Status() const;
     // Why the file could not be written the last time a write was tried: the system's error number (0 when
-    // it was written, or was not written for a reason of its own: see Status).
+    // it was written). A file refused on reading (see Status) is never written over: EFBIG for one too
+    // large, EISDIR for a folder in its place, else what opening it says.
     int WriteError() const { return writeError_; }
     // The largest this file may be to be read: the ceiling less the room its written keys may still take
     // (the ceiling itself for a file not read).

@@ -3,14 +3,17 @@
 
 #include "flight/Recorder.h"
 #include "platform/base/Paths.h"
+#include "platform/base/tests/FileSizeLimit.h"
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "scenery/SceneryValues.h"
+#include "simulator/SimStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -19,6 +22,7 @@
 
 namespace {
 
+using testing_support::FileSizeLimit;
 using testing_support::TempDir;
 
 // A version 5006 flight of `records` records, 0.025 s apart.
@@ -375,13 +379,19 @@ TEST_F(RecordingTest, AnExistingNameIsOverwrittenOnlyOnYes) {
 }
 
 TEST_F(RecordingTest, AFailedWriteAsksAgainAndCancelDiscards) {
+    RegisterSimulatorResources(platform::AppResources());
     std::filesystem::create_directories(dir.Path() / "DEMO/Blocked.dmo"); // cannot be replaced by a file
     Record(10);
     names.names = {"Blocked", "Elsewhere"};
     messages.QueueAnswer(platform::IDYES); // overwrite
     messages.QueueAnswer(platform::IDOK);  // the write error
     EXPECT_EQ(SaveRecording(names, messages, Header()), RecordingOutcome::Saved);
-    EXPECT_EQ(messages.Calls().size(), 2u);
+    ASSERT_EQ(messages.Calls().size(), 2u);
+    // Which file could not be written, and why.
+    const std::string blocked = (dir.Path() / "DEMO/Blocked.dmo").lexically_normal().string();
+    EXPECT_EQ("Fehler beim Schreiben der Datei !\r\nDie Datei " + blocked +
+                  " konnte nicht geschrieben werden (" + std::strerror(EISDIR) + ").",
+              messages.Calls()[1].text);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "DEMO/Elsewhere.dmo"));
 
     Record(10);
@@ -393,6 +403,36 @@ TEST_F(RecordingTest, AFailedWriteAsksAgainAndCancelDiscards) {
     for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "DEMO"))
         files.insert(e.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"Blocked.dmo", "Elsewhere.dmo"}));
+
+    // A disk that fills while the flight is recorded: the recording is not kept, and the message says, in
+    // the language in force, which file could not be written, why, and that the recording was not saved.
+    const std::string temp = (dir.Path() / "DEMO/TMPDEMO").lexically_normal().string();
+    const std::string why = std::strerror(EFBIG);
+    const std::string told[] = {
+        "Fehler beim Schreiben der Datei !\r\nDie Aufzeichnung konnte nicht in die Datei " + temp +
+            " geschrieben werden (" + why + ") und wurde nicht gespeichert.",
+        "Error writing the file!\r\nThe recording could not be written to the file " + temp + " (" + why +
+            ") and was not saved."};
+    for (const bool english : {false, true}) {
+        if (english) {
+            ASSERT_TRUE(
+                platform::AppResources().LoadLanguagePack(TALVER_SHIPPED_DATA "/SPRACHEN/english.lng"));
+        }
+        messages.Clear();
+        names.models.clear();
+        {
+            FileSizeLimit full(DEMO_HEADER_SIZE + 100 * DEMO_RECORD_SIZE);
+            Record(450); // more than the ring holds: a block is written during the flight
+            EXPECT_EQ(SaveRecording(names, messages, Header()), RecordingOutcome::Discarded);
+        }
+        platform::AppResources().UseBuiltIn();
+        EXPECT_TRUE(names.models.empty()) << "a name was asked for a recording that is not whole";
+        ASSERT_EQ(messages.Calls().size(), 1u);
+        EXPECT_EQ(told[english ? 1 : 0], messages.Calls()[0].text);
+        EXPECT_TRUE(TempGone());
+        EXPECT_EQ(Flugrecorder.RecorderState, RECORDER_IDLE);
+    }
+    messages.Clear();
 
     // Too short to play: not saved, and the user is told.
     Record(0);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,6 +136,27 @@ void HoldUntilShown(const PanoSplitProgress& progress) {
     }
 }
 
+// With TALVER_E2E_RECORDING_LIMIT the files this program writes end at that many bytes while it records a
+// flight (a disk that is full), and only then: its other files are written as ever.
+void LimitFilesWhileRecording() {
+    static const char* limit = std::getenv("TALVER_E2E_RECORDING_LIMIT");
+    static bool applied = false;
+    static rlimit saved{};
+    if (!limit) return;
+    const bool recording = Flugrecorder.RecorderState == RECORDER_RECORDING;
+    if (recording == applied) return;
+    applied = recording;
+    if (!recording) {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        return;
+    }
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = saved;
+    r.rlim_cur = std::strtoull(limit, nullptr, 10);
+    ::setrlimit(RLIMIT_FSIZE, &r);
+}
+
 void WatchTileCutting() {
     if (std::getenv("TALVER_E2E_HOLD_TILES")) PanoSplitStepHook = HoldUntilShown;
     auto* timer = new QTimer(qApp);
@@ -163,6 +187,7 @@ int main(int argc, char** argv) {
                 playbackLowest = 1e9f;
             }
             wasRunning = SimRunning;
+            LimitFilesWhileRecording();
             if (SimRunning) maxHeight = std::max(maxHeight, Simulation.model.position.y);
             // Seen here from the playback's first moments on, however late the test looks.
             if (SimRunning && Flugrecorder.RecorderState == 3)

@@ -4,6 +4,7 @@
 #include "engine/ModelParams.h"
 #include "engine/SimModel.h"
 #include "flight/ParamTable.h"
+#include "flight/Recorder.h"
 #include "flight/Sim.h"
 #include "flight/Training.h"
 #include "platform/base/Clock.h"
@@ -298,6 +299,16 @@ void WriteProbes(std::ostream& out) {
     }
     out << "rotorstruck " << (Simulation.model.rotors[0].inUse == -1 ? 1 : 0) << "\ndents " << dents
         << "\nmovedpoints " << moved << "\nrecordmoved " << recordMoved << "\n";
+    // Where the last read put the model's points (their mean height and length, in metres), and the
+    // version of the flight being played (0 when none plays).
+    double sumY = 0, sumZ = 0;
+    for (const Vector3& p : readPoints)
+        sumY += p.y, sumZ += p.z;
+    const double n = readPoints.empty() ? 1.0 : static_cast<double>(readPoints.size());
+    const int recorder = Flugrecorder.RecorderState;
+    out << std::setprecision(9) << "readmeany " << sumY / n << "\nreadmeanz " << sumZ / n
+        << std::setprecision(6) << "\ndemoversion "
+        << (recorder == RECORDER_PLAYBACK ? Flugrecorder.header.version : 0) << "\n";
     // The trainings' choices and whether one runs; how the model stands as the pilot sees it: its up
     // axis' height and its nose along and across his line of sight (unit lengths, 0 when undefined).
     const Basis& a = Simulation.model.attitude;

@@ -1,8 +1,9 @@
 // Values the files carry into the flight, through the real program on an X server of the test's own with
 // the fake box: a parameter file with a rotor diameter and a centre of gravity far beyond their limits,
 // chosen in the model selection, flies; a played demo whose records are not numbers ends there and the
-// series goes on; a start place where every flight crashes at once stops the flight with a message; a
-// sky file that cannot be used is named and the world is lit by the default sky.
+// series goes on; a played flight of an old version shows its model unshifted; a start place where every
+// flight crashes at once stops the flight with a message; a sky file that cannot be used is named and the
+// world is lit by the default sky.
 #include "platform/base/BinaryIO.h"
 #include "simulator/tests/SimProgramFixture.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -143,6 +145,72 @@ TEST_F(FileValues, ADemoWithRecordsThatAreNotNumbersPlaysThroughAndTheSeriesGoes
         << "the series did not go on: " << Flight();
     KeysTo(main_, "Escape");
     EXPECT_TRUE(Wait([](State s) { return s["running"] == 0; }, 60s));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// The shipped hover flight, its first `records` records, as a file of `version` named `title`: 5006 as
+// shipped, the older ones in their own layout of 8-bit texts (4030 with the centre of gravity, 4009 and
+// 4018 without).
+std::string FlightOfVersion(int version, const std::string& title, int records) {
+    const std::string shipped = ReadFile(fs::path(TALVER_BUILT_DATA) / "DEMO" / "Schwebefluguebungen.DMO");
+    if (shipped.size() < 2048u + 132u * static_cast<unsigned>(records)) return {};
+    std::string head(2048, '\0');
+    auto* b = reinterpret_cast<std::uint8_t*>(head.data());
+    platform::StoreU32(b, 2048);
+    platform::StoreU32(b + 4, static_cast<std::uint32_t>(version));
+    const auto narrow = [&](std::size_t at, const std::string& text) { head.replace(at, text.size(), text); };
+    if (version == 5006) {
+        head.replace(8, 2040, shipped.substr(8, 2040));
+        for (std::size_t i = 0; i < 40; ++i)
+            platform::StoreU16(b + 28 + 2 * i, i < title.size() ? static_cast<std::uint16_t>(title[i]) : 0);
+    } else {
+        narrow(28, title);
+        platform::StoreU32(b + 88, 132);
+        head.replace(92, 24, shipped.substr(152, 24)); // model type, size, values 1 to 4
+        const std::size_t paths = version == 4030 ? 116 : 108;
+        narrow(paths, "HELI\\TRAINER.MOD");
+        narrow(paths + 256, "zweitakt");
+    }
+    return head + shipped.substr(2048, 132u * static_cast<unsigned>(records));
+}
+
+// A flight of a file older than version 4030 plays the model as its file draws it, unshifted: those files
+// keep no centre of gravity. 4030 and later play it shifted by the header's, and the flight after the
+// playback has the pilot's model as before it. "Alle Flüge vorführen" plays the four versions in turn.
+TEST_F(FileValues, AFlightOfAnOldVersionPlaysTheModelUnshifted) {
+    const int versions[] = {4009, 4018, 4030, 5006};
+    fs::create_directories(home_ / "DEMO");
+    for (const int v : versions) {
+        const std::string title = "A" + std::to_string(v); // first in the file search
+        const std::string flight = FlightOfVersion(v, title, 40);
+        ASSERT_FALSE(flight.empty());
+        std::ofstream(home_ / "DEMO" / (title + ".DMO"), std::ios::binary) << flight;
+    }
+    WriteIni(kHeli);
+    ASSERT_FALSE(Start().empty()) << Output();
+    MenuLetter(main_, "alt+r", "l");
+    std::map<int, double> played, playedZ;
+    for (const int v : versions) {
+        EXPECT_TRUE(Wait([v](State s) { return s["demoversion"] == v && s["running"] == 1; }, 120s))
+            << v << " did not play: " << Flight();
+        played[v] = Now()["readmeany"];
+        playedZ[v] = Now()["readmeanz"];
+    }
+    const double reads = Now()["modelreads"];
+    KeysTo(main_, "Escape");
+    // The series ends, and the pilot's model is read again.
+    EXPECT_TRUE(Wait(
+        [reads](State s) { return s["running"] == 0 && s["recorder"] == 0 && s["modelreads"] > reads; }, 60s))
+        << Flight();
+    const double after = Now()["readmeany"];
+    EXPECT_NEAR(played[4009], played[4018], 1e-4);
+    EXPECT_NEAR(played[4030], played[5006], 1e-4);
+    EXPECT_GT(std::fabs(played[4009] - played[5006]), 0.1) << "the old flight's model was shifted";
+    // The header's centre of gravity is the pilot's: his model is the one the new files play.
+    EXPECT_NEAR(after, played[5006], 1e-4) << "the flight after the playback has another model";
+    // The shipped helicopter's centre of gravity lies right below its head: nothing moves along.
+    for (const int v : versions)
+        EXPECT_NEAR(Now()["readmeanz"], playedZ[v], 1e-4) << v;
     EXPECT_EQ(0, Close()) << Output();
 }
 

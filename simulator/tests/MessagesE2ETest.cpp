@@ -1,8 +1,8 @@
 // What the program tells a pilot, through the real program on an X server of the test's own with the
 // fake box: a training's status text stands only while its flight runs, a panorama resolution that
 // cannot be made says that the one before stays and names the photo as it lies on disk, a settings file
-// refused at start is named once when the settings cannot be saved, and a second start says so in the
-// language the first one speaks.
+// refused at start is named once when the settings cannot be saved, a recording on a full disk names its
+// file and why, and a second start says so in the language the first one speaks.
 #include "platform/base/FileRead.h"
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
@@ -211,7 +211,7 @@ TEST_F(Messages, ASettingsFileRefusedAtStartIsNamedOnceWithWhy) {
 }
 
 // TALVER.INI that cannot be written later (a folder in its place) is named once when the first save fails,
-// in the language in force, and not again by the next save or the close.
+// as a write that failed and why, in the language in force, and not again by the next save or the close.
 TEST_F(Messages, ASettingsFileThatCannotBeWrittenLaterIsNamedOnceInTheLanguageInForce) {
     WriteIni(std::string(kHeli) + kWorld);
     Sticks(true, kCentred);
@@ -226,13 +226,39 @@ TEST_F(Messages, ASettingsFileThatCannotBeWrittenLaterIsNamedOnceInTheLanguageIn
         Keys("Return");
         ASSERT_TRUE(WaitGone("^Channel assignment$"));
         if (save == 0) {
+            // A failed write, named as one, with the system's reason on the line after it.
             const std::string told = Answer("Error writing the .INI file!");
-            EXPECT_NE(std::string::npos,
-                      told.find((home_ / "TALVER.INI").string() + " could not be read."))
-                << "told: " << told;
+            const std::string file = (home_ / "TALVER.INI").string() + " could not be written.";
+            const std::size_t at = told.find(file);
+            EXPECT_NE(std::string::npos, at) << "told: " << told;
+            EXPECT_EQ(std::string::npos, told.find("could not be read")) << "told: " << told;
+            EXPECT_GT(told.size(), at + file.size() + 2) << "no reason: " << told;
         }
     }
     EXPECT_EQ(0, CloseInEnglish()) << Output();
+}
+
+// A flight recorded on a disk that fills up (the program's files end at 4 KB while it records): its stop
+// says which file could not be written, why, and that the recording was not saved; nothing of it is left.
+TEST_F(Messages, ARecordingOnAFullDiskIsNamedWithItsReasonAndNotKept) {
+    WriteIni(std::string(kHeli) + kWorld);
+    Sticks(true, {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500}); // the collective down: it stands
+    ASSERT_FALSE(Start(false, {"TALVER_E2E_RECORDING_LIMIT=4096"}).empty()) << Output();
+    KeysTo(main_, "ctrl+F9"); // "Flugrecorder > Flug aufzeichnen"
+    ASSERT_TRUE(Wait([](State s) { return s["running"] == 1 && s["recorder"] == 2; })) << Output();
+    // Records beyond the 4 KB: a second of the flight is some forty of them.
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 2; }));
+    KeysTo(main_, "Escape");
+    const std::string told = Answer("Die Aufzeichnung konnte nicht");
+    const std::string file = (home_ / "DEMO" / "TMPDEMO").string();
+    EXPECT_NE(std::string::npos, told.find("in die Datei " + file + " geschrieben werden (")) << told;
+    EXPECT_NE(std::string::npos, told.find(") und wurde nicht gespeichert.")) << told;
+    EXPECT_TRUE(Wait([](State s) { return s["recorder"] == 0 && s["running"] == 0; }));
+    EXPECT_TRUE(x_.WaitWindow("^Flug speichern", 2s).empty()) << "a name was asked for it";
+    for (const auto& e : fs::directory_iterator(home_ / "DEMO"))
+        if (!fs::exists(fs::path(TALVER_BUILT_DATA) / "DEMO" / e.path().filename()))
+            ADD_FAILURE() << "left behind: " << e.path();
+    EXPECT_EQ(0, Close()) << Output();
 }
 
 // A second start for the same display and working folder says so in the language the first one speaks:

@@ -1,6 +1,6 @@
 // The help pages and web links a pilot opens, through the real program: the flight header editor's help,
-// an opener that fails late told on every path in both languages, and no web link for a scenery that
-// failed to load.
+// an opener that fails late told on every path in both languages, a missing opener told in the program's
+// language, and no web link for a scenery that failed to load.
 #include "simulator/tests/PilotFixture.h"
 #include "simulator/tests/SimIniTexts.h"
 
@@ -146,6 +146,35 @@ TEST_F(Pilot, AnOpenerThatFailsLateIsToldOnEveryPathInBothLanguages) {
     KeysTo(main_, "alt+f x");
     EXPECT_EQ(0, WaitExitCode(pid_, 60)) << Output();
     pid_ = -1;
+}
+
+// A desktop without an opener: the German program says so in German, with the system's reason, and
+// names the help page to open some other way.
+TEST_F(Pilot, AMissingOpenerIsToldInTheProgramsLanguage) {
+    WriteIni(std::string(kHeli) + kWorld);
+    fs::create_directories(dir_ / "empty");
+    ASSERT_FALSE(Start(false, {"PATH=" + (dir_ / "empty").string()}).empty()) << Output();
+    KeysTo(main_, "F1");
+    const std::string box = Front("^TALVER$", 60s);
+    ASSERT_FALSE(box.empty()) << "the missing opener was not told";
+    const std::vector<std::string> told = {"Fehler beim Aufruf der Hilfeseite.",
+                                           "Der Öffner des Desktops ließ sich nicht starten (",
+                                           (home_ / "deutsch.hlp" / "index.htm").string()};
+    std::string shown;
+    EXPECT_TRUE(Wait(
+        [&](State) {
+            shown = ReadFile(dir_ / "texts");
+            std::size_t at = 0;
+            for (const std::string& part : told)
+                if ((at = shown.find(part, at)) == std::string::npos) return false;
+            return true;
+        },
+        20s))
+        << shown;
+    EXPECT_EQ(std::string::npos, shown.find("cannot start")) << shown;
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^TALVER$"));
+    EXPECT_EQ(0, Close()) << Output();
 }
 
 TEST_F(Pilot, APanoramaThatFailedToLoadOffersNoSceneryLink) {

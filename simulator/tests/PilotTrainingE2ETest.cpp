@@ -207,3 +207,30 @@ TEST_F(Pilot, EveryWayOutOfATrainingGivesBackThePilotsStartPlace) {
 TEST_F(Pilot, EveryWayOutOfATorqueTrainingGivesBackThePilotsStartPlace) {
     EveryWayOutOfATraining(true);
 }
+
+// A pilot who leaves the sticks alone in the torque trainer (its fourth phase: he has throttle, elevator
+// and rudder): the model crashes, again and again, and the training goes on with each restart. Nothing
+// stops it with the message that blames the model and its start place.
+TEST_F(Pilot, ATrainingWhoseSticksAreLeftAloneCrashesAndGoesOn) {
+    // A short still picture after each crash.
+    std::string ini = std::string(kPlane) + kWorld + "[Simulationsparameter]\r\nT_NEUSTART=0.2\r\n";
+    ini.insert(ini.find("[Allgemein]\r\n") + 13, "Torquetraining=3\r\n");
+    WriteIni(ini);
+    Sticks(true, kCentred);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "alt+i Down Down Down Return");
+    ASSERT_FALSE(Front("^Torque-Trainer$").empty());
+    Keys("Return"); // "Training beginnen"
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    // More crashes in a row than stop a flight that crashes by itself.
+    const bool restarted = Wait([](State s) { return s["restarts"] >= 12 || s["running"] != 1; }, 120s);
+    const State s = Now();
+    EXPECT_TRUE(restarted) << "restarts " << s["restarts"] << " at " << s["simtime"] << " s";
+    EXPECT_EQ(1, s["running"]) << "the training was stopped after " << s["restarts"] << " restarts";
+    EXPECT_EQ(std::string::npos, ReadFile(dir_ / "texts").find("nach jedem Neustart"));
+    KeysTo(main_, "Escape");
+    if (!Front("^Torque-Trainer$").empty()) Keys("Escape");
+    ASSERT_TRUE(WaitGone("^Torque-Trainer$"));
+    if (!x_.WaitWindow("^TALVER$", 0ms).empty()) KeysTo(x_.WaitWindow("^TALVER$", 0ms), "Return");
+    EXPECT_EQ(0, Close()) << Output();
+}

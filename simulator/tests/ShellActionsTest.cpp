@@ -240,6 +240,16 @@ TEST(SettingsNotSaved, TheMessageGivesTheSystemsReason) {
         ASSERT_TRUE(profile.WriteInt("Allgemein", "Version", 4017));
         EXPECT_EQ(0, profile.WriteError()) << "a write that went through leaves no reason behind";
     }
+    // A folder put in its place while the program runs: a failed write, not a read, with its reason.
+    platform::Profile profile("TALVER.INI");
+    ASSERT_EQ(4017, profile.GetInt("Allgemein", "Version", 0));
+    fs::remove(tmp.Path() / "TALVER.INI");
+    fs::create_directory(tmp.Path() / "TALVER.INI");
+    EXPECT_FALSE(profile.WriteInt("Allgemein", "Version", 1));
+    EXPECT_EQ(EISDIR, profile.WriteError());
+    for (const Language& l : languages)
+        EXPECT_EQ(l.first + "\r\n" + l.file + "\r\n" + std::strerror(EISDIR),
+                  SettingsNotSavedText(profile, l.texts));
 }
 
 TEST(LanguageSwitch, APackThatCannotBeReadKeepsTheLanguageInForce) {

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -247,7 +249,9 @@ TEST(Process, TheOpenersEndIsToldWhenItComesHoweverLate) {
     OpenDocument(dir.Path().string(), [&](const OpenOutcome& o) { none.push_back(o); });
     ASSERT_EQ(1u, none.size());
     EXPECT_EQ(OpenOutcome::Kind::NotStarted, none[0].kind);
-    EXPECT_FALSE(none[0].detail.empty());
+    // The reason alone: the program's own words, in its language, say what could not be started.
+    EXPECT_EQ(ENOENT, none[0].code);
+    EXPECT_EQ(std::strerror(ENOENT), none[0].detail);
 }
 
 // The opener lives on as the browser, long after the program's files, sockets and sound device were

@@ -7,10 +7,16 @@
 
 #include "platform/base/FileRead.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace platform;
 using testing_support::TempDir;
@@ -209,6 +215,44 @@ TEST(Paths, FailedAtomicWriteLeavesTheTargetUnchanged) {
     ASSERT_EQ(::stat("mode.txt", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(dir.Read("mode.txt"), "b");
+}
+
+// Each failure is told with the system's own reason: a file whose mode forbids writing is denied, a folder
+// is a folder, and a file on a file system mounted read-only is on a read-only file system, not denied.
+// The read-only file system is a tmpfs in a mount namespace of a child's own; where the machine gives no
+// such namespace that case is skipped.
+TEST(Paths, AFailedWriteKeepsTheSystemsReason) {
+    TempDir dir;
+    dir.Write("locked.txt", "original");
+    ::chmod("locked.txt", 0444);
+    fs::create_directory("folder");
+    for (const auto& [path, reason] : {std::pair{"LOCKED.TXT", EACCES}, std::pair{"folder", EISDIR}}) {
+        errno = 0;
+        EXPECT_FALSE(WriteFileAtomic(path, std::string_view("x")));
+        EXPECT_EQ(reason, errno) << path << ": " << std::strerror(errno);
+    }
+    fs::create_directory("ro");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 2: no namespace here; 1: the reason was not the system's; 0: it was.
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(2);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "ro", "tmpfs", 0, nullptr) != 0)
+            ::_exit(2);
+        const int fd = ::open("ro/f.txt", O_WRONLY | O_CREAT, 0644);
+        if (fd < 0 || ::close(fd) != 0 ||
+            ::mount(nullptr, "ro", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(2);
+        errno = 0;
+        const bool written = WriteFileAtomic("ro\\f.txt", std::string_view("x"));
+        ::_exit(!written && errno == EROFS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace for a read-only file system";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "a read-only file system was told as another reason";
 }
 
 // Pieces of held bytes and of files make one file in order; a file past its limit or missing is an empty

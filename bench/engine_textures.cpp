@@ -3,6 +3,7 @@
 // model file of 3 KB), 8 different pictures of that size at 24 bits, and 24 at 8 bits (the most pixels the
 // bound lets in). Each read runs in a child process on the null device (the textures' pixels and mip levels
 // in memory, no GL copy); the figure is its high-water mark less its size before the read.
+#include "engine/DX.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelParams.h"
 #include "modeldata/TextureRoom.h"

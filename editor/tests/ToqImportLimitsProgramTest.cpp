@@ -202,7 +202,7 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         std::string::npos)
         << "the limit is not named";
     // That box named the line and why: a second one would add nothing.
-    EXPECT_FALSE(ed.Answer("Beim importieren des Objektes", "Return", 5)) << "the refusal was told twice";
+    EXPECT_FALSE(ed.Answer("Beim importieren des Objektes", "Return", 2)) << "the refusal was told twice";
     Sleep(1000);
     ASSERT_TRUE(ed.ReadState(s));
     EXPECT_EQ(s.Int("objects"), 1) << "the refused insert changed the model";

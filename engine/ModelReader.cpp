@@ -7,11 +7,13 @@
 #include "engine/ModelGeometry.h"
 #include "engine/ModelMesh.h"
 #include "engine/ModelParams.h"
+#include "engine/ModelTextures.h"
 #include "engine/RotorDiscs.h"
 #include "engine/VecOps.h"
 #include "geometry/Trans.h"
 #include "modeldata/ModText.h"
 #include "modeldata/ModelLimits.h"
+#include "modeldata/TextureRoom.h"
 #include "platform/gfx/Device.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
@@ -64,7 +66,7 @@ int OneMore(int v) { return v < 2147483647 ? v + 1 : v; }
 class Reader {
   public:
     Reader(SimModel& m, std::string folder, std::string fileName)
-        : m_(m), folder_(std::move(folder)), fileName_(std::move(fileName)) {}
+        : m_(m), folder_(std::move(folder)), fileName_(std::move(fileName)), textures_(m) {}
     int Run(ModTextSource& src);
 
   private:
@@ -76,7 +78,7 @@ class Reader {
     bool ReadCylinder(const char*& c);
     bool ReadTube(const char*& c);
     bool ReadTex(const char*& c);
-    bool ReadTexture(const char*& c);
+    bool ReadTexture(const char*& c, const ModTextSource& src);
     bool ReadTextureData(const char*& c, ModTextSource& src);
     bool ReadKeyColour(const char*& c, SimTexture& t);
     bool ReadRotor(const char*& c, int kind);
@@ -111,7 +113,8 @@ class Reader {
     int currentGroup_ = -1;
     int texLines_ = 0;
     int lastTextur_ = -1;
-    int texMaxU_ = 0, texMaxV_ = 0;
+    texroom::TexMax texMax_;
+    ModelTextures textures_;
     std::vector<int> groupLines_; // the line each group was read from, to name where a limit was reached
 };
 
@@ -450,15 +453,7 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
     return Ok();
 }
 
-// Keys, fits and creates the texture of slot `t` from an image decoded by the texture rule, which it takes.
-void MakeTexture(platform::Image& image, SimTexture& t) {
-    // The key is exact, so it is applied before the filter mixes colours.
-    if (t.transparent) ApplyModelColourKey(image, t.keyR, t.keyG, t.keyB);
-    FitTextureToDevice(image);
-    t.texture = CreateTextureFromImage(std::move(image), 0);
-}
-
-bool Reader::ReadTexture(const char*& c) {
+bool Reader::ReadTexture(const char*& c, const ModTextSource& src) {
     if (m_.textureCount >= SIM_MAX_TEXTURES) return false;
     if (*c == '\0') return false; // the first character opens the name, whatever it is
     const char* nameStart = c + 1;
@@ -472,17 +467,11 @@ bool Reader::ReadTexture(const char*& c) {
     SimTexture& t = m_.textures[m_.textureCount];
     t = SimTexture{};
     if (!ReadKeyColour(c, t)) return false;
-    // A missing file fails the line. One that cannot be used (larger than a texture file may be, or no
-    // image the texture rule takes) leaves only its slot untextured and is named: the model flies without it.
-    const std::string path = folder_ + name;
-    platform::Image image;
-    const TextureFile read = LoadTextureFile(path, image, &m_.texturesRefused);
-    if (read == TextureFile::Missing) return false;
+    // A missing file fails the line. One that cannot be used (larger than a texture file may be, no image
+    // the texture rule takes, more than the model's textures may hold) leaves only its slot untextured and
+    // is named: the model flies without it.
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
-    if (read == TextureFile::Loaded) {
-        t.byteSize = static_cast<int>(platform::FileSize(path).value_or(0));
-        MakeTexture(image, t);
-    }
+    if (!textures_.Named(folder_ + name, t, m_.textureCount, src.Remaining())) return false;
     lastTextur_ = m_.textureCount++;
     return true;
 }
@@ -520,10 +509,19 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     t.height = height;
     t.paddedWidth = pw;
     t.paddedHeight = ph;
-    t.byteSize = static_cast<int>(cut.size());
     platform::Image image;
     if (!DecodeTextureImage(cut, image)) return refuse();
-    MakeTexture(image, t);
+    // Counted as the editor's copy: the padded cut, or of a region larger than a texture keeps, the cut of
+    // the region brought down to it.
+    std::uint64_t copy = cut.size();
+    int fw = width, fh = height;
+    platform::ScaledSize(width, height, texroom::kLargestPicture, fw, fh);
+    if (fw != width || fh != height)
+        copy = texroom::BitmapBytes(PaddedTextureSize(fw), PaddedTextureSize(fh), texroom::CopyBits(image),
+                                    static_cast<int>(image.palette.size()));
+    if (!textures_.TakeEmbedded(copy, fileName_, line)) return true;
+    t.byteSize = static_cast<int>(copy);
+    t.texture = MakeModelTexture(image, t);
     return true;
 }
 
@@ -683,9 +681,8 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
     } else if (tok == "FLUGZEUG") {
         if (m_.modelType != kModelWorld) m_.modelType = kModelPlane;
     } else if (tok == "TEXMAX") {
-        texMaxU_ = ParseInt(c, SEP_A, err_);
-        texMaxV_ = ParseInt(c, SEP_B, err_);
-    } else if (tok == "TEXTUR") return ReadTexture(c);
+        texMax_ = texroom::ParseTexMax(c, err_);
+    } else if (tok == "TEXTUR") return ReadTexture(c, src);
     else if (tok == "TEXDATA") return ReadTextureData(c, src);
     else if (tok == "CREASE") {
         float deg = ParseFloat(c, SEP_B, err_);
@@ -766,10 +763,10 @@ int Reader::Run(ModTextSource& src) {
         if (r.inUse && (r.centrePoint >= m_.pointCount)) return lastLine;
     if (m_.modelType == kModelWorld) return 0;
     if (m_.pointCount < 1 || m_.groupCount < 1) return lastLine;
-    if (texMaxU_ > 0 && lastTextur_ >= 0) {
+    if (texMax_.Applies() && lastTextur_ >= 0) {
         SimTexture& t = m_.textures[lastTextur_];
-        t.width = t.paddedWidth = OneMore(texMaxU_);
-        t.height = t.paddedHeight = OneMore(texMaxV_);
+        t.width = t.paddedWidth = texMax_.Width();
+        t.height = t.paddedHeight = texMax_.Height();
     }
     ModelBuildParams bp = ModelParams().Get();
     if (!ApplyCentreOfGravity(m_, bp.size)) return lastLine;

@@ -88,6 +88,7 @@ void ResetModel(SimModel& m) {
         r.spare1 = r.spare2 = 0;
         r.frame = nullptr;
         r.meshA = r.meshB = r.meshC = r.meshD = nullptr;
+    m.texturesReduced.clear();
         r.attachedA = r.attachedB = r.attachedC = 0;
         r.innerGroupFirst = -1;
     }

@@ -228,6 +228,15 @@ struct RefusedTexture {
     std::string file;     // the texture file, or for a texture embedded in a model file that file
     int line = 0;         // an embedded texture's line in the model file, else 0
     std::string sizeText; // a file larger than a texture may be: "<size> Bytes, höchstens <ceiling>"
+    // Above 0: what the model's textures would hold with it, more than they may (texroom::kMaxBytes).
+    std::uint64_t modelBytes = 0;
+};
+// A texture the model names kept smaller than its picture, as the editor keeps its copy: its file, the
+// sizes, and whether the room the model's other textures leave brought it down (else the largest picture).
+struct ReducedTexture {
+    std::string file;
+    int fromWidth = 0, fromHeight = 0, toWidth = 0, toHeight = 0;
+    bool room = false;
 };
 
 struct WorldObstacle {
@@ -322,6 +331,7 @@ struct SimModel {
     // Textures that cannot be used: the model reader adds the model's (a read starts it afresh), the world
     // build the world's; the scenery build names them.
     std::vector<RefusedTexture> texturesRefused;
+    std::vector<ReducedTexture> texturesReduced;
 
     // Counts
     int pointCount = 0;

@@ -24,6 +24,8 @@ struct ModReadOptions {
     bool defaultColoursSpare = false;
     // Out: where the file's colours begin (the record's colour count before the reading, or 0).
     int firstColour = 0;
+    // Out: a failing line's own message named the line and why, so nothing is to be added to it.
+    bool failureTold = false;
 };
 int ReadModFile(ModelRecord& record, const std::string& path, ModReadOptions& options);
 

@@ -15,6 +15,7 @@
 #include "modeldata/ModText.h"
 #include "modeldata/ModelRecord.h"
 #include "modeldata/ModelServices.h"
+#include "modeldata/TextureRoom.h"
 
 namespace modreader {
 
@@ -149,12 +150,13 @@ class ModReader {
     // At the end of the file: TEXMAX applied, the coordinates on shrunk textures scaled, unusable ones left
     // out.
     void FinishTextures();
-    // The bytes of a texture file the model names as its TEX copy: the file itself when the editor draws it as
-    // it is and it fits `room`, else its picture (any the simulator takes) brought to both as a bitmap. False
-    // when they hold no usable picture.
-    bool NamedCopy(std::string& bytes, std::uint64_t room);
+    // The bytes of a texture file the model names as its TEX copy: the file itself when the editor draws it
+    // as it is and it fits `room`, else its picture (any the simulator takes) brought to both as a bitmap.
+    // False when they hold no usable picture. A picture brought down is named by `file`.
+    bool NamedCopy(std::string& bytes, std::uint64_t room, const std::string& file);
     void ScaleShrunkCoordinates();
     void LeaveOutTextures();
+    void TellBroughtDown();
     bool ReadRotor(std::string_view token);
     bool ReadRgbam();
     void GiveUpDefaultColours();
@@ -184,7 +186,8 @@ class ModReader {
     int modelColours_ = 0; // the model's colours before the reading, defaults given up or not
     int np_ = 0, ng_ = 0, nt_ = 0, nc_ = 0, nr_ = 0;
     int current_ = -1, texLines_ = 0;
-    int lastTextur_ = -1, texMaxU_ = 0, texMaxV_ = 0;
+    int lastTextur_ = -1;
+    texroom::TexMax texMax_;
     // Embedded textures of this file read shrunk (slot, factors) and left out (slot, line).
     struct Shrunk {
         int slot;
@@ -192,6 +195,15 @@ class ModReader {
     };
     std::vector<Shrunk> shrunk_;
     std::vector<std::pair<int, int>> leftOut_;
+    // Pictures kept smaller than they are: the file they came from (empty: embedded at `line`), the sizes,
+    // and whether the room the model's textures leave brought it down (else the largest picture).
+    struct BroughtDown {
+        std::string file;
+        int line;
+        int fromWidth, fromHeight, toWidth, toHeight;
+        bool room;
+    };
+    std::vector<BroughtDown> broughtDown_;
     Vector3 smoke_{0, 0, 0};
     std::vector<Reference> refs_;
 };

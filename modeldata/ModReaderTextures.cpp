@@ -14,6 +14,7 @@
 #include "modeldata/ModelTools.h"
 #include "modeldata/ProjectFile.h"
 #include "modeldata/SimMeshCount.h"
+#include "modeldata/TextureRoom.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
@@ -34,19 +35,7 @@ namespace {
 // embedded a photo's region at any size. The editor keeps it shrunk to the texture it draws.
 constexpr platform::ImageLimit kOlderEmbedded = ModFileLimits::kOlderEmbeddedTexture;
 
-// A bitmap file header good enough to be handed to the engine: the file's first bytes and its size.
-bool LooksLikeBitmap(std::string_view head, std::uint64_t size) {
-    if (head.size() < 54 || size < 54 || head[0] != 'B' || head[1] != 'M') return false;
-    auto u32 = [&](std::size_t at) {
-        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(head.data()) + at);
-    };
-    std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
-    std::uint32_t off = u32(10);
-    return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= size;
-}
-bool LooksLikeBitmap(const std::string& bytes) {
-    return LooksLikeBitmap(bytes, bytes.size());
-}
+using texroom::LooksLikeBitmap;
 
 int NextPow2(int v) {
     int p = 1;
@@ -61,21 +50,44 @@ namespace modreader {
 
 // TEXMAX: the size of the last TEXTUR texture, applied at the end of the file.
 void ModReader::ReadTexMax() {
-    texMaxU_ = Int(SEP_A);
-    texMaxV_ = Int(SEP_B);
-    if (texMaxU_ > 16384 || texMaxV_ < 0 || texMaxV_ > 16384) texMaxU_ = 0; // ignored, not applied
+    texMax_ = texroom::ParseTexMax(cur_, err_);
 }
 
 void ModReader::FinishTextures() {
-    if (texMaxU_ > 0 && lastTextur_ >= 0) {
+    if (texMax_.Applies() && lastTextur_ >= 0) {
         ModelTexture& t = m_.textures[lastTextur_];
-        t.width = texMaxU_ + 1;
-        t.height = texMaxV_ + 1;
-        t.texelU = texMaxU_;
-        t.texelV = texMaxV_;
+        t.width = texMax_.Width();
+        t.height = texMax_.Height();
+        t.texelU = texMax_.u;
+        t.texelV = texMax_.v;
     }
     ScaleShrunkCoordinates();
     LeaveOutTextures();
+    TellBroughtDown();
+}
+
+// Pictures kept smaller than they are: each named once, from and to what size and why.
+void ModReader::TellBroughtDown() {
+    if (broughtDown_.empty()) return;
+    std::string lines;
+    for (const BroughtDown& b : broughtDown_) {
+        const std::string name =
+            b.file.empty() ? FormatModelText(mtext::TextureOfLine, "Zeile %d", b.line) : b.file;
+        const std::string why =
+            b.room ? FormatModelText(mtext::BroughtDownForRoom,
+                                     "damit die Objekttexturen des Modells höchstens %s Bytes halten",
+                                     std::to_string(texroom::kMaxBytes).c_str())
+                   : FormatModelText(mtext::BroughtDownToLargest,
+                                     "größer als die %d x %d Pixel, die eine Textur höchstens hat",
+                                     texroom::kLargestPicture.width, texroom::kLargestPicture.height);
+        lines += FormatModelText(mtext::BroughtDownLine, "\r\n%s: %d x %d auf %d x %d Pixel, %s",
+                                 name.c_str(), b.fromWidth, b.fromHeight, b.toWidth, b.toHeight, why.c_str());
+    }
+    Services().Message(mtext::TexturesBroughtDown,
+                       FormatModelText(mtext::TexturesBroughtDown,
+                                       "Diese Texturen der Modelldatei %s wurden verkleinert:%s",
+                                       path_.c_str(), lines.c_str()),
+                       MB_OK | MB_ICONINFORMATION);
 }
 
 // The coordinates on a texture read shrunk move with its pixels, as the export moves them.
@@ -214,7 +226,7 @@ bool ModReader::ReadTexture(bool embedded) {
                                                  " \r\nObjekttexturanzahl von %d erreicht ist.",
                                                  room);
     };
-    std::string bytes;
+    std::string bytes, full;
     int width = 256, height = 256, length = 0;
     bool namedTooLarge = false;
     if (!embedded) {
@@ -227,7 +239,7 @@ bool ModReader::ReadTexture(bool embedded) {
         if (!close) return false;
         std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
         platform::SplitPathParts parts = platform::SplitPath(path_);
-        std::string full = parts.drive + parts.dir + name;
+        full = parts.drive + parts.dir + name;
         // A texture lies beside its model: a name that leaves that folder is refused, naming it. A file too
         // large to be a texture is there, but cannot be used: it is left out below.
         const platform::ReadStatus read = platform::LeavesFolder(name)
@@ -271,6 +283,7 @@ bool ModReader::ReadTexture(bool embedded) {
     std::uint64_t held = 0;
     for (int k = 0; k < slot; ++k)
         held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
+    texroom::ModelTextureRoom textures(held);
     int texelU = 256, texelV = 256;
     if (embedded) {
         // The length frames the block: without it the rest of the file cannot be read. It is cut from the
@@ -281,18 +294,13 @@ bool ModReader::ReadTexture(bool embedded) {
         texelU = NextPow2(width);
         texelV = NextPow2(height);
     } else {
-        // A named file's copy may take what the rest of this file's textures leave (at most their padded
-        // bytes, and the smallest copy for every slot after this one): so a file within the model file's
-        // limits always opens, whatever the files it names.
-        const std::uint64_t bound = ProjectFileLimits::kMaxTextureBytes;
-        const std::uint64_t reserve = ModFileLimits::kPaddedCopyFactor * src_->Remaining() +
-                                      ModFileLimits::kSmallestNamedCopyBytes *
-                                          static_cast<std::uint64_t>(MODEL_MAX_TEXTURES - slot - 1);
-        const std::uint64_t room = std::max(held + reserve < bound ? bound - held - reserve : 0,
-                                            ModFileLimits::kSmallestNamedCopyBytes);
-        if (namedTooLarge || !NamedCopy(bytes, room)) return leaveOut();
+        // A named file's copy may take what the rest of this file's textures leave: so a file within the
+        // model file's limits always opens, whatever the files it names.
+        const std::uint64_t room = textures.NamedRoom(slot, src_->Remaining());
+        if (namedTooLarge || !NamedCopy(bytes, room, full)) return leaveOut();
     }
-    if (held + bytes.size() > ProjectFileLimits::kMaxTextureBytes)
+    if (!textures.Take(bytes.size())) {
+        if (options_) options_->failureTold = true;
         return Fail(
             mtext::TexturesOverModel,
             FormatModelText(mtext::TexturesOverModel,
@@ -300,7 +308,8 @@ bool ModReader::ReadTexture(bool embedded) {
                             "das Modell %s Bytes an Objekttexturen,\r\nes kann aber höchstens %s "
                             "Bytes halten.",
                             line_, std::to_string(held + bytes.size()).c_str(),
-                            std::to_string(ProjectFileLimits::kMaxTextureBytes).c_str()));
+                            std::to_string(texroom::kMaxBytes).c_str()));
+    }
     platform::CreateFolder("TEX");
     const std::string texFile = TexFileName(slot);
     // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
@@ -327,32 +336,19 @@ bool ModReader::ReadTexture(bool embedded) {
     return true;
 }
 
-bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (LooksLikeBitmap(bytes) && bytes.size() <= room) {
-        const int w = static_cast<std::int32_t>(platform::LoadU32(data + 18));
-        const int h = std::abs(static_cast<std::int32_t>(platform::LoadU32(data + 22)));
-        const platform::ImageLimit& draw = ModFileLimits::kEmbeddedTexture;
-        if (w <= draw.width && h <= draw.height && static_cast<long long>(w) * h <= draw.pixels)
-            return true; // the builder's file as it is
-    }
+bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room, const std::string& file) {
+    if (texroom::KeptAsIs(bytes, bytes.size(), room)) return true; // the builder's file as it is
     // Any picture the simulator takes, brought to the size the editor draws and to the room, as a bitmap.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     platform::Image image;
     if (!platform::DecodeImage(std::span(data, bytes.size()), image, nullptr, kOlderEmbedded)) return false;
-    // A palette picture keeps its palette, so that its colour key names the same entry.
-    const int bits = !image.indices.empty() && image.palette.size() <= 256 ? 8 : image.hasAlpha ? 32 : 24;
-    platform::ImageLimit limit = ModFileLimits::kEmbeddedTexture;
+    const texroom::PictureFit fit = texroom::FitNamedPicture(image, room);
     std::vector<std::uint8_t> out;
-    for (;;) {
-        const platform::Image fitted = platform::ScaledToFit(image, limit);
-        if (!platform::EncodeBmp(fitted, bits, out)) return false;
-        const long long pixels = static_cast<long long>(fitted.width) * fitted.height;
-        if (out.size() <= room || pixels <= 1) break;
-        // Fewer pixels by what the bytes pass the room, the headers and row ends counted as pixels.
-        limit.pixels = std::max(
-            1LL, static_cast<long long>(static_cast<double>(pixels) * 0.98 * static_cast<double>(room) /
-                                        static_cast<double>(out.size())));
-    }
+    if (!platform::EncodeBmp(platform::ScaledToFit(image, fit.limit), texroom::CopyBits(image), out))
+        return false;
+    if (fit.why != texroom::PictureFit::Why::None)
+        broughtDown_.push_back({file, line_, image.width, image.height, fit.width, fit.height,
+                                fit.why == texroom::PictureFit::Why::Room});
     bytes.assign(reinterpret_cast<const char*>(out.data()), out.size());
     return true;
 }
@@ -372,6 +368,7 @@ bool ModReader::EmbeddedCopy(std::string_view block, std::string& bytes, int& wi
     if (fw != width || fh != height) {
         if (!ShrinkBitmapRegion(data, size, 0, 0, width, height, fw, fh, cut)) return false;
         shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
+        broughtDown_.push_back({{}, line_, width, height, fw, fh, false});
         width = fw;
         height = fh;
         data = cut.data();

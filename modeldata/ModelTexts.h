@@ -41,6 +41,12 @@ enum : int {
     EmbeddedTextureLeftOut = 62544, // an embedded texture that cannot be used: which, from which file
     ViewsLeftOut = 62545,           // views outside a drawing made smaller while the editor was closed
     MainTextureNoRoom = 62546,      // a face textured from a view when the model file has no texture left
+    // Pictures a model file's reading kept smaller: the file, then per picture a line with its sizes and why.
+    TexturesBroughtDown = 62547,
+    BroughtDownLine = 62548,
+    BroughtDownToLargest = 62549,   // why: larger than a texture can be
+    BroughtDownForRoom = 62550,     // why: the room the model's textures leave
+    TextureOfLine = 62551,          // an embedded picture, named by its line
     ColoursOverModel = 62560,       // an object whose colours the model cannot hold: how many, the most
     ProjectTextureUnreadable = 62561, // a project's textures that cannot be read: which, its project, why
     TextureFileUnreadable = 62562,    // the reason: the file cannot be read

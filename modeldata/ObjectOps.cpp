@@ -362,7 +362,7 @@ ImportResult ImportObject(EditorProject& app, const std::string& path, int point
                                       "Die Modelldatei %s\r\nkann nicht gelesen werden (%s).", path.c_str(),
                                       platform::SizeOverCeiling(path, ModFileLimits::kMaxFileBytes).c_str()),
                       MB_OK | MB_ICONSTOP);
-        else
+        else if (!read.failureTold) // else the reading's own message already named the line and why
             s.Message(
                 61262,
                 FormatModelText(61262,

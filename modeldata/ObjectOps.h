@@ -48,7 +48,7 @@ struct ImportResult {
 // Imports a model file as object at `referencePoint` (the views' selected point). Refused with a
 // message when no valid point is given, the point is a lowest gear point (61259) or the object
 // table is full. A file the reader rejects leaves the model and the texture files as they were
-// (61262 with the line). Success pushes "Objekt importieren".
+// (61262 with the line, unless the reading's own message named it). Success pushes "Objekt importieren".
 ImportResult ImportObject(EditorProject& app, const std::string& path, int referencePoint);
 // Whether the insert button may be enabled: fewer than 200 objects and a selected point.
 bool CanInsertObject(const ModelRecord& m, int selectedPoint);

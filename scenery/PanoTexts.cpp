@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/ModelFiles.h"
+#include "modeldata/TextureRoom.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Numbers.h"
@@ -95,6 +96,16 @@ std::u16string BuiltInPanoText(int id) {
         return u"Diese Texturen können nicht verwendet werden und werden ausgelassen:";
     case kTextureUnreadable:
         return u"kein lesbares Bild von höchstens %d x %d Pixeln";
+    case kTextureOverModel:
+        return u"mit ihr hielten die Texturen des Modells %s Bytes, höchstens %s";
+    case kTexturesReduced:
+        return u"Diese Texturen werden verkleinert verwendet:";
+    case kTextureReducedLine:
+        return u"%s: %d x %d auf %d x %d Pixel, %s";
+    case kReducedToLargest:
+        return u"größer als die %d x %d Pixel, die eine Textur höchstens hat";
+    case kReducedForRoom:
+        return u"damit die Texturen des Modells höchstens %s Bytes halten";
     default:
         return {};
     }
@@ -121,8 +132,8 @@ std::u16string FillText(std::u16string text, std::initializer_list<std::u16strin
     std::size_t from = 0;
     for (const std::u16string& a : args) {
         std::size_t at = from;
-        while ((at = text.find(u'%', at)) != std::u16string::npos && at + 1 < text.size() && text[at + 1] != u's' &&
-               text[at + 1] != u'd')
+        while ((at = text.find(u'%', at)) != std::u16string::npos && at + 1 < text.size() &&
+               text[at + 1] != u's' && text[at + 1] != u'd')
             ++at;
         if (at == std::u16string::npos || at + 1 >= text.size()) break;
         text.replace(at, 2, a);
@@ -144,11 +155,12 @@ std::u16string Coordinate(float v) {
 }
 } // namespace
 
-std::u16string StartPlacesLeftOutText(const std::string& fileName, const std::vector<StartPlaceLeftOut>& places) {
+std::u16string StartPlacesLeftOutText(const std::string& fileName,
+                                      const std::vector<StartPlaceLeftOut>& places) {
     std::u16string text = PanoText(kStartPlacesLeftOut, {platform::Utf8ToUtf16(fileName)});
     for (const StartPlaceLeftOut& p : places)
-        text += u"\r\n" + p.name + u" (" + Coordinate(p.x) + u", " + Coordinate(p.y) + u", " + Coordinate(p.z) +
-                u"): " +
+        text += u"\r\n" + p.name + u" (" + Coordinate(p.x) + u", " + Coordinate(p.y) + u", " +
+                Coordinate(p.z) + u"): " +
                 (p.why == StartPlaceLeftOut::Why::NoRoom
                      ? PanoText(kStartNoRoom, {Utf16Number(p.room)})
                      : PanoText(p.why == StartPlaceLeftOut::Why::OffTheScenery ? kStartOffTheScenery
@@ -167,6 +179,20 @@ std::u16string TexturesLeftOutText(const std::vector<TextureLeftOut>& textures) 
             const auto side = static_cast<long long>(std::sqrt(static_cast<double>(kTextureSource.pixels)));
             text += PanoText(kTextureUnreadable, {Utf16Number(side), Utf16Number(side)});
         }
+    }
+    return text;
+}
+
+std::u16string TexturesReducedText(const std::vector<TextureReduced>& textures) {
+    std::u16string text = PanoText(kTexturesReduced);
+    for (const TextureReduced& t : textures) {
+        const std::u16string why =
+            t.room ? PanoText(kReducedForRoom, {Utf16Number(static_cast<long long>(texroom::kMaxBytes))})
+                   : PanoText(kReducedToLargest, {Utf16Number(texroom::kLargestPicture.width),
+                                                  Utf16Number(texroom::kLargestPicture.height)});
+        text += u"\r\n" +
+                PanoText(kTextureReducedLine, {t.name, Utf16Number(t.fromWidth), Utf16Number(t.fromHeight),
+                                               Utf16Number(t.toWidth), Utf16Number(t.toHeight), why});
     }
     return text;
 }

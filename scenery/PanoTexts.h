@@ -31,6 +31,12 @@ constexpr int kTileDamaged = 934;
 // Textures of the world or the flown model that cannot be used, and why.
 constexpr int kTexturesLeftOut = 935;
 constexpr int kTextureUnreadable = 936;
+constexpr int kTextureOverModel = 976; // the model's textures would pass their bound with it
+// Textures of the flown model (or the world) used smaller than their pictures: each with its sizes and why.
+constexpr int kTexturesReduced = 972;
+constexpr int kTextureReducedLine = 973;
+constexpr int kReducedToLargest = 974;
+constexpr int kReducedForRoom = 975;
 
 // The text of the language in force (the program's string source), else the German one; empty for an
 // id the panorama does not own.
@@ -58,3 +64,11 @@ struct TextureLeftOut {
     std::string sizeText; // too large: "<size> Bytes, höchstens <ceiling>"; empty: no image the rule takes
 };
 std::u16string TexturesLeftOutText(const std::vector<TextureLeftOut>& textures);
+// A texture used smaller: its file, from and to what size, and whether the room the model's other textures
+// leave brought it down (else the largest picture a texture has).
+struct TextureReduced {
+    std::u16string name;
+    int fromWidth = 0, fromHeight = 0, toWidth = 0, toHeight = 0;
+    bool room = false;
+};
+std::u16string TexturesReducedText(const std::vector<TextureReduced>& textures);

@@ -6,6 +6,7 @@
 #include "engine/ModelFiles.h"
 #include "engine/ModelParams.h"
 #include "flight/Sim.h"
+#include "modeldata/TextureRoom.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/Device.h"
@@ -165,13 +166,28 @@ void TellTexturesLeftOut(bool rebuilt) {
         for (const RefusedTexture& t : refused) {
             std::u16string name = platform::Utf8ToUtf16(t.file);
             if (t.line > 0) name = FillText(host->LoadText(61213), {name, Utf16Number(t.line)});
-            textures.push_back({name, t.sizeText});
+            std::string why = t.sizeText;
+            if (t.modelBytes > 0)
+                why = Utf8(
+                    PanoText(kTextureOverModel, {Utf16Number(static_cast<long long>(t.modelBytes)),
+                                                 Utf16Number(static_cast<long long>(texroom::kMaxBytes))}));
+            textures.push_back({name, why});
         }
     };
     if (rebuilt && WorldModel && !PanoramaMode) add(WorldModel->texturesRefused);
     if (CurrentModel) add(CurrentModel->texturesRefused);
     if (!textures.empty())
         ShowText(kTexturesLeftOut, TexturesLeftOutText(textures), SceneryHost::Icon::None);
+    // Those used smaller than their pictures, as the editor keeps them.
+    std::vector<TextureReduced> reduced;
+    auto addReduced = [&](const std::vector<ReducedTexture>& list) {
+        for (const ReducedTexture& t : list)
+            reduced.push_back(
+                {platform::Utf8ToUtf16(t.file), t.fromWidth, t.fromHeight, t.toWidth, t.toHeight, t.room});
+    };
+    if (rebuilt && WorldModel && !PanoramaMode) addReduced(WorldModel->texturesReduced);
+    if (CurrentModel) addReduced(CurrentModel->texturesReduced);
+    if (!reduced.empty()) ShowText(kTexturesReduced, TexturesReducedText(reduced), SceneryHost::Icon::None);
 }
 } // namespace
 
@@ -284,7 +300,10 @@ int BuildScenery() {
     Simulation.simRunning = 0;
     host->UpdateTitle();
     const bool rebuilt = SceneryRebuild != 0;
-    if (WorldModel && rebuilt) WorldModel->texturesRefused.clear();
+    if (WorldModel && rebuilt) {
+        WorldModel->texturesRefused.clear();
+        WorldModel->texturesReduced.clear();
+    }
     if (SceneryRebuild) {
         host->SetWaitCursor(true);
         ReleaseWorldObjects();
@@ -310,7 +329,10 @@ int BuildScenery() {
         }
     }
     // What a read in this build refuses is named below; an earlier read's was named then.
-    if (CurrentModel) CurrentModel->texturesRefused.clear();
+    if (CurrentModel) {
+        CurrentModel->texturesRefused.clear();
+        CurrentModel->texturesReduced.clear();
+    }
     const int r = LoadModelIfChanged();
     if (r != 0) {
         if (CurrentModel) CurrentModel->pointCount = 0;

@@ -120,8 +120,8 @@ TEST(ToqColourLimits, TheLargestColourTableOpensAsTheModelAndAnObjectPastItIsRef
 // A model file within its ceiling whose textures, padded, come near what a model may hold (five of 2049 x
 // 2049 and one of 1025 x 2049 at 32 bits, 92 MB, unpacked to 352 MiB), opened from the command line; an
 // object whose texture the model could not hold beside them is refused where it is inserted, with the sizes,
-// and changes nothing, title and texture folder included; every undo step, and the project saved, are files
-// the editor opens again.
+// in one message, and changes nothing, title and texture folder included; every undo step, and the project
+// saved, are files the editor opens again.
 TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensAgain) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     testing_support::TempDir tmp;
@@ -162,9 +162,12 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         }
         return text;
     };
-    WriteBytes(home / "Objekte" / "Teil1.mod",
-               part(1, {{2049, 2049, 1}, {2049, 2049, 2}, {2049, 2049, 3}, {2049, 2049, 4}, {2049, 2049, 5},
-                        {1025, 2049, 6}}));
+    WriteBytes(home / "Objekte" / "Teil1.mod", part(1, {{2049, 2049, 1},
+                                                        {2049, 2049, 2},
+                                                        {2049, 2049, 3},
+                                                        {2049, 2049, 4},
+                                                        {2049, 2049, 5},
+                                                        {1025, 2049, 6}}));
     WriteBytes(home / "Objekte" / "Teil2.mod", part(2, {{2049, 2049, 7}}));
     Editor ed(tmp.Path(), {(home / "Objekte" / "Teil1.mod").string()});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
@@ -198,7 +201,8 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         texts.find("höchstens " + std::to_string(ProjectFileLimits::kMaxTextureBytes) + " Bytes halten"),
         std::string::npos)
         << "the limit is not named";
-    ASSERT_TRUE(ed.Answer("Beim importieren des Objektes", "Return", 60)) << "the refused line was not named";
+    // That box named the line and why: a second one would add nothing.
+    EXPECT_FALSE(ed.Answer("Beim importieren des Objektes", "Return", 2)) << "the refusal was told twice";
     Sleep(1000);
     ASSERT_TRUE(ed.ReadState(s));
     EXPECT_EQ(s.Int("objects"), 1) << "the refused insert changed the model";
@@ -231,6 +235,46 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         s, [](const State& st) { return st.Int("objects") == 1 && st.Int("textures") == 6; }, 180))
         << "the saved project did not open again";
     EXPECT_FALSE(ed.Said("kann nicht gelesen werden"));
+    EXPECT_TRUE(ed.CloseAndEnd(main));
+}
+
+// A picture wider than a texture can be, named by a model file: opened as the model and inserted as an
+// object, each time the editor says once which picture it keeps smaller, from and to what size, and why.
+TEST(ToqTextureLimits, APictureKeptSmallerThanItIsIsToldOnceAtEachRead) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    const fs::path file = home / "Objekte" / "Band.mod";
+    // An 8192 x 8 bitmap at 24 bits, one grey.
+    std::string bmp(54, '\0');
+    auto put = [&bmp](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put(2, 54 + 8192 * 3 * 8), put(10, 54), put(14, 40), put(18, 8192), put(22, 8), put(26, 1), put(28, 24);
+    bmp.append(8192 * 3 * 8, '\x50');
+    WriteBytes(home / "Objekte" / "BAND.BMP", bmp);
+    WriteBytes(file, "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n"
+                     "TEXTUR \"BAND.BMP\", 0\nF 3, 0,1,2, 0,-1\nTEX 0,0, 0\nTEX 255,0, 0\nTEX 0,255, 0\n");
+    Editor ed(tmp.Path(), {file.string()});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    const Window main = ed.WaitWindow("^" + kMainTitle);
+    ASSERT_NE(main, 0u) << "no main window";
+    const std::string told = "BAND.BMP: 8192 x 8 auf 4096 x 4 Pixel, größer als die 4096 x 4096 Pixel";
+    for (const char* read : {"opened", "inserted"}) {
+        SCOPED_TRACE(read);
+        if (std::string(read) == "inserted") {
+            ASSERT_TRUE(ed.Command(32860)); // Einfügen an selektiertem Punkt > Objekt...
+            ASSERT_TRUE(ed.ChooseInDialog("Objekt importieren", file.string()));
+        }
+        ASSERT_TRUE(ed.Answer(told, "Return", 60)) << "the smaller picture was not told";
+        EXPECT_FALSE(ed.Answer("verkleinert", "Return", 3)) << "told twice";
+    }
+    State s;
+    EXPECT_TRUE(ed.WaitState(s, [](const State& st) {
+        return st.Int("objects") == 2 && st.Int("textures") == 2;
+    })) << ed.StateText();
     EXPECT_TRUE(ed.CloseAndEnd(main));
 }
 

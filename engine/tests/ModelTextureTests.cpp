@@ -198,8 +198,11 @@ TEST_F(ModelTest, AnOversizeTextureIsDrawnScaledToTheDevice) {
         D3DSURFACE_DESC d{};
         ASSERT_EQ(tex->GetLevelDesc(0, &d), D3D_OK);
         EXPECT_EQ(d.Width, 4096u);
-        EXPECT_EQ(d.Height, 4u);
+        // The named picture as the editor keeps it, its sides in proportion.
+        EXPECT_EQ(d.Height, i == 0 ? 4u : 3u);
     }
+    ASSERT_EQ(CurrentModel->texturesReduced.size(), 1u);
+    EXPECT_EQ(CurrentModel->texturesReduced[0].toHeight, 3);
 }
 
 // A texture that cannot be decoded leaves its own slot untextured; the model, and the slots after it,

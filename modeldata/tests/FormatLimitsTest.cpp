@@ -324,7 +324,10 @@ TEST_F(FormatLimitsTest, TheModelFileWriterWritesWhatEveryReaderReads) {
              // The far corner keeps its place in the picture: the last pixel.
              const int* u = m.pool.data + m.groups[0].g.f.tu.Index();
              EXPECT_EQ(u[0], 50 * 4095); // stored last corner first
-             EXPECT_EQ(services_.ids, std::vector<int>{});
+             // Kept smaller than it is, and told so once, naming its line.
+             ASSERT_EQ(services_.ids, std::vector<int>{mtext::TexturesBroughtDown});
+             EXPECT_NE(services_.texts.back().find("Zeile 15: 6000 x 30 auf 4096 x 20 Pixel"), std::string::npos)
+                 << services_.texts.back();
          },
          [&](const SimModel& m) { EXPECT_EQ(m.textureCount, 2); }},
         {"an embedded texture that is no picture",

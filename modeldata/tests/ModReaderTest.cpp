@@ -415,8 +415,8 @@ TEST_F(ModReaderTest, TheTexturesOfAModelFileOpenWithTheirPaddingWhateverTheyCom
 }
 
 // A texture file the model names is used as the simulator uses it: any picture it takes, one larger than the
-// editor draws (or than the model has room for) brought down to it as a bitmap; only a file that holds no
-// usable picture is left out, named, and the rest of the model read.
+// editor draws (or than the model has room for) brought down to it as a bitmap and told; only a file that
+// holds no usable picture is left out, named, and the rest of the model read.
 TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
     platform::Image small;
     small.width = 3, small.height = 2;
@@ -463,8 +463,20 @@ TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
             EXPECT_FALSE(std::filesystem::exists("TEX/TEX0.BMP"));
             continue;
         }
-        EXPECT_TRUE(services_.ids.empty());
         ASSERT_EQ(m_->textureCount, slot + 1);
+        // A picture kept smaller than it is is told once: which, from and to what size, and why.
+        if (c.width == 3) {
+            EXPECT_TRUE(services_.ids.empty());
+        } else {
+            ASSERT_EQ(services_.ids, std::vector<int>{mtext::TexturesBroughtDown});
+            const std::string& told = services_.texts.back();
+            EXPECT_NE(told.find(c.held ? "SKIN.BMP: 256 x 256 auf " : "WIDE.BMP: 6000 x 40 auf 4096 x 27 Pixel"),
+                      std::string::npos)
+                << told;
+            EXPECT_NE(told.find(c.held ? "damit die Objekttexturen des Modells höchstens" : "größer als die 4096 x 4096"),
+                      std::string::npos)
+                << told;
+        }
         const ModelTexture& t = m_->textures[slot];
         EXPECT_EQ(t.width, 256); // a named texture's coordinates keep their scale
         const std::string copy = ReadText("TEX/TEX" + std::to_string(slot) + ".BMP");

@@ -1,4 +1,5 @@
 // A model built through the page operations, exported and read back by the simulator's reader.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +14,16 @@
 #include "modeldata/ColourOps.h"
 #include "modeldata/FaceOps.h"
 #include "modeldata/ModFile.h"
+#include "modeldata/ModelQueries.h"
+#include "modeldata/ModelTexts.h"
 #include "modeldata/PointOps.h"
 #include "modeldata/RotorOps.h"
 #include "modeldata/RudderOps.h"
+#include "modeldata/TextureRoom.h"
 #include "modeldata/WheelCylinderOps.h"
+#include "platform/base/BinaryIO.h"
 #include "platform/base/Paths.h"
+#include "platform/image/Image.h"
 
 namespace {
 
@@ -148,6 +154,98 @@ TEST_F(SimReadsExportTest, TheExportKeepsToTheSimulatorsVertexLimit) {
     for (int i = 0; i < line; ++i)
         std::getline(lines, at);
     EXPECT_EQ(at.substr(0, 2), "L ");
+}
+
+// One model file read by both programs: the pictures it names are kept at the same sizes, within one
+// bound, and each picture brought down is told once; the simulator makes one texture of a picture named again
+// at the same size. An embedded block of 96 MiB after the texture lines (no picture: left out) leaves them
+// little room, as what the model's embedded textures could come to is kept for it.
+TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "FLUGZEUG");
+    auto save = [&](const char* name, int w, int h, bool alpha) {
+        platform::Image im;
+        im.width = w;
+        im.height = h;
+        im.hasAlpha = alpha;
+        im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 0x60);
+        const auto type = std::string(name).ends_with(".PNG") ? platform::ImageFileType::Png
+                                                               : platform::ImageFileType::Bmp;
+        ASSERT_TRUE(platform::SaveImageFile(std::string("FLUGZEUG\\") + name, im, type, alpha ? 32 : 24));
+    };
+    save("WIDE.PNG", 8192, 4, false);
+    save("BIG.PNG", 1024, 1024, true);
+    save("SMALL.BMP", 16, 16, false);
+    std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n"
+                       "F 3, 0,1,2, 0,-1\n";
+    for (const char* name : {"WIDE.PNG", "BIG.PNG", "BIG.PNG", "BIG.PNG", "SMALL.BMP", "SMALL.BMP"})
+        text += "TEXTUR \"" + std::string(name) + "\", 0\n";
+    const std::size_t block = ModFileLimits::kMaxFileBytes - 4096;
+    text += "TEXDATA " + std::to_string(block) + ", 5, 5, 0\n" + std::string(block, 'x') + "\n;\n";
+    ASSERT_LE(text.size(), ModFileLimits::kMaxFileBytes);
+    std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
+
+    ASSERT_EQ(ReadModFile(model, "FLUGZEUG\\T.MOD"), 0);
+    ASSERT_EQ(model.textureCount, 6);
+    ASSERT_EQ(services_.ids, (std::vector<int>{mtext::EmbeddedTextureLeftOut, mtext::TexturesBroughtDown}));
+    const std::string& told = services_.texts.back();
+    EXPECT_NE(told.find("WIDE.PNG: 8192 x 4 auf 4096 x 2 Pixel"), std::string::npos) << told;
+    EXPECT_NE(told.find(std::to_string(texroom::kMaxBytes) + " Bytes"), std::string::npos) << told;
+    EXPECT_EQ(told.find("SMALL"), std::string::npos) << told;
+
+    ASSERT_EQ(sim_->Read("FLUGZEUG\\T.MOD"), 0);
+    ASSERT_EQ(CurrentModel->textureCount, 7); // the block keeps its slot, untextured
+    std::uint64_t held = 0;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const std::string copy = ReadText("TEX/TEX" + std::to_string(k) + ".BMP");
+        ASSERT_GE(copy.size(), 26u);
+        auto u32 = [&](int at) {
+            return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(copy.data()) + at);
+        };
+        const SimTexture& t = CurrentModel->textures[k];
+        ASSERT_NE(t.texture, nullptr);
+        platform::D3DSURFACE_DESC desc{};
+        ASSERT_EQ(t.texture->GetLevelDesc(0, &desc), platform::D3D_OK);
+        EXPECT_EQ(desc.Width, u32(18));
+        EXPECT_EQ(desc.Height, u32(22));
+        EXPECT_EQ(static_cast<std::uint64_t>(t.byteSize), copy.size());
+        held += copy.size();
+    }
+    EXPECT_LE(held, texroom::kMaxBytes);
+    EXPECT_LT(CurrentModel->textures[1].byteSize, 4 << 20) << "the first BIG.PNG was not brought down";
+    // The small bitmap named twice is one texture; each picture brought down is named once.
+    EXPECT_EQ(CurrentModel->textures[4].texture.Get(), CurrentModel->textures[5].texture.Get());
+    const std::size_t lines = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = services_.texts[1].find(" auf "); at != std::string::npos;
+             at = services_.texts[1].find(" auf ", at + 1))
+            ++n;
+        return n;
+    }();
+    ASSERT_EQ(CurrentModel->texturesReduced.size(), lines);
+    ASSERT_GE(lines, 3u);
+    EXPECT_FALSE(CurrentModel->texturesReduced[0].room);
+    EXPECT_TRUE(CurrentModel->texturesReduced[1].room);
+    EXPECT_EQ(CurrentModel->texturesRefused.size(), 1u); // the block
+}
+
+// TEXMAX read alike by both programs, in range or not: the extents a texture's coordinates are divided by.
+TEST_F(SimReadsExportTest, BothProgramsApplyTexMaxAlike) {
+    std::filesystem::create_directories(dir_ / "FLUGZEUG");
+    std::ofstream(dir_ / "FLUGZEUG" / "SKIN.BMP", std::ios::binary) << MakeBmp(4, 4);
+    for (const char* texMax : {"63, 31", "20000, -5", "2147483647, 2147483647", "0, 31", "-7, 9"}) {
+        SCOPED_TRACE(texMax);
+        std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary)
+            << "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\nTEXMAX " << texMax
+            << "\nTEXTUR \"SKIN.BMP\", 0\nF 3, 0,1,2, 0,-1\nTEX 0,0, 0\nTEX 3,0, 0\nTEX 0,3, 0\n";
+        ClearModel(model);
+        ASSERT_EQ(ReadModFile(model, "FLUGZEUG\\T.MOD"), 0);
+        ASSERT_EQ(sim_->Read("FLUGZEUG\\T.MOD"), 0);
+        const SimTexture& t = CurrentModel->textures[0];
+        EXPECT_EQ(DrawnTextureExtent(model.textures[0], true), std::max(1, t.paddedWidth));
+        EXPECT_EQ(DrawnTextureExtent(model.textures[0], false), std::max(1, t.paddedHeight));
+    }
 }
 
 } // namespace

@@ -15,12 +15,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -178,6 +181,86 @@ TEST_F(ModelFileJourney, AModelTexturedAcrossALargePhotoIsExportedReadByBothAndF
     EXPECT_TRUE(TextureShown("photo_16384_flight"));
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+    pid_ = -1;
+}
+
+// The process's peak resident memory in KiB (VmHWM), 0 when it cannot be read.
+long PeakKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// A model file of a few kilobytes whose 48 texture lines name one picture of 4096 x 4096 took 87 MB a line,
+// 4.4 GB in all. The simulator holds them as the editor holds the same file: the picture decoded once, one
+// texture for the lines that keep it whole, the rest brought down to the room the model's textures leave and
+// named. Its peak memory stays under 1.5 GiB (the sanitizers' own included), and it flies with them. The
+// program is ended as soon as it passes that, so that a simulator without the bound cannot take the machine.
+TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOfItsTextures) {
+    constexpr long kBoundKb = 1536L * 1024;
+    const fs::path folder = home_ / "HELI";
+    fs::create_directories(folder);
+    QImage picture(4096, 4096, QImage::Format_RGB32);
+    picture.fill(QColor(255, 255, 0));
+    for (int y = 0; y < 4096; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(picture.scanLine(y)), 2048, qRgb(255, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "HAUT.PNG").string()), "PNG"));
+    std::string text = "HELI\nRGBAM 0, 60, 60, 60, 1.00, 50\n";
+    for (int i = 0; i < 8; ++i)
+        text += "P " + std::string((i & 1) ? "2" : "-2") + "," + ((i & 2) ? "4" : "0") + "," +
+                ((i & 4) ? "2" : "-2") + ", 0\n";
+    for (int k = 0; k < 48; ++k)
+        text += "TEXTUR \"HAUT.PNG\", 0\n";
+    const int sides[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4},
+                             {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}};
+    int face = 0;
+    for (const auto& side : sides)
+        for (bool reversed : {false, true}) {
+            std::string corners;
+            for (int c = 0; c < 4; ++c)
+                corners += std::to_string(side[reversed ? 3 - c : c]) + ",";
+            text += "F 4, " + corners + " 0,-1\n";
+            const std::string tex = std::to_string(4 * face++); // textures 0, 4, ... 44
+            const char* uv[4] = {"0,255", "255,255", "255,0", "0,0"};
+            for (int c = 0; c < 4; ++c)
+                text += "TEX " + std::string(uv[reversed ? 3 - c : c]) + ", " + tex + "\n";
+        }
+    std::ofstream(folder / "TRAINER.MOD", std::ios::binary) << text;
+    ASSERT_LT(text.size(), 8192u);
+    WriteIni(kCalibrated);
+
+    pid_ = StartSimulator(program_, x_, dir_, home_, {});
+    ASSERT_GT(pid_, 0);
+    long peak = 0;
+    std::string told; // the notices of the start, answered
+    for (const auto end = std::chrono::steady_clock::now() + 180s;
+         Now()["started"] != 1 && std::chrono::steady_clock::now() < end;) {
+        peak = std::max(peak, PeakKb(pid_));
+        if (peak > kBoundKb) {
+            ::kill(pid_, SIGKILL);
+            WaitExitCode(pid_, 30);
+            pid_ = -1;
+            FAIL() << "the simulator held " << peak / 1024 << " MiB while it read the model";
+        }
+        told += AnswerStartQuestions(x_, dir_ / "texts", true);
+        std::this_thread::sleep_for(100ms);
+    }
+    main_ = x_.WaitWindow(mainCaption_, 60s);
+    ASSERT_FALSE(main_.empty()) << Output();
+    // The pictures brought down are named, with their sizes and why.
+    EXPECT_NE(told.find("HAUT.PNG: 4096 x 4096 auf "), std::string::npos) << told;
+    EXPECT_NE(told.find("damit die Texturen des Modells höchstens"), std::string::npos) << told;
+    EXPECT_TRUE(TextureShown("haut_48"));
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    EXPECT_TRUE(TextureShown("haut_48_flight"));
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    peak = std::max(peak, PeakKb(pid_));
+    EXPECT_LE(peak, kBoundKb) << peak / 1024 << " MiB";
+    std::printf("peak memory: %ld MiB\n", peak / 1024);
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
 }

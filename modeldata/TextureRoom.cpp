@@ -1,0 +1,88 @@
+#include "modeldata/TextureRoom.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "modeldata/ModText.h"
+#include "platform/base/BinaryIO.h"
+
+namespace texroom {
+
+bool LooksLikeBitmap(std::string_view head, std::uint64_t size) {
+    if (head.size() < 54 || size < 54 || head[0] != 'B' || head[1] != 'M') return false;
+    auto u32 = [&](std::size_t at) {
+        return platform::LoadU32(reinterpret_cast<const std::uint8_t*>(head.data()) + at);
+    };
+    std::int32_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
+    std::uint32_t off = u32(10);
+    return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= size;
+}
+
+bool KeptAsIs(std::string_view head, std::uint64_t size, std::uint64_t room) {
+    if (!LooksLikeBitmap(head, size) || size > room) return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(head.data());
+    // Uncompressed at 8 bits a pixel or more, so that its bytes count what its picture holds.
+    const int bits = data[28] | data[29] << 8;
+    const std::uint32_t compression = platform::LoadU32(data + 30);
+    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || (compression != 0 && compression != 3))
+        return false;
+    const long long w = static_cast<std::int32_t>(platform::LoadU32(data + 18));
+    const long long h =
+        std::abs(static_cast<long long>(static_cast<std::int32_t>(platform::LoadU32(data + 22))));
+    return w <= kLargestPicture.width && h <= kLargestPicture.height && w * h <= kLargestPicture.pixels;
+}
+
+int CopyBits(const platform::Image& picture) {
+    return !picture.indices.empty() && picture.palette.size() <= 256 ? 8 : picture.hasAlpha ? 32 : 24;
+}
+
+std::uint64_t BitmapBytes(int width, int height, int bits, int paletteEntries) {
+    const std::uint64_t stride = (static_cast<std::uint64_t>(std::max(width, 0)) * bits + 31) / 32 * 4;
+    const std::uint64_t palette =
+        bits == 8 ? 4ull * static_cast<std::uint64_t>(std::max(paletteEntries, 0)) : 0;
+    return 54 + palette + stride * static_cast<std::uint64_t>(std::max(height, 0));
+}
+
+PictureFit FitNamedPicture(const platform::Image& picture, std::uint64_t room) {
+    const int bits = CopyBits(picture);
+    const int entries = static_cast<int>(picture.palette.size());
+    PictureFit fit;
+    fit.limit = kLargestPicture;
+    for (;;) {
+        platform::ScaledSize(picture.width, picture.height, fit.limit, fit.width, fit.height);
+        fit.bytes = BitmapBytes(fit.width, fit.height, bits, entries);
+        const long long pixels = static_cast<long long>(fit.width) * fit.height;
+        if (fit.bytes <= room || pixels <= 1) break;
+        fit.why = PictureFit::Why::Room;
+        // Fewer pixels by what the bytes pass the room, the headers and row ends counted as pixels.
+        fit.limit.pixels =
+            std::max(1LL, static_cast<long long>(static_cast<double>(pixels) * 0.98 *
+                                                 static_cast<double>(room) / static_cast<double>(fit.bytes)));
+    }
+    if (fit.why == PictureFit::Why::None && (fit.width != picture.width || fit.height != picture.height))
+        fit.why = PictureFit::Why::Largest;
+    return fit;
+}
+
+std::uint64_t ModelTextureRoom::NamedRoom(int slot, std::uint64_t fileLeft) const {
+    const std::uint64_t later = static_cast<std::uint64_t>(std::max(0, MODEL_MAX_TEXTURES - slot - 1));
+    const std::uint64_t reserve =
+        ModFileLimits::kPaddedCopyFactor * fileLeft + ModFileLimits::kSmallestNamedCopyBytes * later;
+    return std::max(held_ + reserve < kMaxBytes ? kMaxBytes - held_ - reserve : 0,
+                    ModFileLimits::kSmallestNamedCopyBytes);
+}
+
+bool ModelTextureRoom::Take(std::uint64_t bytes) {
+    if (bytes > kMaxBytes || held_ > kMaxBytes - bytes) return false;
+    held_ += bytes;
+    return true;
+}
+
+TexMax ParseTexMax(const char*& cursor, bool& error) {
+    TexMax t;
+    t.u = ParseInt(cursor, SEP_A, error);
+    t.v = ParseInt(cursor, SEP_B, error);
+    return t;
+}
+
+} // namespace texroom

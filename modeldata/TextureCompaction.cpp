@@ -106,9 +106,20 @@ bool MoveKeptFiles(int count, const std::vector<int>& kept) {
     return true;
 }
 
+int DrawnType(int type) {
+    if (type < GROUP_SKIPPED_FIRST || type > GROUP_SKIPPED_LAST) return type;
+    return type == GROUP_SKIPPED_LAST ? GROUP_WHEEL : type - GROUP_SKIPPED_FIRST;
+}
+
 // The groups' sources: the dropped slots' sources go (in slot order, as the removal one slot at a
-// time took them), the others come down by the number of dropped slots below theirs.
+// time took them), the others come down by the number of dropped slots below theirs. A group the
+// scene build leaves out while it runs keeps its texture like the others.
 void RenumberSources(ModelRecord& m, const std::vector<char>& keep) {
+    std::vector<std::int32_t> skipped(static_cast<std::size_t>(m.groupCount), 0);
+    for (int i = 0; i < m.groupCount; ++i) {
+        skipped[static_cast<std::size_t>(i)] = m.groups[i].GroupType;
+        m.groups[i].GroupType = DrawnType(m.groups[i].GroupType);
+    }
     const int count = m.textureCount;
     std::vector<int> below(static_cast<std::size_t>(count) + 1, 0); // dropped slots below each slot
     for (int t = 0; t < count; ++t) {
@@ -130,6 +141,7 @@ void RenumberSources(ModelRecord& m, const std::vector<char>& keep) {
         } else if (g.GroupType == GROUP_WHEEL) {
             lower(g.g.w.texture);
         }
+        g.GroupType = skipped[static_cast<std::size_t>(i)];
     }
 }
 

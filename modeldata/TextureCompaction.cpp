@@ -1,7 +1,6 @@
 // Dropping object textures and merging identical ones. The records and the groups' sources are
-// renumbered in one pass, and each kept TEX file is renamed once to its new number: a model of 250
-// textures of which one is used moves one file, where moving every later file down at each dropped
-// slot copied the folder over and over.
+// renumbered in one pass and each kept TEX file is renamed once to its new number, so the work grows
+// with what is kept, never with the square of the textures (a model may hold 250 of a megabyte each).
 #include "modeldata/ModelTools.h"
 
 #include <unistd.h>

@@ -52,5 +52,6 @@ enum : int {
     TextureFileUnreadable = 62562,    // the reason: the file cannot be read
     TextureNoPicture = 62563,         // the reason: the file holds no picture that can be read
     ColourValueOffScale = 62566,      // a colour whose value lies outside the file's colour scale: which, the most
+    TextureNotMoved = 62590,          // a TEX file not renamed as unused textures were dropped: which, why
 };
 }

@@ -6,8 +6,11 @@
 #include <functional>
 
 #include "modeldata/EdgeRounding.h"
+#include "modeldata/ModFile.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/RudderOps.h"
+#include "platform/base/Paths.h"
+#include "platform/base/tests/TempDir.h"
 
 namespace {
 
@@ -140,7 +143,7 @@ TEST_F(SceneBuildTest, MarkersAndFaceEdgesFollowTheDisplaySwitches) {
     viewFlags = VF_POINTS | VF_FACE_EDGES;
     Build();
     EXPECT_EQ(GroupsOfMesh(model.meshSet.pointMarkers), 10); // two groups for each of the five points
-    EXPECT_EQ(GroupsOfMesh(model.meshSet.faceEdges), 5);  // the square's four sides and its diagonal
+    EXPECT_EQ(GroupsOfMesh(model.meshSet.faceEdges), 5);     // the square's four sides and its diagonal
     pages.page = ModelPage::Face;
     pages.row = 0;
     Build();
@@ -366,6 +369,31 @@ TEST_F(SceneBuildTest, ATextureOnlyABackShowsIsKept) {
     Build();
     EXPECT_EQ(model.textureCount, 2);
     EXPECT_EQ(model.groups[thick].g.b.backTexture, 2);
+}
+
+// The build drops the textures nothing uses and moves the others' files down; a face the build leaves
+// out (its colour invisible) follows its texture like the others, to show it again when it comes back.
+TEST_F(SceneBuildTest, UnusedTexturesGoAndFacesLeftOutKeepTheirs) {
+    testing_support::TempDir dir;
+    const int clear = AddColour(0, 0, 255, 0.005f);
+    int a = AddPoint(0, 0.5f, 0), b = AddPoint(0, 0.5f, 1), c = AddPoint(0, 1.5f, 0);
+    const int shown = AddFace({a, b, c}), gone = AddFace({c, b, a}, clear);
+    model.textureCount = 4;
+    for (int t = 0; t < 4; ++t) {
+        dir.Write("TEX/TEX" + std::to_string(t) + ".BMP", "picture " + std::to_string(t));
+        model.textures[t].width = model.textures[t].height = 8;
+    }
+    model.groups[shown].g.f.texture = 2; // textures 0 and 3 nothing shows
+    model.groups[gone].g.f.texture = 3;
+    Build();
+    ASSERT_EQ(model.textureCount, 2);
+    EXPECT_EQ(model.groups[shown].g.f.texture, 1);
+    EXPECT_EQ(model.groups[gone].g.f.texture, 2);
+    EXPECT_EQ(dir.Read("TEX/TEX0.BMP"), "picture 1");
+    EXPECT_EQ(dir.Read("TEX/TEX1.BMP"), "picture 2");
+    EXPECT_FALSE(platform::FileExists(TexFileName(2)));
+    EXPECT_FALSE(platform::FileExists(TexFileName(3)));
+    EXPECT_EQ(services.messages, std::vector<int>{});
 }
 
 // Faces of one colour in one batch: corner normals smoothed across a rounded edge (a face's own

@@ -360,6 +360,9 @@ bool CModF::StartNewFace() {
     const bool started = g >= 0;
     if (started) {
         ShowModelPage(ModelPage::Face);
+        // No point stays held: the arrow keys of a view window would go on moving it while corners are
+        // clicked.
+        ClearSelectedModelPoint();
         UpdateList(-1);
         SelectFace(g);
     }

@@ -40,12 +40,14 @@ if(TALVER_TESTS AND TARGET toq_e2e)
 endif()
 
 # Views defined on the multi-view bitmap and what a save, an undo and the close make of them; files written
-# during a definition; the textures of a photo project; view windows of large views and beside maximised ones.
+# during a definition; the textures of a photo project; view windows of large views and beside maximised ones;
+# the arrow keys of a view window during a face definition.
 if(TALVER_TESTS AND TARGET toq_e2e)
   talver_tests(editor_view_definition_tests GL COST 200
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewDefinitionTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqDefinitionSaveTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewTextureTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewKeysTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqViewWindowTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqProgramStart.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp

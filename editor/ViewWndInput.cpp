@@ -321,6 +321,7 @@ void CViewWnd::MovePointTo(QPoint target, Qt::KeyboardModifiers mods) {
     if (i < 0 || i >= model.pointCount) return;
     Vector3 m = PointAt(i);
     if (!Views().ClientToModel(slot_, Port(), target.x(), target.y(), m)) return;
+    // A point being inserted has no start position (no press began its move) to hold an axis to.
     if ((mods & Qt::ShiftModifier) && !inserting) {
         const int code = Record().code;
         const double dx = std::fabs(m.x - ps.startPos.x), dy = std::fabs(m.y - ps.startPos.y),

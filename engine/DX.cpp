@@ -295,6 +295,8 @@ HRESULT CDX::RenderFrame(int present) {
         }
     } waitCursor;
     HRESULT coop = device_->TestCooperativeLevel();
+    // The thread's priority is left alone while the device is lost: an ordinary Linux user cannot raise
+    // it again afterwards.
     if (coop == D3DERR_DEVICELOST) return 0;
     if (coop == D3DERR_DEVICENOTRESET) {
         ReleaseDeviceObjects();

@@ -74,6 +74,8 @@ bool CheckRudder(ModelRecord& m, int record) {
         return false;
     }
     const int code = m.points[r.trailing].SpecialFunction;
+    // Both hinge points must be the surface's own: a hinge of another kind would hand every point of
+    // that kind the hinge as its reference below.
     auto own = [&](int p) { return ValidPoint(m, p) && m.points[p].SpecialFunction == code; };
     if (!own(r.hinge1) || !own(r.hinge2) || r.hinge1 == r.hinge2 || r.hinge1 == r.trailing ||
         r.hinge2 == r.trailing) {

@@ -370,17 +370,16 @@ bool AddCylinderPoint(EditorProject& app, CylinderDefinition& def, int point) {
         g.GroupType == GROUP_CYLINDER ? def.clicks >= 2 && point == g.g.c.end2 : point == points.back();
     ModelEdit edit(app);
     if (!finish) {
-        if (g.GroupType == GROUP_CYLINDER) {
-            if (def.clicks == 0)
-                points = {point, point};
-            else if (def.clicks == 1)
-                points[1] = point;
-            else
-                points.push_back(point);
-        } else {
+        if (g.GroupType == GROUP_CYLINDER && def.clicks == 0)
+            points = {point, point};
+        else if (g.GroupType == GROUP_CYLINDER && def.clicks == 1)
+            points[1] = point;
+        else
             points.push_back(point);
-            finish = point == points.front() || static_cast<int>(points.size()) >= MAX_POLYECKEN;
-        }
+        // From the third click on it is a tube: the first point again closes it into a ring, also
+        // on the click that made the tube.
+        finish = points.size() > 2 &&
+                 (point == points.front() || static_cast<int>(points.size()) >= MAX_POLYECKEN);
         if (!WritePoints(m, def.group, points)) return false;
         ++def.clicks;
     }

@@ -256,6 +256,27 @@ HRESULT ResetLostDevice(Direct3D& d3d, Device& device, DeviceChoice& choice, boo
     return device.Reset(&pp);
 }
 
+HRESULT ResetForView(Device& device, DeviceChoice& choice, int viewWidth, int viewHeight) {
+    D3DPRESENT_PARAMETERS pp = choice.presentParams;
+    if (FAILED(device.Reset(&pp))) {
+        // The failed set is not kept for the next resize or lost-device reset. The size stays as the
+        // parameters keep it: the one in the last good set was the view's then, and taken over it would
+        // hold the back buffer at that size through every later resize.
+        const UINT width = choice.presentParams.BackBufferWidth,
+                   height = choice.presentParams.BackBufferHeight;
+        pp = choice.lastGoodParams;
+        const HRESULT hr = device.Reset(&pp);
+        choice.presentParams = choice.lastGoodParams;
+        choice.presentParams.BackBufferWidth = width;
+        choice.presentParams.BackBufferHeight = height;
+        return hr;
+    }
+    choice.lastGoodParams = pp;
+    choice.lastGoodParams.BackBufferWidth = static_cast<UINT>(std::max(viewWidth, 0));
+    choice.lastGoodParams.BackBufferHeight = static_cast<UINT>(std::max(viewHeight, 0));
+    return D3D_OK;
+}
+
 bool ResetChangesNothing(Device& device, const D3DPRESENT_PARAMETERS& pp, int viewWidth, int viewHeight) {
     if (device.TestCooperativeLevel() != D3D_OK) return false;
     const UINT w = pp.BackBufferWidth ? pp.BackBufferWidth : static_cast<UINT>(std::max(viewWidth, 0));

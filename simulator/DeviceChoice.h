@@ -78,6 +78,12 @@ bool FullScreenPresentParams(const DeviceChoice& choice, int modeIndex, platform
 platform::HRESULT ResetLostDevice(platform::Direct3D& d3d, platform::Device& device, DeviceChoice& choice,
                                   bool keepMode, const std::function<void()>& refreshView);
 
+// The reset of the windowed device after the view took `viewWidth` x `viewHeight` pixels: with the present
+// parameters or, when that fails, again with the last set that worked, which the present parameters then
+// take over (all but their back-buffer size). On success the present parameters become the last set that
+// worked, with the view's size. The result of the last reset.
+platform::HRESULT ResetForView(platform::Device& device, DeviceChoice& choice, int viewWidth, int viewHeight);
+
 // Whether a reset with `pp` for a view of `viewWidth` x `viewHeight` pixels would give the device what it
 // already has: it is not waiting for a reset, and its back buffer and depth buffer have the size (the
 // view's where `pp` leaves it open) and the formats `pp` asks for.

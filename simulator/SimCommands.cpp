@@ -695,15 +695,7 @@ void CSimApp::ViewResized() {
     const float fov = Renderer.GetFov();
     DeviceReady = 0;
     Renderer.ReleaseDeviceObjects();
-    platform::D3DPRESENT_PARAMETERS pp = choice_.presentParams;
-    if (platform::FAILED(device_->Reset(&pp))) {
-        pp = choice_.lastGoodParams;
-        device_->Reset(&pp);
-    } else {
-        choice_.lastGoodParams = pp;
-        choice_.lastGoodParams.BackBufferWidth = static_cast<unsigned>(px.width());
-        choice_.lastGoodParams.BackBufferHeight = static_cast<unsigned>(px.height());
-    }
+    ResetForView(*device_, choice_, px.width(), px.height());
     Renderer.RestoreDeviceObjects();
     DeviceReady = 1;
     if (std::isfinite(angles.x) && std::isfinite(angles.y) && fov > 0)

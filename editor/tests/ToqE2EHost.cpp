@@ -191,6 +191,8 @@ void WriteState(const std::string& file) {
     }
     if (theApp) {
         out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+        // The views' selected point and whether it is held (the arrow keys move a held one).
+        out << "selectedpoint " << theApp->m_Views.selectedPoint << " " << theApp->m_bPointSelected << "\n";
         out << "viewflags " << theApp->data.ViewFlags << "\nobjects " << model.objectCount << "\n";
         if (model.objectCount > 0)
             out << "objectname "

@@ -430,6 +430,7 @@ TEST_F(PageMendsTest, EveryFinishedCylinderDefinitionDropsTheLids) {
     } cases[] = {
         {{3, 7, 7}, GROUP_CYLINDER, {3, 7}},
         {{3, 7, 9, 3}, GROUP_TUBE, {3, 7, 9, 3}},
+        {{3, 7, 3}, GROUP_TUBE, {3, 7, 3}},
         {{3, 7, 9, 9}, GROUP_TUBE, {3, 7, 9}},
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
          GROUP_TUBE,

@@ -60,6 +60,7 @@ public:
 
     HRESULT TestCooperativeLevel() override { return cooperativeLevel; }
     HRESULT cooperativeLevel = D3D_OK;
+    int failingResets = 0; // resets still to fail, as one that cannot make its back buffer
     UINT GetAvailableTextureMem() override { return textureMemory_; }
     HRESULT ResourceManagerDiscardBytes(DWORD bytes) override {
         Log("ResourceManagerDiscardBytes", {double(bytes)});
@@ -296,6 +297,11 @@ HRESULT NullDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
 HRESULT NullDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
     if (cooperativeLevel == D3DERR_DEVICENOTRESET) cooperativeLevel = D3D_OK;
     if (!pp) return D3DERR_INVALIDCALL;
+    if (failingResets > 0) {
+        --failingResets;
+        Log("Reset", {double(pp->BackBufferWidth), double(pp->BackBufferHeight)});
+        return D3DERR_OUTOFVIDEOMEMORY; // the device stays as it was
+    }
     if (pp->BackBufferWidth == 0) pp->BackBufferWidth = d3d_ ? d3d_->Config().width : params_.BackBufferWidth;
     if (pp->BackBufferHeight == 0) pp->BackBufferHeight = d3d_ ? d3d_->Config().height : params_.BackBufferHeight;
     Log("Reset", {double(pp->BackBufferWidth), double(pp->BackBufferHeight)});
@@ -323,6 +329,10 @@ DeviceBase* CreateNullDevice(UINT width, UINT height, bool autoDepthStencil) {
 
 void SetNullDeviceCooperativeLevel(Device* device, HRESULT level) {
     if (auto* d = dynamic_cast<NullDevice*>(device)) d->cooperativeLevel = level;
+}
+
+void FailNullDeviceResets(Device* device, int count) {
+    if (auto* d = dynamic_cast<NullDevice*>(device)) d->failingResets = count;
 }
 
 } // namespace platform

@@ -22,6 +22,10 @@ DeviceBase* CreateNullDevice(UINT width = 640, UINT height = 480, bool autoDepth
 // a lost device would; a Reset of a device waiting for it answers D3D_OK again afterwards.
 void SetNullDeviceCooperativeLevel(Device* device, HRESULT level);
 
+// Tests: the next `count` resets of the null device fail with D3DERR_OUTOFVIDEOMEMORY and leave it as it
+// was, as a reset does that cannot make its back buffer.
+void FailNullDeviceResets(Device* device, int count);
+
 // The null device's caps: those of a capable hardware device (what the GL device reports on llvmpipe).
 void FillNullCaps(D3DCAPS8* caps);
 

@@ -153,6 +153,57 @@ TEST(DeviceChoice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
     d3d->Release();
 }
 
+// A resize whose reset fails is reset again with the last set that worked, and that set, not the failed
+// one, is what the next lost-device reset and the next resize start from; the back buffer's size stays
+// the view's.
+TEST(DeviceChoice, AFailedResizeFallsBackToTheLastGoodParametersAndKeepsThem) {
+    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
+    DeviceChoice choice;
+    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
+    platform::Device* device = nullptr;
+    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
+    auto* null = dynamic_cast<platform::DeviceBase*>(device);
+    ASSERT_NE(nullptr, null);
+    auto backBuffer = [&] {
+        platform::RefPtr<platform::Surface> back;
+        platform::D3DSURFACE_DESC d{};
+        if (platform::SUCCEEDED(device->GetBackBuffer(0, platform::D3DBACKBUFFER_TYPE_MONO, back.Put())) &&
+            back)
+            back->GetDesc(&d);
+        return d;
+    };
+
+    ASSERT_EQ(platform::D3D_OK, ResetForView(*device, choice, 400, 300));
+    const platform::D3DPRESENT_PARAMETERS good = choice.lastGoodParams;
+    EXPECT_EQ(400u, good.BackBufferWidth) << "a reset that worked keeps the view's size";
+    EXPECT_EQ(300u, good.BackBufferHeight);
+
+    // Parameters the device will not take.
+    choice.presentParams.BackBufferFormat = platform::D3DFMT_R5G6B5;
+    choice.presentParams.AutoDepthStencilFormat = platform::D3DFMT_D16;
+    ASSERT_NE(good.BackBufferFormat, platform::D3DFMT_R5G6B5);
+    ASSERT_NE(good.AutoDepthStencilFormat, platform::D3DFMT_D16);
+    platform::FailNullDeviceResets(device, 1);
+    null->ClearCalls();
+    EXPECT_EQ(platform::D3D_OK, ResetForView(*device, choice, 500, 400));
+    EXPECT_EQ(2u, null->CountCalls("Reset")) << "no second reset with the last good set";
+    EXPECT_EQ(400u, backBuffer().Width) << "the second reset took the last good size";
+    EXPECT_EQ(good.BackBufferFormat, choice.presentParams.BackBufferFormat) << "the failed format was kept";
+    EXPECT_EQ(good.AutoDepthStencilFormat, choice.presentParams.AutoDepthStencilFormat);
+    EXPECT_EQ(0u, choice.presentParams.BackBufferWidth) << "the size is no longer left to the view";
+    EXPECT_EQ(0u, choice.presentParams.BackBufferHeight);
+    EXPECT_EQ(400u, choice.lastGoodParams.BackBufferWidth) << "a failed reset is no good set";
+
+    // The next resize resets to the view's size, and the next lost-device reset starts from the good set.
+    EXPECT_FALSE(ResetChangesNothing(*device, choice.presentParams, 500, 400)) << "the size is held";
+    ASSERT_EQ(platform::D3D_OK, ResetForView(*device, choice, 500, 400));
+    EXPECT_EQ(500u, choice.lastGoodParams.BackBufferWidth);
+    ASSERT_EQ(platform::D3D_OK, ResetLostDevice(*d3d, *device, choice, true, {}));
+    EXPECT_EQ(good.BackBufferFormat, backBuffer().Format);
+    device->Release();
+    d3d->Release();
+}
+
 } // namespace
 
 TEST(DeviceChoice, PanoramaResolutionFollowsTheTextureMemory) {

@@ -252,11 +252,8 @@ TEST(SimGround, ASkidKilometresOutStandsLevel) {
             fv.value[9] = -1; // the governor holds the head speed
         };
         h.Start();
-        float highest = 0, tilt = 0;
-        h.Run(10, [&] {
-            highest = std::fmax(highest, h.sim.model.heightAboveGround);
-            tilt = std::fmax(tilt, std::fabs(h.sim.model.attitude.axis[0].y));
-        });
+        float highest, tilt;
+        h.RunWatchingStance(10, highest, tilt);
         EXPECT_EQ(0, h.restarts());
         EXPECT_LT(highest, 0.5f);
         EXPECT_LT(tilt, 0.01f);

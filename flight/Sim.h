@@ -250,7 +250,22 @@ class Sim {
     void ResetDerivedConstants();
     void ChooseStartPlace();
     float TrainingHeading(const Vector3& pos, int start) const;
+    // Where a flight starts: the kind of ground, the origin's place and heading (degrees; -180 none of its
+    // own), the place's own heading, and how the model starts there.
+    enum class StartGround { World, Runway, Place, None };
+    struct StartSpot {
+        StartGround ground = StartGround::World;
+        Vector3 pos{0, 0, 0};
+        float heading = 0, placeDirection = 0;
+        bool inAir = false, torque = false, thrown = false, freeInAir = false;
+    };
     Vector3 PlaceAtStart();
+    StartSpot FindStartSpot();
+    void RaiseOverPlace(StartSpot& s);
+    void PoseAtStart(StartSpot& s);
+    void StandOnGear(StartSpot& s);
+    Vector3 HoverTrainingStart(Vector3 pos);
+    void TakeStartPosition(const Vector3& pos);
     void ResetWind();
     void ResetPilotView(const Vector3& pos);
     void ResetThermal(const Vector3& pos);

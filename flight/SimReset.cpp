@@ -182,86 +182,118 @@ static Basis PlaceFrame(const Vector3& normal, float headingDeg) {
 }
 
 Vector3 Sim::PlaceAtStart() {
-    // The 3D world's place, a panorama's runway or other place, or a panorama without places.
-    enum class Ground { World, Runway, Place, None } ground = Ground::World;
-    Vector3 pos{0, 0, 0};
-    float heading = 0;
+    StartSpot spot = FindStartSpot();
+    RaiseOverPlace(spot);
+    PoseAtStart(spot);
+    fs.startPosition = spot.pos;
+    const Vector3 pos = HoverTrainingStart(spot.pos);
+    TakeStartPosition(pos);
+    return pos;
+}
+
+// The 3D world's place, a panorama's runway or other place, or a panorama without places; and what the
+// start asks of it.
+Sim::StartSpot Sim::FindStartSpot() {
+    StartSpot s;
     startNormal_ = V(0, 1, 0);
     if (ActivePanoramaGround) {
         int kind = -1;
-        ground = Ground::None;
-        if (ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, pos, startNormal_, heading, kind))
-            ground = kind >= 0 && kind <= 2 ? Ground::Runway : Ground::Place;
+        s.ground = StartGround::None;
+        if (ActivePanoramaGround->StartPlace(modelType, sp.WINDRICHTUNG, s.pos, startNormal_, s.heading,
+                                             kind))
+            s.ground = kind >= 0 && kind <= 2 ? StartGround::Runway : StartGround::Place;
         startNormal_ = Length(startNormal_) > 1e-7f ? Normalize(startNormal_) : V(0, 1, 0);
     } else if (fs.startPlace >= 0 && fs.startPlace < static_cast<int>(startPlaces.size())) {
-        pos = startPlaces[fs.startPlace].point;
-        heading = startPlaces[fs.startPlace].heading;
+        s.pos = startPlaces[fs.startPlace].point;
+        s.heading = startPlaces[fs.startPlace].heading;
     }
-    const bool inAir = sp.STARTHOEHE > 0.0001f, torque = holds->torqueActive, thrown = model.handLaunch;
+    s.inAir = sp.STARTHOEHE > 0.0001f, s.torque = holds->torqueActive, s.thrown = model.handLaunch;
     // Where no runway gives the flight a direction, a start in the air (and every start without a place)
     // faces no particular way and flies off at once; hanging on the propeller keeps the place's heading.
-    const bool freeInAir = !torque && (ground == Ground::None || (ground == Ground::Place && inAir));
-    const float placeDirection = heading;
-    switch (ground) {
-    case Ground::None:
-        pos = V(2, 5, 0); // in the air beside the pilot
-        heading = -180;
+    s.freeInAir = !s.torque && (s.ground == StartGround::None || (s.ground == StartGround::Place && s.inAir));
+    s.placeDirection = s.heading;
+    return s;
+}
+
+// The origin over the place, and the heading the start takes.
+void Sim::RaiseOverPlace(StartSpot& s) {
+    switch (s.ground) {
+    case StartGround::None:
+        s.pos = V(2, 5, 0); // in the air beside the pilot
+        s.heading = -180;
         break;
-    case Ground::Runway:
-    case Ground::Place:
+    case StartGround::Runway:
+    case StartGround::Place:
         // On a sloped place the origin stands its height above the ground along the slope's normal. On the
         // ground the model has no heading of its own (-180): the place's frame turns it.
-        pos = Add(pos, Scale(fs.originHeight, startNormal_)), pos.y += sp.STARTHOEHE;
-        if (freeInAir || !(inAir || torque || thrown)) heading = -180;
+        s.pos = Add(s.pos, Scale(fs.originHeight, startNormal_)), s.pos.y += sp.STARTHOEHE;
+        if (s.freeInAir || !(s.inAir || s.torque || s.thrown)) s.heading = -180;
         break;
-    case Ground::World:
+    case StartGround::World:
         // A training faces the way its start asks, seen from the pilot's place.
-        pos.y += sp.STARTHOEHE + fs.originHeight;
-        if (holds->AnyHover()) heading = TrainingHeading(pos, sp.Schwebeflugtraining_Start);
-        if (torque) heading = TrainingHeading(pos, sp.Torquetraining_Start);
+        s.pos.y += sp.STARTHOEHE + fs.originHeight;
+        if (holds->AnyHover()) s.heading = TrainingHeading(s.pos, sp.Schwebeflugtraining_Start);
+        if (s.torque) s.heading = TrainingHeading(s.pos, sp.Torquetraining_Start);
         break;
     }
-    if (torque) {
+}
+
+// The attitude of the start: hanging on the propeller, thrown or free in the air, passing the place in
+// the air, or standing on its gear.
+void Sim::PoseAtStart(StartSpot& s) {
+    if (s.torque) {
         // Hanging on the propeller, nose up, one and a half sizes above the start place.
-        if (ground != Ground::None) pos.y += 1.5f * ModelSize();
-        PlaceModelOnGround(model, heading, 0);
+        if (s.ground != StartGround::None) s.pos.y += 1.5f * ModelSize();
+        PlaceModelOnGround(model, s.heading, 0);
         Vector3 oldY = model.attitude.axis[1], oldZ = model.attitude.axis[2];
         model.attitude.axis[2] = oldY;
         model.attitude.axis[1] = Scale(-1, oldZ);
-    } else if (thrown || freeInAir) {
-        if (thrown && !inAir && ground != Ground::None) pos.y += 2.0f;
+    } else if (s.thrown || s.freeInAir) {
+        if (s.thrown && !s.inAir && s.ground != StartGround::None) s.pos.y += 2.0f;
         fs.bodyVelocity.z = sp.V_START;
-        PlaceModelOnGround(model, heading, 0);
-    } else if (inAir) {
+        PlaceModelOnGround(model, s.heading, 0);
+    } else if (s.inAir) {
         // Over a runway or in the world: set back along the way it flies in, so that it passes its place.
         fs.bodyVelocity.z = sp.V_START;
-        PlaceModelOnGround(model, heading, 0);
-        pos = Sub(pos, Scale((modelType == 1 ? 4.5f : 1.5f) * sp.STARTHOEHE, model.attitude.axis[2]));
+        PlaceModelOnGround(model, s.heading, 0);
+        s.pos = Sub(s.pos, Scale((modelType == 1 ? 4.5f : 1.5f) * sp.STARTHOEHE, model.attitude.axis[2]));
     } else {
-        float h = PlaceModelOnGround(model, heading, 1);
-        if (ground == Ground::World)
-            pos.y -= h;
-        else {
-            // Set onto the place's slope, facing its heading.
-            const Basis frame = PlaceFrame(startNormal_, placeDirection);
-            for (Vector3& a : model.attitude.axis)
-                a = ToWorld(a, frame);
-            pos = Sub(pos, Scale(h, startNormal_));
-        }
+        StandOnGear(s);
     }
-    fs.startPosition = pos;
+}
+
+// On its gear: in the world down by what the gear's attitude lowers it, on a place set onto its slope.
+void Sim::StandOnGear(StartSpot& s) {
+    float h = PlaceModelOnGround(model, s.heading, 1);
+    if (s.ground == StartGround::World) {
+        s.pos.y -= h;
+        return;
+    }
+    // Set onto the place's slope, facing its heading.
+    const Basis frame = PlaceFrame(startNormal_, s.placeDirection);
+    for (Vector3& a : model.attitude.axis)
+        a = ToWorld(a, frame);
+    s.pos = Sub(s.pos, Scale(h, startNormal_));
+}
+
+// A held collective starts above the ground; an inverted hover training starts upside down.
+Vector3 Sim::HoverTrainingStart(Vector3 pos) {
     if (holds->hoverCollective) pos.y += 1.1f * model.contactRadius;
     if (sp.Schwebeflugtraining_Ruecken && holds->AnyHover()) {
         model.attitude.axis[0] = Scale(-1, model.attitude.axis[0]);
         model.attitude.axis[1] = Scale(-1, model.attitude.axis[1]);
         if (!holds->hoverCollective) pos.y += 1.4f;
     }
+    return pos;
+}
+
+// The model at its start with its velocity, and the headings the trainings hold.
+void Sim::TakeStartPosition(const Vector3& pos) {
     model.position = pos;
     fs.worldVelocity = ToWorld(fs.bodyVelocity, model.attitude);
     fs.prevWorldVelocity = fs.worldVelocity;
     if (holds->hoverTail) fs.targetHeading = ModelHeading(model.attitude);
     if (holds->torqueAileron) fs.targetHeading = AxisHeading(model.attitude);
-    return pos;
 }
 
 void Sim::ResetCounters() {

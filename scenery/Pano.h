@@ -17,6 +17,7 @@
 #include "scenery/PanoTiles.h"
 
 class CDXShadowTarget;
+struct DirectedEdges;
 
 // What the panorama load needs from the program: the splitting progress dialog, messages and the status
 // line. The default waits silently (headless).
@@ -121,6 +122,9 @@ class CDXPano : public PanoramaPass {
     std::string imagePath;               // image 1's path after the path rule
     std::vector<GroundSurface> surfaces; // the contact physics' view of each ground surface
     std::vector<ContactPolygon> contacts;
+    // The contact polygons a point may touch, in order: every one after the build, then those the last
+    // ground query left in reach (not skipped). A point's search runs over these alone.
+    std::vector<int> inReach;
     std::vector<SceneryEdge> edges;
     std::vector<ObstaclePlane> obstacles;
     float groundBelow = -1000;
@@ -222,6 +226,12 @@ class CDXPano : public PanoramaPass {
     int obstacleTriangles = 0, obstacleVertexCount = 0;
     platform::RefPtr<CDXMesh> groundMesh;
     platform::RefPtr<CDXFrame> groundFrame; // the world's scenery root while the ground mesh hangs in it
+
+  private:
+    // The build's steps.
+    void BuildPlanes();
+    void LinkNeighbours(const DirectedEdges& held);
+    void BuildSceneryEdges(const DirectedEdges& held);
 };
 
 std::u16string StartPositionName(int kind, int heading10);

@@ -108,6 +108,7 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
     if (LoadPanorama(tiles, host) != 0) {
         file = WlpFile{};
         contacts.clear();
+        inReach.clear();
         edges.clear();
         obstacles.clear();
         return -1;

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <tuple>
 
 #include "geometry/SimVec.h"
 #include "scenery/Pano.h"
@@ -15,12 +18,46 @@ Vector3 UnitEdge(const std::vector<Vector3>& v, const SceneryPolygon& p, int k) 
     return Normalize(Sub(v[p.corners[(k + 1) % p.count]], v[p.corners[k]]));
 }
 
-bool HasEdge(const SceneryPolygon& p, int a, int b, int& k) {
-    for (k = 0; k < p.count; ++k)
-        if (p.corners[k] == a && p.corners[(k + 1) % p.count] == b) return true;
-    return false;
-}
 } // namespace
+
+// Which contact polygons hold each directed edge (a corner to the next): in the polygons' order, each with
+// the first of its edges that runs so. Sorted once, so that the neighbours and the scenery edges find their
+// polygons without a pass over every polygon.
+struct DirectedEdges {
+    struct Holder {
+        std::uint64_t key = 0;
+        int contact = -1, edge = -1;
+    };
+    std::vector<Holder> holders;
+
+    static std::uint64_t Key(int a, int b) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+               static_cast<std::uint32_t>(b);
+    }
+    DirectedEdges(const std::vector<ContactPolygon>& contacts, const std::vector<SceneryPolygon>& polygons) {
+        for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
+            const SceneryPolygon& p = polygons[contacts[i].polygon];
+            for (int k = 0; k < p.count; ++k)
+                holders.push_back({Key(p.corners[k], p.corners[(k + 1) % p.count]), i, k});
+        }
+        std::sort(holders.begin(), holders.end(), [](const Holder& x, const Holder& y) {
+            return std::tie(x.key, x.contact, x.edge) < std::tie(y.key, y.contact, y.edge);
+        });
+        // A polygon that runs along the same edge twice holds it with the first.
+        holders.erase(std::unique(holders.begin(), holders.end(),
+                                  [](const Holder& x, const Holder& y) {
+                                      return x.key == y.key && x.contact == y.contact;
+                                  }),
+                      holders.end());
+    }
+    std::span<const Holder> Find(int a, int b) const {
+        const std::uint64_t key = Key(a, b);
+        const auto [from, to] =
+            std::equal_range(holders.begin(), holders.end(), Holder{key},
+                             [](const Holder& x, const Holder& y) { return x.key < y.key; });
+        return {from, to};
+    }
+};
 
 bool CDXPano::Assign(const std::string& wlpPath, WlpFile&& wlp, std::string* error) {
     std::string path = PanoImagePath(wlpPath, wlp.images.at(0));
@@ -47,12 +84,22 @@ void CDXPano::BuildGeometry() {
     contacts.clear();
     edges.clear();
     obstacles.clear();
-    const auto& v = file.vertices;
     float lowest = 1000;
-    for (const Vector3& p : v)
+    for (const Vector3& p : file.vertices)
         lowest = std::min(lowest, p.y);
     crashFloor = lowest - 2;
+    BuildPlanes();
+    inReach.clear();
+    for (int i = 0; i < static_cast<int>(contacts.size()); ++i)
+        inReach.push_back(i);
+    const DirectedEdges held(contacts, file.polygons);
+    LinkNeighbours(held);
+    BuildSceneryEdges(held);
+}
 
+// Every polygon's plane; obstacles get their edge planes, ground polygons become contact polygons.
+void CDXPano::BuildPlanes() {
+    const auto& v = file.vertices;
     for (int pi = 0; pi < static_cast<int>(file.polygons.size()); ++pi) {
         SceneryPolygon& p = file.polygons[pi];
         // The file's normal and distance are never trusted.
@@ -92,46 +139,59 @@ void CDXPano::BuildGeometry() {
         c.occluder = p.type >= 2 ? p.type - 2 : -1;
         contacts.push_back(c);
     }
+}
 
-    // Neighbours across shared edges that fold by more than a few degrees.
+// Neighbours across shared edges that fold by more than a few degrees: for each edge the first contact
+// polygon in order that holds it the other way round and folds away.
+void CDXPano::LinkNeighbours(const DirectedEdges& held) {
+    const auto& v = file.vertices;
     for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
         const SceneryPolygon& pa = file.polygons[contacts[i].polygon];
         for (int k = 0; k < pa.count; ++k) {
             if (contacts[i].neighbour[k] >= 0) continue;
             int a = pa.corners[k], b = pa.corners[(k + 1) % pa.count];
             Vector3 next = v[pa.corners[(k + 2) % pa.count]];
-            for (int j = 0; j < static_cast<int>(contacts.size()); ++j) {
+            for (const DirectedEdges::Holder& h : held.Find(b, a)) {
+                const int j = h.contact;
                 if (j == i) continue;
-                const SceneryPolygon& pb = file.polygons[contacts[j].polygon];
-                int m;
-                if (!HasEdge(pb, b, a, m)) continue;
                 if (Dot(contacts[j].normal, next) - contacts[j].distance > 0.0001f &&
                     Dot(contacts[i].normal, contacts[j].normal) < 0.98f) {
                     contacts[i].neighbour[k] = j;
-                    contacts[j].neighbour[m] = i;
+                    contacts[j].neighbour[h.edge] = i;
                     break;
                 }
             }
         }
     }
+}
 
-    // Scenery edges: those of the edge list that lie on a contact polygon; their polygon edges get the
-    // tight margin.
+// Scenery edges: those of the edge list that lie on a contact polygon; their polygon edges get the tight
+// margin.
+void CDXPano::BuildSceneryEdges(const DirectedEdges& held) {
+    const auto& v = file.vertices;
     for (const auto& e : file.edges) {
         if (static_cast<int>(edges.size()) >= kPanoMaxEdges) break;
         SceneryEdge se;
         se.a = e[0];
         se.b = e[1];
-        for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
-            const SceneryPolygon& p = file.polygons[contacts[i].polygon];
-            int k;
-            if (HasEdge(p, se.a, se.b, k) || HasEdge(p, se.b, se.a, k)) {
-                contacts[i].margin[k] = -0.003f;
-                if (se.first < 0)
-                    se.first = i;
-                else if (se.second < 0)
-                    se.second = i;
+        // The polygons that hold the edge either way, in order; one that holds it both ways counts its
+        // edge from a to b.
+        const auto forward = held.Find(se.a, se.b), backward = held.Find(se.b, se.a);
+        auto f = forward.begin(), r = backward.begin();
+        while (f != forward.end() || r != backward.end()) {
+            DirectedEdges::Holder h;
+            if (r == backward.end() || (f != forward.end() && f->contact <= r->contact)) {
+                h = *f;
+                if (r != backward.end() && r->contact == f->contact) ++r;
+                ++f;
+            } else {
+                h = *r++;
             }
+            contacts[h.contact].margin[h.edge] = -0.003f;
+            if (se.first < 0)
+                se.first = h.contact;
+            else if (se.second < 0)
+                se.second = h.contact;
         }
         if (se.first < 0) continue;
         se.vector = Sub(v[se.b], v[se.a]);
@@ -173,6 +233,7 @@ float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, f
     float best = 1000, nearestDist = r + 0.001f;
     nearest = -1;
     worstExcess = -r;
+    inReach.clear();
     for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
         ContactPolygon& c = contacts[i];
         float d = Dot(c.normal, p) - c.distance;
@@ -199,6 +260,7 @@ float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, f
             }
         }
         if (c.skip) continue;
+        inReach.push_back(i);
         if (axes && octantThreshold) {
             // The plane's nearest reach from P in each octant: along the steepest direction toward it
             // that the octant holds.
@@ -375,8 +437,8 @@ float CDXPano::PointContact(PanoContactPoint& pt, Vector3& normal, const GroundS
             pt.cache = -1;
     }
     if (found < 0) {
-        for (int i = 0; i < count; ++i) {
-            if (contacts[i].skip) continue;
+        for (const int i : inReach) {
+            if (i < 0 || i >= count || contacts[i].skip) continue;
             if (test(i)) {
                 found = i;
                 if (pt.cache < 0) pt.cache = i;

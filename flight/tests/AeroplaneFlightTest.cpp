@@ -162,11 +162,8 @@ TEST(AeroplaneFlight, AWheelKilometresOutStandsLevel) {
         f.sim.model.ComputeRadii();
         f.HandsOff(1);
         f.Start();
-        float highest = 0, tilt = 0;
-        f.Run(10, [&] {
-            highest = std::fmax(highest, f.sim.model.heightAboveGround);
-            tilt = std::fmax(tilt, std::fabs(f.sim.model.attitude.axis[0].y));
-        });
+        float highest, tilt;
+        f.RunWatchingStance(10, highest, tilt);
         EXPECT_EQ(0, f.restarts());
         EXPECT_FALSE(f.sim.model.gearBent);
         EXPECT_LT(highest, 0.5f);

@@ -233,6 +233,34 @@ TEST(SimGround, HalfMetreDropBouncesLowerEachTime) {
     EXPECT_GT(minY, 0.3f - 0.03f);    // the skids give way by centimetres
 }
 
+// A skid hung far out on its strut, far longer than the rotor: the strut takes the load as the airframe
+// does, and the skid, on a lever that makes it weigh micrograms, neither throws the helicopter off the
+// ground nor crashes it: with the collective down it stands level.
+TEST(SimGround, ASkidKilometresOutStandsLevel) {
+    for (const float out : {300.0f, 2000.0f, 6100.0f}) {
+        SCOPED_TRACE("skid " + std::to_string(out) + " m out");
+        Harness h;
+        h.sim.hel.p = ShippedParams();
+        SimBodyPoint& skid = h.sim.model.points[4];
+        skid.model.x = out;
+        skid.rest = simv::Sub(skid.model, h.sim.model.points[skid.reference].model);
+        h.sim.model.ComputeRadii();
+        h.services.pilot = [](FunctionValues& fv) {
+            for (int i = 0; i < 12; ++i)
+                fv.assigned[i] = true, fv.value[i] = 0;
+            fv.value[3] = -1; // collective down
+            fv.value[9] = -1; // the governor holds the head speed
+        };
+        h.Start();
+        float highest, tilt;
+        h.RunWatchingStance(10, highest, tilt);
+        EXPECT_EQ(0, h.restarts());
+        EXPECT_LT(highest, 0.5f);
+        EXPECT_LT(tilt, 0.01f);
+        EXPECT_GT(h.sim.model.attitude.axis[1].y, 0.999f);
+    }
+}
+
 TEST(SimGround, HardCrashRestarts) {
     Harness h;
     h.sim.hel.p = ShippedParams();

@@ -166,6 +166,15 @@ struct Harness {
         sim.ResetSimulation();
         sim.simRunning = 1;
     }
+    // Runs `seconds` and keeps the highest the model rose above the ground and the most it rolled (the
+    // largest |x axis . y|).
+    void RunWatchingStance(float seconds, float& highest, float& tilt) {
+        highest = tilt = 0;
+        Run(seconds, [&] {
+            highest = std::fmax(highest, sim.model.heightAboveGround);
+            tilt = std::fmax(tilt, std::fabs(sim.model.attitude.axis[0].y));
+        });
+    }
     // Runs the step until the simulated time has advanced by `seconds`.
     void Run(float seconds, const std::function<void()>& each = {}) {
         float end = sim.fs.simTime + seconds;

@@ -171,30 +171,20 @@ void WriteTexture(const char* path) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-} // namespace
+struct KeywordCase {
+    const char* keyword;
+    const char* before;              // lines both files hold, ahead of the model
+    const char* line;                // the keyword's line, which only one holds
+    bool drawn;                      // the drawing uses it
+    std::vector<std::string> fields; // the fields of the flight where its user looks (none: not flown)
+    bool ahead = false;              // the line stands ahead of the points (transforms, the model type)
+    const char* other = "";          // what the other file holds in its place
+    const char* after = "";          // lines both files hold, after the model
+};
 
-// Every keyword of the model file that the flight, the sound or the drawing uses: the same model read with
-// the keyword's line and without it (or with other values on it), through the simulator's reader and into
-// the flight, differs where its user looks. A value read and never handed on shows here at once; so does
-// a part of the flight that a reading over a flown model leaves as the flight left it.
-TEST_F(ShippedModel, EveryKeywordReachesItsUser) {
-    // A small helicopter on four skid points, with a hub, a boom, a nose and a chin: the skids' face and the
-    // chin's share an edge at a slight angle.
-    const std::string base = "P 0.2,-0.3,0.2,32,2001\nP -0.2,-0.3,0.2,32,2001\nP 0.2,-0.3,-0.2,32,2001\n"
-                             "P -0.2,-0.3,-0.2,32,2001\nP 0,0.3,0,0\nP 0,0.05,-1,0\nP 0,0.1,0.4,0\n"
-                             "P 0,-0.25,0.6,0\nRGBAM 0,63,0,0,1,0\nRGBAM 1,0,0,63,1,0\n"
-                             "L 4,6,0.02,0,-1,-1\nF 4,0,1,3,2,0,-1\nF 3,4,5,6,1,-1\nF 3,1,0,7,0,-1\n";
-    WriteTexture("HELI/KEYWORD.BMP");
-    struct Case {
-        const char* keyword;
-        const char* before;              // lines both files hold, ahead of the model
-        const char* line;                // the keyword's line, which only one holds
-        bool drawn;                      // the drawing uses it
-        std::vector<std::string> fields; // the fields of the flight where its user looks (none: not flown)
-        bool ahead = false;              // the line stands ahead of the points (transforms, the model type)
-        const char* other = "";          // what the other file holds in its place
-        const char* after = "";          // lines both files hold, after the model
-    } cases[] = {
+// Each keyword with the line that holds it and the fields of the flight where its user looks.
+std::vector<KeywordCase> KeywordCases() {
+    return {
         {"FLUGZEUG",
          "",
          "FLUGZEUG\n",
@@ -236,6 +226,14 @@ TEST_F(ShippedModel, EveryKeywordReachesItsUser) {
          {"wheel size", "wheel link radius", "lowest y"},
          false,
          "REIFEN 0,0.08,0.04,0.03,0,1,32,0\n"},
+        // The width alone: a leaning wheel touches with it.
+        {"REIFEN (tyre width)",
+         "",
+         "REIFEN 0,0.05,0.03,0.03,0,1,32,0\n",
+         true,
+         {"wheel size"},
+         false,
+         "REIFEN 0,0.05,0.04,0.03,0,1,32,0\n"},
         {"SCALE",
          "",
          "SCALE 2\n",
@@ -278,7 +276,24 @@ TEST_F(ShippedModel, EveryKeywordReachesItsUser) {
         {"B", "", "B 3,4,5,6,0.01,1\n", true, {}},
         {"RUDER", "", "RUDER 256,4,5,6\n", true, {}},
     };
-    for (const Case& c : cases) {
+}
+
+} // namespace
+
+// Every keyword of the model file that the flight, the sound or the drawing uses: the same model read with
+// the keyword's line and without it (or with other values on it), through the simulator's reader and into
+// the flight, differs where its user looks. A value read and never handed on shows here at once; so does
+// a part of the flight that a reading over a flown model leaves as the flight left it.
+TEST_F(ShippedModel, EveryKeywordReachesItsUser) {
+    // A small helicopter on four skid points, with a hub, a boom, a nose and a chin: the skids' face and the
+    // chin's share an edge at a slight angle.
+    const std::string base = "P 0.2,-0.3,0.2,32,2001\nP -0.2,-0.3,0.2,32,2001\nP 0.2,-0.3,-0.2,32,2001\n"
+                             "P -0.2,-0.3,-0.2,32,2001\nP 0,0.3,0,0\nP 0,0.05,-1,0\nP 0,0.1,0.4,0\n"
+                             "P 0,-0.25,0.6,0\nRGBAM 0,63,0,0,1,0\nRGBAM 1,0,0,63,1,0\n"
+                             "L 4,6,0.02,0,-1,-1\nF 4,0,1,3,2,0,-1\nF 3,4,5,6,1,-1\nF 3,1,0,7,0,-1\n";
+    WriteTexture("HELI/KEYWORD.BMP");
+    const std::vector<KeywordCase> cases = KeywordCases();
+    for (const KeywordCase& c : cases) {
         SCOPED_TRACE(c.keyword);
         auto read = [&](bool with, SimBody& body, std::string& drawn) {
             const char* line = with ? c.line : c.other;
@@ -312,7 +327,7 @@ TEST_F(ShippedModel, EveryKeywordReachesItsUser) {
                                           "wheel link spin", "spin list",  "leg bend",     "leg axes",
                                           "leg rest axes",   "leg load",   "leg turns"};
     std::set<std::string> looked;
-    for (const Case& c : cases)
+    for (const KeywordCase& c : cases)
         looked.insert(c.fields.begin(), c.fields.end());
     for (const auto& [field, text] : FlightView(FlownBody()))
         EXPECT_NE(looked.count(field), afresh.count(field)) << field;

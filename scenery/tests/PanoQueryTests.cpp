@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,36 @@ TEST(PanoGeometry, NormalsAreRecomputedAndFoldsAreLinked) {
     EXPECT_NEAR(p.obstacles[0].normal.z, 1, 1e-6);
     EXPECT_FLOAT_EQ(p.crashFloor, -2);
     EXPECT_EQ(p.imagePath, "Umwelt\\Wlp\\Test\\Testfeld.bmp");
+}
+
+// The polygons along an edge are taken in order: an edge links with the first polygon that folds away from
+// it (both ways, the later link taking the place of an earlier one), a scenery edge's polygons are the first
+// two that hold it either way, every one that holds it gets the tight margin there, and a polygon that runs
+// along it both ways takes it where it runs from a to b.
+TEST(PanoGeometry, AnEdgesPolygonsAreTakenInOrder) {
+    auto tri = [](int a, int b, int c) {
+        SceneryPolygon p = Quad(a, b, c, 0, 0);
+        p.count = 3;
+        return p;
+    };
+    WlpFile f = MakeTestWlp();
+    f.vertices = {{0, 0, 0},    {1, 0, 0},     {0.5f, 0, 1},   {0.5f, 0, -1},
+                  {0.5f, 1, 0}, {0.5f, -1, 0}, {0.5f, 1, 0.5f}};
+    // 0 flat, 1 flat on the edge's other side (no fold), 2 and 4 fold up from it, 3 runs along it both ways.
+    f.polygons = {tri(0, 1, 2), tri(1, 0, 3), tri(1, 0, 4), Quad(0, 1, 0, 5, 0), tri(1, 0, 6)};
+    f.edges = {{0, 1}};
+    CDXPano p;
+    MakePano(p, f);
+    ASSERT_EQ(p.contacts.size(), 5u);
+    EXPECT_EQ(p.contacts[0].neighbour[0], 4); // first 2, then 4 finds 0 free of a link of its own
+    EXPECT_EQ(p.contacts[2].neighbour[0], 0);
+    EXPECT_EQ(p.contacts[4].neighbour[0], 0);
+    ASSERT_EQ(p.edges.size(), 1u);
+    EXPECT_EQ(std::min(p.edges[0].first, p.edges[0].second), 0);
+    EXPECT_EQ(std::max(p.edges[0].first, p.edges[0].second), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(p.contacts[i].margin[0], -0.003f) << i;
+    EXPECT_FLOAT_EQ(p.contacts[3].margin[1], -0.05f);
 }
 
 TEST(PanoContact, PointContactTable) {
@@ -108,6 +142,85 @@ TEST(PanoContact, PointSlidingOverAFoldMovesToTheDeeperNeighbour) {
     ASSERT_LT(p.PointContact(pt, n, s), 0);
     EXPECT_EQ(pt.cache, 2);
     EXPECT_LT(n.z, 0); // pushed back out of the bank
+}
+
+// A point's search runs over the polygons the ground query left in reach, and finds what a pass over every
+// polygon not skipped finds: the same polygon, depth, normal, surface and contact position, bit for bit.
+// The pass over all of them is what a panorama the ground query never asked does, with the skip marks of
+// the queried one. Over model places around the table, the fold and between the largest scenery's stacked
+// polygons (eight on each octagon: the first in order wins), with point paths through one polygon, through
+// two, beside them, and with a cached polygon that the query put out of reach.
+TEST(PanoContact, TheSearchInReachFindsWhatEveryPolygonFound) {
+    struct Place {
+        Vector3 at;
+        float extent;
+    };
+    const struct Scenery {
+        const char* what;
+        WlpFile file;
+        std::vector<Place> places;
+    } sceneries[] = {
+        {"test field",
+         MakeTestWlp(),
+         {{{5.5f, 1.3f, 5.5f}, 0.5f}, {{5.5f, 1.2f, 5.5f}, 2}, {{0, 0.3f, 20}, 1}, {{0, 3, 0}, 1}}},
+        {"largest scenery",
+         MakeLargestWlp(),
+         {{{-84, 0.4f, -66}, 1}, {{-78, 0.4f, -66}, 2}, {{-60, 0.2f, -54}, 6}}},
+    };
+    const float paths[][2] = {{0.03f, -0.02f}, {1.01f, 0.99f}, {1.01f, -0.01f}, {0.4f, 0.2f}, {0.26f, 0.24f}};
+    auto answer = [](CDXPano& p, PanoContactPoint pt) {
+        Vector3 n{0, 0, 0};
+        const GroundSurface* s = nullptr;
+        const float r = p.PointContact(pt, n, s);
+        char text[200];
+        std::snprintf(text, sizeof text, "%a | %a %a %a | %d | %d | %a %a %a", r, n.x, n.y, n.z,
+                      s ? static_cast<int>(s - p.surfaces.data()) : -1, pt.cache, pt.contact.x, pt.contact.y,
+                      pt.contact.z);
+        return std::string(text);
+    };
+    for (const Scenery& sc : sceneries) {
+        CDXPano fast, full;
+        MakePano(fast, sc.file);
+        MakePano(full, sc.file);
+        ASSERT_EQ(full.inReach.size(), full.contacts.size());
+        const int last = static_cast<int>(full.contacts.size()) - 1;
+        int touched = 0;
+        for (const Place& place : sc.places) {
+            int nearest = -1;
+            float height = 0, excess = 0;
+            fast.GroundBelow(place.at, place.extent, nearest, height, excess);
+            for (std::size_t i = 0; i < full.contacts.size(); ++i)
+                full.contacts[i].skip = fast.contacts[i].skip;
+            const float span = 1.5f * place.extent;
+            for (int gx = -6; gx <= 6; ++gx)
+                for (int gz = -6; gz <= 6; ++gz)
+                    for (const auto& path : paths)
+                        for (const int cache : {-1, 0, last}) {
+                            PanoContactPoint pt;
+                            const float x = place.at.x + span * gx / 6, z = place.at.z + span * gz / 6;
+                            pt.p0 = {x, path[0], z};
+                            pt.p1 = {x + 0.01f, path[1], z - 0.01f};
+                            pt.cache = cache;
+                            const std::string want = answer(full, pt), got = answer(fast, pt);
+                            ASSERT_EQ(want, got) << sc.what << " at " << x << ", " << z << " from " << path[0]
+                                                 << " to " << path[1] << ", cached " << cache;
+                            touched += want.rfind("0x1.99999ap-4 ", 0) != 0;
+                        }
+        }
+        EXPECT_GT(touched, 100) << sc.what; // the table is no table of misses
+    }
+    // Over the table the ground is out of reach: a point through it beside the table touches nothing, one
+    // through the table does.
+    CDXPano p;
+    MakePano(p);
+    int nearest = -1;
+    float height = 0, excess = 0;
+    p.GroundBelow({5.5f, 1.3f, 5.5f}, 0.5f, nearest, height, excess);
+    PanoContactPoint beside, on;
+    beside.p0 = {4.5f, 0.03f, 5.5f}, beside.p1 = {4.5f, -0.02f, 5.5f};
+    on.p0 = {5.5f, 1.01f, 5.5f}, on.p1 = {5.5f, 0.99f, 5.5f};
+    EXPECT_EQ(answer(p, beside).substr(0, 14), "0x1.99999ap-4 ");
+    EXPECT_NE(answer(p, on).substr(0, 14), "0x1.99999ap-4 ");
 }
 
 TEST(PanoContact, GroundBelowAndObstacle) {

@@ -257,38 +257,6 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     st.soundStretch = env.zeitdehnung;
     st.tankDeadline = p.T_MOTOR * 60;
     if (p.COMP_H_PITCH_0) p.H_PITCH_0 = FindHoverPitch();
-    // A collective whose low end lifts the model at its rotor's speed leaves it no way down (and throws it
-    // off the ground at the start): the low end is held at the pitch that carries its weight.
-    {
-        const float induced = st.inducedVelocity;
-        float Q = 0, b = 0;
-        while (b < 16 && MainRotorForce(b, 0, 0, 1.0f, Q) < k.W)
-            b += 0.1f;
-        st.inducedVelocity = induced;
-        if (p.MIN_PITCH > b) p.MIN_PITCH = b;
-    }
-    // A collective whose high end pulls the model off its skids harder than it bears (a light model under
-    // a large rotor) breaks it at every start: the high end is held where the steady thrust on the ground
-    // is half of what breaks it, which leaves room for the thrust the inflow has not caught up with yet.
-    {
-        const float induced = st.inducedVelocity, most = 0.5f * k.W * p.A_MAX;
-        auto steady = [&](float b) {
-            float Q = 0, T = 0;
-            st.inducedVelocity = 0;
-            for (int i = 0; i < 300; ++i)
-                T = MainRotorForce(b, 0, 0, 0, Q);
-            return T;
-        };
-        if (p.MAX_PITCH > p.MIN_PITCH && steady(p.MAX_PITCH) > most) {
-            float low = p.MIN_PITCH, high = p.MAX_PITCH;
-            for (int i = 0; i < 12; ++i) {
-                const float b = 0.5f * (low + high);
-                (steady(b) > most ? high : low) = b;
-            }
-            p.MAX_PITCH = low;
-        }
-        st.inducedVelocity = induced;
-    }
     if (p.RC_GAS) {
         float t = -fv.Get(9);
         if (p.DREHZAHLREGELUNG) {

@@ -82,6 +82,7 @@ struct Outcome {
     float highest = 0;  // the most the model rose above the ground (m)
     float fastestDisc = 0; // the helicopter's rotor disc: its fastest swing (rad/s)
     float lowestUp = 1; // the least upright the model was (its up axis' height)
+    float hardestPull = 0; // the largest acceleration in the air, in g (what A_MAX limits)
 };
 
 // The pilot who holds the sticks centred, the helicopter's collective down and the aeroplane's throttle
@@ -119,6 +120,7 @@ Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](Func
         o.finite = o.finite && StateIsNumber(h.sim);
         o.highest = std::fmax(o.highest, h.sim.model.heightAboveGround + h.sim.model.lowestY);
         o.lowestUp = std::fmin(o.lowestUp, h.sim.model.attitude.axis[1].y);
+        if (h.sim.fs.contactCode == -1) o.hardestPull = std::fmax(o.hardestPull, std::sqrt(h.sim.fs.accelSq) / 9.81f);
         if (type == 0)
             o.fastestDisc = std::fmax(o.fastestDisc, std::fmax(std::fabs(h.sim.hel.s.discPitch.rate),
                                                                std::fabs(h.sim.hel.s.discRoll.rate)));
@@ -243,16 +245,30 @@ TEST(SlotLimits, TheDiscsStiffestDampingSettlesItsSwing) {
     EXPECT_GT(o.lowestUp, 0.7f);
 }
 
-// The highest low end of the collective (MIN_PITCH 10) would lift the model with the stick down and
-// carry it away: it is held at the pitch that carries the weight out of the ground effect, and the model
-// rises no higher than the ground effect reaches (1.8 rotor radii).
-TEST(SlotLimits, TheCollectivesLowEndLeavesTheModelOnTheGround) {
+// The collective's low end is the pitch the stick gives when it is down, whatever its value within its
+// limits: the shipped helicopter with its low end at 5 or 10 degrees climbs with the stick down as with the
+// stick where the shipped low end gives that pitch. A low end that lifted the model used to be lowered to
+// the pitch that carries its weight.
+TEST(SlotLimits, TheCollectivesLowEndIsThePilotsValue) {
     ASSERT_TRUE(Models().ok);
-    for (float frame : {0.02f, 0.15f}) {
-        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
-        const Outcome o = Fly(0, frame, 3.0f, [](ParamSlot* t) { t[HelSlot::MIN_PITCH].value = 10; });
-        EXPECT_EQ(0, o.restarts);
-        EXPECT_LT(o.highest, 1.8f * 0.675f);
+    const float shippedLow = Models().physik[0][HelSlot::MIN_PITCH].value;
+    const float high = Models().physik[0][HelSlot::MAX_PITCH].value;
+    for (float low : {5.0f, 10.0f}) {
+        SCOPED_TRACE("MIN_PITCH " + std::to_string(low));
+        auto fly = [](float minPitch, float collective) {
+            return Fly(
+                0, 0.02f, 4.0f, [&](ParamSlot* t) { t[HelSlot::MIN_PITCH].value = minPitch; },
+                [&](FunctionValues& fv, float) {
+                    HandsOff(fv);
+                    fv.value[3] = collective;
+                    fv.value[9] = -1; // the governor holds the rotor's speed
+                });
+        };
+        const Outcome down = fly(low, -1);
+        const Outcome stick = fly(shippedLow, (2 * low - shippedLow - high) / (high - shippedLow));
+        EXPECT_EQ(0, down.restarts);
+        EXPECT_GT(stick.highest, 1.0f);
+        EXPECT_NEAR(stick.highest, down.highest, 0.03f * stick.highest);
     }
 }
 
@@ -311,43 +327,60 @@ TEST(SlotLimits, TheLightestHelicopterPressedOntoItsSkidsStaysStanding) {
     }
 }
 
-// The lightest helicopter at the start on the flat field, the collective down, centred or full up, and at
-// the lowest low end of its collective: it neither leaps off its skids nor breaks in its first
-// climb. Its skids pressed into the ground, its rotor's air standing still at the start and the full
-// thrust of a 600-size rotor on 0.2 kg each threw it off at every start.
-TEST(SlotLimits, TheLightestHelicopterStartsAtEveryCollective) {
+// What the pilot's collective then does is the flight law's: the lightest helicopter under the shipped
+// 600-size rotor, its collective centred, climbs at many times its weight; full up, the rotor pulls it off
+// the ground harder than the 60 g it bears and it breaks there. A high end held down for it used to keep
+// it whole and climbing slowly.
+TEST(SlotLimits, TheLightestHelicopterClimbsAsItsCollectiveGives) {
     ASSERT_TRUE(Models().ok);
-    struct Case {
-        const char* name;
-        float collective, minPitch;
-        bool climbs;
+    auto fly = [](float collective) {
+        return Fly(
+            0, 0.02f, 3.0f, [](ParamSlot* t) { t[HelSlot::MASSE].value = 0.2f; },
+            [=](FunctionValues& fv, float) {
+                HandsOff(fv);
+                fv.value[3] = collective;
+                fv.value[9] = -1;
+            });
     };
-    const Case cases[] = {
-        {"collective down (1000 us)", -1, -3, false},
-        {"collective centred (1500 us)", 0, -3, true},
-        {"collective full up (2000 us)", 1, -3, true},
-        {"collective down at MIN_PITCH -10", -1, -10, false},
-        {"collective down at MIN_PITCH -20", -1, -20, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome o = Fly(
-            0, 0.02f, 4.0f,
-            [&](ParamSlot* t) {
-                t[HelSlot::MASSE].value = 0.2f;
-                t[HelSlot::MIN_PITCH].value = c.minPitch;
-            },
+    const Outcome centred = fly(0);
+    EXPECT_TRUE(centred.finite);
+    EXPECT_EQ(0, centred.restarts);
+    EXPECT_GT(centred.highest, 12.0f);
+    EXPECT_GT(centred.lowestUp, 0.9f);
+    const Outcome full = fly(1);
+    EXPECT_TRUE(full.finite);
+    EXPECT_EQ(1, full.restarts) << "climbed to " << full.highest << " m";
+}
+
+// A_MAX is the acceleration that breaks the model and nothing more: at every collective the shipped
+// helicopter with a lower limit climbs as it does with its own 60 g, until its climb pulls harder than the
+// limit (full collective lifts it off at more than 3 g, which breaks a model built for 2 or 3 g). A low
+// limit used to lower the collective's high end with it.
+TEST(SlotLimits, TheCrashLimitLeavesTheCollectiveAsItIs) {
+    ASSERT_TRUE(Models().ok);
+    auto climb = [](float aMax, float collective) {
+        return Fly(
+            0, 0.02f, 4.0f, [&](ParamSlot* t) { t[HelSlot::A_MAX].value = aMax; },
             [&](FunctionValues& fv, float) {
                 HandsOff(fv);
-                fv.value[3] = c.collective;
+                fv.value[3] = collective;
                 fv.value[9] = -1; // the governor holds the rotor's speed
             });
-        EXPECT_TRUE(o.finite);
-        EXPECT_EQ(0, o.restarts) << "crashed by itself";
-        EXPECT_GT(o.lowestUp, 0.9f);
-        if (c.climbs)
-            EXPECT_GT(o.highest, 1.0f);
-        else
-            EXPECT_LT(o.highest, 0.05f);
+    };
+    // Centred (1500 us), three quarters (1750 us) and full (2000 us).
+    for (float collective : {0.0f, 0.5f, 1.0f}) {
+        const Outcome shipped = climb(60, collective);
+        ASSERT_EQ(0, shipped.restarts);
+        ASSERT_GT(shipped.highest, 0.5f);
+        for (float aMax : {2.0f, 3.0f, 4.0f, 6.0f, 40.0f}) {
+            SCOPED_TRACE("collective " + std::to_string(collective) + ", A_MAX " + std::to_string(aMax));
+            const Outcome o = climb(aMax, collective);
+            if (shipped.hardestPull > aMax) {
+                EXPECT_EQ(1, o.restarts) << "pulled " << shipped.hardestPull << " g and held";
+                continue;
+            }
+            EXPECT_EQ(0, o.restarts);
+            EXPECT_NEAR(shipped.highest, o.highest, 0.03f * shipped.highest);
+        }
     }
 }

@@ -301,30 +301,31 @@ TEST(SlotLimits, AWildDiscSwingStaysANumber) {
     EXPECT_TRUE(std::isfinite(pitch.moment) && std::isfinite(roll.moment) && Finite(force));
 }
 
-// The lightest helicopter standing on its skids with the collective down, pressed onto them by its rotor
-// (a low end of the collective far below zero pitch) at short and middling sub-steps: it stays standing.
-// Its skids' dampers, taken explicitly, threw it off the ground within a second of every start.
-TEST(SlotLimits, TheLightestHelicopterPressedOntoItsSkidsStaysStanding) {
+// The lightest helicopter standing on its skids with the collective down stands at every frame time the
+// program meets, at the shipped low end of its collective and pressed onto the skids by the lowest ones.
+// Set down pressed into the ground, its springs held many times its weight: at the longest sub-steps
+// they threw it off at the start, and it broke when it came down; its skids' dampers, taken explicitly,
+// threw it off within a second of every start.
+TEST(SlotLimits, TheLightestHelicopterStandsWithItsCollectiveDown) {
     ASSERT_TRUE(Models().ok);
-    struct Case {
-        float minPitch, frame;
-    };
-    for (const Case c : {Case{-3, 0.05f}, Case{-10, 0.02f}, Case{-10, 0.05f}, Case{-20, 0.02f}, Case{-10, 0.15f}}) {
-        SCOPED_TRACE("MIN_PITCH " + std::to_string(c.minPitch) + ", frames of " + std::to_string(c.frame) + " s");
-        const Outcome o = Fly(
-            0, c.frame, 3.0f,
-            [&](ParamSlot* t) {
-                t[HelSlot::MASSE].value = 0.2f;
-                t[HelSlot::MIN_PITCH].value = c.minPitch;
-            },
-            [](FunctionValues& fv, float) {
-                HandsOff(fv);
-                fv.value[9] = -1; // the governor holds the rotor's speed
-            });
-        EXPECT_TRUE(o.finite);
-        EXPECT_EQ(0, o.restarts) << "crashed by itself";
-        EXPECT_LT(o.highest, 0.05f);
-    }
+    for (float minPitch : {-3.0f, -10.0f, -20.0f})
+        for (float frame : {0.01f, 0.02f, 0.035f, 0.05f, 0.07f, 0.1f}) {
+            SCOPED_TRACE("MIN_PITCH " + std::to_string(minPitch) + ", frames of " + std::to_string(frame) + " s");
+            const Outcome o = Fly(
+                0, frame, 3.0f,
+                [&](ParamSlot* t) {
+                    t[HelSlot::MASSE].value = 0.2f;
+                    t[HelSlot::MIN_PITCH].value = minPitch;
+                },
+                [](FunctionValues& fv, float) {
+                    HandsOff(fv);
+                    fv.value[9] = -1; // the governor holds the rotor's speed
+                });
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
+            EXPECT_LT(o.highest, 0.05f);
+            EXPECT_GT(o.lowestUp, 0.9f);
+        }
 }
 
 // What the pilot's collective then does is the flight law's: the lightest helicopter under the shipped

@@ -3,9 +3,11 @@
 // number and does not crash by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
@@ -120,7 +122,8 @@ Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](Func
         o.finite = o.finite && StateIsNumber(h.sim);
         o.highest = std::fmax(o.highest, h.sim.model.heightAboveGround + h.sim.model.lowestY);
         o.lowestUp = std::fmin(o.lowestUp, h.sim.model.attitude.axis[1].y);
-        if (h.sim.fs.contactCode == -1) o.hardestPull = std::fmax(o.hardestPull, std::sqrt(h.sim.fs.accelSq) / 9.81f);
+        if (h.sim.fs.contactCode == -1)
+            o.hardestPull = std::fmax(o.hardestPull, std::sqrt(h.sim.fs.accelSq) / 9.81f);
         if (type == 0)
             o.fastestDisc = std::fmax(o.fastestDisc, std::fmax(std::fabs(h.sim.hel.s.discPitch.rate),
                                                                std::fabs(h.sim.hel.s.discRoll.rate)));
@@ -130,51 +133,70 @@ Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](Func
 }
 
 // Combinations no model flies whatever the integration: a main rotor of 0.3 m or a tail rotor of 1 m on
-// the 600-size helicopter (its tail thrust, scaled to the rotor, tips it over on its skids), and that
-// helicopter at 0.2 kg on its skids at the longest sub-steps.
-bool Unflyable(int type, int slot, bool high, float frame) {
+// the 600-size helicopter (its tail thrust, scaled to the rotor, tips it over on its skids).
+bool Unflyable(int type, int slot, bool high) {
     if (type != 0) return false;
-    return (slot == HelSlot::ROTORDURCHMESSER && !high) || (slot == HelSlot::ROTORDURCHM_H && high) ||
-           (slot == HelSlot::MASSE && !high && frame > 0.1f);
+    return (slot == HelSlot::ROTORDURCHMESSER && !high) || (slot == HelSlot::ROTORDURCHM_H && high);
+}
+
+// The slots of one model type from `first` to before `end`, flown at frames of `frame` seconds.
+struct SlotBlock {
+    int type;
+    float frame;
+    int first, end;
+};
+
+std::vector<SlotBlock> SlotBlocks() {
+    std::vector<SlotBlock> blocks;
+    for (int type : {0, 1})
+        for (float frame : {0.02f, 0.15f}) {
+            // A block takes a few seconds: the short frames fly several times the sub-steps of the long.
+            const int size = frame < 0.1f ? 15 : 58;
+            for (int first = 1; first < PHYSIK_PARAM_SLOTS; first += size)
+                blocks.push_back({type, frame, first, std::min(first + size, PHYSIK_PARAM_SLOTS)});
+        }
+    return blocks;
 }
 
 } // namespace
 
 // Each slot of the model type's descriptor at its lowest and at its highest, at the shortest frames and at
 // the longest (the longest sub-steps), flown five seconds: a number throughout, and no crash of its own.
-void EverySlotAtItsLimits(int type) {
+// The table runs in blocks, side by side.
+class EverySlot : public ::testing::TestWithParam<SlotBlock> {};
+
+TEST_P(EverySlot, AtItsLimitsFliesWithoutCrashingByItself) {
     ASSERT_TRUE(Models().ok);
-    for (float frame : {0.02f, 0.15f})
-        for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
-            const ParamSlot& s = Models().physik[type][slot];
-            const bool range = s.isFloat ? s.min < s.max : s.intMin < s.intMax;
-            if (!range || !PhysikParamKey(type, slot)) continue;
-            for (bool high : {false, true}) {
-                if (Unflyable(type, slot, high, frame)) continue;
-                SCOPED_TRACE(std::string(PhysikParamKey(type, slot)) + (high ? " highest" : " lowest") +
-                             ", frames of " + std::to_string(frame) + " s");
-                const Outcome o = Fly(type, frame, 5.0f, [&](ParamSlot* t) {
-                    ParamSlot& p = t[slot];
-                    if (!p.isFloat)
-                        p.intValue = high ? p.intMax : p.intMin;
-                    else if (p.link > 0 && slot < 5)
-                        SetPercentageSlot({t, PHYSIK_PARAM_SLOTS}, slot, high ? p.max : p.min);
-                    else
-                        p.value = high ? p.max : p.min;
-                });
-                EXPECT_TRUE(o.finite);
-                EXPECT_EQ(0, o.restarts) << "crashed by itself";
-            }
+    const SlotBlock b = GetParam();
+    for (int slot = b.first; slot < b.end; ++slot) {
+        const ParamSlot& s = Models().physik[b.type][slot];
+        const bool range = s.isFloat ? s.min < s.max : s.intMin < s.intMax;
+        if (!range || !PhysikParamKey(b.type, slot)) continue;
+        for (bool high : {false, true}) {
+            if (Unflyable(b.type, slot, high)) continue;
+            SCOPED_TRACE(std::string(PhysikParamKey(b.type, slot)) + (high ? " highest" : " lowest"));
+            const Outcome o = Fly(b.type, b.frame, 5.0f, [&](ParamSlot* t) {
+                ParamSlot& p = t[slot];
+                if (!p.isFloat)
+                    p.intValue = high ? p.intMax : p.intMin;
+                else if (p.link > 0 && slot < 5)
+                    SetPercentageSlot({t, PHYSIK_PARAM_SLOTS}, slot, high ? p.max : p.min);
+                else
+                    p.value = high ? p.max : p.min;
+            });
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
         }
+    }
 }
 
-TEST(SlotLimits, EveryHelicopterSlotAtItsLimitsFliesWithoutCrashingByItself) {
-    EverySlotAtItsLimits(0);
-}
-
-TEST(SlotLimits, EveryAeroplaneSlotAtItsLimitsFliesWithoutCrashingByItself) {
-    EverySlotAtItsLimits(1);
-}
+INSTANTIATE_TEST_SUITE_P(SlotLimits, EverySlot, ::testing::ValuesIn(SlotBlocks()),
+                         [](const ::testing::TestParamInfo<SlotBlock>& info) {
+                             const SlotBlock& b = info.param;
+                             return std::string(b.type == 0 ? "Helicopter" : "Aeroplane") + "Slots" +
+                                    std::to_string(b.first) + "To" + std::to_string(b.end - 1) + "FramesOf" +
+                                    std::to_string(static_cast<int>(b.frame * 1000 + 0.5f)) + "ms";
+                         });
 
 // The values last seen to crash at every start: the aeroplane whose roll inertia is at its lowest flies; the
 // helicopter with seven values at their highest or its collective's lowest at its highest stays a number, no

@@ -22,12 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped descriptors with the shipped parameter files, the shipped simulation settings and both
-// shipped models as read, once.
+// The shipped descriptors with the shipped parameter files, the shipped simulation settings and the
+// shipped models as read, once: the helicopter (0), the trainer aeroplane (1) and the aerobatic aeroplane
+// with its own parameter file (2).
+constexpr int kAkro = 2;
 struct Shipped {
-    ParamSlot physik[2][PHYSIK_PARAM_SLOTS];
+    ParamSlot physik[3][PHYSIK_PARAM_SLOTS];
     ParamSlot sim[SIM_PARAM_SLOTS];
-    SimBody body[2];
+    SimBody body[3];
     bool ok = false;
 };
 
@@ -48,11 +50,15 @@ const Shipped& Models() {
         CreateModelRecords();
         r.ok = ReadSimParaIni().ok;
         std::copy(std::begin(SimParamTable), std::end(SimParamTable), r.sim);
-        for (int type : {0, 1}) {
-            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, type).ok;
-            std::copy(std::begin(PhysikParamTable), std::end(PhysikParamTable), r.physik[type]);
-            r.ok = r.ok && ReadModelText(*CurrentModel, type == 0 ? "HELI\\TRAINER.MOD" : "FLUGZEUG\\TRAINER.MOD") == 0;
-            BodyFromModel(*CurrentModel, r.body[type]);
+        const char* files[3][2] = {{"HELI\\TRAINER.MOD", nullptr},
+                                   {"FLUGZEUG\\TRAINER.MOD", nullptr},
+                                   {"FLUGZEUG\\AKRO.MOD", "FLUGZEUG\\AKRO.PAR"}};
+        for (int which : {0, 1, kAkro}) {
+            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, which == 0 ? 0 : 1).ok;
+            if (files[which][1]) r.ok = r.ok && ReadParFileAt(files[which][1], PhysikParamTable);
+            std::copy(std::begin(PhysikParamTable), std::end(PhysikParamTable), r.physik[which]);
+            r.ok = r.ok && ReadModelText(*CurrentModel, files[which][0]) == 0;
+            BodyFromModel(*CurrentModel, r.body[which]);
         }
         DestroyModelRecords();
         LoadedModelPath.clear();
@@ -96,20 +102,21 @@ void HandsOff(FunctionValues& fv) {
     fv.value[9] = 1;  // throttle
 }
 
-// The shipped model of `type` with its tables, `set` applied to the physics table, started on the flat
+// The shipped model `which` with its tables, `set` applied to the physics table, started on the flat
 // field and flown `seconds` at `frame` seconds a frame by `pilot` (given the flight's time).
 template <class Set, class Pilot = void (*)(FunctionValues&, float)>
-Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](FunctionValues& fv, float) {
+Outcome Fly(int which, float frame, float seconds, Set set, Pilot pilot = [](FunctionValues& fv, float) {
     HandsOff(fv);
 }) {
+    const int type = which == 0 ? 0 : 1;
     Harness h(frame);
-    std::copy(std::begin(Models().physik[type]), std::end(Models().physik[type]), PhysikParamTable);
+    std::copy(std::begin(Models().physik[which]), std::end(Models().physik[which]), PhysikParamTable);
     std::copy(std::begin(Models().sim), std::end(Models().sim), SimParamTable);
     // The pilot stands well aside.
     SimParamTable[SimSlot::KAMERA_X].value = 100;
     SimParamTable[SimSlot::KAMERA_Z].value = -100;
     set(PhysikParamTable);
-    h.sim.model = Models().body[type];
+    h.sim.model = Models().body[which];
     h.sim.useTables = true;
     const Sim* sim = &h.sim;
     h.services.pilot = [sim, pilot](FunctionValues& fv) { pilot(fv, sim->fs.simTime); };
@@ -321,6 +328,21 @@ TEST(SlotLimits, AWildDiscSwingStaysANumber) {
     EXPECT_TRUE(std::isfinite(hel.s.discPitch.moment) && std::isfinite(hel.s.discRoll.moment));
     EXPECT_TRUE(std::isfinite(hel.s.discPitch.rate) && std::isfinite(hel.s.discRoll.rate));
     EXPECT_TRUE(std::isfinite(pitch.moment) && std::isfinite(roll.moment) && Finite(force));
+}
+
+// Every shipped model standing on its gear with the collective or the throttle down stands, at every frame
+// time the program meets (the sub-step grows with the frame time).
+TEST(SlotLimits, EveryShippedModelStandsWithItsCollectiveOrThrottleDown) {
+    ASSERT_TRUE(Models().ok);
+    for (int which : {0, 1, kAkro})
+        for (float frame : {0.01f, 0.02f, 0.035f, 0.05f, 0.07f, 0.1f}) {
+            SCOPED_TRACE("model " + std::to_string(which) + ", frames of " + std::to_string(frame) + " s");
+            const Outcome o = Fly(which, frame, 3.0f, [](ParamSlot*) {});
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
+            EXPECT_LT(o.highest, 0.05f);
+            EXPECT_GT(o.lowestUp, 0.9f);
+        }
 }
 
 // The lightest helicopter standing on its skids with the collective down stands at every frame time the

@@ -189,7 +189,15 @@ void HelModel::RotorDiscTilt(float a, float b) {
 void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     p.Sanitize();
     body = &model;
-    HelModelState& st = s;
+    DeriveConstants(model);
+    ResetRotors(model);
+    ResetState();
+    if (p.COMP_H_PITCH_0) p.H_PITCH_0 = FindHoverPitch();
+    if (p.RC_GAS) SpinUp(fv);
+    rotorText.clear();
+}
+
+void HelModel::DeriveConstants(const SimBody& model) {
     k.R = p.ROTORDURCHMESSER * 0.5f;
     k.RT = p.ROTORDURCHM_H * 0.5f;
     k.W = p.MASSE * 9.81f;
@@ -220,18 +228,26 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     k.smokeDensity = p.HELI_RAUCHDICHTE * 0.016f;
     k.tailToEngine = k.nominalTailSpeed / (p.HAUPTROTORUEBERS * k.nominalRotorSpeed);
     k.tailTorqueFactor = p.ROTORDREHZAHL_H / (p.GETRIEBEWIRKUNGSGR * p.ROTORDREHZAHL * 0.01f);
+}
 
+// The rotor records sized and running, their axes back at rest (the disc tilt of an earlier flight must
+// not become the new rest position).
+void HelModel::ResetRotors(SimBody& model) {
     if (model.rotors[0].inUse) model.rotors[0].radius = k.R;
     if (model.rotors[1].inUse) model.rotors[1].radius = k.RT;
     for (int i = 0; i < 2; ++i) {
         model.rotors[i].engineRunning = 1.0f;
         model.rotors[i].engine = 1;
     }
-    // The disc tilt of an earlier flight must not become the new rest position.
     for (SimBodyRotor& r : model.rotors)
         r.axes = r.restAxes;
-    st.savedRotorAxes = model.rotors[0].axes;
+    s.savedRotorAxes = model.rotors[0].axes;
+}
 
+// The disc, the plays and the drive train as a flight starts: rotor at its nominal speed, engine running,
+// tank full.
+void HelModel::ResetState() {
+    HelModelState& st = s;
     AxisInit(st.discPitch, 0.1f);
     AxisInit(st.discRoll, 0.1f);
     st.discPitch.moment = st.discRoll.moment = 0;
@@ -256,62 +272,31 @@ void HelModel::Prepare(SimBody& model, const FunctionValues& fv) {
     st.soundTimer = 1.0f;
     st.soundStretch = env.zeitdehnung;
     st.tankDeadline = p.T_MOTOR * 60;
-    if (p.COMP_H_PITCH_0) p.H_PITCH_0 = FindHoverPitch();
-    // A collective whose low end lifts the model at its rotor's speed leaves it no way down (and throws it
-    // off the ground at the start): the low end is held at the pitch that carries its weight.
-    {
-        const float induced = st.inducedVelocity;
-        float Q = 0, b = 0;
-        while (b < 16 && MainRotorForce(b, 0, 0, 1.0f, Q) < k.W)
-            b += 0.1f;
-        st.inducedVelocity = induced;
-        if (p.MIN_PITCH > b) p.MIN_PITCH = b;
-    }
-    // A collective whose high end pulls the model off its skids harder than it bears (a light model under
-    // a large rotor) breaks it at every start: the high end is held where the steady thrust on the ground
-    // is half of what breaks it, which leaves room for the thrust the inflow has not caught up with yet.
-    {
-        const float induced = st.inducedVelocity, most = 0.5f * k.W * p.A_MAX;
-        auto steady = [&](float b) {
-            float Q = 0, T = 0;
-            st.inducedVelocity = 0;
-            for (int i = 0; i < 300; ++i)
-                T = MainRotorForce(b, 0, 0, 0, Q);
-            return T;
-        };
-        if (p.MAX_PITCH > p.MIN_PITCH && steady(p.MAX_PITCH) > most) {
-            float low = p.MIN_PITCH, high = p.MAX_PITCH;
-            for (int i = 0; i < 12; ++i) {
-                const float b = 0.5f * (low + high);
-                (steady(b) > most ? high : low) = b;
-            }
-            p.MAX_PITCH = low;
-        }
-        st.inducedVelocity = induced;
-    }
-    if (p.RC_GAS) {
-        float t = -fv.Get(9);
-        if (p.DREHZAHLREGELUNG) {
-            float target = LinearMap(-0.9f, 1, GovernedMinSpeed, GovernedMaxSpeed, t);
-            if (target >= GovernedMinSpeed) {
-                st.rotorSpeed = target;
-                st.clutch = 1;
-                st.engineSpeed = target * p.HAUPTROTORUEBERS;
-            } else {
-                st.rotorSpeed = st.tailSpeed = 0;
-                st.clutch = 0;
-                st.engineSpeed = 300;
-            }
+}
+
+// The throttle on a channel: the rotor brought to the speed that throttle holds.
+void HelModel::SpinUp(const FunctionValues& fv) {
+    HelModelState& st = s;
+    float t = -fv.Get(9);
+    if (p.DREHZAHLREGELUNG) {
+        float target = LinearMap(-0.9f, 1, GovernedMinSpeed, GovernedMaxSpeed, t);
+        if (target >= GovernedMinSpeed) {
+            st.rotorSpeed = target;
+            st.clutch = 1;
+            st.engineSpeed = target * p.HAUPTROTORUEBERS;
         } else {
-            for (int round = 0; round < 101; ++round) {
-                float before = st.rotorSpeed;
-                for (int i = 0; i < 200; ++i)
-                    DriveTrainStep(fv, 0.005f);
-                if (std::fabs(st.rotorSpeed - before) <= 0.75f) break;
-            }
+            st.rotorSpeed = st.tailSpeed = 0;
+            st.clutch = 0;
+            st.engineSpeed = 300;
+        }
+    } else {
+        for (int round = 0; round < 101; ++round) {
+            float before = st.rotorSpeed;
+            for (int i = 0; i < 200; ++i)
+                DriveTrainStep(fv, 0.005f);
+            if (std::fabs(st.rotorSpeed - before) <= 0.75f) break;
         }
     }
-    rotorText.clear();
 }
 
 // Steps 13 to 15 and 17 of the drive train, shared by the flight and the spin-up.

@@ -202,6 +202,11 @@ class HelModel {
     void SettleInflow(const FunctionValues& fv, const Vector3& air, float height);
 
   private:
+    // The steps of Prepare.
+    void DeriveConstants(const SimBody& model);
+    void ResetRotors(SimBody& model);
+    void ResetState();
+    void SpinUp(const FunctionValues& fv);
     float CollectivePitch(const FunctionValues& fv) const;
     void EngineDrive(float L, float& Q, float& N, bool needTorqueSign, float dt);
     float MixedTailPitch(float pilot, float theta) const;

@@ -321,6 +321,8 @@ class Sim {
     float resetTime_ = 0;          // the simulation time of the last reset
     float startControls_[12] = {}; // the control values of the flight's first sub-step
     bool controlsTaken_ = false, pilotMoved_ = false;
+    // The model has not left the ground since the last reset.
+    bool standingSinceStart_ = false;
     Vector3 startNormal_{0, 1, 0}; // the ground normal of the start place
 };
 

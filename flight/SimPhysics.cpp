@@ -303,6 +303,7 @@ void Sim::Integrate() {
         fs.prevContactCode = fs.contactCode;
         return;
     }
+    if (fs.contactCode == -1) standingSinceStart_ = false;
     fs.prevAccel = fs.accel;
     fs.prevWorldVelocity = fs.worldVelocity;
     fs.accel = Scale(fs.invMass, fs.worldForce);
@@ -321,6 +322,10 @@ void Sim::Integrate() {
         // carries stably on the gear's springs and, once it stands on them, their dampers (pressed down
         // hard, a light model's dampers would otherwise throw it off the ground). The touchdown itself
         // meets the dampers as they are: a hard landing bounces off.
+        // Set down at its start, a model stands on gear pressed in by the contact's depth and the ground's
+        // roughness, springs holding many times a light model's weight; a sub-step too long for them
+        // releases them at once, before their dampers act, and throws the model off. Until it first leaves
+        // the ground they are taken at the mass whose swing the sub-step resolves.
         const ContactSlopes& cs = fs.contactSlopes;
         const float mass = 1.0f / fs.invMass;
         const bool touchdown = fs.prevContactCode == -1;
@@ -329,8 +334,10 @@ void Sim::Integrate() {
             if (!(k >= 0 && std::isfinite(k))) k = 0;
             float c = touchdown ? 0.0f : (&cs.linearDamping.x)[j];
             if (!(c >= 0 && std::isfinite(c))) c = 0;
+            const float stable = 0.6f * dt * c + 0.3f * dt * dt * k;
+            const float least = standingSinceStart_ ? std::fmax(stable, dt * dt * k) : stable;
             (&fs.worldVelocity.x)[j] +=
-                dt * (&fs.worldForce.x)[j] / std::fmax(mass, 0.6f * dt * c + 0.3f * dt * dt * k);
+                dt * (&fs.worldForce.x)[j] / std::fmax(mass, least);
         }
         m.position = Add(m.position, Scale(dt, fs.worldVelocity));
         fs.pitch.damping += cs.angularDamping.x;

@@ -76,6 +76,7 @@ void Sim::ResetSimulation() {
         hel.SettleInflow(functions, air, model.heightAboveGround);
     }
     resetTime_ = fs.simTime;
+    standingSinceStart_ = true;
     controlsTaken_ = pilotMoved_ = false;
     if (services) {
         services->ClearReloadFlags();

@@ -53,15 +53,17 @@ inline const ShippedTables& Tables() {
     return tables;
 }
 
-// The frame clock of a steady 50 frames a second, the waits passing at once, the pilot's hands off.
+// The frame clock of a steady frame time (50 frames a second unless given), the waits passing at once, the
+// pilot's hands off.
 struct FlightServices : SimServices {
     platform::FakeClock clock;
+    float frame = 0.02f;
     FlightServices() { platform::SetCurrentClock(&clock); }
     ~FlightServices() override { platform::SetCurrentClock(nullptr); }
     float GetFrameStep(int restart) override {
         if (restart) return 0.0001f;
-        clock.Advance(0.02);
-        return 0.02f;
+        clock.Advance(frame);
+        return frame;
     }
     void WaitSeconds(float s) override { clock.Advance(s); }
     void ReadFunctions(FunctionValues& fv) override {
@@ -93,13 +95,16 @@ inline void FlatWorld() {
 }
 
 // Starts the flight of `body` (reset from the tables in force) and flies it for `seconds` of simulated
-// time. With the sticks held still every crash is the flight's own. `model`: the model and its values are
-// under test, and none within its limits may crash by itself at every start: the flight must last `seconds`
-// within a few starts. Otherwise (a scenery's start place under test) the flight may crash and start again;
-// one that does so at every start must be stopped by the step (with its message), never restarted for ever.
-inline void Fly(const SimBody& body, const std::vector<StartPlace>& starts, float seconds, bool model = true) {
+// time at frames of `frame` seconds. With the sticks held still every crash is the flight's own. `model`:
+// the model and its values are under test, and none within its limits may crash by itself at every start:
+// the flight must last `seconds` within a few starts. Otherwise (a scenery's start place under test) the
+// flight may crash and start again; one that does so at every start must be stopped by the step (with its
+// message), never restarted for ever.
+inline void Fly(const SimBody& body, const std::vector<StartPlace>& starts, float seconds, bool model = true,
+                float frame = 0.02f) {
     constexpr int kStartsThatCrash = 3;
     FlightServices services;
+    services.frame = frame;
     auto sim = std::make_unique<Sim>();
     sim->services = &services;
     sim->useTables = true;

@@ -3,14 +3,19 @@
 // stays). The parameters are read over the shipped descriptor of the model's type (FLUGZEUG on a line of
 // its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
 // source (null device), set on the ground of the flat world and flown for three seconds with the sticks
-// centred. The model must be built as the flight flies it, every state must be a number, and the flight
-// must not crash by itself at every start when it stands on its gear and its parameters are the shipped
-// ones changed in a slot or two; any other must at least be stopped by the step, not restarted for ever.
+// centred, the collective down and the throttle closed. The model must be built as the flight flies it,
+// every state must be a number, and a model standing on its gear whose parameters are one of the shipped
+// parameter files of its type changed in a slot or two must not crash by itself at every start, at 100, 50
+// and 10 frames a second (the sub-step grows with the frame time); any other must at least be stopped by
+// the step, not restarted for ever.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FlightUse.h"
 #include "FuzzSupport.h"
@@ -38,6 +43,66 @@ float Limited(const ParamSlot& s) {
     return s.min <= s.max && s.value == s.value ? std::fmin(std::fmax(s.value, s.min), s.max) : s.value;
 }
 
+// Every shipped parameter file of a model type (the trainers, the aerobatic aeroplane), read as an input's
+// is: over the type's descriptor and shipped trainer.
+using PhysikTable = std::vector<ParamSlot>;
+std::vector<PhysikTable> ReadShippedParameters(int type) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> pars;
+    for (const auto& e :
+         fs::directory_iterator(fs::path(TALVER_SHIPPED_DATA) / (type == 1 ? "FLUGZEUG" : "HELI")))
+        if (e.path().extension() == ".PAR") pars.push_back(e.path());
+    std::sort(pars.begin(), pars.end());
+    std::vector<PhysikTable> tables;
+    for (const fs::path& par : pars) {
+        const ParamSlot* descriptor = fuzzsupport::Tables().physik[type];
+        PhysikTable table(descriptor, descriptor + PHYSIK_PARAM_SLOTS);
+        ReadParFile(fuzzsupport::FileText(par.string()), table);
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+const std::vector<PhysikTable>& ShippedParameters(int type) {
+    static const std::vector<PhysikTable> tables[2] = {ReadShippedParameters(0), ReadShippedParameters(1)};
+    return tables[type];
+}
+
+// The lowest points of the model, each wheel by its tyre's bottom, that are not more than a centimetre
+// above the lowest.
+std::vector<int> LowestPoints(const SimBody& body) {
+    std::vector<float> heights(body.points.size());
+    float lowest = 1e30f;
+    for (std::size_t i = 0; i < body.points.size(); ++i) {
+        heights[i] = body.points[i].model.y;
+        for (const SimBodyWheel& w : body.wheels)
+            if (w.centre == static_cast<int>(i)) heights[i] -= w.radius;
+        lowest = std::fmin(lowest, heights[i]);
+    }
+    std::vector<int> points;
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        if (heights[i] <= lowest + 0.01f) points.push_back(static_cast<int>(i));
+    return points;
+}
+
+// Whether the model stands on landing gear: its lowest points hold a gear point, or they surround its
+// origin (its centre of gravity) as the ends of skids do, leaving no side open by half a turn or more.
+bool StandsOnItsGear(const SimBody& body) {
+    const std::vector<int> lowest = LowestPoints(body);
+    std::vector<float> bearings;
+    for (int i : lowest) {
+        const Vector3& p = body.points[i].model;
+        if (body.points[i].special & SF_GEAR_MASK) return true;
+        if (std::hypot(p.x, p.z) > 0.001f) bearings.push_back(std::atan2(p.z, p.x));
+    }
+    if (bearings.size() < 3) return false;
+    std::sort(bearings.begin(), bearings.end());
+    float widest = bearings.front() + 2 * 3.14159265f - bearings.back();
+    for (std::size_t i = 1; i < bearings.size(); ++i)
+        widest = std::fmax(widest, bearings[i] - bearings[i - 1]);
+    return widest < 0.9f * 3.14159265f;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,13 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int type = SaysAeroplane(mod) ? 1 : 0;
     fuzzsupport::Tables().Install(type);
     if (split != std::string_view::npos) ReadParFile(input.substr(split + 1), PhysikParamTable);
-    // The slots the parameter file changed (the model's reader then fills the centre of gravity it leaves).
-    const ParamSlot* shipped = fuzzsupport::Tables().physik[type];
-    int changed = 0;
-    for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
-        const ParamSlot& a = PhysikParamTable[slot];
-        const ParamSlot& b = shipped[slot];
-        if (a.isFloat ? Limited(a) != Limited(b) : a.intValue != b.intValue) ++changed;
+    // The slots the parameter file changed from the nearest shipped one (the model's reader then fills the
+    // centre of gravity it leaves).
+    int changed = PHYSIK_PARAM_SLOTS;
+    for (const PhysikTable& shipped : ShippedParameters(type)) {
+        int differ = 0;
+        for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
+            const ParamSlot& a = PhysikParamTable[slot];
+            const ParamSlot& b = shipped[slot];
+            if (a.isFloat ? Limited(a) != Limited(b) : a.intValue != b.intValue) ++differ;
+        }
+        changed = std::min(changed, differ);
     }
     const std::string path = type == 1 ? "FLUGZEUG/F.MOD" : "HELI/F.MOD";
     fuzzsupport::WriteInput(path, reinterpret_cast<const std::uint8_t*>(mod.data()), mod.size());
@@ -82,23 +151,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::fabs(2 * body.rotors[0].radius - size) > 1e-4f * size) __builtin_trap();
     }
     // The rule holds for every value within its limits, each on a model as its parameter file has it: a
-    // model file with the shipped parameter file changed in a slot or two. Many values at the ends of their
-    // ranges at once (as a parameter file shifted by a line gives) describe no model: a centre of gravity
-    // a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Such a flight need
-    // not last; the step must stop it. A wheel kilometres out on its leg is held to the rule: it stands.
-    // Nor is a model set down on a point of its airframe (a spike under a helicopter) held to it: it stands
-    // as that point lets it and may well tip over; the rule is for models standing on their landing gear.
-    float lowest = 1e30f, lowestGear = 1e30f;
-    for (std::size_t i = 0; i < body.points.size(); ++i) {
-        const SimBodyPoint& p = body.points[i];
-        float y = p.model.y;
-        for (const SimBodyWheel& w : body.wheels)
-            if (w.centre == static_cast<int>(i)) y -= w.radius;
-        lowest = std::fmin(lowest, y);
-        if (p.special & SF_GEAR_MASK) lowestGear = std::fmin(lowestGear, y);
-    }
-    const bool onItsGear = lowestGear <= lowest + 0.01f;
+    // model file with one of the shipped parameter files changed in a slot or two. Many values at the ends
+    // of their ranges at once (as a parameter file shifted by a line gives) describe no model: a centre of
+    // gravity a metre ahead of a 0.8 m model, a tail rotor turning in the ground under its skids. Such a
+    // flight need not last; the step must stop it. A wheel kilometres out on its leg is held to the rule: it
+    // stands. The rule is for models standing on their landing gear, flagged as such or plain points of the
+    // airframe that hold the model up as skid ends do; a model set down on a point or an edge of its
+    // airframe (a spike under a helicopter) is not held to it: it stands as that point lets it and may well
+    // tip over.
     fuzzsupport::FlatWorld();
-    fuzzsupport::Fly(body, {StartPlace{0, {0, 0, 10}, 0}}, 3.0f, changed <= 2 && onItsGear);
+    const std::vector<StartPlace> start{StartPlace{0, {0, 0, 10}, 0}};
+    if (changed > 2 || !StandsOnItsGear(body)) {
+        fuzzsupport::Fly(body, start, 3.0f, false);
+        return 0;
+    }
+    // 100, 50 and 10 frames a second: the shortest sub-steps the rule is for, the usual and the longest.
+    for (float frame : {0.01f, 0.02f, 0.1f})
+        fuzzsupport::Fly(body, start, 3.0f, true, frame);
     return 0;
 }

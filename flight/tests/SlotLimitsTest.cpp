@@ -3,9 +3,11 @@
 // number and does not crash by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
@@ -20,12 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped descriptors with the shipped parameter files, the shipped simulation settings and both
-// shipped models as read, once.
+// The shipped descriptors with the shipped parameter files, the shipped simulation settings and the
+// shipped models as read, once: the helicopter (0), the trainer aeroplane (1) and the aerobatic aeroplane
+// with its own parameter file (2).
+constexpr int kAkro = 2;
 struct Shipped {
-    ParamSlot physik[2][PHYSIK_PARAM_SLOTS];
+    ParamSlot physik[3][PHYSIK_PARAM_SLOTS];
     ParamSlot sim[SIM_PARAM_SLOTS];
-    SimBody body[2];
+    SimBody body[3];
     bool ok = false;
 };
 
@@ -46,11 +50,15 @@ const Shipped& Models() {
         CreateModelRecords();
         r.ok = ReadSimParaIni().ok;
         std::copy(std::begin(SimParamTable), std::end(SimParamTable), r.sim);
-        for (int type : {0, 1}) {
-            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, type).ok;
-            std::copy(std::begin(PhysikParamTable), std::end(PhysikParamTable), r.physik[type]);
-            r.ok = r.ok && ReadModelText(*CurrentModel, type == 0 ? "HELI\\TRAINER.MOD" : "FLUGZEUG\\TRAINER.MOD") == 0;
-            BodyFromModel(*CurrentModel, r.body[type]);
+        const char* files[3][2] = {{"HELI\\TRAINER.MOD", nullptr},
+                                   {"FLUGZEUG\\TRAINER.MOD", nullptr},
+                                   {"FLUGZEUG\\AKRO.MOD", "FLUGZEUG\\AKRO.PAR"}};
+        for (int which : {0, 1, kAkro}) {
+            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, which == 0 ? 0 : 1).ok;
+            if (files[which][1]) r.ok = r.ok && ReadParFileAt(files[which][1], PhysikParamTable);
+            std::copy(std::begin(PhysikParamTable), std::end(PhysikParamTable), r.physik[which]);
+            r.ok = r.ok && ReadModelText(*CurrentModel, files[which][0]) == 0;
+            BodyFromModel(*CurrentModel, r.body[which]);
         }
         DestroyModelRecords();
         LoadedModelPath.clear();
@@ -82,6 +90,7 @@ struct Outcome {
     float highest = 0;  // the most the model rose above the ground (m)
     float fastestDisc = 0; // the helicopter's rotor disc: its fastest swing (rad/s)
     float lowestUp = 1; // the least upright the model was (its up axis' height)
+    float hardestPull = 0; // the largest acceleration in the air, in g (what A_MAX limits)
 };
 
 // The pilot who holds the sticks centred, the helicopter's collective down and the aeroplane's throttle
@@ -93,20 +102,21 @@ void HandsOff(FunctionValues& fv) {
     fv.value[9] = 1;  // throttle
 }
 
-// The shipped model of `type` with its tables, `set` applied to the physics table, started on the flat
+// The shipped model `which` with its tables, `set` applied to the physics table, started on the flat
 // field and flown `seconds` at `frame` seconds a frame by `pilot` (given the flight's time).
 template <class Set, class Pilot = void (*)(FunctionValues&, float)>
-Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](FunctionValues& fv, float) {
+Outcome Fly(int which, float frame, float seconds, Set set, Pilot pilot = [](FunctionValues& fv, float) {
     HandsOff(fv);
 }) {
+    const int type = which == 0 ? 0 : 1;
     Harness h(frame);
-    std::copy(std::begin(Models().physik[type]), std::end(Models().physik[type]), PhysikParamTable);
+    std::copy(std::begin(Models().physik[which]), std::end(Models().physik[which]), PhysikParamTable);
     std::copy(std::begin(Models().sim), std::end(Models().sim), SimParamTable);
     // The pilot stands well aside.
     SimParamTable[SimSlot::KAMERA_X].value = 100;
     SimParamTable[SimSlot::KAMERA_Z].value = -100;
     set(PhysikParamTable);
-    h.sim.model = Models().body[type];
+    h.sim.model = Models().body[which];
     h.sim.useTables = true;
     const Sim* sim = &h.sim;
     h.services.pilot = [sim, pilot](FunctionValues& fv) { pilot(fv, sim->fs.simTime); };
@@ -119,6 +129,8 @@ Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](Func
         o.finite = o.finite && StateIsNumber(h.sim);
         o.highest = std::fmax(o.highest, h.sim.model.heightAboveGround + h.sim.model.lowestY);
         o.lowestUp = std::fmin(o.lowestUp, h.sim.model.attitude.axis[1].y);
+        if (h.sim.fs.contactCode == -1)
+            o.hardestPull = std::fmax(o.hardestPull, std::sqrt(h.sim.fs.accelSq) / 9.81f);
         if (type == 0)
             o.fastestDisc = std::fmax(o.fastestDisc, std::fmax(std::fabs(h.sim.hel.s.discPitch.rate),
                                                                std::fabs(h.sim.hel.s.discRoll.rate)));
@@ -128,51 +140,70 @@ Outcome Fly(int type, float frame, float seconds, Set set, Pilot pilot = [](Func
 }
 
 // Combinations no model flies whatever the integration: a main rotor of 0.3 m or a tail rotor of 1 m on
-// the 600-size helicopter (its tail thrust, scaled to the rotor, tips it over on its skids), and that
-// helicopter at 0.2 kg on its skids at the longest sub-steps.
-bool Unflyable(int type, int slot, bool high, float frame) {
+// the 600-size helicopter (its tail thrust, scaled to the rotor, tips it over on its skids).
+bool Unflyable(int type, int slot, bool high) {
     if (type != 0) return false;
-    return (slot == HelSlot::ROTORDURCHMESSER && !high) || (slot == HelSlot::ROTORDURCHM_H && high) ||
-           (slot == HelSlot::MASSE && !high && frame > 0.1f);
+    return (slot == HelSlot::ROTORDURCHMESSER && !high) || (slot == HelSlot::ROTORDURCHM_H && high);
+}
+
+// The slots of one model type from `first` to before `end`, flown at frames of `frame` seconds.
+struct SlotBlock {
+    int type;
+    float frame;
+    int first, end;
+};
+
+std::vector<SlotBlock> SlotBlocks() {
+    std::vector<SlotBlock> blocks;
+    for (int type : {0, 1})
+        for (float frame : {0.02f, 0.15f}) {
+            // A block takes a few seconds: the short frames fly several times the sub-steps of the long.
+            const int size = frame < 0.1f ? 15 : 58;
+            for (int first = 1; first < PHYSIK_PARAM_SLOTS; first += size)
+                blocks.push_back({type, frame, first, std::min(first + size, PHYSIK_PARAM_SLOTS)});
+        }
+    return blocks;
 }
 
 } // namespace
 
 // Each slot of the model type's descriptor at its lowest and at its highest, at the shortest frames and at
 // the longest (the longest sub-steps), flown five seconds: a number throughout, and no crash of its own.
-void EverySlotAtItsLimits(int type) {
+// The table runs in blocks, side by side.
+class EverySlot : public ::testing::TestWithParam<SlotBlock> {};
+
+TEST_P(EverySlot, AtItsLimitsFliesWithoutCrashingByItself) {
     ASSERT_TRUE(Models().ok);
-    for (float frame : {0.02f, 0.15f})
-        for (int slot = 1; slot < PHYSIK_PARAM_SLOTS; ++slot) {
-            const ParamSlot& s = Models().physik[type][slot];
-            const bool range = s.isFloat ? s.min < s.max : s.intMin < s.intMax;
-            if (!range || !PhysikParamKey(type, slot)) continue;
-            for (bool high : {false, true}) {
-                if (Unflyable(type, slot, high, frame)) continue;
-                SCOPED_TRACE(std::string(PhysikParamKey(type, slot)) + (high ? " highest" : " lowest") +
-                             ", frames of " + std::to_string(frame) + " s");
-                const Outcome o = Fly(type, frame, 5.0f, [&](ParamSlot* t) {
-                    ParamSlot& p = t[slot];
-                    if (!p.isFloat)
-                        p.intValue = high ? p.intMax : p.intMin;
-                    else if (p.link > 0 && slot < 5)
-                        SetPercentageSlot({t, PHYSIK_PARAM_SLOTS}, slot, high ? p.max : p.min);
-                    else
-                        p.value = high ? p.max : p.min;
-                });
-                EXPECT_TRUE(o.finite);
-                EXPECT_EQ(0, o.restarts) << "crashed by itself";
-            }
+    const SlotBlock b = GetParam();
+    for (int slot = b.first; slot < b.end; ++slot) {
+        const ParamSlot& s = Models().physik[b.type][slot];
+        const bool range = s.isFloat ? s.min < s.max : s.intMin < s.intMax;
+        if (!range || !PhysikParamKey(b.type, slot)) continue;
+        for (bool high : {false, true}) {
+            if (Unflyable(b.type, slot, high)) continue;
+            SCOPED_TRACE(std::string(PhysikParamKey(b.type, slot)) + (high ? " highest" : " lowest"));
+            const Outcome o = Fly(b.type, b.frame, 5.0f, [&](ParamSlot* t) {
+                ParamSlot& p = t[slot];
+                if (!p.isFloat)
+                    p.intValue = high ? p.intMax : p.intMin;
+                else if (p.link > 0 && slot < 5)
+                    SetPercentageSlot({t, PHYSIK_PARAM_SLOTS}, slot, high ? p.max : p.min);
+                else
+                    p.value = high ? p.max : p.min;
+            });
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
         }
+    }
 }
 
-TEST(SlotLimits, EveryHelicopterSlotAtItsLimitsFliesWithoutCrashingByItself) {
-    EverySlotAtItsLimits(0);
-}
-
-TEST(SlotLimits, EveryAeroplaneSlotAtItsLimitsFliesWithoutCrashingByItself) {
-    EverySlotAtItsLimits(1);
-}
+INSTANTIATE_TEST_SUITE_P(SlotLimits, EverySlot, ::testing::ValuesIn(SlotBlocks()),
+                         [](const ::testing::TestParamInfo<SlotBlock>& info) {
+                             const SlotBlock& b = info.param;
+                             return std::string(b.type == 0 ? "Helicopter" : "Aeroplane") + "Slots" +
+                                    std::to_string(b.first) + "To" + std::to_string(b.end - 1) + "FramesOf" +
+                                    std::to_string(static_cast<int>(b.frame * 1000 + 0.5f)) + "ms";
+                         });
 
 // The values last seen to crash at every start: the aeroplane whose roll inertia is at its lowest flies; the
 // helicopter with seven values at their highest or its collective's lowest at its highest stays a number, no
@@ -243,16 +274,30 @@ TEST(SlotLimits, TheDiscsStiffestDampingSettlesItsSwing) {
     EXPECT_GT(o.lowestUp, 0.7f);
 }
 
-// The highest low end of the collective (MIN_PITCH 10) would lift the model with the stick down and
-// carry it away: it is held at the pitch that carries the weight out of the ground effect, and the model
-// rises no higher than the ground effect reaches (1.8 rotor radii).
-TEST(SlotLimits, TheCollectivesLowEndLeavesTheModelOnTheGround) {
+// The collective's low end is the pitch the stick gives when it is down, whatever its value within its
+// limits: the shipped helicopter with its low end at 5 or 10 degrees climbs with the stick down as with the
+// stick where the shipped low end gives that pitch. A low end that lifted the model used to be lowered to
+// the pitch that carries its weight.
+TEST(SlotLimits, TheCollectivesLowEndIsThePilotsValue) {
     ASSERT_TRUE(Models().ok);
-    for (float frame : {0.02f, 0.15f}) {
-        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
-        const Outcome o = Fly(0, frame, 3.0f, [](ParamSlot* t) { t[HelSlot::MIN_PITCH].value = 10; });
-        EXPECT_EQ(0, o.restarts);
-        EXPECT_LT(o.highest, 1.8f * 0.675f);
+    const float shippedLow = Models().physik[0][HelSlot::MIN_PITCH].value;
+    const float high = Models().physik[0][HelSlot::MAX_PITCH].value;
+    for (float low : {5.0f, 10.0f}) {
+        SCOPED_TRACE("MIN_PITCH " + std::to_string(low));
+        auto fly = [](float minPitch, float collective) {
+            return Fly(
+                0, 0.02f, 4.0f, [&](ParamSlot* t) { t[HelSlot::MIN_PITCH].value = minPitch; },
+                [&](FunctionValues& fv, float) {
+                    HandsOff(fv);
+                    fv.value[3] = collective;
+                    fv.value[9] = -1; // the governor holds the rotor's speed
+                });
+        };
+        const Outcome down = fly(low, -1);
+        const Outcome stick = fly(shippedLow, (2 * low - shippedLow - high) / (high - shippedLow));
+        EXPECT_EQ(0, down.restarts);
+        EXPECT_GT(stick.highest, 1.0f);
+        EXPECT_NEAR(stick.highest, down.highest, 0.03f * stick.highest);
     }
 }
 
@@ -285,69 +330,102 @@ TEST(SlotLimits, AWildDiscSwingStaysANumber) {
     EXPECT_TRUE(std::isfinite(pitch.moment) && std::isfinite(roll.moment) && Finite(force));
 }
 
-// The lightest helicopter standing on its skids with the collective down, pressed onto them by its rotor
-// (a low end of the collective far below zero pitch) at short and middling sub-steps: it stays standing.
-// Its skids' dampers, taken explicitly, threw it off the ground within a second of every start.
-TEST(SlotLimits, TheLightestHelicopterPressedOntoItsSkidsStaysStanding) {
+// Every shipped model standing on its gear with the collective or the throttle down stands, at every frame
+// time the program meets (the sub-step grows with the frame time).
+TEST(SlotLimits, EveryShippedModelStandsWithItsCollectiveOrThrottleDown) {
     ASSERT_TRUE(Models().ok);
-    struct Case {
-        float minPitch, frame;
-    };
-    for (const Case c : {Case{-3, 0.05f}, Case{-10, 0.02f}, Case{-10, 0.05f}, Case{-20, 0.02f}, Case{-10, 0.15f}}) {
-        SCOPED_TRACE("MIN_PITCH " + std::to_string(c.minPitch) + ", frames of " + std::to_string(c.frame) + " s");
-        const Outcome o = Fly(
-            0, c.frame, 3.0f,
-            [&](ParamSlot* t) {
-                t[HelSlot::MASSE].value = 0.2f;
-                t[HelSlot::MIN_PITCH].value = c.minPitch;
-            },
-            [](FunctionValues& fv, float) {
-                HandsOff(fv);
-                fv.value[9] = -1; // the governor holds the rotor's speed
-            });
-        EXPECT_TRUE(o.finite);
-        EXPECT_EQ(0, o.restarts) << "crashed by itself";
-        EXPECT_LT(o.highest, 0.05f);
-    }
+    for (int which : {0, 1, kAkro})
+        for (float frame : {0.01f, 0.02f, 0.035f, 0.05f, 0.07f, 0.1f}) {
+            SCOPED_TRACE("model " + std::to_string(which) + ", frames of " + std::to_string(frame) + " s");
+            const Outcome o = Fly(which, frame, 3.0f, [](ParamSlot*) {});
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
+            EXPECT_LT(o.highest, 0.05f);
+            EXPECT_GT(o.lowestUp, 0.9f);
+        }
 }
 
-// The lightest helicopter at the start on the flat field, the collective down, centred or full up, and at
-// the lowest low end of its collective: it neither leaps off its skids nor breaks in its first
-// climb. Its skids pressed into the ground, its rotor's air standing still at the start and the full
-// thrust of a 600-size rotor on 0.2 kg each threw it off at every start.
-TEST(SlotLimits, TheLightestHelicopterStartsAtEveryCollective) {
+// The lightest helicopter standing on its skids with the collective down stands at every frame time the
+// program meets, at the shipped low end of its collective and pressed onto the skids by the lowest ones.
+// Set down pressed into the ground, its springs held many times its weight: at the longest sub-steps
+// they threw it off at the start, and it broke when it came down; its skids' dampers, taken explicitly,
+// threw it off within a second of every start.
+TEST(SlotLimits, TheLightestHelicopterStandsWithItsCollectiveDown) {
     ASSERT_TRUE(Models().ok);
-    struct Case {
-        const char* name;
-        float collective, minPitch;
-        bool climbs;
+    for (float minPitch : {-3.0f, -10.0f, -20.0f})
+        for (float frame : {0.01f, 0.02f, 0.035f, 0.05f, 0.07f, 0.1f}) {
+            SCOPED_TRACE("MIN_PITCH " + std::to_string(minPitch) + ", frames of " + std::to_string(frame) + " s");
+            const Outcome o = Fly(
+                0, frame, 3.0f,
+                [&](ParamSlot* t) {
+                    t[HelSlot::MASSE].value = 0.2f;
+                    t[HelSlot::MIN_PITCH].value = minPitch;
+                },
+                [](FunctionValues& fv, float) {
+                    HandsOff(fv);
+                    fv.value[9] = -1; // the governor holds the rotor's speed
+                });
+            EXPECT_TRUE(o.finite);
+            EXPECT_EQ(0, o.restarts) << "crashed by itself";
+            EXPECT_LT(o.highest, 0.05f);
+            EXPECT_GT(o.lowestUp, 0.9f);
+        }
+}
+
+// What the pilot's collective then does is the flight law's: the lightest helicopter under the shipped
+// 600-size rotor, its collective centred, climbs at many times its weight; full up, the rotor pulls it off
+// the ground harder than the 60 g it bears and it breaks there. A high end held down for it used to keep
+// it whole and climbing slowly.
+TEST(SlotLimits, TheLightestHelicopterClimbsAsItsCollectiveGives) {
+    ASSERT_TRUE(Models().ok);
+    auto fly = [](float collective) {
+        return Fly(
+            0, 0.02f, 3.0f, [](ParamSlot* t) { t[HelSlot::MASSE].value = 0.2f; },
+            [=](FunctionValues& fv, float) {
+                HandsOff(fv);
+                fv.value[3] = collective;
+                fv.value[9] = -1;
+            });
     };
-    const Case cases[] = {
-        {"collective down (1000 us)", -1, -3, false},
-        {"collective centred (1500 us)", 0, -3, true},
-        {"collective full up (2000 us)", 1, -3, true},
-        {"collective down at MIN_PITCH -10", -1, -10, false},
-        {"collective down at MIN_PITCH -20", -1, -20, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome o = Fly(
-            0, 0.02f, 4.0f,
-            [&](ParamSlot* t) {
-                t[HelSlot::MASSE].value = 0.2f;
-                t[HelSlot::MIN_PITCH].value = c.minPitch;
-            },
+    const Outcome centred = fly(0);
+    EXPECT_TRUE(centred.finite);
+    EXPECT_EQ(0, centred.restarts);
+    EXPECT_GT(centred.highest, 12.0f);
+    EXPECT_GT(centred.lowestUp, 0.9f);
+    const Outcome full = fly(1);
+    EXPECT_TRUE(full.finite);
+    EXPECT_EQ(1, full.restarts) << "climbed to " << full.highest << " m";
+}
+
+// A_MAX is the acceleration that breaks the model and nothing more: at every collective the shipped
+// helicopter with a lower limit climbs as it does with its own 60 g, until its climb pulls harder than the
+// limit (full collective lifts it off at more than 3 g, which breaks a model built for 2 or 3 g). A low
+// limit used to lower the collective's high end with it.
+TEST(SlotLimits, TheCrashLimitLeavesTheCollectiveAsItIs) {
+    ASSERT_TRUE(Models().ok);
+    auto climb = [](float aMax, float collective) {
+        return Fly(
+            0, 0.02f, 4.0f, [&](ParamSlot* t) { t[HelSlot::A_MAX].value = aMax; },
             [&](FunctionValues& fv, float) {
                 HandsOff(fv);
-                fv.value[3] = c.collective;
+                fv.value[3] = collective;
                 fv.value[9] = -1; // the governor holds the rotor's speed
             });
-        EXPECT_TRUE(o.finite);
-        EXPECT_EQ(0, o.restarts) << "crashed by itself";
-        EXPECT_GT(o.lowestUp, 0.9f);
-        if (c.climbs)
-            EXPECT_GT(o.highest, 1.0f);
-        else
-            EXPECT_LT(o.highest, 0.05f);
+    };
+    // Centred (1500 us), three quarters (1750 us) and full (2000 us).
+    for (float collective : {0.0f, 0.5f, 1.0f}) {
+        const Outcome shipped = climb(60, collective);
+        ASSERT_EQ(0, shipped.restarts);
+        ASSERT_GT(shipped.highest, 0.5f);
+        for (float aMax : {2.0f, 3.0f, 4.0f, 6.0f, 40.0f}) {
+            SCOPED_TRACE("collective " + std::to_string(collective) + ", A_MAX " + std::to_string(aMax));
+            const Outcome o = climb(aMax, collective);
+            if (shipped.hardestPull > aMax) {
+                EXPECT_EQ(1, o.restarts) << "pulled " << shipped.hardestPull << " g and held";
+                continue;
+            }
+            EXPECT_EQ(0, o.restarts);
+            EXPECT_NEAR(shipped.highest, o.highest, 0.03f * shipped.highest);
+        }
     }
 }

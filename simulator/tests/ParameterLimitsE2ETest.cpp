@@ -1,7 +1,8 @@
 // Parameter values within their descriptors' limits that the flight once could not fly, through the real
 // program on an X server of the test's own with the fake box: the aeroplane with its roll inertia at its
 // lowest flies; the helicopter with seven values at their highest, which still crashes by itself at every
-// start, is stopped with its message instead of being restarted for ever.
+// start, is stopped with its message instead of being restarted for ever; a low crash limit leaves the
+// helicopter its climb.
 #include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +95,24 @@ TEST_F(ParameterLimits, AHelicopterThatCrashesByItselfAtEveryStartIsStoppedWithI
     EXPECT_GE(Now()["restarts"], 9) << Flight();
     Keys("Return");
     ASSERT_TRUE(WaitGone("^TALVER$"));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// A crash limit low within its limits (A_MAX 4 g) breaks the model when it pulls harder, and leaves its
+// collective as it is: at three quarters up the shipped helicopter climbs as with its own 60 g, where the
+// collective's high end held down by the limit kept it near the ground. The value comes as the program
+// starts from it: in the settings file's physics section.
+TEST_F(ParameterLimits, ALowCrashLimitLeavesTheHelicopterItsClimb) {
+    WriteIni("[Kanalzuordnung]\r\nFunktion_00=0,0\r\nFunktion_01=1,0\r\nFunktion_02=2,0\r\nFunktion_03=3,0\r\n"
+             "[Kalibrierung]\r\nKalibriert=1\r\n[Physikparameter]\r\nA_MAX=4\r\n[Szenerie]\r\nPano=\r\n");
+    Sticks(true, {1500, 1500, 1500, 1750, 1500, 1500, 1500, 1500}); // the collective at 1750 us
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 4; }, 120s)) << Flight();
+    EXPECT_EQ(0, Now()["restarts"]) << Flight();
+    EXPECT_GT(Now()["maxheight"], 5) << Flight();
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
     EXPECT_EQ(0, Close()) << Output();
 }

@@ -144,6 +144,9 @@ class ModReader {
     bool ReadTex();
     void ReadTexMax();
     bool ReadTexture(bool embedded);
+    bool ReadNamedFile(std::string& full, std::string& bytes, bool& tooLarge);
+    bool KeepTexture(int slot, const std::string& texFile, const std::string& bytes, int transparent, int r, int g,
+                     int b, int width, int height, int texelU, int texelV);
     // An embedded texture's block as its TEX copy in `bytes` (padded to powers of two, shrunk to the texture
     // the editor draws); false when it holds no usable picture of that size.
     bool EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot);

@@ -211,6 +211,55 @@ bool ModReader::ReadTex() {
     return true;
 }
 
+// A named texture's file: its name from the second character (the first is its opening quote, whatever it
+// is) up to the next quote, read from beside the model file. False when it cannot be.
+bool ModReader::ReadNamedFile(std::string& full, std::string& bytes, bool& tooLarge) {
+    const char* open = cur_;
+    if (*open == '\0') return false;
+    const char* close = std::strchr(open + 1, '"');
+    if (!close) return false;
+    std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
+    platform::SplitPathParts parts = platform::SplitPath(path_);
+    full = parts.drive + parts.dir + name;
+    // A texture lies beside its model: a name that leaves that folder is refused, naming it. A file too
+    // large to be a texture is there, but cannot be used: it is left out below.
+    const platform::ReadStatus read = platform::LeavesFolder(name)
+                                          ? platform::ReadStatus::CannotRead
+                                          : platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes);
+    tooLarge = read == platform::ReadStatus::TooLarge;
+    if (read == platform::ReadStatus::CannotRead)
+        return Fail(61397, FormatModelText(61397,
+                                           "Das Objekt kann nicht eingefügt werden, da die angegebene "
+                                           "Textur  \r\n%s nicht gefunden werden konnte.",
+                                           full.c_str()));
+    cur_ = std::strchr(close, ',');
+    if (!cur_) return false;
+    ++cur_;
+    return true;
+}
+
+// The slot's record for the TEX copy just written, its picture decoded from the bytes the file holds.
+bool ModReader::KeepTexture(int slot, const std::string& texFile, const std::string& bytes, int transparent, int r,
+                            int g, int b, int width, int height, int texelU, int texelV) {
+    ModelTexture& tx = m_.textures[slot];
+    platform::rm::RmTexture* old = tx.texture;
+    std::memset(static_cast<void*>(&tx), 0, sizeof tx);
+    tx.texture = old;
+    tx.inUse = 1;
+    tx.transparent = transparent ? 1 : 0;
+    tx.keyR = r;
+    tx.keyG = g;
+    tx.keyB = b;
+    tx.width = width;
+    tx.height = height;
+    tx.texelU = texelU;
+    tx.texelV = texelV;
+    tx.fileSize = static_cast<std::int32_t>(bytes.size());
+    // The file holds these bytes once written: they are decoded as they are, not read back.
+    const std::string_view written = bytes;
+    return LoadObjectTexture(m_, texFile, slot, &written);
+}
+
 bool ModReader::ReadTexture(bool embedded) {
     const int slot = T0_ + nt_;
     // The same text under two ids: a texture from a file, an embedded one.
@@ -231,29 +280,7 @@ bool ModReader::ReadTexture(bool embedded) {
     bool namedTooLarge = false;
     if (!embedded) {
         if (slot >= room) return Fail(61396, limitText(false));
-        // The file name from the second character (the first is its opening quote, whatever it is) up to the
-        // next quote, beside the model file.
-        const char* open = cur_;
-        if (*open == '\0') return false;
-        const char* close = std::strchr(open + 1, '"');
-        if (!close) return false;
-        std::string name = platform::Cp1252ToUtf8(std::string_view(open + 1, close - open - 1));
-        platform::SplitPathParts parts = platform::SplitPath(path_);
-        full = parts.drive + parts.dir + name;
-        // A texture lies beside its model: a name that leaves that folder is refused, naming it. A file too
-        // large to be a texture is there, but cannot be used: it is left out below.
-        const platform::ReadStatus read = platform::LeavesFolder(name)
-                                              ? platform::ReadStatus::CannotRead
-                                              : platform::ReadFileBounded(full, bytes, kMaxTextureFileBytes);
-        namedTooLarge = read == platform::ReadStatus::TooLarge;
-        if (read == platform::ReadStatus::CannotRead)
-            return Fail(61397, FormatModelText(61397,
-                                               "Das Objekt kann nicht eingefügt werden, da die angegebene "
-                                               "Textur  \r\n%s nicht gefunden werden konnte.",
-                                               full.c_str()));
-        cur_ = std::strchr(close, ',');
-        if (!cur_) return false;
-        ++cur_;
+        if (!ReadNamedFile(full, bytes, namedTooLarge)) return false;
     } else {
         length = Int(SEP_A);
         width = Int(SEP_A);
@@ -314,23 +341,7 @@ bool ModReader::ReadTexture(bool embedded) {
     const std::string texFile = TexFileName(slot);
     // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
     if (!platform::WriteDerivedFile(texFile, bytes)) return false;
-    ModelTexture& tx = m_.textures[slot];
-    platform::rm::RmTexture* old = tx.texture;
-    std::memset(static_cast<void*>(&tx), 0, sizeof tx);
-    tx.texture = old;
-    tx.inUse = 1;
-    tx.transparent = transparent ? 1 : 0;
-    tx.keyR = r;
-    tx.keyG = g;
-    tx.keyB = b;
-    tx.width = width;
-    tx.height = height;
-    tx.texelU = texelU;
-    tx.texelV = texelV;
-    tx.fileSize = static_cast<std::int32_t>(bytes.size());
-    // The file holds these bytes once written: they are decoded as they are, not read back.
-    const std::string_view written = bytes;
-    if (!LoadObjectTexture(m_, texFile, slot, &written)) return false;
+    if (!KeepTexture(slot, texFile, bytes, transparent, r, g, b, width, height, texelU, texelV)) return false;
     if (!embedded) lastTextur_ = slot;
     ++nt_;
     return true;

@@ -310,6 +310,106 @@ void Collect(RmFrame* frame, const D3DXMATRIX& view, std::vector<DrawItem>& opaq
         Collect(child, view, opaque, blended, ambient, sun, haveSun);
 }
 
+// The states every group starts from: the scene's ambient light and sun, lit and depth-tested, the
+// texture modulating the material's colour.
+void SetSceneStates(Device* dev, const D3DCOLORVALUE& ambient, const D3DLIGHT8& sun, bool haveSun) {
+    auto byte = [](float v) { return static_cast<DWORD>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    dev->SetRenderState(D3DRS_AMBIENT,
+                        0xFF000000u | byte(ambient.r) << 16 | byte(ambient.g) << 8 | byte(ambient.b));
+    if (haveSun) dev->SetLight(0, &sun);
+    dev->LightEnable(0, haveSun ? TRUE : FALSE);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    dev->SetRenderState(D3DRS_ALPHAREF, 127);
+    dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+    dev->SetVertexShader(kVertexFvf);
+}
+
+void DrawGroup(Device* dev, RmDevice& rm, const DrawItem& item, bool blend, std::vector<GfxVertex>& verts) {
+    const RmMeshGroup& g = *item.mesh->Group(item.group);
+    dev->SetTransform(D3DTS_WORLD, &item.world);
+    D3DMATERIAL8 mat{};
+    const bool lit = (g.quality & kQualityLightMask) == kQualityLightOn;
+    if (lit) {
+        mat.Diffuse = mat.Ambient = Colour(g.color);
+    } else {
+        mat.Emissive = Colour(g.color);
+        mat.Diffuse = D3DCOLORVALUE{0, 0, 0, mat.Emissive.a};
+    }
+    if (g.material && lit) {
+        mat.Specular = {g.material->specular.x, g.material->specular.y, g.material->specular.z, 1};
+        mat.Emissive = {g.material->emissive.x, g.material->emissive.y, g.material->emissive.z, 1};
+        mat.Power = g.material->power;
+    }
+    dev->SetMaterial(&mat);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, g.material && lit ? TRUE : FALSE);
+    dev->SetRenderState(D3DRS_FILLMODE, (g.quality & kQualityFillMask) == kQualityWireframe ? 2 : 3);
+    Texture* tex = rm.DeviceTexture(g.texture);
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, tex ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, tex ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, tex ? TRUE : FALSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, blend ? TRUE : FALSE);
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, blend ? FALSE : TRUE);
+    if (blend) {
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    verts.resize(g.vertices.size());
+    for (std::size_t i = 0; i < g.vertices.size(); ++i) {
+        const RmVertex& v = g.vertices[i];
+        verts[i] = {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.tu, v.tv};
+    }
+    dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(verts.size()),
+                                static_cast<UINT>(g.triangles.size() / 3), g.triangles.data(), D3DFMT_INDEX16,
+                                verts.data(), sizeof(GfxVertex));
+}
+
+// A decal is a square facing the camera, drawn unlit at its frame's origin.
+void DrawDecal(Device* dev, RmDevice& rm, const RmFrame* camera, const DrawItem& item) {
+    RmTexture* t = item.decal;
+    D3DXMATRIX camWorld = camera ? camera->World() : D3DXMATRIX();
+    Vec3 right = Unit(Vec3(camWorld._11, camWorld._12, camWorld._13)) * (t->decalW * 0.5f);
+    Vec3 up = Unit(Vec3(camWorld._21, camWorld._22, camWorld._23)) * (t->decalH * 0.5f);
+    Vec3 back = Unit(Vec3(-camWorld._31, -camWorld._32, -camWorld._33));
+    Vec3 o(item.world._41, item.world._42, item.world._43);
+    Vec3 c[4] = {o - right + up, o + right + up, o + right - up, o - right - up};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    GfxVertex q[4];
+    for (int k = 0; k < 4; ++k)
+        q[k] = {c[k].x, c[k].y, c[k].z, back.x, back.y, back.z, uv[k][0], uv[k][1]};
+    const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    D3DXMATRIX id;
+    D3DXMatrixIdentity(&id);
+    dev->SetTransform(D3DTS_WORLD, &id);
+    D3DMATERIAL8 mat{};
+    mat.Emissive = {1, 1, 1, 1};
+    mat.Diffuse = {0, 0, 0, 1};
+    dev->SetMaterial(&mat);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTexture(0, rm.DeviceTexture(t));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, q, sizeof(GfxVertex));
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+}
+
 } // namespace
 
 bool RmViewport::Render(RmFrame* root) {
@@ -337,108 +437,16 @@ bool RmViewport::Render(RmFrame* root) {
     const D3DXMATRIX proj = Projection();
     dev->SetTransform(D3DTS_VIEW, &view);
     dev->SetTransform(D3DTS_PROJECTION, &proj);
-    auto byte = [](float v) { return static_cast<DWORD>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    dev->SetRenderState(D3DRS_AMBIENT,
-                        0xFF000000u | byte(ambient.r) << 16 | byte(ambient.g) << 8 | byte(ambient.b));
-    if (haveSun) dev->SetLight(0, &sun);
-    dev->LightEnable(0, haveSun ? TRUE : FALSE);
-    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
-    dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
-    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
-    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
-    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    dev->SetRenderState(D3DRS_ALPHAREF, 127);
-    dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-    dev->SetVertexShader(kVertexFvf);
+    SetSceneStates(dev, ambient, sun, haveSun);
 
     std::vector<GfxVertex> verts;
-    auto drawGroup = [&](const DrawItem& item, bool blend) {
-        const RmMeshGroup& g = *item.mesh->Group(item.group);
-        dev->SetTransform(D3DTS_WORLD, &item.world);
-        D3DMATERIAL8 mat{};
-        const bool lit = (g.quality & kQualityLightMask) == kQualityLightOn;
-        if (lit) {
-            mat.Diffuse = mat.Ambient = Colour(g.color);
-        } else {
-            mat.Emissive = Colour(g.color);
-            mat.Diffuse = D3DCOLORVALUE{0, 0, 0, mat.Emissive.a};
-        }
-        if (g.material && lit) {
-            mat.Specular = {g.material->specular.x, g.material->specular.y, g.material->specular.z, 1};
-            mat.Emissive = {g.material->emissive.x, g.material->emissive.y, g.material->emissive.z, 1};
-            mat.Power = g.material->power;
-        }
-        dev->SetMaterial(&mat);
-        dev->SetRenderState(D3DRS_SPECULARENABLE, g.material && lit ? TRUE : FALSE);
-        dev->SetRenderState(D3DRS_FILLMODE, (g.quality & kQualityFillMask) == kQualityWireframe ? 2 : 3);
-        Texture* tex = device_->DeviceTexture(g.texture);
-        dev->SetTexture(0, tex);
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, tex ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, tex ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-        dev->SetRenderState(D3DRS_ALPHATESTENABLE, tex ? TRUE : FALSE);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, blend ? TRUE : FALSE);
-        dev->SetRenderState(D3DRS_ZWRITEENABLE, blend ? FALSE : TRUE);
-        if (blend) {
-            dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-            dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        }
-        verts.resize(g.vertices.size());
-        for (std::size_t i = 0; i < g.vertices.size(); ++i) {
-            const RmVertex& v = g.vertices[i];
-            verts[i] = {v.position.x, v.position.y, v.position.z, v.normal.x,
-                        v.normal.y,   v.normal.z,   v.tu,         v.tv};
-        }
-        dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(verts.size()),
-                                    static_cast<UINT>(g.triangles.size() / 3), g.triangles.data(),
-                                    D3DFMT_INDEX16, verts.data(), sizeof(GfxVertex));
-    };
-    auto drawDecal = [&](const DrawItem& item) {
-        RmTexture* t = item.decal;
-        D3DXMATRIX camWorld = camera_ ? camera_->World() : D3DXMATRIX();
-        Vec3 right = Unit(Vec3(camWorld._11, camWorld._12, camWorld._13)) * (t->decalW * 0.5f);
-        Vec3 up = Unit(Vec3(camWorld._21, camWorld._22, camWorld._23)) * (t->decalH * 0.5f);
-        Vec3 back = Unit(Vec3(-camWorld._31, -camWorld._32, -camWorld._33));
-        Vec3 o(item.world._41, item.world._42, item.world._43);
-        Vec3 c[4] = {o - right + up, o + right + up, o + right - up, o - right - up};
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        GfxVertex q[4];
-        for (int k = 0; k < 4; ++k)
-            q[k] = {c[k].x, c[k].y, c[k].z, back.x, back.y, back.z, uv[k][0], uv[k][1]};
-        const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-        D3DXMATRIX id;
-        D3DXMatrixIdentity(&id);
-        dev->SetTransform(D3DTS_WORLD, &id);
-        D3DMATERIAL8 mat{};
-        mat.Emissive = {1, 1, 1, 1};
-        mat.Diffuse = {0, 0, 0, 1};
-        dev->SetMaterial(&mat);
-        dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        dev->SetTexture(0, device_->DeviceTexture(t));
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-        dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, q, sizeof(GfxVertex));
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    };
     for (const DrawItem& item : opaque)
-        drawGroup(item, false);
+        DrawGroup(dev, *device_, item, false, verts);
     for (const DrawItem& item : blended) {
         if (item.decal)
-            drawDecal(item);
+            DrawDecal(dev, *device_, camera_, item);
         else
-            drawGroup(item, true);
+            DrawGroup(dev, *device_, item, true, verts);
     }
     dev->SetTexture(0, nullptr);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

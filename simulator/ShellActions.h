@@ -1,6 +1,7 @@
 #pragma once
-// The shell's steps into the outside world (the model editor, web links, the saved simulation, the
-// language packs); each reports its failure through the message service and changes nothing else.
+// The shell's steps into the outside world (the model editor, web links, the saved simulation, the channel
+// assignment's files, the language packs); each reports its failure through the message service and changes
+// nothing else.
 #include "platform/base/FileRead.h"
 #include "platform/base/Process.h"
 #include "simulator/SimStrings.h"

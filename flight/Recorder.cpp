@@ -27,8 +27,16 @@ std::FILE* OpenScratchFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL; // the reason the program's other writes give for what is no file
+    else if (::ftruncate(fd, 0) != 0)
+        err = errno;
+    if (err != 0) {
         ::close(fd);
+        errno = err;
         return nullptr;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -57,8 +65,10 @@ bool CFlugrecorder::StartRecording() {
     std::error_code ec;
     std::filesystem::path path = platform::ResolvePath(TMPDEMO_PATH);
     std::filesystem::create_directories(path.parent_path(), ec);
+    errno = 0;
     temp_ = OpenScratchFile(path);
     if (!temp_ || !Seek(temp_, DEMO_HEADER_SIZE)) {
+        writeErrno_ = errno != 0 ? errno : EIO;
         if (temp_) std::fclose(temp_);
         temp_ = nullptr;
         return false;

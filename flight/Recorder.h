@@ -53,7 +53,7 @@ class CFlugrecorder {
     void Reset();
 
     // Opens "DEMO\TMPDEMO" anew (the folder made when missing); false when it cannot be opened, and
-    // the state stays idle.
+    // the state stays idle (WriteError then says why).
     bool StartRecording();
     // Every sub-step before the step fills the record: the current record is the ring slot.
     void BeginSubStep();
@@ -62,7 +62,8 @@ class CFlugrecorder {
     // At the stop: the ring slots 0 to count are appended. False when any write of the recording
     // failed (the flight cannot be saved whole).
     bool FinishRecording();
-    // The system's reason for the first failed write of the recording (0 while none failed).
+    // The system's reason for the first failed write of the recording, or for a start that could not
+    // open its file (0 while none failed).
     int WriteError() const { return writeErrno_; }
     // Records in the temporary file (after FinishRecording).
     long RecordedRecords() const;

@@ -8,12 +8,12 @@
 #include "scenery/SceneryValues.h"
 #include "scenery/WorldSetup.h"
 #include "simulator/DialogTexts.h"
+#include "simulator/ShellActions.h"
 #include "simulator/SimStrings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
 using platform::MessageButtons;
@@ -99,15 +99,6 @@ void SetPlaybackContact(std::span<ParamSlot> t, const ContactSlots& c) {
     SetNumber(t, c.ux, 0.3f);
     SetNumber(t, c.u0z, 0.25f);
     SetNumber(t, c.uz, 0.1f);
-}
-
-// A write that failed: the system's message, then which file and why, where the user finds it.
-std::string NotWrittenText(int id, const std::string& path, int err) {
-    std::error_code ec;
-    const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
-    const std::string file = ec ? path : where.lexically_normal().string();
-    return DlgString(sid::FileWriteError) + "\r\n" +
-           platform::FormatC(DlgFormat(id).c_str(), file.c_str(), std::strerror(err != 0 ? err : EIO));
 }
 
 bool IsPlaybackState(int state) {
@@ -279,8 +270,9 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
         return RecordingOutcome::Discarded;
     };
     if (!Flugrecorder.FinishRecording()) {
-        messages.Show(NotWrittenText(dlgid::RecordingNotWritten, TMPDEMO_PATH, Flugrecorder.WriteError()),
-                      MessageButtons::Ok, MessageIcon::Stop);
+        messages.Show(
+            NotWrittenText(dlgid::RecordingNotWritten, TMPDEMO_PATH, SystemReason(Flugrecorder.WriteError())),
+            MessageButtons::Ok, MessageIcon::Stop);
         return discard();
     }
     if (Flugrecorder.RecordedRecords() < 2) {
@@ -321,8 +313,9 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
             return discard();
         default:
             // The recording stays: another name (or Cancel) is the user's choice.
-            messages.Show(NotWrittenText(dlgid::FlightFileNotWritten, "demo\\" + description + ".dmo", why),
-                          MessageButtons::Ok, MessageIcon::Stop);
+            messages.Show(
+                NotWrittenText(dlgid::FileNotWritten, "demo\\" + description + ".dmo", SystemReason(why)),
+                MessageButtons::Ok, MessageIcon::Stop);
             break;
         }
     }

@@ -277,6 +277,12 @@ HRESULT ResetForView(Device& device, DeviceChoice& choice, int viewWidth, int vi
     return D3D_OK;
 }
 
+HRESULT ResetToWindow(Device& device, DeviceChoice& choice, const D3DPRESENT_PARAMETERS& windowed,
+                      int viewWidth, int viewHeight) {
+    choice.presentParams = windowed;
+    return ResetForView(device, choice, viewWidth, viewHeight);
+}
+
 bool ResetChangesNothing(Device& device, const D3DPRESENT_PARAMETERS& pp, int viewWidth, int viewHeight) {
     if (device.TestCooperativeLevel() != D3D_OK) return false;
     const UINT w = pp.BackBufferWidth ? pp.BackBufferWidth : static_cast<UINT>(std::max(viewWidth, 0));

@@ -84,6 +84,13 @@ platform::HRESULT ResetLostDevice(platform::Direct3D& d3d, platform::Device& dev
 // worked, with the view's size. The result of the last reset.
 platform::HRESULT ResetForView(platform::Device& device, DeviceChoice& choice, int viewWidth, int viewHeight);
 
+// The reset of the device a full-screen flight ran on, back to the window: the windowed present parameters
+// kept before the flight (`windowed`) are in force again, and the device is reset to them as after a resize
+// (ResetForView), so that a set that fails is not kept for the next resize or lost-device reset.
+platform::HRESULT ResetToWindow(platform::Device& device, DeviceChoice& choice,
+                                const platform::D3DPRESENT_PARAMETERS& windowed, int viewWidth,
+                                int viewHeight);
+
 // Whether a reset with `pp` for a view of `viewWidth` x `viewHeight` pixels would give the device what it
 // already has: it is not waiting for a reset, and its back buffer and depth buffer have the size (the
 // view's where `pp` leaves it open) and the formats `pp` asks for.

@@ -21,6 +21,7 @@
 #include "simulator/ModelDialogs.h"
 #include "simulator/ParWriter.h"
 #include "simulator/Sheets.h"
+#include "simulator/ShellActions.h"
 #include "simulator/ShellDialogs.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
@@ -187,8 +188,7 @@ void LoadChannelAssignmentDialog() {
 void SaveChannelAssignmentDialog() {
     FlightPause pause;
     if (auto chosen = platform::AppFileDialogs().Run(FncRequest(true)))
-        if (WriteFncFile(chosen->path) != FncResult::Ok)
-            AppMessages().Show(DlgString(19), MessageButtons::Ok, MessageIcon::Stop);
+        SaveChannelAssignmentAs(chosen->path, AppMessages());
     pause.Resume();
 }
 

@@ -131,7 +131,8 @@ const Text kStrings[] = {
     {dlgid::FlightNoRecords, "weniger als zwei Datensätze"},
     {dlgid::RecordingNotWritten,
      "Die Aufzeichnung konnte nicht in die Datei %s geschrieben werden (%s) und wurde nicht gespeichert."},
-    {dlgid::FlightFileNotWritten, "Die Datei %s konnte nicht geschrieben werden (%s)."},
+    {dlgid::FileNotWritten, "Die Datei %s konnte nicht geschrieben werden (%s)."},
+    {dlgid::IsTheSettingsFile, "sie ist die Einstellungsdatei selbst"},
 };
 
 int kIds[std::size(kStrings)];

@@ -40,7 +40,8 @@ enum : int {
     FlightDamaged = 985,        // its header does not fit the file,
     FlightNoRecords = 986,      // it holds fewer than two records
     RecordingNotWritten = 987,  // a recording whose scratch file could not be written: file, reason
-    FlightFileNotWritten = 988  // a flight that could not be saved under its name: file, reason
+    FileNotWritten = 988,       // a file that could not be written: file, reason
+    IsTheSettingsFile = 989     // the reason when a saved simulation would be the settings file itself
 };
 }
 

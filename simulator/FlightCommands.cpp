@@ -15,6 +15,7 @@
 #include "simulator/DialogTexts.h"
 #include "simulator/FlightDialogs.h"
 #include "simulator/MainFrame.h"
+#include "simulator/ShellActions.h"
 #include "simulator/ShellLogic.h"
 #include "simulator/SimApp.h"
 #include "simulator/SimStrings.h"
@@ -120,7 +121,9 @@ void RecordFlight() {
         return;
     }
     if (!Flugrecorder.StartRecording()) {
-        AppMessages().Show(DlgString(sid::FileWriteError), MessageButtons::Ok, MessageIcon::Stop);
+        AppMessages().Show(
+            NotWrittenText(dlgid::FileNotWritten, TMPDEMO_PATH, SystemReason(Flugrecorder.WriteError())),
+            MessageButtons::Ok, MessageIcon::Stop);
         return;
     }
     if (!SimRunning && theApp) theApp->OnSimStart();

@@ -3,6 +3,7 @@
 #include "platform/ui/MessageService.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/ModelLists.h"
+#include "simulator/ShellActions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -275,13 +277,19 @@ void CFluegeAuswahlDlg::EditDemoHeader(bool aeroplane, int index) {
     CDemoInfoDlg dlg(this, services_.fileExists, services_.helpIndex);
     dlg.fields = h;
     if (dlg.exec() != QDialog::Accepted) return;
+    errno = 0;
     const HeaderEditResult written = RewriteFlightHeader(it.fileTitle, dlg.fields);
+    const int err = errno;
+    platform::MessageService& messages = platform::AppMessages();
     if (written == HeaderEditResult::InvalidName)
-        platform::AppMessages().Show(DlgString(dlgid::FlightNameInvalid), platform::MessageButtons::Ok,
-                                     platform::MessageIcon::Stop);
+        messages.Show(DlgString(dlgid::FlightNameInvalid), platform::MessageButtons::Ok,
+                      platform::MessageIcon::Stop);
+    else if (written == HeaderEditResult::CannotWrite)
+        messages.Show(NotWrittenText(dlgid::FileNotWritten, "DEMO\\" + dlg.fields.description + ".DMO",
+                                     SystemReason(err)),
+                      platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     else if (written != HeaderEditResult::Ok)
-        platform::AppMessages().Show(DlgString(19), platform::MessageButtons::Ok,
-                                     platform::MessageIcon::Stop);
+        messages.Show(DlgString(19), platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     ReadDemoHeaders();
     if (QTreeWidgetItem* again = t->topLevelItem(index)) {
         t->setCurrentItem(again);

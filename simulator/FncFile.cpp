@@ -38,7 +38,7 @@ std::string KalPathFor(std::string_view fncPath) {
 
 FncResult WriteFncFile(std::string_view windowsPath) {
     if (!platform::WriteFileAtomic(windowsPath, FncBytes(FunktionTable))) return FncResult::CannotOpen;
-    WriteKalFile(KalPathFor(windowsPath));
+    if (!WriteKalFile(KalPathFor(windowsPath))) return FncResult::CalibrationNotWritten;
     return FncResult::Ok;
 }
 

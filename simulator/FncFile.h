@@ -23,9 +23,10 @@ bool ParseFncBytes(std::string_view bytes, FncRecord out[FUNKTION_COUNT]);
 // The .FNC path with its last three characters replaced by "kal".
 std::string KalPathFor(std::string_view fncPath);
 
-enum class FncResult { Ok, CannotOpen, Invalid };
+// CalibrationNotWritten: the .FNC was written, the .kal beside it not.
+enum class FncResult { Ok, CannotOpen, Invalid, CalibrationNotWritten };
 
-// Writes the .FNC of FunktionTable, then the calibration beside it (whose failure is silent).
+// Writes the .FNC of FunktionTable, then the calibration beside it; on a failure errno says why.
 FncResult WriteFncFile(std::string_view windowsPath);
 // Reads a .FNC into FunktionTable and the calibration beside it (a missing .kal keeps the
 // calibration). Anything but Ok changes nothing. The settings are saved by the caller.

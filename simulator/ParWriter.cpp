@@ -10,8 +10,10 @@
 #include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/Settings.h"
+#include "simulator/ShellActions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -115,8 +117,14 @@ bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageS
         std::vector<ParamSlot> copy(table.begin(), table.end());
         PrepareParBases(copy);
         const std::string text = ParText(copy);
+        errno = 0;
         if (!platform::WriteFileAtomic(chosen->path, text)) {
-            messages.Show(DlgString(29), platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+            // String 29 speaks of a write-protected file: it stands for that reason alone.
+            const int err = errno;
+            const bool protectedFile = err == EACCES || err == EPERM || err == EROFS;
+            messages.Show(NotWrittenText(dlgid::FileNotWritten, chosen->path, SystemReason(err),
+                                         protectedFile ? 29 : sid::FileWriteError),
+                          platform::MessageButtons::Ok, platform::MessageIcon::Stop);
             continue;
         }
         std::copy(copy.begin(), copy.end(), table.begin());

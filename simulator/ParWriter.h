@@ -23,7 +23,8 @@ std::string ParText(std::span<ParamSlot> table);
 // relative path of the program means it; the whole path for a file elsewhere.
 std::string ParameterfileFromPath(std::string_view path, const std::filesystem::path& workingFolder);
 
-// The save dialog loop: a path that cannot be written shows string 29 and the dialog again. True when
+// The save dialog loop: a path that cannot be written is told with the file and the system's reason (under
+// string 29 when the file is write-protected, else 61298), and the dialog shows again. True when
 // the file was written; then `parameterfile` is set and `geaendert` cleared. Cancel writes nothing.
 bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageService& messages,
                           std::span<ParamSlot> table, std::string& parameterfile, int& geaendert);

@@ -8,9 +8,12 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/AppState.h"
+#include "simulator/DialogTexts.h"
+#include "simulator/FncFile.h"
 #include "simulator/Settings.h"
 #include "simulator/SimStrings.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -78,13 +81,6 @@ void OpenHelpPage(const std::string& page, const OpenerTexts& texts,
                            }));
 }
 
-bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
-                    platform::MessageService& messages) {
-    if (platform::CopyFileKeepTime(settingsFile, target, false)) return true;
-    messages.Show(sid::FileWriteError, platform::MessageButtons::Ok, platform::MessageIcon::Stop);
-    return false;
-}
-
 namespace {
 // Named where the pilot finds it.
 std::string FullPath(const std::string& path) {
@@ -92,6 +88,44 @@ std::string FullPath(const std::string& path) {
     const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
     return ec ? path : where.lexically_normal().string();
 }
+} // namespace
+
+std::string NotWrittenText(int id, const std::string& path, const std::string& reason, int headline) {
+    return DlgString(headline) + "\r\n" +
+           platform::FormatC(DlgFormat(id).c_str(), FullPath(path).c_str(), reason.c_str());
+}
+
+std::string SystemReason(int err) {
+    return std::strerror(err != 0 ? err : EIO);
+}
+
+bool SaveChannelAssignmentAs(const std::string& path, platform::MessageService& messages) {
+    errno = 0;
+    const FncResult r = WriteFncFile(path);
+    if (r == FncResult::Ok) return true;
+    const int err = errno;
+    const std::string file = r == FncResult::CalibrationNotWritten ? KalPathFor(path) : path;
+    messages.Show(NotWrittenText(dlgid::FileNotWritten, file, SystemReason(err), 19),
+                  platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+    return false;
+}
+
+bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
+                    platform::MessageService& messages) {
+    auto failed = [&](const std::string& text) {
+        messages.Show(text, platform::MessageButtons::Ok, platform::MessageIcon::Stop);
+        return false;
+    };
+    // The settings file itself is no saved simulation of its own: there is no copy to make.
+    std::error_code ec;
+    if (std::filesystem::equivalent(platform::ResolvePath(settingsFile), platform::ResolvePath(target), ec))
+        return failed(NotWrittenText(dlgid::FileNotWritten, target, DlgString(dlgid::IsTheSettingsFile)));
+    errno = 0;
+    if (platform::CopyFileKeepTime(settingsFile, target, false)) return true;
+    return failed(NotWrittenText(dlgid::FileNotWritten, target, SystemReason(errno)));
+}
+
+namespace {
 
 std::string RefusalText(const std::string& path, platform::ReadStatus status,
                         const platform::ResourceRegistry& texts) {

@@ -1,8 +1,10 @@
 #pragma once
-// The shell's steps into the outside world (the model editor, web links, the saved simulation, the
-// language packs); each reports its failure through the message service and changes nothing else.
+// The shell's steps into the outside world (the model editor, web links, the saved simulation, the channel
+// assignment's files, the language packs); each reports its failure through the message service and changes
+// nothing else.
 #include "platform/base/FileRead.h"
 #include "platform/base/Process.h"
+#include "simulator/SimStrings.h"
 
 #include <functional>
 #include <string>
@@ -43,8 +45,20 @@ void OpenWebLink(const std::string& url, const OpenerTexts& texts,
 void OpenHelpPage(const std::string& page, const OpenerTexts& texts,
                   std::function<void(const std::string&)> failed);
 
-// The settings file copied byte for byte as a saved simulation; a failure shows string 61298 with the
-// stop icon and leaves an existing target as it was.
+// Why the file `path` could not be written, for a message in the language in force: string `headline`,
+// then on a line of its own string `id` filled with the file's full path and `reason`.
+std::string NotWrittenText(int id, const std::string& path, const std::string& reason,
+                           int headline = sid::FileWriteError);
+// The system's text for errno `err`, as the reason of such a message (EIO's when it is 0).
+std::string SystemReason(int err);
+
+// The channel assignment (.FNC) with the calibration (.kal) beside it written to `path`. The first file that
+// cannot be written is told, once and with the stop icon: string 19, then which file and why (988).
+bool SaveChannelAssignmentAs(const std::string& path, platform::MessageService& messages);
+
+// The settings file copied byte for byte as a saved simulation, through a temporary file renamed over the
+// target. A failure shows, once and with the stop icon, which file could not be written and why (string
+// 988 under 61298), and leaves an existing target as it was and nothing else behind.
 bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
                     platform::MessageService& messages);
 

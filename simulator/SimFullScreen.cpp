@@ -108,15 +108,14 @@ void CSimApp::SwitchFullScreen() {
         SimulationStep();
     } else if (device_) {
         Renderer.ReleaseDeviceObjects();
-        platform::D3DPRESENT_PARAMETERS pp = choice_.presentParams;
-        if (platform::FAILED(device_->Reset(&pp))) {
-            pp = choice_.lastGoodParams;
-            device_->Reset(&pp);
-        }
+        CSimView* view = frame_->View();
+        const QSize px = view->size() * view->devicePixelRatio();
+        ResetToWindow(*device_, choice_, windowedParams_, px.width(), px.height());
         device_->Clear(0, nullptr, platform::D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         Renderer.RestoreDeviceObjects();
         DeviceReady = 1;
-        if (PanoramaMode && HasStencil(fullDepth) != HasStencil(pp.AutoDepthStencilFormat)) {
+        if (PanoramaMode &&
+            HasStencil(fullDepth) != HasStencil(choice_.presentParams.AutoDepthStencilFormat)) {
             SceneryRebuild = 1;
             BuildScenery();
         }

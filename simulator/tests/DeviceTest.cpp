@@ -204,6 +204,53 @@ TEST(DeviceChoice, AFailedResizeFallsBackToTheLastGoodParametersAndKeepsThem) {
     d3d->Release();
 }
 
+// Back from a full-screen flight on the same device, a reset to the windowed set that fails is done again
+// with the last set that worked, and that set, not the failed one, is what the next resize and lost-device
+// reset start from.
+TEST(DeviceChoice, AFailedResetBackToTheWindowKeepsTheLastGoodParameters) {
+    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
+    DeviceChoice choice;
+    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
+    platform::Device* device = nullptr;
+    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
+    auto* null = dynamic_cast<platform::DeviceBase*>(device);
+    ASSERT_NE(nullptr, null);
+    ASSERT_EQ(platform::D3D_OK, ResetForView(*device, choice, 400, 300));
+    const platform::D3DPRESENT_PARAMETERS good = choice.lastGoodParams;
+
+    // The full-screen flight, as its start sets the device up.
+    platform::D3DPRESENT_PARAMETERS windowed = choice.presentParams;
+    platform::D3DPRESENT_PARAMETERS full{};
+    ASSERT_TRUE(FullScreenPresentParams(choice, -1, nullptr, &full));
+    platform::D3DPRESENT_PARAMETERS taken = full;
+    ASSERT_EQ(platform::D3D_OK, device->Reset(&taken));
+    choice.presentParams = full;
+
+    // The way back with a windowed set the device will not take.
+    windowed.AutoDepthStencilFormat = platform::D3DFMT_D16;
+    ASSERT_NE(good.AutoDepthStencilFormat, platform::D3DFMT_D16);
+    platform::FailNullDeviceResets(device, 1);
+    null->ClearCalls();
+    EXPECT_EQ(platform::D3D_OK, ResetToWindow(*device, choice, windowed, 500, 400));
+    EXPECT_EQ(2u, null->CountCalls("Reset")) << "no second reset with the last good set";
+    EXPECT_EQ(good.AutoDepthStencilFormat, choice.presentParams.AutoDepthStencilFormat)
+        << "the failed set was kept";
+    EXPECT_EQ(good.BackBufferFormat, choice.presentParams.BackBufferFormat);
+    EXPECT_EQ(1, choice.presentParams.Windowed) << "the full-screen set was kept";
+    EXPECT_EQ(0u, choice.presentParams.BackBufferWidth) << "the size is no longer left to the view";
+    EXPECT_EQ(400u, choice.lastGoodParams.BackBufferWidth) << "a failed reset is no good set";
+
+    // The next lost-device reset and resize work from the good set.
+    null->ClearCalls();
+    ASSERT_EQ(platform::D3D_OK, ResetLostDevice(*d3d, *device, choice, true, {}));
+    ASSERT_EQ(platform::D3D_OK, ResetForView(*device, choice, 500, 400));
+    EXPECT_EQ(2u, null->CountCalls("Reset")) << "a reset failed again";
+    EXPECT_EQ(500u, choice.lastGoodParams.BackBufferWidth);
+    EXPECT_EQ(good.AutoDepthStencilFormat, choice.lastGoodParams.AutoDepthStencilFormat);
+    device->Release();
+    d3d->Release();
+}
+
 } // namespace
 
 TEST(DeviceChoice, PanoramaResolutionFollowsTheTextureMemory) {

@@ -9,9 +9,11 @@
 #include "platform/base/Paths.h"
 #include "platform/base/tests/ScopedGlobal.h"
 #include "platform/base/tests/TempDir.h"
+#include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/AppState.h"
 #include "simulator/DialogTexts.h"
+#include "simulator/SimStrings.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
 
@@ -38,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -636,6 +640,43 @@ TEST(DialogWidgets, FlightListNamesTheFlightsItLeavesOut) {
     std::filesystem::remove(dir.Path() / "DEMO" / "Kaputt.DMO");
     dlg.ReadDemoHeaders();
     EXPECT_TRUE(note->isHidden());
+}
+
+// A flight whose edited header cannot be written back (its file is write-protected) is told once, with the
+// file and the system's reason, and the file stays as it was.
+TEST(DialogWidgets, AFlightHeaderThatCannotBeWrittenBackNamesItsFileAndReason) {
+    App();
+    testing_support::TempDir dir;
+    RegisterSimulatorResources(platform::AppResources());
+    DemoHeaderFields h;
+    h.headerSize = 2048;
+    h.version = 5006;
+    h.description = "Rundflug";
+    h.recordSize = 132;
+    h.model = "HELI\\Trainer.MOD";
+    h.sound = "zweitakt";
+    const std::string flight = DemoHeaderBytes(h) + std::string(2 * 132, '\0');
+    dir.Write("DEMO/Rundflug.DMO", flight);
+    std::filesystem::permissions(dir.Path() / "DEMO" / "Rundflug.DMO", std::filesystem::perms::owner_read);
+    FlightListServices fs;
+    fs.text = [](int id) { return DlgString(id); };
+    fs.modelFound = [](const std::string&) { return true; };
+    fs.fileExists = [](const std::string&) { return true; };
+    CFluegeAuswahlDlg dlg(nullptr, fs, {});
+    ASSERT_EQ(dlg.heli->topLevelItemCount(), 1);
+    platform::ScriptedMessageService messages;
+    platform::SetAppMessages(&messages);
+    QTimer::singleShot(0, [] { // the header editor's OK
+        if (auto* editor = dynamic_cast<CDemoInfoDlg*>(QApplication::activeModalWidget())) editor->accept();
+    });
+    dlg.EditDemoHeader(false, 0);
+    platform::SetAppMessages(nullptr);
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ("Fehler beim Schreiben der Datei !\r\nDie Datei " +
+                  (dir.Path() / "DEMO" / "Rundflug.DMO").string() + " konnte nicht geschrieben werden (" +
+                  std::strerror(EACCES) + ").",
+              messages.Calls()[0].text);
+    EXPECT_EQ(dir.Read("DEMO/Rundflug.DMO"), flight);
 }
 
 TEST(DialogWidgets, SaveFlightRefusesPathDescriptions) {

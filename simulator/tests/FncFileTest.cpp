@@ -1,10 +1,18 @@
 #include "simulator/FncFile.h"
 
 #include "platform/base/tests/TempDir.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+#include "simulator/ShellActions.h"
+#include "simulator/SimStrings.h"
 #include "transmitter/Kalibrierung.h"
 #include "transmitter/Transmitter.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -108,6 +116,37 @@ TEST_F(Fnc, HostileFilesAreRefusedAndChangeNothing) {
     // A longer file: the twelve records count, the rest is not looked at.
     dir.Write("long.FNC", good + "trailing");
     EXPECT_EQ(ReadFncFile("long.FNC"), FncResult::Ok);
+}
+
+// A pair that cannot be written whole is told once, with the file that failed and why: a write-protected
+// .FNC (nothing is written), and a write-protected .kal beside a .FNC that was written.
+TEST_F(Fnc, AFileThatCannotBeWrittenIsToldWithItsNameAndReason) {
+    RegisterSimulatorResources(platform::AppResources());
+    platform::ScriptedMessageService messages;
+    for (const char* name : {"Alt.FNC", "Neu.kal"}) {
+        dir.Write(name, "old");
+        std::filesystem::permissions(dir.Path() / name, std::filesystem::perms::owner_read);
+    }
+    const struct {
+        const char* fnc;
+        const char* failed;
+    } cases[] = {{"Alt.FNC", "Alt.FNC"}, {"Neu.FNC", "Neu.kal"}};
+    for (const auto& c : cases) {
+        messages.Clear();
+        EXPECT_FALSE(SaveChannelAssignmentAs(c.fnc, messages)) << c.fnc;
+        ASSERT_EQ(1u, messages.Calls().size()) << c.fnc;
+        EXPECT_EQ("Fehler beim Öffnen der Datei !\r\nDie Datei " + (dir.Path() / c.failed).string() +
+                      " konnte nicht geschrieben werden (" + std::strerror(EACCES) + ").",
+                  messages.Calls()[0].text);
+        EXPECT_EQ(platform::MessageIcon::Stop, messages.Calls()[0].icon);
+    }
+    EXPECT_EQ("old", dir.Read("Alt.FNC"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Alt.kal")) << "a calibration without its assignment";
+    EXPECT_EQ(kFncFileSize, dir.Read("Neu.FNC").size());
+    EXPECT_EQ("old", dir.Read("Neu.kal"));
+    messages.Clear();
+    EXPECT_TRUE(SaveChannelAssignmentAs("Gut.FNC", messages));
+    EXPECT_TRUE(messages.Calls().empty());
 }
 
 TEST(FncPath, KalCompanion) {

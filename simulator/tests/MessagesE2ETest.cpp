@@ -2,7 +2,8 @@
 // fake box: a training's status text stands only while its flight runs, a panorama resolution that
 // cannot be made says that the one before stays and names the photo as it lies on disk, a settings file
 // refused at start is named once when the settings cannot be saved, a recording on a full disk names its
-// file and why, and a second start says so in the language the first one speaks.
+// file and why, as do a recording that cannot start and a saved simulation that cannot be written, and a
+// second start says so in the language the first one speaks.
 #include "platform/base/FileRead.h"
 #include "platform/base/tests/TempDir.h"
 #include "simulator/tests/SimProgramFixture.h"
@@ -11,12 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#include <locale.h>
 
 // Last: Xlib's macros clash with the C++ headers.
 #include "platform/ui/tests/ProgramTestSupport.h"
@@ -259,6 +266,79 @@ TEST_F(Messages, ARecordingOnAFullDiskIsNamedWithItsReasonAndNotKept) {
         if (!fs::exists(fs::path(TALVER_BUILT_DATA) / "DEMO" / e.path().filename()))
             ADD_FAILURE() << "left behind: " << e.path();
     EXPECT_EQ(0, Close()) << Output();
+}
+
+// A file that cannot be written is named once, with the system's reason, in the language in force, and
+// nothing of it is lost or left: a recording whose scratch file DEMO\TMPDEMO cannot be made (a folder stands
+// in its place) does not start, and a saved simulation onto a write-protected one leaves that as it was.
+TEST_F(Messages, AFileThatCannotBeWrittenIsNamedOnceWithItsReason) {
+    WriteIni(std::string(kHeli) + kWorld);
+    Sticks(true, {1500, 1500, 1500, 2000, 1500, 1500, 1500, 1500}); // the collective down: it stands
+    fs::create_directories(home_ / "DEMO" / "TMPDEMO");
+    std::ofstream(home_ / "Alt.SIM", std::ios::binary) << "old";
+    fs::permissions(home_ / "Alt.SIM", fs::perms::owner_read);
+    ASSERT_FALSE(Start().empty()) << Output();
+    struct Case {
+        const char* menu; // the Alt key of "Datei" / "File"
+        const char* saveCaption;
+        const char* exists; // the question before a file is replaced
+        const char* headline;
+        const char* told;   // "%s" the file, "%s" the reason
+        const char* failed; // in that text after the file's name
+    };
+    const Case cases[] = {
+        {"alt+d", "^Simulation speichern$", "bereits vorhanden", "Fehler beim Schreiben der Datei",
+         "Die Datei %s konnte nicht geschrieben werden (%s).", "konnte nicht"},
+        {"alt+f", "^Save simulation$", "already exists", "Error writing the file",
+         "The file %s could not be written (%s).", "could not"},
+    };
+    // The system gives its reason in the user's language, which the program's start takes: German.
+    const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&::freelocale)> user(
+        ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{}), &::freelocale);
+    ASSERT_TRUE(user) << "no German locale";
+    // The box's text: the headline, then on the next line which file and why.
+    auto expect = [&](const Case& c, const std::string& said, const fs::path& file, int err) {
+        std::string text = c.told;
+        text.replace(text.find("%s"), 2, file.string());
+        text.replace(text.find("%s"), 2, ::strerror_l(err, user.get()));
+        EXPECT_EQ(0u, said.find(c.headline)) << said;
+        EXPECT_NE(std::string::npos, said.find(text, std::string(c.headline).size())) << said;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveCaption);
+        if (&c != &cases[0]) { // "Sprache" > "english"
+            KeysTo(main_, "alt+e Down Return");
+            ASSERT_FALSE(x_.WaitWindow("^TALVER model flight simulator", 60s).empty());
+        }
+        // "Flugrecorder > Flug aufzeichnen": no flight starts.
+        KeysTo(main_, "ctrl+F9");
+        std::string said = Answer("TMPDEMO");
+        expect(c, said, home_ / "DEMO" / "TMPDEMO", EISDIR);
+        EXPECT_TRUE(x_.WaitWindow("^TALVER$", 2s).empty()) << "told twice";
+        EXPECT_TRUE(Wait([](State s) { return s["running"] == 0 && s["recorder"] == 0; }, 5s));
+
+        // "Datei > Simulation speichern" onto the write-protected Alt.SIM, its replacing confirmed.
+        MenuLetter(main_, c.menu, "s");
+        ASSERT_FALSE(Front(c.saveCaption).empty());
+        Type("Alt.SIM");
+        Keys("Return");
+        ASSERT_TRUE(Wait([&](State) {
+            for (const std::string& b : Boxes())
+                if (b.find(c.exists) != std::string::npos) return true;
+            return false;
+        })) << "not asked to replace the file";
+        Keys("Return"); // Yes
+        ASSERT_TRUE(WaitGone(c.saveCaption));
+        said = Answer(std::string("Alt.SIM ") + c.failed);
+        expect(c, said, home_ / "Alt.SIM", EACCES);
+        EXPECT_TRUE(x_.WaitWindow("^TALVER$", 2s).empty()) << "told twice";
+    }
+    EXPECT_EQ(0, CloseInEnglish()) << Output();
+    EXPECT_EQ("old", ReadFile(home_ / "Alt.SIM"));
+    EXPECT_TRUE(fs::is_directory(home_ / "DEMO" / "TMPDEMO"));
+    for (const auto& e : fs::directory_iterator(home_))
+        EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp"))
+            << "left behind: " << e.path();
 }
 
 // A second start for the same display and working folder says so in the language the first one speaks:

@@ -4,12 +4,16 @@
 #include "platform/base/tests/TempDir.h"
 #include "platform/ui/FileDialogService.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
+#include "simulator/SimStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -126,21 +130,36 @@ TEST(ParWriter, ParameterfileFromTheChosenPath) {
         EXPECT_EQ(ParameterfileFromPath(c.path, c.home), c.parameterfile) << c.home << " " << c.path;
 }
 
+// A path that cannot be written is told with the file and the system's reason, under string 29 only when
+// the file is write-protected, and the dialog asks again; Cancel writes nothing.
 TEST(ParWriter, RefusedPathAsksAgainAndCancelWritesNothing) {
     testing_support::TempDir dir;
     // A "folder" that is a file: no file can be made in it, whoever runs the test.
     dir.Write("HELI/locked", "a file");
+    dir.Write("HELI/Shipped.PAR", "shipped");
+    std::filesystem::permissions(dir.Path() / "HELI" / "Shipped.PAR", std::filesystem::perms::owner_read);
     auto t = Descriptor("HELI/HELI.INI");
+    RegisterSimulatorResources(platform::AppResources());
     platform::ScriptedFileDialogService files;
     platform::ScriptedMessageService messages;
-    files.QueuePath((dir.Path() / "HELI" / "locked" / "a.PAR").string());
+    const std::filesystem::path locked = dir.Path() / "HELI" / "locked" / "a.PAR",
+                                shipped = dir.Path() / "HELI" / "Shipped.PAR";
+    files.QueuePath(locked.string());
+    files.QueuePath(shipped.string());
     files.QueuePath((dir.Path() / "HELI" / "b.PAR").string());
     std::string parameterfile = "HELI\\TRAINER.PAR";
     int geaendert = 1;
     EXPECT_TRUE(SaveModelParFileFlow(files, messages, t, parameterfile, geaendert));
-    ASSERT_EQ(messages.Calls().size(), 1u);
+    ASSERT_EQ(messages.Calls().size(), 2u);
+    EXPECT_EQ("Fehler beim Schreiben der Datei !\r\nDie Datei " + locked.string() +
+                  " konnte nicht geschrieben werden (" + std::strerror(ENOTDIR) + ").",
+              messages.Calls()[0].text);
+    EXPECT_EQ("Diese Datei wurde mitgeliefert und sollte nicht verändert werden !\r\nDie Datei " +
+                  shipped.string() + " konnte nicht geschrieben werden (" + std::strerror(EACCES) + ").",
+              messages.Calls()[1].text);
     EXPECT_EQ(messages.Calls()[0].icon, platform::MessageIcon::Stop);
-    EXPECT_EQ(files.Calls().size(), 2u);
+    EXPECT_EQ(files.Calls().size(), 3u);
+    EXPECT_EQ(dir.Read("HELI/Shipped.PAR"), "shipped");
     EXPECT_EQ(parameterfile, "HELI\\b.PAR");
     EXPECT_EQ(geaendert, 0);
     EXPECT_EQ(files.Calls()[0].initialFolder, "HELI\\");

@@ -164,38 +164,55 @@ TEST(SavedSimulation, TheCopyIsByteForByteAndAFailedOneIsReportedAndLosesNothing
     testing_support::TempDir tmp;
     const std::string settings = "[Allgemein]\r\nVersion=4017\r\nSprache=english\r\n";
     Write(tmp.Path() / "TALVER.INI", settings);
+    RegisterSimulatorResources(platform::AppResources());
     platform::ScriptedMessageService messages;
     ASSERT_TRUE(CopySettingsAs("TALVER.INI", (tmp.Path() / "Abend.SIM").string(), messages));
     EXPECT_EQ(settings, ReadAll(tmp.Path() / "Abend.SIM"));
     EXPECT_TRUE(messages.Calls().empty());
 
     // An older saved simulation in a folder that cannot be written stays as it was. Root writes into
-    // such a folder anyway, so the cases after it fail for everyone: a folder that is a file, and
-    // a disk that fills up while the copy is written.
+    // such a folder anyway, so the cases after it fail for everyone: a read-only file, a folder that is
+    // missing or a file, the settings file itself, and a disk that fills up while the copy is written.
+    // Each is told once: which file, and why.
     Write(tmp.Path() / "locked" / "Alt.SIM", "old");
     fs::permissions(tmp.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const bool writable = ::access((tmp.Path() / "locked").c_str(), W_OK) == 0; // root writes anyway
+    Write(tmp.Path() / "readonly" / "Alt.SIM", "old");
+    fs::permissions(tmp.Path() / "readonly" / "Alt.SIM", fs::perms::owner_read);
     Write(tmp.Path() / "full" / "Alt.SIM", "old");
-    const auto reported = [&](const fs::path& target) {
+    const auto reported = [&](const fs::path& target, const std::string& why) {
         messages.Clear();
         EXPECT_FALSE(CopySettingsAs("TALVER.INI", target.string(), messages)) << target;
         ASSERT_EQ(1u, messages.Calls().size()) << target;
-        EXPECT_EQ(61298, messages.Calls()[0].stringId);
+        EXPECT_EQ("Fehler beim Schreiben der Datei !\r\nDie Datei " + target.lexically_normal().string() +
+                      " konnte nicht geschrieben werden (" + why + ").",
+                  messages.Calls()[0].text);
         EXPECT_EQ(platform::MessageIcon::Stop, messages.Calls()[0].icon);
     };
-    for (const fs::path& target : {tmp.Path() / "locked" / "Alt.SIM", tmp.Path() / "missing" / "Neu.SIM",
-                                   tmp.Path() / "TALVER.INI", tmp.Path() / "full" / "Alt.SIM" / "Neu.SIM"}) {
-        if (writable && target.parent_path().filename() == "locked") continue;
-        reported(target);
+    const struct {
+        fs::path target;
+        std::string why;
+    } cases[] = {
+        {tmp.Path() / "locked" / "Alt.SIM", std::strerror(EACCES)},
+        {tmp.Path() / "readonly" / "Alt.SIM", std::strerror(EACCES)},
+        {tmp.Path() / "missing" / "Neu.SIM", std::strerror(ENOENT)},
+        {tmp.Path() / "full" / "Alt.SIM" / "Neu.SIM", std::strerror(ENOTDIR)},
+        {tmp.Path() / "TALVER.INI", "sie ist die Einstellungsdatei selbst"},
+    };
+    for (const auto& c : cases) {
+        if (writable && c.target.parent_path().filename() == "locked") continue;
+        reported(c.target, c.why);
     }
     {
         FileSizeLimit full(8); // fewer bytes than the settings hold
-        reported(tmp.Path() / "full" / "Alt.SIM");
+        reported(tmp.Path() / "full" / "Alt.SIM", std::strerror(EFBIG));
     }
     EXPECT_EQ("old", ReadAll(tmp.Path() / "locked" / "Alt.SIM"));
+    EXPECT_EQ("old", ReadAll(tmp.Path() / "readonly" / "Alt.SIM"));
     EXPECT_EQ("old", ReadAll(tmp.Path() / "full" / "Alt.SIM"));
-    EXPECT_EQ(1, std::distance(fs::directory_iterator(tmp.Path() / "full"), fs::directory_iterator()))
-        << "the half-written copy is left behind";
+    for (const char* folder : {"full", "readonly"})
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(tmp.Path() / folder), fs::directory_iterator()))
+            << "the half-written copy is left behind in " << folder;
     EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
     EXPECT_EQ(settings, ReadAll(tmp.Path() / "TALVER.INI")) << "copied onto itself: the settings stay";
     fs::permissions(tmp.Path() / "locked", fs::perms::owner_all);

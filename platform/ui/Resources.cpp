@@ -200,6 +200,10 @@ bool ParseLanguagePack(std::string_view text, LanguagePack& out, std::string& er
 void ResourceRegistry::AddString(int id, std::string text) { strings_[id] = std::move(text); }
 
 void ResourceRegistry::AddStrings(std::initializer_list<std::pair<int, const char*>> table) {
+    AddStrings(std::span<const std::pair<int, const char*>>(table.begin(), table.size()));
+}
+
+void ResourceRegistry::AddStrings(std::span<const std::pair<int, const char*>> table) {
     for (const auto& [id, text] : table) strings_[id] = text;
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,7 @@ class ResourceRegistry {
 
     void AddString(int id, std::string text);
     void AddStrings(std::initializer_list<std::pair<int, const char*>> table);
+    void AddStrings(std::span<const std::pair<int, const char*>> table);
     void AddMenu(MenuResource menu);
     void AddDialogTexts(int dialogId, std::initializer_list<std::pair<int, const char*>> texts);
 

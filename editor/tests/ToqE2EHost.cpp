@@ -111,8 +111,8 @@ void MenuBarButtons(std::ostream& out, QMenuBar* bar) {
     out << "\n";
 }
 
-void WriteState(const std::string& file) {
-    std::ostringstream out;
+// The model's counts, colours and points, and the point and colour pages' rows.
+void WriteModel(std::ostringstream& out) {
     out << "pointer " << lastPointer.x() << " " << lastPointer.y() << "\n";
     if (theApp && theApp->m_pMainWnd) {
         const QWidget* bar = theApp->m_pMainWnd->statusBar();
@@ -146,6 +146,9 @@ void WriteState(const std::string& file) {
             out << " " << i.row();
         out << "\n";
     }
+}
+
+void WriteViewWindows(std::ostringstream& out) {
     // Windows inside the main window: where they are (main-window coordinates) and their client size.
     auto place = [&](const char* what, int slot, QWidget* w) {
         if (!w || !w->isVisible() || !theApp || !theApp->m_pMainWnd) return;
@@ -189,119 +192,127 @@ void WriteState(const std::string& file) {
         out << line;
         out << "views " << theApp->m_Views.CountDefined() << "\n";
     }
-    if (theApp) {
-        out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
-        // The views' selected point and whether it is held (the arrow keys move a held one).
-        out << "selectedpoint " << theApp->m_Views.selectedPoint << " " << theApp->m_bPointSelected << "\n";
-        out << "viewflags " << theApp->data.ViewFlags << "\nobjects " << model.objectCount << "\n";
-        if (model.objectCount > 0)
-            out << "objectname "
-                << std::string(model.objects[0].fileName,
-                               strnlen(model.objects[0].fileName, sizeof model.objects[0].fileName))
-                << "\n";
-        if (theApp->m_pMainWnd) out << "title " << theApp->m_pMainWnd->windowTitle().toStdString() << "\n";
-        // The menu bar's marked title (main-window coordinates), whether the bar has the keyboard, and
-        // the colour a highlighted title takes.
-        if (theApp->m_pMainWnd) {
-            QMenuBar* bar = theApp->m_pMainWnd->menuBar();
-            QRect marked(-1, -1, 0, 0);
-            if (QAction* a = bar->activeAction())
-                marked =
-                    bar->actionGeometry(a).translated(bar->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0)));
-            out << "menutitle " << marked.x() << " " << marked.y() << " " << marked.width() << " "
-                << marked.height() << " "
-                << (bar->activeAction() ? bar->activeAction()->text().remove('&').toStdString() : "-") << "\n"
-                << "barkeys " << (bar->hasFocus() && bar->activeAction() ? 1 : 0) << "\n"
-                << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
-        }
-        out << "mirrormove " << theApp->m_bMirrorMove << "\n";
-        int column = -1, direction = -1;
-        Pages().PointListOrder(column, direction);
-        out << "pointorder " << column << " " << direction << "\n";
-        // The 3D view's visible window and its scroll bars (screen rectangle, value, page, maximum,
-        // enabled).
-        if (const CView3D* v = theApp->m_pView3D.get())
-            out << "view3d " << v->hLow << " " << v->hHigh << " " << v->vLow << " " << v->vHigh << "\n";
-        if (View3DWindow* w = theApp->m_pView3DWindow; w && w->isVisible())
-            for (const bool vertical : {false, true}) {
-                const QScrollBar* bar = w->ScrollBar(vertical);
-                const QPoint at = bar->mapToGlobal(QPoint(0, 0));
-                out << (vertical ? "vscroll " : "hscroll ") << at.x() << " " << at.y() << " " << bar->width()
-                    << " " << bar->height() << " " << bar->value() << " " << bar->pageStep() << " "
-                    << bar->maximum() << " " << (bar->isEnabled() ? 1 : 0) << "\n";
-            }
-        // The picture the device draws and the drawing area it should fill.
-        if (View3DWindow* w = theApp->m_pView3DWindow;
-            w && w->isVisible() && theApp->m_pView3D && !theApp->m_pView3D->Picture().Empty())
-            out << "view3dpicture " << theApp->m_pView3D->Picture().width << " "
-                << theApp->m_pView3D->Picture().height << " " << w->ClientWidth() << " " << w->ClientHeight()
-                << "\n";
-        // The sheet's frame in main-window coordinates, while it shows.
-        if (theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised() &&
-            theApp->m_pMainWnd) {
-            const QRect f = theApp->m_pModData->frameGeometry();
-            const QPoint at = f.topLeft() - theApp->m_pMainWnd->mapToGlobal(QPoint(0, 0));
-            out << "sheetframe " << at.x() << " " << at.y() << " " << f.width() << " " << f.height() << "\n";
-        }
-        // The main window's menu bar and the sheet's frame on the screen, and whether the sheet still
-        // waits for the window manager to have placed the main window.
-        if (theApp->m_pMainWnd) MenuBarButtons(out, theApp->m_pMainWnd->menuBar());
-        if (theApp->m_pMainWnd && theApp->m_pMainWnd->menuBar()->isVisible()) {
-            const QWidget* bar = theApp->m_pMainWnd->menuBar();
-            const QPoint at = bar->mapToGlobal(QPoint(0, 0));
-            out << "menubar " << at.x() << " " << at.y() << " " << bar->width() << " " << bar->height()
-                << "\n";
-        }
-        if (theApp->m_pModData && theApp->m_pModData->isVisible()) {
-            const QRect f = theApp->m_pModData->frameGeometry();
-            out << "sheetscreen " << f.x() << " " << f.y() << " " << f.width() << " " << f.height() << "\n";
-            out << "sheetplacing " << (theApp->m_pModData->WaitsForFrame() ? 1 : 0) << "\n";
-        }
-        out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
-        // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
-        const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;
-        out << "view3dstate " << (!view ? 0 : view->isMaximized() ? 3 : view->isMinimized() ? 2 : 1) << "\n";
-        // The MDI area's height and whether its vertical scroll bar shows (and how far it scrolls).
-        if (theApp->m_pMainWnd) {
-            const QMdiArea* area = theApp->m_pMainWnd->MdiArea();
-            const QScrollBar* bar = area->verticalScrollBar();
-            out << "mdiarea " << area->viewport()->height() << " " << (bar->isVisible() ? 1 : 0) << " "
-                << bar->maximum() << "\n";
-            // The area's whole size, whether its scroll bars show, and the main window's own size.
-            out << "mdiroom " << area->viewport()->width() << " " << area->viewport()->height() << " "
-                << (area->horizontalScrollBar()->isVisible() ? 1 : 0) << " " << (bar->isVisible() ? 1 : 0)
-                << "\nmainsize " << theApp->m_pMainWnd->width() << " " << theApp->m_pMainWnd->height()
-                << "\n";
-            // Where the area's children are, in the main window.
-            const QPoint origin = area->viewport()->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0));
-            out << "mdiorigin " << origin.x() << " " << origin.y() << "\n";
-        }
-        // The active child of the MDI area (the one in front): 3 maximised, 2 minimised, 1 normal; its title.
-        if (theApp->m_pMainWnd)
-            if (const QMdiSubWindow* sub = theApp->m_pMainWnd->MdiArea()->currentSubWindow())
-                out << "activechild "
-                    << (sub->isMaximized()   ? 3
-                        : sub->isMinimized() ? 2
-                                             : 1)
-                    << " " << sub->windowTitle().toStdString() << "\n";
-        // Every shown child of the main window's MDI area: its frame in the area, its title.
-        if (theApp->m_pMainWnd)
-            for (const QMdiSubWindow* sub : theApp->m_pMainWnd->MdiArea()->subWindowList())
-                if (sub->isVisible() && !sub->isMinimized())
-                    out << "mdichild " << sub->x() << " " << sub->y() << " " << sub->width() << " "
-                        << sub->height() << " " << sub->windowTitle().toStdString() << "\n";
+}
+
+void WriteAppState(std::ostringstream& out) {
+    if (!theApp) return;
+    out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+    // The views' selected point and whether it is held (the arrow keys move a held one).
+    out << "selectedpoint " << theApp->m_Views.selectedPoint << " " << theApp->m_bPointSelected << "\n";
+    out << "viewflags " << theApp->data.ViewFlags << "\nobjects " << model.objectCount << "\n";
+    if (model.objectCount > 0)
+        out << "objectname "
+            << std::string(model.objects[0].fileName,
+                           strnlen(model.objects[0].fileName, sizeof model.objects[0].fileName))
+            << "\n";
+    if (theApp->m_pMainWnd) out << "title " << theApp->m_pMainWnd->windowTitle().toStdString() << "\n";
+    // The menu bar's marked title (main-window coordinates), whether the bar has the keyboard, and
+    // the colour a highlighted title takes.
+    if (theApp->m_pMainWnd) {
+        QMenuBar* bar = theApp->m_pMainWnd->menuBar();
+        QRect marked(-1, -1, 0, 0);
+        if (QAction* a = bar->activeAction())
+            marked = bar->actionGeometry(a).translated(bar->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0)));
+        out << "menutitle " << marked.x() << " " << marked.y() << " " << marked.width() << " "
+            << marked.height() << " "
+            << (bar->activeAction() ? bar->activeAction()->text().remove('&').toStdString() : "-") << "\n"
+            << "barkeys " << (bar->hasFocus() && bar->activeAction() ? 1 : 0) << "\n"
+            << "highlight " << (bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF) << "\n";
     }
+    out << "mirrormove " << theApp->m_bMirrorMove << "\n";
+    int column = -1, direction = -1;
+    Pages().PointListOrder(column, direction);
+    out << "pointorder " << column << " " << direction << "\n";
+    // The 3D view's visible window and its scroll bars (screen rectangle, value, page, maximum,
+    // enabled).
+    if (const CView3D* v = theApp->m_pView3D.get())
+        out << "view3d " << v->hLow << " " << v->hHigh << " " << v->vLow << " " << v->vHigh << "\n";
+    if (View3DWindow* w = theApp->m_pView3DWindow; w && w->isVisible())
+        for (const bool vertical : {false, true}) {
+            const QScrollBar* bar = w->ScrollBar(vertical);
+            const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+            out << (vertical ? "vscroll " : "hscroll ") << at.x() << " " << at.y() << " " << bar->width()
+                << " " << bar->height() << " " << bar->value() << " " << bar->pageStep() << " "
+                << bar->maximum() << " " << (bar->isEnabled() ? 1 : 0) << "\n";
+        }
+    // The picture the device draws and the drawing area it should fill.
+    if (View3DWindow* w = theApp->m_pView3DWindow;
+        w && w->isVisible() && theApp->m_pView3D && !theApp->m_pView3D->Picture().Empty())
+        out << "view3dpicture " << theApp->m_pView3D->Picture().width << " "
+            << theApp->m_pView3D->Picture().height << " " << w->ClientWidth() << " " << w->ClientHeight()
+            << "\n";
+}
+
+void WriteWindowLayout(std::ostringstream& out) {
+    if (!theApp) return;
+    // The sheet's frame in main-window coordinates, while it shows.
+    if (theApp->m_pModData && theApp->m_pModData->isVisible() && !theApp->m_pModData->IsMinimised() &&
+        theApp->m_pMainWnd) {
+        const QRect f = theApp->m_pModData->frameGeometry();
+        const QPoint at = f.topLeft() - theApp->m_pMainWnd->mapToGlobal(QPoint(0, 0));
+        out << "sheetframe " << at.x() << " " << at.y() << " " << f.width() << " " << f.height() << "\n";
+    }
+    // The main window's menu bar and the sheet's frame on the screen, and whether the sheet still
+    // waits for the window manager to have placed the main window.
+    if (theApp->m_pMainWnd) MenuBarButtons(out, theApp->m_pMainWnd->menuBar());
+    if (theApp->m_pMainWnd && theApp->m_pMainWnd->menuBar()->isVisible()) {
+        const QWidget* bar = theApp->m_pMainWnd->menuBar();
+        const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+        out << "menubar " << at.x() << " " << at.y() << " " << bar->width() << " " << bar->height() << "\n";
+    }
+    if (theApp->m_pModData && theApp->m_pModData->isVisible()) {
+        const QRect f = theApp->m_pModData->frameGeometry();
+        out << "sheetscreen " << f.x() << " " << f.y() << " " << f.width() << " " << f.height() << "\n";
+        out << "sheetplacing " << (theApp->m_pModData->WaitsForFrame() ? 1 : 0) << "\n";
+    }
+    out << "sheetminimised " << (theApp->m_pModData && theApp->m_pModData->IsMinimised() ? 1 : 0) << "\n";
+    // The 3D view's window: 3 maximised, 2 minimised, 1 normal, 0 none.
+    const QMdiSubWindow* view = theApp->m_pView3DWindow ? theApp->m_pView3DWindow->SubWindow() : nullptr;
+    out << "view3dstate " << (!view ? 0 : view->isMaximized() ? 3 : view->isMinimized() ? 2 : 1) << "\n";
+    // The MDI area's height and whether its vertical scroll bar shows (and how far it scrolls).
+    if (theApp->m_pMainWnd) {
+        const QMdiArea* area = theApp->m_pMainWnd->MdiArea();
+        const QScrollBar* bar = area->verticalScrollBar();
+        out << "mdiarea " << area->viewport()->height() << " " << (bar->isVisible() ? 1 : 0) << " "
+            << bar->maximum() << "\n";
+        // The area's whole size, whether its scroll bars show, and the main window's own size.
+        out << "mdiroom " << area->viewport()->width() << " " << area->viewport()->height() << " "
+            << (area->horizontalScrollBar()->isVisible() ? 1 : 0) << " " << (bar->isVisible() ? 1 : 0)
+            << "\nmainsize " << theApp->m_pMainWnd->width() << " " << theApp->m_pMainWnd->height() << "\n";
+        // Where the area's children are, in the main window.
+        const QPoint origin = area->viewport()->mapTo(theApp->m_pMainWnd.get(), QPoint(0, 0));
+        out << "mdiorigin " << origin.x() << " " << origin.y() << "\n";
+    }
+    // The active child of the MDI area (the one in front): 3 maximised, 2 minimised, 1 normal; its title.
+    if (theApp->m_pMainWnd)
+        if (const QMdiSubWindow* sub = theApp->m_pMainWnd->MdiArea()->currentSubWindow())
+            out << "activechild "
+                << (sub->isMaximized()   ? 3
+                    : sub->isMinimized() ? 2
+                                         : 1)
+                << " " << sub->windowTitle().toStdString() << "\n";
+    // Every shown child of the main window's MDI area: its frame in the area, its title.
+    if (theApp->m_pMainWnd)
+        for (const QMdiSubWindow* sub : theApp->m_pMainWnd->MdiArea()->subWindowList())
+            if (sub->isVisible() && !sub->isMinimized())
+                out << "mdichild " << sub->x() << " " << sub->y() << " " << sub->width() << " "
+                    << sub->height() << " " << sub->windowTitle().toStdString() << "\n";
+}
+
+// Where a user clicks, in screen coordinates.
+void Centre(std::ostringstream& out, QWidget* w, QRect r) {
+    const QPoint c = w->mapToGlobal(r.center());
+    out << " " << c.x() << " " << c.y();
+}
+
+void WriteMenuAndSheet(std::ostringstream& out) {
     // Where a user clicks, in screen coordinates: an open menu's items, the sheet's tabs, the
     // colour page's rows and its RGB edit.
-    auto centre = [&](QWidget* w, QRect r) {
-        const QPoint c = w->mapToGlobal(r.center());
-        out << " " << c.x() << " " << c.y();
-    };
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         for (QAction* a : menu->actions()) {
             if (a->isSeparator()) continue;
             out << "menuitem";
-            centre(menu, menu->actionGeometry(a));
+            Centre(out, menu, menu->actionGeometry(a));
             out << " " << (a->isEnabled() ? 1 : 0) << " " << a->text().remove('&').simplified().toStdString()
                 << "\n";
         }
@@ -310,7 +321,7 @@ void WriteState(const std::string& file) {
         QTabBar* tabs = theApp->m_pModData->Tabs()->tabBar();
         for (int t = 0; t < tabs->count(); ++t) {
             out << "tab";
-            centre(tabs, tabs->tabRect(t));
+            Centre(out, tabs, tabs->tabRect(t));
             out << " " << tabs->tabText(t).remove('&').toStdString() << "\n";
         }
     }
@@ -339,16 +350,19 @@ void WriteState(const std::string& file) {
         out << "sheet " << theApp->m_pModData->width() << " " << theApp->m_pModData->height() << " "
             << (inside ? 1 : 0) << " " << cut << " " << tabs->currentIndex() << "\n";
     }
+}
+
+void WritePageTargets(std::ostringstream& out) {
     if (auto* colours = dynamic_cast<CModRGB*>(ModelPageOf(ModelPage::Colour));
         colours && colours->isVisible()) {
         QTableWidget* list = colours->List();
         for (int r = 0; r < list->rowCount(); ++r) {
             out << "colourrow " << r;
-            centre(list->viewport(), list->visualItemRect(list->item(r, 0)));
+            Centre(out, list->viewport(), list->visualItemRect(list->item(r, 0)));
             out << "\n";
         }
         out << "rgbedit";
-        centre(colours->rgb, colours->rgb->rect());
+        Centre(out, colours->rgb, colours->rgb->rect());
         out << "\n";
     }
     // The control surfaces: each record in use, the control-surface page's rows, its define button
@@ -365,21 +379,21 @@ void WriteState(const std::string& file) {
         QTableWidget* list = rudders->List();
         for (int r = 0; r < list->rowCount(); ++r) {
             out << "rudderrow";
-            centre(list->viewport(), list->visualItemRect(list->item(r, 0)));
+            Centre(out, list->viewport(), list->visualItemRect(list->item(r, 0)));
             out << " " << list->item(r, 0)->text().toStdString() << "\n";
         }
         out << "definebutton";
-        centre(rudders->define, rudders->define->rect());
+        Centre(out, rudders->define, rudders->define->rect());
         out << " " << (rudders->define->isEnabled() ? 1 : 0) << "\n";
         out << "ruddermode " << rudders->EditMode() << "\nhinges " << rudders->hinges->text().toStdString()
             << "\n";
     }
     if (auto* points = dynamic_cast<CModP*>(ModelPageOf(ModelPage::Point)); points && points->isVisible()) {
         out << "functioncombo";
-        centre(points->function, points->function->rect());
+        Centre(out, points->function, points->function->rect());
         out << " " << points->function->currentIndex() << "\n";
         out << "pointcoords";
-        centre(points->coordinates, points->coordinates->rect());
+        Centre(out, points->coordinates, points->coordinates->rect());
         out << "\n";
     }
     for (int i = 0; i < model.pointCount; ++i)
@@ -398,15 +412,18 @@ void WriteState(const std::string& file) {
         QHeaderView* header = points->List()->horizontalHeader();
         for (int c = 0; c < header->count(); ++c) {
             out << "pointheader";
-            centre(header->viewport(),
+            Centre(out, header->viewport(),
                    QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height()));
             out << " " << c << "\n";
         }
     }
+}
+
+void WriteView3DTargets(std::ostringstream& out) {
     // The 3D view, where a click places a point being inserted.
     if (theApp && theApp->m_pView3DWindow && theApp->m_pView3DWindow->isVisible()) {
         out << "view3dcentre";
-        centre(theApp->m_pView3DWindow, theApp->m_pView3DWindow->rect());
+        Centre(out, theApp->m_pView3DWindow, theApp->m_pView3DWindow->rect());
         out << "\n";
         // The place farthest from anything above the drawing (the sheet, a window above the view) and
         // from its edges: a click there, and around it, reaches the drawing itself.
@@ -460,6 +477,17 @@ void WriteState(const std::string& file) {
                 << client - frame.y() << "\n";
         }
     }
+}
+
+void WriteState(const std::string& file) {
+    std::ostringstream out;
+    WriteModel(out);
+    WriteViewWindows(out);
+    WriteAppState(out);
+    WriteWindowLayout(out);
+    WriteMenuAndSheet(out);
+    WritePageTargets(out);
+    WriteView3DTargets(out);
     out << "end\n";
     // What the file holds already is not written again, unless a test took the file away to wait for a
     // new one: the writes, every tenth of a second, would cost the program more than anything it does.

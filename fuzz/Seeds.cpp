@@ -51,6 +51,14 @@ platform::Image Picture(bool alpha) {
     return im;
 }
 
+// That picture in four colours through a palette.
+platform::Image Indexed(platform::Image im) {
+    im.palette = {0x000000, 0xFF8000, 0x3060C0, 0xFFFFFF};
+    for (int i = 0; i < im.width * im.height; ++i)
+        im.indices.push_back(static_cast<std::uint8_t>(i % 4));
+    return im;
+}
+
 // The bytes with a first byte in front (the panorama tiles' target reads its role from it).
 std::vector<std::uint8_t> Prefixed(std::uint8_t first, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint8_t> out{first};
@@ -66,7 +74,8 @@ std::string Le(std::uint32_t v, int n) {
     return s;
 }
 
-// A black 1-bit greyscale PNG: an eighth of a byte a pixel stored, and deflate packs its rows to almost nothing.
+// A black 1-bit greyscale PNG: an eighth of a byte a pixel stored, and deflate packs its rows to almost
+// nothing.
 std::vector<std::uint8_t> OneBitPng(std::uint32_t w, std::uint32_t h) {
     auto chunk = [](std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body) {
         for (int i = 3; i >= 0; --i)
@@ -95,38 +104,29 @@ std::vector<std::uint8_t> OneBitPng(std::uint32_t w, std::uint32_t h) {
     return out;
 }
 
-} // namespace
+struct Pictures {
+    platform::Image opaque = Picture(false), translucent = Picture(true), indexed = Indexed(opaque);
+};
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
-        return 2;
-    }
-    root = fs::absolute(argv[1]);
-    const fs::path scratch = root / "scratch";
-    fs::create_directories(scratch);
-    fs::current_path(scratch);
-
+// Images in every format and depth the readers know.
+void ImageSeeds(const Pictures& pics) {
     std::vector<std::uint8_t> out;
-    const platform::Image opaque = Picture(false), translucent = Picture(true);
-    platform::Image indexed = opaque;
-    indexed.palette = {0x000000, 0xFF8000, 0x3060C0, 0xFFFFFF};
-    for (int i = 0; i < indexed.width * indexed.height; ++i)
-        indexed.indices.push_back(static_cast<std::uint8_t>(i % 4));
     for (int bits : {8, 24, 32})
-        if (out.clear(), platform::EncodeBmp(bits == 8 ? indexed : translucent, bits, out))
+        if (out.clear(), platform::EncodeBmp(bits == 8 ? pics.indexed : pics.translucent, bits, out))
             Put("bmp", std::to_string(bits) + ".bmp", out);
     for (int bits : {24, 32})
-        if (out.clear(), platform::EncodeDds(bits == 32 ? translucent : opaque, bits, out))
+        if (out.clear(), platform::EncodeDds(bits == 32 ? pics.translucent : pics.opaque, bits, out))
             Put("dds", std::to_string(bits) + ".dds", out);
-    if (out.clear(), platform::EncodePng(translucent, out)) Put("png", "rgba.png", out);
-    if (out.clear(), platform::EncodePng(opaque, out)) Put("png", "rgb.png", out);
-    if (out.clear(), platform::EncodeJpeg(opaque, 90, out)) Put("jpeg", "rgb.jpg", out);
-    if (out.clear(), platform::EncodeJpeg(opaque, 20, out)) Put("jpeg", "low.jpg", out);
+    if (out.clear(), platform::EncodePng(pics.translucent, out)) Put("png", "rgba.png", out);
+    if (out.clear(), platform::EncodePng(pics.opaque, out)) Put("png", "rgb.png", out);
+    if (out.clear(), platform::EncodeJpeg(pics.opaque, 90, out)) Put("jpeg", "rgb.jpg", out);
+    if (out.clear(), platform::EncodeJpeg(pics.opaque, 20, out)) Put("jpeg", "low.jpg", out);
+}
 
+void ModelSeeds(const Pictures& pics) {
     // A model with every kind of group and an embedded bitmap, for both model readers.
-    std::vector<std::uint8_t> bmp;
-    platform::EncodeBmp(opaque, 24, bmp);
+    std::vector<std::uint8_t> bmp, out;
+    platform::EncodeBmp(pics.opaque, 24, bmp);
     std::string mod =
         "HELI\nMAXCOLOR 255\nRGBAM 1,255,0,0,1,10\nRGBAM 2,0,255,0,0.5,20\nTEXDATA " +
         std::to_string(bmp.size()) + ",7,5,1,255,0,255\n" + std::string(bmp.begin(), bmp.end()) +
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     Put("editor_model_text", "embedded.mod", mod);
     // An embedded bitmap of 7 x 5 pixels that claims sides the format allows and the bytes do not hold.
     const std::string huge = "FLUGZEUG\nTEXDATA " + std::to_string(bmp.size()) + ",16384,16384,0\n" +
-                             std::string(bmp.begin(), bmp.end()) + "\n;\nP 0,0,0,0\nP 1,0,0,0\nP 0,1,0,0\n"
+                             std::string(bmp.begin(), bmp.end()) +
+                             "\n;\nP 0,0,0,0\nP 1,0,0,0\nP 0,1,0,0\n"
                              "RGBAM 1,63,0,0,1,0\nF 3,0,1,2,1,-1\n";
     Put("sim_model_text", "texdata-beyond-its-bytes.mod", huge);
     Put("editor_model_text", "texdata-beyond-its-bytes.mod", huge);
@@ -162,6 +163,15 @@ int main(int argc, char** argv) {
             Put("project", "model.mop", out);
     }
 
+    // The project seed for the editor's whole load too.
+    {
+        std::error_code ec;
+        fs::create_directories(root / "project_load", ec);
+        fs::copy_file(root / "project" / "model.mop", root / "project_load" / "model.mop", ec);
+    }
+}
+
+void SettingsSeeds() {
     SetDefaultCalibration();
     if (WriteKalFile("seed.kal")) {
         std::ifstream in("seed.kal", std::ios::binary);
@@ -178,6 +188,15 @@ int main(int argc, char** argv) {
         Put("fnc", "short.fnc", FncBytes(FunktionTable).substr(0, 47));
     }
 
+    // The INF the installer writes, for the driver installation's check.
+    Put("inf", "talver.inf", InfBytes());
+
+    // Settings with each kind of line end.
+    Put("ini", "cr.ini", "[Simulation]\rModell=HELI\\TRAINER.MOD\rVSync=1\r");
+    Put("ini", "lf.ini", "; comment\n[Simulation]\nModell = \"x\"\n[Other]\nk=v\n");
+}
+
+void PanoramaSeeds() {
     // The tests' small panorama scenery: ground, a table with its rim, a bank, an obstacle, start places; and
     // the same with start headings at the ends of int and a photo named outside its folder. The panorama's
     // load takes them too.
@@ -229,7 +248,9 @@ int main(int argc, char** argv) {
         wlp.starts[1].position.y = std::numeric_limits<float>::quiet_NaN();
         Put("start_places", "height-not-a-number.wlp", WriteWlp(wlp));
     }
+}
 
+void DemoSeeds() {
     // Demo flights: two records behind a header whose sound name leaves the sound folders, and one whose
     // model path does; for the player and for the flight list.
     for (const char* what : {"sound", "model"}) {
@@ -243,14 +264,10 @@ int main(int argc, char** argv) {
         for (const char* target : {"demo", "flight_list"})
             Put(target, std::string(what) + "-outside.dmo", bytes);
     }
+}
 
-    // The INF the installer writes, for the driver installation's check.
-    Put("inf", "talver.inf", InfBytes());
-
-    // Settings with each kind of line end.
-    Put("ini", "cr.ini", "[Simulation]\rModell=HELI\\TRAINER.MOD\rVSync=1\r");
-    Put("ini", "lf.ini", "; comment\n[Simulation]\nModell = \"x\"\n[Other]\nk=v\n");
-
+void LargeImageSeeds(const Pictures& pics) {
+    std::vector<std::uint8_t> out;
     // Images that claim far more pixels than their use takes: a 1-bit PNG of 16384 x 16384 (32 KB, a gigabyte
     // decoded) and a JPEG of 263 KB whose header says 16384 x 16384; and the panorama's files.
     {
@@ -258,12 +275,12 @@ int main(int argc, char** argv) {
         Put("image_use", "png-1bit-16384.png", onebit);
         Put("png", "1bit-16384.png", onebit);
         for (int bits : {8, 32})
-            if (out.clear(), platform::EncodeBmp(bits == 8 ? indexed : translucent, bits, out))
+            if (out.clear(), platform::EncodeBmp(bits == 8 ? pics.indexed : pics.translucent, bits, out))
                 Put("image_use", std::to_string(bits) + ".bmp", out);
-        if (out.clear(), platform::EncodePng(translucent, out)) Put("image_use", "rgba.png", out);
-        if (out.clear(), platform::EncodeDds(translucent, 32, out)) Put("image_use", "32.dds", out);
+        if (out.clear(), platform::EncodePng(pics.translucent, out)) Put("image_use", "rgba.png", out);
+        if (out.clear(), platform::EncodeDds(pics.translucent, 32, out)) Put("image_use", "32.dds", out);
         std::vector<std::uint8_t> claims;
-        if (platform::EncodeJpeg(opaque, 90, claims)) {
+        if (platform::EncodeJpeg(pics.opaque, 90, claims)) {
             for (std::size_t i = 2; i + 9 < claims.size(); ++i)
                 if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
                     claims[i + 5] = claims[i + 7] = 0x40, claims[i + 6] = claims[i + 8] = 0;
@@ -284,27 +301,47 @@ int main(int argc, char** argv) {
             bmpHeader[22] = 3060 & 0xFF, bmpHeader[23] = 3060 >> 8;
             Put("pano_tiles", "photo-bmp-cut", Prefixed(0x07, bmpHeader));
         }
-        platform::Image overlay = indexed;
-        if (out.clear(), platform::EncodeBmp(overlay, 8, out)) Put("pano_tiles", "overlay-8bit", Prefixed(0x1A, out));
-        if (out.clear(), platform::EncodeDds(opaque, 24, out)) Put("pano_tiles", "tile-wrong-size", Prefixed(0x0F, out));
+        platform::Image overlay = pics.indexed;
+        if (out.clear(), platform::EncodeBmp(overlay, 8, out))
+            Put("pano_tiles", "overlay-8bit", Prefixed(0x1A, out));
+        if (out.clear(), platform::EncodeDds(pics.opaque, 24, out))
+            Put("pano_tiles", "tile-wrong-size", Prefixed(0x0F, out));
     }
+}
 
-    // The project seed for the editor's whole load too.
-    {
-        std::error_code ec;
-        fs::create_directories(root / "project_load", ec);
-        fs::copy_file(root / "project" / "model.mop", root / "project_load" / "model.mop", ec);
-    }
-
+void SoundSeeds() {
     // Engine sounds: 8-bit mono at 1 Hz and 16-bit mono at the highest rate taken.
     for (std::uint32_t rate : {1u, 192000u}) {
         const std::uint16_t bits = rate == 1 ? 8 : 16;
-        std::string wav = "RIFF" + Le(36 + 64, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(rate, 4) +
-                          Le(rate * bits / 8, 4) + Le(bits / 8, 2) + Le(bits, 2) + "data" + Le(64, 4);
+        std::string wav = "RIFF" + Le(36 + 64, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) +
+                          Le(rate, 4) + Le(rate * bits / 8, 4) + Le(bits / 8, 2) + Le(bits, 2) + "data" +
+                          Le(64, 4);
         for (int i = 0; i < 64; ++i)
             wav.push_back(static_cast<char>(i * 37));
         Put("sound_buffer", "mono" + std::to_string(bits) + "-" + std::to_string(rate) + ".wav", wav);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    root = fs::absolute(argv[1]);
+    const fs::path scratch = root / "scratch";
+    fs::create_directories(scratch);
+    fs::current_path(scratch);
+
+    const Pictures pics;
+    ImageSeeds(pics);
+    ModelSeeds(pics);
+    SettingsSeeds();
+    PanoramaSeeds();
+    DemoSeeds();
+    LargeImageSeeds(pics);
+    SoundSeeds();
 
     fs::current_path(root);
     fs::remove_all(scratch);

@@ -199,11 +199,14 @@ TEST_F(SettingsFile, ValuesOutsideTheirRangeTakeTheDefault) {
         int (*read)();
         int expected;
     } cases[] = {
-        {"Simulationsparameter", "HELISTART_PANO_EXT", "-2147483648", [] { return Switches.HELISTART_PANO_EXT; }, 27},
-        {"Simulationsparameter", "FLUGZEUGSTART_PANO_EXT", "37", [] { return Switches.FLUGZEUGSTART_PANO_EXT; }, 27},
+        {"Simulationsparameter", "HELISTART_PANO_EXT", "-2147483648",
+         [] { return Switches.HELISTART_PANO_EXT; }, 27},
+        {"Simulationsparameter", "FLUGZEUGSTART_PANO_EXT", "37",
+         [] { return Switches.FLUGZEUGSTART_PANO_EXT; }, 27},
         {"Simulationsparameter", "KOLLISIONSERKENNUNG", "7", [] { return Switches.KOLLISIONSERKENNUNG; }, 1},
         {"Simulationsparameter", "HINTERHERFLUG", "-1", [] { return Switches.HINTERHERFLUG; }, 0},
-        {"Simulationsparameter", "SIM_SMOKE", "2", [] { return SimParamTable[SimSlot::SIM_SMOKE].intValue; }, 1},
+        {"Simulationsparameter", "SIM_SMOKE", "2", [] { return SimParamTable[SimSlot::SIM_SMOKE].intValue; },
+         1},
         {"Allgemein", "Schwebeflugtraining", "8", [] { return Schwebeflugtraining; }, 0},
         {"Allgemein", "Torquetraining", "5", [] { return Torquetraining; }, 0},
         {"Allgemein", "Torquetraining_Start_Ext", "-2147483648", [] { return Torquetraining_Start_Ext; }, 0},
@@ -237,7 +240,8 @@ TEST_F(SettingsFile, ValuesOutsideTheirRangeTakeTheDefault) {
     EXPECT_EQ(0xFFFF, InterfacePort);
     // Sky and raster are file titles in the scenery folder: none outside the working folder is read.
     // Nor a panorama: it counts as absent, and the shipped one is chosen.
-    for (const char* outside : {"..\\..\\..\\etc\\passwd", "\\tmp\\x", "C:\\x", "/tmp/x", "RASTER\\..\\..\\x"}) {
+    for (const char* outside :
+         {"..\\..\\..\\etc\\passwd", "\\tmp\\x", "C:\\x", "/tmp/x", "RASTER\\..\\..\\x"}) {
         Write(std::string("[Szenerie]\r\nHimmel=") + outside + "\r\nRastertyp=" + outside +
               "\r\nPano=" + outside + "\r\n");
         LoadSettings(profile_, true);
@@ -362,9 +366,12 @@ TEST_F(SettingsFile, TheSettingsKeepThePilotsStartPlaceWhileATrainingFliesFromIt
         KeepPilotsStartPlace(ctx, training, StartPlaceSetting{6, 27});
         ASSERT_TRUE(SaveSettings(profile_, ctx)) << c.what;
         const std::string text = Read();
-        EXPECT_NE(std::string::npos, text.find(std::string("\r\nHELISTART_PANO=") + c.heli + "\r\n")) << c.what;
-        EXPECT_NE(std::string::npos, text.find(std::string("HELISTART_PANO_EXT=") + c.heliExt + "\r\n")) << c.what;
-        EXPECT_NE(std::string::npos, text.find(std::string("FLUGZEUGSTART_PANO=") + c.plane + "\r\n")) << c.what;
+        EXPECT_NE(std::string::npos, text.find(std::string("\r\nHELISTART_PANO=") + c.heli + "\r\n"))
+            << c.what;
+        EXPECT_NE(std::string::npos, text.find(std::string("HELISTART_PANO_EXT=") + c.heliExt + "\r\n"))
+            << c.what;
+        EXPECT_NE(std::string::npos, text.find(std::string("FLUGZEUGSTART_PANO=") + c.plane + "\r\n"))
+            << c.what;
         EXPECT_NE(std::string::npos, text.find(std::string("FLUGZEUGSTART_PANO_EXT=") + c.planeExt + "\r\n"))
             << c.what;
         EXPECT_EQ(8, Switches.HELISTART_PANO) << "the training's flight keeps its place: " << c.what;
@@ -482,17 +489,19 @@ void HoldTheLongest(SettingsSaveContext& ctx) {
 
 } // namespace
 
-// One test of the settings format (TALVER.INI and a .SIM copy of it): the largest file the save writes
-// from what the program may hold comes within the ceiling, names only keys of the table of what a save may
-// write, and is read back whole by every reader; a file at the limit the readers allow is written back and
-// read again, one byte more is refused before anything changes; and a file with one value that cannot be
-// used keeps every other value in use.
-TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest) {
-    const platform::ProfileKeys& keys = SettingsFileKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        for (std::size_t j = i + 1; j < keys.size(); ++j)
-            EXPECT_FALSE(keys[i].section == keys[j].section && keys[i].key == keys[j].key) << keys[i].key;
-    auto lines = [](const std::string& text) {
+// The settings format (TALVER.INI and a .SIM copy of it) at its limits, in stages that build on each
+// other: the file the largest values write is the one the later stages change.
+class SettingsFormat : public SettingsFile {
+  protected:
+    void SetUp() override {
+        SettingsFile::SetUp();
+        if (HasFatalFailure()) return;
+        ctx.placementKnown = true;
+        ctx.placement.left = 20, ctx.placement.top = 30, ctx.placement.right = 700,
+        ctx.placement.bottom = 500;
+        ctx.language = std::string(255, 'l');
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> out;
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t end = text.find("\r\n", at);
@@ -500,42 +509,9 @@ TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest
             at = end == std::string::npos ? text.size() : end + 2;
         }
         return out;
-    };
-    // 1. Every text at its longest, both model types' keys, the sheets' pages.
-    {
-        SettingsSaveContext ctx;
-        HoldTheLongest(ctx);
-        for (int type : {0, 1}) {
-            PhysikParamTable[0].info = ParamInfo{type, 10, 11, 66, type == 0 ? 76 : 97};
-            ASSERT_TRUE(SaveSettings(profile_, ctx)) << type;
-        }
-        for (const char* page : {"Simulation", "Heli", "Flugzeug"})
-            ASSERT_TRUE(profile_.WriteInt("Register", page, INT_MIN));
-        const std::string longest = Read();
-        EXPECT_LE(longest.size(), platform::kMaxSettingsFileBytes);
-        // The table names every key written, at least as long as written: the room it keeps is enough.
-        std::string section;
-        for (const std::string& line : lines(longest)) {
-            if (line.front() == '[') {
-                section = line.substr(1, line.size() - 2);
-                continue;
-            }
-            const std::string key = line.substr(0, line.find('='));
-            const auto k = std::find_if(keys.begin(), keys.end(), [&](const platform::ProfileKey& k) {
-                return k.section == section && k.key == key;
-            });
-            ASSERT_NE(k, keys.end()) << section << " " << key << ": written, but not in the table";
-            EXPECT_LE(line.size(), key.size() + 1 + k->maxValueBytes) << line.substr(0, 80);
-        }
-        std::filesystem::remove(dir_.Path() / "TALVER.INI");
     }
-
-    // 2. The largest a pilot can have, read back by every reader, from TALVER.INI and from a .SIM.
-    SettingsSaveContext ctx;
-    ctx.placementKnown = true;
-    ctx.placement.left = 20, ctx.placement.top = 30, ctx.placement.right = 700, ctx.placement.bottom = 500;
-    ctx.language = std::string(255, 'l');
-    auto holdLegal = [&](int type) {
+    // The largest a pilot can have.
+    void HoldLegal(int type) {
         ResetAppState();
         ResetSceneryValues();
         ASSERT_TRUE(ReadSimParaIni().ok);
@@ -567,8 +543,8 @@ TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest
         SetSlotName(PhysikParamTable[name + 1], text("\xC3\xB6", kNameChars));
         PhysikParamTable[11].value = -kParamValueLimit;
         PhysikParamTable[11].base = kParamValueLimit;
-    };
-    auto resetAndLoad = [&](const platform::Profile& from) {
+    }
+    void ResetAndLoad(const platform::Profile& from) {
         ResetAppState();
         ResetSceneryValues();
         InitFunktionTable();
@@ -580,27 +556,73 @@ TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest
         D3D8Device = from.GetString("Allgemein", "D3D8Device", "");
         ctx.language = from.GetString("Allgemein", "Sprache", "");
         ctx.placement = LoadWindowPlacement(from, 4096, 4096);
-    };
+    }
+    void EveryTextAtItsLongestFitsTheTable();
+    void TheLargestComesBackFromEveryReader();
+    void AFileAtTheReadersLimitIsWrittenBackAndOneByteMoreRefused();
+    void OneBadValueKeepsTheRest();
+
+    SettingsSaveContext ctx;
     std::string written[2];
+};
+
+// Every text at its longest, both model types' keys, the sheets' pages: the file comes within the ceiling
+// and names only keys of the table of what a save may write.
+void SettingsFormat::EveryTextAtItsLongestFitsTheTable() {
+    const platform::ProfileKeys& keys = SettingsFileKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_FALSE(keys[i].section == keys[j].section && keys[i].key == keys[j].key) << keys[i].key;
+    SettingsSaveContext longestCtx;
+    HoldTheLongest(longestCtx);
+    for (int type : {0, 1}) {
+        PhysikParamTable[0].info = ParamInfo{type, 10, 11, 66, type == 0 ? 76 : 97};
+        ASSERT_TRUE(SaveSettings(profile_, longestCtx)) << type;
+    }
+    for (const char* page : {"Simulation", "Heli", "Flugzeug"})
+        ASSERT_TRUE(profile_.WriteInt("Register", page, INT_MIN));
+    const std::string longest = Read();
+    EXPECT_LE(longest.size(), platform::kMaxSettingsFileBytes);
+    // The table names every key written, at least as long as written: the room it keeps is enough.
+    std::string section;
+    for (const std::string& line : Lines(longest)) {
+        if (line.front() == '[') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const std::string key = line.substr(0, line.find('='));
+        const auto k = std::find_if(keys.begin(), keys.end(), [&](const platform::ProfileKey& k) {
+            return k.section == section && k.key == key;
+        });
+        ASSERT_NE(k, keys.end()) << section << " " << key << ": written, but not in the table";
+        EXPECT_LE(line.size(), key.size() + 1 + k->maxValueBytes) << line.substr(0, 80);
+    }
+    std::filesystem::remove(dir_.Path() / "TALVER.INI");
+}
+
+// The largest a pilot can have, read back by every reader, from TALVER.INI and from a .SIM.
+void SettingsFormat::TheLargestComesBackFromEveryReader() {
     for (int type : {0, 1}) {
         SCOPED_TRACE(type);
         std::filesystem::remove(dir_.Path() / "TALVER.INI");
-        holdLegal(type);
+        HoldLegal(type);
         ASSERT_TRUE(SaveSettings(profile_, ctx));
         written[type] = Read();
         for (const bool sim : {false, true}) {
             SCOPED_TRACE(sim ? ".SIM" : "TALVER.INI");
             std::filesystem::copy_file(dir_.Path() / "TALVER.INI", dir_.Path() / "Abend.SIM",
                                        std::filesystem::copy_options::overwrite_existing);
-            resetAndLoad(sim ? SettingsProfile(".\\Abend.SIM") : profile_);
+            ResetAndLoad(sim ? SettingsProfile(".\\Abend.SIM") : profile_);
             EXPECT_EQ(Parameterfile.size(), kParameterfileChars);
             std::filesystem::remove(dir_.Path() / "TALVER.INI");
             ASSERT_TRUE(SaveSettings(profile_, ctx));
             EXPECT_EQ(Read(), written[type]) << "every value came back as it was written";
         }
     }
+}
 
-    // 3. A helicopter's file at the limit its readers allow: an aeroplane saved into it (all its keys new)
+void SettingsFormat::AFileAtTheReadersLimitIsWrittenBackAndOneByteMoreRefused() {
+    // A helicopter's file at the limit its readers allow: an aeroplane saved into it (all its keys new)
     // is written and read again. One byte more is refused, and nothing is written.
     for (const std::uint64_t over : {0u, 1u}) {
         SCOPED_TRACE(over ? "one byte over" : "at the limit");
@@ -612,7 +634,7 @@ TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest
             text += "; " + std::string(60, 'c') + "\r\n";
         text += "; " + std::string(limit + over - text.size() - 4, 'c') + "\r\n";
         Write(text);
-        holdLegal(1);
+        HoldLegal(1);
         platform::Profile file = SettingsProfile(".\\TALVER.INI");
         if (over) {
             EXPECT_EQ(platform::ReadStatus::TooLarge, LoadSettings(file, true));
@@ -623,11 +645,13 @@ TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest
         ASSERT_EQ(platform::ReadStatus::Ok, file.Status());
         EXPECT_TRUE(SaveSettings(file, ctx)) << "what was read is written back";
         EXPECT_LE(Read().size(), platform::kMaxSettingsFileBytes);
-        resetAndLoad(SettingsProfile(".\\TALVER.INI"));
+        ResetAndLoad(SettingsProfile(".\\TALVER.INI"));
         EXPECT_EQ(PhysikParamTable[0].info.modelType, 1);
     }
+}
 
-    // 4. One value that cannot be used: the rest of the file is in use, so saving it again gives every
+void SettingsFormat::OneBadValueKeepsTheRest() {
+    // One value that cannot be used: the rest of the file is in use, so saving it again gives every
     // other line as it was.
     struct Bad {
         const char* section;
@@ -665,14 +689,29 @@ TEST_F(SettingsFile, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest
         const std::size_t end = text.find("\r\n", at + 2);
         text.replace(at + 2, end - at - 2, head + b.value);
         Write(text);
-        resetAndLoad(profile_);
+        ResetAndLoad(profile_);
         std::filesystem::remove(dir_.Path() / "TALVER.INI");
         ASSERT_TRUE(SaveSettings(profile_, ctx));
-        const std::vector<std::string> before = lines(written[0]), after = lines(Read());
+        const std::vector<std::string> before = Lines(written[0]), after = Lines(Read());
         ASSERT_EQ(before.size(), after.size());
         for (std::size_t i = 0; i < before.size(); ++i)
             if (before[i].rfind(head, 0) != 0) {
                 EXPECT_EQ(before[i], after[i]);
             }
     }
+}
+
+// One test of the settings format (TALVER.INI and a .SIM copy of it): the largest file the save writes
+// from what the program may hold comes within the ceiling, names only keys of the table of what a save may
+// write, and is read back whole by every reader; a file at the limit the readers allow is written back and
+// read again, one byte more is refused before anything changes; and a file with one value that cannot be
+// used keeps every other value in use.
+TEST_F(SettingsFormat, TheFormatHoldsWhatTheProgramHoldsAndOneBadValueKeepsTheRest) {
+    EveryTextAtItsLongestFitsTheTable();
+    if (HasFatalFailure()) return;
+    TheLargestComesBackFromEveryReader();
+    if (HasFatalFailure()) return;
+    AFileAtTheReadersLimitIsWrittenBackAndOneByteMoreRefused();
+    if (HasFatalFailure()) return;
+    OneBadValueKeepsTheRest();
 }

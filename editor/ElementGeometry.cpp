@@ -11,7 +11,7 @@ using namespace platform::rm;
 
 namespace {
 
-constexpr float kTwoPiSpec = 6.283185307f;
+constexpr float kRingTurn = 6.283185307f; // a full turn, as the stored rings were cut with it
 constexpr float kGroundTolerance = 0.007f; // an element this close to the lowest point rests on the ground
 
 void (*pointMarkerHook)(int) = nullptr;
@@ -140,7 +140,7 @@ void BuildCylinderSide(const Vector3& p1, const Vector3& p2, const Vector3& a, c
     if (n < 1 || !ReserveVertices(2 * n)) return;
     const int info = NewGroupInfo(mesh, 2 * n);
     if (info == -1) return;
-    const float step = kTwoPiSpec / static_cast<float>(n);
+    const float step = kRingTurn / static_cast<float>(n);
     Vector3 a1p = Perp(a, a1), b1p = Perp(a, b1), a2p = Perp(a, a2), b2p = Perp(a, b2);
     float t = VecAngle(&a1p, &a2p);
     Vector3 test = Unit(Add(Mul(b2p, std::cos(t)), Mul(a2p, std::sin(t)))), b1u = Unit(b1p);
@@ -179,7 +179,7 @@ void BuildCylinderCap(const Vector3& p, const Vector3& dIn, const Vector3& u, co
     const int info = NewGroupInfo(mesh, n);
     if (info == -1) return;
     Vector3 d = Unit(dIn), uv = Unit(Cross(u, v));
-    float step = kTwoPiSpec / static_cast<float>(n);
+    float step = kRingTurn / static_cast<float>(n);
     if (VecDot(&uv, &d) < 0) step = -step;
     std::vector<unsigned> face(n);
     std::vector<Vector3> pts(n);

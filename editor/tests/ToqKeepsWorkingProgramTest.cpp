@@ -116,52 +116,71 @@ struct RecoveryCase {
     bool english;
 };
 
-class ToqRecovery : public ::testing::TestWithParam<RecoveryCase> {};
+// A start after the session that did not end, in the language of the case, and the steps a user takes.
+class ToqRecovery : public ::testing::TestWithParam<RecoveryCase> {
+  protected:
+    void LeaveTheLastState();
+    void StartAndAnswerTheRecovery();
+    void ReadTheMessage();
+    void WaitForTheMainWindow();
+    void SeeTheCopyOpenInBothLanguages();
+    void FollowTheStepsTheMessageGives();
 
-// The last state survives until the user has it open, or is told where it lies and what it needs: the
-// one message says where the copy lies, and the steps it gives reach it. An earlier copy of another
-// state is never overwritten, and the undo file is kept until the copy has opened. An opened copy is
-// titled as what it is.
-TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
-    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
+    std::string Say(const char* german, const char* inEnglish) const {
+        return std::string(english ? inEnglish : german);
+    }
+    // The calibrated example's drawing copied into `folder` as `name`.
+    void DrawingIn(const fs::path& folder, const char* name) {
+        fs::create_directories(folder);
+        fs::copy_file(share / "Hubschrauber.bmp", folder / name);
+    }
+    // Waits until the main window is titled with `name` and shows the three views.
+    bool Open(const std::string& name) {
+        return ed->WaitState(s, [&](const State& st) {
+            return st.Text("title") == mainTitle + " - " + name && st.Int("views") == 3;
+        });
+    }
+
     const Missing missing = GetParam().missing;
     const bool english = GetParam().english;
-    const auto say = [&](const char* german, const char* inEnglish) {
-        return std::string(english ? inEnglish : german);
-    };
-    const std::string mainTitle = say("TALVER Modellkonstruktion", "TALVER model construction");
+    const std::string mainTitle = Say("TALVER Modellkonstruktion", "TALVER model construction");
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home", mine = home / "Mine", moved = home / "Moved";
     const fs::path share = fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie";
-    std::string state = ReadBytes(share / "Hubschrauber kalibriert.mop");
+    std::string state; // the last state, as the undo file holds it
+    fs::path copy = mine / "Wiederhergestellt.mop";
+    const fs::path kept = home / "Undo" / "Undo3.mop.bak";
+    std::unique_ptr<Editor> ed;
+    std::string message; // the recovery's
+    Window main = 0;
+    State s;
+};
+
+// The undo file and, as the case says, what is missing or in the way; `copy` is where the message
+// must say the last state lies.
+void ToqRecovery::LeaveTheLastState() {
+    state = ReadBytes(share / "Hubschrauber kalibriert.mop");
     ASSERT_GT(state.size(), 1000u);
     if (missing == Missing::Damaged) state.resize(state.size() / 2, 'x'); // its views cut in the middle
     WriteBytes(home / "Undo" / "Undo3.mop", state);
-    WriteBytes(home / "TOQ.INI", say("[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=Mine\\\r\n",
+    WriteBytes(home / "TOQ.INI", Say("[Allgemein]\r\nSprache=deutsch\r\nTexturpfad=Mine\\\r\n",
                                      "[Allgemein]\r\nSprache=english\r\nTexturpfad=Mine\\\r\n"));
-    const auto drawingIn = [&](const fs::path& folder, const char* name) {
-        fs::create_directories(folder);
-        fs::copy_file(share / "Hubschrauber.bmp", folder / name);
-    };
-    fs::path copy = mine / "Wiederhergestellt.mop";
-    const fs::path kept = home / "Undo" / "Undo3.mop.bak";
     switch (missing) {
     case Missing::ProjectFolder: // renamed with the drawing in it
-        drawingIn(moved, "Hubschrauber.bmp");
+        DrawingIn(moved, "Hubschrauber.bmp");
         copy = home / "Wiederhergestellt.mop";
         break;
     case Missing::Drawing: // renamed; an earlier recovery that was never opened lies there
-        drawingIn(mine, "Heli.bmp");
+        DrawingIn(mine, "Heli.bmp");
         WriteBytes(mine / "Wiederhergestellt.mop", "an earlier state");
         copy = mine / "Wiederhergestellt2.mop";
         break;
     case Missing::TextureFolder: // a file where the editor keeps its working textures
-        drawingIn(mine, "Hubschrauber.bmp");
+        DrawingIn(mine, "Hubschrauber.bmp");
         WriteBytes(home / "Tex", "not a folder");
         break;
     case Missing::NothingWritable: // a file for the folder, folders for every name of a copy
-        drawingIn(moved, "Hubschrauber.bmp");
+        DrawingIn(moved, "Hubschrauber.bmp");
         WriteBytes(home / "Mine", "not a folder");
         for (int n = 1; n <= 9; ++n)
             fs::create_directories(
@@ -169,16 +188,22 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
         copy = kept;
         break;
     case Missing::Damaged:
-        drawingIn(mine, "Hubschrauber.bmp");
+        DrawingIn(mine, "Hubschrauber.bmp");
         break;
     }
-    Editor ed(tmp.Path(), {});
-    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
-    ASSERT_TRUE(ed.Answer(say("nicht ordnungsgemäß beendet", "did not end normally")))
+}
+
+void ToqRecovery::StartAndAnswerTheRecovery() {
+    ed = std::make_unique<Editor>(tmp.Path(), std::vector<std::string>{});
+    ASSERT_TRUE(ed->Run().Started()) << "Xvfb or the program did not start";
+    ASSERT_TRUE(ed->Answer(Say("nicht ordnungsgemäß beendet", "did not end normally")))
         << "no recovery message";
-    ASSERT_FALSE(ed.Boxes().empty());
-    const std::string message = ed.Boxes().front();
-    // The one message says where the copy lies, in full, and what it needs.
+    ASSERT_FALSE(ed->Boxes().empty());
+    message = ed->Boxes().front();
+}
+
+// The one message says where the copy lies, in full, and what it needs.
+void ToqRecovery::ReadTheMessage() {
     EXPECT_NE(message.find(FullPath(copy)), std::string::npos) << "the copy is not named: " << message;
     const auto says = [&](const std::string& phrase) {
         EXPECT_NE(message.find(phrase), std::string::npos) << "\"" << phrase << "\" not in: " << message;
@@ -187,74 +212,91 @@ TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
     switch (missing) {
     case Missing::ProjectFolder:
     case Missing::Drawing:
-        says(say("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner ",
+        says(Say("Er braucht die Mehrseitenansicht Hubschrauber.bmp, die im Ordner ",
                  "It needs the multi-view drawing Hubschrauber.bmp, which was not found in the folder ") +
-             looked.substr(0, looked.size() - 2) + say(" nicht gefunden wurde", " Put both files"));
+             looked.substr(0, looked.size() - 2) + Say(" nicht gefunden wurde", " Put both files"));
         says(FullPath(kept));
         if (missing == Missing::ProjectFolder)
-            says(FullPath(mine) + say(" kann nicht geschrieben werden", " cannot be written to"));
+            says(FullPath(mine) + Say(" kann nicht geschrieben werden", " cannot be written to"));
         break;
     case Missing::NothingWritable:
-        says(say("nicht wiederhergestellt", "could not be restored"));
-        says(say("Mehrseitenansicht Hubschrauber.bmp", "multi-view drawing Hubschrauber.bmp"));
-        says(say("schon frühere Stände", "already hold earlier states"));
+        says(Say("nicht wiederhergestellt", "could not be restored"));
+        says(Say("Mehrseitenansicht Hubschrauber.bmp", "multi-view drawing Hubschrauber.bmp"));
+        says(Say("schon frühere Stände", "already hold earlier states"));
         break;
     case Missing::Damaged:
-        says(say("Die Datei ist beschädigt", "the file is damaged"));
+        says(Say("Die Datei ist beschädigt", "the file is damaged"));
         says(FullPath(kept));
         break;
     case Missing::TextureFolder:
         break;
     }
-    const Window main = ed.WaitWindow("^" + mainTitle);
-    ASSERT_NE(main, 0u) << "the editor ended: " << ed.Run().ExitStatus();
-    State s;
-    const auto open = [&](const std::string& name) {
-        return ed.WaitState(s, [&](const State& st) {
-            return st.Text("title") == mainTitle + " - " + name && st.Int("views") == 3;
-        });
-    };
-    if (missing == Missing::TextureFolder) {
-        EXPECT_TRUE(open(say("Wiederhergestellt.mop (wiederhergestellte Kopie)",
-                             "Wiederhergestellt.mop (recovered copy)")))
-            << "not opened: " << s.Text("title");
-        EXPECT_TRUE(fs::exists(copy));
-        // The other language names it in its own words.
-        ASSERT_TRUE(ed.Command(english ? 32895 : 32896));
-        EXPECT_TRUE(ed.WaitState(
-            s,
-            [&](const State& st) {
-                return st.Text("title") ==
-                       (english ? "TALVER Modellkonstruktion - Wiederhergestellt.mop "
-                                  "(wiederhergestellte Kopie)"
-                                : "TALVER model construction - Wiederhergestellt.mop (recovered copy)");
-            }))
-            << "after the language switch: " << s.Text("title");
-    } else {
-        ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
-        // Kept: the copy, and the undo file out of the new undo history's way.
-        EXPECT_TRUE(ReadBytes(copy) == state) << "the last state is not where the message says";
-        EXPECT_TRUE(ReadBytes(kept) == state) << "the undo file was not kept";
-        if (missing == Missing::Drawing) {
-            EXPECT_EQ(ReadBytes(mine / "Wiederhergestellt.mop"), "an earlier state") << "overwritten";
-        }
-        if (missing != Missing::Damaged) {
-            // The steps the message gives: both files in one folder, then File > Open project.
-            fs::path target = copy;
-            if (missing == Missing::Drawing) fs::rename(mine / "Heli.bmp", mine / "Hubschrauber.bmp");
-            if (missing == Missing::ProjectFolder) fs::rename(copy, target = moved / "Wiederhergestellt.mop");
-            if (missing == Missing::NothingWritable) fs::copy_file(copy, target = moved / "Gerettet.mop");
-            ASSERT_TRUE(ed.Command(32787));
-            ASSERT_TRUE(ed.ChooseInDialog(say("Konstruktionsprojekt öffnen", "Open construction project"),
-                                          target.string()))
-                << "no open dialog";
-            // The copy where the recovery made it is titled as what it is.
-            const std::string mark = say(" (wiederhergestellte Kopie)", " (recovered copy)");
-            EXPECT_TRUE(open(target.filename().string() + (target == copy ? mark : "")))
-                << "the last state did not open: " << s.Text("title");
-        }
+}
+
+void ToqRecovery::WaitForTheMainWindow() {
+    main = ed->WaitWindow("^" + mainTitle);
+    ASSERT_NE(main, 0u) << "the editor ended: " << ed->Run().ExitStatus();
+}
+
+// The copy opened at start is titled as what it is; the other language names it in its own words.
+void ToqRecovery::SeeTheCopyOpenInBothLanguages() {
+    EXPECT_TRUE(Open(
+        Say("Wiederhergestellt.mop (wiederhergestellte Kopie)", "Wiederhergestellt.mop (recovered copy)")))
+        << "not opened: " << s.Text("title");
+    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_TRUE(ed->Command(english ? 32895 : 32896));
+    EXPECT_TRUE(ed->WaitState(
+        s,
+        [&](const State& st) {
+            return st.Text("title") ==
+                   (english ? "TALVER Modellkonstruktion - Wiederhergestellt.mop "
+                              "(wiederhergestellte Kopie)"
+                            : "TALVER model construction - Wiederhergestellt.mop (recovered copy)");
+        }))
+        << "after the language switch: " << s.Text("title");
+}
+
+// Kept: the copy, and the undo file out of the new undo history's way. Then the steps the message
+// gives: both files in one folder, then File > Open project.
+void ToqRecovery::FollowTheStepsTheMessageGives() {
+    ASSERT_TRUE(ed->WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+    EXPECT_TRUE(ReadBytes(copy) == state) << "the last state is not where the message says";
+    EXPECT_TRUE(ReadBytes(kept) == state) << "the undo file was not kept";
+    if (missing == Missing::Drawing) {
+        EXPECT_EQ(ReadBytes(mine / "Wiederhergestellt.mop"), "an earlier state") << "overwritten";
     }
-    ASSERT_TRUE(ed.CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
+    if (missing == Missing::Damaged) return;
+    fs::path target = copy;
+    if (missing == Missing::Drawing) fs::rename(mine / "Heli.bmp", mine / "Hubschrauber.bmp");
+    if (missing == Missing::ProjectFolder) fs::rename(copy, target = moved / "Wiederhergestellt.mop");
+    if (missing == Missing::NothingWritable) fs::copy_file(copy, target = moved / "Gerettet.mop");
+    ASSERT_TRUE(ed->Command(32787));
+    ASSERT_TRUE(
+        ed->ChooseInDialog(Say("Konstruktionsprojekt öffnen", "Open construction project"), target.string()))
+        << "no open dialog";
+    // The copy where the recovery made it is titled as what it is.
+    const std::string mark = Say(" (wiederhergestellte Kopie)", " (recovered copy)");
+    EXPECT_TRUE(Open(target.filename().string() + (target == copy ? mark : "")))
+        << "the last state did not open: " << s.Text("title");
+}
+
+// The last state survives until the user has it open, or is told where it lies and what it needs: the
+// one message says where the copy lies, and the steps it gives reach it. An earlier copy of another
+// state is never overwritten, and the undo file is kept until the copy has opened. An opened copy is
+// titled as what it is.
+TEST_P(ToqRecovery, TheLastStateIsReachableByTheStepsTheMessageGives) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    ASSERT_NO_FATAL_FAILURE(LeaveTheLastState());
+    ASSERT_NO_FATAL_FAILURE(StartAndAnswerTheRecovery());
+    ReadTheMessage();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheMainWindow());
+    if (missing == Missing::TextureFolder) {
+        ASSERT_NO_FATAL_FAILURE(SeeTheCopyOpenInBothLanguages());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(FollowTheStepsTheMessageGives());
+    }
+    ASSERT_TRUE(ed->CloseAndEnd(main, kBoxTitle)) << "the editor did not end";
 }
 
 const RecoveryCase kRecoveryCases[] = {{Missing::ProjectFolder, false}, {Missing::Drawing, false},

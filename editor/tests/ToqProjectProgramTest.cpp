@@ -89,18 +89,43 @@ std::string CaseName(const testing::TestParamInfo<OpenCase>& info) {
     return std::string(ways[static_cast<int>(info.param.way)]) + damages[static_cast<int>(info.param.damage)];
 }
 
-class ToqDamagedProject : public ::testing::TestWithParam<OpenCase> {};
+// The damaged project opened the case's way in toq_e2e, and what a user does with it, step by step.
+class ToqDamagedProject : public ::testing::TestWithParam<OpenCase> {
+  protected:
+    void WriteTheProject();
+    void StartAndAnswerAtStart();
+    void OpenByTheListOrTheMenu();
+    void PlaceAPointByAClick();
+    void CloseWithoutOverwriting();
 
-TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
-    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     const OpenCase c = GetParam();
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
-    const std::string example = ReadBytes(fs::path(kShare) / kExample);
+    std::string example; // the calibrated example's bytes
+    std::string bytes;   // the damaged project's
+    fs::path file;       // where it lies as the editor opens it
+    std::string firstMessage;
+    std::vector<std::string> args;
+    // What the editor says of the project, and whether it says so at start (before the main window
+    // has its title).
+    const std::string said = c.damage == Damage::MovedBitmap ? "kann nicht geöffnet werden"
+                             : c.damage == Damage::CutShort  ? "unvollständig"
+                                                             : "kann nicht gelesen werden";
+    const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
+    // A copy that cannot be opened is not opened.
+    const bool notOpened = c.way == Way::Recovery && c.damage != Damage::CutShort;
+    std::unique_ptr<Editor> ed;
+    Window main = 0;
+    State s;
+    std::string before; // the file once the editor has it open
+};
+
+// The project's bytes: the example without its bitmap beside it, cut before its last item (the point
+// list's order), or 50 000 bytes of noise; put where the case's way opens it.
+void ToqDamagedProject::WriteTheProject() {
+    example = ReadBytes(fs::path(kShare) / kExample);
     ASSERT_GT(example.size(), 187000u);
-    // The project's bytes: the example without its bitmap beside it, cut before its last item (the
-    // point list's order), or 50 000 bytes of noise.
-    std::string bytes = example;
+    bytes = example;
     std::string folder = "Projekte";
     if (c.damage == Damage::CutShort) {
         bytes.resize(bytes.size() - 8);
@@ -112,9 +137,8 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
             b = static_cast<char>(rng());
     }
     const std::string project = folder + "\\Modell.mop";
-    fs::path file = home / folder / "Modell.mop";
-    std::string ini, firstMessage;
-    std::vector<std::string> args;
+    file = home / folder / "Modell.mop";
+    std::string ini;
     switch (c.way) {
     case Way::LastProject:
         ini = "[Allgemein]\r\nProjekt=" + project + "\r\n";
@@ -141,82 +165,95 @@ TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
         break;
     }
     if (!ini.empty()) WriteBytes(home / "TOQ.INI", ini);
+}
 
-    Editor ed(tmp.Path(), args);
-    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+// The messages at start answered, up to the main window with its state.
+void ToqDamagedProject::StartAndAnswerAtStart() {
+    ed = std::make_unique<Editor>(tmp.Path(), args);
+    ASSERT_TRUE(ed->Run().Started()) << "Xvfb or the program did not start";
     // A copy that cannot be opened is not opened: the recovery's one message says why and where the
     // undo file is kept.
-    const bool notOpened = c.way == Way::Recovery && c.damage != Damage::CutShort;
     if (notOpened) {
         const std::string why = c.damage == Damage::MovedBitmap
                                     ? "Er braucht die Mehrseitenansicht Hubschrauber.bmp"
                                     : "Die Datei ist beschädigt";
         const std::string kept = (fs::canonical(home / "Undo") / "Undo1.mop.bak").string();
         bool named = false;
-        for (int i = 0; i < 600 && !(named = ed.Said(why) && ed.Said(kept)); ++i)
+        for (int i = 0; i < 600 && !(named = ed->Said(why) && ed->Said(kept)); ++i)
             Sleep(100);
         EXPECT_TRUE(named) << "the message does not say \"" << why << "\" and " << kept;
     }
     if (!firstMessage.empty()) {
-        ASSERT_TRUE(ed.Answer(firstMessage, "Return")) << "no recovery message";
+        ASSERT_TRUE(ed->Answer(firstMessage, "Return")) << "no recovery message";
     }
-    const std::string said = c.damage == Damage::MovedBitmap ? "kann nicht geöffnet werden"
-                             : c.damage == Damage::CutShort  ? "unvollständig"
-                                                             : "kann nicht gelesen werden";
-    // At start the message comes before the main window has its title.
-    const bool atStart = c.way == Way::LastProject || c.way == Way::Recovery || c.way == Way::CommandLine;
     if (notOpened) {
         EXPECT_EQ(ReadBytes(home / "Undo" / "Undo1.mop.bak"), bytes) << "the undo file was not kept";
     } else if (atStart) {
-        ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
+        ASSERT_TRUE(ed->Answer(said, "Return")) << "no message \"" << said << "\"";
     }
-    const Window main = ed.WaitWindow("^" + kMainTitle);
+    main = ed->WaitWindow("^" + kMainTitle);
     ASSERT_NE(main, 0u) << "no main window";
-    State s;
-    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+    ASSERT_TRUE(ed->WaitState(s, [](const State& st) { return st.values.count("title") > 0; }));
+}
+
+// Opened from the recent-file list or the File menu, where the case says so; the file as the editor
+// has it then.
+void ToqDamagedProject::OpenByTheListOrTheMenu() {
     if (c.way == Way::RecentList) {
-        ASSERT_TRUE(ed.Command(32877));
+        ASSERT_TRUE(ed->Command(32877));
     }
     if (c.way == Way::FileMenu) {
-        ASSERT_TRUE(ed.Command(32787));
-        ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", file.string())) << "no open dialog";
+        ASSERT_TRUE(ed->Command(32787));
+        ASSERT_TRUE(ed->ChooseInDialog("Konstruktionsprojekt öffnen", file.string())) << "no open dialog";
     }
     if (!atStart) {
-        ASSERT_TRUE(ed.Answer(said, "Return")) << "no message \"" << said << "\"";
+        ASSERT_TRUE(ed->Answer(said, "Return")) << "no message \"" << said << "\"";
     }
     ASSERT_TRUE(fs::exists(file));
-    const std::string before = ReadBytes(file);
+    before = ReadBytes(file);
+}
 
-    // The editor holds no project of that name; a short file gives what it holds, unnamed.
-    const int views = c.damage == Damage::CutShort ? 3 : 0;
-    EXPECT_TRUE(ed.WaitState(s,
-                             [&](const State& st) {
-                                 return st.Text("title") == kMainTitle && st.Int("views") == views &&
-                                        st.Int("editmode") == 0;
-                             }))
-        << "titled \"" << s.Text("title") << "\" with " << s.Int("views") << " views";
-
-    // A point placed by a click in the 3D view.
+// A point placed by a click in the 3D view.
+void ToqDamagedProject::PlaceAPointByAClick() {
     const int points = s.Int("points");
-    ASSERT_TRUE(ed.Command(32816)); // Punkt einfügen
-    ASSERT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("editmode") == 7; }));
+    ASSERT_TRUE(ed->Command(32816)); // Punkt einfügen
+    ASSERT_TRUE(ed->WaitState(s, [](const State& st) { return st.Int("editmode") == 7; }));
     int x = 0, y = 0;
     ASSERT_TRUE(s.Find("view3dcentre", "", x, y));
-    ed.Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    ASSERT_TRUE(ed.WaitState(s, [&](const State& st) { return st.Int("points") == points + 1; }))
+    ed->Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_TRUE(ed->WaitState(s, [&](const State& st) { return st.Int("points") == points + 1; }))
         << "the click placed no point";
+}
 
-    // Yes to the save question asks for a name; cancelled, the editor stays and the file is as it was.
-    ed.Close(main, "j");
-    const Window saveAs = ed.WaitWindow("^Konstruktionsprojekt speichern$", 30);
+// Yes to the save question asks for a name; cancelled, the editor stays and the file is as it was.
+void ToqDamagedProject::CloseWithoutOverwriting() {
+    ed->Close(main, "j");
+    const Window saveAs = ed->WaitWindow("^Konstruktionsprojekt speichern$", 30);
     EXPECT_NE(saveAs, 0u) << "the save at close did not ask for a name";
-    if (saveAs) ed.Keys(saveAs, "Escape");
+    if (saveAs) ed->Keys(saveAs, "Escape");
     Sleep(1000);
     EXPECT_EQ(ReadBytes(file), before) << "the project file was overwritten";
     EXPECT_EQ(before, c.damage == Damage::CutShort ? std::string(example, 0, example.size() - 8) : bytes);
-    ed.Close(main, "n");
-    ASSERT_TRUE(ed.Run().WaitEnd(60)) << "the editor did not end";
+    ed->Close(main, "n");
+    ASSERT_TRUE(ed->Run().WaitEnd(60)) << "the editor did not end";
     EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST_P(ToqDamagedProject, IsNeverOverwrittenByTheSaveAtClose) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_NO_FATAL_FAILURE(WriteTheProject());
+    ASSERT_NO_FATAL_FAILURE(StartAndAnswerAtStart());
+    ASSERT_NO_FATAL_FAILURE(OpenByTheListOrTheMenu());
+    // The editor holds no project of that name; a short file gives what it holds, unnamed.
+    const int views = c.damage == Damage::CutShort ? 3 : 0;
+    EXPECT_TRUE(ed->WaitState(s,
+                              [&](const State& st) {
+                                  return st.Text("title") == kMainTitle && st.Int("views") == views &&
+                                         st.Int("editmode") == 0;
+                              }))
+        << "titled \"" << s.Text("title") << "\" with " << s.Int("views") << " views";
+    ASSERT_NO_FATAL_FAILURE(PlaceAPointByAClick());
+    CloseWithoutOverwriting();
 }
 
 // ---- Save As, the recent-file list, the settings a project keeps ----

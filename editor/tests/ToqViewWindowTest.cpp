@@ -295,22 +295,6 @@ struct BandCase {
     ViewRect top, band;
 };
 
-class ToqViewBandMaximised : public ToqViews, public ::testing::WithParamInterface<BandCase> {
-  protected:
-    // A click on the restore button that the maximised child shows in the menu bar.
-    void RestoreByMenuBarButton() {
-        QPoint restore;
-        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
-            auto it = st.values.find("mdibuttons");
-            if (it == st.values.end()) return false;
-            int minX, minY;
-            std::istringstream(it->second) >> minX >> minY >> restore.rx() >> restore.ry();
-            return restore.x() > 0;
-        })) << "no buttons of a maximised window in the menu bar";
-        desk_->ClickScreen(restore);
-    }
-};
-
 // The view window of `slot`: its frame in the area, the area's size and the least frame its title
 // and buttons need.
 struct ViewFrameOf {
@@ -339,63 +323,99 @@ struct ViewFrameOf {
     }
 };
 
-TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
-    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    const BandCase c = GetParam();
-    english_ = c.english;
-    const ViewRect band = c.band;
-    // A main window the window manager need not shrink to fit the screen: the area the project's
-    // windows are opened in stays the area.
+class ToqViewBandMaximised : public ToqViews, public ::testing::WithParamInterface<BandCase> {
+  protected:
+    void StartOnThePhoto();
+    void MaximiseTheTopView();
+    void BringTheBitmapForwardMaximised();
+    void DrawTheBand();
+    void RestoreTheNewView();
+    void RestoreTheBitmapByItsButton();
+
+    // A click on the restore button that the maximised child shows in the menu bar.
+    void RestoreByMenuBarButton() {
+        QPoint restore;
+        ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
+            auto it = st.values.find("mdibuttons");
+            if (it == st.values.end()) return false;
+            int minX, minY;
+            std::istringstream(it->second) >> minX >> minY >> restore.rx() >> restore.ry();
+            return restore.x() > 0;
+        })) << "no buttons of a maximised window in the menu bar";
+        desk_->ClickScreen(restore);
+    }
+    // Where the maximised bitmap window shows the photo's point (bx, by).
+    QPoint At(int bx, int by) const {
+        return bitmap_.topLeft() +
+               QPoint((bx * bitmap_.width() + c_.photo.width() / 2) / c_.photo.width(),
+                      (by * bitmap_.height() + c_.photo.height() / 2) / c_.photo.height());
+    }
+
+    const BandCase c_ = GetParam();
+    ShownView top_;     // the top view's window as it opened
+    QRect bitmap_;      // the maximised bitmap window's client area
+    ViewFrameOf fresh_; // the window of the view the band defined
+};
+
+// A main window the window manager need not shrink to fit the screen: the area the project's windows
+// are opened in stays the area.
+void ToqViewBandMaximised::StartOnThePhoto() {
+    english_ = c_.english;
     fs::create_directories(Home());
     std::ofstream(Home() / "TOQ.INI", std::ios::binary)
         << "[Allgemein]\r\nHauptfenster=44,0,1, 0,0, -1,-1, 0,0,1200,900\r\n"
         << (english_ ? "Sprache=english\r\n" : "");
     ASSERT_NO_FATAL_FAILURE(
-        WritePhotoProject(Home() / "Fotogrammetrie", "Gross", c.photo, {{VIEW_TOP, c.top}}, {band}));
+        WritePhotoProject(Home() / "Fotogrammetrie", "Gross", c_.photo, {{VIEW_TOP, c_.top}}, {c_.band}));
     ASSERT_NO_FATAL_FAILURE(StartOn("Fotogrammetrie\\Gross.mop"));
-    ShownView v;
     ASSERT_TRUE(WaitState(
-        state, s_, [&](const State& st) { return ViewShown(st, 0, v) && st.lists.count("viewframe"); }, 90))
+        state, s_, [&](const State& st) { return ViewShown(st, 0, top_) && st.lists.count("viewframe"); },
+        90))
         << "the view did not open; said: " << Bytes(texts).substr(0, 2000);
     ASSERT_NO_FATAL_FAILURE(SheetOutOfTheWay());
+}
+
+void ToqViewBandMaximised::MaximiseTheTopView() {
     ViewFrameOf topFrame;
     ASSERT_TRUE(topFrame.Read(s_, 0));
     ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(topFrame.close, topFrame.frame.width()));
     ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
         ShownView now;
-        return ViewShown(st, 0, now) &&
-               now.client.width() * now.client.height() > v.client.width() * v.client.height() * 11 / 10;
+        return ViewShown(st, 0, now) && now.client.width() * now.client.height() >
+                                            top_.client.width() * top_.client.height() * 11 / 10;
     })) << "the double click on the title bar did not maximise the view window";
+}
+
+// The bitmap window comes forward maximised, as the MDI area maximises the child it activates while
+// another is maximised, and shows the whole bitmap over the area.
+void ToqViewBandMaximised::BringTheBitmapForwardMaximised() {
     ASSERT_TRUE(Command(32775)); // Seitenansicht links
     ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("editmode") == 1; }))
         << "no view definition";
-    // The bitmap window comes forward maximised, as the MDI area maximises the child it activates
-    // while another is maximised, and shows the whole bitmap over the area.
     ASSERT_TRUE(WaitState(state, s_, [](const State& st) { return st.Int("texturestate") == 3; }))
         << "the bitmap window did not come forward maximised (state " << s_.Int("texturestate") << ")";
-    QRect bitmap;
-    ASSERT_NO_FATAL_FAILURE(WaitForTheBitmap(bitmap));
-    EXPECT_GT(bitmap.width(), 900) << "the maximised bitmap window keeps a 512-pixel picture";
-    const auto at = [&](int bx, int by) {
-        return bitmap.topLeft() + QPoint((bx * bitmap.width() + c.photo.width() / 2) / c.photo.width(),
-                                         (by * bitmap.height() + c.photo.height() / 2) / c.photo.height());
-    };
-    {
-        QImage shot;
-        bool shown = false;
-        for (int attempt = 0; attempt < 30 && !shown; ++attempt) {
-            Sleep(200);
-            shot = Grab(desk_->Dpy(), w_);
-            shown = MostlyOf(shot, at(band.left + 60, band.top + 60), qRgb(255, 0, 0)) &&
-                    MostlyOf(shot, at(band.right - 60, band.bottom - 60), qRgb(0, 0, 255));
-        }
-        SavePicture(shot, "toq-views-bitmap-maximised.png");
-        EXPECT_TRUE(shown) << "the maximised bitmap window does not show the bitmap scaled to it";
+    ASSERT_NO_FATAL_FAILURE(WaitForTheBitmap(bitmap_));
+    EXPECT_GT(bitmap_.width(), 900) << "the maximised bitmap window keeps a 512-pixel picture";
+    const ViewRect& band = c_.band;
+    QImage shot;
+    bool shown = false;
+    for (int attempt = 0; attempt < 30 && !shown; ++attempt) {
+        Sleep(200);
+        shot = Grab(desk_->Dpy(), w_);
+        shown = MostlyOf(shot, At(band.left + 60, band.top + 60), qRgb(255, 0, 0)) &&
+                MostlyOf(shot, At(band.right - 60, band.bottom - 60), qRgb(0, 0, 255));
     }
+    SavePicture(shot, "toq-views-bitmap-maximised.png");
+    EXPECT_TRUE(shown) << "the maximised bitmap window does not show the bitmap scaled to it";
     EXPECT_EQ(s_.values["texturetitle"], std::string(english_ ? "Multi-view drawing" : "Mehrseitenansicht") +
-                                             " - Gross.bmp (" + std::to_string(c.photo.width()) + "x" +
-                                             std::to_string(c.photo.height()) + ")");
-    desk_->Drag(w_, at(band.left, band.top), at(band.right, band.bottom), 10, 60);
+                                             " - Gross.bmp (" + std::to_string(c_.photo.width()) + "x" +
+                                             std::to_string(c_.photo.height()) + ")");
+}
+
+// The band drawn over the maximised bitmap window defines the view as drawn.
+void ToqViewBandMaximised::DrawTheBand() {
+    const ViewRect& band = c_.band;
+    desk_->Drag(w_, At(band.left, band.top), At(band.right, band.bottom), 10, 60);
     std::string rect;
     ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
         auto [b, e] = st.lists.equal_range("viewrect");
@@ -406,46 +426,51 @@ TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
     SavePicture(Grab(desk_->Dpy(), w_), "toq-views-band-maximised.png");
     ViewRect got;
     std::istringstream(rect) >> got.left >> got.top >> got.right >> got.bottom;
-    const int slackX = c.photo.width() / bitmap.width() + 1, slackY = c.photo.height() / bitmap.height() + 1;
+    const int slackX = c_.photo.width() / bitmap_.width() + 1,
+              slackY = c_.photo.height() / bitmap_.height() + 1;
     EXPECT_NEAR(got.left, band.left, slackX) << rect;
     EXPECT_NEAR(got.top, band.top, slackY) << rect;
     EXPECT_NEAR(got.right, band.right, slackX) << rect;
     EXPECT_NEAR(got.bottom, band.bottom, slackY) << rect;
+}
 
-    // The new view's window: maximised over the whole area, which does not scroll.
-    ViewFrameOf fresh;
+// The new view's window: maximised over the whole area, which does not scroll. Restored, it lies in the
+// area, with room for its title and buttons. (Windows the project placed before the main window took
+// its final size may reach past the area and bring its scroll bars, which take from what it shows: the
+// area is what the maximised window filled.)
+void ToqViewBandMaximised::RestoreTheNewView() {
     EXPECT_TRUE(WaitState(state, s_,
                           [&](const State& st) {
                               int height = 0, scrolls = 1;
                               if (st.values.count("mdiarea"))
                                   std::istringstream(st.values.at("mdiarea")) >> height >> scrolls;
-                              return fresh.Read(st, 1) && fresh.frame == fresh.room && scrolls == 0;
+                              return fresh_.Read(st, 1) && fresh_.frame == fresh_.room && scrolls == 0;
                           }))
-        << "the new view's window is not maximised over the area: " << fresh.Text() << ", area "
+        << "the new view's window is not maximised over the area: " << fresh_.Text() << ", area "
         << s_.values["mdiarea"];
-    // Restored, it lies in the area, with room for its title and buttons. (Windows the project placed
-    // before the main window took its final size may reach past the area and bring its scroll bars,
-    // which take from what it shows: the area is what the maximised window filled.)
-    const QRect area = fresh.frame;
+    const QRect area = fresh_.frame;
     ASSERT_NO_FATAL_FAILURE(RestoreByMenuBarButton());
     EXPECT_TRUE(WaitState(state, s_,
                           [&](const State& st) {
-                              return fresh.Read(st, 1) && fresh.frame != area && area.contains(fresh.frame) &&
-                                     fresh.frame.width() >= fresh.least.width() &&
-                                     fresh.frame.height() >= fresh.least.height();
+                              return fresh_.Read(st, 1) && fresh_.frame != area &&
+                                     area.contains(fresh_.frame) &&
+                                     fresh_.frame.width() >= fresh_.least.width() &&
+                                     fresh_.frame.height() >= fresh_.least.height();
                           }))
         << "the restored view window is not in the area (" << area.width() << "x" << area.height()
-        << "), large enough for its title and buttons: " << fresh.Text() << ", least " << fresh.least.width()
-        << "x" << fresh.least.height();
+        << "), large enough for its title and buttons: " << fresh_.Text() << ", least "
+        << fresh_.least.width() << "x" << fresh_.least.height();
     SavePicture(Grab(desk_->Dpy(), w_), "toq-views-band-restored.png");
-    if (band.Width() > 400) {
+    if (c_.band.Width() > 400) {
         ShownView restored;
         ASSERT_TRUE(WaitState(state, s_, [&](const State& st) { return ViewShown(st, 1, restored); }));
         EXPECT_EQ(WholeViewShown(*desk_, w_, restored), "");
     }
+}
 
-    // The bitmap window maximised with the others once more, then restored by its button.
-    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(fresh.close, fresh.frame.width(), 45));
+// The bitmap window maximised with the others once more, then restored by its button.
+void ToqViewBandMaximised::RestoreTheBitmapByItsButton() {
+    ASSERT_NO_FATAL_FAILURE(MaximiseByTitleBar(fresh_.close, fresh_.frame.width(), 45));
     ASSERT_TRUE(WaitState(state, s_, [&](const State& st) {
         ViewFrameOf now;
         return now.Read(st, 1) && now.frame == now.room;
@@ -467,6 +492,16 @@ TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
                           }))
         << "the restore button did not restore the bitmap window (state " << s_.Int("texturestate") << ", "
         << s_.values["texturewindow"] << ")";
+}
+
+TEST_P(ToqViewBandMaximised, TheBandDrawnIsTheViewStored) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOnThePhoto());
+    ASSERT_NO_FATAL_FAILURE(MaximiseTheTopView());
+    ASSERT_NO_FATAL_FAILURE(BringTheBitmapForwardMaximised());
+    ASSERT_NO_FATAL_FAILURE(DrawTheBand());
+    ASSERT_NO_FATAL_FAILURE(RestoreTheNewView());
+    ASSERT_NO_FATAL_FAILURE(RestoreTheBitmapByItsButton());
     ASSERT_NO_FATAL_FAILURE(Close("n", true));
 }
 

@@ -132,37 +132,74 @@ QSize ServerSize(Display* d, Window w) {
     return QSize(a.width, a.height);
 }
 
-class ToqProjectWindows : public ::testing::TestWithParam<AreaCase> {};
+// toq_e2e started as the case says, with openbox framing it or on a bare X server, and what a user does
+// with it, step by step.
+class ToqProjectWindows : public ::testing::TestWithParam<AreaCase> {
+  protected:
+    void WriteWhatTheLastRunLeft();
+    void StartTheProgram();
+    void AnswerTheRecovery();
+    void WaitForTheMainWindow();
+    void OpenByTheFileMenu();
+    void SeeTheWindowsInTheArea();
+    void DragAndShrink();
+    void Close();
 
-TEST_P(ToqProjectWindows, LieInTheAreaTheMainWindowEndsUpWith) {
+    std::string Xdo(const std::string& a) { return desk ? desk->Xdo(a) : toq_test::Xdo(display, a); }
+    // Reads the state file into `w` until `ok` holds for it.
+    template <class Ok> bool Wait(Ok ok, double seconds = 90) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            if (w.Read(state) && ok()) return true;
+            Sleep(100);
+        }
+        return false;
+    }
+    // The main window as it ends up: framed where the last run left it, or over the whole screen.
+    bool Placed() const {
+        if (!desk) return true;
+        const QRect frame = desk->Frame(main);
+        const QSize screen(DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy)));
+        return c.maximised ? frame.width() == screen.width() : frame == QRect(40, 30, 860, 650);
+    }
+    // Placed, the program has taken that size, and the project's windows are open.
+    bool Opened() const {
+        return w.views == 3 && w.bitmap && w.title.find(opens) != std::string::npos && Placed() &&
+               w.main == ServerSize(dpy, main);
+    }
+
     const AreaCase c = GetParam();
-    if (!ToolsThere(c.windowManager)) GTEST_SKIP() << "xdotool or openbox is not installed";
-    XSetErrorHandler(&IgnoreXErrors);
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home", state = tmp.Path() / "state",
-                   commands = tmp.Path() / "commands";
-    // A main window smaller than the one the example's windows were arranged in, as the last run left it.
-    WriteBytes(home / "TOQ.INI", std::string("[Allgemein]\r\nSprache=deutsch\r\nHauptfenster=44,0,") +
-                                     (c.maximised ? "3" : "1") + ", 0,0, -1,-1, 40,30,900,680\r\n" +
-                                     (c.way == Way::LastProject ? "Projekt=" + kProject + "\r\n" : "") +
-                                     (c.way == Way::Recovery ? "Texturpfad=Fotogrammetrie\\\r\n" : ""));
-    // The last state of a run that ended abnormally: the project as the example stores it.
-    if (c.way == Way::Recovery)
-        WriteBytes(home / "Undo" / "Undo2.mop",
-                   ReadBytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop"));
+                   commands = tmp.Path() / "commands", texts = tmp.Path() / "texts";
     const std::string opens =
         c.way == Way::Recovery ? "Wiederhergestellt.mop" : "Hubschrauber kalibriert.mop";
-    std::vector<std::string> args;
-    if (c.way == Way::CommandLine) args.push_back(kProject);
-    const fs::path texts = tmp.Path() / "texts";
-    const std::vector<std::string> env = {"TOQ_E2E_STATE=" + state.string(),
-                                          "TALVER_E2E_COMMANDS=" + commands.string(),
-                                          "TALVER_E2E_TEXTS=" + texts.string()};
     std::unique_ptr<Desktop> desk;
     std::unique_ptr<ProgramRun> bare;
     Display* dpy = nullptr;
     std::string display;
     Window main = 0;
+    Windows w;
+};
+
+// A main window smaller than the one the example's windows were arranged in, as the last run left it;
+// for a recovery, the last state of a run that ended abnormally: the project as the example stores it.
+void ToqProjectWindows::WriteWhatTheLastRunLeft() {
+    WriteBytes(home / "TOQ.INI", std::string("[Allgemein]\r\nSprache=deutsch\r\nHauptfenster=44,0,") +
+                                     (c.maximised ? "3" : "1") + ", 0,0, -1,-1, 40,30,900,680\r\n" +
+                                     (c.way == Way::LastProject ? "Projekt=" + kProject + "\r\n" : "") +
+                                     (c.way == Way::Recovery ? "Texturpfad=Fotogrammetrie\\\r\n" : ""));
+    if (c.way == Way::Recovery)
+        WriteBytes(home / "Undo" / "Undo2.mop",
+                   ReadBytes(fs::path(TALVER_BUILT_DATA) / "Fotogrammetrie" / "Hubschrauber kalibriert.mop"));
+}
+
+void ToqProjectWindows::StartTheProgram() {
+    std::vector<std::string> args;
+    if (c.way == Way::CommandLine) args.push_back(kProject);
+    const std::vector<std::string> env = {"TOQ_E2E_STATE=" + state.string(),
+                                          "TALVER_E2E_COMMANDS=" + commands.string(),
+                                          "TALVER_E2E_TEXTS=" + texts.string()};
     if (c.windowManager) {
         std::vector<std::string> all{TOQ_E2E_EXE};
         all.insert(all.end(), args.begin(), args.end());
@@ -175,107 +212,118 @@ TEST_P(ToqProjectWindows, LieInTheAreaTheMainWindowEndsUpWith) {
         dpy = bare->Dpy();
         display = bare->DisplayName();
     }
-    const auto xdo = [&](const std::string& a) { return desk ? desk->Xdo(a) : Xdo(display, a); };
-    if (c.way == Way::Recovery) {
-        // The recovery's message, over the main window, which has the same title then: answered.
-        const auto end = Clock::now() + std::chrono::seconds(90);
-        while (MessageBoxTexts(ReadBytes(texts)).empty() && Clock::now() < end)
-            Sleep(100);
-        ASSERT_FALSE(MessageBoxTexts(ReadBytes(texts)).empty()) << "no recovery message";
-        while (!MessageBoxTexts(ReadBytes(texts)).empty() && Clock::now() < end) {
-            const std::string box =
-                NewestWindow(xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
-            if (!box.empty()) {
-                xdo("windowfocus --sync " + box);
-                xdo("key Return");
-            }
-            Sleep(300);
+}
+
+// The recovery's message, over the main window, which has the same title then: answered.
+void ToqProjectWindows::AnswerTheRecovery() {
+    const auto end = Clock::now() + std::chrono::seconds(90);
+    while (MessageBoxTexts(ReadBytes(texts)).empty() && Clock::now() < end)
+        Sleep(100);
+    ASSERT_FALSE(MessageBoxTexts(ReadBytes(texts)).empty()) << "no recovery message";
+    while (!MessageBoxTexts(ReadBytes(texts)).empty() && Clock::now() < end) {
+        const std::string box =
+            NewestWindow(Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
+        if (!box.empty()) {
+            Xdo("windowfocus --sync " + box);
+            Xdo("key Return");
         }
+        Sleep(300);
     }
+}
+
+void ToqProjectWindows::WaitForTheMainWindow() {
     const std::string mainTitle = c.way == Way::Recovery ? "^TALVER Modellkonstruktion.*Wiederhergestellt"
                                                          : "^TALVER Modellkonstruktion";
     main = desk ? desk->WaitWindow(mainTitle)
                 : WaitVisibleWindow(display, mainTitle, 60, [&] { return bare->WaitEnd(0); });
     ASSERT_NE(main, 0u) << "no main window";
-    Windows w;
-    const auto wait = [&](auto ok, double seconds = 90) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
-            if (w.Read(state) && ok()) return true;
-            Sleep(100);
-        }
-        return false;
-    };
-    if (c.way == Way::FileMenu) {
-        ASSERT_TRUE(wait([&] { return !w.title.empty(); })) << "no state";
-        ASSERT_TRUE(RunCommand(commands, 32787)); // Projekt öffnen
-        const std::string dialog =
-            NewestWindow(xdo("search --sync --onlyvisible --name '^Konstruktionsprojekt öffnen$'"));
-        ASSERT_FALSE(dialog.empty()) << "no open dialog";
-        Sleep(800);
-        xdo("windowfocus --sync " + dialog);
-        xdo("key ctrl+a");
-        xdo("type --delay 20 '" + (home / "Fotogrammetrie" / "Hubschrauber kalibriert.mop").string() + "'");
-        xdo("key Return");
-    }
-    // The main window as it ends up: framed where the last run left it, or over the whole screen; the
-    // program has taken that size; the project's windows are open.
-    const QSize screen(DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy)));
-    const auto final = [&] {
-        if (!desk) return true;
-        const QRect frame = desk->Frame(main);
-        return c.maximised ? frame.width() == screen.width() : frame == QRect(40, 30, 860, 650);
-    };
-    const auto opened = [&] {
-        return w.views == 3 && w.bitmap && w.title.find(opens) != std::string::npos && final() &&
-               w.main == ServerSize(dpy, main);
-    };
-    ASSERT_TRUE(wait(opened)) << "the project did not open in the main window as placed: " << w.Text()
-                              << (desk ? " frame " + Show(desk->Frame(main)) : std::string());
-    EXPECT_TRUE(wait([&] {
-        return opened() && w.Outside().empty() && !w.scrolls && w.AwayFromStored().empty();
+}
+
+void ToqProjectWindows::OpenByTheFileMenu() {
+    ASSERT_TRUE(Wait([&] { return !w.title.empty(); })) << "no state";
+    ASSERT_TRUE(RunCommand(commands, 32787)); // Projekt öffnen
+    const std::string dialog =
+        NewestWindow(Xdo("search --sync --onlyvisible --name '^Konstruktionsprojekt öffnen$'"));
+    ASSERT_FALSE(dialog.empty()) << "no open dialog";
+    Sleep(800);
+    Xdo("windowfocus --sync " + dialog);
+    Xdo("key ctrl+a");
+    Xdo("type --delay 20 '" + (home / "Fotogrammetrie" / "Hubschrauber kalibriert.mop").string() + "'");
+    Xdo("key Return");
+}
+
+// The project open in the main window as it ends up, its windows in the area where it stores them.
+void ToqProjectWindows::SeeTheWindowsInTheArea() {
+    ASSERT_TRUE(Wait([&] { return Opened(); }))
+        << "the project did not open in the main window as placed: " << w.Text()
+        << (desk ? " frame " + Show(desk->Frame(main)) : std::string());
+    EXPECT_TRUE(Wait([&] {
+        return Opened() && w.Outside().empty() && !w.scrolls && w.AwayFromStored().empty();
     })) << "windows outside the area: "
         << w.Outside() << " or not where stored: " << w.AwayFromStored() << " " << w.Text();
-    if (c.userMoves) {
-        // The user drags the 3D view by its title bar, then makes the main window smaller: from the
-        // user's first act on, no window is moved for the area.
-        const QRect view = w.Child("3D-Ansicht");
-        ASSERT_FALSE(view.isEmpty()) << w.Text();
-        // Right of the bitmap window, which lies over the view's left end, left of the frame's buttons.
-        const QPoint grip = w.origin + QPoint(view.right() - 120, view.top() + 10);
-        desk->Drag(main, grip, grip + QPoint(-40, 30), 8, 30);
-        const QRect moved = view.translated(-40, 30);
-        ASSERT_TRUE(wait([&] { return w.Child("3D-Ansicht") == moved; }, 30))
-            << "the drag did not move the 3D view: " << w.Text();
-        const Windows before = w;
-        xdo("windowsize --sync " + std::to_string(main) + " 500 400");
-        ASSERT_TRUE(
-            wait([&] { return w.room.width() < before.room.width() && w.main == ServerSize(dpy, main); }, 30))
-            << "the main window did not get smaller: " << w.Text();
-        // Looked at a while: a window moved for the area would show in this time.
-        const auto end = Clock::now() + std::chrono::seconds(2);
-        while (Clock::now() < end) {
-            if (w.Read(state)) {
-                for (const auto& [frame, name] : before.children)
-                    ASSERT_EQ(Show(w.Child(name.substr(1))), Show(frame))
-                        << name << " was moved: " << w.Text();
-            }
-            Sleep(100);
+}
+
+// The user drags the 3D view by its title bar, then makes the main window smaller: from the user's
+// first act on, no window is moved for the area.
+void ToqProjectWindows::DragAndShrink() {
+    const QRect view = w.Child("3D-Ansicht");
+    ASSERT_FALSE(view.isEmpty()) << w.Text();
+    // Right of the bitmap window, which lies over the view's left end, left of the frame's buttons.
+    const QPoint grip = w.origin + QPoint(view.right() - 120, view.top() + 10);
+    desk->Drag(main, grip, grip + QPoint(-40, 30), 8, 30);
+    const QRect moved = view.translated(-40, 30);
+    ASSERT_TRUE(Wait([&] { return w.Child("3D-Ansicht") == moved; }, 30))
+        << "the drag did not move the 3D view: " << w.Text();
+    const Windows before = w;
+    Xdo("windowsize --sync " + std::to_string(main) + " 500 400");
+    ASSERT_TRUE(
+        Wait([&] { return w.room.width() < before.room.width() && w.main == ServerSize(dpy, main); }, 30))
+        << "the main window did not get smaller: " << w.Text();
+    // Looked at a while: a window moved for the area would show in this time.
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < end) {
+        if (w.Read(state)) {
+            for (const auto& [frame, name] : before.children)
+                ASSERT_EQ(Show(w.Child(name.substr(1))), Show(frame)) << name << " was moved: " << w.Text();
         }
+        Sleep(100);
     }
+}
+
+// A picture of the main window, then closed: any question answered No.
+void ToqProjectWindows::Close() {
     SavePicture(Grab(dpy, main), std::string("toq-project-windows-") + (c.maximised ? "max" : "normal") +
                                      (desk ? "-openbox" : "") + ".png");
     RequestClose(dpy, main);
     for (int i = 0; i < 120; ++i) {
         if (desk ? desk->WaitEnd(0.5) : bare->WaitEnd(0.5)) break;
         const std::string box =
-            NewestWindow(xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
+            NewestWindow(Xdo("search --onlyvisible --name '^TALVER Modellkonstruktion$'"));
         if (!box.empty() && std::stoul(box) != main) {
-            xdo("windowfocus --sync " + box);
-            xdo("key n");
+            Xdo("windowfocus --sync " + box);
+            Xdo("key n");
         }
     }
     EXPECT_TRUE(desk ? desk->WaitEnd(1) : bare->WaitEnd(1)) << "the editor did not end";
+}
+
+TEST_P(ToqProjectWindows, LieInTheAreaTheMainWindowEndsUpWith) {
+    if (!ToolsThere(c.windowManager)) GTEST_SKIP() << "xdotool or openbox is not installed";
+    XSetErrorHandler(&IgnoreXErrors);
+    WriteWhatTheLastRunLeft();
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    if (c.way == Way::Recovery) {
+        ASSERT_NO_FATAL_FAILURE(AnswerTheRecovery());
+    }
+    ASSERT_NO_FATAL_FAILURE(WaitForTheMainWindow());
+    if (c.way == Way::FileMenu) {
+        ASSERT_NO_FATAL_FAILURE(OpenByTheFileMenu());
+    }
+    ASSERT_NO_FATAL_FAILURE(SeeTheWindowsInTheArea());
+    if (c.userMoves) {
+        ASSERT_NO_FATAL_FAILURE(DragAndShrink());
+    }
+    Close();
 }
 
 std::string CaseName(const ::testing::TestParamInfo<AreaCase>& i) {

@@ -34,6 +34,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -157,6 +158,41 @@ void LimitFilesWhileRecording() {
     ::setrlimit(RLIMIT_FSIZE, &r);
 }
 
+// With TALVER_E2E_FRAME_MS every frame of a running flight lasts about that many milliseconds, as on a
+// machine too slow for the scenery: the program's own call around each drawn frame waits out the rest
+// once the frame is drawn, right before the step takes its time. The first frame of a flight, and of each
+// restart, counts from its start: its clock started at the reset. Wrapped again whenever the program sets
+// its call anew (a new device).
+struct StretchFrames {
+    std::function<void(bool)> inner;
+    void operator()(bool before) const {
+        using clock = std::chrono::steady_clock;
+        static const auto frame =
+            std::chrono::milliseconds(std::strtol(std::getenv("TALVER_E2E_FRAME_MS"), nullptr, 10));
+        static clock::time_point start, last;
+        static int flight = -1; // restarts of the flight the last frame belonged to, -1 none
+        if (inner) inner(before);
+        if (before) {
+            start = clock::now();
+            return;
+        }
+        if (!SimRunning) {
+            flight = -1;
+            return;
+        }
+        std::this_thread::sleep_until((flight == Simulation.restarts ? last : start) + frame);
+        last = clock::now();
+        flight = Simulation.restarts;
+    }
+};
+
+void StretchEveryFrame() {
+    if (!std::getenv("TALVER_E2E_FRAME_MS") || !FrameWaitCursorHook ||
+        FrameWaitCursorHook.target<StretchFrames>())
+        return;
+    FrameWaitCursorHook = StretchFrames{FrameWaitCursorHook};
+}
+
 void WatchTileCutting() {
     if (std::getenv("TALVER_E2E_HOLD_TILES")) PanoSplitStepHook = HoldUntilShown;
     auto* timer = new QTimer(qApp);
@@ -188,6 +224,7 @@ int main(int argc, char** argv) {
             }
             wasRunning = SimRunning;
             LimitFilesWhileRecording();
+            StretchEveryFrame();
             if (SimRunning) maxHeight = std::max(maxHeight, Simulation.model.position.y);
             // Seen here from the playback's first moments on, however late the test looks.
             if (SimRunning && Flugrecorder.RecorderState == 3)

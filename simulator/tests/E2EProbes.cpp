@@ -138,19 +138,30 @@ void InstallProbeHooks() {
     };
 }
 
-void WriteProbes(std::ostream& out) {
+namespace {
+// The model's place across the ground seen from the pilot.
+struct Across {
+    double x, z;
+};
+Across FromPilot() {
+    return {Simulation.model.position.x - Simulation.pilotPosition.x,
+            Simulation.model.position.z - Simulation.pilotPosition.z};
+}
+
+// The flight, its model and the camera; the scenery and its start places.
+void WriteFlight(std::ostream& out) {
     Vector3 angles{};
     Renderer.GetCameraAngles(&angles);
     out << "modelx " << Simulation.model.position.x << "\nmodelz " << Simulation.model.position.z << "\ncamx "
         << Simulation.pilotPosition.x << "\ncamz " << Simulation.pilotPosition.z << "\npitch " << angles.y
         << "\nvfov " << Renderer.GetVerticalFov() << "\nmodelreads " << modelReads << "\npanores "
         << Panoaufloesung << "\npanorama " << PanoramaMode << "\nthrottle " << GetFunctionValue(9)
-        << "\nengine " << Simulation.model.rotors[0].engineRunning << "\nenginespeed "
-        << Simulation.model.rotors[0].speed << "\nhelirotor "
+        << "\ncollective " << GetFunctionValue(3) << "\nengine " << Simulation.model.rotors[0].engineRunning
+        << "\nenginespeed " << Simulation.model.rotors[0].speed << "\nhelirotor "
         << Simulation.hel.s.rotorSpeed << "\nheliengine " << Simulation.hel.s.engineRunning
         << "\nthrustratio " << PhysikParamTable[62].value // the aeroplane's SCHUB_MASSE
-        << "\nsimfullscreen " << SimFullScreen << "\nrestarts " << Simulation.restarts << "\nsimtime " << Simulation.fs.simTime << "\ncamy "
-        << Simulation.sp.KAMERAHOEHE << "\ncircuits "
+        << "\nsimfullscreen " << SimFullScreen << "\nrestarts " << Simulation.restarts << "\nsimtime "
+        << Simulation.fs.simTime << "\ncamy " << Simulation.sp.KAMERAHOEHE << "\ncircuits "
         << (WorldModel ? (WorldModel->circuitAttached[0] ? 1 : 0) | (WorldModel->circuitAttached[1] ? 2 : 0)
                        : -1)
         << "\n";
@@ -158,16 +169,19 @@ void WriteProbes(std::ostream& out) {
     out << "scenery " << (PanoramaMode ? (ActivePano ? 1 : 0) : (WorldModel && WorldModel->skyMesh ? 2 : 0))
         << "\n";
     // The start places the scenery offers.
-    out << "starts " << (ActivePano ? static_cast<int>(ActivePano->file.starts.size())
-                                    : WorldModel ? WorldModel->startCount : -1)
+    out << "starts "
+        << (ActivePano   ? static_cast<int>(ActivePano->file.starts.size())
+            : WorldModel ? WorldModel->startCount
+                         : -1)
         << "\n";
     // The pilot's distance to the model across the ground, to the float's last digit: a key that moves
     // him by a hair must show.
-    const double dx = Simulation.model.position.x - Simulation.pilotPosition.x,
-                 dz = Simulation.model.position.z - Simulation.pilotPosition.z;
-    out << "pilotdistance " << std::setprecision(9) << std::sqrt(dx * dx + dz * dz) << std::setprecision(6)
-        << "\n";
-    WriteModelBox(out);
+    const Across d = FromPilot();
+    out << "pilotdistance " << std::setprecision(9) << std::sqrt(d.x * d.x + d.z * d.z)
+        << std::setprecision(6) << "\n";
+}
+
+void WriteMenuBar(std::ostream& out) {
     // The menu bar's marked title, in the main window's own coordinates, whether the bar has the
     // keyboard, and the colour a highlighted title takes.
     QRect title(-1, -1, 0, 0);
@@ -188,6 +202,9 @@ void WriteProbes(std::ostream& out) {
     out << "titlex " << title.x() << "\ntitley " << title.y() << "\ntitlew " << title.width() << "\ntitleh "
         << title.height() << "\nbarkeys " << barKeys << "\npopup "
         << (QApplication::activePopupWidget() ? 1 : 0) << "\n";
+}
+
+void WriteStartsCursorAndMonitor(std::ostream& out) {
     // The pilot's start places, the cursor (and how long it has stood still, up to 5 s: an idle program
     // writes nothing), the channel monitor.
     const std::uint32_t now = platform::TimeGetTime();
@@ -200,7 +217,10 @@ void WriteProbes(std::ostream& out) {
         << Switches.FLUGZEUGSTART_PANO_EXT << "\ncursor " << CursorShown << "\ncursorstill "
         << std::min<std::uint32_t>(now - cursorMoved, 5000) / 500 * 500 << "\nmonitor " << MonitorShown()
         << "\nmonitoritem " << MenuItem(32773) << "\nscenerymenu " << SceneryMenuItems() << "\n";
-    QWidget* front = QApplication::activeModalWidget();
+}
+
+// The sheet or dialog in front: its page, start lists, first recorded flight and OK button.
+void WriteDialogInFront(std::ostream& out, QWidget* front) {
     const auto* sheet = qobject_cast<platform::PropertySheet*>(front);
     out << "sheetpage " << (sheet ? sheet->ActiveIndex() : -1) << "\n";
     // The start lists of the simulation sheet (1162, 1163) and of the training dialogs (1196, 1197).
@@ -227,6 +247,9 @@ void WriteProbes(std::ostream& out) {
                 if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
                     ok = b->mapToGlobal(b->rect().center());
     out << "okx " << ok.x() << "\noky " << ok.y() << "\n";
+}
+
+void WriteFocusedText(std::ostream& out) {
     QWidget* focus = QApplication::focusWidget();
     const auto* edit = qobject_cast<QPlainTextEdit*>(focus);
     // Where the first lines of the focused list lie on the screen: the start of each, the middle of its
@@ -249,6 +272,9 @@ void WriteProbes(std::ostream& out) {
     }
     out << "editlines " << (edit ? edit->blockCount() : -1) << "\nfocus "
         << (focus ? focus->objectName().toInt() : -1) << "\n";
+}
+
+void WriteParameterList(std::ostream& out, QWidget* front) {
     // Every line of the parameter list shown in front, focused or not: the middle of its first figure
     // on the screen; and the simulation parameters with their limits.
     const QPlainTextEdit* list = nullptr;
@@ -266,10 +292,14 @@ void WriteProbes(std::ostream& out) {
         out << "list" << line << "x " << at.x() << "\nlist" << line << "y " << at.y() << "\nlist" << line
             << "shown " << ScanParamText(block.text().toStdString(), unset) << "\n";
     }
-    out << "listlines " << (list ? list->blockCount() : -1) << "\ncalibfirstpaint " << calibFirstPaint << "\n";
+    out << "listlines " << (list ? list->blockCount() : -1) << "\ncalibfirstpaint " << calibFirstPaint
+        << "\n";
     for (int slot = 1; slot < SIM_PARAM_SLOTS; ++slot)
         out << "sim" << slot << " " << SimParamTable[slot].value << "\nsimmin" << slot << " "
             << SimParamTable[slot].min << "\nsimmax" << slot << " " << SimParamTable[slot].max << "\n";
+}
+
+void WriteContextMenu(std::ostream& out) {
     // The items of an open context menu, by their names.
     QPoint cut(-1, -1), paste(-1, -1);
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
@@ -280,6 +310,9 @@ void WriteProbes(std::ostream& out) {
         }
     out << "menucutx " << cut.x() << "\nmenucuty " << cut.y() << "\nmenupastex " << paste.x()
         << "\nmenupastey " << paste.y() << "\n";
+}
+
+void WriteModelDamage(std::ostream& out) {
     // The flown model's damage: its main rotor struck (in-use -1), its dented points, and the points a
     // flight moved off their read places (dents, legs bent for good), in the flight's model and in the
     // drawn record.
@@ -299,6 +332,9 @@ void WriteProbes(std::ostream& out) {
     }
     out << "rotorstruck " << (Simulation.model.rotors[0].inUse == -1 ? 1 : 0) << "\ndents " << dents
         << "\nmovedpoints " << moved << "\nrecordmoved " << recordMoved << "\n";
+}
+
+void WriteReadPointsAndPlayback(std::ostream& out) {
     // Where the last read put the model's points (their mean height and length, in metres), and the
     // version of the flight being played (0 when none plays).
     double sumY = 0, sumZ = 0;
@@ -309,9 +345,13 @@ void WriteProbes(std::ostream& out) {
     out << std::setprecision(9) << "readmeany " << sumY / n << "\nreadmeanz " << sumZ / n
         << std::setprecision(6) << "\ndemoversion "
         << (recorder == RECORDER_PLAYBACK ? Flugrecorder.header.version : 0) << "\n";
+}
+
+void WriteTrainingAndAttitude(std::ostream& out) {
     // The trainings' choices and whether one runs; how the model stands as the pilot sees it: its up
     // axis' height and its nose along and across his line of sight (unit lengths, 0 when undefined).
     const Basis& a = Simulation.model.attitude;
+    const auto [dx, dz] = FromPilot();
     const double sight = std::hypot(dx, dz), nose = std::hypot(a.axis[2].x, a.axis[2].z);
     const bool seen = sight > 1e-3 && nose > 1e-3;
     out << "training " << (Training.AnyHover() || Training.torqueActive ? 1 : 0) << "\nhoverphase "
@@ -320,7 +360,20 @@ void WriteProbes(std::ostream& out) {
         << Torquetraining_Start << "\nmodelupy " << a.axis[1].y << "\nnosealong "
         << (seen ? (a.axis[2].x * dx + a.axis[2].z * dz) / (sight * nose) : 0) << "\nnoseacross "
         << (seen ? (a.axis[2].x * dz - a.axis[2].z * dx) / (sight * nose) : 0) << "\n";
-    out << "disksyncs " << diskSyncs.load() << "\n";
+}
+
+void WriteFlownParameters(std::ostream& out) {
+    // The parameters the flight flies, as its last preparation took them from the table (not the table
+    // itself): a value that never reached the flight shows here. Its mass, its crash limit in g and the
+    // inertia of its roll axis as the step integrates them, the helicopter's collective low end; the frame
+    // time the step last measured and its frame rate.
+    out << "flownmass " << 1.0f / Simulation.fs.invMass << "\nflownamax "
+        << std::sqrt(Simulation.fs.accelLimitSq) / 9.81f << "\nflownrollinertia "
+        << Simulation.fs.roll.inertia << "\nheliminpitch " << Simulation.hel.p.MIN_PITCH << "\nframetime "
+        << Simulation.fs.frameTime << "\nframerate " << Simulation.fs.frameRate << "\n";
+}
+
+void WriteStartAndGround(std::ostream& out) {
     // Where the flight started (constant through a flight), whether the flight throws the model, how high
     // it is above the ground and how fast it moves across it; how far its lowest point lies below its
     // centre of gravity.
@@ -328,4 +381,23 @@ void WriteProbes(std::ostream& out) {
     out << "starty " << Simulation.fs.startPosition.y << "\nhandlaunch " << Simulation.model.handLaunch
         << "\naboveground " << Simulation.model.heightAboveGround << "\nacross " << std::hypot(v.x, v.z)
         << "\nlowesty " << Simulation.model.lowestY << "\n";
+}
+} // namespace
+
+void WriteProbes(std::ostream& out) {
+    WriteFlight(out);
+    WriteModelBox(out);
+    WriteMenuBar(out);
+    WriteStartsCursorAndMonitor(out);
+    QWidget* front = QApplication::activeModalWidget();
+    WriteDialogInFront(out, front);
+    WriteFocusedText(out);
+    WriteParameterList(out, front);
+    WriteContextMenu(out);
+    WriteModelDamage(out);
+    WriteReadPointsAndPlayback(out);
+    WriteTrainingAndAttitude(out);
+    out << "disksyncs " << diskSyncs.load() << "\n";
+    WriteFlownParameters(out);
+    WriteStartAndGround(out);
 }

@@ -594,8 +594,8 @@ float NormalForce(const GroundSurface& s, float clearance, float K, float D, flo
     return F;
 }
 
-// Sliding friction, or the pull of the anchor a sticking point holds on to. A point further out than the
-// model (`farPoint`) slides on its lever at hundreds of metres a second while its anchor barely stretches:
+// Sliding friction, or the pull of the anchor a sticking point holds on to. A far point (`farPoint`, see
+// FarPointMass) slides on its lever at hundreds of metres a second while its anchor barely stretches:
 // its damper counts within what its normal force carries, or the ground would spin the model by it.
 Vector3 FrictionForce(SimBody& model, ContactSlot& slot, const SimBodyPoint& pt, const ContactParams& P,
                       const Vector3& vt, float F, float K, bool gearPoint, bool farPoint) {
@@ -766,12 +766,21 @@ float EffectiveMass(const ContactParams& P, const Vector3& r, const Vector3& u) 
     return std::isfinite(m) ? m : 0.0f;
 }
 
-// The mass a point further out than the model's size moves with along n through its lever; 0 for a point
-// within it. Such a point moves on a lever its inertias were never given for: at a kilometre it weighs
-// micrograms, and one sub-step of the body's ordinary turn carries it metres into the ground.
-float FarPointMass(const ContactParams& P, const Vector3& r, const Vector3& n, float dt) {
+// The stiffest springs the ground gives a point: on a gear leg, and per kilogram of the third of the model's
+// mass any other point presses with.
+constexpr float kStiffestLeg = 8000.0f, kStiffestPerKg = 1000.0f;
+
+// The mass a point further out than the model's size moves with along n through its lever, when that lever
+// dominates so far that the stiffest spring the ground gives a point of its kind swings it faster than the
+// sub-step resolves (sqrt(k / m) dt > 2, where the step's semi-implicit Euler turns unstable); 0 for any
+// other point, which takes the ground's law as it is. Such a point moves on a lever its inertias were never
+// given for: at a kilometre it weighs micrograms, and one sub-step of the body's ordinary turn carries it
+// metres into the ground. A gear point of a model whose size is set below its gear's span is no such point.
+float FarPointMass(const ContactParams& P, const Vector3& r, const Vector3& n, float dt, bool gearPoint) {
     if (!(dt > 0) || Length(r) <= P.modelSize) return 0;
-    return EffectiveMass(P, r, n);
+    const float m = EffectiveMass(P, r, n);
+    const float stiffest = gearPoint ? kStiffestLeg : P.MASSE / 3 * kStiffestPerKg;
+    return stiffest * dt * dt > 4 * m ? m : 0;
 }
 
 // Whatever its spring and damper say, the ground's normal force on a far point lies between none and the
@@ -816,9 +825,9 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
     float q = Dot(Add(L, Ls), n);
     float K;
     if (gearPoint)
-        K = q <= 0.000125f ? 8000.0f : 1.0f / q;
+        K = q <= 0.000125f ? kStiffestLeg : 1.0f / q;
     else
-        K = q <= 0.001f ? P.MASSE / 3 * 1000 : P.MASSE / 3 * (1.0f / q);
+        K = q <= 0.001f ? P.MASSE / 3 * kStiffestPerKg : P.MASSE / 3 * (1.0f / q);
     float vn = Dot(v, n);
     float W = std::fabs(vn) * vn;
     float D = stiff.damping;
@@ -829,7 +838,7 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
         W = 4;
     float F = NormalForce(*slot.surface, slot.clearance, K, D, W);
     slot.processed = true;
-    const float farMass = FarPointMass(P, r, n, in.dt);
+    const float farMass = FarPointMass(P, r, n, in.dt, gearPoint);
     if (farMass > 0) HoldToSurface(farMass, slot.clearance, vn, in.dt, F);
     // A far point's forces stay within what the sub-step resolves on its true inertias, so the step takes
     // them as they are: their slopes through its lever would make the axes weigh many times what they do

@@ -594,9 +594,11 @@ float NormalForce(const GroundSurface& s, float clearance, float K, float D, flo
     return F;
 }
 
-// Sliding friction, or the pull of the anchor a sticking point holds on to.
+// Sliding friction, or the pull of the anchor a sticking point holds on to. A far point (`farPoint`, see
+// FarPointMass) slides on its lever at hundreds of metres a second while its anchor barely stretches:
+// its damper counts within what its normal force carries, or the ground would spin the model by it.
 Vector3 FrictionForce(SimBody& model, ContactSlot& slot, const SimBodyPoint& pt, const ContactParams& P,
-                      const Vector3& vt, float F, float K, bool gearPoint) {
+                      const Vector3& vt, float F, float K, bool gearPoint, bool farPoint) {
     const GroundSurface& s = *slot.surface;
     if (!(slot.flags & 1)) {
         float sp = Length(vt);
@@ -622,7 +624,9 @@ Vector3 FrictionForce(SimBody& model, ContactSlot& slot, const SimBodyPoint& pt,
         return V(-(mx + s.FrictionAddend()) * f * a * F, -m * F * gv.y, -m * F * gv.z);
     }
     Vector3 d = ToBody(Sub(slot.anchor, pt.world), model.attitude);
-    Vector3 Fs = Scale(K, d);
+    const Vector3 Fs = Scale(K, d);
+    const Vector3 damped = V(Fs.x - 2 * vt.x, Fs.y - 2 * vt.y, Fs.z - 2 * vt.z);
+    const Vector3& held = farPoint ? damped : Fs;
     float lx, lz;
     if (!P.panorama) {
         lx = (P.U0_X + s.FrictionAddend()) * F;
@@ -632,8 +636,7 @@ Vector3 FrictionForce(SimBody& model, ContactSlot& slot, const SimBodyPoint& pt,
         lx = (cc + P.q3) * F;
         lz = (P.q4 + cc) * F;
     }
-    if (std::fabs(Fs.x) <= lx && std::fabs(Fs.y) <= lx && std::fabs(Fs.z) <= lz)
-        return V(Fs.x - 2 * vt.x, Fs.y - 2 * vt.y, Fs.z - 2 * vt.z);
+    if (std::fabs(held.x) <= lx && std::fabs(held.y) <= lx && std::fabs(held.z) <= lz) return damped;
     slot.flags &= ~1;
     return V(0, 0, 0);
 }
@@ -763,19 +766,30 @@ float EffectiveMass(const ContactParams& P, const Vector3& r, const Vector3& u) 
     return std::isfinite(m) ? m : 0.0f;
 }
 
-// A point further out than the model's size moves on a lever its inertias were never given for: at a
-// kilometre it weighs micrograms, one sub-step of the body's ordinary turn carries it metres into the
-// ground, and its spring would then throw the whole model off or freeze its axis. Its normal force is held
-// to what brings the point back to the surface and to rest within the sub-step. Returns the mass it moves
-// with when the bound holds the force (the force's slopes are then the bound's), else 0.
-float BoundFarPointForce(const ContactParams& P, const Vector3& r, const Vector3& n, float clearance, float vn,
-                         float dt, float& F) {
+// The stiffest springs the ground gives a point: on a gear leg, and per kilogram of the third of the model's
+// mass any other point presses with.
+constexpr float kStiffestLeg = 8000.0f, kStiffestPerKg = 1000.0f;
+
+// The mass a point further out than the model's size moves with along n through its lever, when that lever
+// dominates so far that the stiffest spring the ground gives a point of its kind swings it faster than the
+// sub-step resolves (sqrt(k / m) dt > 2, where the step's semi-implicit Euler turns unstable); 0 for any
+// other point, which takes the ground's law as it is. Such a point moves on a lever its inertias were never
+// given for: at a kilometre it weighs micrograms, and one sub-step of the body's ordinary turn carries it
+// metres into the ground. A gear point of a model whose size is set below its gear's span is no such point.
+float FarPointMass(const ContactParams& P, const Vector3& r, const Vector3& n, float dt, bool gearPoint) {
     if (!(dt > 0) || Length(r) <= P.modelSize) return 0;
     const float m = EffectiveMass(P, r, n);
-    const float most = m * (-clearance / dt + std::fabs(vn)) / dt;
-    if (!(m > 0) || !(std::fabs(F) > most)) return 0;
-    F = F > 0 ? most : -most;
-    return m;
+    const float stiffest = gearPoint ? kStiffestLeg : P.MASSE / 3 * kStiffestPerKg;
+    return stiffest * dt * dt > 4 * m ? m : 0;
+}
+
+// Whatever its spring and damper say, the ground's normal force on a far point lies between none and the
+// force that brings the point onto the surface within the sub-step: it neither throws the point past the
+// surface nor pulls it back short of it. (A damper's pull held only in size drove a rising point back in,
+// deeper every other sub-step.)
+void HoldToSurface(float m, float clearance, float vn, float dt, float& F) {
+    const float onto = m * (-clearance / dt - vn) / dt;
+    F = std::fmax(std::fmin(0.0f, onto), std::fmin(std::fmax(0.0f, onto), F));
 }
 
 Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams& P, const ContactInputs& in,
@@ -811,9 +825,9 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
     float q = Dot(Add(L, Ls), n);
     float K;
     if (gearPoint)
-        K = q <= 0.000125f ? 8000.0f : 1.0f / q;
+        K = q <= 0.000125f ? kStiffestLeg : 1.0f / q;
     else
-        K = q <= 0.001f ? P.MASSE / 3 * 1000 : P.MASSE / 3 * (1.0f / q);
+        K = q <= 0.001f ? P.MASSE / 3 * kStiffestPerKg : P.MASSE / 3 * (1.0f / q);
     float vn = Dot(v, n);
     float W = std::fabs(vn) * vn;
     float D = stiff.damping;
@@ -824,15 +838,19 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
         W = 4;
     float F = NormalForce(*slot.surface, slot.clearance, K, D, W);
     slot.processed = true;
-    const float bounded = BoundFarPointForce(P, r, n, slot.clearance, vn, in.dt, F);
-    if (slopes) {
+    const float farMass = FarPointMass(P, r, n, in.dt, gearPoint);
+    if (farMass > 0) HoldToSurface(farMass, slot.clearance, vn, in.dt, F);
+    // A far point's forces stay within what the sub-step resolves on its true inertias, so the step takes
+    // them as they are: their slopes through its lever would make the axes weigh many times what they do
+    // (its held friction's thousands of times), and the hold, reckoned with their true weight, falls short.
+    if (slopes && !(farMass > 0)) {
         // The slopes of the spring and damper in series with the surface (its stage in force), and of the
         // friction: a held point's anchor spring, or the sliding friction's rise with speed.
         const GroundSurface& g = *slot.surface;
         const float s6 = std::fmax(g.Stiffness(), 1.0f);
         const float st = F / s6 > g.FirstStageLimit() ? std::fmax(g.SecondStiffness(), 1.0f) : s6;
-        const float kn = bounded > 0 ? bounded / (in.dt * in.dt) : st * K / (st + K);
-        const float cn = bounded > 0 ? bounded / in.dt : 2 * std::fabs(vn) * (st * D + g.Damping() * K) / (st + K);
+        const float kn = st * K / (st + K);
+        const float cn = 2 * std::fabs(vn) * (st * D + g.Damping() * K) / (st + K);
         AddSlopes(*slopes, att, r, n, cn, kn);
         const float mu = std::fmax(2 * P.U0_X, std::fmax(P.U_Z, P.U0_Z)) + std::fabs(g.FrictionAddend());
         const bool held = (slot.flags & 1) != 0;
@@ -853,7 +871,7 @@ Vector3 SlotForce(SimBody& model, ContactSlot& slot, int k, const ContactParams&
         float toe = r.x > 0 ? -P.toeIn : P.toeIn;
         RotateXZByCosSin(&vt, std::cos(toe), std::sin(toe));
     }
-    Vector3 T = Add(Scale(F, n), FrictionForce(model, slot, pt, P, vt, F, K, gearPoint));
+    Vector3 T = Add(Scale(F, n), FrictionForce(model, slot, pt, P, vt, F, K, gearPoint, farMass > 0));
     if (gearPoint) LoadLeg(model, slot, pt, leg, fsl, stiff, r, L, len, T, onLeg, in.playback);
     pt.special = (pt.special & ~SF_SLOT_MASK) | k;
     if (model.hasWheelGroups && gearPoint) SpinWheel(model, slot.point, v.z);

@@ -15,7 +15,7 @@ namespace {
 
 struct PlaneFlight : Harness {
     PlaneAutopilot ap;
-    PlaneFlight() {
+    explicit PlaneFlight(float frameTime = 0.02f) : Harness(frameTime) {
         sim.model = MakeTrainerPlaneBody();
         sim.modelType = 1;
         EXPECT_TRUE(LoadShippedAeroplane(sim.flu.p));
@@ -151,11 +151,14 @@ TEST(AeroplaneFlight, AStoppedEngineRestartsAtIdleOnTheGround) {
 
 // A main wheel hung far out on its leg, far longer than the model: the leg takes the load as the airframe
 // does instead of bending by many turns under it, and the wheel, on a lever that makes it weigh micrograms,
-// neither throws the model off the ground nor crashes it: the model stands level at idle.
-TEST(AeroplaneFlight, AWheelKilometresOutStandsLevel) {
-    for (const float out : {300.0f, 2000.0f, 6100.0f}) {
+// neither throws the model off the ground nor crashes it: the model stands level at idle, at every frame
+// time the program meets.
+class FarWheel : public ::testing::TestWithParam<float> {};
+
+TEST_P(FarWheel, AWheelKilometresOutStandsLevel) {
+    for (const float out : {300.0f, 1000.0f, 2000.0f, 6100.0f}) {
         SCOPED_TRACE("wheel " + std::to_string(out) + " m out");
-        PlaneFlight f;
+        PlaneFlight f(GetParam());
         SimBodyPoint& wheel = f.sim.model.points[4];
         wheel.model.x = out;
         wheel.rest = simv::Sub(wheel.model, f.sim.model.points[wheel.reference].model);
@@ -171,6 +174,9 @@ TEST(AeroplaneFlight, AWheelKilometresOutStandsLevel) {
         EXPECT_GT(f.sim.model.attitude.axis[1].y, 0.999f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AeroplaneFlight, FarWheel, ::testing::ValuesIn(kEveryFrameTime),
+                         [](const auto& info) { return FramesOf(info.param); });
 
 // A recorded headless flight replayed through the step puts the model where it was.
 TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {

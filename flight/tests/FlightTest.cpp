@@ -235,11 +235,14 @@ TEST(SimGround, HalfMetreDropBouncesLowerEachTime) {
 
 // A skid hung far out on its strut, far longer than the rotor: the strut takes the load as the airframe
 // does, and the skid, on a lever that makes it weigh micrograms, neither throws the helicopter off the
-// ground nor crashes it: with the collective down it stands level.
-TEST(SimGround, ASkidKilometresOutStandsLevel) {
-    for (const float out : {300.0f, 2000.0f, 6100.0f}) {
+// ground nor crashes it: with the collective down it stands level, at every frame time the program meets
+// (the longer the frame, the longer the sub-step that carries the skid into the ground).
+class FarSkid : public ::testing::TestWithParam<float> {};
+
+TEST_P(FarSkid, ASkidKilometresOutStandsLevel) {
+    for (const float out : {300.0f, 1000.0f, 2000.0f, 6100.0f}) {
         SCOPED_TRACE("skid " + std::to_string(out) + " m out");
-        Harness h;
+        Harness h(GetParam());
         h.sim.hel.p = ShippedParams();
         SimBodyPoint& skid = h.sim.model.points[4];
         skid.model.x = out;
@@ -260,6 +263,9 @@ TEST(SimGround, ASkidKilometresOutStandsLevel) {
         EXPECT_GT(h.sim.model.attitude.axis[1].y, 0.999f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SimGround, FarSkid, ::testing::ValuesIn(kEveryFrameTime),
+                         [](const auto& info) { return FramesOf(info.param); });
 
 TEST(SimGround, HardCrashRestarts) {
     Harness h;

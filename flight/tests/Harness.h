@@ -137,6 +137,13 @@ inline bool LoadShippedHelicopter(HelParams& p) {
     return true;
 }
 
+// Frame times the program meets, from the shortest to the longest (whose sub-steps are the longest).
+inline constexpr float kEveryFrameTime[] = {0.01f, 0.02f, 0.033f, 0.05f, 0.07f, 0.1f};
+// A table test's name for its frame time, e.g. "FramesOf20ms".
+inline std::string FramesOf(float frameTime) {
+    return "FramesOf" + std::to_string(static_cast<int>(frameTime * 1000 + 0.5f)) + "ms";
+}
+
 struct Harness {
     // The globals a flight changes, put back when the test ends.
     ScopedGlobal<TrainingHolds> training{Training};

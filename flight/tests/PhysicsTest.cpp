@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "flight/Contact.h"
 #include "flight/HelModel.h"
@@ -624,5 +625,46 @@ TEST(Contact, PlacedOnTheTyresNotTheWheelCentres) {
         // Main wheel bottom 0.1 lower than the nose point, 0.8 apart: the nose tips down by atan(1/8).
         float expected = radius > 0 ? std::sin(std::atan(0.125f)) : 0.0f;
         EXPECT_NEAR(expected, std::fabs(b.attitude.axis[2].y), 1e-5f) << radius;
+    }
+}
+
+// A model whose size is set below its gear's span (the aeroplane's lowest SPANNWEITE under the trainer's
+// wheels): its gear points lie further out than the size, but on levers its inertias carry, and the ground
+// holds them as it holds any gear: the same force, moment and slopes as with the size above the gear, at
+// every frame time the program meets, touching down and then held at the anchor.
+TEST(Contact, GearBeyondASmallModelSizeTakesTheGroundsLawAsItIs) {
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    auto respond = [](float modelSize, float dt) {
+        SimBody b = MakeTrainerPlaneBody();
+        b.position = Vector3{0, 0.23f, 0}; // the three wheels 1 cm deep
+        ClearContactSlots(b);
+        ContactParams cp;
+        cp.MASSE = 2.6f;
+        cp.inertia = Vector3{0.2f, 0.3f, 0.12f};
+        cp.modelSize = modelSize;
+        cp.DeriveFriction();
+        std::vector<float> out;
+        for (int step = 0; step < 2; ++step) {
+            int code = -1;
+            ComputeGroundContact(b, code, ContactSlots);
+            EXPECT_EQ(2, code);
+            Vector3 force{0, 0, 0}, moment{0, 0, 0};
+            ContactSlopes slopes;
+            const ContactInputs in{{0.01f, -0.2f, 0.01f}, 0.02f, 0.01f, -0.02f, 0, 0, 1e6f, dt};
+            ContactResponse(b, ContactSlots, code, cp, in, force, moment, &slopes);
+            for (const Vector3& v : {force, moment, slopes.angularDamping, slopes.angularStiffness,
+                                     slopes.linearDamping, slopes.linearStiffness})
+                out.insert(out.end(), {v.x, v.y, v.z});
+            b.position.x += 0.0002f; // the held wheels pull at their anchors
+        }
+        EXPECT_TRUE(ContactSlots[0].flags & 1);
+        ClearContactSlots(b);
+        return out;
+    };
+    for (const float frame : {0.01f, 0.02f, 0.05f, 0.1f, 0.15f}) {
+        const float dt = frame / std::ceil(16 * std::exp(-0.04f / frame) + 6);
+        EXPECT_EQ(respond(1e30f, dt), respond(0.3f, dt)) << "frames of " << frame << " s";
     }
 }

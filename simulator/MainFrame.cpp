@@ -15,8 +15,12 @@
 
 CMainFrame::CMainFrame() {
     view_ = new CSimView();
+    // The main window keeps the keyboard, so that Alt alone reaches the menu bar: the picture is a window
+    // of its own, and one that took the focus at a click kept the menu bar from seeing Alt. The picture
+    // gets its keys through the application's key filter all the same.
+    view_->setFlag(Qt::WindowDoesNotAcceptFocus);
     container_ = QWidget::createWindowContainer(view_, this);
-    container_->setFocusPolicy(Qt::StrongFocus);
+    container_->setFocusPolicy(Qt::NoFocus);
     container_->setMinimumSize(1, 1);
     setCentralWidget(container_);
     panes_[0] = new QLabel(this);

@@ -129,21 +129,30 @@ double Shell::TitleHighlighted() {
 }
 
 // During a flight, Alt alone or a menu closed with Escape gives the menu bar the keyboard: its title is
-// shown highlighted, as desktop menu bars show it, until Escape gives the keys back to the flight.
+// shown highlighted, as desktop menu bars show it, until Escape gives the keys back to the flight. A click
+// on the picture leaves the keyboard with the main window: Alt alone still reaches the menu bar.
 TEST_F(Shell, TheMenuBarShowsTheTitleThatHasTheKeyboard) {
     WriteIni(kHeli);
     Sticks(true, kCollectiveDown);
     ASSERT_FALSE(Start().empty()) << Output();
+    const std::string view = x_.WaitWindow("^TalverView$", 30s);
+    ASSERT_FALSE(view.empty());
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    for (const bool viaMenu : {false, true}) {
-        SCOPED_TRACE(viaMenu ? "alt+i Escape" : "alt");
-        if (viaMenu) {
+    enum Way { kAlt, kMenuClosed, kClickThenAlt };
+    for (const Way way : {kAlt, kMenuClosed, kClickThenAlt}) {
+        SCOPED_TRACE(way == kAlt ? "alt" : way == kMenuClosed ? "alt+i Escape" : "a click on the picture, alt");
+        if (way == kMenuClosed) {
             // Escape is sent once the menu is open: sent before, it would reach the bar instead.
             Keys("alt+i");
             ASSERT_TRUE(WaitValue("popup", 1, 20s)) << "the menu did not open";
             Keys("Escape");
         } else {
+            // A left click does nothing in a flight but land on the picture's window.
+            if (way == kClickThenAlt) {
+                x_.Xdo("mousemove --sync --window " + view + " 40 40 click 1");
+                Settled(ms(400));
+            }
             Keys("alt");
         }
         ASSERT_TRUE(WaitValue("barkeys", 1, 20s)) << "the menu bar did not take the keyboard";

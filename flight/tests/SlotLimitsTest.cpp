@@ -93,6 +93,14 @@ struct Outcome {
     float hardestPull = 0; // the largest acceleration in the air, in g (what A_MAX limits)
 };
 
+// A model that stood where it was set down: never restarted, never off the ground, never tipped.
+void ExpectStood(const Outcome& o) {
+    EXPECT_TRUE(o.finite);
+    EXPECT_EQ(0, o.restarts) << "crashed by itself";
+    EXPECT_LT(o.highest, 0.05f);
+    EXPECT_GT(o.lowestUp, 0.9f);
+}
+
 // The pilot who holds the sticks centred, the helicopter's collective down and the aeroplane's throttle
 // closed: the model stays where it stands.
 void HandsOff(FunctionValues& fv) {
@@ -335,13 +343,9 @@ TEST(SlotLimits, AWildDiscSwingStaysANumber) {
 TEST(SlotLimits, EveryShippedModelStandsWithItsCollectiveOrThrottleDown) {
     ASSERT_TRUE(Models().ok);
     for (int which : {0, 1, kAkro})
-        for (float frame : {0.01f, 0.02f, 0.035f, 0.05f, 0.07f, 0.1f}) {
+        for (float frame : kEveryFrameTime) {
             SCOPED_TRACE("model " + std::to_string(which) + ", frames of " + std::to_string(frame) + " s");
-            const Outcome o = Fly(which, frame, 3.0f, [](ParamSlot*) {});
-            EXPECT_TRUE(o.finite);
-            EXPECT_EQ(0, o.restarts) << "crashed by itself";
-            EXPECT_LT(o.highest, 0.05f);
-            EXPECT_GT(o.lowestUp, 0.9f);
+            ExpectStood(Fly(which, frame, 3.0f, [](ParamSlot*) {}));
         }
 }
 
@@ -353,9 +357,9 @@ TEST(SlotLimits, EveryShippedModelStandsWithItsCollectiveOrThrottleDown) {
 TEST(SlotLimits, TheLightestHelicopterStandsWithItsCollectiveDown) {
     ASSERT_TRUE(Models().ok);
     for (float minPitch : {-3.0f, -10.0f, -20.0f})
-        for (float frame : {0.01f, 0.02f, 0.035f, 0.05f, 0.07f, 0.1f}) {
+        for (float frame : kEveryFrameTime) {
             SCOPED_TRACE("MIN_PITCH " + std::to_string(minPitch) + ", frames of " + std::to_string(frame) + " s");
-            const Outcome o = Fly(
+            ExpectStood(Fly(
                 0, frame, 3.0f,
                 [&](ParamSlot* t) {
                     t[HelSlot::MASSE].value = 0.2f;
@@ -364,11 +368,7 @@ TEST(SlotLimits, TheLightestHelicopterStandsWithItsCollectiveDown) {
                 [](FunctionValues& fv, float) {
                     HandsOff(fv);
                     fv.value[9] = -1; // the governor holds the rotor's speed
-                });
-            EXPECT_TRUE(o.finite);
-            EXPECT_EQ(0, o.restarts) << "crashed by itself";
-            EXPECT_LT(o.highest, 0.05f);
-            EXPECT_GT(o.lowestUp, 0.9f);
+                }));
         }
 }
 

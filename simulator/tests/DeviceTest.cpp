@@ -114,20 +114,33 @@ TEST(DeviceChoice, FullScreenParametersComeFromTheChosenMode) {
     EXPECT_FALSE(FullScreenPresentParams(choice, -1, nullptr, &pp)) << "no device, no full screen";
 }
 
-TEST(DeviceChoice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
+// The null graphics layer's windowed device of 320 x 240, as the program makes it.
+class WindowedNullDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
+        ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
+        null = dynamic_cast<platform::DeviceBase*>(device);
+        ASSERT_NE(nullptr, null);
+    }
+    void TearDown() override {
+        if (device) device->Release();
+        d3d->Release();
+    }
+
     platform::Direct3D* d3d = platform::CreateNullDirect3D({});
     DeviceChoice choice;
-    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
     platform::Device* device = nullptr;
-    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
+    platform::DeviceBase* null = nullptr;
+};
+
+TEST_F(WindowedNullDevice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
     choice.presentParams.BackBufferFormat = platform::D3DFMT_UNKNOWN;
     Renderer.SetDevice(device);
     DeviceReady = 1;
     int refreshed = 0, waits = 0;
     ResetDeviceHook = [&] { return ResetLostDevice(*d3d, *device, choice, false, [&] { ++refreshed; }); };
     FrameWaitCursorHook = [&](bool on) { waits += on ? 1 : -1; };
-    auto* null = dynamic_cast<platform::DeviceBase*>(device);
-    ASSERT_NE(nullptr, null);
 
     platform::SetNullDeviceCooperativeLevel(device, platform::D3DERR_DEVICELOST);
     null->ClearCalls();
@@ -149,21 +162,12 @@ TEST(DeviceChoice, ALostDeviceIsResetAtTheFrameStartAndDrawsAgain) {
     FrameWaitCursorHook = nullptr;
     DeviceReady = 0;
     Renderer.SetDevice(nullptr);
-    device->Release();
-    d3d->Release();
 }
 
 // A resize whose reset fails is reset again with the last set that worked, and that set, not the failed
 // one, is what the next lost-device reset and the next resize start from; the back buffer's size stays
 // the view's.
-TEST(DeviceChoice, AFailedResizeFallsBackToTheLastGoodParametersAndKeepsThem) {
-    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
-    DeviceChoice choice;
-    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
-    platform::Device* device = nullptr;
-    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
-    auto* null = dynamic_cast<platform::DeviceBase*>(device);
-    ASSERT_NE(nullptr, null);
+TEST_F(WindowedNullDevice, AFailedResizeFallsBackToTheLastGoodParametersAndKeepsThem) {
     auto backBuffer = [&] {
         platform::RefPtr<platform::Surface> back;
         platform::D3DSURFACE_DESC d{};
@@ -200,21 +204,12 @@ TEST(DeviceChoice, AFailedResizeFallsBackToTheLastGoodParametersAndKeepsThem) {
     EXPECT_EQ(500u, choice.lastGoodParams.BackBufferWidth);
     ASSERT_EQ(platform::D3D_OK, ResetLostDevice(*d3d, *device, choice, true, {}));
     EXPECT_EQ(good.BackBufferFormat, backBuffer().Format);
-    device->Release();
-    d3d->Release();
 }
 
 // Back from a full-screen flight on the same device, a reset to the windowed set that fails is done again
 // with the last set that worked, and that set, not the failed one, is what the next resize and lost-device
 // reset start from.
-TEST(DeviceChoice, AFailedResetBackToTheWindowKeepsTheLastGoodParameters) {
-    platform::Direct3D* d3d = platform::CreateNullDirect3D({});
-    DeviceChoice choice;
-    ASSERT_EQ(0, choice.Enumerate(*d3d, "", ""));
-    platform::Device* device = nullptr;
-    ASSERT_EQ(0, choice.CreateWindowedDevice(*d3d, nullptr, 320, 240, &device));
-    auto* null = dynamic_cast<platform::DeviceBase*>(device);
-    ASSERT_NE(nullptr, null);
+TEST_F(WindowedNullDevice, AFailedResetBackToTheWindowKeepsTheLastGoodParameters) {
     ASSERT_EQ(platform::D3D_OK, ResetForView(*device, choice, 400, 300));
     const platform::D3DPRESENT_PARAMETERS good = choice.lastGoodParams;
 
@@ -247,8 +242,6 @@ TEST(DeviceChoice, AFailedResetBackToTheWindowKeepsTheLastGoodParameters) {
     EXPECT_EQ(2u, null->CountCalls("Reset")) << "a reset failed again";
     EXPECT_EQ(500u, choice.lastGoodParams.BackBufferWidth);
     EXPECT_EQ(good.AutoDepthStencilFormat, choice.lastGoodParams.AutoDepthStencilFormat);
-    device->Release();
-    d3d->Release();
 }
 
 } // namespace

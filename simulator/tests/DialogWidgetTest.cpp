@@ -602,29 +602,39 @@ TEST(DialogWidgets, ModelSelectionNamesTheFilesPastItsMost) {
     EXPECT_EQ(note->text().count("FLUGZEUG\\F"), 1) << note->text().toStdString();
 }
 
+// A helicopter flight of version 5006 described as `description`: its header and two empty records.
+std::string FlightBytes(const std::string& description) {
+    DemoHeaderFields h;
+    h.headerSize = 2048;
+    h.version = 5006;
+    h.description = description;
+    h.recordSize = 132;
+    h.model = "HELI\\Trainer.MOD";
+    h.sound = "zweitakt";
+    return DemoHeaderBytes(h) + std::string(2 * 132, '\0');
+}
+
+// The flight list's services with every model and file there.
+FlightListServices EverythingThere() {
+    FlightListServices fs;
+    fs.text = [](int id) { return DlgString(id); };
+    fs.modelFound = [](const std::string&) { return true; };
+    fs.fileExists = [](const std::string&) { return true; };
+    return fs;
+}
+
 // The flight list names the flights it leaves out, with why: an unknown version and a damaged header
 // beside a flight it lists.
 TEST(DialogWidgets, FlightListNamesTheFlightsItLeavesOut) {
     App();
     testing_support::TempDir dir;
-    DemoHeaderFields h;
-    h.headerSize = 2048;
-    h.version = 5006;
-    h.description = "Gut";
-    h.recordSize = 132;
-    h.model = "HELI\\Trainer.MOD";
-    h.sound = "zweitakt";
-    const std::string good = DemoHeaderBytes(h) + std::string(2 * 132, '\0');
+    const std::string good = FlightBytes("Gut");
     dir.Write("DEMO/Gut.DMO", good);
     std::string unknown = good;
     unknown[4] = 0x11; // version 4881
     dir.Write("DEMO/Neu.DMO", unknown);
     dir.Write("DEMO/Kaputt.DMO", good.substr(0, 1000));
-    FlightListServices fs;
-    fs.text = [](int id) { return DlgString(id); };
-    fs.modelFound = [](const std::string&) { return true; };
-    fs.fileExists = [](const std::string&) { return true; };
-    CFluegeAuswahlDlg dlg(nullptr, fs, {});
+    CFluegeAuswahlDlg dlg(nullptr, EverythingThere(), {});
     EXPECT_EQ(dlg.heli->topLevelItemCount(), 1);
     const auto* note = dlg.findChild<QLabel*>("leftOut");
     ASSERT_NE(note, nullptr);
@@ -648,21 +658,10 @@ TEST(DialogWidgets, AFlightHeaderThatCannotBeWrittenBackNamesItsFileAndReason) {
     App();
     testing_support::TempDir dir;
     RegisterSimulatorResources(platform::AppResources());
-    DemoHeaderFields h;
-    h.headerSize = 2048;
-    h.version = 5006;
-    h.description = "Rundflug";
-    h.recordSize = 132;
-    h.model = "HELI\\Trainer.MOD";
-    h.sound = "zweitakt";
-    const std::string flight = DemoHeaderBytes(h) + std::string(2 * 132, '\0');
+    const std::string flight = FlightBytes("Rundflug");
     dir.Write("DEMO/Rundflug.DMO", flight);
     std::filesystem::permissions(dir.Path() / "DEMO" / "Rundflug.DMO", std::filesystem::perms::owner_read);
-    FlightListServices fs;
-    fs.text = [](int id) { return DlgString(id); };
-    fs.modelFound = [](const std::string&) { return true; };
-    fs.fileExists = [](const std::string&) { return true; };
-    CFluegeAuswahlDlg dlg(nullptr, fs, {});
+    CFluegeAuswahlDlg dlg(nullptr, EverythingThere(), {});
     ASSERT_EQ(dlg.heli->topLevelItemCount(), 1);
     platform::ScriptedMessageService messages;
     platform::SetAppMessages(&messages);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -64,6 +63,9 @@ View3DWindow::View3DWindow(CView3D* view, CEditorApp& app, QWidget* parent)
     : QWidget(parent), view_(view), app_(app), input_(std::make_unique<View3DInput>()) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The right button is a button like the left until it is let go, where the menu opens: X11 would
+    // send the context-menu event at the press.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
     tip_ = new CToolTip2(this);
     timer_ = startTimer(250);
@@ -216,11 +218,14 @@ void View3DWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void View3DWindow::mouseReleaseEvent(QMouseEvent* e) {
-    input_->MouseRelease(*view_, e->position().toPoint().x(), e->position().toPoint().y(), e->button());
+    const QPoint p = e->position().toPoint();
+    input_->MouseRelease(*view_, p.x(), p.y(), e->button());
+    if (e->button() == Qt::RightButton) ShowPopup(p);
 }
 
 void View3DWindow::mouseDoubleClickEvent(QMouseEvent* e) {
-    input_->DoubleClick(*view_, e->position().toPoint().x(), e->position().toPoint().y());
+    if (e->button() == Qt::LeftButton)
+        input_->DoubleClick(*view_, e->position().toPoint().x(), e->position().toPoint().y());
 }
 
 void View3DWindow::wheelEvent(QWheelEvent* e) {
@@ -235,13 +240,12 @@ void View3DWindow::keyPressEvent(QKeyEvent* e) {
     if (!input_->Key(*view_, e->key(), e->modifiers())) QWidget::keyPressEvent(e);
 }
 
-void View3DWindow::contextMenuEvent(QContextMenuEvent* e) {
-    // The button's edit ends first, then the first popup of menu 138.
-    input_->MouseRelease(*view_, e->pos().x(), e->pos().y(), Qt::RightButton);
+// The first popup of menu 138, centred on the point where the button went up.
+void View3DWindow::ShowPopup(QPoint at) {
     const platform::MenuResource res = platform::AppResources().Menu(138);
     if (res.items.empty() || res.items.front().kind != platform::MenuItem::Kind::Popup) return;
     QMenu* menu = app_.commands.BuildPopup(res.items.front(), this);
-    menu->exec(e->globalPos());
+    menu->exec(mapToGlobal(at) - QPoint(menu->sizeHint().width() / 2, 0));
     delete menu;
 }
 

@@ -56,13 +56,13 @@ class View3DWindow : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void WatchTextures();
+    void ShowPopup(QPoint at);
     void ScrollAction(bool vertical, int action);
     void SyncScrollBars();
     CView3D* view_;

@@ -197,6 +197,14 @@ void WriteViewWindows(std::ostringstream& out) {
 void WriteAppState(std::ostringstream& out) {
     if (!theApp) return;
     out << "editmode " << theApp->EditMode << "\nmodified " << theApp->modified << "\n";
+    // The direction the 3D view looks from: its three basis vectors.
+    out << "viewbasis";
+    for (const Vector3& a : model.viewBasis.axis) {
+        char xyz[64];
+        std::snprintf(xyz, sizeof xyz, " %.4f %.4f %.4f", a.x, a.y, a.z);
+        out << xyz;
+    }
+    out << "\n";
     // The views' selected point and whether it is held (the arrow keys move a held one).
     out << "selectedpoint " << theApp->m_Views.selectedPoint << " " << theApp->m_bPointSelected << "\n";
     out << "viewflags " << theApp->data.ViewFlags << "\nobjects " << model.objectCount << "\n";

@@ -225,6 +225,80 @@ TEST_F(ToqJourney, FacesClickedClockwiseFaceTheViewer) {
     EXPECT_GT(ccwBehind, 110) << "the counter-clockwise face is not lit from behind";
 }
 
+// The right button in the 3D view does what the left does until it goes up: held and moved it turns
+// the view, or moves the point it went down on; only where it goes up does the view's menu open, and
+// nothing on the menu runs unless clicked.
+TEST_F(ToqJourney, ARightDragTurnsTheViewOrMovesAPointAndItsMenuOpensWhereTheButtonGoesUp) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartBesideTheSheet());
+    Desktop& desk = *desk_;
+    State& s = s_;
+    const QPoint origin = ScreenRect(desk.Dpy(), w_).topLeft();
+    auto moveTo = [&](QPoint p) {
+        return "mousemove --window " + std::to_string(w_) + " " + std::to_string(p.x()) + " " +
+               std::to_string(p.y());
+    };
+    // A right drag from `from` by `by` in eight steps after holding the button `holdMs` (the point
+    // drag waits 250 ms before it moves); the button stays down.
+    auto rightDrag = [&](QPoint from, QPoint by, int holdMs) {
+        desk.Xdo(moveTo(from) + " mousedown 3");
+        Sleep(holdMs);
+        for (int k = 1; k <= 8; ++k) {
+            desk.Xdo(moveTo(from + by * k / 8));
+            Sleep(80);
+        }
+    };
+    // Lets the button go at `end` (window coordinates): the menu opens there, centred under the
+    // pointer, the edit ended; Escape closes it.
+    auto releaseOpensTheMenu = [&](QPoint end, int points) {
+        desk.Xdo("mouseup 3");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") > 0; }))
+            << "letting the right button go opened no menu";
+        EXPECT_EQ(s.Int("editmode"), 0) << "the button's edit did not end";
+        EXPECT_EQ(s.Int("points"), points) << "a menu item ran without a click";
+        std::istringstream first(s.lists.find("menuitem")->second);
+        QPoint item;
+        first >> item.rx() >> item.ry();
+        const QPoint at = origin + end;
+        EXPECT_LE(std::abs(item.x() - at.x()), 4) << "the menu is not centred on the pointer";
+        EXPECT_GT(item.y(), at.y());
+        EXPECT_LT(item.y(), at.y() + 40) << "the menu did not open where the button went up";
+        desk.Xdo("key Escape");
+        ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.lists.count("menuitem") == 0; }));
+        EXPECT_EQ(s.Int("points"), points);
+    };
+
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.values.count("viewbasis") > 0; }));
+    const std::string basis = s.values["viewbasis"];
+    rightDrag(centre, QPoint(80, 48), 100);
+    EXPECT_TRUE(WaitState(
+        state, s,
+        [&](const State& st) { return st.Int("editmode") == 8 && st.values.at("viewbasis") != basis; }))
+        << "the right drag did not turn the view: edit mode " << s.Int("editmode");
+    EXPECT_EQ(s.lists.count("menuitem"), 0u) << "the menu opened while the button was held";
+    ASSERT_NO_FATAL_FAILURE(releaseOpensTheMenu(centre + QPoint(80, 48), 0));
+
+    // A point placed by F2 and a click, then dragged with the right button.
+    const QPoint at = centre + QPoint(-60, -40);
+    desk.Key(w_, "F2");
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) { return st.Int("editmode") == 7; }));
+    desk.Click(w_, at);
+    ASSERT_TRUE(WaitState(state, s, [](const State& st) {
+        return st.Int("points") == 1 && st.Int("editmode") == 0 && st.points.size() == 1;
+    }));
+    const std::array<long, 3> placed = s.points[0];
+    Sleep(500);
+    rightDrag(at, QPoint(48, 32), 400);
+    EXPECT_TRUE(WaitState(state, s,
+                          [&](const State& st) {
+                              return st.Int("editmode") == 14 && st.points.size() == 1 &&
+                                     st.points[0] != placed;
+                          }))
+        << "the right drag did not move the point: edit mode " << s.Int("editmode");
+    EXPECT_EQ(s.lists.count("menuitem"), 0u) << "the menu opened while the button was held";
+    ASSERT_NO_FATAL_FAILURE(releaseOpensTheMenu(at + QPoint(48, 32), 1));
+}
+
 // The 3D view's scroll bars: zoomed in with the wheel, the bars show the visible part of the view
 // (page and position out of 2000), and their arrows and page areas pan the view.
 

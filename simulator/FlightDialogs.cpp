@@ -1,5 +1,6 @@
 #include "simulator/FlightDialogs.h"
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageService.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/ModelLists.h"
@@ -221,6 +222,9 @@ void CFluegeAuswahlDlg::Fill() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         (it.aeroplane ? plane : heli)->addTopLevelItem(item);
     }
+    // Nothing is chosen until the user picks flights: OK with none plays nothing.
+    for (QTreeWidget* t : {heli, plane})
+        platform::NoCurrentRow(t);
     FitColumns();
 }
 

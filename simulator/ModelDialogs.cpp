@@ -1,5 +1,6 @@
 #include "simulator/ModelDialogs.h"
 
+#include "platform/ui/Controls.h"
 #include "simulator/DialogTexts.h"
 #include "simulator/ParamPages.h"
 
@@ -228,6 +229,7 @@ CModellauswahlDlg::CModellauswahlDlg(const std::string& parameterfile,
                     nullptr);
         t->addTopLevelItem(root);
         root->setExpanded(true);
+        platform::NoCurrentRow(t);
         row->addWidget(t);
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (QString::fromStdString(files[i]).compare(QString::fromStdString(parameterfile),

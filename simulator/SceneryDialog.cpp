@@ -82,6 +82,7 @@ CSzenerieSelDlg::CSzenerieSelDlg(SceneryTree t, bool panoramaMode, const std::st
     });
     v->addWidget(box);
     items[0]->setExpanded(true);
+    platform::NoCurrentRow(tree);
     const int selected = choice_.Init(panoramaMode, pano);
     if (selected >= 0) {
         for (QTreeWidgetItem* p = items[selected]->parent(); p; p = p->parent())

@@ -1,5 +1,6 @@
 #include "simulator/ShellDialogs.h"
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/Resources.h"
 #include "simulator/SimApp.h"
@@ -47,6 +48,7 @@ std::string RunLanguageDialog(QWidget* parent, const std::vector<std::string>& n
     auto* list = new QListWidget(&d);
     for (const auto& n : names)
         list->addItem(QString::fromStdString(n));
+    platform::NoCurrentRow(list);
     if (current >= 0 && current < list->count()) list->setCurrentRow(current);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
@@ -167,10 +169,11 @@ int RunListDialog(QWidget* parent, int dialogId, const std::vector<std::string>&
     auto* layout = new QVBoxLayout(&d);
     layout->addWidget(new QLabel(Text(dialogId, 1), &d));
     auto* list = new QListWidget(&d);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        list->addItem(QString::fromStdString(names[i]));
+    for (const std::string& name : names)
+        list->addItem(QString::fromStdString(name));
+    platform::NoCurrentRow(list);
+    for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == chosen) list->setCurrentRow(static_cast<int>(i));
-    }
     layout->addWidget(list);
     auto* row = new QHBoxLayout;
     if (dialogId == 158) {

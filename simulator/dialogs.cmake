@@ -27,6 +27,7 @@ talver_tests(simulator_dialog_logic_tests
 talver_tests(simulator_dialog_widget_tests
   SOURCES tests/DialogWidgetTest.cpp
   LIBS simulator Qt6::Test)
+talver_tests(simulator_list_focus_tests SOURCES tests/ListFocusTest.cpp LIBS simulator)
 # The end-to-end test runs the program on llvmpipe under an X server of its own. Its two cases are the
 # longest of the suite: they start first, and each holds two of ctest's job slots, as software drawing
 # keeps more than one core busy.

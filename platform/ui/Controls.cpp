@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QLineEdit>
 
@@ -28,6 +29,12 @@ QSize UpDownControl::sizeHint() const {
 
 Trackbar::Trackbar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
     setRange(0, 100);
+}
+
+void NoCurrentRow(QAbstractItemView* view) {
+    // Set through the view, an invalid index counts as the view's own choice, which the focus then
+    // keeps; it also clears the selection.
+    view->setCurrentIndex(QModelIndex());
 }
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -3,7 +3,14 @@
 #include <QAbstractSpinBox>
 #include <QSlider>
 
+class QAbstractItemView;
+
 namespace platform {
+
+// Leaves a filled list with no current row and nothing selected until the user picks a row: Qt
+// would make the first row current when the list takes the keyboard focus and draw it much like a
+// selected one. A refill (a reset of the list) forgets it, so it follows every fill.
+void NoCurrentRow(QAbstractItemView* view);
 
 // The delta an up-down control reports for `steps` clicks up (negative: down). Its default range is
 // reversed (lower 100, upper 0), so a click up reports -1; handlers subtract the delta from their value.

@@ -99,6 +99,8 @@ void ComputeRotorAxes(ModelRecord& m) {
 void ExchangeRotors(ModelRecord& m, int a, int b) {
     if (a == b || a < 0 || b < 0 || a >= MODEL_ROTORS || b >= MODEL_ROTORS) return;
     std::swap(m.rotors[a], m.rotors[b]);
+    // The points' rotor numbers follow their rotor to its new slot: left as they were, the blade
+    // points would turn with the other rotor.
     for (int p = 0; p < m.pointCount; ++p) {
         std::int32_t& code = m.points[p].SpecialFunction;
         const int r = RotorOfCode(code);

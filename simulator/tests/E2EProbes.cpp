@@ -239,6 +239,13 @@ void WriteDialogInFront(std::ostream& out, QWidget* front) {
                 break;
             }
     out << "flightitemx " << flight.x() << "\nflightitemy " << flight.y() << "\n";
+    // The lists of the dialog in front that show a row as current or selected.
+    int marked = 0;
+    if (front)
+        for (const QTreeWidget* list : front->findChildren<QTreeWidget*>())
+            marked += list->isVisible() &&
+                      (list->currentIndex().isValid() || list->selectionModel()->hasSelection());
+    out << "listsmarked " << marked << "\n";
     // The OK button of the dialog in front, in screen coordinates.
     QPoint ok(-1, -1);
     if (front)

@@ -2,7 +2,7 @@
 // control keep the cursor a flight hides elsewhere and the monitor opens twelve times a run, the view's
 // keys work in a flight wherever the focus is, a new flight after a crash starts with a working rotor,
 // a damaged model's selection cancelled brings back the model before, and a world file that cannot be read
-// ends the program.
+// ends the program; the flight list opens with no flight shown as chosen.
 #include "simulator/tests/PilotFixture.h"
 #include "simulator/tests/SimIniTexts.h"
 
@@ -239,6 +239,22 @@ TEST_F(Pilot, CancellingTheSelectionAfterADamagedModelGoesBackToTheModelBefore) 
     EXPECT_TRUE(WaitValue("running", 1)) << Output();
     KeysTo(main_, "Escape");
     EXPECT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+// F9's flight list opens with the keyboard in its list and no flight chosen: no row shows as chosen,
+// and OK then plays nothing.
+TEST_F(Pilot, TheFlightListOpensWithNoFlightShownAsChosenAndOkPlaysNothing) {
+    WriteIni(std::string(kHeli) + kWorld);
+    ASSERT_FALSE(Start().empty()) << Output();
+    KeysTo(main_, "F9");
+    ASSERT_FALSE(Front("^Flüge auswählen$").empty());
+    ASSERT_TRUE(Wait([](State s) { return s["flightitemx"] > 0; }, 30s)) << "no flight listed";
+    Keys("Tab"); // into the aeroplanes' list
+    EXPECT_EQ(Now()["listsmarked"], 0) << "a flight shows as chosen though none is";
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("^Flüge auswählen$"));
+    EXPECT_FALSE(Wait([](State s) { return s["recorder"] == 3; }, 3s)) << "a flight nobody chose plays";
     EXPECT_EQ(0, Close()) << Output();
 }
 

@@ -25,7 +25,8 @@ if(TALVER_TESTS AND TARGET toq)
                              TOQ_E2E_EXE="$<TARGET_FILE:toq_e2e>")
 endif()
 
-# What the editor does with the user's projects, through the real program (toq_e2e).
+# What the editor does with the user's projects and writes the system refuses, through the real program
+# (toq_e2e).
 if(TALVER_TESTS AND TARGET toq_e2e)
   talver_tests(editor_project_program_tests GL
     SOURCES ${PROJECT_SOURCE_DIR}/editor/tests/ToqProjectProgramTest.cpp
@@ -33,6 +34,7 @@ if(TALVER_TESTS AND TARGET toq_e2e)
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqSheetProgramTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqFirstStartSheetTest.cpp
             ${PROJECT_SOURCE_DIR}/editor/tests/ToqMovedProjectStartTest.cpp
+            ${PROJECT_SOURCE_DIR}/editor/tests/ToqFailedWritesProgramTest.cpp
             ${PROJECT_SOURCE_DIR}/platform/ui/tests/ProgramTestSupport.cpp
     LIBS platform_base Qt6::Gui X11)
   add_dependencies(editor_project_program_tests toq_e2e shipped_data)

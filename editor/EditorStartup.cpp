@@ -205,9 +205,7 @@ SettingFault ToqSettingFault(std::string_view section, std::string_view key, std
 }
 
 std::string FullPath(const std::string& path) {
-    std::error_code ec;
-    const fs::path abs = fs::absolute(platform::ResolvePath(path.empty() ? "." : path), ec);
-    return ec ? path : abs.lexically_normal().string();
+    return platform::FullPathOf(path.empty() ? "." : path);
 }
 
 RecoveryResult RecoverLastSession(const std::string& texturePath, const std::vector<std::string>& pending) {

@@ -1,6 +1,7 @@
 #include "modeldata/EditorProject.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +23,16 @@ using namespace ModelBox;
 
 namespace {
 
-std::string CannotWrite() {
+// A write that failed: the system's message, then which file and why, where the user finds it.
+std::string NotWrittenLine(const std::string& path, int err) {
+    return FormatModelText(mtext::FileNotWritten, "Die Datei %s konnte nicht geschrieben werden (%s).",
+                           platform::FullPathOf(path).c_str(), platform::SystemReason(err).c_str());
+}
+
+std::string CannotWrite(const std::string& lines) {
     return ModelText(61422, "Die Datei konnte nicht zum Schreiben geöffnet werden.\r\n"
-                            "Entfernen Sie zunächst den Schreibschutz.");
+                            "Entfernen Sie zunächst den Schreibschutz.") +
+           lines;
 }
 
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
@@ -227,8 +235,9 @@ bool EditorProject::WriteProject(const std::string& path) {
     reportedTooLarge_.clear();
     pieces.front() = platform::FilePiece(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
     pieces.emplace_back(std::string_view(reinterpret_cast<const char*>(tail.data()), tail.size()));
+    errno = 0;
     if (!ok || !platform::WriteFileAtomicPieces(path, pieces)) {
-        s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
+        s.Message(61422, CannotWrite("\r\n" + NotWrittenLine(path, errno)), MB_OK | MB_ICONSTOP);
         return false;
     }
     return true;
@@ -309,13 +318,15 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     m_Views.LoadFrom(data, nullptr, &viewsLeftOut); // checked by the parser
     MirrorBitmapName(m_, data.bitmapName);
     if (m_.textureCount > 0) platform::CreateFolder("TEX");
-    std::string unreadable;
+    std::string unreadable, notWritten;
     for (int k = 0; k < m_.textureCount; ++k) {
         const std::string file = TexFileName(k);
         // Undo and redo read the same textures again and again: an identical file stays.
         bool unchanged = false;
+        errno = 0;
         if (!platform::WriteDerivedFile(file, loaded.tex[k], nullptr, &unchanged)) {
-            s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
+            // Told once, below: the first named (the others lie in its folder), so that the box fits.
+            if (notWritten.empty()) notWritten = "\r\n" + NotWrittenLine(file, errno);
             continue;
         }
         if (unchanged && TakeHeldTexture(k, file)) continue;
@@ -327,6 +338,7 @@ void EditorProject::Apply(Loaded& loaded, bool undoFile) {
     for (HeldTexture& h : heldTextures_)
         if (h.texture) s.RmRelease(h.texture);
     heldTextures_.clear();
+    if (!notWritten.empty()) s.Message(61422, CannotWrite(notWritten), MB_OK | MB_ICONSTOP);
     // Said when the project is opened; its undo steps and the restore after an export hold the same textures.
     if (!unreadable.empty() && !undoFile)
         s.Message(
@@ -722,8 +734,8 @@ bool EditorProject::ExportMod(const std::string& path) {
                       FormatModelText(mtext::TextureUnreadable,
                                       "Die Textur %s \r\nkann nicht gelesen werden.", missing.c_str()),
                       MB_OK | MB_ICONSTOP);
-    } else if (!platform::WriteFileAtomic(path, std::string_view(text))) {
-        s.Message(61422, CannotWrite(), MB_OK | MB_ICONSTOP);
+    } else if (errno = 0; !platform::WriteFileAtomic(path, std::string_view(text))) {
+        s.Message(61422, CannotWrite("\r\n" + NotWrittenLine(path, errno)), MB_OK | MB_ICONSTOP);
         ok = false;
     }
     Reload(*restore, true);

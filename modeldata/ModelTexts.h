@@ -53,5 +53,6 @@ enum : int {
     TextureNoPicture = 62563,         // the reason: the file holds no picture that can be read
     ColourValueOffScale = 62566,      // a colour whose value lies outside the file's colour scale: which, the most
     TextureNotMoved = 62590,          // a TEX file not renamed as unused textures were dropped: which, why
+    FileNotWritten = 62610,           // a file that could not be written: which, the system's reason
 };
 }

@@ -271,7 +271,7 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
     };
     if (!Flugrecorder.FinishRecording()) {
         messages.Show(
-            NotWrittenText(dlgid::RecordingNotWritten, TMPDEMO_PATH, SystemReason(Flugrecorder.WriteError())),
+            NotWrittenText(dlgid::RecordingNotWritten, TMPDEMO_PATH, platform::SystemReason(Flugrecorder.WriteError())),
             MessageButtons::Ok, MessageIcon::Stop);
         return discard();
     }
@@ -314,7 +314,7 @@ RecordingOutcome SaveRecording(RecordingSaveHost& host, platform::MessageService
         default:
             // The recording stays: another name (or Cancel) is the user's choice.
             messages.Show(
-                NotWrittenText(dlgid::FileNotWritten, "demo\\" + description + ".dmo", SystemReason(why)),
+                NotWrittenText(dlgid::FileNotWritten, "demo\\" + description + ".dmo", platform::SystemReason(why)),
                 MessageButtons::Ok, MessageIcon::Stop);
             break;
         }

@@ -8,6 +8,7 @@
 #include "flight/Recorder.h"
 #include "flight/Sim.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/Paths.h"
 #include "platform/ui/MessageService.h"
 #include "scenery/SceneryValues.h"
 #include "simulator/AppState.h"
@@ -122,7 +123,7 @@ void RecordFlight() {
     }
     if (!Flugrecorder.StartRecording()) {
         AppMessages().Show(
-            NotWrittenText(dlgid::FileNotWritten, TMPDEMO_PATH, SystemReason(Flugrecorder.WriteError())),
+            NotWrittenText(dlgid::FileNotWritten, TMPDEMO_PATH, platform::SystemReason(Flugrecorder.WriteError())),
             MessageButtons::Ok, MessageIcon::Stop);
         return;
     }

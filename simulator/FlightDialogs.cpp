@@ -1,5 +1,6 @@
 #include "simulator/FlightDialogs.h"
 
+#include "platform/base/Paths.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageService.h"
 #include "simulator/DialogTexts.h"
@@ -290,7 +291,7 @@ void CFluegeAuswahlDlg::EditDemoHeader(bool aeroplane, int index) {
                       platform::MessageIcon::Stop);
     else if (written == HeaderEditResult::CannotWrite)
         messages.Show(NotWrittenText(dlgid::FileNotWritten, "DEMO\\" + dlg.fields.description + ".DMO",
-                                     SystemReason(err)),
+                                     platform::SystemReason(err)),
                       platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     else if (written != HeaderEditResult::Ok)
         messages.Show(DlgString(19), platform::MessageButtons::Ok, platform::MessageIcon::Stop);

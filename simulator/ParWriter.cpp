@@ -122,7 +122,7 @@ bool SaveModelParFileFlow(platform::FileDialogService& files, platform::MessageS
             // String 29 speaks of a write-protected file: it stands for that reason alone.
             const int err = errno;
             const bool protectedFile = err == EACCES || err == EPERM || err == EROFS;
-            messages.Show(NotWrittenText(dlgid::FileNotWritten, chosen->path, SystemReason(err),
+            messages.Show(NotWrittenText(dlgid::FileNotWritten, chosen->path, platform::SystemReason(err),
                                          protectedFile ? 29 : sid::FileWriteError),
                           platform::MessageButtons::Ok, platform::MessageIcon::Stop);
             continue;

@@ -81,22 +81,9 @@ void OpenHelpPage(const std::string& page, const OpenerTexts& texts,
                            }));
 }
 
-namespace {
-// Named where the pilot finds it.
-std::string FullPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path where = std::filesystem::absolute(platform::ResolvePath(path), ec);
-    return ec ? path : where.lexically_normal().string();
-}
-} // namespace
-
 std::string NotWrittenText(int id, const std::string& path, const std::string& reason, int headline) {
     return DlgString(headline) + "\r\n" +
-           platform::FormatC(DlgFormat(id).c_str(), FullPath(path).c_str(), reason.c_str());
-}
-
-std::string SystemReason(int err) {
-    return std::strerror(err != 0 ? err : EIO);
+           platform::FormatC(DlgFormat(id).c_str(), platform::FullPathOf(path).c_str(), reason.c_str());
 }
 
 bool SaveChannelAssignmentAs(const std::string& path, platform::MessageService& messages) {
@@ -105,7 +92,7 @@ bool SaveChannelAssignmentAs(const std::string& path, platform::MessageService& 
     if (r == FncResult::Ok) return true;
     const int err = errno;
     const std::string file = r == FncResult::CalibrationNotWritten ? KalPathFor(path) : path;
-    messages.Show(NotWrittenText(dlgid::FileNotWritten, file, SystemReason(err), 19),
+    messages.Show(NotWrittenText(dlgid::FileNotWritten, file, platform::SystemReason(err), 19),
                   platform::MessageButtons::Ok, platform::MessageIcon::Stop);
     return false;
 }
@@ -122,7 +109,7 @@ bool CopySettingsAs(const std::string& settingsFile, const std::string& target,
         return failed(NotWrittenText(dlgid::FileNotWritten, target, DlgString(dlgid::IsTheSettingsFile)));
     errno = 0;
     if (platform::CopyFileKeepTime(settingsFile, target, false)) return true;
-    return failed(NotWrittenText(dlgid::FileNotWritten, target, SystemReason(errno)));
+    return failed(NotWrittenText(dlgid::FileNotWritten, target, platform::SystemReason(errno)));
 }
 
 namespace {
@@ -130,10 +117,10 @@ namespace {
 std::string RefusalText(const std::string& path, platform::ReadStatus status,
                         const platform::ResourceRegistry& texts) {
     if (status == platform::ReadStatus::TooLarge)
-        return platform::FormatC(texts.FormatString(sid::SettingsTooLarge).c_str(), FullPath(path).c_str(),
+        return platform::FormatC(texts.FormatString(sid::SettingsTooLarge).c_str(), platform::FullPathOf(path).c_str(),
                                  std::to_string(platform::FileSize(path).value_or(0)).c_str(),
                                  std::to_string(SettingsProfile(path).SizeLimit()).c_str());
-    return platform::FormatC(texts.FormatString(sid::SettingsUnreadable).c_str(), FullPath(path).c_str());
+    return platform::FormatC(texts.FormatString(sid::SettingsUnreadable).c_str(), platform::FullPathOf(path).c_str());
 }
 } // namespace
 
@@ -153,7 +140,7 @@ std::string SettingsNotSavedText(const platform::Profile& profile, const platfor
     if (const platform::ReadStatus status = profile.Status(); status == platform::ReadStatus::TooLarge)
         return text + "\r\n" + RefusalText(path, status, texts);
     text += "\r\n" +
-            platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), FullPath(path).c_str());
+            platform::FormatC(texts.FormatString(sid::SettingsNotWritable).c_str(), platform::FullPathOf(path).c_str());
     // What the system said, as its other file messages have it.
     if (const int err = profile.WriteError(); err != 0) text += "\r\n" + std::string(std::strerror(err));
     return text;

@@ -49,8 +49,6 @@ void OpenHelpPage(const std::string& page, const OpenerTexts& texts,
 // then on a line of its own string `id` filled with the file's full path and `reason`.
 std::string NotWrittenText(int id, const std::string& path, const std::string& reason,
                            int headline = sid::FileWriteError);
-// The system's text for errno `err`, as the reason of such a message (EIO's when it is 0).
-std::string SystemReason(int err);
 
 // The channel assignment (.FNC) with the calibration (.kal) beside it written to `path`. The first file that
 // cannot be written is told, once and with the stop icon: string 19, then which file and why (988).

@@ -57,16 +57,19 @@ struct LastStateValues : StateValues {
     void Take(const std::string& key, const std::string& rest) { values[key] = rest; }
 };
 
-// toq_e2e on an X server of its own, in the working folder `folder`/home.
+// toq_e2e on an X server of its own, in the working folder `folder`/home; `more` as StartToq takes it.
 class E2EEditor {
   public:
-    E2EEditor(const std::filesystem::path& folder, const std::vector<std::string>& args)
+    E2EEditor(const std::filesystem::path& folder, const std::vector<std::string>& args,
+              const std::vector<std::string>& more = {})
         : state_(folder / "state"), commands_(folder / "commands"), texts_(folder / "texts") {
         std::filesystem::remove(state_);
         std::filesystem::remove(texts_);
-        run_ = StartToq(folder, TOQ_E2E_EXE, args,
-                        {"TOQ_E2E_STATE=" + state_.string(), "TALVER_E2E_COMMANDS=" + commands_.string(),
-                         "TALVER_E2E_TEXTS=" + texts_.string()});
+        std::vector<std::string> env = {"TOQ_E2E_STATE=" + state_.string(),
+                                        "TALVER_E2E_COMMANDS=" + commands_.string(),
+                                        "TALVER_E2E_TEXTS=" + texts_.string()};
+        env.insert(env.end(), more.begin(), more.end());
+        run_ = StartToq(folder, TOQ_E2E_EXE, args, env);
     }
     virtual ~E2EEditor() = default;
     program_test::ProgramRun& Run() { return *run_; }

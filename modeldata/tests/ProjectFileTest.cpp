@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -640,12 +641,21 @@ TEST_F(ProjectFileTest, ReadingOverABuiltSceneReleasesEachObjectOnce) {
     EXPECT_EQ(model.rotors[0].frame, nullptr);
 }
 
+// The system's message, then a line naming the file in full with the system's reason.
+std::string NotWrittenText(const std::string& file, int err) {
+    return "Die Datei konnte nicht zum Schreiben geöffnet werden.\r\nEntfernen Sie zunächst den "
+           "Schreibschutz.\r\nDie Datei " +
+           (std::filesystem::current_path() / file).string() + " konnte nicht geschrieben werden (" +
+           std::strerror(err) + ").";
+}
+
 TEST_F(ProjectFileTest, FailedSavesAreNotSuccess) {
     EditorProject app;
     AddPoint(model, 1, 2, 3);
     app.modified = 1;
     EXPECT_FALSE(app.SaveProject("no such folder\\p.mop"));
-    EXPECT_EQ(services_.ids.back(), 61422);
+    EXPECT_EQ(services_.ids, std::vector<int>{61422});
+    EXPECT_EQ(services_.texts.back(), NotWrittenText("no such folder/p.mop", ENOENT));
     EXPECT_EQ(app.modified, 1);
     EXPECT_TRUE(app.SaveProject("p.mop"));
     EXPECT_EQ(app.modified, 0);
@@ -654,6 +664,22 @@ TEST_F(ProjectFileTest, FailedSavesAreNotSuccess) {
     app.projectPath = "no such folder\\p.mop";
     EXPECT_FALSE(app.CloseProject());
     EXPECT_EQ(model.pointCount, 1);
+}
+
+// A project whose textures cannot be put into the working folder still opens; that is told once, the first
+// of them named with the system's reason.
+TEST_F(ProjectFileTest, TexturesThatCannotBeWrittenAreToldInOneBox) {
+    EditorProject app;
+    TwoTexturedSlots();
+    ASSERT_TRUE(app.WriteProject("Bunt.mop"));
+    std::filesystem::remove_all("TEX");
+    WriteText("TEX", "a file where the folder should be");
+    services_.ids.clear();
+    ASSERT_TRUE(app.OpenProject("Bunt.mop"));
+    EXPECT_EQ(services_.ids, std::vector<int>{61422});
+    EXPECT_EQ(services_.texts.back(), NotWrittenText("TEX/TEX0.BMP", ENOTDIR));
+    EXPECT_EQ(model.textureCount, 2);
+    EXPECT_EQ(model.pointCount, 3);
 }
 
 TEST_F(ProjectFileTest, LongBitmapPathIsStoredRelativeOrRefused) {

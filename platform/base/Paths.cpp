@@ -782,4 +782,14 @@ std::string TempFolder() {
     return out;
 }
 
+std::string FullPathOf(std::string_view windowsPath) {
+    std::error_code ec;
+    const fs::path where = fs::absolute(ResolvePath(windowsPath), ec);
+    return ec ? std::string(windowsPath) : where.lexically_normal().string();
+}
+
+std::string SystemReason(int err) {
+    return std::strerror(err != 0 ? err : EIO);
+}
+
 } // namespace platform

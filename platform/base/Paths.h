@@ -120,4 +120,11 @@ bool CreateFolder(std::string_view windowsPath); // true when it exists afterwar
 // The user's temporary folder (TMPDIR or /tmp), with a trailing separator.
 std::string TempFolder();
 
+// Where a file lies as the user finds it, for a message: the path made absolute and normal (the path as
+// given when that cannot be done).
+std::string FullPathOf(std::string_view windowsPath);
+// The system's text for errno `err`, in the user's language: the reason a message gives for a failed
+// write (EIO's when `err` is 0, which says nothing).
+std::string SystemReason(int err);
+
 } // namespace platform

@@ -511,17 +511,7 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     t.paddedHeight = ph;
     platform::Image image;
     if (!DecodeTextureImage(cut, image)) return refuse();
-    // Counted as the editor's copy: the padded cut, or of a region larger than a texture keeps, the cut of
-    // the region brought down to it.
-    std::uint64_t copy = cut.size();
-    int fw = width, fh = height;
-    platform::ScaledSize(width, height, texroom::kLargestPicture, fw, fh);
-    if (fw != width || fh != height)
-        copy = texroom::BitmapBytes(PaddedTextureSize(fw), PaddedTextureSize(fh), texroom::CopyBits(image),
-                                    static_cast<int>(image.palette.size()));
-    if (!textures_.TakeEmbedded(copy, fileName_, line)) return true;
-    t.byteSize = static_cast<int>(copy);
-    t.texture = MakeModelTexture(image, t);
+    textures_.Embedded(image, t, m_.textureCount - 1, cut.size(), src.Remaining(), fileName_, line);
     return true;
 }
 

@@ -310,15 +310,16 @@ void WritePalettePicture(const fs::path& path, int k) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-// 24 different pictures of 4096 x 4096 at 8 bits a pixel, named by a model file of 2 KB, were counted as
-// their 8-bit copies and held at 32 bits: 4.6 GB and a black window for over a minute. Counted as the
-// programs hold them, those the bound does not keep whole are brought down and told once, and the editor
-// opens the model within 1.5 GiB (the sanitizers' own included). It is ended as soon as it passes that, so
-// that an editor without the bound cannot take the machine.
-TEST(ToqTextureLimits, AModelNaming24LargePalettePicturesOpensWithinTheBoundOfItsTextures) {
+// Different pictures of 4096 x 4096 at 8 bits a pixel named by a model file of 1 KB were counted as their
+// 8-bit copies and held at 32 bits: 24 of them took 4.6 GB and a black window for over a minute. Counted as
+// the programs hold them, those the bound does not keep whole are brought down and told once, and the
+// editor opens the model within 1.5 GiB (the sanitizers' own included). It is ended as soon as it passes
+// that, so that an editor without the bound cannot take the machine. Ten pictures (1.9 GB before) keep the
+// sanitizer build, which decodes each unoptimised, within its time; bench/README.md has the 24 in Release.
+TEST(ToqTextureLimits, AModelNamingTenLargePalettePicturesOpensWithinTheBoundOfItsTextures) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     constexpr long kBoundKb = 1536L * 1024;
-    constexpr int kPictures = 24;
+    constexpr int kPictures = 10;
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
     const fs::path file = home / "Objekte" / "Bilder.mod";
@@ -342,7 +343,7 @@ TEST(ToqTextureLimits, AModelNaming24LargePalettePicturesOpensWithinTheBoundOfIt
          !told && std::chrono::steady_clock::now() < end;) {
         peak = std::max(peak, PeakKb(ed.Run().Pid()));
         if (peak > kBoundKb) break;
-        told = ed.Answer("BILD23.BMP: 4096 x 4096 auf ", "Return", 0.3);
+        told = ed.Answer("BILD2.BMP: 4096 x 4096 auf ", "Return", 0.3);
     }
     ASSERT_LE(peak, kBoundKb) << "the editor held " << peak / 1024 << " MiB while it read the model";
     ASSERT_TRUE(told) << "the pictures brought down were not told";

@@ -188,7 +188,7 @@ TEST_F(ModelFileJourney, AModelTexturedAcrossALargePhotoIsExportedReadByBothAndF
 }
 
 // How many of the 4096 x 4096 palette pictures the model names.
-constexpr int kPalettePictures = 24;
+constexpr int kPalettePictures = 10;
 
 // The process's peak resident memory in KiB (VmHWM), 0 when it cannot be read.
 long PeakKb(pid_t pid) {
@@ -305,10 +305,12 @@ TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOf
     EXPECT_NE(told.find("damit die Texturen des Modells höchstens"), std::string::npos) << told;
 }
 
-// 24 different pictures of 4096 x 4096 at 8 bits a pixel (385 MB of bitmaps, in a model file of 1 KB) were
-// counted at their bytes, and held at 32 bits: 4.3 GB. Counted as the programs hold them, those the bound
-// does not keep whole are brought down and named, and the simulator flies the model within 1.5 GiB.
-TEST_F(ModelFileJourney, AModelNaming24LargePalettePicturesFliesWithinTheBoundOfItsTextures) {
+// Different pictures of 4096 x 4096 at 8 bits a pixel named by a model file of 1 KB were counted at their
+// bytes and held at 32 bits: 24 of them (385 MB of bitmaps) took 4.3 GB. Counted as the programs hold them,
+// those the bound does not keep whole are brought down and named, and the simulator flies the model within
+// 1.5 GiB. Ten pictures (1.8 GB before) keep the sanitizer build, which decodes each unoptimised, within
+// its time; bench/README.md has the 24 in Release.
+TEST_F(ModelFileJourney, AModelNamingTenLargePalettePicturesFliesWithinTheBoundOfItsTextures) {
     const fs::path folder = home_ / "HELI";
     fs::create_directories(folder);
     std::vector<std::string> names;
@@ -317,10 +319,9 @@ TEST_F(ModelFileJourney, AModelNaming24LargePalettePicturesFliesWithinTheBoundOf
         ASSERT_NO_FATAL_FAILURE(WritePalettePicture(folder / names.back(), k));
     }
     std::string told;
-    ASSERT_NO_FATAL_FAILURE(FlyWithinTheBound(BoxNaming(names, 1), "palette_24", told));
-    EXPECT_NE(told.find("BILD" + std::to_string(kPalettePictures - 1) + ".BMP: 4096 x 4096 auf "),
-              std::string::npos)
-        << told;
+    ASSERT_NO_FATAL_FAILURE(FlyWithinTheBound(BoxNaming(names, 1), "palette", told));
+    EXPECT_NE(told.find("BILD2.BMP: 4096 x 4096 auf "), std::string::npos) << told;
+    EXPECT_NE(told.find("damit die Texturen des Modells höchstens"), std::string::npos) << told;
     EXPECT_EQ(told.find("BILD0.BMP"), std::string::npos) << "the first picture fits whole: " << told;
 }
 

@@ -471,7 +471,7 @@ bool Reader::ReadTexture(const char*& c, const ModTextSource& src) {
     // the texture rule takes, more than the model's textures may hold) leaves only its slot untextured and
     // is named: the model flies without it.
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
-    if (!textures_.Named(folder_ + name, t, m_.textureCount, src.Remaining())) return false;
+    if (!textures_.Named(folder_ + name, t, m_.textureCount)) return false;
     lastTextur_ = m_.textureCount++;
     return true;
 }
@@ -511,7 +511,7 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     t.paddedHeight = ph;
     platform::Image image;
     if (!DecodeTextureImage(cut, image)) return refuse();
-    textures_.Embedded(image, t, m_.textureCount - 1, cut.size(), src.Remaining(), fileName_, line);
+    textures_.Embedded(image, t, m_.textureCount - 1, cut.size(), fileName_, line);
     return true;
 }
 

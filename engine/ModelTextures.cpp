@@ -33,11 +33,11 @@ const ModelTextures::Picture& ModelTextures::PictureOf(const std::string& path) 
     return picture_;
 }
 
-bool ModelTextures::Named(const std::string& path, SimTexture& t, int slot, std::uint64_t fileLeft) {
+bool ModelTextures::Named(const std::string& path, SimTexture& t, int slot) {
     const Picture& picture = PictureOf(path);
     if (picture.read == Picture::Read::Missing) return false;
     if (picture.read != Picture::Read::Loaded) return true;
-    const std::uint64_t room = room_.Room(slot, fileLeft);
+    const std::uint64_t room = room_.Room(slot);
     texroom::PictureFit fit;
     if (texroom::KeptAsIs(picture.head, picture.fileBytes, room)) {
         fit.width = picture.image.width;
@@ -67,8 +67,8 @@ GfxTextureRef ModelTextures::Made(const Picture& picture, const SimTexture& t,
 }
 
 void ModelTextures::Embedded(platform::Image& image, SimTexture& t, int slot, std::uint64_t copyBytes,
-                             std::uint64_t fileLeft, const std::string& file, int line) {
-    const texroom::PictureFit fit = texroom::FitEmbedded(t.width, t.height, room_.Room(slot, fileLeft));
+                             const std::string& file, int line) {
+    const texroom::PictureFit fit = texroom::FitEmbedded(t.width, t.height, room_.Room(slot));
     std::uint64_t bytes = texroom::Counted(copyBytes, t.paddedWidth, t.paddedHeight);
     if (fit.width != t.width || fit.height != t.height) {
         // The editor's copy: the region brought down, then padded.

@@ -18,16 +18,14 @@ GfxTextureRef MakeModelTexture(platform::Image& image, const SimTexture& t);
 class ModelTextures {
   public:
     explicit ModelTextures(SimModel& model) : m_(model) {}
-    // The TEXTUR texture of slot `slot` from `path` into `t` (its key colour read), with `fileLeft` bytes of
-    // the model file after its line. False when the file is missing; one that cannot be used leaves `t`
-    // without texture and is named.
-    bool Named(const std::string& path, SimTexture& t, int slot, std::uint64_t fileLeft);
+    // The TEXTUR texture of slot `slot` from `path` into `t` (its key colour read). False when the file is
+    // missing; one that cannot be used leaves `t` without texture and is named.
+    bool Named(const std::string& path, SimTexture& t, int slot);
     // The embedded texture of slot `slot` from the `image` of its padded cut (`copyBytes`) of a region of
-    // width x height, with `fileLeft` bytes of the model file after it: counted, and brought down as the
-    // editor keeps it (then named by the model `file` and its `line`). Its texture coordinates stay as the
-    // file gives them.
+    // width x height: counted, and brought down as the editor keeps it (then named by the model `file` and
+    // its `line`). Its texture coordinates stay as the file gives them.
     void Embedded(platform::Image& image, SimTexture& t, int slot, std::uint64_t copyBytes,
-                  std::uint64_t fileLeft, const std::string& file, int line);
+                  const std::string& file, int line);
     std::uint64_t Held() const { return room_.Held(); }
 
   private:

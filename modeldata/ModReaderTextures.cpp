@@ -338,14 +338,13 @@ bool ModReader::ReadTexture(bool embedded) {
         // file's text as it is there.
         std::string_view block;
         if (length < 1 || !src_->TakeBytes(block, static_cast<std::size_t>(length))) return false;
-        if (!EmbeddedCopy(block, bytes, width, height, slot, textures.Room(slot, src_->Remaining())))
-            return leaveOut();
+        if (!EmbeddedCopy(block, bytes, width, height, slot, textures.Room(slot))) return leaveOut();
         texelU = NextPow2(width);
         texelV = NextPow2(height);
     } else {
         // A named file's copy may take what the rest of this file's textures leave: so a file within the
         // model file's limits always opens, whatever the files it names.
-        const std::uint64_t room = textures.Room(slot, src_->Remaining());
+        const std::uint64_t room = textures.Room(slot);
         if (namedTooLarge || !NamedCopy(bytes, room, full)) return leaveOut();
     }
     if (!textures.Take(texroom::CountedCopy(bytes, bytes.size()))) {

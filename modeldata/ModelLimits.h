@@ -64,10 +64,9 @@ inline constexpr int MODEL_MAX_OBJECTS = 200;
 
 // What a model's textures may make a program hold. Each picture counts what the programs keep for it: its
 // pixels at 32 bits with their mip chain, and that once more for the copy the drawing device keeps (or the
-// bytes of the editor's copy "TEX\TEX%d.BMP", should they be more). An embedded texture's copy is padded to
-// powers of two; the room kept for the embedded textures still to come is four times their bytes (a padded
-// 32-bit picture, or an 8-bit one as it is). A texture file the model names is brought down to the room
-// the rest leaves, the smallest texture kept for each later slot.
+// bytes of the editor's copy "TEX\TEX%d.BMP", should they be more). The bound: four times the largest model
+// file beside the smallest texture (64 x 64) for every slot. A texture is brought down to the room the
+// model's textures leave, the smallest kept for each later slot.
 namespace ModFileLimits {
 // What a program holds for a width x height picture drawn as a texture, in bytes.
 constexpr std::uint64_t TextureHeldBytes(int width, int height) {

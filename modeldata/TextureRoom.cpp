@@ -100,10 +100,9 @@ PictureFit FitEmbedded(int width, int height, std::uint64_t room) {
     });
 }
 
-std::uint64_t ModelTextureRoom::Room(int slot, std::uint64_t fileLeft) const {
+std::uint64_t ModelTextureRoom::Room(int slot) const {
     const std::uint64_t later = static_cast<std::uint64_t>(std::max(0, MODEL_MAX_TEXTURES - slot - 1));
-    const std::uint64_t reserve =
-        ModFileLimits::kPaddedCopyFactor * fileLeft + ModFileLimits::kSmallestNamedCopyBytes * later;
+    const std::uint64_t reserve = ModFileLimits::kSmallestNamedCopyBytes * later;
     return std::max(held_ + reserve < kMaxBytes ? kMaxBytes - held_ - reserve : 0,
                     ModFileLimits::kSmallestNamedCopyBytes);
 }

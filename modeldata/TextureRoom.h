@@ -57,11 +57,10 @@ class ModelTextureRoom {
   public:
     // `held`: what the model holds before the file (the editor's model an object is inserted into).
     explicit ModelTextureRoom(std::uint64_t held = 0) : held_(held) {}
-    // The room of the texture in slot `slot` with `fileLeft` bytes of the model file after it: what the rest
-    // of the file's textures leave (kPaddedCopyFactor times the bytes left for its embedded ones, the
-    // smallest texture for every later slot), at least the smallest. A model read from nothing whose every
-    // texture keeps to its room never passes the bound: each slot still has the smallest left for it.
-    std::uint64_t Room(int slot, std::uint64_t fileLeft) const;
+    // The room of the texture in slot `slot`: what the model's textures leave beside the smallest texture for
+    // every later slot, at least the smallest. A model read from nothing whose every texture keeps to its
+    // room never passes the bound: each slot still has the smallest left for it.
+    std::uint64_t Room(int slot) const;
     // False when a texture of `bytes` passes the bound; else it is counted.
     bool Take(std::uint64_t bytes);
     std::uint64_t Held() const { return held_; }

@@ -132,11 +132,10 @@ TEST(TextureRoom, ATextureCountsWhatTheProgramsHoldForItsPicture) {
 
 TEST(TextureRoom, TheBoundIsNeverPassedAndEveryLaterSlotKeepsTheSmallestCopy) {
     ModelTextureRoom room;
-    EXPECT_EQ(room.Room(0, 0), kMaxBytes - ModFileLimits::kSmallestNamedCopyBytes * 249);
-    // The file's embedded textures after the line are reserved, padded.
-    EXPECT_EQ(room.Room(249, 1000), kMaxBytes - 4000);
+    EXPECT_EQ(room.Room(0), kMaxBytes - ModFileLimits::kSmallestNamedCopyBytes * 249);
+    EXPECT_EQ(room.Room(249), kMaxBytes);
     ASSERT_TRUE(room.Take(kMaxBytes - 100));
-    EXPECT_EQ(room.Room(10, 0), ModFileLimits::kSmallestNamedCopyBytes);
+    EXPECT_EQ(room.Room(10), ModFileLimits::kSmallestNamedCopyBytes);
     EXPECT_FALSE(room.Take(101));
     EXPECT_FALSE(room.Take(UINT64_MAX));
     EXPECT_TRUE(room.Take(100));
@@ -147,8 +146,7 @@ TEST(TextureRoom, TheBoundIsNeverPassedAndEveryLaterSlotKeepsTheSmallestCopy) {
         SCOPED_TRACE(named ? "named" : "embedded");
         ModelTextureRoom model;
         for (int slot = 0; slot < MODEL_MAX_TEXTURES; ++slot) {
-            const std::uint64_t fileLeft = named ? 0 : 4200000ull * (MODEL_MAX_TEXTURES - 1 - slot);
-            const std::uint64_t r = model.Room(slot, fileLeft);
+            const std::uint64_t r = model.Room(slot);
             const PictureFit fit =
                 named ? FitNamedPicture(Picture(4096, 4096, 8), r) : FitEmbedded(2049, 2049, r);
             EXPECT_LE(fit.bytes, r) << slot;

@@ -78,7 +78,7 @@ class Reader {
     bool ReadCylinder(const char*& c);
     bool ReadTube(const char*& c);
     bool ReadTex(const char*& c);
-    bool ReadTexture(const char*& c, const ModTextSource& src);
+    bool ReadTexture(const char*& c);
     bool ReadTextureData(const char*& c, ModTextSource& src);
     bool ReadKeyColour(const char*& c, SimTexture& t);
     bool ReadRotor(const char*& c, int kind);
@@ -453,7 +453,7 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
     return Ok();
 }
 
-bool Reader::ReadTexture(const char*& c, const ModTextSource& src) {
+bool Reader::ReadTexture(const char*& c) {
     if (m_.textureCount >= SIM_MAX_TEXTURES) return false;
     if (*c == '\0') return false; // the first character opens the name, whatever it is
     const char* nameStart = c + 1;
@@ -672,7 +672,8 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
         if (m_.modelType != kModelWorld) m_.modelType = kModelPlane;
     } else if (tok == "TEXMAX") {
         texMax_ = texroom::ParseTexMax(c, err_);
-    } else if (tok == "TEXTUR") return ReadTexture(c, src);
+    } else if (tok == "TEXTUR")
+        return ReadTexture(c);
     else if (tok == "TEXDATA") return ReadTextureData(c, src);
     else if (tok == "CREASE") {
         float deg = ParseFloat(c, SEP_B, err_);

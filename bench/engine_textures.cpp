@@ -1,8 +1,8 @@
-// What the simulator holds for the textures a model names, for models at the bound of what a model's
-// textures may come to (counted as the editor's copies): one picture of 4096 x 4096 named on 48 lines (a
-// model file of 3 KB), 8 different pictures of that size at 24 bits, and 24 at 8 bits (the most pixels the
-// bound lets in). Each read runs in a child process on the null device (the textures' pixels and mip levels
-// in memory, no GL copy); the figure is its high-water mark less its size before the read.
+// What the simulator holds for the textures a model names, for models past the bound of what a model's
+// textures may come to (counted as the programs hold them): one picture of 4096 x 4096 named on 48 lines (a
+// model file of 3 KB), 8 different pictures of that size at 24 bits, and 24 at 8 bits. Each read runs in a
+// child process on the null device (the textures' pixels and mip levels in memory, no GL copy); the figure
+// is its high-water mark less its size before the read.
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
 #include "engine/ModelParams.h"

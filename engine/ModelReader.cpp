@@ -78,7 +78,7 @@ class Reader {
     bool ReadCylinder(const char*& c);
     bool ReadTube(const char*& c);
     bool ReadTex(const char*& c);
-    bool ReadTexture(const char*& c, const ModTextSource& src);
+    bool ReadTexture(const char*& c);
     bool ReadTextureData(const char*& c, ModTextSource& src);
     bool ReadKeyColour(const char*& c, SimTexture& t);
     bool ReadRotor(const char*& c, int kind);
@@ -453,7 +453,7 @@ bool Reader::ReadKeyColour(const char*& c, SimTexture& t) {
     return Ok();
 }
 
-bool Reader::ReadTexture(const char*& c, const ModTextSource& src) {
+bool Reader::ReadTexture(const char*& c) {
     if (m_.textureCount >= SIM_MAX_TEXTURES) return false;
     if (*c == '\0') return false; // the first character opens the name, whatever it is
     const char* nameStart = c + 1;
@@ -471,7 +471,7 @@ bool Reader::ReadTexture(const char*& c, const ModTextSource& src) {
     // the texture rule takes, more than the model's textures may hold) leaves only its slot untextured and
     // is named: the model flies without it.
     t.width = t.height = t.paddedWidth = t.paddedHeight = 256;
-    if (!textures_.Named(folder_ + name, t, m_.textureCount, src.Remaining())) return false;
+    if (!textures_.Named(folder_ + name, t, m_.textureCount)) return false;
     lastTextur_ = m_.textureCount++;
     return true;
 }
@@ -511,17 +511,7 @@ bool Reader::ReadTextureData(const char*& c, ModTextSource& src) {
     t.paddedHeight = ph;
     platform::Image image;
     if (!DecodeTextureImage(cut, image)) return refuse();
-    // Counted as the editor's copy: the padded cut, or of a region larger than a texture keeps, the cut of
-    // the region brought down to it.
-    std::uint64_t copy = cut.size();
-    int fw = width, fh = height;
-    platform::ScaledSize(width, height, texroom::kLargestPicture, fw, fh);
-    if (fw != width || fh != height)
-        copy = texroom::BitmapBytes(PaddedTextureSize(fw), PaddedTextureSize(fh), texroom::CopyBits(image),
-                                    static_cast<int>(image.palette.size()));
-    if (!textures_.TakeEmbedded(copy, fileName_, line)) return true;
-    t.byteSize = static_cast<int>(copy);
-    t.texture = MakeModelTexture(image, t);
+    textures_.Embedded(image, t, m_.textureCount - 1, cut.size(), fileName_, line);
     return true;
 }
 
@@ -682,7 +672,8 @@ bool Reader::Line(std::string_view tok, const char*& c, ModTextSource& src) {
         if (m_.modelType != kModelWorld) m_.modelType = kModelPlane;
     } else if (tok == "TEXMAX") {
         texMax_ = texroom::ParseTexMax(c, err_);
-    } else if (tok == "TEXTUR") return ReadTexture(c, src);
+    } else if (tok == "TEXTUR")
+        return ReadTexture(c);
     else if (tok == "TEXDATA") return ReadTextureData(c, src);
     else if (tok == "CREASE") {
         float deg = ParseFloat(c, SEP_B, err_);

@@ -1,5 +1,6 @@
 #include "engine/ModelTextures.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/ModelFiles.h"
@@ -32,23 +33,21 @@ const ModelTextures::Picture& ModelTextures::PictureOf(const std::string& path) 
     return picture_;
 }
 
-bool ModelTextures::Named(const std::string& path, SimTexture& t, int slot, std::uint64_t fileLeft) {
+bool ModelTextures::Named(const std::string& path, SimTexture& t, int slot) {
     const Picture& picture = PictureOf(path);
     if (picture.read == Picture::Read::Missing) return false;
     if (picture.read != Picture::Read::Loaded) return true;
-    const std::uint64_t room = room_.NamedRoom(slot, fileLeft);
+    const std::uint64_t room = room_.Room(slot);
     texroom::PictureFit fit;
     if (texroom::KeptAsIs(picture.head, picture.fileBytes, room)) {
         fit.width = picture.image.width;
         fit.height = picture.image.height;
-        fit.bytes = picture.fileBytes;
+        fit.bytes = texroom::CountedCopy(picture.head, picture.fileBytes);
     } else {
         fit = texroom::FitNamedPicture(picture.image, room);
     }
-    if (!room_.Take(fit.bytes)) {
-        m_.texturesRefused.push_back({path, 0, {}, room_.Held() + fit.bytes});
-        return true;
-    }
+    // Within its room, so within the bound.
+    static_cast<void>(room_.Take(fit.bytes));
     if (fit.why != texroom::PictureFit::Why::None)
         m_.texturesReduced.push_back({path, picture.image.width, picture.image.height, fit.width, fit.height,
                                       fit.why == texroom::PictureFit::Why::Room});
@@ -67,8 +66,28 @@ GfxTextureRef ModelTextures::Made(const Picture& picture, const SimTexture& t,
     return texture;
 }
 
-bool ModelTextures::TakeEmbedded(std::uint64_t bytes, const std::string& file, int line) {
-    if (room_.Take(bytes)) return true;
-    m_.texturesRefused.push_back({file, line, {}, room_.Held() + bytes});
-    return false;
+void ModelTextures::Embedded(platform::Image& image, SimTexture& t, int slot, std::uint64_t copyBytes,
+                             const std::string& file, int line) {
+    const texroom::PictureFit fit = texroom::FitEmbedded(t.width, t.height, room_.Room(slot));
+    std::uint64_t bytes = texroom::Counted(copyBytes, t.paddedWidth, t.paddedHeight);
+    if (fit.width != t.width || fit.height != t.height) {
+        // The editor's copy: the region brought down, then padded.
+        const int pw = texroom::PaddedSide(fit.width), ph = texroom::PaddedSide(fit.height);
+        bytes = texroom::Counted(
+            texroom::BitmapBytes(pw, ph, texroom::CopyBits(image), static_cast<int>(image.palette.size())),
+            pw, ph);
+        // The whole cut scaled alike, so that the file's coordinates still fall where they did.
+        const int sw =
+            std::max(1, static_cast<int>(static_cast<long long>(image.width) * fit.width / t.width));
+        const int sh =
+            std::max(1, static_cast<int>(static_cast<long long>(image.height) * fit.height / t.height));
+        if (fit.why == texroom::PictureFit::Why::Room) {
+            image = platform::ScaledToFit(image, {sw, sh, static_cast<long long>(sw) * sh});
+            m_.texturesReduced.push_back({file, t.width, t.height, fit.width, fit.height, true, line});
+        }
+    }
+    // Within its room, so within the bound.
+    static_cast<void>(room_.Take(bytes));
+    t.byteSize = static_cast<int>(bytes);
+    t.texture = MakeModelTexture(image, t);
 }

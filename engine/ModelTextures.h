@@ -1,7 +1,8 @@
 #pragma once
-// The textures of one model read, held as the editor holds the same file: each counted as the editor's copy,
-// a picture the model names brought down as the editor brings it down, one that would pass the model's bound
-// refused alone and named. A picture named again at the same size and key is the same texture.
+// The textures of one model read, held as the editor holds the same file: each counted as what the programs
+// hold for it, a picture brought down as the editor brings it down to the room the model's textures leave.
+// Each keeps to its room, so that the model's textures never pass their bound and no texture is refused for
+// it. A picture named again at the same size and key is the same texture.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,13 +18,14 @@ GfxTextureRef MakeModelTexture(platform::Image& image, const SimTexture& t);
 class ModelTextures {
   public:
     explicit ModelTextures(SimModel& model) : m_(model) {}
-    // The TEXTUR texture of slot `slot` from `path` into `t` (its key colour read), with `fileLeft` bytes of
-    // the model file after its line. False when the file is missing; one that cannot be used leaves `t`
-    // without texture and is named.
-    bool Named(const std::string& path, SimTexture& t, int slot, std::uint64_t fileLeft);
-    // Counts an embedded texture whose copy is `bytes`; false, and named by the model file and its line,
-    // when the model's textures cannot hold it.
-    bool TakeEmbedded(std::uint64_t bytes, const std::string& file, int line);
+    // The TEXTUR texture of slot `slot` from `path` into `t` (its key colour read). False when the file is
+    // missing; one that cannot be used leaves `t` without texture and is named.
+    bool Named(const std::string& path, SimTexture& t, int slot);
+    // The embedded texture of slot `slot` from the `image` of its padded cut (`copyBytes`) of a region of
+    // width x height: counted, and brought down as the editor keeps it (then named by the model `file` and
+    // its `line`). Its texture coordinates stay as the file gives them.
+    void Embedded(platform::Image& image, SimTexture& t, int slot, std::uint64_t copyBytes,
+                  const std::string& file, int line);
     std::uint64_t Held() const { return room_.Held(); }
 
   private:

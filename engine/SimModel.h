@@ -228,15 +228,14 @@ struct RefusedTexture {
     std::string file;     // the texture file, or for a texture embedded in a model file that file
     int line = 0;         // an embedded texture's line in the model file, else 0
     std::string sizeText; // a file larger than a texture may be: "<size> Bytes, höchstens <ceiling>"
-    // Above 0: what the model's textures would hold with it, more than they may (texroom::kMaxBytes).
-    std::uint64_t modelBytes = 0;
 };
-// A texture the model names kept smaller than its picture, as the editor keeps its copy: its file, the
-// sizes, and whether the room the model's other textures leave brought it down (else the largest picture).
+// A texture kept smaller than its picture, as the editor keeps its copy: its file, the sizes, and whether the
+// room the model's other textures leave brought it down (else the largest picture).
 struct ReducedTexture {
-    std::string file;
+    std::string file; // the texture file, or for a texture embedded in a model file that file
     int fromWidth = 0, fromHeight = 0, toWidth = 0, toHeight = 0;
     bool room = false;
+    int line = 0; // an embedded texture's line in the model file, else 0
 };
 
 struct WorldObstacle {

@@ -87,8 +87,8 @@ enum class ModWriteFault { None, TextureUnreadable, FileTooLarge };
 // `bitmapPath` is the multi-view bitmap file, whose main-texture region is embedded when the
 // bitmap name has at least 5 characters and the region is not empty.
 // The textures go in at their size when the file holds them and, imported again, the model can hold them
-// (ProjectFileLimits::kMaxTextureBytes); else all are written smaller by one factor, `*textureScale` (1 when
-// they are not).
+// (texroom::kMaxBytes, counted as the programs hold them); else all are written smaller by one factor,
+// `*textureScale` (1 when they are not).
 bool WriteModText(ModelRecord& record, const std::string& fileName, const std::string& bitmapPath,
                   std::string& out, std::string* error = nullptr, ModWriteFault* fault = nullptr,
                   double* textureScale = nullptr);

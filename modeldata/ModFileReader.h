@@ -148,8 +148,9 @@ class ModReader {
     bool KeepTexture(int slot, const std::string& texFile, const std::string& bytes, int transparent, int r, int g,
                      int b, int width, int height, int texelU, int texelV);
     // An embedded texture's block as its TEX copy in `bytes` (padded to powers of two, shrunk to the texture
-    // the editor draws); false when it holds no usable picture of that size.
-    bool EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot);
+    // the editor draws and to `room`); false when it holds no usable picture of that size.
+    bool EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot,
+                      std::uint64_t room);
     // At the end of the file: TEXMAX applied, the coordinates on shrunk textures scaled, unusable ones left
     // out.
     void FinishTextures();
@@ -191,6 +192,10 @@ class ModReader {
     int current_ = -1, texLines_ = 0;
     int lastTextur_ = -1;
     texroom::TexMax texMax_;
+    // What the model's textures count so far (texroom::Counted), once the first texture line asked for it.
+    std::uint64_t texturesHeld_ = 0;
+    bool texturesHeldKnown_ = false;
+    std::uint64_t TexturesHeld();
     // Embedded textures of this file read shrunk (slot, factors) and left out (slot, line).
     struct Shrunk {
         int slot;

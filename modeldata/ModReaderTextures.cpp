@@ -66,13 +66,37 @@ void ModReader::FinishTextures() {
     TellBroughtDown();
 }
 
-// Pictures kept smaller than they are: each named once, from and to what size and why.
+// Pictures kept smaller than they are: each named once, with the lines that name it, from its size to the
+// smallest it is kept at, and why.
 void ModReader::TellBroughtDown() {
     if (broughtDown_.empty()) return;
-    std::string lines;
+    struct Picture {
+        BroughtDown smallest;
+        int lines = 0;
+    };
+    std::vector<Picture> pictures;
     for (const BroughtDown& b : broughtDown_) {
-        const std::string name =
+        auto it = b.file.empty() ? pictures.end()
+                                 : std::find_if(pictures.begin(), pictures.end(),
+                                                [&b](const Picture& p) { return p.smallest.file == b.file; });
+        if (it == pictures.end()) {
+            pictures.push_back({b, 0});
+            it = pictures.end() - 1;
+        }
+        ++it->lines;
+        BroughtDown& s = it->smallest;
+        if (static_cast<long long>(b.toWidth) * b.toHeight < static_cast<long long>(s.toWidth) * s.toHeight) {
+            s.toWidth = b.toWidth;
+            s.toHeight = b.toHeight;
+        }
+        s.room = s.room || b.room;
+    }
+    std::string lines;
+    for (const Picture& p : pictures) {
+        const BroughtDown& b = p.smallest;
+        std::string name =
             b.file.empty() ? FormatModelText(mtext::TextureOfLine, "Zeile %d", b.line) : b.file;
+        if (p.lines > 1) name = FormatModelText(mtext::NamedOnLines, "%s (%d Zeilen)", name.c_str(), p.lines);
         const std::string why =
             b.room ? FormatModelText(mtext::BroughtDownForRoom,
                                      "damit die Objekttexturen des Modells höchstens %s Bytes halten",
@@ -306,10 +330,7 @@ bool ModReader::ReadTexture(bool embedded) {
         ++nt_;
         return true;
     };
-    // What the model's textures would come to: a project holds them whole in every save and undo step.
-    std::uint64_t held = 0;
-    for (int k = 0; k < slot; ++k)
-        held += static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
+    const std::uint64_t held = TexturesHeld();
     texroom::ModelTextureRoom textures(held);
     int texelU = 256, texelV = 256;
     if (embedded) {
@@ -317,16 +338,16 @@ bool ModReader::ReadTexture(bool embedded) {
         // file's text as it is there.
         std::string_view block;
         if (length < 1 || !src_->TakeBytes(block, static_cast<std::size_t>(length))) return false;
-        if (!EmbeddedCopy(block, bytes, width, height, slot)) return leaveOut();
+        if (!EmbeddedCopy(block, bytes, width, height, slot, textures.Room(slot))) return leaveOut();
         texelU = NextPow2(width);
         texelV = NextPow2(height);
     } else {
         // A named file's copy may take what the rest of this file's textures leave: so a file within the
         // model file's limits always opens, whatever the files it names.
-        const std::uint64_t room = textures.NamedRoom(slot, src_->Remaining());
+        const std::uint64_t room = textures.Room(slot);
         if (namedTooLarge || !NamedCopy(bytes, room, full)) return leaveOut();
     }
-    if (!textures.Take(bytes.size())) {
+    if (!textures.Take(texroom::CountedCopy(bytes, bytes.size()))) {
         if (options_) options_->failureTold = true;
         return Fail(
             mtext::TexturesOverModel,
@@ -334,7 +355,7 @@ bool ModReader::ReadTexture(bool embedded) {
                             "Das Objekt kann nicht eingefügt werden: Mit der Textur in Zeile %d hielte "
                             "das Modell %s Bytes an Objekttexturen,\r\nes kann aber höchstens %s "
                             "Bytes halten.",
-                            line_, std::to_string(held + bytes.size()).c_str(),
+                            line_, std::to_string(held + texroom::CountedCopy(bytes, bytes.size())).c_str(),
                             std::to_string(texroom::kMaxBytes).c_str()));
     }
     platform::CreateFolder("TEX");
@@ -342,9 +363,26 @@ bool ModReader::ReadTexture(bool embedded) {
     // An unpacked copy of data the model file holds: no sync, no rewrite of an identical file.
     if (!platform::WriteDerivedFile(texFile, bytes)) return false;
     if (!KeepTexture(slot, texFile, bytes, transparent, r, g, b, width, height, texelU, texelV)) return false;
+    texturesHeld_ = textures.Held();
     if (!embedded) lastTextur_ = slot;
     ++nt_;
     return true;
+}
+
+// The model's textures before this file counted from their copies' headers, this file's as they are taken.
+std::uint64_t ModReader::TexturesHeld() {
+    if (!texturesHeldKnown_) {
+        texturesHeldKnown_ = true;
+        for (int k = 0; k < T0_; ++k) {
+            std::string head;
+            std::uint64_t size = 0;
+            const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(0, m_.textures[k].fileSize));
+            texturesHeld_ += bytes > 0 && platform::ReadFilePrefix(TexFileName(k), 54, head, size)
+                                 ? texroom::CountedCopy(head, size)
+                                 : bytes;
+        }
+    }
+    return texturesHeld_;
 }
 
 bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room, const std::string& file) {
@@ -364,7 +402,8 @@ bool ModReader::NamedCopy(std::string& bytes, std::uint64_t room, const std::str
     return true;
 }
 
-bool ModReader::EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot) {
+bool ModReader::EmbeddedCopy(std::string_view block, std::string& bytes, int& width, int& height, int slot,
+                             std::uint64_t room) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(block.data());
     std::size_t size = block.size();
     // The size given must lie within the image the bytes hold: the padded cut is then at most four times it.
@@ -374,12 +413,14 @@ bool ModReader::EmbeddedCopy(std::string_view block, std::string& bytes, int& wi
         !LooksLikeBitmap(block, size) || !BitmapHolds(data, size, width, height))
         return false;
     std::vector<std::uint8_t> cut;
-    int fw = width, fh = height;
-    platform::ScaledSize(width, height, ModFileLimits::kEmbeddedTexture, fw, fh);
+    // Brought down to the texture drawn and to the room the model's textures leave, as the simulator draws
+    // it.
+    const texroom::PictureFit fit = texroom::FitEmbedded(width, height, room);
+    const int fw = fit.width, fh = fit.height;
     if (fw != width || fh != height) {
         if (!ShrinkBitmapRegion(data, size, 0, 0, width, height, fw, fh, cut)) return false;
         shrunk_.push_back({slot, static_cast<double>(fw) / width, static_cast<double>(fh) / height});
-        broughtDown_.push_back({{}, line_, width, height, fw, fh, false});
+        broughtDown_.push_back({{}, line_, width, height, fw, fh, fit.why == texroom::PictureFit::Why::Room});
         width = fw;
         height = fh;
         data = cut.data();

@@ -11,6 +11,7 @@
 #include "modeldata/ModFile.h"
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ProjectFile.h"
+#include "modeldata/TextureRoom.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileRead.h"
@@ -484,17 +485,17 @@ bool SourceHasAlpha(const TextureSource& src, const std::string& file) {
     return alpha;
 }
 
-// The bytes a file texture takes in the file, and as the editor's copy when the file is imported (padded to
-// powers of two), as Embed writes it: cut at its size, else shrunk (a palette picture at 8 bits, one with
-// alpha at 32, any other at 24).
+// The bytes a file texture takes in the file, and what it counts (texroom::Counted) when the file is imported
+// (padded to powers of two), as Embed writes it: cut at its size, else shrunk (a palette picture at 8 bits,
+// one with alpha at 32, any other at 24).
 void EmbeddedBytes(const TextureSource& src, bool alpha, const ExportTextureLayout::Texture& t,
                    std::uint64_t& inFile, std::uint64_t& asCopy) {
     const bool cut = t.fileWidth == t.regionWidth && t.fileHeight == t.regionHeight;
     const int bits = cut ? src.bits : src.bits == 8 ? 8 : alpha ? 32 : 24;
     const std::uint64_t head = cut ? src.head : 54 + (bits == 8 ? 4ull * src.paletteEntries : 0);
     inFile = head + Stride(t.fileWidth, bits) * static_cast<std::uint64_t>(t.fileHeight);
-    asCopy = head + Stride(PaddedTextureSize(t.fileWidth), bits) *
-                        static_cast<std::uint64_t>(PaddedTextureSize(t.fileHeight));
+    const int pw = PaddedTextureSize(t.fileWidth), ph = PaddedTextureSize(t.fileHeight);
+    asCopy = texroom::Counted(head + Stride(pw, bits) * static_cast<std::uint64_t>(ph), pw, ph);
 }
 
 // The layout with every texture's sides scaled by `s` (at least one pixel each).
@@ -548,7 +549,11 @@ bool WriteModText(ModelRecord& record, const std::string& fileName, const std::s
     auto fits = [&](double s) {
         std::uint64_t inFile = 0, asCopy = 0;
         bytesAt(s, inFile, asCopy);
-        return inFile <= room && asCopy <= ProjectFileLimits::kMaxTextureBytes;
+        // Imported into an empty model, every texture then keeps to its room (texroom::ModelTextureRoom).
+        const std::uint64_t later = ModFileLimits::kSmallestNamedCopyBytes *
+                                    static_cast<std::uint64_t>(std::max<int>(
+                                        0, MODEL_MAX_TEXTURES - static_cast<int>(full.textures.size())));
+        return inFile <= room && asCopy + later <= texroom::kMaxBytes;
     };
     double scale = 1.0;
     if (!fits(1.0)) {

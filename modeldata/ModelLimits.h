@@ -62,14 +62,24 @@ inline constexpr int MODEL_RUDDERS = 16;
 inline constexpr int MODEL_GEARS = 3;
 inline constexpr int MODEL_MAX_OBJECTS = 200;
 
-// What the editor's copies of a model file's textures ("TEX\TEX%d.BMP") come to, so that every file within the
-// limits above opens whole. An embedded texture's copy is padded to powers of two, less than twice each side
-// at the same depth (one shrunk to the texture drawn keeps a side of 4096), so the copies of a file's embedded
-// textures come to at most four times the file. A texture file the model names lies outside it: its copy is
-// brought down to the room the rest leaves, and the smallest copy kept for each texture slot.
+// What a model's textures may make a program hold. Each picture counts what the programs keep for it: its
+// pixels at 32 bits with their mip chain, and that once more for the copy the drawing device keeps (or the
+// bytes of the editor's copy "TEX\TEX%d.BMP", should they be more). The bound: four times the largest model
+// file beside the smallest texture (64 x 64) for every slot. A texture is brought down to the room the
+// model's textures leave, the smallest kept for each later slot.
 namespace ModFileLimits {
+// What a program holds for a width x height picture drawn as a texture, in bytes.
+constexpr std::uint64_t TextureHeldBytes(int width, int height) {
+    std::uint64_t bytes = 0;
+    for (std::uint64_t w = width > 0 ? width : 0, h = height > 0 ? height : 0; w > 0 && h > 0;
+         w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+        bytes += w * h * 4;
+        if (w == 1 && h == 1) break;
+    }
+    return 2 * bytes; // the picture and the device's copy of it
+}
 inline constexpr std::uint64_t kPaddedCopyFactor = 4;
-inline constexpr std::uint64_t kSmallestNamedCopyBytes = 64 * 64 * 4 + 54 + 1024; // 64 x 64 at 32 bits
+inline constexpr std::uint64_t kSmallestNamedCopyBytes = TextureHeldBytes(64, 64);
 inline constexpr std::uint64_t kMaxTextureCopyBytes =
     kPaddedCopyFactor * kMaxFileBytes + MODEL_MAX_TEXTURES * kSmallestNamedCopyBytes;
 } // namespace ModFileLimits

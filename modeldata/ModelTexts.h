@@ -44,10 +44,11 @@ enum : int {
     // Pictures a model file's reading kept smaller: the file, then per picture a line with its sizes and why.
     TexturesBroughtDown = 62547,
     BroughtDownLine = 62548,
-    BroughtDownToLargest = 62549,   // why: larger than a texture can be
-    BroughtDownForRoom = 62550,     // why: the room the model's textures leave
-    TextureOfLine = 62551,          // an embedded picture, named by its line
-    ColoursOverModel = 62560,       // an object whose colours the model cannot hold: how many, the most
+    BroughtDownToLargest = 62549,     // why: larger than a texture can be
+    BroughtDownForRoom = 62550,       // why: the room the model's textures leave
+    TextureOfLine = 62551,            // an embedded picture, named by its line
+    NamedOnLines = 62552,             // a picture the file names on more than one line: the name, the lines
+    ColoursOverModel = 62560,         // an object whose colours the model cannot hold: how many, the most
     ProjectTextureUnreadable = 62561, // a project's textures that cannot be read: which, its project, why
     TextureFileUnreadable = 62562,    // the reason: the file cannot be read
     TextureNoPicture = 62563,         // the reason: the file holds no picture that can be read

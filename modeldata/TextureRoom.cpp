@@ -18,8 +18,20 @@ bool LooksLikeBitmap(std::string_view head, std::uint64_t size) {
     return w >= 1 && w <= 16384 && h != 0 && h >= -16384 && h <= 16384 && off >= 54 && off <= size;
 }
 
+std::uint64_t Counted(std::uint64_t copyBytes, int width, int height) {
+    return std::max(copyBytes, ModFileLimits::TextureHeldBytes(width, height));
+}
+
+std::uint64_t CountedCopy(std::string_view head, std::uint64_t size) {
+    if (!LooksLikeBitmap(head, size)) return size;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(head.data());
+    const int w = static_cast<std::int32_t>(platform::LoadU32(data + 18));
+    const int h = std::abs(static_cast<std::int32_t>(platform::LoadU32(data + 22)));
+    return Counted(size, w, h);
+}
+
 bool KeptAsIs(std::string_view head, std::uint64_t size, std::uint64_t room) {
-    if (!LooksLikeBitmap(head, size) || size > room) return false;
+    if (!LooksLikeBitmap(head, size) || CountedCopy(head, size) > room) return false;
     const auto* data = reinterpret_cast<const std::uint8_t*>(head.data());
     // Uncompressed at 8 bits a pixel or more, so that its bytes count what its picture holds.
     const int bits = data[28] | data[29] << 8;
@@ -43,14 +55,22 @@ std::uint64_t BitmapBytes(int width, int height, int bits, int paletteEntries) {
     return 54 + palette + stride * static_cast<std::uint64_t>(std::max(height, 0));
 }
 
-PictureFit FitNamedPicture(const platform::Image& picture, std::uint64_t room) {
-    const int bits = CopyBits(picture);
-    const int entries = static_cast<int>(picture.palette.size());
+int PaddedSide(int side) {
+    int p = 1;
+    while (p < side && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+namespace {
+
+// Brought down by fewer pixels until what `count` gives for the size fits `room`.
+template <class Count> PictureFit Fit(int width, int height, std::uint64_t room, Count count) {
     PictureFit fit;
     fit.limit = kLargestPicture;
     for (;;) {
-        platform::ScaledSize(picture.width, picture.height, fit.limit, fit.width, fit.height);
-        fit.bytes = BitmapBytes(fit.width, fit.height, bits, entries);
+        platform::ScaledSize(width, height, fit.limit, fit.width, fit.height);
+        fit.bytes = count(fit.width, fit.height);
         const long long pixels = static_cast<long long>(fit.width) * fit.height;
         if (fit.bytes <= room || pixels <= 1) break;
         fit.why = PictureFit::Why::Room;
@@ -59,15 +79,30 @@ PictureFit FitNamedPicture(const platform::Image& picture, std::uint64_t room) {
             std::max(1LL, static_cast<long long>(static_cast<double>(pixels) * 0.98 *
                                                  static_cast<double>(room) / static_cast<double>(fit.bytes)));
     }
-    if (fit.why == PictureFit::Why::None && (fit.width != picture.width || fit.height != picture.height))
+    if (fit.why == PictureFit::Why::None && (fit.width != width || fit.height != height))
         fit.why = PictureFit::Why::Largest;
     return fit;
 }
 
-std::uint64_t ModelTextureRoom::NamedRoom(int slot, std::uint64_t fileLeft) const {
+} // namespace
+
+PictureFit FitNamedPicture(const platform::Image& picture, std::uint64_t room) {
+    const int bits = CopyBits(picture);
+    const int entries = static_cast<int>(picture.palette.size());
+    return Fit(picture.width, picture.height, room,
+               [&](int w, int h) { return Counted(BitmapBytes(w, h, bits, entries), w, h); });
+}
+
+PictureFit FitEmbedded(int width, int height, std::uint64_t room) {
+    return Fit(width, height, room, [](int w, int h) {
+        const int pw = PaddedSide(w), ph = PaddedSide(h);
+        return Counted(BitmapBytes(pw, ph, 32, 0), pw, ph);
+    });
+}
+
+std::uint64_t ModelTextureRoom::Room(int slot) const {
     const std::uint64_t later = static_cast<std::uint64_t>(std::max(0, MODEL_MAX_TEXTURES - slot - 1));
-    const std::uint64_t reserve =
-        ModFileLimits::kPaddedCopyFactor * fileLeft + ModFileLimits::kSmallestNamedCopyBytes * later;
+    const std::uint64_t reserve = ModFileLimits::kSmallestNamedCopyBytes * later;
     return std::max(held_ + reserve < kMaxBytes ? kMaxBytes - held_ - reserve : 0,
                     ModFileLimits::kSmallestNamedCopyBytes);
 }

@@ -1,5 +1,6 @@
 #include "scenery/PanoTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -96,8 +97,6 @@ std::u16string BuiltInPanoText(int id) {
         return u"Diese Texturen können nicht verwendet werden und werden ausgelassen:";
     case kTextureUnreadable:
         return u"kein lesbares Bild von höchstens %d x %d Pixeln";
-    case kTextureOverModel:
-        return u"mit ihr hielten die Texturen des Modells %s Bytes, höchstens %s";
     case kTexturesReduced:
         return u"Diese Texturen werden verkleinert verwendet:";
     case kTextureReducedLine:
@@ -106,6 +105,8 @@ std::u16string BuiltInPanoText(int id) {
         return u"größer als die %d x %d Pixel, die eine Textur höchstens hat";
     case kReducedForRoom:
         return u"damit die Texturen des Modells höchstens %s Bytes halten";
+    case kNamedOnLines:
+        return u"%s (%d Zeilen)";
     default:
         return {};
     }
@@ -184,14 +185,38 @@ std::u16string TexturesLeftOutText(const std::vector<TextureLeftOut>& textures) 
 }
 
 std::u16string TexturesReducedText(const std::vector<TextureReduced>& textures) {
-    std::u16string text = PanoText(kTexturesReduced);
+    // A picture named on many lines is told once: a box of one line a line would not fit the screen.
+    struct Picture {
+        TextureReduced smallest;
+        int lines = 0;
+    };
+    std::vector<Picture> pictures;
     for (const TextureReduced& t : textures) {
+        auto it = std::find_if(pictures.begin(), pictures.end(),
+                               [&t](const Picture& p) { return p.smallest.name == t.name; });
+        if (it == pictures.end()) {
+            pictures.push_back({t, 0});
+            it = pictures.end() - 1;
+        }
+        ++it->lines;
+        TextureReduced& s = it->smallest;
+        if (static_cast<long long>(t.toWidth) * t.toHeight < static_cast<long long>(s.toWidth) * s.toHeight) {
+            s.toWidth = t.toWidth;
+            s.toHeight = t.toHeight;
+        }
+        s.room = s.room || t.room;
+    }
+    std::u16string text = PanoText(kTexturesReduced);
+    for (const Picture& p : pictures) {
+        const TextureReduced& t = p.smallest;
         const std::u16string why =
             t.room ? PanoText(kReducedForRoom, {Utf16Number(static_cast<long long>(texroom::kMaxBytes))})
                    : PanoText(kReducedToLargest, {Utf16Number(texroom::kLargestPicture.width),
                                                   Utf16Number(texroom::kLargestPicture.height)});
+        const std::u16string name =
+            p.lines > 1 ? PanoText(kNamedOnLines, {t.name, Utf16Number(p.lines)}) : t.name;
         text += u"\r\n" +
-                PanoText(kTextureReducedLine, {t.name, Utf16Number(t.fromWidth), Utf16Number(t.fromHeight),
+                PanoText(kTextureReducedLine, {name, Utf16Number(t.fromWidth), Utf16Number(t.fromHeight),
                                                Utf16Number(t.toWidth), Utf16Number(t.toHeight), why});
     }
     return text;

@@ -31,12 +31,12 @@ constexpr int kTileDamaged = 934;
 // Textures of the world or the flown model that cannot be used, and why.
 constexpr int kTexturesLeftOut = 935;
 constexpr int kTextureUnreadable = 936;
-constexpr int kTextureOverModel = 976; // the model's textures would pass their bound with it
 // Textures of the flown model (or the world) used smaller than their pictures: each with its sizes and why.
 constexpr int kTexturesReduced = 972;
 constexpr int kTextureReducedLine = 973;
 constexpr int kReducedToLargest = 974;
 constexpr int kReducedForRoom = 975;
+constexpr int kNamedOnLines = 977; // a picture the model names on more than one line: the name, the lines
 
 // The text of the language in force (the program's string source), else the German one; empty for an
 // id the panorama does not own.
@@ -71,4 +71,5 @@ struct TextureReduced {
     int fromWidth = 0, fromHeight = 0, toWidth = 0, toHeight = 0;
     bool room = false;
 };
+// One line a picture, with the count of the lines that name it and the smallest size it is used at.
 std::u16string TexturesReducedText(const std::vector<TextureReduced>& textures);

@@ -166,12 +166,7 @@ void TellTexturesLeftOut(bool rebuilt) {
         for (const RefusedTexture& t : refused) {
             std::u16string name = platform::Utf8ToUtf16(t.file);
             if (t.line > 0) name = FillText(host->LoadText(61213), {name, Utf16Number(t.line)});
-            std::string why = t.sizeText;
-            if (t.modelBytes > 0)
-                why = Utf8(
-                    PanoText(kTextureOverModel, {Utf16Number(static_cast<long long>(t.modelBytes)),
-                                                 Utf16Number(static_cast<long long>(texroom::kMaxBytes))}));
-            textures.push_back({name, why});
+            textures.push_back({name, t.sizeText});
         }
     };
     if (rebuilt && WorldModel && !PanoramaMode) add(WorldModel->texturesRefused);
@@ -181,9 +176,11 @@ void TellTexturesLeftOut(bool rebuilt) {
     // Those used smaller than their pictures, as the editor keeps them.
     std::vector<TextureReduced> reduced;
     auto addReduced = [&](const std::vector<ReducedTexture>& list) {
-        for (const ReducedTexture& t : list)
-            reduced.push_back(
-                {platform::Utf8ToUtf16(t.file), t.fromWidth, t.fromHeight, t.toWidth, t.toHeight, t.room});
+        for (const ReducedTexture& t : list) {
+            std::u16string name = platform::Utf8ToUtf16(t.file);
+            if (t.line > 0) name = FillText(host->LoadText(61213), {name, Utf16Number(t.line)});
+            reduced.push_back({name, t.fromWidth, t.fromHeight, t.toWidth, t.toHeight, t.room});
+        }
     };
     if (rebuilt && WorldModel && !PanoramaMode) addReduced(WorldModel->texturesReduced);
     if (CurrentModel) addReduced(CurrentModel->texturesReduced);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -275,6 +276,86 @@ TEST(ToqTextureLimits, APictureKeptSmallerThanItIsIsToldOnceAtEachRead) {
     EXPECT_TRUE(ed.WaitState(s, [](const State& st) {
         return st.Int("objects") == 2 && st.Int("textures") == 2;
     })) << ed.StateText();
+    EXPECT_TRUE(ed.CloseAndEnd(main));
+}
+
+// The process's peak resident memory in KiB (VmHWM), 0 when it cannot be read.
+long PeakKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// A 4096 x 4096 bitmap of 8 bits a pixel in two colours; `k` in a palette entry no pixel uses makes each
+// file a picture of its own.
+void WritePalettePicture(const fs::path& path, int k) {
+    constexpr int kSide = 4096;
+    std::string bytes(54 + 1024, '\0');
+    auto put = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, 54 + 1024 + kSide * kSide), put(10, 54 + 1024), put(14, 40), put(18, kSide), put(22, kSide);
+    bytes[26] = 1, bytes[28] = 8;
+    put(46, 256);
+    put(54, 0xFF00FF), put(58, 0xFFFF00), put(62, static_cast<std::uint32_t>(k));
+    std::string row(kSide, '\1');
+    std::fill_n(row.begin(), kSide / 2, '\0');
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    for (int y = 0; y < kSide; ++y)
+        out << row;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// Different pictures of 4096 x 4096 at 8 bits a pixel named by a model file of 1 KB were counted as their
+// 8-bit copies and held at 32 bits: 24 of them took 4.6 GB and a black window for over a minute. Counted as
+// the programs hold them, those the bound does not keep whole are brought down and told once, and the
+// editor opens the model within 1.5 GiB (the sanitizers' own included). It is ended as soon as it passes
+// that, so that an editor without the bound cannot take the machine. Ten pictures (1.9 GB before) keep the
+// sanitizer build, which decodes each unoptimised, within its time; bench/README.md has the 24 in Release.
+TEST(ToqTextureLimits, AModelNamingTenLargePalettePicturesOpensWithinTheBoundOfItsTextures) {
+    if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
+    constexpr long kBoundKb = 1536L * 1024;
+    constexpr int kPictures = 10;
+    testing_support::TempDir tmp;
+    const fs::path home = tmp.Path() / "home";
+    const fs::path file = home / "Objekte" / "Bilder.mod";
+    fs::create_directories(file.parent_path());
+    std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n";
+    for (int k = 0; k < kPictures; ++k) {
+        const std::string name = "BILD" + std::to_string(k) + ".BMP";
+        ASSERT_NO_FATAL_FAILURE(WritePalettePicture(file.parent_path() / name, k));
+        text += "TEXTUR \"" + name + "\", 0\n";
+    }
+    for (int k = 0; k < kPictures; ++k)
+        text += "F 3, 0,1,2, 0,-1\nTEX 0,0, " + std::to_string(k) + "\nTEX 255,0, " + std::to_string(k) +
+                "\nTEX 0,255, " + std::to_string(k) + "\n";
+    WriteBytes(file, text);
+    const auto start = std::chrono::steady_clock::now();
+    Editor ed(tmp.Path(), {file.string()});
+    ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
+    long peak = 0;
+    bool told = false;
+    for (const auto end = start + std::chrono::seconds(50);
+         !told && std::chrono::steady_clock::now() < end;) {
+        peak = std::max(peak, PeakKb(ed.Run().Pid()));
+        if (peak > kBoundKb) break;
+        told = ed.Answer("BILD2.BMP: 4096 x 4096 auf ", "Return", 0.3);
+    }
+    ASSERT_LE(peak, kBoundKb) << "the editor held " << peak / 1024 << " MiB while it read the model";
+    ASSERT_TRUE(told) << "the pictures brought down were not told";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Window main = ed.WaitWindow("^" + kMainTitle);
+    ASSERT_NE(main, 0u) << "no main window";
+    State s;
+    EXPECT_TRUE(ed.WaitState(s, [](const State& st) { return st.Int("textures") == kPictures; }))
+        << ed.StateText();
+    peak = std::max(peak, PeakKb(ed.Run().Pid()));
+    EXPECT_LE(peak, kBoundKb) << peak / 1024 << " MiB";
+    std::printf("peak memory: %ld MiB, model told after %.1f s\n", peak / 1024, seconds);
     EXPECT_TRUE(ed.CloseAndEnd(main));
 }
 

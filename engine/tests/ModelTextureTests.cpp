@@ -4,12 +4,14 @@
 #include "engine/DX.h"
 #include "engine/ModelFiles.h"
 #include "engine/tests/ModelTestFixture.h"
+#include "modeldata/TextureRoom.h"
 #include "platform/base/FileRead.h"
 #include "platform/image/Image.h"
 #include "platform/image/tests/OneBitBmp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -228,4 +230,106 @@ TEST_F(ModelTest, ADamagedTextureLeavesOnlyThatTextureOut) {
         EXPECT_NE(CurrentModel->textures[1].texture, nullptr);
     }
     EXPECT_EQ(Read("FLUGZEUG\nTEXTUR \"GONE.BMP\",0\n" + Cube("")), 2);
+}
+
+namespace {
+
+// An 8-bit picture of `w` x `h` whose padded cut is twice its sides less one: a small block that the
+// programs hold as a large texture.
+std::string PaddedBlock(int pw, int ph) {
+    const int w = pw > 1 ? pw / 2 + 1 : 1, h = ph > 1 ? ph / 2 + 1 : 1;
+    Image im;
+    im.width = w;
+    im.height = h;
+    im.palette = {0x102030, 0x405060};
+    im.indices.assign(static_cast<std::size_t>(w) * h, 1);
+    im.bgra.assign(static_cast<std::size_t>(w) * h * 4, 0x40);
+    std::vector<std::uint8_t> bmp;
+    EncodeBmp(im, 8, bmp);
+    return TexData(std::string(bmp.begin(), bmp.end()), w, h);
+}
+
+// Embedded textures whose count comes to within `window` bytes below `target`: padded sizes taken largest
+// first, each of at least 32 x 32 pixels (their count is what the programs hold for them).
+std::string EmbeddedUpTo(std::uint64_t target, std::uint64_t window, int& textures) {
+    std::vector<std::pair<int, int>> sizes;
+    for (int a = 5; a <= 12; ++a)
+        for (int b = 5; b <= 12; ++b)
+            sizes.emplace_back(1 << a, 1 << b);
+    std::sort(sizes.begin(), sizes.end(), [](auto x, auto y) {
+        return ModFileLimits::TextureHeldBytes(x.first, x.second) >
+               ModFileLimits::TextureHeldBytes(y.first, y.second);
+    });
+    std::string text;
+    std::uint64_t held = 0;
+    textures = 0;
+    for (auto [pw, ph] : sizes)
+        while (held + ModFileLimits::TextureHeldBytes(pw, ph) <= target - window / 2) {
+            held += ModFileLimits::TextureHeldBytes(pw, ph);
+            text += PaddedBlock(pw, ph);
+            ++textures;
+        }
+    EXPECT_GT(held, target - window);
+    return text;
+}
+
+} // namespace
+
+// A texture that would take the model's textures past their bound is brought down to the room they leave,
+// whether embedded or named by the model, counted as the programs hold it (its padded cut at 32 bits with its
+// mip chain, twice), and named: no texture is refused for the bound, and the bound is never passed.
+TEST_F(ModelTest, ATexturePastTheRoomLeftIsBroughtDownAndNamed) {
+    const std::uint64_t full = ModFileLimits::TextureHeldBytes(4096, 4096);
+    ASSERT_LT(2 * full, texroom::kMaxBytes);
+    ASSERT_GT(3 * full, texroom::kMaxBytes);
+    auto held = [] {
+        std::uint64_t bytes = 0;
+        for (int k = 0; k < CurrentModel->textureCount; ++k) {
+            EXPECT_NE(CurrentModel->textures[k].texture, nullptr) << k;
+            bytes += static_cast<std::uint64_t>(CurrentModel->textures[k].byteSize);
+        }
+        return bytes;
+    };
+    {
+        SCOPED_TRACE("embedded");
+        const std::string block = PaddedBlock(4096, 4096);
+        ASSERT_LT(block.size(), 5u << 20);
+        ASSERT_EQ(Read("FLUGZEUG\n" + block + block + block + TexData(BmpBytes(4, 4), 4, 4) + Cube("")), 0);
+        ASSERT_EQ(CurrentModel->textureCount, 4);
+        EXPECT_LE(held(), texroom::kMaxBytes);
+        EXPECT_TRUE(CurrentModel->texturesRefused.empty());
+        ASSERT_EQ(CurrentModel->texturesReduced.size(), 1u);
+        const ReducedTexture& r = CurrentModel->texturesReduced[0];
+        EXPECT_NE(r.file.find("T.MOD"), std::string::npos);
+        EXPECT_GT(r.line, 2); // the third block's, not the first's
+        EXPECT_EQ(r.fromWidth, 2049);
+        EXPECT_LT(r.toWidth, 2049);
+        EXPECT_TRUE(r.room);
+        // Drawn smaller: its padded cut scaled as the region was.
+        D3DSURFACE_DESC d{};
+        ASSERT_EQ(CurrentModel->textures[2].texture->GetLevelDesc(0, &d), D3D_OK);
+        EXPECT_LT(d.Width, 4096u);
+        EXPECT_EQ(CurrentModel->textures[2].paddedWidth, 4096); // the file's coordinates keep their scale
+    }
+    {
+        SCOPED_TRACE("named after embedded ones that leave little room");
+        Image im;
+        im.width = im.height = 4096;
+        im.bgra.assign(4096 * 4096 * 4, 0x70);
+        ASSERT_TRUE(SaveImageFile("FLUGZEUG\\SKIN.PNG", im, ImageFileType::Png, 24));
+        int embedded = 0;
+        const std::string blocks =
+            EmbeddedUpTo(texroom::kMaxBytes, ModFileLimits::kSmallestNamedCopyBytes, embedded);
+        ASSERT_EQ(Read("FLUGZEUG\n" + blocks + "TEXTUR \"SKIN.PNG\",0\n" + TexData(BmpBytes(2, 2), 2, 2) +
+                       Cube("")),
+                  0);
+        ASSERT_EQ(CurrentModel->textureCount, embedded + 2);
+        EXPECT_LE(held(), texroom::kMaxBytes);
+        EXPECT_TRUE(CurrentModel->texturesRefused.empty());
+        ASSERT_FALSE(CurrentModel->texturesReduced.empty());
+        const ReducedTexture& skin = CurrentModel->texturesReduced.back();
+        EXPECT_NE(skin.file.find("SKIN.PNG"), std::string::npos);
+        EXPECT_LT(skin.toWidth, 4096);
+        EXPECT_TRUE(skin.room);
+    }
 }

@@ -10,6 +10,7 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelTexts.h"
 #include "modeldata/ProjectFile.h"
+#include "modeldata/TextureRoom.h"
 #include "platform/image/Image.h"
 
 namespace {
@@ -360,6 +361,9 @@ TEST_F(ModReaderTest, UnusableEmbeddedTexturesAreLeftOutAndNamed) {
 TEST_F(ModReaderTest, TexturesBeyondWhatTheModelHoldsAreRefused) {
     const std::string bmp = MakeBmp(4, 4);
     const std::string block = "TEXDATA " + std::to_string(bmp.size()) + ", 4, 4, 0\n" + bmp + "\n;\n";
+    // Counted as the programs hold it: its 4 x 4 pixels at 32 bits with their mip chain, twice.
+    const std::uint64_t counted = texroom::CountedCopy(bmp, bmp.size());
+    EXPECT_EQ(counted, ModFileLimits::TextureHeldBytes(4, 4));
     m_->textureCount = 2;
     m_->textures[0].fileSize = static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2);
     m_->textures[1].fileSize = static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2 - 50);
@@ -367,12 +371,11 @@ TEST_F(ModReaderTest, TexturesBeyondWhatTheModelHoldsAreRefused) {
     ASSERT_EQ(services_.ids, std::vector<int>{mtext::TexturesOverModel});
     EXPECT_EQ(services_.texts.back(),
               "Das Objekt kann nicht eingefügt werden: Mit der Textur in Zeile 4 hielte das Modell " +
-                  std::to_string(ProjectFileLimits::kMaxTextureBytes - 50 + bmp.size()) +
+                  std::to_string(ProjectFileLimits::kMaxTextureBytes - 50 + counted) +
                   " Bytes an Objekttexturen,\r\nes kann aber höchstens " +
                   std::to_string(ProjectFileLimits::kMaxTextureBytes) + " Bytes halten.");
     EXPECT_FALSE(std::filesystem::exists("TEX/TEX2.BMP"));
-    m_->textures[1].fileSize =
-        static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2 - bmp.size());
+    m_->textures[1].fileSize = static_cast<std::int32_t>(ProjectFileLimits::kMaxTextureBytes / 2 - counted);
     EXPECT_EQ(Read(kTriangle + block), 0) << "a texture that fits exactly";
 
     auto fresh = NewModel();
@@ -387,9 +390,10 @@ TEST_F(ModReaderTest, TexturesBeyondWhatTheModelHoldsAreRefused) {
     EXPECT_NE(services_.texts.back().find(std::to_string(MODEL_MAX_TEXTURES - 1)), std::string::npos);
 }
 
-// The most a model file's textures come to in the editor: 250 embedded textures of 257 x 257 at 32 bits (66 MB
-// in the file), each copy padded to 512 x 512. The file opens whole, every texture with it.
-TEST_F(ModReaderTest, TheTexturesOfAModelFileOpenWithTheirPaddingWhateverTheyComeTo) {
+// The most a model file's textures come to in the editor: 250 embedded textures of 257 x 257 at 32 bits (66
+// MB in the file), each copy padded to 512 x 512, held as 2.8 MB each. The file opens whole, every texture
+// with it: those the model's textures have no room for whole brought down to the room left, and told.
+TEST_F(ModReaderTest, TheTexturesOfAModelFileOpenWithTheirPaddingBroughtDownToTheRoomLeft) {
     const int side = 257;
     std::string bmp(54, '\0');
     auto put = [&bmp](std::size_t at, std::uint32_t v) {
@@ -405,13 +409,21 @@ TEST_F(ModReaderTest, TheTexturesOfAModelFileOpenWithTheirPaddingWhateverTheyCom
         text += "TEXDATA " + std::to_string(bmp.size()) + ", 257, 257, 0\n" + bmp + "\n;\n";
     text += "F 3, 0,1,2, 1,-1\nTEX 0,0, 249\nTEX 256,0, 249\nTEX 0,256, 249\n";
     ASSERT_LE(text.size(), ModFileLimits::kMaxFileBytes);
+    ASSERT_GT(MODEL_MAX_TEXTURES * ModFileLimits::TextureHeldBytes(512, 512), texroom::kMaxBytes);
     ASSERT_EQ(Read(text), 0) << (services_.texts.empty() ? "" : services_.texts.back());
-    EXPECT_TRUE(services_.ids.empty());
+    ASSERT_EQ(services_.ids, std::vector<int>{mtext::TexturesBroughtDown});
+    EXPECT_NE(services_.texts.back().find(": 257 x 257 auf "), std::string::npos);
     ASSERT_EQ(m_->textureCount, MODEL_MAX_TEXTURES);
-    EXPECT_EQ(m_->textures[249].texelU, 512);
+    EXPECT_EQ(m_->textures[0].texelU, 512);
+    EXPECT_EQ(std::filesystem::file_size("TEX/TEX0.BMP"), 512u * 512 * 4 + 54);
+    EXPECT_LT(m_->textures[249].texelU, 512);
     EXPECT_EQ(m_->groups[0].g.f.texture, MODEL_MAX_TEXTURES);
-    EXPECT_EQ(ModelTextureBytes(*m_), MODEL_MAX_TEXTURES * (512ull * 512 * 4 + 54));
-    EXPECT_EQ(std::filesystem::file_size("TEX/TEX249.BMP"), 512u * 512 * 4 + 54);
+    std::uint64_t held = 0;
+    for (int k = 0; k < MODEL_MAX_TEXTURES; ++k) {
+        const std::string copy = ReadText("TEX/TEX" + std::to_string(k) + ".BMP");
+        held += texroom::CountedCopy(copy, copy.size());
+    }
+    EXPECT_LE(held, texroom::kMaxBytes);
 }
 
 // A texture file the model names is used as the simulator uses it: any picture it takes, one larger than the
@@ -438,7 +450,9 @@ TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
         {"small.png", 3, 2, 0},
         {"notes.bmp", 0, 0, 0},
         {"huge.bmp", 0, 0, 0},
-        {"skin.bmp", -1, -1, ProjectFileLimits::kMaxTextureBytes - 20000}, // the room the model has left
+        // The model holds what leaves the smallest texture for every slot after its own.
+        {"skin.bmp", -1, -1,
+         texroom::kMaxBytes - ModFileLimits::kSmallestNamedCopyBytes * (MODEL_MAX_TEXTURES - 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -481,7 +495,7 @@ TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
         EXPECT_EQ(t.width, 256); // a named texture's coordinates keep their scale
         const std::string copy = ReadText("TEX/TEX" + std::to_string(slot) + ".BMP");
         EXPECT_EQ(static_cast<std::size_t>(t.fileSize), copy.size());
-        EXPECT_LE(c.held + copy.size(), ProjectFileLimits::kMaxTextureBytes);
+        EXPECT_LE(c.held + texroom::CountedCopy(copy, copy.size()), texroom::kMaxBytes);
         platform::Image image;
         ASSERT_TRUE(platform::DecodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size()),
                                         image));
@@ -490,8 +504,9 @@ TEST_F(ModReaderTest, TextureFilesAreBroughtToWhatTheEditorDraws) {
             EXPECT_EQ(image.height, c.height);
         } else {
             EXPECT_EQ(image.width, image.height);
-            EXPECT_GT(copy.size(), ModFileLimits::kSmallestNamedCopyBytes * 9 / 10);
-            EXPECT_LE(copy.size(), ModFileLimits::kSmallestNamedCopyBytes);
+            EXPECT_GT(texroom::CountedCopy(copy, copy.size()),
+                      ModFileLimits::kSmallestNamedCopyBytes * 9 / 10);
+            EXPECT_LE(texroom::CountedCopy(copy, copy.size()), ModFileLimits::kSmallestNamedCopyBytes);
         }
     }
 }

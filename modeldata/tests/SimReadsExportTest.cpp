@@ -209,8 +209,8 @@ TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
         ASSERT_EQ(t.texture->GetLevelDesc(0, &desc), platform::D3D_OK);
         EXPECT_EQ(desc.Width, u32(18));
         EXPECT_EQ(desc.Height, u32(22));
-        EXPECT_EQ(static_cast<std::uint64_t>(t.byteSize), copy.size());
-        held += copy.size();
+        EXPECT_EQ(static_cast<std::uint64_t>(t.byteSize), texroom::CountedCopy(copy, copy.size()));
+        held += static_cast<std::uint64_t>(t.byteSize);
     }
     EXPECT_LE(held, texroom::kMaxBytes);
     EXPECT_LT(CurrentModel->textures[1].byteSize, 4 << 20) << "the first BIG.PNG was not brought down";
@@ -223,8 +223,12 @@ TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
             ++n;
         return n;
     }();
-    ASSERT_EQ(CurrentModel->texturesReduced.size(), lines);
-    ASSERT_GE(lines, 3u);
+    std::vector<std::string> pictures;
+    for (const ReducedTexture& r : CurrentModel->texturesReduced)
+        if (std::find(pictures.begin(), pictures.end(), r.file) == pictures.end()) pictures.push_back(r.file);
+    ASSERT_EQ(pictures.size(), lines);
+    ASSERT_EQ(lines, 2u);
+    EXPECT_NE(services_.texts[1].find("BIG.PNG (3 Zeilen): 1024 x 1024 auf "), std::string::npos) << told;
     EXPECT_FALSE(CurrentModel->texturesReduced[0].room);
     EXPECT_TRUE(CurrentModel->texturesReduced[1].room);
     EXPECT_EQ(CurrentModel->texturesRefused.size(), 1u); // the block

@@ -1,5 +1,5 @@
-// The rule both programs hold a model's textures by: copies counted as the bitmaps the editor writes, a
-// named picture brought down to the largest texture and to the room left, the bound never passed, and
+// The rule both programs hold a model's textures by: each counted as what the programs hold for its picture,
+// a named picture brought down to the largest texture and to the room left, the bound never passed, and
 // TEXMAX applied alike.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,8 @@ TEST(TextureRoom, ANamedPictureIsBroughtDownToTheLargestTextureAndToTheRoomLeft)
         std::uint64_t room;
         Why why;
     } cases[] = {
-        {"fits", 4096, 4096, 32, (64ull << 20) + 54, Why::None},
+        {"fits", 4096, 4096, 32, ModFileLimits::TextureHeldBytes(4096, 4096), Why::None},
+        {"an 8-bit picture counts its pixels at 32 bits", 4096, 4096, 8, (64ull << 20) + 54, Why::Room},
         {"wider than a texture", 8192, 16, 24, 1ull << 30, Why::Largest},
         {"no room for it whole", 4096, 4096, 32, 120000, Why::Room},
         {"a palette picture", 2048, 2048, 8, 50000, Why::Room},
@@ -61,8 +62,9 @@ TEST(TextureRoom, ANamedPictureIsBroughtDownToTheLargestTextureAndToTheRoomLeft)
         EXPECT_EQ(fit.why, c.why);
         EXPECT_LE(fit.width, kLargestPicture.width);
         EXPECT_LE(fit.height, kLargestPicture.height);
-        EXPECT_EQ(fit.bytes,
-                  BitmapBytes(fit.width, fit.height, CopyBits(im), static_cast<int>(im.palette.size())));
+        EXPECT_EQ(fit.bytes, Counted(BitmapBytes(fit.width, fit.height, CopyBits(im),
+                                                 static_cast<int>(im.palette.size())),
+                                     fit.width, fit.height));
         int w = 0, h = 0;
         platform::ScaledSize(c.width, c.height, fit.limit, w, h); // what the picture is scaled with
         EXPECT_EQ(w, fit.width);
@@ -97,10 +99,11 @@ TEST(TextureRoom, OnlyAnUncompressedBitmapOfEightBitsOrMoreIsKeptAsItIs) {
         std::uint64_t size, room;
         bool kept;
     } cases[] = {
-        {"24 bits", 64, 64, 24, 0, 12342, 20000, true},
-        {"32 bits with masks", 64, 64, 32, 3, 16438, 20000, true},
-        {"larger than the room", 64, 64, 24, 0, 12342, 12341, false},
-        {"wider than a texture", 4097, 1, 24, 0, 12346, 20000, false},
+        {"24 bits", 64, 64, 24, 0, 12342, 43688, true},
+        {"32 bits with masks", 64, 64, 32, 3, 16438, 43688, true},
+        {"8 bits, held at 32", 64, 64, 8, 0, 5174, 43687, false},
+        {"larger than the room", 64, 64, 24, 0, 12342, 43687, false},
+        {"wider than a texture", 4097, 1, 24, 0, 12346, 1u << 20, false},
         {"run-length encoded", 4096, 4096, 8, 1, 140000, 1u << 30, false},
         {"one bit a pixel", 4096, 4096, 1, 0, 2097214, 1u << 30, false},
     };
@@ -109,17 +112,48 @@ TEST(TextureRoom, OnlyAnUncompressedBitmapOfEightBitsOrMoreIsKeptAsItIs) {
             << c.what;
 }
 
+// A texture counts what the programs hold for its picture: its pixels at 32 bits with the mip chain, twice
+// (the device keeps a copy), or its copy's bytes where they are more; one rule for any depth.
+TEST(TextureRoom, ATextureCountsWhatTheProgramsHoldForItsPicture) {
+    EXPECT_EQ(ModFileLimits::TextureHeldBytes(64, 64), 2u * 4 * (4096 + 1024 + 256 + 64 + 16 + 4 + 1));
+    EXPECT_EQ(ModFileLimits::TextureHeldBytes(4, 1), 2u * 4 * (4 + 2 + 1));
+    EXPECT_EQ(ModFileLimits::TextureHeldBytes(0, 5), 0u);
+    EXPECT_EQ(ModFileLimits::kSmallestNamedCopyBytes, ModFileLimits::TextureHeldBytes(64, 64));
+    std::string head(54, '\0');
+    head[0] = 'B', head[1] = 'M', head[10] = 54, head[18] = 0, head[19] = 16, head[22] = 0, head[23] = 16;
+    const std::uint64_t eightBits = 54 + 1024 + 4096ull * 4096;
+    EXPECT_EQ(CountedCopy(head, eightBits), ModFileLimits::TextureHeldBytes(4096, 4096));
+    EXPECT_EQ(Counted(1082, 1, 1), 1082u); // a palette bitmap of one pixel: its bytes
+    EXPECT_EQ(CountedCopy("not a bitmap", 12), 12u);
+    // The bound lets in two 4096 x 4096 pictures whatever their depth, not twelve 8-bit ones.
+    EXPECT_LT(2 * CountedCopy(head, eightBits), kMaxBytes);
+    EXPECT_GT(3 * CountedCopy(head, eightBits), kMaxBytes);
+}
+
 TEST(TextureRoom, TheBoundIsNeverPassedAndEveryLaterSlotKeepsTheSmallestCopy) {
     ModelTextureRoom room;
-    EXPECT_EQ(room.NamedRoom(0, 0), kMaxBytes - ModFileLimits::kSmallestNamedCopyBytes * 249);
-    // The file's embedded textures after the line are reserved, padded.
-    EXPECT_EQ(room.NamedRoom(249, 1000), kMaxBytes - 4000);
+    EXPECT_EQ(room.Room(0), kMaxBytes - ModFileLimits::kSmallestNamedCopyBytes * 249);
+    EXPECT_EQ(room.Room(249), kMaxBytes);
     ASSERT_TRUE(room.Take(kMaxBytes - 100));
-    EXPECT_EQ(room.NamedRoom(10, 0), ModFileLimits::kSmallestNamedCopyBytes);
+    EXPECT_EQ(room.Room(10), ModFileLimits::kSmallestNamedCopyBytes);
     EXPECT_FALSE(room.Take(101));
     EXPECT_FALSE(room.Take(UINT64_MAX));
     EXPECT_TRUE(room.Take(100));
     EXPECT_EQ(room.Held(), kMaxBytes);
+    // A model read from nothing whose every texture keeps to its room: 250 embedded regions of 4096 x 4096
+    // that the file holds as 2049 x 2049 (each held as 4096 x 4096), then named pictures of that size.
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "embedded");
+        ModelTextureRoom model;
+        for (int slot = 0; slot < MODEL_MAX_TEXTURES; ++slot) {
+            const std::uint64_t r = model.Room(slot);
+            const PictureFit fit =
+                named ? FitNamedPicture(Picture(4096, 4096, 8), r) : FitEmbedded(2049, 2049, r);
+            EXPECT_LE(fit.bytes, r) << slot;
+            ASSERT_TRUE(model.Take(fit.bytes)) << slot;
+        }
+        EXPECT_LE(model.Held(), kMaxBytes);
+    }
 }
 
 TEST(TextureRoom, TexMaxAppliesWheneverItsWidthIsPositive) {

@@ -4,8 +4,13 @@
 #include "platform/ui/Resources.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
 
 namespace platform {
 
@@ -28,6 +33,58 @@ int EscapeAnswer(MessageButtons buttons) {
     }
 }
 
+namespace {
+
+// A box's text cut to what fits `screen`: the lines that fit, then one telling how many were left out, so
+// that a box never reaches past the screen and its buttons stay on it. The width is the narrowest a message
+// box wraps its text at, so the height is never less than the box's.
+QString FittedToScreen(const QString& body, const QFont& font, const QScreen* screen,
+                       const ResourceRegistry& resources) {
+    if (!screen) return body;
+    const QRect area = screen->availableGeometry();
+    const int width = std::max(100, std::min(area.width() / 2, 500) - 100);
+    // The caption, the frame, the margins and the buttons.
+    const int room = area.height() - 160;
+    const QFontMetrics metrics(font);
+    auto height = [&](const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap, text).height();
+    };
+    if (height(body) <= room) return body;
+    const QStringList lines = body.split(QLatin1Char('\n'));
+    auto cut = [&](int kept, const QString& last) {
+        const qsizetype left = lines.size() - kept - (last.isEmpty() ? 0 : 1);
+        QString more = QString::fromStdString(PlatformText(resources, ptext::MoreLines));
+        more.replace(QLatin1String("%s"), QString::number(left));
+        QStringList shown = lines.mid(0, kept);
+        if (!last.isEmpty()) shown << last;
+        if (left > 0) shown << more;
+        return shown.join(QLatin1Char('\n'));
+    };
+    // The most whole lines that fit with the closing line.
+    int low = 0, high = static_cast<int>(lines.size()) - 1;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (height(cut(mid, {})) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0) return cut(low, {});
+    // A first line taller than the screen alone: as much of it as fits.
+    const QString& first = lines.front();
+    int chars = 0, most = static_cast<int>(first.size());
+    while (chars < most) {
+        const int mid = (chars + most + 1) / 2;
+        if (height(cut(0, first.left(mid) + QStringLiteral("…"))) <= room)
+            chars = mid;
+        else
+            most = mid - 1;
+    }
+    return cut(0, first.left(chars) + QStringLiteral("…"));
+}
+
+} // namespace
+
 const ResourceRegistry& MessageService::Resources() const {
     return resources_ ? *resources_ : AppResources();
 }
@@ -45,7 +102,7 @@ int QtMessageService::Show(const std::string& text, MessageButtons buttons, Mess
     QString body = QString::fromStdString(text);
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(parent_ ? parent_ : QApplication::activeWindow());
-    box.setText(body);
+    box.setText(FittedToScreen(body, box.font(), box.screen(), Resources()));
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QString::fromStdString(caption.empty() ? Title() : caption));
     switch (icon) {

@@ -27,6 +27,7 @@ const std::map<int, const char*>& GermanTexts() {
          "%s\r\nDatei nicht gefunden.\r\nÜberprüfen Sie den Dateinamen, und wiederholen Sie den Vorgang."},
         {ptext::FileExists, "%s ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?"},
         {ptext::FileSizeOverCeiling, "%s Bytes, höchstens %s"},
+        {ptext::MoreLines, "… und %s weitere Zeilen"},
     };
     return texts;
 }

@@ -25,8 +25,9 @@ enum : int {
     FileNotFound = 64109,        // %s: the file name
     FileExists = 64110,          // %s: the file name
     FileSizeOverCeiling = 64111, // %s: the file's size, %s: the most its kind may have, both in bytes
+    MoreLines = 64112,           // the last line of a message cut to the screen: %s, the lines left out
 };
-inline constexpr int kFirst = QtLanguage, kLast = FileSizeOverCeiling;
+inline constexpr int kFirst = QtLanguage, kLast = MoreLines;
 } // namespace ptext
 
 // Adds the German texts of the ids above that `resources` does not hold yet.

@@ -854,6 +854,27 @@ TEST_F(WorldFixture, WorldAndModelTexturesAreScaledToTheDeviceOrLeftOutAndNamed)
     EXPECT_EQ(1u, host_.messages.size());
 }
 
+// A picture kept smaller is told once however many lines name it, with their count: one line for a model
+// naming it on 250 lines, not a box of 250 lines taller than the screen.
+TEST_F(WorldFixture, APictureNamedOnManyLinesIsToldOnceWithItsLines) {
+    platform::Image wide;
+    wide.width = 8192;
+    wide.height = 4;
+    wide.bgra.assign(std::size_t{8192} * 4 * 4, 120);
+    ASSERT_TRUE(platform::SaveImageFile("HELI\\WIDE.BMP", wide, platform::ImageFileType::Bmp, 24));
+    std::string model = "HELI\nRGBAM 0, 60, 60, 60, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n";
+    for (int k = 0; k < SIM_MAX_TEXTURES; ++k)
+        model += "TEXTUR \"WIDE.BMP\", 0\n";
+    Write("HELI/TRAINER.MOD", model + "F 3, 0,1,2, 0,-1\nTEX 0,0, 249\nTEX 9,0, 249\nTEX 0,3, 249\n");
+    InitWorld(device_);
+    ASSERT_EQ(CurrentModel->textureCount, SIM_MAX_TEXTURES);
+    ASSERT_EQ(std::vector<int>{kTexturesReduced}, host_.messages);
+    EXPECT_EQ(
+        u"Diese Texturen werden verkleinert verwendet:\r\nHELI\\WIDE.BMP (250 Zeilen): 8192 x 4 auf 4096 x 2 "
+        u"Pixel, größer als die 4096 x 4096 Pixel, die eine Textur höchstens hat",
+        host_.lastText);
+}
+
 namespace {
 // A world file with every count at its room: 2050 points on a 5 m grid, 400 ground faces (FBODEN) and 1800
 // plain faces (2200 groups, 19000 of the 20000 index-pool entries), 10 start places; `extra` is added after

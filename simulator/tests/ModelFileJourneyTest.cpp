@@ -151,6 +151,8 @@ class ModelFileJourney : public SimProgramFixture {
         return false;
     }
 
+    void FlyWithinTheBound(const std::string& text, const std::string& shot, std::string& told);
+
     RecordingServices services_;
 };
 
@@ -185,6 +187,9 @@ TEST_F(ModelFileJourney, AModelTexturedAcrossALargePhotoIsExportedReadByBothAndF
     pid_ = -1;
 }
 
+// How many of the 4096 x 4096 palette pictures the model names.
+constexpr int kPalettePictures = 10;
+
 // The process's peak resident memory in KiB (VmHWM), 0 when it cannot be read.
 long PeakKb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -193,26 +198,14 @@ long PeakKb(pid_t pid) {
     return 0;
 }
 
-// A model file of a few kilobytes whose 48 texture lines name one picture of 4096 x 4096 took 87 MB a line,
-// 4.4 GB in all. The simulator holds them as the editor holds the same file: the picture decoded once, one
-// texture for the lines that keep it whole, the rest brought down to the room the model's textures leave and
-// named. Its peak memory stays under 1.5 GiB (the sanitizers' own included), and it flies with them. The
-// program is ended as soon as it passes that, so that a simulator without the bound cannot take the machine.
-TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOfItsTextures) {
-    constexpr long kBoundKb = 1536L * 1024;
-    const fs::path folder = home_ / "HELI";
-    fs::create_directories(folder);
-    QImage picture(4096, 4096, QImage::Format_RGB32);
-    picture.fill(QColor(255, 255, 0));
-    for (int y = 0; y < 4096; ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(picture.scanLine(y)), 2048, qRgb(255, 0, 255));
-    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "HAUT.PNG").string()), "PNG"));
+// A 4 m box whose texture lines name `names` in turn, its faces drawn with every `step`-th texture.
+std::string BoxNaming(const std::vector<std::string>& names, int step) {
     std::string text = "HELI\nRGBAM 0, 60, 60, 60, 1.00, 50\n";
     for (int i = 0; i < 8; ++i)
         text += "P " + std::string((i & 1) ? "2" : "-2") + "," + ((i & 2) ? "4" : "0") + "," +
                 ((i & 4) ? "2" : "-2") + ", 0\n";
-    for (int k = 0; k < 48; ++k)
-        text += "TEXTUR \"HAUT.PNG\", 0\n";
+    for (const std::string& name : names)
+        text += "TEXTUR \"" + name + "\", 0\n";
     const int sides[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4},
                              {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}};
     int face = 0;
@@ -222,19 +215,49 @@ TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOf
             for (int c = 0; c < 4; ++c)
                 corners += std::to_string(side[reversed ? 3 - c : c]) + ",";
             text += "F 4, " + corners + " 0,-1\n";
-            const std::string tex = std::to_string(4 * face++); // textures 0, 4, ... 44
+            const std::string tex = std::to_string(step * face++ % static_cast<int>(names.size()));
             const char* uv[4] = {"0,255", "255,255", "255,0", "0,0"};
             for (int c = 0; c < 4; ++c)
                 text += "TEX " + std::string(uv[reversed ? 3 - c : c]) + ", " + tex + "\n";
         }
-    std::ofstream(folder / "TRAINER.MOD", std::ios::binary) << text;
+    return text;
+}
+
+// A 4096 x 4096 bitmap of 8 bits a pixel: its left half magenta, its right half yellow; `k` in a palette
+// entry no pixel uses makes each file a picture of its own.
+void WritePalettePicture(const fs::path& path, int k) {
+    constexpr int kSide = 4096;
+    std::string bytes(54 + 1024, '\0');
+    auto put = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, 54 + 1024 + kSide * kSide), put(10, 54 + 1024), put(14, 40), put(18, kSide), put(22, kSide);
+    bytes[26] = 1, bytes[28] = 8;
+    put(46, 256);
+    put(54, 0xFF00FF), put(58, 0xFFFF00), put(62, static_cast<std::uint32_t>(k));
+    std::string row(kSide, '\1');
+    std::fill_n(row.begin(), kSide / 2, '\0');
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    for (int y = 0; y < kSide; ++y)
+        out << row;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// Starts the simulator with HELI\TRAINER.MOD holding `text`, ending it as soon as its peak memory passes
+// 1.5 GiB (the sanitizers' own included), so that a simulator without the bound cannot take the machine;
+// then flies it, its textures shown. `told`: the notices of the start, answered.
+void ModelFileJourney::FlyWithinTheBound(const std::string& text, const std::string& shot,
+                                         std::string& told) {
+    constexpr long kBoundKb = 1536L * 1024;
+    std::ofstream(home_ / "HELI" / "TRAINER.MOD", std::ios::binary) << text;
     ASSERT_LT(text.size(), 8192u);
     WriteIni(kCalibrated);
-
     pid_ = StartSimulator(program_, x_, dir_, home_, {});
     ASSERT_GT(pid_, 0);
     long peak = 0;
-    std::string told; // the notices of the start, answered
     for (const auto end = std::chrono::steady_clock::now() + 180s;
          Now()["started"] != 1 && std::chrono::steady_clock::now() < end;) {
         peak = std::max(peak, PeakKb(pid_));
@@ -249,13 +272,10 @@ TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOf
     }
     main_ = x_.WaitWindow(mainCaption_, 60s);
     ASSERT_FALSE(main_.empty()) << Output();
-    // The pictures brought down are named, with their sizes and why.
-    EXPECT_NE(told.find("HAUT.PNG: 4096 x 4096 auf "), std::string::npos) << told;
-    EXPECT_NE(told.find("damit die Texturen des Modells höchstens"), std::string::npos) << told;
-    EXPECT_TRUE(TextureShown("haut_48"));
+    EXPECT_TRUE(TextureShown(shot));
     KeysTo(main_, "F4");
     ASSERT_TRUE(WaitValue("running", 1)) << Output();
-    EXPECT_TRUE(TextureShown("haut_48_flight"));
+    EXPECT_TRUE(TextureShown(shot + "_flight"));
     KeysTo(main_, "Escape");
     ASSERT_TRUE(WaitValue("running", 0));
     peak = std::max(peak, PeakKb(pid_));
@@ -263,6 +283,46 @@ TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOf
     std::printf("peak memory: %ld MiB\n", peak / 1024);
     EXPECT_EQ(0, Close()) << Output();
     pid_ = -1;
+}
+
+// A model file of a few kilobytes whose 48 texture lines name one picture of 4096 x 4096 took 87 MB a line,
+// 4.4 GB in all. The simulator holds them as the editor holds the same file: the picture decoded once, one
+// texture for the lines that keep it whole, the rest brought down to the room the model's textures leave and
+// named once, with the count of its lines.
+TEST_F(ModelFileJourney, AModelNamingOneLargePicture48TimesFliesWithinTheBoundOfItsTextures) {
+    const fs::path folder = home_ / "HELI";
+    fs::create_directories(folder);
+    QImage picture(4096, 4096, QImage::Format_RGB32);
+    picture.fill(QColor(255, 255, 0));
+    for (int y = 0; y < 4096; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(picture.scanLine(y)), 2048, qRgb(255, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "HAUT.PNG").string()), "PNG"));
+    std::string told;
+    ASSERT_NO_FATAL_FAILURE(
+        FlyWithinTheBound(BoxNaming(std::vector<std::string>(48, "HAUT.PNG"), 4), "haut_48", told));
+    // The picture brought down is named once, with its lines, its sizes and why.
+    EXPECT_NE(told.find("HAUT.PNG (46 Zeilen): 4096 x 4096 auf "), std::string::npos) << told;
+    EXPECT_NE(told.find("damit die Texturen des Modells höchstens"), std::string::npos) << told;
+}
+
+// Different pictures of 4096 x 4096 at 8 bits a pixel named by a model file of 1 KB were counted at their
+// bytes and held at 32 bits: 24 of them (385 MB of bitmaps) took 4.3 GB. Counted as the programs hold them,
+// those the bound does not keep whole are brought down and named, and the simulator flies the model within
+// 1.5 GiB. Ten pictures (1.8 GB before) keep the sanitizer build, which decodes each unoptimised, within
+// its time; bench/README.md has the 24 in Release.
+TEST_F(ModelFileJourney, AModelNamingTenLargePalettePicturesFliesWithinTheBoundOfItsTextures) {
+    const fs::path folder = home_ / "HELI";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int k = 0; k < kPalettePictures; ++k) {
+        names.push_back("BILD" + std::to_string(k) + ".BMP");
+        ASSERT_NO_FATAL_FAILURE(WritePalettePicture(folder / names.back(), k));
+    }
+    std::string told;
+    ASSERT_NO_FATAL_FAILURE(FlyWithinTheBound(BoxNaming(names, 1), "palette", told));
+    EXPECT_NE(told.find("BILD2.BMP: 4096 x 4096 auf "), std::string::npos) << told;
+    EXPECT_NE(told.find("damit die Texturen des Modells höchstens"), std::string::npos) << told;
+    EXPECT_EQ(told.find("BILD0.BMP"), std::string::npos) << "the first picture fits whole: " << told;
 }
 
 // Named pipes where the lists look for flights, parameter files and models: every list opens at once

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,5 +84,57 @@ TEST(QtMessages, PressedButtonGivesTheWindowsAnswer) {
         EXPECT_EQ(messages.Show("Zeile 1\r\nZeile 2", c.buttons, MessageIcon::Question), c.answer) << c.press;
         EXPECT_EQ(shownText, "Zeile 1\nZeile 2");
         EXPECT_EQ(shownTitle, "TALVER");
+    }
+}
+
+// A text taller than the screen is cut to the lines that fit and says how many were left out: the box, its
+// OK button with it, stays on the screen. A text that fits is shown whole.
+TEST(QtMessages, ABoxNeverReachesPastTheScreen) {
+    std::string many = "Diese Texturen werden verkleinert verwendet:";
+    for (int k = 0; k < 600; ++k)
+        many += "\r\nBILD" + std::to_string(k) +
+                ".BMP: 4096 x 4096 auf 64 x 64 Pixel, damit die Texturen "
+                "des Modells höchstens 413575184 Bytes halten";
+    std::string longLine;
+    for (int k = 0; k < 4000; ++k)
+        longLine += "Wort ";
+    const struct {
+        const char* what;
+        std::string text;
+        bool cut;
+    } cases[] = {{"600 lines", many, true},
+                 {"one line of 4000 words", longLine, true},
+                 {"two lines", "Zeile 1\r\nZeile 2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtMessageService messages;
+        QRect frame, area;
+        QString shown;
+        bool okOnScreen = false;
+        ui_test::WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            ui_test::RunLoop(50);
+            frame = box->frameGeometry();
+            area = box->screen()->availableGeometry();
+            shown = box->text();
+            for (QAbstractButton* b : box->buttons())
+                okOnScreen = okOnScreen || area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(messages.Show(c.text), IDOK);
+        EXPECT_LE(frame.height(), area.height()) << frame.height() << " of " << area.height();
+        EXPECT_TRUE(okOnScreen);
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral(" weitere Zeilen")) ||
+                        shown.endsWith(QStringLiteral("…")))
+                << shown.right(80).toStdString();
+            if (c.text == many) {
+                EXPECT_TRUE(shown.startsWith(
+                    QStringLiteral("Diese Texturen werden verkleinert verwendet:\nBILD0.BMP")));
+            }
+        } else {
+            EXPECT_EQ(shown, "Zeile 1\nZeile 2");
+        }
     }
 }

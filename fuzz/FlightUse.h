@@ -62,9 +62,9 @@ inline const ShippedTables& Tables() {
 // blow any model over.
 inline constexpr int kWindSpeedSlots[] = {SimSlot::V_WIND, SimSlot::V_WIND_TOL, SimSlot::AUFWIND,
                                           SimSlot::THERM_AUFWIND};
-inline constexpr int kPilotSlots[] = {SimSlot::V_WIND,         SimSlot::V_WIND_TOL,   SimSlot::AUFWIND,
-                                      SimSlot::THERM_AUFWIND,  SimSlot::WINDRICHTUNG, SimSlot::WINDRICHTG_TOL,
-                                      SimSlot::ZEITDEHNUNG,    SimSlot::MAX_FPS};
+inline constexpr int kPilotSlots[] = {SimSlot::V_WIND,        SimSlot::V_WIND_TOL,   SimSlot::AUFWIND,
+                                      SimSlot::THERM_AUFWIND, SimSlot::WINDRICHTUNG, SimSlot::WINDRICHTG_TOL,
+                                      SimSlot::ZEITDEHNUNG,   SimSlot::MAX_FPS};
 
 // "KEY=value" lines as the settings file's Simulationsparameter section holds them, into the simulation
 // table for the pilot's settings above (other lines are skipped). Each reaches the flight as any setting
@@ -92,6 +92,12 @@ inline bool LightAir() {
     return std::all_of(std::begin(kWindSpeedSlots), std::end(kWindSpeedSlots), [](int slot) {
         return LimitedSlotNumber(SimParamTable[slot]) <= LimitedSlotNumber(Tables().sim[slot]);
     });
+}
+
+// `seconds` of the flight's own time, or as many as last that long on the clock at the time stretch in
+// force: fast motion flies more of them.
+inline float OnTheClockToo(float seconds) {
+    return seconds * std::fmax(1.0f, 1.0f / LimitedSlotNumber(SimParamTable[SimSlot::ZEITDEHNUNG]));
 }
 
 // A frame as the frame limit in force lets it last: no shorter than 1 / MAX_FPS.

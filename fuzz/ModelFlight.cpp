@@ -1,16 +1,16 @@
-// A model file with its parameter file, as the program flies them with the pilot's own settings: the input
-// is the .MOD's text, then a form feed, then the .PAR's text (without the form feed the shipped parameter
-// file of the model's type stays), then optionally a form feed and the pilot's time stretch, frame limit
-// and wind as "KEY=value" lines of the settings file (without them the shipped SIMPARA.INI's stay). The
-// parameters are read over the shipped descriptor of the model's type (FLUGZEUG on a line of its own makes
-// it an aeroplane), the model is read by the simulator's reader with the flight's parameter source (null
-// device), set on the ground of the flat world and flown for some seconds with the sticks centred, the
-// collective down and the throttle closed. The model must be built as the flight flies it, every state
-// must be a number, and a model standing on its gear whose parameters are one of the shipped parameter
-// files of its type changed in a slot or two must not crash by itself at every start, at 100, 50 and 10
-// frames a second or as few as the frame limit allows (the sub-step grows with the frame time), at any time
-// stretch and in any wind up to the shipped light air; any other must at least be stopped by the step, not
-// restarted for ever.
+// A model file with its parameter file, as the program flies them with the pilot's own settings: the input is
+// the .MOD's text, then a form feed, then the .PAR's text (without the form feed the shipped parameter file
+// of the model's type stays), then optionally a form feed and the pilot's time stretch, frame limit and wind
+// as "KEY=value" lines of the settings file (without them the shipped SIMPARA.INI's stay). The parameters are
+// read over the shipped descriptor of the model's type (FLUGZEUG on a line of its own makes it an aeroplane),
+// the model is read by the simulator's reader with the flight's parameter source (null device), set on the
+// ground of the flat world and flown for three seconds, of its own time and of the clock's (fast motion flies
+// more of its own), with the sticks centred, the collective down and the throttle closed. The model must be
+// built as the flight flies it, every state must be a number, and a model standing on its gear whose
+// parameters are one of the shipped parameter files of its type changed in a slot or two must not crash by
+// itself at every start, at 100, 50 and 10 frames a second or as few as the frame limit allows (the sub-step
+// grows with the frame time), at any time stretch and in any wind up to the shipped light air; any other must
+// at least be stopped by the step, not restarted for ever.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -27,10 +27,6 @@
 #include "flight/SimModelLink.h"
 
 namespace {
-
-// A model standing on its gear is flown past its standstill restart (T_NEUSTART, 3 s, after its first 2 s),
-// which restarts a model that broke where it stood.
-constexpr float kStanding = 6.0f;
 
 bool SaysAeroplane(std::string_view mod) {
     for (std::size_t at = 0; at < mod.size();) {
@@ -174,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::FlatWorld();
     const std::vector<StartPlace> start{StartPlace{0, {0, 0, 10}, 0}};
     if (changed > 2 || !StandsOnItsGear(body) || !fuzzsupport::LightAir()) {
-        fuzzsupport::Fly(body, start, 3.0f, false);
+        fuzzsupport::Fly(body, start, fuzzsupport::OnTheClockToo(3.0f), false);
         return 0;
     }
     // 100, 50 and 10 frames a second: the shortest sub-steps the rule is for, the usual and the longest
@@ -183,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float frame : {0.01f, 0.02f, 0.1f}) {
         if (fuzzsupport::LimitedFrame(frame) == flown) continue;
         flown = fuzzsupport::LimitedFrame(frame);
-        fuzzsupport::Fly(body, start, kStanding, true, frame);
+        fuzzsupport::Fly(body, start, fuzzsupport::OnTheClockToo(3.0f), true, frame);
     }
     return 0;
 }

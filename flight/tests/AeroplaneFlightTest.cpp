@@ -279,8 +279,7 @@ TEST(RecorderReplay, AFlightRecordedInFastMotionPlaysBackTheSamePositions) {
                 ++k;
             if (k + 1 >= flown.size() || flown[k].t > t) continue;
             const float u = (t - flown[k].t) / (flown[k + 1].t - flown[k].t);
-            const Vector3 want =
-                simv::Add(flown[k].p, simv::Scale(u, simv::Sub(flown[k + 1].p, flown[k].p)));
+            const Vector3 want = simv::Add(flown[k].p, simv::Scale(u, simv::Sub(flown[k + 1].p, flown[k].p)));
             worst = std::fmax(worst, simv::Length(simv::Sub(want, g.sim.model.position)));
             ++compared;
         }

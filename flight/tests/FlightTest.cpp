@@ -122,7 +122,8 @@ TEST(SimStep, FastMotionTakesMoreSubStepsNoLongerThanInRealTime) {
             const float realTime = frame / std::ceil(SubStepCount(frame)); // the sub-step at 1
             EXPECT_NEAR(frame / stretch, sum, 1e-4f * frame / stretch);
             EXPECT_LE(h.sim.fs.dt, realTime);
-            EXPECT_GT(frame / stretch / static_cast<float>(calls - 1), realTime) << "more sub-steps than needed";
+            EXPECT_GT(frame / stretch / static_cast<float>(calls - 1), realTime)
+                << "more sub-steps than needed";
         }
 }
 

@@ -87,9 +87,9 @@ bool StateIsNumber(const Sim& s) {
 struct Outcome {
     bool finite = true;
     int restarts = 0;
-    float highest = 0;  // the most the model rose above the ground (m)
+    float highest = 0;     // the most the model rose above the ground (m)
     float fastestDisc = 0; // the helicopter's rotor disc: its fastest swing (rad/s)
-    float lowestUp = 1; // the least upright the model was (its up axis' height)
+    float lowestUp = 1;    // the least upright the model was (its up axis' height)
     float hardestPull = 0; // the largest acceleration in the air, in g (what A_MAX limits)
     float highestAt = 0;   // the flight's time when it was highest (s)
     double clock = 0;      // the clock's time the flight took (s)

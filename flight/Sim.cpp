@@ -12,6 +12,11 @@ float SubStepCount(float frameTime) {
     return 6.0f + 16.0f * std::exp(-0.04f / frameTime);
 }
 
+float FastMotionSubSteps(float n, float zeitdehnung) {
+    if (!(zeitdehnung > 0 && zeitdehnung < 1)) return n;
+    return std::ceil(std::ceil(n) / zeitdehnung);
+}
+
 void SimParams::Sanitize() {
     if (!(ZEITDEHNUNG > 0.01f)) ZEITDEHNUNG = 0.01f;
     if (!(MAX_FPS >= 1)) MAX_FPS = 1;

@@ -328,6 +328,9 @@ class Sim {
 
 // The number of sub-steps per frame for a frame time.
 float SubStepCount(float frameTime);
+// The sub-steps of a frame of n (SubStepCount) at a time stretch: fast motion (below 1) takes more of them,
+// each no longer than at 1, where the ground's springs hold; slow motion and real time keep n.
+float FastMotionSubSteps(float n, float zeitdehnung);
 
 // The program's flight, and the step, reset and preparation as the rest of the program calls them.
 extern Sim Simulation;

@@ -367,5 +367,7 @@ void Sim::AdvanceFrameClock(float& result) {
         const int speed = demoControl->Speed();
         sp.ZEITDEHNUNG = speed == 0 ? 1000000.0f : 23.0f / static_cast<float>(speed);
     }
+    // Playback only follows its records: its clock keeps the frame's own sub-steps at any speed.
+    if (!Playing()) fs.n = FastMotionSubSteps(fs.n, sp.ZEITDEHNUNG);
     fs.dt = frame / (std::ceil(fs.n) * sp.ZEITDEHNUNG);
 }

@@ -1,13 +1,16 @@
-// A model file with its parameter file, as the program flies them: the input is the .MOD's text, then a
-// form feed, then the .PAR's text (without the form feed the shipped parameter file of the model's type
-// stays). The parameters are read over the shipped descriptor of the model's type (FLUGZEUG on a line of
-// its own makes it an aeroplane), the model is read by the simulator's reader with the flight's parameter
-// source (null device), set on the ground of the flat world and flown for three seconds with the sticks
-// centred, the collective down and the throttle closed. The model must be built as the flight flies it,
-// every state must be a number, and a model standing on its gear whose parameters are one of the shipped
-// parameter files of its type changed in a slot or two must not crash by itself at every start, at 100, 50
-// and 10 frames a second (the sub-step grows with the frame time); any other must at least be stopped by
-// the step, not restarted for ever.
+// A model file with its parameter file, as the program flies them with the pilot's own settings: the input is
+// the .MOD's text, then a form feed, then the .PAR's text (without the form feed the shipped parameter file
+// of the model's type stays), then optionally a form feed and the pilot's time stretch, frame limit and wind
+// as "KEY=value" lines of the settings file (without them the shipped SIMPARA.INI's stay). The parameters are
+// read over the shipped descriptor of the model's type (FLUGZEUG on a line of its own makes it an aeroplane),
+// the model is read by the simulator's reader with the flight's parameter source (null device), set on the
+// ground of the flat world and flown for three seconds, of its own time and of the clock's (fast motion flies
+// more of its own), with the sticks centred, the collective down and the throttle closed. The model must be
+// built as the flight flies it, every state must be a number, and a model standing on its gear whose
+// parameters are one of the shipped parameter files of its type changed in a slot or two must not crash by
+// itself at every start, at 100, 50 and 10 frames a second or as few as the frame limit allows (the sub-step
+// grows with the frame time), at any time stretch and in any wind up to the shipped light air; any other must
+// at least be stopped by the step, not restarted for ever.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -114,7 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view mod = input.substr(0, split);
     const int type = SaysAeroplane(mod) ? 1 : 0;
     fuzzsupport::Tables().Install(type);
-    if (split != std::string_view::npos) ReadParFile(input.substr(split + 1), PhysikParamTable);
+    if (split != std::string_view::npos) {
+        const std::string_view rest = input.substr(split + 1);
+        const std::size_t settings = rest.find('\f');
+        ReadParFile(rest.substr(0, settings), PhysikParamTable);
+        if (settings != std::string_view::npos) fuzzsupport::ReadPilotSettings(rest.substr(settings + 1));
+    }
     // The slots the parameter file changed from the nearest shipped one (the model's reader then fills the
     // centre of gravity it leaves).
     int changed = PHYSIK_PARAM_SLOTS;
@@ -158,15 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // stands. The rule is for models standing on their landing gear, flagged as such or plain points of the
     // airframe that hold the model up as skid ends do; a model set down on a point or an edge of its
     // airframe (a spike under a helicopter) is not held to it: it stands as that point lets it and may well
-    // tip over.
+    // tip over. A wind above the shipped light air may blow any model over: the step must stop it then.
     fuzzsupport::FlatWorld();
     const std::vector<StartPlace> start{StartPlace{0, {0, 0, 10}, 0}};
-    if (changed > 2 || !StandsOnItsGear(body)) {
-        fuzzsupport::Fly(body, start, 3.0f, false);
+    if (changed > 2 || !StandsOnItsGear(body) || !fuzzsupport::LightAir()) {
+        fuzzsupport::Fly(body, start, fuzzsupport::OnTheClockToo(3.0f), false);
         return 0;
     }
-    // 100, 50 and 10 frames a second: the shortest sub-steps the rule is for, the usual and the longest.
-    for (float frame : {0.01f, 0.02f, 0.1f})
-        fuzzsupport::Fly(body, start, 3.0f, true, frame);
+    // 100, 50 and 10 frames a second: the shortest sub-steps the rule is for, the usual and the longest
+    // (each as the frame limit lets it last, once).
+    float flown = 0;
+    for (float frame : {0.01f, 0.02f, 0.1f}) {
+        if (fuzzsupport::LimitedFrame(frame) == flown) continue;
+        flown = fuzzsupport::LimitedFrame(frame);
+        fuzzsupport::Fly(body, start, fuzzsupport::OnTheClockToo(3.0f), true, frame);
+    }
     return 0;
 }

@@ -228,6 +228,71 @@ TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
     EXPECT_LT(worst, 0.02f);
 }
 
+// A flight recorded in fast motion holds its own time as any recording: played back it puts the model
+// where it was at that time. The playback steps the frame's own sub-steps, the pilot's fast motion set or
+// not: its records, not the ground's springs, move the model.
+TEST(RecorderReplay, AFlightRecordedInFastMotionPlaysBackTheSamePositions) {
+    testing_support::TempDir dir;
+    struct Sample {
+        float t;
+        Vector3 p;
+    };
+    std::vector<Sample> flown;
+    {
+        PlaneFlight f;
+        f.sim.sp.ZEITDEHNUNG = 0.1f;
+        CFlugrecorder rec;
+        f.sim.recorder = &rec;
+        ASSERT_TRUE(rec.StartRecording());
+        f.FlyCircuit();
+        f.Run(25, [&] { flown.push_back({f.sim.fs.recordTime, f.sim.model.position}); });
+        ASSERT_EQ(0, f.restarts());
+        ASSERT_TRUE(rec.FinishRecording());
+        DemoHeader h;
+        h.modelType = 1;
+        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
+        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("fast", h, true));
+    }
+    for (float stretch : {1.0f, 0.5f}) {
+        SCOPED_TRACE("played at ZEITDEHNUNG " + std::to_string(stretch));
+        PlaneFlight g;
+        g.sim.sp.ZEITDEHNUNG = stretch;
+        CFlugrecorder play;
+        ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\fast.dmo"));
+        g.sim.recorder = &play;
+        g.HandsOff(0);
+        g.Start();
+        std::size_t k = 0;
+        int compared = 0, frames = 0;
+        float worst = 0, result = 0;
+        for (int guard = 0; guard < 100000 && result != -2.5f; ++guard) {
+            result = g.sim.SimulationStep();
+            if (result == -2.5f) break;
+            if (g.sim.fs.subStepCounter == 1) {
+                const float frame = g.sim.fs.frameTime;
+                ASSERT_EQ(SubStepCount(frame), g.sim.fs.n);
+                ASSERT_EQ(frame / (std::ceil(SubStepCount(frame)) * stretch), g.sim.fs.dt);
+                ++frames;
+            }
+            const float t = g.sim.fs.simTime;
+            while (k + 1 < flown.size() && flown[k + 1].t < t)
+                ++k;
+            if (k + 1 >= flown.size() || flown[k].t > t) continue;
+            const float u = (t - flown[k].t) / (flown[k + 1].t - flown[k].t);
+            const Vector3 want = simv::Add(flown[k].p, simv::Scale(u, simv::Sub(flown[k + 1].p, flown[k].p)));
+            worst = std::fmax(worst, simv::Length(simv::Sub(want, g.sim.model.position)));
+            ++compared;
+        }
+        EXPECT_EQ(-2.5f, result);
+        EXPECT_GT(frames, 300);
+        // Played faster the picture lags its flight by a sub-step at its speed.
+        if (stretch == 1.0f) {
+            EXPECT_GT(compared, 1000);
+            EXPECT_LT(worst, 0.02f);
+        }
+    }
+}
+
 namespace {
 
 // A buffer that keeps what it was last told; the step's sound output without a device.

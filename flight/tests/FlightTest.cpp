@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +96,58 @@ TEST(SimStep, SubStepCountAndLength) {
         EXPECT_NEAR(0.04f / stretch, sum, 1e-5f) << stretch;
         EXPECT_EQ(std::ceil(SubStepCount(0.04f)), static_cast<float>(calls));
         EXPECT_NEAR(dt * std::ceil(SubStepCount(0.04f)), 0.04f / stretch, 1e-6f);
+    }
+}
+
+// Fast motion: a frame takes as many sub-steps as keep each no longer than at ZEITDEHNUNG 1, and they still
+// add up to the frame time / ZEITDEHNUNG.
+TEST(SimStep, FastMotionTakesMoreSubStepsNoLongerThanInRealTime) {
+    for (float stretch : {0.1f, 0.2f, 0.3f, 0.5f, 0.7f})
+        for (float frame : {0.004f, 0.04f, 0.15f}) {
+            SCOPED_TRACE("ZEITDEHNUNG " + std::to_string(stretch) + ", frames of " + std::to_string(frame));
+            Harness h(frame);
+            h.sim.sp.ZEITDEHNUNG = stretch;
+            h.Start();
+            ZeroForces(h.sim);
+            h.sim.SimulationStep(); // the first call after a reset is a frame
+            int calls = 0;
+            float sum = 0;
+            const int frames = h.sim.fs.frameCounter;
+            while (h.sim.fs.frameCounter == frames) {
+                const float t = h.sim.fs.simTime;
+                h.sim.SimulationStep();
+                sum += h.sim.fs.simTime - t;
+                ++calls;
+            }
+            const float realTime = frame / std::ceil(SubStepCount(frame)); // the sub-step at 1
+            EXPECT_NEAR(frame / stretch, sum, 1e-4f * frame / stretch);
+            EXPECT_LE(h.sim.fs.dt, realTime);
+            EXPECT_GT(frame / stretch / static_cast<float>(calls - 1), realTime)
+                << "more sub-steps than needed";
+        }
+}
+
+// In real time and slow motion the frame's sub-steps are its own: n and the sub-step's length are those of
+// the frame time at every frame, bit for bit, whatever the frame times.
+TEST(SimStep, RealTimeAndSlowMotionKeepTheFramesOwnSubSteps) {
+    const float frames[] = {0.0005f, 0.004f, 0.017f, 0.033f, 0.07f, 0.15f, 0.4f};
+    for (float stretch : {1.0f, 2.0f, 10.0f}) {
+        SCOPED_TRACE("ZEITDEHNUNG " + std::to_string(stretch));
+        Harness h;
+        h.sim.sp.ZEITDEHNUNG = stretch;
+        h.Start();
+        ZeroForces(h.sim);
+        int checked = 0;
+        for (int i = 0; i < 20000 && h.restarts() == 0; ++i) {
+            h.services.frameTime = frames[(i / 37) % std::size(frames)];
+            h.sim.SimulationStep();
+            if (h.sim.fs.subStepCounter != 1) continue;
+            const float frame = h.sim.fs.frameTime;
+            ASSERT_EQ(SubStepCount(frame), h.sim.fs.n);
+            ASSERT_EQ(frame / (std::ceil(SubStepCount(frame)) * stretch), h.sim.fs.dt);
+            ++checked;
+        }
+        EXPECT_GT(checked, 500);
     }
 }
 

@@ -87,10 +87,12 @@ bool StateIsNumber(const Sim& s) {
 struct Outcome {
     bool finite = true;
     int restarts = 0;
-    float highest = 0;  // the most the model rose above the ground (m)
+    float highest = 0;     // the most the model rose above the ground (m)
     float fastestDisc = 0; // the helicopter's rotor disc: its fastest swing (rad/s)
-    float lowestUp = 1; // the least upright the model was (its up axis' height)
+    float lowestUp = 1;    // the least upright the model was (its up axis' height)
     float hardestPull = 0; // the largest acceleration in the air, in g (what A_MAX limits)
+    float highestAt = 0;   // the flight's time when it was highest (s)
+    double clock = 0;      // the clock's time the flight took (s)
 };
 
 // A model that stood where it was set down: never restarted, never off the ground, never tipped.
@@ -131,11 +133,14 @@ Outcome Fly(int which, float frame, float seconds, Set set, Pilot pilot = [](Fun
     h.Start();
     Outcome o;
     o.finite = StateIsNumber(h.sim);
+    const double clockStart = h.services.clock.Seconds();
     const float end = h.sim.fs.simTime + seconds;
     for (long guard = 0; guard < 2000000 && h.sim.fs.simTime < end && h.sim.restarts == 0; ++guard) {
         h.sim.SimulationStep();
         o.finite = o.finite && StateIsNumber(h.sim);
-        o.highest = std::fmax(o.highest, h.sim.model.heightAboveGround + h.sim.model.lowestY);
+        const float height = h.sim.model.heightAboveGround + h.sim.model.lowestY;
+        if (height > o.highest) o.highestAt = h.sim.fs.simTime;
+        o.highest = std::fmax(o.highest, height);
         o.lowestUp = std::fmin(o.lowestUp, h.sim.model.attitude.axis[1].y);
         if (h.sim.fs.contactCode == -1)
             o.hardestPull = std::fmax(o.hardestPull, std::sqrt(h.sim.fs.accelSq) / 9.81f);
@@ -144,6 +149,7 @@ Outcome Fly(int which, float frame, float seconds, Set set, Pilot pilot = [](Fun
                                                                std::fabs(h.sim.hel.s.discRoll.rate)));
     }
     o.restarts = h.sim.restarts;
+    o.clock = h.services.clock.Seconds() - clockStart;
     return o;
 }
 
@@ -347,6 +353,61 @@ TEST(SlotLimits, EveryShippedModelStandsWithItsCollectiveOrThrottleDown) {
             SCOPED_TRACE("model " + std::to_string(which) + ", frames of " + std::to_string(frame) + " s");
             ExpectStood(Fly(which, frame, 3.0f, [](ParamSlot*) {}));
         }
+}
+
+// Fast motion (ZEITDEHNUNG below 1) takes more sub-steps a frame, each no longer than in real time: every
+// shipped model standing on its gear with the collective or the throttle down stands at a tenth, a fifth
+// and half of its time, at every frame time the program meets up to the longest. Sub-steps grown with the
+// stretch threw the helicopter off its skids and broke both aeroplanes at a tenth.
+class FastMotion : public ::testing::TestWithParam<float> {};
+
+TEST_P(FastMotion, EveryShippedModelStandsWithItsCollectiveOrThrottleDown) {
+    ASSERT_TRUE(Models().ok);
+    const float stretch = GetParam();
+    std::vector<float> frames(std::begin(kEveryFrameTime), std::end(kEveryFrameTime));
+    frames.push_back(0.15f);
+    for (int which : {0, 1, kAkro})
+        for (float frame : frames) {
+            SCOPED_TRACE("model " + std::to_string(which) + ", frames of " + std::to_string(frame) + " s");
+            ExpectStood(Fly(which, frame, 3.0f,
+                            [&](ParamSlot*) { SimParamTable[SimSlot::ZEITDEHNUNG].value = stretch; }));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotLimits, FastMotion, ::testing::Values(0.1f, 0.2f, 0.5f), [](const auto& info) {
+    return "ZEITDEHNUNG" + std::to_string(static_cast<int>(info.param * 10 + 0.5f)) + "Tenths";
+});
+
+// A hop in fast motion is the hop of real time, flown in a tenth of the clock's time: the shipped
+// helicopter lifted by its collective for half a second, in still air, rises as high, as soon in its own
+// time, and lands whole.
+TEST(SlotLimits, AHopAtATenthOfItsTimeIsTheHopOfRealTimeInATenthOfTheClocksTime) {
+    ASSERT_TRUE(Models().ok);
+    for (float frame : {0.02f, 0.05f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        auto hop = [&](float stretch) {
+            return Fly(
+                0, frame, 4.0f,
+                [&](ParamSlot*) {
+                    SimParamTable[SimSlot::ZEITDEHNUNG].value = stretch;
+                    for (int slot : {SimSlot::V_WIND, SimSlot::V_WIND_TOL, SimSlot::WINDRICHTG_TOL,
+                                     SimSlot::THERM_AUFWIND})
+                        SimParamTable[slot].value = 0; // still air: no gust differs
+                },
+                [](FunctionValues& fv, float t) {
+                    HandsOff(fv);
+                    fv.value[9] = -1; // the governor holds the rotor's speed
+                    if (t > 1 && t < 1.5f) fv.value[3] = 0.3f;
+                });
+        };
+        const Outcome real = hop(1), fast = hop(0.1f);
+        ASSERT_EQ(0, real.restarts);
+        ASSERT_GT(real.highest, 0.3f);
+        EXPECT_EQ(0, fast.restarts);
+        EXPECT_NEAR(real.highest, fast.highest, 0.02f * real.highest);
+        EXPECT_NEAR(real.highestAt, fast.highestAt, 0.02f);
+        EXPECT_NEAR(real.clock / 10, fast.clock, frame);
+    }
 }
 
 // The lightest helicopter standing on its skids with the collective down stands at every frame time the

@@ -377,7 +377,8 @@ void WriteFlownParameters(std::ostream& out) {
     out << "flownmass " << 1.0f / Simulation.fs.invMass << "\nflownamax "
         << std::sqrt(Simulation.fs.accelLimitSq) / 9.81f << "\nflownrollinertia "
         << Simulation.fs.roll.inertia << "\nheliminpitch " << Simulation.hel.p.MIN_PITCH << "\nframetime "
-        << Simulation.fs.frameTime << "\nframerate " << Simulation.fs.frameRate << "\n";
+        << Simulation.fs.frameTime << "\nframerate " << Simulation.fs.frameRate << "\ntimestretch "
+        << Simulation.sp.ZEITDEHNUNG << "\n";
 }
 
 void WriteStartAndGround(std::ostream& out) {

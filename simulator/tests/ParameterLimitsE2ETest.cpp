@@ -4,7 +4,8 @@
 // from. Each test sees the values in the flight itself, before and after flying: the aeroplane with its
 // roll inertia at its lowest flies; a helicopter that crashes by itself at every start is stopped with its
 // message instead of being restarted for ever; a low crash limit leaves the helicopter its climb; the
-// lightest helicopter stands with its collective down, at long frames too.
+// lightest helicopter stands with its collective down, at long frames too; every shipped model stands in
+// fast motion at ten frames a second.
 #include "simulator/tests/SimProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -213,3 +214,58 @@ TEST_F(LightestHelicopter, StandsWithItsCollectiveDownAtFramesOfATenthOfASecond)
     EXPECT_LT(s["framerate"], 12) << Flight();
     Land();
 }
+
+// Fast motion at its fastest (ZEITDEHNUNG 0.1, from the settings file's simulation section) at frames of a
+// tenth of a second: every shipped model with its own parameter file, chosen in the model selection,
+// stands on its gear with the collective or the throttle down through twelve seconds of its time, past its
+// standstill restart, without a restart. Sub-steps ten times as long threw the helicopter off its skids
+// and broke both aeroplanes, each restarted again and again.
+struct ShippedModel {
+    const char* parameters;
+    bool aeroplane;
+};
+
+class FastMotion : public ParameterLimits, public ::testing::WithParamInterface<ShippedModel> {};
+
+TEST_P(FastMotion, EveryShippedModelStandsAtATenthOfItsTimeAtTenFramesASecond) {
+    const ShippedModel m = GetParam();
+    const std::string functions =
+        m.aeroplane ? "[Kanalzuordnung]\r\nFunktion_06=0,0\r\nFunktion_07=1,0\r\nFunktion_08=2,0\r\n"
+                      "Funktion_09=3,0\r\n[Kalibrierung]\r\nKalibriert=1\r\n[Szenerie]\r\nPano=\r\n"
+                      "[Physikparameter]\r\nINFO=1,6,11,87,97\r\n"
+                    : kHeliFunctions;
+    // Still air: a gust may tip any model over.
+    WriteIni(functions + "[Allgemein]\r\nParameterfile=" + m.parameters +
+             "\r\n[Simulationsparameter]\r\nZEITDEHNUNG=0.1\r\nV_WIND=0\r\nV_WIND_TOL=0\r\n"
+             "WINDRICHTG_TOL=0\r\nTHERM_AUFWIND=0\r\n");
+    Sticks(true, m.aeroplane ? kPlaneIdle : kCollectiveDown);
+    ASSERT_FALSE(Start(false, {"TALVER_E2E_FRAME_MS=100"}).empty()) << Output();
+    ChooseTheParameterFile();
+    if (HasFatalFailure()) return;
+    ExpectFlown({{"timestretch", 0.1}});
+    KeysTo(main_, "F4");
+    ASSERT_TRUE(WaitValue("running", 1)) << Output();
+    ASSERT_TRUE(Wait([](State s) { return s["simtime"] > 12 || s["restarts"] > 0; }, 45s)) << Flight();
+    const State s = Now();
+    EXPECT_EQ(0, s["restarts"]) << Flight();
+    EXPECT_EQ(1, s["running"]) << Flight();
+    EXPECT_LT(s["maxheight"] - s["starty"], 0.05) << "it left the ground: " << Flight();
+    EXPECT_GT(s["modelupy"], 0.9) << Flight();
+    // The frames were that long, and the flight ran ten times as fast as the clock.
+    EXPECT_GT(s["frametime"], 0.09) << Flight();
+    EXPECT_LT(s["framerate"], 12) << Flight();
+    ExpectFlown({{"timestretch", 0.1}});
+    KeysTo(main_, "Escape");
+    ASSERT_TRUE(WaitValue("running", 0));
+    EXPECT_EQ(0, Close()) << Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(ParameterLimits, FastMotion,
+                         ::testing::Values(ShippedModel{"HELI\\TRAINER.PAR", false},
+                                           ShippedModel{"FLUGZEUG\\TRAINER.PAR", true},
+                                           ShippedModel{"FLUGZEUG\\AKRO.PAR", true}),
+                         [](const auto& info) {
+                             const std::string p = info.param.parameters;
+                             return (info.param.aeroplane ? "Aeroplane" : "Helicopter") +
+                                    p.substr(p.find('\\') + 1, p.find('.') - p.find('\\') - 1);
+                         });

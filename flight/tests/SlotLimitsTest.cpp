@@ -470,13 +470,14 @@ TEST(SlotLimits, TheCrashLimitLeavesTheCollectiveAsItIs) {
 // The lightest helicopter on its skid ends as plain points of the airframe, its collective's low end at its
 // lowest, breaks by the crash rules at every start at 100 and 50 frames a second, and it is its rotor that
 // breaks it: at -20 degrees the governed rotor pushes the 0.2 kg model down at about 130 g. An airframe
-// point's spring is weighed to the model's mass (a third of it times 1000 N/m at most), so the four skid
-// ends hold under 3 N in the first sub-steps, and the acceleration the rules see is the rotor's push, not
-// the integration's. Beyond half the crash limit (42 g) it dents the skid ends, which hang on nothing; they
-// rise clear, and in the air anything above 1000 m/s^2 (102 g) breaks the model. At longer frames the
-// ground has taken more of the push by the third sub-step, under 102 g, and the dented model lies on its
-// cabin. Flagged skids (springs of up to 8000 N/m on their struts, which do not dent) stand, and so does
-// the lightest at its collective's shipped low end; the shipped mass under the lowest does not break.
+// point's spring is weighed to the model's mass (a third of it times 1000 N/m at most), so against the
+// rotor's 256 N the four skid ends hold about 1 N after the first sub-step and 14 to 27 N after the
+// second: the acceleration the rules see is the rotor's push, not the integration's. Beyond half the
+// crash limit (42 g) it dents the skid ends, which hang on nothing; they rise clear, and in the air
+// anything above 1000 m/s^2 (102 g) breaks the model. At longer frames the ground has taken more of the
+// push by the third sub-step, under 102 g, and the dented model lies on its cabin. Flagged skids (springs
+// of up to 8000 N/m on their struts, which do not dent) stand, and so does the lightest at its
+// collective's shipped low end; the shipped mass under the lowest does not break.
 TEST(SlotLimits, TheLightestHelicopterOnPlainSkidEndsBreaksUnderItsOwnRotorsPush) {
     ASSERT_TRUE(Models().ok);
     auto fly = [](float frame, float mass, float minPitch) {

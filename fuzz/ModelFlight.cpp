@@ -106,6 +106,30 @@ bool StandsOnItsGear(const SimBody& body) {
     return widest < 0.9f * 3.14159265f;
 }
 
+// Whether the model's lowest points are all plain points of its airframe, without a gear flag.
+bool OnPlainPoints(const SimBody& body) {
+    for (int i : LowestPoints(body))
+        if (body.points[i].special & SF_GEAR_MASK) return false;
+    return true;
+}
+
+// Whether the model, set down at `start`, is pressed onto the ground by its own forces harder than its crash
+// limit lets an impact go: the acceleration of the flight's first sub-step (the ground has taken almost
+// nothing yet) beyond the limit over the square root of two, where an impact dents the airframe.
+bool PressedPastItsDentLimit(const SimBody& body, const std::vector<StartPlace>& start) {
+    fuzzsupport::FlightServices services;
+    auto sim = std::make_unique<Sim>();
+    sim->services = &services;
+    sim->useTables = true;
+    sim->model = body;
+    sim->startPlaces = start;
+    sim->PrepareModel();
+    sim->ResetSimulation();
+    sim->simRunning = 1;
+    sim->SimulationStep();
+    return sim->fs.accelSq > 0.5f * sim->fs.accelLimitSq;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -166,10 +190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // stands. The rule is for models standing on their landing gear, flagged as such or plain points of the
     // airframe that hold the model up as skid ends do; a model set down on a point or an edge of its
     // airframe (a spike under a helicopter) is not held to it: it stands as that point lets it and may well
-    // tip over. A wind above the shipped light air may blow any model over: the step must stop it then.
+    // tip over. Nor is a model on plain points of its airframe that its own forces press down past its crash
+    // limit: those points' springs are weighed to its mass (a third of it times 1000 N/m at most), and the
+    // lightest helicopter (0.2 kg) under its rotor at the collective's lowest low end (-20 degrees), pushed
+    // down at about 130 g, dents them beyond 42 g (half the squared 60 g) and breaks above 1000 m/s^2
+    // (102 g) once they rise clear: at 100 and 50 frames a second at every start. On flagged gear it stands.
+    // A wind above the shipped light air may blow any model over: the step must stop it then.
     fuzzsupport::FlatWorld();
     const std::vector<StartPlace> start{StartPlace{0, {0, 0, 10}, 0}};
-    if (changed > 2 || !StandsOnItsGear(body) || !fuzzsupport::LightAir()) {
+    if (changed > 2 || !StandsOnItsGear(body) || !fuzzsupport::LightAir() ||
+        (OnPlainPoints(body) && PressedPastItsDentLimit(body, start))) {
         fuzzsupport::Fly(body, start, fuzzsupport::OnTheClockToo(3.0f), false);
         return 0;
     }

@@ -668,3 +668,63 @@ TEST(Contact, GearBeyondASmallModelSizeTakesTheGroundsLawAsItIs) {
         EXPECT_EQ(respond(1e30f, dt), respond(0.3f, dt)) << "frames of " << frame << " s";
     }
 }
+
+// An ordinary model held on a plain point of its airframe under its centre (within the model's size, on a
+// lever its inertias carry) takes the ground's law as it is, here computed on its own: the spring of a
+// third of the mass times 1000 N/m in series with the surface, and a sticking point's anchor spring plus
+// its damper against the sliding speed, the limits weighing the anchor spring alone. A fast slide the
+// anchor barely stretches keeps the point sticking, its damper beyond the limits; an anchor stretched
+// beyond them lets the point slide. (Only a point the sub-step cannot resolve has its damper bounded.)
+TEST(Contact, AnOrdinaryModelTakesTheGroundsLawAsItIs) {
+    SetTerrainParameters(0, 0, 0, 0);
+    BuildTerrainPlanes();
+    GroundFaceList = nullptr;
+    const GroundSurface& s = DefaultGroundSurface;
+    struct Case {
+        float stretch, slide; // the anchor's pull (m) and the sliding speed (m/s), along body x
+        bool sticks;
+    } cases[] = {{0.001f, 0.05f, true}, {0.001f, 10, true}, {-0.002f, 20, true}, {0.05f, 0.05f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stretch " + std::to_string(c.stretch) + " m, slide " + std::to_string(c.slide) +
+                     " m/s");
+        SimBody b = MakeTrainerBody();
+        SimBodyPoint belly;
+        belly.model = Vector3{0, -0.4f, 0};
+        belly.special = 31;
+        belly.reference = 3001;
+        b.points.push_back(belly);
+        b.ComputeRadii();
+        ClearContactSlots(b);
+        b.position = Vector3{0, 0.39f, 0}; // the belly about 1 cm deep, the skids clear
+        int code = -1;
+        ComputeGroundContact(b, code, ContactSlots);
+        ASSERT_EQ(0, code);
+        ContactSlot& slot = ContactSlots[0];
+        ASSERT_EQ(static_cast<int>(b.points.size()) - 1, slot.point);
+        slot.flags |= 1;
+        slot.anchor = simv::Add(b.points[slot.point].world, Vector3{c.stretch, 0, 0});
+        ContactParams cp;
+        cp.MASSE = 3.6f;
+        cp.modelSize = 1.35f;
+        cp.inertia = Vector3{0.2f, 0.3f, 0.12f};
+        cp.DeriveFriction();
+        Vector3 force{0, 0, 0}, moment{0, 0, 0};
+        const ContactInputs in{{c.slide, 0, 0}, 0, 0, 0, 0, 0, 1e6f, 0.002f};
+        ContactResponse(b, ContactSlots, code, cp, in, force, moment);
+
+        // The law: no normal speed, so no damping along the normal; the first stage of the surface.
+        const float K = cp.MASSE / 3 * 1000;
+        const float F = -s.Stiffness() * slot.clearance * K / (s.Stiffness() + K);
+        ASSERT_LE(F / s.Stiffness(), s.FirstStageLimit());
+        const float held = K * c.stretch, limit = (cp.U0_X + s.FrictionAddend()) * F;
+        ASSERT_EQ(c.sticks, std::fabs(held) <= limit);
+        const Vector3 expected{c.sticks ? held - 2 * c.slide : 0, F, 0};
+        EXPECT_EQ(c.sticks, (slot.flags & 1) != 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((&expected.x)[i], (&force.x)[i], 1e-4f * F) << "force " << i;
+        const Vector3 turning = simv::Cross(expected, belly.model);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((&turning.x)[i], (&moment.x)[i], 1e-4f * F) << "moment " << i;
+        ClearContactSlots(b);
+    }
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,38 @@ namespace fs = std::filesystem;
 namespace {
 
 // The shipped descriptors with the shipped parameter files, the shipped simulation settings and the
-// shipped models as read, once: the helicopter (0), the trainer aeroplane (1) and the aerobatic aeroplane
-// with its own parameter file (2).
-constexpr int kAkro = 2;
+// shipped models as read, once: the helicopter (0), the trainer aeroplane (1), the aerobatic aeroplane
+// with its own parameter file (2), and the helicopter with its four skid ends as plain points of the
+// airframe, without their gear flag (3).
+constexpr int kAkro = 2, kPlainSkids = 3;
 struct Shipped {
-    ParamSlot physik[3][PHYSIK_PARAM_SLOTS];
+    ParamSlot physik[4][PHYSIK_PARAM_SLOTS];
     ParamSlot sim[SIM_PARAM_SLOTS];
-    SimBody body[3];
+    SimBody body[4];
     bool ok = false;
 };
+
+int Type(int which) {
+    return which == 0 || which == kPlainSkids ? 0 : 1;
+}
+
+// The helicopter's model text with its skid ends' gear flag cleared ("P x,y,z,32,strut" becomes
+// "P x,y,z,0").
+bool PlainSkidEnds(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    int cleared = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(",32,");
+        if (line.rfind("P ", 0) == 0 && line.find("skid end") != std::string::npos &&
+            at != std::string::npos) {
+            line = line.substr(0, at) + ",0" + line.substr(line.find(' ', at));
+            ++cleared;
+        }
+        out << line << '\n';
+    }
+    return cleared == 4 && out.good();
+}
 
 const Shipped& Models() {
     static const Shipped shipped = [] {
@@ -50,11 +74,13 @@ const Shipped& Models() {
         CreateModelRecords();
         r.ok = ReadSimParaIni().ok;
         std::copy(std::begin(SimParamTable), std::end(SimParamTable), r.sim);
-        const char* files[3][2] = {{"HELI\\TRAINER.MOD", nullptr},
+        r.ok = r.ok && PlainSkidEnds(work / "HELI" / "TRAINER.MOD", work / "HELI" / "SKIDS.MOD");
+        const char* files[4][2] = {{"HELI\\TRAINER.MOD", nullptr},
                                    {"FLUGZEUG\\TRAINER.MOD", nullptr},
-                                   {"FLUGZEUG\\AKRO.MOD", "FLUGZEUG\\AKRO.PAR"}};
-        for (int which : {0, 1, kAkro}) {
-            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, which == 0 ? 0 : 1).ok;
+                                   {"FLUGZEUG\\AKRO.MOD", "FLUGZEUG\\AKRO.PAR"},
+                                   {"HELI\\SKIDS.MOD", nullptr}};
+        for (int which : {0, 1, kAkro, kPlainSkids}) {
+            r.ok = r.ok && LoadDefaultParameters(PhysikParamTable, Type(which)).ok;
             if (files[which][1]) r.ok = r.ok && ReadParFileAt(files[which][1], PhysikParamTable);
             std::copy(std::begin(PhysikParamTable), std::end(PhysikParamTable), r.physik[which]);
             r.ok = r.ok && ReadModelText(*CurrentModel, files[which][0]) == 0;
@@ -93,6 +119,9 @@ struct Outcome {
     float hardestPull = 0; // the largest acceleration in the air, in g (what A_MAX limits)
     float highestAt = 0;   // the flight's time when it was highest (s)
     double clock = 0;      // the clock's time the flight took (s)
+    float firstPull = 0;   // the acceleration of the flight's first sub-step, in g
+    float firstGround = 0; // the ground's share of the force behind it
+    bool dented = false;   // an impact pushed a point of the airframe in
 };
 
 // A model that stood where it was set down: never restarted, never off the ground, never tipped.
@@ -115,10 +144,10 @@ void HandsOff(FunctionValues& fv) {
 // The shipped model `which` with its tables, `set` applied to the physics table, started on the flat
 // field and flown `seconds` at `frame` seconds a frame by `pilot` (given the flight's time).
 template <class Set, class Pilot = void (*)(FunctionValues&, float)>
-Outcome Fly(int which, float frame, float seconds, Set set, Pilot pilot = [](FunctionValues& fv, float) {
-    HandsOff(fv);
-}) {
-    const int type = which == 0 ? 0 : 1;
+Outcome Fly(
+    int which, float frame, float seconds, Set set,
+    Pilot pilot = [](FunctionValues& fv, float) { HandsOff(fv); }) {
+    const int type = Type(which);
     Harness h(frame);
     std::copy(std::begin(Models().physik[which]), std::end(Models().physik[which]), PhysikParamTable);
     std::copy(std::begin(Models().sim), std::end(Models().sim), SimParamTable);
@@ -137,6 +166,13 @@ Outcome Fly(int which, float frame, float seconds, Set set, Pilot pilot = [](Fun
     const float end = h.sim.fs.simTime + seconds;
     for (long guard = 0; guard < 2000000 && h.sim.fs.simTime < end && h.sim.restarts == 0; ++guard) {
         h.sim.SimulationStep();
+        if (guard == 0) {
+            const Vector3 ground = h.sim.fs.contactForce;
+            const Vector3 own = simv::ToWorld(simv::Sub(h.sim.fs.bodyForce, ground), h.sim.model.attitude);
+            o.firstPull = std::sqrt(h.sim.fs.accelSq) / 9.81f;
+            o.firstGround = simv::Length(ground) / simv::Length(simv::Add(own, h.sim.fs.weight));
+        }
+        o.dented = o.dented || h.sim.model.partBroken;
         o.finite = o.finite && StateIsNumber(h.sim);
         const float height = h.sim.model.heightAboveGround + h.sim.model.lowestY;
         if (height > o.highest) o.highestAt = h.sim.fs.simTime;
@@ -419,7 +455,8 @@ TEST(SlotLimits, TheLightestHelicopterStandsWithItsCollectiveDown) {
     ASSERT_TRUE(Models().ok);
     for (float minPitch : {-3.0f, -10.0f, -20.0f})
         for (float frame : kEveryFrameTime) {
-            SCOPED_TRACE("MIN_PITCH " + std::to_string(minPitch) + ", frames of " + std::to_string(frame) + " s");
+            SCOPED_TRACE("MIN_PITCH " + std::to_string(minPitch) + ", frames of " + std::to_string(frame) +
+                         " s");
             ExpectStood(Fly(
                 0, frame, 3.0f,
                 [&](ParamSlot* t) {
@@ -488,5 +525,48 @@ TEST(SlotLimits, TheCrashLimitLeavesTheCollectiveAsItIs) {
             EXPECT_EQ(0, o.restarts);
             EXPECT_NEAR(shipped.highest, o.highest, 0.03f * shipped.highest);
         }
+    }
+}
+
+// The lightest helicopter on its skid ends as plain points of the airframe, its collective's low end at its
+// lowest, breaks by the crash rules at every start at 100 and 50 frames a second, and it is its rotor that
+// breaks it: at -20 degrees the governed rotor pushes the 0.2 kg model down at about 130 g. An airframe
+// point's spring is weighed to the model's mass (a third of it times 1000 N/m at most), so against the
+// rotor's 256 N the four skid ends hold about 1 N after the first sub-step and 14 to 27 N after the
+// second: the acceleration the rules see is the rotor's push, not the integration's. Beyond half the
+// crash limit (42 g) it dents the skid ends, which hang on nothing; they rise clear, and in the air
+// anything above 1000 m/s^2 (102 g) breaks the model. At longer frames the ground has taken more of the
+// push by the third sub-step, under 102 g, and the dented model lies on its cabin. Flagged skids (springs
+// of up to 8000 N/m on their struts, which do not dent) stand, and so does the lightest at its
+// collective's shipped low end; the shipped mass under the lowest does not break.
+TEST(SlotLimits, TheLightestHelicopterOnPlainSkidEndsBreaksUnderItsOwnRotorsPush) {
+    ASSERT_TRUE(Models().ok);
+    auto fly = [](float frame, float mass, float minPitch) {
+        return Fly(
+            kPlainSkids, frame, 3.0f,
+            [&](ParamSlot* t) {
+                t[HelSlot::MASSE].value = mass;
+                t[HelSlot::MIN_PITCH].value = minPitch;
+            },
+            [](FunctionValues& fv, float) {
+                HandsOff(fv);
+                fv.value[9] = -1; // the governor holds the rotor's speed
+            });
+    };
+    for (float frame : {0.01f, 0.02f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        const Outcome o = fly(frame, 0.2f, -20);
+        EXPECT_EQ(1, o.restarts);
+        EXPECT_TRUE(o.dented);
+        EXPECT_GT(o.firstPull, 1000 / 9.81f);
+        EXPECT_LT(o.firstGround, 0.02f);
+    }
+    for (float frame : kEveryFrameTime) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        ExpectStood(fly(frame, 0.2f, -3));
+        // Pushed at 7 g onto springs weighed to its mass, the shipped one sinks in and tips, whole.
+        const Outcome pressed = fly(frame, 3.6f, -20);
+        EXPECT_TRUE(pressed.finite);
+        EXPECT_EQ(0, pressed.restarts);
     }
 }

@@ -109,7 +109,10 @@ class Editor : public E2EEditor {
                 Keys(static_cast<Window>(std::stoul(box)), "Return");
                 for (int i = 0; i < 50 && Listed(Xdo(search), box); ++i)
                     Sleep(200);
-                if (!Listed(Xdo(search), box)) return true;
+                if (!Listed(Xdo(search), box)) {
+                    answered_ = box;
+                    return true;
+                }
             }
             Sleep(200);
         }
@@ -121,17 +124,22 @@ class Editor : public E2EEditor {
             if (b.find(phrase) != std::string::npos) return true;
         return false;
     }
-    // Whether one says it within `seconds`.
-    bool ShowsWithin(const std::string& phrase, double seconds) {
+    // Whether a box other than the one answered last says it within `seconds` (the texts lag behind the
+    // windows: a box already gone may still be listed there for a moment).
+    bool ShowsAgainWithin(const std::string& phrase, double seconds) {
+        const std::string search = "search --onlyvisible --name '^" + kBoxTitle + "$'";
         for (const auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end;
-             Sleep(100))
-            if (Shows(phrase)) return true;
+             Sleep(100)) {
+            const std::string box = NewestWindow(Xdo(search));
+            if (!box.empty() && box != answered_ && Shows(phrase)) return true;
+        }
         return false;
     }
 
   private:
     void WhileWaiting() override { Look(); }
     std::vector<std::string> boxes_;
+    std::string answered_;
 };
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -209,7 +217,7 @@ TEST_P(ToqFailedWrites, AreToldOnceWithTheFileAndTheSystemsReasonAndLoseNothing)
         const std::string line = told(w.file, w.reason);
         ASSERT_TRUE(ed.Answer(line, 30)) << "not told \"" << line << "\"; boxes:\n"
                                          << (ed.Boxes().empty() ? "" : ed.Boxes().back());
-        EXPECT_FALSE(ed.ShowsWithin(line, 2)) << "told again";
+        EXPECT_FALSE(ed.ShowsAgainWithin(line, 3)) << "told again";
         std::string besides;
         for (std::size_t b = seen; b < ed.Boxes().size(); ++b)
             besides += ed.Boxes()[b] + "--\n";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,11 +143,13 @@ void HandsOff(FunctionValues& fv) {
 }
 
 // The shipped model `which` with its tables, `set` applied to the physics table, started on the flat
-// field and flown `seconds` at `frame` seconds a frame by `pilot` (given the flight's time).
+// field and flown `seconds` at `frame` seconds a frame by `pilot` (given the flight's time); `watch` sees
+// the flight after every sub-step.
 template <class Set, class Pilot = void (*)(FunctionValues&, float)>
 Outcome Fly(
     int which, float frame, float seconds, Set set,
-    Pilot pilot = [](FunctionValues& fv, float) { HandsOff(fv); }) {
+    Pilot pilot = [](FunctionValues& fv, float) { HandsOff(fv); },
+    const std::function<void(const Sim&)>& watch = {}) {
     const int type = Type(which);
     Harness h(frame);
     std::copy(std::begin(Models().physik[which]), std::end(Models().physik[which]), PhysikParamTable);
@@ -166,6 +169,7 @@ Outcome Fly(
     const float end = h.sim.fs.simTime + seconds;
     for (long guard = 0; guard < 2000000 && h.sim.fs.simTime < end && h.sim.restarts == 0; ++guard) {
         h.sim.SimulationStep();
+        if (watch) watch(h.sim);
         if (guard == 0) {
             const Vector3 ground = h.sim.fs.contactForce;
             const Vector3 own = simv::ToWorld(simv::Sub(h.sim.fs.bodyForce, ground), h.sim.model.attitude);
@@ -568,5 +572,53 @@ TEST(SlotLimits, TheLightestHelicopterOnPlainSkidEndsBreaksUnderItsOwnRotorsPush
         const Outcome pressed = fly(frame, 3.6f, -20);
         EXPECT_TRUE(pressed.finite);
         EXPECT_EQ(0, pressed.restarts);
+    }
+}
+
+// The lightest helicopter at long frames, lifted off by its collective and let down again. Set down at its
+// start, it stands on springs far stiffer than its mass carries within a sub-step, which take it at the
+// mass whose swing the sub-step resolves (dt^2 k): its first sub-step moves it by the force over that.
+// Once it has left the ground the gear is the ground's law on the model's own mass: every touchdown after
+// (no damper yet, so only the springs' 0.3 dt^2 k can bound it) moves it by the force over its mass,
+// also where dt^2 k is above it. Whether the landing then goes better or worse does not decide this.
+TEST(SlotLimits, AfterItFirstLeavesTheGroundTheLightestHelicopterTouchesDownOnItsOwnMass) {
+    ASSERT_TRUE(Models().ok);
+    const float mass = 0.2f;
+    struct Case {
+        float frame, collective; // the collective held for half a second, then down
+    };
+    // It comes down on all four skids, or on two.
+    for (const Case c : {Case{0.1f, -0.6f}, Case{0.15f, -0.4f}}) {
+        const float frame = c.frame, collective = c.collective;
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s, collective " + std::to_string(collective));
+        int sub = 0, previous = -1, decisive = 0;
+        bool left = false;
+        Fly(
+            0, frame, 1.5f, [&](ParamSlot* t) { t[HelSlot::MASSE].value = mass; },
+            [=](FunctionValues& fv, float time) {
+                HandsOff(fv);
+                fv.value[3] = time < 0.5f ? collective : -1.0f;
+                fv.value[9] = -1; // the governor holds the rotor's speed
+            },
+            [&](const Sim& s) {
+                const FlightState& f = s.fs;
+                if (s.restarts != 0) return;
+                const bool touchdown = f.contactCode != -1 && previous == -1;
+                previous = f.contactCode;
+                const float k = f.contactSlopes.linearStiffness.y, resolved = f.dt * f.dt * k;
+                const float step = f.worldVelocity.y - f.prevWorldVelocity.y, push = f.dt * f.worldForce.y;
+                if (sub++ == 0) {
+                    ASSERT_TRUE(touchdown);
+                    ASSERT_GT(resolved, 1.2f * mass);
+                    EXPECT_NEAR(push / resolved, step, 1e-4f * std::fabs(step)) << "the first sub-step";
+                }
+                left = left || f.contactCode == -1;
+                if (!left || !touchdown || 0.3f * resolved >= mass) return;
+                EXPECT_NEAR(push / mass, step, 1e-4f * std::fabs(step))
+                    << "touchdown at " << f.simTime << " s, dt^2 k " << resolved << " kg";
+                decisive += resolved > mass;
+            });
+        EXPECT_TRUE(left);
+        EXPECT_GT(decisive, 0) << "no touchdown on springs the sub-step does not resolve";
     }
 }

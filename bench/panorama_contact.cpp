@@ -98,6 +98,17 @@ void BM_SubStepQueriesShipped(benchmark::State& state) {
 }
 BENCHMARK(BM_SubStepQueriesShipped);
 
+// The dense patches of ground around the start places: every polygon of a patch stays in reach.
+void BM_SubStepQueriesDense(benchmark::State& state) {
+    CDXPano pano;
+    if (!pano.Assign("Umwelt\\Wlp\\B\\B.wlp", MakeDenseWlp())) {
+        state.SkipWithError("no scenery");
+        return;
+    }
+    SubStep(state, pano, {0, 0.3f, 0});
+}
+BENCHMARK(BM_SubStepQueriesDense);
+
 void BuildAll(benchmark::State& state, CDXPano& pano) {
     for (auto _ : state) {
         pano.BuildGeometry();
@@ -138,5 +149,15 @@ void BM_BuildGeometryShipped(benchmark::State& state) {
     BuildAll(state, pano);
 }
 BENCHMARK(BM_BuildGeometryShipped)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildGeometryDense(benchmark::State& state) {
+    CDXPano pano;
+    if (!pano.Assign("Umwelt\\Wlp\\B\\B.wlp", MakeDenseWlp())) {
+        state.SkipWithError("no scenery");
+        return;
+    }
+    BuildAll(state, pano);
+}
+BENCHMARK(BM_BuildGeometryDense)->Unit(benchmark::kMicrosecond);
 
 } // namespace

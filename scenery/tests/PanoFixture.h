@@ -181,7 +181,7 @@ inline WlpFile MakeDenseWlp() {
                     f.vertices.push_back({place[0] + 0.15f * static_cast<float>(i - n / 2), y,
                                           place[1] + 0.15f * static_cast<float>(j - n / 2)});
                 }
-        auto at = [n](int base, int i, int j) { return base + j * n + i; };
+        auto at = [](int base, int i, int j) { return base + j * kDenseLattice + i; };
         for (int j = 0; j + 1 < n; ++j)
             for (int i = 0; i + 1 < n; ++i) {
                 const int k = j * n + i;

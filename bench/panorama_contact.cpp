@@ -58,6 +58,7 @@ void SubStep(benchmark::State& state, CDXPano& pano, const Vector3& at) {
         p.p1 = {x, skid ? at.y - 0.31f : at.y + 0.15f, z};
     }
     int touching = 0;
+    const std::uint64_t visitsBefore = pano.pointSearchVisits;
     for (auto _ : state) {
         int nearest = -1;
         float height = 0, excess = 0, octants[8];
@@ -73,6 +74,9 @@ void SubStep(benchmark::State& state, CDXPano& pano, const Vector3& at) {
     state.counters["polygons"] = static_cast<double>(pano.contacts.size());
     state.counters["in reach"] = static_cast<double>(pano.inReach.size());
     state.counters["touching"] = touching;
+    // Polygons a point's search tried, on the average.
+    state.counters["tried"] = static_cast<double>(pano.pointSearchVisits - visitsBefore) /
+                              static_cast<double>(state.iterations() * points.size());
 }
 
 void BM_SubStepQueries(benchmark::State& state) {
@@ -97,6 +101,17 @@ void BM_SubStepQueriesShipped(benchmark::State& state) {
     SubStep(state, pano, at);
 }
 BENCHMARK(BM_SubStepQueriesShipped);
+
+// The dense patches of ground around the start places: every polygon of a patch stays in reach.
+void BM_SubStepQueriesDense(benchmark::State& state) {
+    CDXPano pano;
+    if (!pano.Assign("Umwelt\\Wlp\\B\\B.wlp", MakeDenseWlp())) {
+        state.SkipWithError("no scenery");
+        return;
+    }
+    SubStep(state, pano, {0, 0.3f, 0});
+}
+BENCHMARK(BM_SubStepQueriesDense);
 
 void BuildAll(benchmark::State& state, CDXPano& pano) {
     for (auto _ : state) {
@@ -138,5 +153,15 @@ void BM_BuildGeometryShipped(benchmark::State& state) {
     BuildAll(state, pano);
 }
 BENCHMARK(BM_BuildGeometryShipped)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildGeometryDense(benchmark::State& state) {
+    CDXPano pano;
+    if (!pano.Assign("Umwelt\\Wlp\\B\\B.wlp", MakeDenseWlp())) {
+        state.SkipWithError("no scenery");
+        return;
+    }
+    BuildAll(state, pano);
+}
+BENCHMARK(BM_BuildGeometryDense)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -247,6 +247,8 @@ void PanoramaSeeds() {
         Put("start_places", "places-at-the-ends-of-the-box.wlp", WriteWlp(wlp));
         wlp.starts[1].position.y = std::numeric_limits<float>::quiet_NaN();
         Put("start_places", "height-not-a-number.wlp", WriteWlp(wlp));
+        // A dense patch of ground around each start place: the model keeps every polygon of it in reach.
+        Put("start_places", "dense-around-the-starts.wlp", WriteWlp(MakeDenseWlp()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "flight/Terrain.h"
 #include "platform/gfx/Device.h"
 #include "platform/image/Image.h"
+#include "scenery/PanoContactGrid.h"
 #include "scenery/PanoDome.h"
 #include "scenery/PanoFile.h"
 #include "scenery/PanoTiles.h"
@@ -123,8 +124,11 @@ class CDXPano : public PanoramaPass {
     std::vector<GroundSurface> surfaces; // the contact physics' view of each ground surface
     std::vector<ContactPolygon> contacts;
     // The contact polygons a point may touch, in order: every one after the build, then those the last
-    // ground query left in reach (not skipped). A point's search runs over these alone.
+    // ground query left in reach (not skipped). A point's search runs over these, or over those of them
+    // the grid places around the point when that is fewer (an empty grid places nothing).
     std::vector<int> inReach;
+    PanoContactGrid contactGrid;
+    std::uint64_t pointSearchVisits = 0; // polygons the points' searches have tried, for the bench and tests
     std::vector<SceneryEdge> edges;
     std::vector<ObstaclePlane> obstacles;
     float groundBelow = -1000;

@@ -109,6 +109,7 @@ int CDXPano::Load(const std::string& wlpPath, int tiles, PanoHost& host) {
         file = WlpFile{};
         contacts.clear();
         inReach.clear();
+        contactGrid.Clear();
         edges.clear();
         obstacles.clear();
         return -1;

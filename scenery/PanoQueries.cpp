@@ -13,6 +13,8 @@ using namespace simv;
 
 namespace {
 constexpr float kPanoPi = 3.14159265f;
+// So few polygons in reach that a point tries them all rather than ask the grid.
+constexpr std::size_t kFewInReach = 8;
 
 Vector3 UnitEdge(const std::vector<Vector3>& v, const SceneryPolygon& p, int k) {
     return Normalize(Sub(v[p.corners[(k + 1) % p.count]], v[p.corners[k]]));
@@ -95,6 +97,7 @@ void CDXPano::BuildGeometry() {
     const DirectedEdges held(contacts, file.polygons);
     LinkNeighbours(held);
     BuildSceneryEdges(held);
+    contactGrid.Build(contacts); // after the margins are final
 }
 
 // Every polygon's plane; obstacles get their edge planes, ground polygons become contact polygons.
@@ -273,7 +276,9 @@ float CDXPano::GroundBelow(const Vector3& p, float extentRadius, int& nearest, f
                     const float sign = (o >> i) & 1 ? 1.0f : -1.0f;
                     if (-m[i] * sign > 0) steep += m[i] * m[i];
                 }
-                if (steep > 1e-12f)
+                // A plane no nearer along its normal than the threshold is no nearer along a slant: no
+                // root to take (steep <= 1 makes the quotient at least |d|, to the bit).
+                if (steep > 1e-12f && !(std::fabs(d) >= octantThreshold[o] && steep <= 1))
                     octantThreshold[o] = std::min(octantThreshold[o], std::fabs(d) / std::sqrt(steep));
             }
         }
@@ -437,7 +442,15 @@ float CDXPano::PointContact(PanoContactPoint& pt, Vector3& normal, const GroundS
             pt.cache = -1;
     }
     if (found < 0) {
-        for (const int i : inReach) {
+        // Those around the point, when the grid narrows them below those in reach: the others cannot pass
+        // the test, so the first that passes is the same.
+        const std::vector<int>* order = &inReach;
+        if (inReach.size() > kFewInReach)
+            if (const std::vector<int>* near = contactGrid.Near(pt.p0, pt.p1, pt.radius);
+                near && near->size() < inReach.size())
+                order = near;
+        for (const int i : *order) {
+            ++pointSearchVisits;
             if (i < 0 || i >= count || contacts[i].skip) continue;
             if (test(i)) {
                 found = i;

@@ -161,3 +161,47 @@ inline WlpFile MakeLargestWlp(const std::string& photo = "Gross.bmp") {
         f.edges.push_back({8 * (e / 8) + e % 8, 8 * (e / 8) + (e + 1) % 8});
     return f;
 }
+
+// The test scenery with a dense patch of ground around each of its three start places: a flat lattice and a
+// stepped one of 13 x 13 vertices 0.15 m apart (1.8 m across), holding overlapping quads of one and of two
+// lattice steps, tilted triangles (some two-sided, some walls) and triangles without ground; a few lattice
+// rims are scenery edges. Every one of a patch's polygons lies within 1.3 m of its start place, so a model
+// standing there keeps them all in reach: 963 contact polygons of 1339. Within the file's limits.
+inline constexpr int kDenseLattice = 13;
+inline WlpFile MakeDenseWlp() {
+    WlpFile f = MakeTestWlp();
+    const float places[3][2] = {{0, 0}, {0, 5}, {0, -5}};
+    const int n = kDenseLattice;
+    for (const auto& place : places) {
+        const int flat = static_cast<int>(f.vertices.size()), stepped = flat + n * n;
+        for (int layer = 0; layer < 2; ++layer)
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const float y = layer == 0 ? 0 : 0.04f * static_cast<float>((3 * i + 5 * j) % 4);
+                    f.vertices.push_back({place[0] + 0.15f * static_cast<float>(i - n / 2), y,
+                                          place[1] + 0.15f * static_cast<float>(j - n / 2)});
+                }
+        auto at = [](int base, int i, int j) { return base + j * kDenseLattice + i; };
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i) {
+                const int k = j * n + i;
+                f.polygons.push_back(Quad(at(flat, i, j), at(flat, i + 1, j), at(flat, i + 1, j + 1),
+                                          at(flat, i, j + 1), k % 2));
+                if (i + 2 < n && j + 2 < n && (i + j) % 2 == 0)
+                    f.polygons.push_back(Quad(at(flat, i, j), at(flat, i + 2, j), at(flat, i + 2, j + 2),
+                                              at(flat, i, j + 2), 1 - k % 2));
+                const int surface = k % 5 == 4 ? -1 : k % 2;
+                const int flags = (k % 7 == 3 ? 4 : 0) | (k % 11 == 5 ? 2 : 0); // two-sided, wall
+                SceneryPolygon t = Quad(at(stepped, i, j), at(stepped, i + 1, j), at(stepped, i, j + 1), 0,
+                                        surface, 0, flags);
+                t.count = 3;
+                f.polygons.push_back(t);
+                t = Quad(at(stepped, i + 1, j), at(stepped, i + 1, j + 1), at(stepped, i, j + 1), 0, -1);
+                t.count = 3;
+                if (k % 3 != 0) f.polygons.push_back(t);
+            }
+        for (int i = 0; i + 1 < n; ++i)
+            f.edges.push_back({at(flat, i, 0), at(flat, i + 1, 0)});
+    }
+    return f;
+}

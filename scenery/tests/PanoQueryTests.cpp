@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "geometry/SimVec.h"
 #include "scenery/Pano.h"
 #include "scenery/PanoScenery.h"
 #include "scenery/tests/PanoFixture.h"
@@ -14,6 +17,21 @@ namespace {
 // The panorama object owns device objects and is not copied: it is filled in place.
 void MakePano(CDXPano& p, WlpFile f = MakeTestWlp()) {
     EXPECT_TRUE(p.Assign("Umwelt\\Wlp\\Test\\Test.wlp", std::move(f)));
+}
+
+// A point contact's whole answer, bit for bit: result, normal, surface, cached polygon, contact position.
+std::string Answer(CDXPano& p, PanoContactPoint pt) {
+    Vector3 n{0, 0, 0};
+    const GroundSurface* s = nullptr;
+    const float r = p.PointContact(pt, n, s);
+    char text[200];
+    std::snprintf(text, sizeof text, "%a | %a %a %a | %d | %d | %a %a %a", r, n.x, n.y, n.z,
+                  s ? static_cast<int>(s - p.surfaces.data()) : -1, pt.cache, pt.contact.x, pt.contact.y,
+                  pt.contact.z);
+    return text;
+}
+bool Touches(const std::string& answer) {
+    return answer.rfind("0x1.99999ap-4 ", 0) != 0; // 0.1: no contact
 }
 } // namespace
 
@@ -144,12 +162,13 @@ TEST(PanoContact, PointSlidingOverAFoldMovesToTheDeeperNeighbour) {
     EXPECT_LT(n.z, 0); // pushed back out of the bank
 }
 
-// A point's search runs over the polygons the ground query left in reach, and finds what a pass over every
-// polygon not skipped finds: the same polygon, depth, normal, surface and contact position, bit for bit.
-// The pass over all of them is what a panorama the ground query never asked does, with the skip marks of
-// the queried one. Over model places around the table, the fold and between the largest scenery's stacked
-// polygons (eight on each octagon: the first in order wins), with point paths through one polygon, through
-// two, beside them, and with a cached polygon that the query put out of reach.
+// A point's search runs over the polygons the ground query left in reach, or over those the grid places
+// around the point when they are fewer, and finds what a pass over every polygon not skipped finds: the same
+// polygon, depth, normal, surface and contact position, bit for bit. The pass over all of them is what a
+// panorama without its grid that the ground query never asked does, with the skip marks of the queried one.
+// Over model places around the table, the fold, between the largest scenery's stacked polygons (eight on
+// each octagon: the first in order wins) and in the dense panorama's overlapping patches, with point paths
+// through one polygon, through two, beside them, and with a cached polygon that the query put out of reach.
 TEST(PanoContact, TheSearchInReachFindsWhatEveryPolygonFound) {
     struct Place {
         Vector3 at;
@@ -166,22 +185,16 @@ TEST(PanoContact, TheSearchInReachFindsWhatEveryPolygonFound) {
         {"largest scenery",
          MakeLargestWlp(),
          {{{-84, 0.4f, -66}, 1}, {{-78, 0.4f, -66}, 2}, {{-60, 0.2f, -54}, 6}}},
+        {"dense panorama",
+         MakeDenseWlp(),
+         {{{0, 0.3f, 0}, 0.8f}, {{0.4f, 0.2f, 5.3f}, 1}, {{-0.6f, 0.1f, -5.6f}, 0.5f}, {{0, 0.3f, 10}, 6}}},
     };
     const float paths[][2] = {{0.03f, -0.02f}, {1.01f, 0.99f}, {1.01f, -0.01f}, {0.4f, 0.2f}, {0.26f, 0.24f}};
-    auto answer = [](CDXPano& p, PanoContactPoint pt) {
-        Vector3 n{0, 0, 0};
-        const GroundSurface* s = nullptr;
-        const float r = p.PointContact(pt, n, s);
-        char text[200];
-        std::snprintf(text, sizeof text, "%a | %a %a %a | %d | %d | %a %a %a", r, n.x, n.y, n.z,
-                      s ? static_cast<int>(s - p.surfaces.data()) : -1, pt.cache, pt.contact.x, pt.contact.y,
-                      pt.contact.z);
-        return std::string(text);
-    };
     for (const Scenery& sc : sceneries) {
         CDXPano fast, full;
         MakePano(fast, sc.file);
         MakePano(full, sc.file);
+        full.contactGrid.Clear();
         ASSERT_EQ(full.inReach.size(), full.contacts.size());
         const int last = static_cast<int>(full.contacts.size()) - 1;
         int touched = 0;
@@ -201,10 +214,10 @@ TEST(PanoContact, TheSearchInReachFindsWhatEveryPolygonFound) {
                             pt.p0 = {x, path[0], z};
                             pt.p1 = {x + 0.01f, path[1], z - 0.01f};
                             pt.cache = cache;
-                            const std::string want = answer(full, pt), got = answer(fast, pt);
+                            const std::string want = Answer(full, pt), got = Answer(fast, pt);
                             ASSERT_EQ(want, got) << sc.what << " at " << x << ", " << z << " from " << path[0]
                                                  << " to " << path[1] << ", cached " << cache;
-                            touched += want.rfind("0x1.99999ap-4 ", 0) != 0;
+                            touched += Touches(want);
                         }
         }
         EXPECT_GT(touched, 100) << sc.what; // the table is no table of misses
@@ -219,8 +232,209 @@ TEST(PanoContact, TheSearchInReachFindsWhatEveryPolygonFound) {
     PanoContactPoint beside, on;
     beside.p0 = {4.5f, 0.03f, 5.5f}, beside.p1 = {4.5f, -0.02f, 5.5f};
     on.p0 = {5.5f, 1.01f, 5.5f}, on.p1 = {5.5f, 0.99f, 5.5f};
-    EXPECT_EQ(answer(p, beside).substr(0, 14), "0x1.99999ap-4 ");
-    EXPECT_NE(answer(p, on).substr(0, 14), "0x1.99999ap-4 ");
+    EXPECT_FALSE(Touches(Answer(p, beside)));
+    EXPECT_TRUE(Touches(Answer(p, on)));
+}
+
+namespace {
+// The grid against the pass over every polygon: the same panorama built twice, the grid of one cleared.
+struct GridAgainstFullPass : ::testing::Test {
+    std::mt19937 random{7};
+    const float radii[5] = {0.0025f, 0, 0.3f, 9.9f, 10.5f};
+    int compared = 0, touched = 0;
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+    void Make(CDXPano& fast, CDXPano& full, const WlpFile& f) {
+        MakePano(fast, f);
+        MakePano(full, f);
+        full.contactGrid.Clear();
+    }
+    bool Same(CDXPano& fast, CDXPano& full, const PanoContactPoint& pt, const char* what) {
+        const std::string want = Answer(full, pt), got = Answer(fast, pt);
+        ++compared;
+        touched += Touches(want);
+        EXPECT_EQ(want, got) << what << " from " << pt.p0.x << " " << pt.p0.y << " " << pt.p0.z << " to "
+                             << pt.p1.x << " " << pt.p1.y << " " << pt.p1.z << ", radius " << pt.radius;
+        return want == got;
+    }
+};
+
+// Convex polygons of every corner count lying flat, tilted and upright, and crooked ones: corners picked at
+// random, doubled, in line and, when asked, far off.
+WlpFile RandomScenery(std::mt19937& random, bool farOff) {
+    using namespace simv;
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    WlpFile f = MakeTestWlp();
+    f.vertices.clear();
+    f.polygons.clear();
+    // Convex polygons of 3 to 8 corners, 0.05 to 1.5 m across, lying flat, tilted or upright.
+    for (int p = 0; p < 40; ++p) {
+        const Vector3 centre{uniform(-2, 2), uniform(-0.3f, 0.3f), uniform(-2, 2)};
+        const float tilt = p % 4 == 0 ? 1.5707964f : uniform(0, 1.2f), turn = uniform(0, 6.3f);
+        const Vector3 n{std::sin(tilt) * std::cos(turn), std::cos(tilt), std::sin(tilt) * std::sin(turn)};
+        const Vector3 u = Normalize(Cross(n, Vector3{0.3f, 0.1f, 0.9f})), v = Cross(n, u);
+        SceneryPolygon q = Quad(0, 0, 0, 0, p % 2, 0, static_cast<int>(random() % 8));
+        q.count = 3 + p % 6;
+        const float size = uniform(0.05f, 1.5f);
+        float angle = 0;
+        for (int k = 0; k < q.count; ++k) {
+            angle += 6.2831853f / static_cast<float>(q.count) * uniform(0.6f, 1.0f);
+            // Clockwise in u, v, so that the file's rule turns the normal to n.
+            const float cu = size * std::cos(-angle), cv = size * std::sin(-angle);
+            q.corners[k] = static_cast<int>(f.vertices.size());
+            f.vertices.push_back(Add(centre, Add(Scale(cu, u), Scale(cv, v))));
+        }
+        f.polygons.push_back(q);
+    }
+    // Crooked ones.
+    const int base = static_cast<int>(f.vertices.size());
+    for (int v = 0; v < 20; ++v)
+        f.vertices.push_back({uniform(-2, 2), uniform(-0.3f, 0.3f), uniform(-2, 2)});
+    f.vertices.push_back(f.vertices[base]);
+    f.vertices.push_back(
+        {(f.vertices[base].x + f.vertices[base + 1].x) / 2, f.vertices[base].y, f.vertices[base].z});
+    if (farOff) f.vertices.push_back({1e5f, 0, 1e5f}), f.vertices.push_back({-1e5f, 1, 3e4f});
+    const int crooked = static_cast<int>(f.vertices.size()) - base;
+    for (int p = 0; p < 30; ++p) {
+        SceneryPolygon q =
+            Quad(0, 0, 0, 0, static_cast<int>(random() % 3) - 1, 0, static_cast<int>(random() % 8));
+        q.count = 3 + static_cast<int>(random() % 6);
+        for (int k = 0; k < q.count; ++k)
+            q.corners[k] = base + static_cast<int>(random() % static_cast<unsigned>(crooked));
+        if (p % 10 == 0) q.count = 3, q.corners[1] = q.corners[2] = q.corners[0]; // a point
+        f.polygons.push_back(q);
+    }
+    f.edges = {{0, 1}, {1, 2}, {base, base + 1}};
+    return f;
+}
+} // namespace
+
+// The grid finds what the pass over every polygon finds, bit for bit, where it could go wrong: in the dense
+// panorama at points on the lattice's corners and edges and just inside and outside their margins (0.05 m,
+// 0.003 m along a scenery edge), on the grid's cell lines, with radii from none to beyond what the grid
+// takes, and paths that stand still, creep and cross several cells.
+TEST_F(GridAgainstFullPass, InTheDensePanorama) {
+    CDXPano fast, full;
+    Make(fast, full, MakeDenseWlp());
+    const PanoContactGrid::Layout cells = fast.contactGrid.Cells();
+    ASSERT_GT(cells.nx * cells.nz, 1);
+    // Lattice corners, edge middles and the middles of its squares (0.075 m apart), each moved in x or
+    // in z to either side of the margins.
+    const float offsets[] = {0, 0.0029f, 0.0031f, -0.003f, 0.0499f, 0.0501f, -0.05f, -0.0501f};
+    for (const float zc : {0.0f, 5.0f, -5.0f})
+        for (int i = -13; i <= 13; ++i)
+            for (int j = -13; j <= 13; ++j)
+                for (int o = 0; o < 8; ++o) {
+                    const bool alongX = (i + j) % 2 == 0;
+                    const float x = 0.075f * static_cast<float>(i) + (alongX ? offsets[o] : 0),
+                                z = zc + 0.075f * static_cast<float>(j) + (alongX ? 0 : offsets[o]);
+                    PanoContactPoint pt;
+                    pt.radius = radii[(i + j + 26) % 5];
+                    pt.rolling = o % 2 == 0;
+                    pt.p0 = {x, 0.05f + uniform(0, 0.1f), z};
+                    pt.p1 = {x + (o % 3 == 0 ? 0 : uniform(-0.01f, 0.01f)), uniform(-0.02f, 0.1f), z};
+                    if (!Same(fast, full, pt, "dense panorama")) return;
+                }
+    // On the cell lines and corners, still and creeping along them, and across many cells.
+    for (int ix = 0; ix <= cells.nx; ++ix)
+        for (int iz = 0; iz <= cells.nz; iz += 1 + cells.nz / 40) {
+            const float x = static_cast<float>(cells.x0 + ix * cells.cell),
+                        z = static_cast<float>(cells.z0 + iz * cells.cell);
+            for (const float r : radii) {
+                PanoContactPoint pt;
+                pt.radius = r;
+                pt.p0 = {x, 0.02f + r, z};
+                pt.p1 = {x, -0.001f, z};
+                if (!Same(fast, full, pt, "cell corner")) return;
+                pt.p1 = {x + uniform(-1, 1) * static_cast<float>(cells.cell), -0.001f, z};
+                if (!Same(fast, full, pt, "cell line")) return;
+                pt.p1 = {x + uniform(-3, 3), -0.001f, z + uniform(-3, 3)};
+                if (!Same(fast, full, pt, "across cells")) return;
+            }
+        }
+    EXPECT_GT(touched, compared / 10); // the points do touch
+}
+
+// The same in random sceneries of crooked, folded, degenerate and far-off polygons, through polygons at their
+// corners and edges at every radius; and in one the grid places nothing of.
+TEST_F(GridAgainstFullPass, InRandomSceneries) {
+    using namespace simv;
+    for (int sc = 0; sc < 40; ++sc) {
+        const WlpFile f = RandomScenery(random, sc % 2 == 1);
+        CDXPano fast, full;
+        Make(fast, full, f);
+        const int count = static_cast<int>(fast.contacts.size());
+        for (int n = 0; n < 600; ++n) {
+            PanoContactPoint pt;
+            pt.radius = radii[n % 5];
+            pt.cache = n % 7 == 0 ? static_cast<int>(random() % static_cast<unsigned>(count)) : -1;
+            if (n % 2 == 0) {
+                pt.p0 = {uniform(-2.5f, 2.5f), uniform(-0.4f, 0.5f), uniform(-2.5f, 2.5f)};
+                pt.p1 = {pt.p0.x + (n % 3 == 0 ? 0 : uniform(-0.2f, 0.2f)), uniform(-0.5f, 0.4f),
+                         pt.p0.z + (n % 5 == 0 ? 0 : uniform(-0.2f, 0.2f))};
+            } else {
+                // Through a polygon's corner, an edge's middle or its middle, give or take a margin, the
+                // point's radius off the plane.
+                const ContactPolygon& c = fast.contacts[random() % static_cast<unsigned>(count)];
+                const SceneryPolygon& q = fast.file.polygons[c.polygon];
+                const Vector3 a = f.vertices[q.corners[0]], b = f.vertices[q.corners[1]];
+                Vector3 at = n % 3 == 0 ? a : Scale(0.5f, Add(a, b));
+                if (n % 5 == 0) at = Scale(0.5f, Add(a, f.vertices[q.corners[2]]));
+                at = Add(at, {uniform(-0.06f, 0.06f), uniform(-0.06f, 0.06f), uniform(-0.06f, 0.06f)});
+                const Vector3 x = Add(at, Scale(pt.radius, c.normal));
+                pt.p0 = Add(x, Scale(uniform(0.001f, 0.1f), c.normal));
+                pt.p1 = Add(x, Scale(-uniform(0.001f, 0.1f), c.normal));
+            }
+            if (!Same(fast, full, pt, "random scenery")) return;
+        }
+    }
+    // A scenery the grid places nothing of (every room lies beyond a million metres): each search takes
+    // every polygon.
+    {
+        WlpFile f = MakeTestWlp();
+        f.vertices.clear();
+        f.polygons.clear();
+        for (int p = 0; p < 12; ++p) {
+            const float x = 2e6f + 8 * static_cast<float>(p);
+            f.vertices.insert(f.vertices.end(), {{x, 0, -4}, {x + 8, 0, -4}, {x + 4, 0.5f, 4}});
+            SceneryPolygon q = Quad(3 * p, 3 * p + 1, 3 * p + 2, 0, p % 2);
+            q.count = 3;
+            f.polygons.push_back(q);
+        }
+        CDXPano fast, full;
+        Make(fast, full, f);
+        for (int n = 0; n < 200; ++n) {
+            PanoContactPoint pt;
+            pt.p0 = {2e6f + uniform(0, 96), 1, uniform(-3, 3)};
+            pt.p1 = {pt.p0.x, -1, pt.p0.z};
+            if (!Same(fast, full, pt, "far off")) return;
+        }
+    }
+    EXPECT_GT(touched, compared / 10);
+}
+
+// Where every polygon of a patch stays in reach, a point's search tries the few around the point, not all of
+// them: the work grows with the polygons near the point.
+TEST(PanoContact, ASearchTriesThePolygonsAroundThePoint) {
+    CDXPano p;
+    MakePano(p, MakeDenseWlp());
+    int nearest = -1;
+    float height = 0, excess = 0;
+    p.GroundBelow({0, 0.3f, 0}, 0.8f, nearest, height, excess);
+    ASSERT_GT(p.inReach.size(), 300u);
+    std::uint64_t most = 0, searches = 0;
+    const std::uint64_t before = p.pointSearchVisits;
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -6; j <= 6; ++j) {
+            PanoContactPoint pt; // above the patch, touching nothing: the search's longest way
+            pt.p0 = {0.15f * static_cast<float>(i), 0.3f, 0.15f * static_cast<float>(j) + 0.01f};
+            pt.p1 = {pt.p0.x + 0.02f, 0.25f, pt.p0.z};
+            const std::uint64_t start = p.pointSearchVisits;
+            EXPECT_FALSE(Touches(Answer(p, pt)));
+            most = std::max(most, p.pointSearchVisits - start);
+            ++searches;
+        }
+    EXPECT_LT(most, p.inReach.size() / 4);
+    EXPECT_LT((p.pointSearchVisits - before) / searches, p.inReach.size() / 8);
 }
 
 TEST(PanoContact, GroundBelowAndObstacle) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,54 +179,86 @@ TEST_P(FarWheel, AWheelKilometresOutStandsLevel) {
 INSTANTIATE_TEST_SUITE_P(AeroplaneFlight, FarWheel, ::testing::ValuesIn(kEveryFrameTime),
                          [](const auto& info) { return FramesOf(info.param); });
 
-// A recorded headless flight replayed through the step puts the model where it was.
-TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
-    testing_support::TempDir dir;
-    struct Sample {
-        float t;
-        Vector3 p;
-    };
+namespace {
+
+struct Sample {
+    float t;
+    Vector3 p;
+};
+
+// Flies the trainer's circuit at `stretch` while recording it into DEMO\`name`; the positions at their
+// recorded times.
+std::vector<Sample> RecordCircuit(float stretch, const std::string& name) {
     std::vector<Sample> flown;
-    {
-        PlaneFlight f;
-        CFlugrecorder rec;
-        f.sim.recorder = &rec;
-        ASSERT_TRUE(rec.StartRecording());
-        f.FlyCircuit();
-        f.Run(25, [&] { flown.push_back({f.sim.fs.recordTime, f.sim.model.position}); });
-        ASSERT_EQ(0, f.restarts());
-        ASSERT_TRUE(rec.FinishRecording());
-        DemoHeader h;
-        h.modelType = 1;
-        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
-        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("circuit", h, true));
-    }
+    PlaneFlight f;
+    f.sim.sp.ZEITDEHNUNG = stretch;
+    CFlugrecorder rec;
+    f.sim.recorder = &rec;
+    EXPECT_TRUE(rec.StartRecording());
+    f.FlyCircuit();
+    f.Run(25, [&] { flown.push_back({f.sim.fs.recordTime, f.sim.model.position}); });
+    EXPECT_EQ(0, f.restarts());
+    EXPECT_TRUE(rec.FinishRecording());
+    DemoHeader h;
+    h.modelType = 1;
+    h.modelPath = "FLUGZEUG\\TRAINER.MOD";
+    EXPECT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save(name, h, true));
+    return flown;
+}
+
+struct Replayed {
+    float result = 0;  // the last step's return
+    int compared = 0;  // sub-steps within the recorded flight's time
+    float worst = 0;   // the farthest the model was from where it flew then (m)
+    int frames = 0;    // frames played
+    int recordedType = -1;
+};
+
+// Plays DEMO\`name` at `stretch`, comparing each sub-step's position with the flight's at that time;
+// `frameStarts` sees the step at the first sub-step of each frame.
+Replayed PlayBack(const std::vector<Sample>& flown, const std::string& name, float stretch,
+                  const std::function<void(const Sim&)>& frameStarts = {}) {
+    Replayed r;
     PlaneFlight g;
+    g.sim.sp.ZEITDEHNUNG = stretch;
     CFlugrecorder play;
-    ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\circuit.dmo"));
-    EXPECT_EQ(1, play.header.modelType);
+    EXPECT_EQ(DemoError::None, play.OpenPlayback("demo\\" + name + ".dmo"));
+    r.recordedType = play.header.modelType;
     g.sim.recorder = &play;
     g.HandsOff(0);
     g.Start();
     std::size_t k = 0;
-    int compared = 0;
-    float worst = 0, result = 0;
-    for (int guard = 0; guard < 100000 && result != -2.5f; ++guard) {
-        result = g.sim.SimulationStep();
-        if (result == -2.5f) break;
+    for (int guard = 0; guard < 100000 && r.result != -2.5f; ++guard) {
+        r.result = g.sim.SimulationStep();
+        if (r.result == -2.5f) break;
+        if (g.sim.fs.subStepCounter == 1) {
+            if (frameStarts) frameStarts(g.sim);
+            ++r.frames;
+        }
         const float t = g.sim.fs.simTime;
         while (k + 1 < flown.size() && flown[k + 1].t < t)
             ++k;
         if (k + 1 >= flown.size() || flown[k].t > t) continue;
         const float u = (t - flown[k].t) / (flown[k + 1].t - flown[k].t);
         const Vector3 want = simv::Add(flown[k].p, simv::Scale(u, simv::Sub(flown[k + 1].p, flown[k].p)));
-        worst = std::fmax(worst, simv::Length(simv::Sub(want, g.sim.model.position)));
-        ++compared;
+        r.worst = std::fmax(r.worst, simv::Length(simv::Sub(want, g.sim.model.position)));
+        ++r.compared;
     }
-    EXPECT_EQ(-2.5f, result);
     EXPECT_EQ(RECORDER_DEMO_ENDED, play.RecorderState);
-    EXPECT_GT(compared, 1000);
-    EXPECT_LT(worst, 0.02f);
+    return r;
+}
+
+} // namespace
+
+// A recorded headless flight replayed through the step puts the model where it was.
+TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
+    testing_support::TempDir dir;
+    const std::vector<Sample> flown = RecordCircuit(1, "circuit");
+    const Replayed r = PlayBack(flown, "circuit", 1);
+    EXPECT_EQ(1, r.recordedType);
+    EXPECT_EQ(-2.5f, r.result);
+    EXPECT_GT(r.compared, 1000);
+    EXPECT_LT(r.worst, 0.02f);
 }
 
 // A flight recorded in fast motion holds its own time as any recording: played back it puts the model
@@ -233,62 +266,20 @@ TEST(RecorderReplay, AFlightRecordedHeadlessPlaysBackTheSamePositions) {
 // not: its records, not the ground's springs, move the model.
 TEST(RecorderReplay, AFlightRecordedInFastMotionPlaysBackTheSamePositions) {
     testing_support::TempDir dir;
-    struct Sample {
-        float t;
-        Vector3 p;
-    };
-    std::vector<Sample> flown;
-    {
-        PlaneFlight f;
-        f.sim.sp.ZEITDEHNUNG = 0.1f;
-        CFlugrecorder rec;
-        f.sim.recorder = &rec;
-        ASSERT_TRUE(rec.StartRecording());
-        f.FlyCircuit();
-        f.Run(25, [&] { flown.push_back({f.sim.fs.recordTime, f.sim.model.position}); });
-        ASSERT_EQ(0, f.restarts());
-        ASSERT_TRUE(rec.FinishRecording());
-        DemoHeader h;
-        h.modelType = 1;
-        h.modelPath = "FLUGZEUG\\TRAINER.MOD";
-        ASSERT_EQ(CFlugrecorder::SaveResult::Saved, rec.Save("fast", h, true));
-    }
+    const std::vector<Sample> flown = RecordCircuit(0.1f, "fast");
     for (float stretch : {1.0f, 0.5f}) {
         SCOPED_TRACE("played at ZEITDEHNUNG " + std::to_string(stretch));
-        PlaneFlight g;
-        g.sim.sp.ZEITDEHNUNG = stretch;
-        CFlugrecorder play;
-        ASSERT_EQ(DemoError::None, play.OpenPlayback("demo\\fast.dmo"));
-        g.sim.recorder = &play;
-        g.HandsOff(0);
-        g.Start();
-        std::size_t k = 0;
-        int compared = 0, frames = 0;
-        float worst = 0, result = 0;
-        for (int guard = 0; guard < 100000 && result != -2.5f; ++guard) {
-            result = g.sim.SimulationStep();
-            if (result == -2.5f) break;
-            if (g.sim.fs.subStepCounter == 1) {
-                const float frame = g.sim.fs.frameTime;
-                ASSERT_EQ(SubStepCount(frame), g.sim.fs.n);
-                ASSERT_EQ(frame / (std::ceil(SubStepCount(frame)) * stretch), g.sim.fs.dt);
-                ++frames;
-            }
-            const float t = g.sim.fs.simTime;
-            while (k + 1 < flown.size() && flown[k + 1].t < t)
-                ++k;
-            if (k + 1 >= flown.size() || flown[k].t > t) continue;
-            const float u = (t - flown[k].t) / (flown[k + 1].t - flown[k].t);
-            const Vector3 want = simv::Add(flown[k].p, simv::Scale(u, simv::Sub(flown[k + 1].p, flown[k].p)));
-            worst = std::fmax(worst, simv::Length(simv::Sub(want, g.sim.model.position)));
-            ++compared;
-        }
-        EXPECT_EQ(-2.5f, result);
-        EXPECT_GT(frames, 300);
+        const Replayed r = PlayBack(flown, "fast", stretch, [stretch](const Sim& sim) {
+            const float frame = sim.fs.frameTime;
+            EXPECT_EQ(SubStepCount(frame), sim.fs.n);
+            EXPECT_EQ(frame / (std::ceil(SubStepCount(frame)) * stretch), sim.fs.dt);
+        });
+        EXPECT_EQ(-2.5f, r.result);
+        EXPECT_GT(r.frames, 300);
         // Played faster the picture lags its flight by a sub-step at its speed.
         if (stretch == 1.0f) {
-            EXPECT_GT(compared, 1000);
-            EXPECT_LT(worst, 0.02f);
+            EXPECT_GT(r.compared, 1000);
+            EXPECT_LT(r.worst, 0.02f);
         }
     }
 }

@@ -118,12 +118,12 @@ TEST(ToqColourLimits, TheLargestColourTableOpensAsTheModelAndAnObjectPastItIsRef
     EXPECT_TRUE(ed.CloseAndEnd(main));
 }
 
-// A model file within its ceiling whose textures, padded, come near what a model may hold (five of 2049 x
-// 2049 and one of 1025 x 2049 at 32 bits, 92 MB, unpacked to 352 MiB), opened from the command line; an
-// object whose texture the model could not hold beside them is refused where it is inserted, with the sizes,
-// in one message, and changes nothing, title and texture folder included; every undo step, and the project
-// saved, are files the editor opens again.
-TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensAgain) {
+// A model file whose textures, padded, come to more than a model may hold (two of 2049 x 2049 and one of
+// 1025 x 2049 at 32 bits, 42 MB in the file, held as 4096 x 4096 and 2048 x 4096), opened from the command
+// line: those the bound leaves no room for whole are brought down and told once. An object whose
+// texture the model could not hold beside them whole is brought down to the room left where it is inserted,
+// and told; every undo step, and the project saved, are files the editor opens again.
+TEST(ToqTextureLimits, AnInsertPastTheRoomLeftIsBroughtDownAndTheProjectOpensAgain) {
     if (!ToolsThere()) GTEST_SKIP() << "xdotool is not installed";
     testing_support::TempDir tmp;
     const fs::path home = tmp.Path() / "home";
@@ -132,7 +132,7 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         int width, height, k;
     };
     // A part with a triangle for each picture, which an unused texture would not keep. Made in one string
-    // of its full size: the larger part is 92 MB, and every copy of it is slow under the sanitizers.
+    // of its full size: the larger part is 42 MB, and every copy of it is slow under the sanitizers.
     auto part = [](int k, std::initializer_list<Picture> pictures) {
         std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP " + std::to_string(k) +
                            ",0,0, 0\nP 0,1,0, 0\n";
@@ -163,25 +163,22 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         }
         return text;
     };
-    WriteBytes(home / "Objekte" / "Teil1.mod", part(1, {{2049, 2049, 1},
-                                                        {2049, 2049, 2},
-                                                        {2049, 2049, 3},
-                                                        {2049, 2049, 4},
-                                                        {2049, 2049, 5},
-                                                        {1025, 2049, 6}}));
+    WriteBytes(home / "Objekte" / "Teil1.mod", part(1, {{2049, 2049, 1}, {2049, 2049, 2}, {1025, 2049, 3}}));
     WriteBytes(home / "Objekte" / "Teil2.mod", part(2, {{2049, 2049, 7}}));
     Editor ed(tmp.Path(), {(home / "Objekte" / "Teil1.mod").string()});
     ASSERT_TRUE(ed.Run().Started()) << "Xvfb or the program did not start";
     const Window main = ed.WaitWindow("^" + kMainTitle);
     ASSERT_NE(main, 0u) << "no main window";
     State s;
+    ASSERT_TRUE(ed.Answer("wurden verkleinert", "Return", 50)) << "the textures brought down were not told";
+    EXPECT_TRUE(ed.Said("Zeile 10: 1025 x 2049 auf "));
+    EXPECT_FALSE(ed.Said("Zeile 6: 2049 x 2049 auf ")) << "the first texture has room whole";
+    EXPECT_FALSE(ed.Said("Zeile 8: 2049 x 2049 auf ")) << "the second texture has room whole";
     ASSERT_TRUE(ed.WaitState(
-        s, [](const State& st) { return st.Int("objects") == 1 && st.Int("textures") == 6; }, 180))
+        s, [](const State& st) { return st.Int("objects") == 1 && st.Int("textures") == 3; }, 30))
         << "the model was not opened with its textures:\n"
         << ed.StateText();
     EXPECT_FALSE(ed.Said("Bytes an Objekttexturen"));
-    const int points = s.Int("points");
-    const std::string title = s.Text("title");
     // The editor's copies of the textures, in its working folder.
     fs::path texFolder;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(ed.Home()))
@@ -193,24 +190,18 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
             n += e.is_regular_file() ? 1 : 0;
         return n;
     };
-    EXPECT_EQ(texFiles(), 6);
+    EXPECT_EQ(texFiles(), 3);
     ASSERT_TRUE(ed.Command(32860)); // Einfügen an selektiertem Punkt > Objekt...
     ASSERT_TRUE(ed.ChooseInDialog("Objekt importieren", (home / "Objekte" / "Teil2.mod").string()));
-    ASSERT_TRUE(ed.Answer("Bytes an Objekttexturen", "Return", 180)) << "the limit was not told";
-    const std::string texts = ReadBytes(tmp.Path() / "texts");
-    EXPECT_NE(
-        texts.find("höchstens " + std::to_string(ProjectFileLimits::kMaxTextureBytes) + " Bytes halten"),
-        std::string::npos)
-        << "the limit is not named";
-    // That box named the line and why: a second one would add nothing.
-    EXPECT_FALSE(ed.Answer("Beim importieren des Objektes", "Return", 2)) << "the refusal was told twice";
-    Sleep(1000);
-    ASSERT_TRUE(ed.ReadState(s));
-    EXPECT_EQ(s.Int("objects"), 1) << "the refused insert changed the model";
-    EXPECT_EQ(s.Int("textures"), 6);
-    EXPECT_EQ(s.Int("points"), points);
-    EXPECT_EQ(s.Text("title"), title);
-    EXPECT_EQ(texFiles(), 6) << "the refused texture was unpacked";
+    ASSERT_TRUE(ed.Answer("Teil2.mod wurden verkleinert", "Return", 50))
+        << "the insert brought down was not told";
+    EXPECT_FALSE(ed.Said("Bytes an Objekttexturen")) << "the insert was refused";
+    EXPECT_FALSE(ed.Answer("Beim importieren des Objektes", "Return", 2)) << "the insert failed";
+    ASSERT_TRUE(ed.WaitState(
+        s, [](const State& st) { return st.Int("objects") == 2 && st.Int("textures") == 4; }, 30))
+        << "the object was not inserted with its texture:\n"
+        << ed.StateText();
+    EXPECT_EQ(texFiles(), 4);
     for (const fs::directory_entry& e : fs::directory_iterator(home / "Undo"))
         EXPECT_LE(fs::file_size(e.path()), ProjectFileLimits::kMaxFileBytes)
             << e.path() << " would not open again";
@@ -225,7 +216,7 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
         180))
         << "the project was not saved:\n"
         << ed.StateText();
-    EXPECT_GT(fs::file_size(home / "Teile.mop"), 5u * (64u << 20));
+    EXPECT_GT(fs::file_size(home / "Teile.mop"), 2u * (64u << 20));
     EXPECT_LE(fs::file_size(home / "Teile.mop"), ProjectFileLimits::kMaxFileBytes);
     ASSERT_TRUE(ed.Command(32789)); // Projekt schließen
     ASSERT_TRUE(ed.WaitState(
@@ -233,7 +224,7 @@ TEST(ToqTextureLimits, AnInsertPastWhatTheModelHoldsIsRefusedAndTheProjectOpensA
     ASSERT_TRUE(ed.Command(32787)); // Projekt öffnen
     ASSERT_TRUE(ed.ChooseInDialog("Konstruktionsprojekt öffnen", (home / "Teile.mop").string()));
     EXPECT_TRUE(ed.WaitState(
-        s, [](const State& st) { return st.Int("objects") == 1 && st.Int("textures") == 6; }, 180))
+        s, [](const State& st) { return st.Int("objects") == 2 && st.Int("textures") == 4; }, 30))
         << "the saved project did not open again";
     EXPECT_FALSE(ed.Said("kann nicht gelesen werden"));
     EXPECT_TRUE(ed.CloseAndEnd(main));

@@ -16,6 +16,7 @@
 #include "modeldata/ModelQueries.h"
 #include "modeldata/ModelTexts.h"
 #include "modeldata/ProjectFile.h"
+#include "modeldata/TextureRoom.h"
 #include "modeldata/ViewRecord.h"
 #include "platform/base/BinaryIO.h"
 #include "platform/base/FileRead.h"
@@ -286,14 +287,13 @@ TEST_F(FormatLimitsTest, TheModelFileWriterWritesWhatEveryReaderReads) {
     const Row rows[] = {
         {"the largest model file",
          [&] {
-             // Textures a little more than a model file holds: written a little smaller, to a file at its
-             // ceiling. (Textures of the most a model may hold are written smaller still, as imported again
-             // they are padded to powers of two.)
+             // Textures a little more than a model file holds, and more than the model holds as they are
+             // counted imported again (padded to powers of two): written smaller, to the largest the model
+             // holds, within the file's ceiling.
              BuildLargestModel(app_, 4096, MODEL_MAX_COLOURS, 256, 284);
              EXPECT_TRUE(app_.ExportMod("FLUGZEUG\\GROSS.MOD"));
              EXPECT_EQ(services_.ids, std::vector<int>{mtext::ExportTexturesShrunk});
              EXPECT_LE(fs::file_size("FLUGZEUG/GROSS.MOD"), ModFileLimits::kMaxFileBytes);
-             EXPECT_GT(fs::file_size("FLUGZEUG/GROSS.MOD"), ModFileLimits::kMaxFileBytes / 100 * 98);
              return std::string("FLUGZEUG\\GROSS.MOD");
          },
          [&](const ModelRecord& m) {
@@ -303,10 +303,22 @@ TEST_F(FormatLimitsTest, TheModelFileWriterWritesWhatEveryReaderReads) {
              EXPECT_EQ(m.textureCount, MODEL_MAX_TEXTURES); // the drawing's region and the object textures
              EXPECT_EQ(m.roundingCount, MODEL_MAX_EDGES + 1);
              EXPECT_LE(ModelTextureBytes(m), ProjectFileLimits::kMaxTextureBytes);
+             EXPECT_TRUE(services_.ids.empty()) << "the editor kept a texture smaller than written";
          },
          [&](const SimModel& m) {
              EXPECT_EQ(m.groupCount, MAX_MODEL_G);
              EXPECT_EQ(m.textureCount, MODEL_MAX_TEXTURES);
+             // As large as the bound lets them: every texture counted as imported keeps within it, and the
+             // next power of two up for the drawing's region or for the object textures would pass it.
+             EXPECT_TRUE(m.texturesReduced.empty());
+             std::uint64_t held = 0, objects = 0;
+             for (int k = 0; k < m.textureCount; ++k) {
+                 held += static_cast<std::uint64_t>(m.textures[k].byteSize);
+                 if (k > 0) objects += static_cast<std::uint64_t>(m.textures[k].byteSize);
+             }
+             EXPECT_LE(held, texroom::kMaxBytes);
+             EXPECT_GT(held + static_cast<std::uint64_t>(m.textures[0].byteSize), texroom::kMaxBytes);
+             EXPECT_GT(held + objects, texroom::kMaxBytes);
              EXPECT_EQ(m.roundingCount, MODEL_MAX_EDGES + 1);
          }},
         {"a texture wider than the editor draws, from an earlier export",

@@ -158,8 +158,8 @@ TEST_F(SimReadsExportTest, TheExportKeepsToTheSimulatorsVertexLimit) {
 
 // One model file read by both programs: the pictures it names are kept at the same sizes, within one
 // bound, and each picture brought down is told once; the simulator makes one texture of a picture named again
-// at the same size. An embedded block of 96 MiB after the texture lines (no picture: left out) leaves them
-// little room, as what the model's embedded textures could come to is kept for it.
+// at the same size. A picture of 4096 x 4096 named three times leaves the later ones little room; an embedded
+// block that holds no picture is left out by both.
 TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
     namespace fs = std::filesystem;
     fs::create_directories(dir_ / "FLUGZEUG");
@@ -174,19 +174,21 @@ TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
         ASSERT_TRUE(platform::SaveImageFile(std::string("FLUGZEUG\\") + name, im, type, alpha ? 32 : 24));
     };
     save("WIDE.PNG", 8192, 4, false);
+    save("HUGE.BMP", 4096, 4096, false);
     save("BIG.PNG", 1024, 1024, true);
     save("SMALL.BMP", 16, 16, false);
     std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n"
                        "F 3, 0,1,2, 0,-1\n";
-    for (const char* name : {"WIDE.PNG", "BIG.PNG", "BIG.PNG", "BIG.PNG", "SMALL.BMP", "SMALL.BMP"})
+    for (const char* name : {"WIDE.PNG", "HUGE.BMP", "HUGE.BMP", "HUGE.BMP", "BIG.PNG", "BIG.PNG", "BIG.PNG",
+                             "SMALL.BMP", "SMALL.BMP"})
         text += "TEXTUR \"" + std::string(name) + "\", 0\n";
-    const std::size_t block = ModFileLimits::kMaxFileBytes - 4096;
+    const std::size_t block = 4096;
     text += "TEXDATA " + std::to_string(block) + ", 5, 5, 0\n" + std::string(block, 'x') + "\n;\n";
     ASSERT_LE(text.size(), ModFileLimits::kMaxFileBytes);
     std::ofstream(dir_ / "FLUGZEUG" / "T.MOD", std::ios::binary) << text;
 
     ASSERT_EQ(ReadModFile(model, "FLUGZEUG\\T.MOD"), 0);
-    ASSERT_EQ(model.textureCount, 6);
+    ASSERT_EQ(model.textureCount, 9);
     ASSERT_EQ(services_.ids, (std::vector<int>{mtext::EmbeddedTextureLeftOut, mtext::TexturesBroughtDown}));
     const std::string& told = services_.texts.back();
     EXPECT_NE(told.find("WIDE.PNG: 8192 x 4 auf 4096 x 2 Pixel"), std::string::npos) << told;
@@ -194,9 +196,9 @@ TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
     EXPECT_EQ(told.find("SMALL"), std::string::npos) << told;
 
     ASSERT_EQ(sim_->Read("FLUGZEUG\\T.MOD"), 0);
-    ASSERT_EQ(CurrentModel->textureCount, 7); // the block keeps its slot, untextured
+    ASSERT_EQ(CurrentModel->textureCount, 10); // the block keeps its slot, untextured
     std::uint64_t held = 0;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 9; ++k) {
         SCOPED_TRACE(k);
         const std::string copy = ReadText("TEX/TEX" + std::to_string(k) + ".BMP");
         ASSERT_GE(copy.size(), 26u);
@@ -213,9 +215,11 @@ TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
         held += static_cast<std::uint64_t>(t.byteSize);
     }
     EXPECT_LE(held, texroom::kMaxBytes);
-    EXPECT_LT(CurrentModel->textures[1].byteSize, 4 << 20) << "the first BIG.PNG was not brought down";
+    EXPECT_EQ(CurrentModel->textures[1].byteSize, ModFileLimits::TextureHeldBytes(4096, 4096));
+    EXPECT_LT(CurrentModel->textures[3].byteSize, CurrentModel->textures[1].byteSize);
+    EXPECT_LT(CurrentModel->textures[4].byteSize, 4 << 20) << "the first BIG.PNG was not brought down";
     // The small bitmap named twice is one texture; each picture brought down is named once.
-    EXPECT_EQ(CurrentModel->textures[4].texture.Get(), CurrentModel->textures[5].texture.Get());
+    EXPECT_EQ(CurrentModel->textures[7].texture.Get(), CurrentModel->textures[8].texture.Get());
     const std::size_t lines = [&] {
         std::size_t n = 0;
         for (std::size_t at = services_.texts[1].find(" auf "); at != std::string::npos;
@@ -227,7 +231,8 @@ TEST_F(SimReadsExportTest, BothProgramsKeepTheTexturesAModelNamesAlike) {
     for (const ReducedTexture& r : CurrentModel->texturesReduced)
         if (std::find(pictures.begin(), pictures.end(), r.file) == pictures.end()) pictures.push_back(r.file);
     ASSERT_EQ(pictures.size(), lines);
-    ASSERT_EQ(lines, 2u);
+    ASSERT_EQ(lines, 3u);
+    EXPECT_NE(services_.texts[1].find("HUGE.BMP: 4096 x 4096 auf "), std::string::npos) << told;
     EXPECT_NE(services_.texts[1].find("BIG.PNG (3 Zeilen): 1024 x 1024 auf "), std::string::npos) << told;
     EXPECT_FALSE(CurrentModel->texturesReduced[0].room);
     EXPECT_TRUE(CurrentModel->texturesReduced[1].room);

@@ -142,13 +142,13 @@ TEST(TextureRoom, TheBoundIsNeverPassedAndEveryLaterSlotKeepsTheSmallestCopy) {
     EXPECT_EQ(room.Held(), kMaxBytes);
     // A model read from nothing whose every texture keeps to its room: 250 embedded regions of 4096 x 4096
     // that the file holds as 2049 x 2049 (each held as 4096 x 4096), then named pictures of that size.
+    const platform::Image picture = Picture(4096, 4096, 8);
     for (bool named : {false, true}) {
         SCOPED_TRACE(named ? "named" : "embedded");
         ModelTextureRoom model;
         for (int slot = 0; slot < MODEL_MAX_TEXTURES; ++slot) {
             const std::uint64_t r = model.Room(slot);
-            const PictureFit fit =
-                named ? FitNamedPicture(Picture(4096, 4096, 8), r) : FitEmbedded(2049, 2049, r);
+            const PictureFit fit = named ? FitNamedPicture(picture, r) : FitEmbedded(2049, 2049, r);
             EXPECT_LE(fit.bytes, r) << slot;
             ASSERT_TRUE(model.Take(fit.bytes)) << slot;
         }

@@ -3,6 +3,7 @@
 // and exports them again, and an object whose colours or textures the model cannot hold is refused where it
 // is inserted, with the counts and the limit, changing nothing. toq_e2e is toq with a state file to poll, a
 // file of command ids it runs as menu items and a file of the texts its windows show.
+#include "platform/image/tests/PalettePicture.h"
 #include "platform/base/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -278,28 +279,6 @@ long PeakKb(pid_t pid) {
     return 0;
 }
 
-// A 4096 x 4096 bitmap of 8 bits a pixel in two colours; `k` in a palette entry no pixel uses makes each
-// file a picture of its own.
-void WritePalettePicture(const fs::path& path, int k) {
-    constexpr int kSide = 4096;
-    std::string bytes(54 + 1024, '\0');
-    auto put = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put(2, 54 + 1024 + kSide * kSide), put(10, 54 + 1024), put(14, 40), put(18, kSide), put(22, kSide);
-    bytes[26] = 1, bytes[28] = 8;
-    put(46, 256);
-    put(54, 0xFF00FF), put(58, 0xFFFF00), put(62, static_cast<std::uint32_t>(k));
-    std::string row(kSide, '\1');
-    std::fill_n(row.begin(), kSide / 2, '\0');
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    for (int y = 0; y < kSide; ++y)
-        out << row;
-    ASSERT_TRUE(out.good()) << path;
-}
 
 // Different pictures of 4096 x 4096 at 8 bits a pixel named by a model file of 1 KB were counted as their
 // 8-bit copies and held at 32 bits: 24 of them took 4.6 GB and a black window for over a minute. Counted as
@@ -318,7 +297,8 @@ TEST(ToqTextureLimits, AModelNamingTenLargePalettePicturesOpensWithinTheBoundOfI
     std::string text = "FLUGZEUG\nRGBAM 0, 10, 20, 30, 1.00, 50\nP 0,0,0, 0\nP 1,0,0, 0\nP 0,1,0, 0\n";
     for (int k = 0; k < kPictures; ++k) {
         const std::string name = "BILD" + std::to_string(k) + ".BMP";
-        ASSERT_NO_FATAL_FAILURE(WritePalettePicture(file.parent_path() / name, k));
+        const fs::path picture = file.parent_path() / name;
+        ASSERT_TRUE(testing_support::WritePalettePicture(picture.string(), k)) << picture;
         text += "TEXTUR \"" + name + "\", 0\n";
     }
     for (int k = 0; k < kPictures; ++k)

@@ -1,6 +1,7 @@
 // A model textured across a large photo, from the editor's export to the flight: the file is written
 // within the model file's limits, both programs' readers take it, and the real simulator flies it with
 // its texture shown.
+#include "platform/image/tests/PalettePicture.h"
 #include "engine/ModelFiles.h"
 #include "modeldata/EditorProject.h"
 #include "modeldata/ModFile.h"
@@ -223,28 +224,6 @@ std::string BoxNaming(const std::vector<std::string>& names, int step) {
     return text;
 }
 
-// A 4096 x 4096 bitmap of 8 bits a pixel: its left half magenta, its right half yellow; `k` in a palette
-// entry no pixel uses makes each file a picture of its own.
-void WritePalettePicture(const fs::path& path, int k) {
-    constexpr int kSide = 4096;
-    std::string bytes(54 + 1024, '\0');
-    auto put = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    bytes[0] = 'B', bytes[1] = 'M';
-    put(2, 54 + 1024 + kSide * kSide), put(10, 54 + 1024), put(14, 40), put(18, kSide), put(22, kSide);
-    bytes[26] = 1, bytes[28] = 8;
-    put(46, 256);
-    put(54, 0xFF00FF), put(58, 0xFFFF00), put(62, static_cast<std::uint32_t>(k));
-    std::string row(kSide, '\1');
-    std::fill_n(row.begin(), kSide / 2, '\0');
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    for (int y = 0; y < kSide; ++y)
-        out << row;
-    ASSERT_TRUE(out.good()) << path;
-}
 
 // Starts the simulator with HELI\TRAINER.MOD holding `text`, ending it as soon as its peak memory passes
 // 1.5 GiB (the sanitizers' own included), so that a simulator without the bound cannot take the machine;
@@ -316,7 +295,8 @@ TEST_F(ModelFileJourney, AModelNamingTenLargePalettePicturesFliesWithinTheBoundO
     std::vector<std::string> names;
     for (int k = 0; k < kPalettePictures; ++k) {
         names.push_back("BILD" + std::to_string(k) + ".BMP");
-        ASSERT_NO_FATAL_FAILURE(WritePalettePicture(folder / names.back(), k));
+        const fs::path picture = folder / names.back();
+        ASSERT_TRUE(testing_support::WritePalettePicture(picture.string(), k)) << picture;
     }
     std::string told;
     ASSERT_NO_FATAL_FAILURE(FlyWithinTheBound(BoxNaming(names, 1), "palette", told));
